@@ -1,0 +1,45 @@
+#pragma once
+// The preferences store: typed values (text, integer, boolean, text list)
+// under free-form keys, kept in one JSON file written atomically. Keys are
+// taken literally: "/" or "\" in a user name never make groups.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "platform/json.h"
+
+class Preferences
+{
+public:
+    // The process-wide store, loaded from disk on first use.
+    static Preferences &instance();
+    // Where the file lives; QUENFOLD_PREFERENCES_FILE overrides the default
+    // (the application's config folder). Setting it drops what is loaded.
+    static QString filePath();
+    static void setFilePath(const QString &path);
+
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<qint64> getInt(const QString &key) const;
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<QStringList> getStringList(const QString &key) const;
+
+    bool setString(const QString &key, const QString &value);
+    bool setInt(const QString &key, qint64 value);
+    bool setBool(const QString &key, bool value);
+    bool setStringList(const QString &key, const QStringList &value);
+
+    bool containsKey(const QString &key) const;
+    QStringList keys() const;
+    bool remove(const QString &key);
+    bool clear();
+    // Reads the file again (another writer may have changed it).
+    void reload();
+
+private:
+    Preferences() = default;
+    void ensureLoaded() const;
+    bool save();
+
+    mutable bool m_loaded = false;
+    mutable Json m_values = Json::object();
+};

@@ -1,0 +1,137 @@
+#include "platform/async.h"
+#include "platform/http_client.h"
+#include "platform/query.h"
+#include "support/fake_server.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include <QTcpServer>
+#include <QtTest>
+#include <QCoro/QCoroTask>
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+    FakeServer server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+    }
+    void init() { server.clearRequests(); HttpSettings::setExtraCaFile(TestCa::shared().caFile); }
+
+    void getPostPutOverHttps()
+    {
+        server.route("GET", "/api/v1/models/C_Tax", [](const FakeRequest &) {
+            return FakeResponse::json(Json::parse(R"({"records":[{"id":1,"Rate":7.0}]})"));
+        });
+        server.route("POST", "/api/v1/models/C_Order", [](const FakeRequest &req) {
+            Json body = req.json();
+            body["id"] = 55;
+            return FakeResponse::json(body, 201);
+        });
+        server.route("PUT", "/api/v1/models/C_Order/55", [](const FakeRequest &req) {
+            return FakeResponse::json(req.json());
+        });
+
+        const HttpResponse got = async::waitFor(http::get(QUrl(server.baseUrl() + "/api/v1/models/C_Tax"),
+                                                          {{"Authorization", "Bearer t"}}));
+        QCOMPARE(got.status, 200);
+        QCOMPARE(got.json()["records"][0]["Rate"].dump(), std::string("7.0"));
+        QCOMPARE(server.lastRequest().header("authorization"), QByteArray("Bearer t"));
+
+        Json order = Json::object();
+        order["GrandTotal"] = 12.0;
+        order["Qty"] = 12;
+        const HttpResponse posted = async::waitFor(http::postJson(QUrl(server.baseUrl() + "/api/v1/models/C_Order"),
+                                                                  {{"Content-Type", "application/json"}}, order));
+        QCOMPARE(posted.status, 201);
+        QCOMPARE(server.lastRequest().body, QByteArray(R"({"GrandTotal":12.0,"Qty":12})"));
+        QCOMPARE(json::dump(posted.json()), QByteArray(R"({"GrandTotal":12.0,"Qty":12,"id":55})"));
+
+        const HttpResponse put = async::waitFor(http::putJson(QUrl(server.baseUrl() + "/api/v1/models/C_Order/55"),
+                                                              {{"Content-Type", "application/json"}}, order));
+        QCOMPARE(put.status, 200);
+        QCOMPARE(server.lastRequest().method, QByteArray("PUT"));
+    }
+
+    void httpErrorsAreResponses()
+    {
+        server.route("GET", "/err", [](const FakeRequest &) { return FakeResponse::error(500, "Boom", "detail"); });
+        server.route("GET", "/401", [](const FakeRequest &) { return FakeResponse::unauthorized(); });
+        auto r = async::waitFor(http::get(QUrl(server.baseUrl() + "/err")));
+        QCOMPARE(r.status, 500);
+        QCOMPARE(r.json()["detail"].get<std::string>(), std::string("detail"));
+        auto u = async::waitFor(http::get(QUrl(server.baseUrl() + "/401")));
+        QCOMPARE(u.status, 401);
+        QVERIFY(u.body.isEmpty());
+    }
+
+    void untrustedCertificateFailsTheHandshake()
+    {
+        FakeServer other;   // a fresh peer: no connection to it was trusted before
+        QVERIFY(other.start());
+        HttpSettings::setExtraCaFile(QString());
+        QVERIFY_THROWS_EXCEPTION(HttpConnectionError, async::waitFor(http::get(QUrl(other.baseUrl() + "/x"))));
+        QCOMPARE(other.requests().size(), 0);
+    }
+
+    void closedPortIsConnectionLevel()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QVERIFY_THROWS_EXCEPTION(HttpConnectionError,
+                                 async::waitFor(http::get(QUrl(QString("https://127.0.0.1:%1/").arg(port)))));
+    }
+
+    void droppedAndHalfAnswersThrow()
+    {
+        server.route("GET", "/drop", [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        server.route("GET", "/half", [](const FakeRequest &) {
+            return FakeResponse::halfAnswer(Json::parse(R"({"records":[1,2,3,4,5,6,7,8,9]})"));
+        });
+        QVERIFY_THROWS_EXCEPTION(HttpConnectionError, async::waitFor(http::get(QUrl(server.baseUrl() + "/drop"))));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, async::waitFor(http::get(QUrl(server.baseUrl() + "/half"))));
+    }
+
+    void charsetDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("utf8 undeclared") << QByteArray("Jos\xc3\xa9") << QByteArray("application/json") << QString::fromUtf8("José");
+        QTest::newRow("latin1 undeclared") << QByteArray("Jos\xe9") << QByteArray("application/json") << QString::fromUtf8("José");
+        QTest::newRow("latin1 declared") << QByteArray("Jos\xe9") << QByteArray("text/plain; charset=ISO-8859-1") << QString::fromUtf8("José");
+        QTest::newRow("utf8 declared") << QByteArray("Jos\xc3\xa9") << QByteArray("application/json; charset=UTF-8") << QString::fromUtf8("José");
+    }
+    void charsetDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, expected);
+        QCOMPARE(http::decodeByCharset(bytes, contentType), expected);
+    }
+
+    void typedTextReachesTheFilterIntact()
+    {
+        server.route("GET", "/api/v1/models/C_BPartner", [](const FakeRequest &) {
+            return FakeResponse::json(Json::parse(R"({"records":[]})"));
+        });
+        const QString typed = QString::fromUtf8("  O'Neil & Co #1 +50% ñ ");
+        const QString filter = "contains(Name,'" + query::quoteText(typed) + "')";
+        const QUrl url = query::Url(server.baseUrl() + "/api/v1/models/C_BPartner").filter(filter).top(100).url();
+        auto r = async::waitFor(http::get(url));
+        QCOMPARE(r.status, 200);
+        const FakeRequest req = server.lastRequest();
+        QCOMPARE(req.queryItems.size(), 2);
+        QCOMPARE(req.query("$filter"), QString::fromUtf8("contains(Name,'O''Neil & Co #1 +50% ñ')"));
+        QCOMPARE(req.query("$top"), QString("100"));
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestHttpClient)
+#include "tst_http_client.moc"

@@ -1,0 +1,57 @@
+#include "platform/preferences.h"
+#include "support/test_environment.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Preferences::instance().clear(); }
+
+    void typedValuesRoundTripThroughTheFile()
+    {
+        auto &prefs = Preferences::instance();
+        QVERIFY(prefs.setString("baseURL", "https://shop.example"));
+        QVERIFY(prefs.setInt("cPosID", 1000001));
+        QVERIFY(prefs.setBool("rememberUser", true));
+        QVERIFY(prefs.setStringList("list", {"a", "b"}));
+        QVERIFY(prefs.setString("clientId_a/b\\c", "11"));
+        prefs.reload();
+        QCOMPARE(prefs.getString("baseURL").value(), QString("https://shop.example"));
+        QCOMPARE(prefs.getInt("cPosID").value(), 1000001);
+        QCOMPARE(prefs.getBool("rememberUser").value(), true);
+        QCOMPARE(prefs.getStringList("list").value(), QStringList({"a", "b"}));
+        QCOMPARE(prefs.getString("clientId_a/b\\c").value(), QString("11"));
+        QVERIFY(!prefs.getString("clientId_a").has_value());
+        QVERIFY(!prefs.getInt("baseURL").has_value());   // a text is not an integer
+        QCOMPARE(prefs.keys().size(), 5);
+    }
+
+    void removeAndClear()
+    {
+        auto &prefs = Preferences::instance();
+        prefs.setString("a", "1");
+        prefs.setString("b", "2");
+        QVERIFY(prefs.remove("a"));
+        QVERIFY(!prefs.containsKey("a"));
+        QVERIFY(prefs.clear());
+        prefs.reload();
+        QVERIFY(prefs.keys().isEmpty());
+    }
+
+    void damagedFileStartsEmpty()
+    {
+        QFile f(Preferences::filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{broken");
+        f.close();
+        Preferences::instance().reload();
+        QVERIFY(Preferences::instance().keys().isEmpty());
+        QVERIFY(Preferences::instance().setString("x", "y"));
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestPreferences)
+#include "tst_preferences.moc"

@@ -1,0 +1,277 @@
+#include "support/fake_server.h"
+
+#include "support/test_ca.h"
+
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+
+bool FakeRequest::hasQuery(const QString &name) const
+{
+    for (const auto &[k, v] : queryItems)
+        if (k == name)
+            return true;
+    return false;
+}
+
+QString FakeRequest::query(const QString &name) const
+{
+    for (const auto &[k, v] : queryItems)
+        if (k == name)
+            return v;
+    return {};
+}
+
+QByteArray FakeRequest::header(const QByteArray &name) const { return headers.value(name.toLower()); }
+
+Json FakeRequest::json() const { return json::parse(body); }
+
+FakeResponse FakeResponse::json(const Json &value, int status)
+{
+    return raw(status, json::dump(value));
+}
+
+FakeResponse FakeResponse::raw(int status, const QByteArray &body, const QByteArray &contentType)
+{
+    FakeResponse r;
+    r.status = status;
+    r.body = body;
+    if (!contentType.isEmpty())
+        r.headers.append({"Content-Type", contentType});
+    return r;
+}
+
+FakeResponse FakeResponse::error(int status, const QString &title, const QString &detail)
+{
+    Json e = Json::object();
+    e["title"] = title.isNull() ? Json(nullptr) : Json(title.toStdString());
+    e["status"] = status;
+    if (!detail.isEmpty())
+        e["detail"] = detail.toStdString();
+    return json(e, status);
+}
+
+FakeResponse FakeResponse::unauthorized() { return raw(401, {}, {}); }
+
+FakeResponse FakeResponse::dropConnection()
+{
+    FakeResponse r;
+    r.fault = Fault::DropConnection;
+    return r;
+}
+
+FakeResponse FakeResponse::halfAnswer(const Json &value)
+{
+    FakeResponse r = json(value);
+    r.fault = Fault::HalfAnswer;
+    return r;
+}
+
+FakeServer::FakeServer(QObject *parent) : QObject(parent)
+{
+    m_fallback = [](const FakeRequest &req) {
+        return FakeResponse::error(404, QStringLiteral("Not Found"), QStringLiteral("No route for ") + req.path);
+    };
+}
+
+FakeServer::~FakeServer() { stop(); }
+
+bool FakeServer::start(quint16 port)
+{
+    const TestCa &ca = TestCa::shared();
+    return startWith(ca.serverCertFile, ca.serverKeyFile, port);
+}
+
+bool FakeServer::startWith(const QString &certFile, const QString &keyFile, quint16 port)
+{
+    QFile cf(certFile), kf(keyFile);
+    if (!cf.open(QIODevice::ReadOnly) || !kf.open(QIODevice::ReadOnly))
+        return false;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(cf.readAll(), QSsl::Pem));
+    config.setPrivateKey(QSslKey(kf.readAll(), QSsl::Ec, QSsl::Pem));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    m_server = new QSslServer(this);
+    m_server->setSslConfiguration(config);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeServer::onNewConnection);
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+void FakeServer::stop()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    for (auto *socket : m_buffers.keys())
+        socket->abort();
+    m_buffers.clear();
+    delete m_server;
+    m_server = nullptr;
+}
+
+quint16 FakeServer::port() const { return m_server ? m_server->serverPort() : 0; }
+
+QString FakeServer::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
+
+void FakeServer::route(const QByteArray &method, const QString &path, FakeHandler handler)
+{
+    m_routes.prepend({method, Route::Kind::Exact, path, {}, std::move(handler)});
+}
+
+void FakeServer::routePrefix(const QByteArray &method, const QString &prefix, FakeHandler handler)
+{
+    m_routes.prepend({method, Route::Kind::Prefix, prefix, {}, std::move(handler)});
+}
+
+void FakeServer::routeRegex(const QByteArray &method, const QString &pattern, FakeHandler handler)
+{
+    m_routes.prepend({method, Route::Kind::Regex, {}, QRegularExpression("^" + pattern + "$"), std::move(handler)});
+}
+
+void FakeServer::setFallback(FakeHandler handler) { m_fallback = std::move(handler); }
+
+QList<FakeRequest> FakeServer::requestsTo(const QByteArray &method, const QString &path) const
+{
+    QList<FakeRequest> out;
+    for (const auto &r : m_requests)
+        if (r.method == method && r.path == path)
+            out.append(r);
+    return out;
+}
+
+FakeRequest FakeServer::lastRequest() const { return m_requests.isEmpty() ? FakeRequest{} : m_requests.last(); }
+
+void FakeServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        m_buffers.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakeServer::onReadyRead(QTcpSocket *socket)
+{
+    if (!m_buffers.contains(socket))
+        return;
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        FakeRequest req;
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        if (requestLine.size() < 2) {
+            socket->abort();
+            return;
+        }
+        req.method = requestLine[0];
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                req.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        const qsizetype length = req.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        req.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+
+        const QByteArray target = requestLine[1];
+        const qsizetype q = target.indexOf('?');
+        req.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+        if (q >= 0) {
+            req.rawQuery = QString::fromLatin1(target.mid(q + 1));
+            for (const QByteArray &pair : target.mid(q + 1).split('&')) {
+                if (pair.isEmpty())
+                    continue;
+                const qsizetype eq = pair.indexOf('=');
+                QByteArray name = eq < 0 ? pair : pair.left(eq);
+                QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+                // Form decoding, as servers do: "+" is a space.
+                name.replace('+', ' ');
+                value.replace('+', ' ');
+                req.queryItems.append({QUrl::fromPercentEncoding(name), QUrl::fromPercentEncoding(value)});
+            }
+        }
+        handle(socket, std::move(req));
+    }
+}
+
+void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
+{
+    FakeHandler handler = m_fallback;
+    for (const Route &r : m_routes) {
+        if (r.method != request.method)
+            continue;
+        bool matched = false;
+        switch (r.kind) {
+        case Route::Kind::Exact:
+            matched = r.path == request.path;
+            break;
+        case Route::Kind::Prefix:
+            matched = request.path.startsWith(r.path);
+            break;
+        case Route::Kind::Regex: {
+            auto m = r.regex.match(request.path);
+            matched = m.hasMatch();
+            if (matched)
+                request.match = m;
+            break;
+        }
+        }
+        if (matched) {
+            handler = r.handler;
+            break;
+        }
+    }
+    m_requests.append(request);
+    emit requestReceived(request);
+    FakeResponse response;
+    try {
+        response = handler(request);
+    } catch (const std::exception &e) {
+        response = FakeResponse::error(500, QStringLiteral("Internal Server Error"), QString::fromUtf8(e.what()));
+    }
+    QPointer<QTcpSocket> guard(socket);
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, this, [this, guard, response] { reply(guard, response); });
+    else
+        reply(guard, response);
+}
+
+void FakeServer::reply(QPointer<QTcpSocket> socket, const FakeResponse &response)
+{
+    if (!socket)
+        return;
+    if (response.fault == FakeResponse::Fault::DropConnection) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " +
+                     (response.status < 400 ? "OK" : "Error") + "\r\n";
+    for (const auto &[name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    if (response.fault == FakeResponse::Fault::HalfAnswer) {
+        out += response.body.left(response.body.size() / 2);
+        socket->write(out);
+        socket->flush();
+        QTimer::singleShot(20, socket, [socket] { if (socket) socket->abort(); });
+        return;
+    }
+    out += response.body;
+    socket->write(out);
+}

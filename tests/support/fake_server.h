@@ -1,0 +1,113 @@
+#pragma once
+// An HTTPS server on 127.0.0.1 for tests and the demo: routes by method and
+// path, canned or computed answers, a log of every request, and faults on
+// demand (any status, a delay, a dropped connection, a half answer).
+#include "platform/http_client.h"
+#include "platform/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QString>
+#include <functional>
+
+class QSslServer;
+class QSslSocket;
+class QTcpSocket;
+
+struct FakeRequest
+{
+    QByteArray method;
+    QString path;                                // decoded
+    QString rawQuery;                            // as it came on the wire
+    QList<QPair<QString, QString>> queryItems;   // decoded, in order
+    QMap<QByteArray, QByteArray> headers;        // lower-case names
+    QByteArray body;
+    QRegularExpressionMatch match;               // of a regex route
+
+    bool hasQuery(const QString &name) const;
+    QString query(const QString &name) const;
+    QByteArray header(const QByteArray &name) const;
+    Json json() const;                           // throws on malformed bodies
+};
+
+struct FakeResponse
+{
+    enum class Fault { None, DropConnection, HalfAnswer };
+
+    int status = 200;
+    HttpHeaders headers;
+    QByteArray body;
+    Fault fault = Fault::None;
+    int delayMs = 0;
+
+    // "application/json" without a charset, as the real server answers.
+    static FakeResponse json(const Json &value, int status = 200);
+    static FakeResponse raw(int status, const QByteArray &body, const QByteArray &contentType = "application/json");
+    // The server's error object {"title", "status", "detail"}.
+    static FakeResponse error(int status, const QString &title, const QString &detail = {});
+    // A request without a valid token: bare 401, empty body.
+    static FakeResponse unauthorized();
+    static FakeResponse dropConnection();
+    // Declares the whole body's length but sends only half of it, then closes.
+    static FakeResponse halfAnswer(const Json &value);
+    FakeResponse &after(int milliseconds) { delayMs = milliseconds; return *this; }
+};
+
+using FakeHandler = std::function<FakeResponse(const FakeRequest &)>;
+
+class FakeServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeServer(QObject *parent = nullptr);
+    ~FakeServer() override;
+
+    // Listens on 127.0.0.1 (port 0 picks a free one) with the shared test CA.
+    bool start(quint16 port = 0);
+    bool startWith(const QString &certFile, const QString &keyFile, quint16 port = 0);
+    void stop();
+    quint16 port() const;
+    QString baseUrl() const;          // "https://127.0.0.1:<port>"
+
+    // Routes: the newest matching route answers, so tests can override.
+    void route(const QByteArray &method, const QString &path, FakeHandler handler);
+    void routePrefix(const QByteArray &method, const QString &prefix, FakeHandler handler);
+    void routeRegex(const QByteArray &method, const QString &pattern, FakeHandler handler);
+    // Answers every request not matched by a route (404 by default).
+    void setFallback(FakeHandler handler);
+
+    QList<FakeRequest> requests() const { return m_requests; }
+    QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
+    int countTo(const QByteArray &method, const QString &path) const { return requestsTo(method, path).size(); }
+    FakeRequest lastRequest() const;
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const FakeRequest &request);
+
+private:
+    struct Route {
+        QByteArray method;
+        enum class Kind { Exact, Prefix, Regex } kind;
+        QString path;
+        QRegularExpression regex;
+        FakeHandler handler;
+    };
+    struct Connection;
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void handle(QTcpSocket *socket, FakeRequest request);
+    void reply(QPointer<QTcpSocket> socket, const FakeResponse &response);
+
+    QSslServer *m_server = nullptr;
+    QList<Route> m_routes;
+    FakeHandler m_fallback;
+    QList<FakeRequest> m_requests;
+    QMap<QTcpSocket *, QByteArray> m_buffers;
+};
