@@ -1,0 +1,9 @@
+#include "shared/localization/text_tables.h"
+
+const std::vector<TextTableSlice> &allTextSlices()
+{
+    static const std::vector<TextTableSlice> slices{
+        commonTextSlice(),
+    };
+    return slices;
+}

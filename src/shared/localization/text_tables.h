@@ -1,0 +1,16 @@
+#pragma once
+// Each area keeps its texts in its own texts_<area>.cpp and is listed once
+// in text_tables.cpp, so areas never edit each other's tables.
+#include "shared/localization/localization.h"
+
+#include <vector>
+
+#define QUENFOLD_TEXT_SLICE(area)                                                     \
+    TextTableSlice area##TextSlice()                                                  \
+    {                                                                                 \
+        return {es, sizeof(es) / sizeof(es[0]), en, sizeof(en) / sizeof(en[0])};      \
+    }
+
+TextTableSlice commonTextSlice();
+
+const std::vector<TextTableSlice> &allTextSlices();
