@@ -1,0 +1,115 @@
+#include "API/session_state.h"
+
+#include "API/fe_session.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "views/Auth/login_credentials.h"
+
+void SessionState::clearConfiguration()
+{
+    Token::warehouseId.reset();
+    POS::orgInfoUid.reset();
+    POS::priceListID.reset();
+    POS::priceListVersionID.reset();
+    POS::bankAccountID.reset();
+    POS::paymentTermID.reset();
+    POS::docTypeID.reset();
+    POS::docTypeName.reset();
+    POS::docTypeFE.reset();
+    POS::docSubTypeSO.reset();
+    POS::refundDocTypeID.reset();
+    POS::refundDocTypeName.reset();
+    POS::refundDocTypeFE.reset();
+    POS::refundDocSubTypeSO.reset();
+    POS::defaultCustomerID.reset();
+    POS::defaultCustomerName.reset();
+    POS::warehouseID.reset();
+    POS::discountChargeID.reset();
+    POS::discountTaxID.reset();
+    POS::discountTaxRate.reset();
+    POS::isPOSMode = false;
+    POS::isModifyPrice = false;
+    POS::documentActions.clear();
+    POS::principalTaxs.clear();
+    POS::docTypesComplete.clear();
+}
+
+void SessionState::continueChoice(qint64 clientId, qint64 roleId, qint64 organizationId)
+{
+    Token::clientId = clientId;
+    Token::roleId = roleId;
+    invalidateFESession();
+    Token::organizationId = organizationId;
+    clearConfiguration();
+}
+
+void SessionState::clearForPOSLoad()
+{
+    POS::discountChargeID.reset();
+    POS::discountTaxID.reset();
+    POS::discountTaxRate.reset();
+    POS::bankAccountID.reset();
+    POS::warehouseID.reset();
+    POS::defaultCustomerID.reset();
+    POS::defaultCustomerName.reset();
+    POS::docTypeFE.reset();
+    POS::refundDocTypeFE.reset();
+    POS::refundDocTypeID.reset();
+    POS::refundDocTypeName.reset();
+    POS::refundDocSubTypeSO.reset();
+    POS::isPOSMode = false;
+    POS::isModifyPrice = false;
+}
+
+void SessionState::endAfterConnectionFailure()
+{
+    invalidateFESession();
+    Token::authorization.reset();
+    POS::orgInfoUid.reset();
+    POS::bankAccountID.reset();
+    UserData::rolName.reset();
+    LoginCredentials::claveController.clear();
+}
+
+void SessionState::logOut()
+{
+    LoginCredentials::usuarioController.clear();
+    LoginCredentials::claveController.clear();
+    invalidateFESession();
+    Token::authorization.reset();
+    Token::preAuthorization.reset();
+    Token::warehouseId.reset();
+    POS::orgInfoUid.reset();
+    Token::clientId.reset();
+    Token::roleId.reset();
+    Token::organizationId.reset();
+    UserData::id.reset();
+    UserData::name.reset();
+    UserData::email.reset();
+    UserData::rolName.reset();
+    UserData::organizations.clear();
+    UserData::clearCache();
+    clearConfiguration();
+    POS::printerLogo.reset();
+    POS::printerLogoIsCustom = false;
+}
+
+void SessionState::dashboardBackTwice()
+{
+    Token::authorization.reset();
+    POS::orgInfoUid.reset();
+    POS::bankAccountID.reset();
+    UserData::rolName.reset();
+    LoginCredentials::usuarioController.clear();
+    LoginCredentials::claveController.clear();
+}
+
+void SessionState::passwordChanged()
+{
+    UserData::uu.reset();
+    UserData::name.reset();
+    Token::authorization.reset();
+    POS::orgInfoUid.reset();
+    POS::bankAccountID.reset();
+}

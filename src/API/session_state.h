@@ -1,0 +1,27 @@
+#pragma once
+// The named ways the signed-in state is cleared. Each clears exactly what it
+// names; everything else keeps its value until the next sign-in overwrites it.
+#include <QtGlobal>
+
+class SessionState
+{
+public:
+    SessionState() = delete;
+
+    // Continue on the choice screen, before signing in again.
+    static void continueChoice(qint64 clientId, qint64 roleId, qint64 organizationId);
+    // Start of each load of the point-of-sale configuration.
+    static void clearForPOSLoad();
+    // The state part of the session end after a connection failure (the
+    // token time stamp is removed by the caller).
+    static void endAfterConnectionFailure();
+    // Menu log-out and failed change of role.
+    static void logOut();
+    // Second press of back on the dashboard.
+    static void dashboardBackTwice();
+    // End of a password change.
+    static void passwordChanged();
+
+private:
+    static void clearConfiguration();
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The in-app log: the most recent notes of the run, in memory only, each also
+// echoed to the console. The diagnostic console lists and empties it.
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+struct LogEntry
+{
+    QString ts;
+    QString level;
+    QString tag;
+    QString message;
+
+    // The entry as the string-keyed map {"ts", "level", "tag", "message"}.
+    QMap<QString, QString> toMap() const;
+};
+
+class CurrentLogMessage
+{
+public:
+    CurrentLogMessage() = delete;
+
+    static constexpr int capacity = 1000;
+
+    // Oldest first. Its reader may empty it in place.
+    static QList<LogEntry> log;
+
+    // Never fails. The console line is the message alone.
+    static void add(const QString &message, const QString &tag, const QString &level = QStringLiteral("INFO"));
+};
+
+// Local ISO-8601 date-time without zone: milliseconds always, microseconds
+// only when they are not zero (our clock has none, so never).
+QString localIsoTimestamp(const QDateTime &time);

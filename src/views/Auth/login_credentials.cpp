@@ -1,0 +1,4 @@
+#include "views/Auth/login_credentials.h"
+
+QString LoginCredentials::usuarioController;
+QString LoginCredentials::claveController;

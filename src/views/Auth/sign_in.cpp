@@ -1,0 +1,238 @@
+#include "views/Auth/sign_in.h"
+
+#include "API/end_points.h"
+#include "API/fe_session.h"
+#include "API/pos.h"
+#include "API/server_read.h"
+#include "API/session_state.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "platform/preferences.h"
+#include "platform/query.h"
+#include "shared/current_log_message.h"
+#include "views/Auth/login_credentials.h"
+#include "views/Auth/pos_loader.h"
+#include "views/Auth/sign_in_reads.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString levelError = QStringLiteral("ERROR");
+constexpr qint64 tokenReuseMinutes = 40;
+
+HttpHeaders jsonOnly() { return {{"Content-Type", serverread::contentTypeJson}}; }
+
+QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + r.text(); }
+
+qint64 requireId(const std::optional<qint64> &id, const char *what)
+{
+    if (!id)
+        throw std::runtime_error(std::string(what) + " ausente");
+    return *id;
+}
+
+QList<Json> idNameList(const Json &answer, const char *key)
+{
+    const Json &list = answer.at(key);
+    if (!list.is_array())
+        throw std::runtime_error(std::string(key) + " no es una lista");
+    QList<Json> out;
+    for (const Json &entry : list) {
+        const auto id = json::integer(entry.at("id"));
+        if (!id)
+            throw std::runtime_error("id inválido");
+        out.append(Json{{"id", *id}, {"name", entry.at("name").get<std::string>()}});
+    }
+    return out;
+}
+
+} // namespace
+
+namespace session {
+
+std::optional<QDateTime> _getLastTokenGeneratedAt()
+{
+    const auto text = Preferences::instance().getString(lastTokenGeneratedAtKey);
+    if (!text)
+        return std::nullopt;
+    QDateTime stamp = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!stamp.isValid())
+        return std::nullopt;
+    return stamp;
+}
+
+void _saveLastTokenGeneratedAt()
+{
+    Preferences::instance().setString(lastTokenGeneratedAtKey, localIsoTimestamp(Clock::now()));
+}
+
+void _clearLastTokenGeneratedAt() { Preferences::instance().remove(lastTokenGeneratedAtKey); }
+
+bool _canReuseCurrentToken()
+{
+    if (!Token::authorization || Token::authorization->trimmed().isEmpty())
+        return false;
+    const auto stamp = _getLastTokenGeneratedAt();
+    if (!stamp)
+        return false;
+    // Whole minutes, truncated toward zero; a stamp in the future is a negative age.
+    const qint64 minutes = stamp->msecsTo(Clock::now()) / 60000;
+    return minutes < tokenReuseMinutes;
+}
+
+} // namespace session
+
+QCoro::Task<std::optional<Json>> preAuth(QString userName, QString password)
+{
+    if (userName.isEmpty() || password.isEmpty())
+        co_return std::nullopt;
+    try {
+        const Json body{{"userName", userName.toStdString()}, {"password", password.toStdString()}};
+        const HttpResponse r = co_await http::postJson(query::strictUrl(EndPoints::postUserAuth()), jsonOnly(), body);
+        if (r.status == 200) {
+            Json answer = serverread::decodeDeclared(r);
+            Token::preAuthorization = QStringLiteral("Bearer ") + QString::fromStdString(answer.at("token").get<std::string>());
+            co_return answer;
+        }
+        CurrentLogMessage::add(QStringLiteral("preAuth Error: ") + statusAndBody(r), QStringLiteral("preAuth"), levelError);
+    } catch (const std::exception &) {
+        // No connection or an unreadable answer: the login screen tells the user.
+    }
+    co_return std::nullopt;
+}
+
+namespace {
+
+enum class ListDecoding { Utf8, Declared };
+
+QCoro::Task<std::optional<QList<Json>>> authList(QUrl url, QByteArray contentType, ListDecoding decoding,
+                                                 const char *key, QString tag, ScreenContext context)
+{
+    try {
+        const HttpHeaders headers = serverread::headers(contentType, Token::preAuthorization);
+        const HttpResponse r = co_await http::get(url, headers);
+        if (r.status == 200) {
+            const Json answer = decoding == ListDecoding::Utf8 ? serverread::decodeUtf8(r) : serverread::decodeDeclared(r);
+            co_return idNameList(answer, key);
+        }
+        CurrentLogMessage::add(tag + QStringLiteral(" Error: ") + statusAndBody(r), tag, levelError);
+    } catch (const HttpConnectionError &) {
+        handle401(context);
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<Json>>> getRoles(qint64 clientId, ScreenContext context)
+{
+    return authList(GetRol{clientId}.endPoint(), serverread::contentTypeUtf8, ListDecoding::Utf8, "roles",
+                    QStringLiteral("getRoles"), context);
+}
+
+QCoro::Task<std::optional<QList<Json>>> getOrganizations(qint64 clientId, qint64 roleId, ScreenContext context)
+{
+    return authList(GetOrganization{clientId, roleId}.endPoint(), serverread::contentTypeJson, ListDecoding::Declared,
+                    "organizations", QStringLiteral("getOrganizations"), context);
+}
+
+QCoro::Task<bool> getWarehouse(qint64 clientId, qint64 organizationId, qint64 roleId)
+{
+    const QString tag = QStringLiteral("getWarehouse");
+    try {
+        const HttpHeaders headers = serverread::headers(serverread::contentTypeJson, Token::preAuthorization);
+        const HttpResponse r = co_await http::get(GetWarehouse{clientId, roleId, organizationId}.endPoint(), headers);
+        if (r.status == 200) {
+            const Json answer = serverread::decodeDeclared(r);
+            const Json &list = answer.at("warehouses");
+            if (!list.is_array() || list.empty())
+                throw std::runtime_error("sin almacenes");
+            const auto id = json::integer(list.front().at("id"));
+            if (!id)
+                throw std::runtime_error("id de almacén inválido");
+            Token::warehouseId = *id;
+            co_return true;
+        }
+        CurrentLogMessage::add(QStringLiteral("Error en getWarehouse: ") + statusAndBody(r), tag, levelError);
+    } catch (const std::exception &e) {
+        CurrentLogMessage::add(QStringLiteral("Excepción en getWarehouse: ") + err(e), tag, levelError);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
+{
+    const QString tag = QStringLiteral("usuarioAuth");
+    if (LoginCredentials::usuarioController.isEmpty() || LoginCredentials::claveController.isEmpty())
+        co_return false;
+    if (!forceNewToken && session::_canReuseCurrentToken())
+        co_return true;
+
+    try {
+        if (!Token::warehouseId) {
+            const qint64 client = requireId(Token::clientId, "Token::clientId");
+            const qint64 organization = requireId(Token::organizationId, "Token::organizationId");
+            const qint64 role = requireId(Token::roleId, "Token::roleId");
+            co_await getWarehouse(client, organization, role);
+        }
+        const Json body{
+            {"userName", LoginCredentials::usuarioController.trimmed().toStdString()},
+            {"password", LoginCredentials::claveController.trimmed().toStdString()},
+            {"parameters",
+             {{"clientId", requireId(Token::clientId, "Token::clientId")},
+              {"roleId", requireId(Token::roleId, "Token::roleId")},
+              {"organizationId", requireId(Token::organizationId, "Token::organizationId")},
+              {"warehouseId", Token::warehouseId.value_or(0)},
+              {"language", "en_US"}}}};
+        const HttpResponse r = co_await http::postJson(query::strictUrl(EndPoints::postUserAuth()), jsonOnly(), body);
+        if (r.status != 200) {
+            session::_clearLastTokenGeneratedAt();
+            CurrentLogMessage::add(QStringLiteral("usuarioAuth Error: ") + statusAndBody(r), tag, levelError);
+            co_return false;
+        }
+        const Json answer = serverread::decodeDeclared(r);
+        const QString token = QString::fromStdString(answer.at("token").get<std::string>());
+        const auto userId = json::integer(answer.at("userId"));
+        if (!userId)
+            throw std::runtime_error("userId inválido");
+        Token::authorization = Token::tokenType + QStringLiteral(" ") + token;
+        UserData::id = *userId;
+        session::_saveLastTokenGeneratedAt();
+
+        const bool userLoaded = co_await session::_loadUserData();
+        co_await loadFESession();
+        co_await session::_loadPOSData(context);
+        co_await session::_loadPOSPrinterData();
+        co_await session::_loadChartIDs();
+        POS::multiplePayments = co_await session::_posTenderExists();
+        session::_loadAppVersion();
+        if (userLoaded)
+            UserData::saveToCache();
+        co_return userLoaded;
+    } catch (const std::exception &e) {
+        session::_clearLastTokenGeneratedAt();
+        CurrentLogMessage::add(QStringLiteral("Excepción en usuarioAuth: ") + err(e), tag, levelError);
+    }
+    co_return false;
+}
+
+void handle401(ScreenContext context)
+{
+    SessionState::endAfterConnectionFailure();
+    try {
+        if (!Preferences::instance().remove(session::lastTokenGeneratedAtKey))
+            return;
+    } catch (const std::exception &) {
+        return;
+    }
+    if (SessionUi *ui = SessionUi::current()) {
+        ui->showLoginAfterSessionEnd(context);
+        ui->showToast(context, QStringLiteral("Por su seguridad la sesión a expirado"), ToastKind::Warning);
+    }
+}
