@@ -104,7 +104,8 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId)
                              .url();
         const HttpResponse r = co_await read(url, contentTypeJson);
         if (r.status == 200) {
-            const Json &row = serverread::firstRecord(serverread::decodeDeclared(r));
+            const Json page = serverread::decodeDeclared(r);
+            const Json &row = serverread::firstRecord(page);
             auto it = row.find("M_PriceList_Version");
             if (it == row.end() || !it->is_array() || it->empty())
                 co_return std::nullopt;
@@ -257,7 +258,8 @@ QCoro::Task<> _getYappyEndPoint()
                                                  .url(),
                                              contentTypeJson);
         if (r.status == 200) {
-            const Json &row = serverread::firstRecord(serverread::decodeDeclared(r));
+            const Json page = serverread::decodeDeclared(r);
+            const Json &row = serverread::firstRecord(page);
             EndPoints::yappyBaseURL = QString::fromStdString(row.at("QVR_YappyEndPoint").get<std::string>());
             co_return;
         }
@@ -277,7 +279,8 @@ QCoro::Task<> _getYappyKeys()
                                                  .url(),
                                              contentTypeJson);
         if (r.status == 200) {
-            const Json &row = serverread::firstRecord(serverread::decodeDeclared(r));
+            const Json page = serverread::decodeDeclared(r);
+            const Json &row = serverread::firstRecord(page);
             // Both are read before either is written, so a malformed answer changes nothing.
             const QString apiKey = QString::fromStdString(row.at("QVR_API_Key").get<std::string>());
             const QString secretKey = QString::fromStdString(row.at("QVR_Secret_Key").get<std::string>());
@@ -298,7 +301,8 @@ QCoro::Task<std::optional<qint64>> firstId(QUrl url, QString name)
     try {
         const HttpResponse r = co_await read(url, contentTypeJson);
         if (r.status == 200) {
-            const Json &row = serverread::firstRecord(serverread::decodeDeclared(r));
+            const Json page = serverread::decodeDeclared(r);
+            const Json &row = serverread::firstRecord(page);
             const auto id = json::integer(row.at("id"));
             if (!id)
                 throw std::runtime_error("id inválido");

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <stdexcept>
 
+// The assets live in the core library's resources; a static library needs them registered once.
+static void registerAssets() { Q_INIT_RESOURCE(resources); }
+
 namespace {
 
 const QString levelError = QStringLiteral("ERROR");
@@ -26,6 +29,8 @@ QCoro::Task<HttpResponse> read(QUrl url, QByteArray contentType)
 
 QByteArray builtInLogo()
 {
+    static const bool registered = (registerAssets(), true);
+    Q_UNUSED(registered);
     QFile file(QStringLiteral(":/assets/img/logo.png"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -44,7 +49,8 @@ QCoro::Task<bool> _loadUserData()
             throw std::runtime_error("UserData::id ausente");
         const HttpResponse r = co_await read(GetUserData{*UserData::id}.endPoint(), serverread::contentTypeUtf8);
         if (r.status == 200) {
-            const Json &row = serverread::firstRecord(serverread::decodeUtf8(r));
+            const Json page = serverread::decodeUtf8(r);
+            const Json &row = serverread::firstRecord(page);
             UserData::uu = serverread::optText(row, "uid");
             UserData::name = serverread::optText(row, "Name");
             UserData::email = serverread::optText(row, "EMail");
