@@ -31,7 +31,8 @@ PlaceholderLoginPage::PlaceholderLoginPage(QWidget *parent) : QWidget(parent)
     col->setContentsMargins(36, 36, 36, 36);
     col->setSpacing(18);
     auto *logo = new QLabel;
-    QPixmap pm(QStringLiteral(":/assets/img/logo.png"));
+    appinfo::loadResources();
+    QPixmap pm(appThemeNotifier().isDark() ? QStringLiteral(":/assets/img/logoBlanco.png") : QStringLiteral(":/assets/img/logo.png"));
     if (!pm.isNull())
         logo->setPixmap(pm.scaledToWidth(220, Qt::SmoothTransformation));
     logo->setAlignment(Qt::AlignCenter);

@@ -174,6 +174,7 @@ QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QToolTip { background: %TOOLTIPBG%; color: %TOOLTIPFG%; border: none; padding: 4px 8px; }
 QDialog { background: %CARD%; }
+QDialog#customUpgradeAlert { background: %CARD%; border-radius: 16px; border: 1px solid %OUTLINEVAR%; }
 QDialog QLabel { color: %ONSURFACE%; }
 )");
     const QColor hover = blend(raisedButton, isDark() ? QColor(Qt::white) : QColor(Qt::black), 0.08);

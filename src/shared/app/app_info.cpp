@@ -6,8 +6,15 @@
 #define QUENFOLD_DEFAULT_SERVER ""
 #endif
 
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 namespace appinfo {
 QString title() { return QStringLiteral("Demo Quenfold"); }
+void loadResources()
+{
+    static const bool loaded = (initResources(), true);
+    Q_UNUSED(loaded);
+}
 }
 
 QString BuildSettings::defaultServer()

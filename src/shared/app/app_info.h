@@ -5,6 +5,8 @@
 namespace appinfo {
 // The application title ("Demo Quenfold").
 QString title();
+// Makes the bundled images available (the core is a static library).
+void loadResources();
 }
 
 class BuildSettings

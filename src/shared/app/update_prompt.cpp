@@ -29,6 +29,7 @@ CustomUpgradeAlert::CustomUpgradeAlert(const AvailableUpdate &update, UpdateChec
     setModal(true);
     setMinimumWidth(380);
     setMaximumWidth(460);
+    setAttribute(Qt::WA_StyledBackground);
     const AppTheme &theme = appThemeNotifier().value();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(28, 24, 28, 20);

@@ -187,6 +187,7 @@ ToastHost::ToastHost(QWidget *window) : QWidget(window)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
+    m_column->setSizeConstraint(QLayout::SetFixedSize);
     window->installEventFilter(this);
     hide();
 }
@@ -229,13 +230,20 @@ bool ToastHost::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
+void ToastHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QWidget *window = parentWidget();
+    move((window->width() - width()) / 2, window->height() - height() - 24);
+}
+
 void ToastHost::place()
 {
     QWidget *window = parentWidget();
     m_column->activate();
-    const QSize size = sizeHint();
-    move((window->width() - size.width()) / 2, window->height() - size.height() - 24);
+    const QSize size = m_column->totalSizeHint();
     resize(size);
+    move((window->width() - size.width()) / 2, window->height() - size.height() - 24);
     raise();
 }
 
