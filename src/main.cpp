@@ -1,11 +1,44 @@
-#include <QApplication>
-#include <QLabel>
+#include "shared/app/app_info.h"
+#include "shared/app/deep_link.h"
+#include "shared/app/error_hooks.h"
+#include "shared/app/main_app.h"
+#include "shared/placeholder_login_page.h"
+#include "shared/startup/initialize_app.h"
+#include "shared/startup/startup_app.h"
+#include "shared/startup/startup_diagnostics.h"
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QuenfoldApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quenfold"));
-    QLabel window(QStringLiteral("quenfold"));
+    QApplication::setApplicationDisplayName(appinfo::title());
+
+    // A link opened while the program runs goes to the running instance.
+    const QStringList arguments = QApplication::arguments();
+    if (const auto link = DeepLinkReceiver::linkFromArguments(arguments))
+        if (DeepLinkReceiver::forwardToRunningInstance(*link))
+            return 0;
+
+    StartupDiagnostics diagnostics;
+    diagnostics.start();
+    ErrorHooks::chainIntoStartupLog();
+
+    DeepLinkReceiver deepLinks(arguments);
+    QString listenError;
+    if (!deepLinks.listen(&listenError))
+        std::fprintf(stderr, "Error listening to link: %s\n", listenError.toLocal8Bit().constData());
+
+    StartupSteps steps;
+    // Wired to the session and record-store layers as they land.
+    steps.loadCachedUser = []() -> QCoro::Task<> { co_return; };
+    steps.mainApp.loginFactory = [] { return new PlaceholderLoginPage; };
+    steps.mainApp.prepareStore = []() -> QCoro::Task<> { co_return; };
+    steps.mainApp.deepLinks = &deepLinks;
+
+    StartupApp window([steps](StartupDiagnostics &log) { return _initializeApp(log, steps); }, diagnostics);
+    window.setWindowTitle(appinfo::title());
     window.resize(1280, 800);
     window.show();
     return app.exec();

@@ -19,6 +19,8 @@ UnhandledErrorHandler &handlerSlot()
 
 void setUnhandledErrorHandler(UnhandledErrorHandler handler) { handlerSlot() = std::move(handler); }
 
+UnhandledErrorHandler unhandledErrorHandler() { return handlerSlot(); }
+
 QString describe(std::exception_ptr error)
 {
     try {

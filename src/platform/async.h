@@ -19,6 +19,8 @@ namespace async {
 // start-up log; until then they go to the console.
 using UnhandledErrorHandler = std::function<void(std::exception_ptr, const QString &context)>;
 void setUnhandledErrorHandler(UnhandledErrorHandler handler);
+// The hook in place now, so that a new one can pass errors on to it.
+UnhandledErrorHandler unhandledErrorHandler();
 void reportUnhandled(std::exception_ptr error, const QString &context);
 QString describe(std::exception_ptr error);
 

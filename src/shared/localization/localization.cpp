@@ -1,6 +1,7 @@
 #include "shared/localization/localization.h"
 
 #include "shared/localization/text_tables.h"
+#include "platform/preferences.h"
 
 Localization &Localization::instance()
 {
@@ -14,7 +15,19 @@ void Localization::setLanguage(const QString &code)
     if (lang == m_language)
         return;
     m_language = lang;
+    Preferences::instance().setString(savedLanguageKey, m_language);
     emit languageChanged(m_language);
+}
+
+bool Localization::initialize()
+{
+    const auto saved = Preferences::instance().getString(savedLanguageKey);
+    const QString lang = saved && *saved == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("es");
+    if (lang != m_language) {
+        m_language = lang;
+        emit languageChanged(m_language);
+    }
+    return true;
 }
 
 const QHash<QString, QString> &Localization::table(const QString &language)

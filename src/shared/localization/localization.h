@@ -33,6 +33,12 @@ public:
     QString language() const { return m_language; }
     void setLanguage(const QString &code);
 
+    // Loads the language chosen in an earlier run (Spanish when none was);
+    // false when the preferences store could not be read.
+    bool initialize();
+    // Where the chosen language is kept in the preferences store.
+    static inline const QString savedLanguageKey = QStringLiteral("appLanguage");
+
     // The text of `key` in the current language; the key itself when unknown.
     QString text(const QString &key) const;
     // Replaces "{name}" placeholders.

@@ -12,5 +12,6 @@
     }
 
 TextTableSlice commonTextSlice();
+TextTableSlice shellTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

@@ -1,0 +1,38 @@
+#include "shared/app/app_info.h"
+
+#include "platform/http_client.h"
+
+#ifndef QUENFOLD_DEFAULT_SERVER
+#define QUENFOLD_DEFAULT_SERVER ""
+#endif
+
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
+namespace appinfo {
+QString title() { return QStringLiteral("Demo Quenfold"); }
+void loadResources()
+{
+    static const bool loaded = (initResources(), true);
+    Q_UNUSED(loaded);
+}
+}
+
+QString BuildSettings::defaultServer()
+{
+    const QString demo = qEnvironmentVariable("QUENFOLD_DEMO_URL");
+    return demo.isEmpty() ? QStringLiteral(QUENFOLD_DEFAULT_SERVER) : demo;
+}
+
+namespace {
+bool g_installed = false;
+}
+
+void MyHttpOverrides::install()
+{
+    const QString ca = qEnvironmentVariable("QUENFOLD_EXTRA_CA_FILE");
+    if (!ca.isEmpty() && HttpSettings::extraCaFile().isEmpty())
+        HttpSettings::setExtraCaFile(ca);
+    g_installed = true;
+}
+
+bool MyHttpOverrides::installed() { return g_installed; }

@@ -1,0 +1,82 @@
+#pragma once
+// The application's navigator: a stack of screens (widgets) over the window.
+// Screens are pushed, replaced or cleared away; a pushed screen's caller can
+// await the value the screen is popped with.
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <map>
+
+class QStackedLayout;
+class AppOverlaySlots;
+
+class RouteCompletion : public QObject
+{
+    Q_OBJECT
+signals:
+    void finished(const QVariant &result);
+};
+
+class Navigator : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    // Shows `screen` on top; the task gives the value it is popped with
+    // (an invalid QVariant when it is removed any other way). The navigator
+    // owns the screen from here on. Awaiting is optional.
+    QCoro::Task<QVariant> push(QWidget *screen);
+    // Closes the top screen with `result`; the first screen is never popped.
+    bool pop(const QVariant &result = {});
+    bool canPop() const { return m_screens.size() > 1; }
+    // Puts `screen` in place of the top screen.
+    void replace(QWidget *screen);
+    // Pushes `screen` and removes every screen beneath it.
+    void replaceAll(QWidget *screen);
+    // Pushes `screen`, then removes screens beneath it from the top down
+    // until `keep` accepts one.
+    void pushAndRemoveUntil(QWidget *screen, const std::function<bool(QWidget *)> &keep);
+
+    QWidget *current() const { return m_screens.isEmpty() ? nullptr : m_screens.last().data(); }
+    QList<QWidget *> screens() const;
+    int depth() const { return static_cast<int>(m_screens.size()); }
+
+    // The application-wide slots above every screen.
+    AppOverlaySlots *overlays() const { return m_overlays; }
+
+signals:
+    void screensChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    RouteCompletion *add(QWidget *screen);
+    void remove(QWidget *screen, const QVariant &result);
+    void showTop();
+
+    QStackedLayout *m_stack;
+    QList<QPointer<QWidget>> m_screens;
+    std::map<QWidget *, RouteCompletion *> m_completions;
+    AppOverlaySlots *m_overlays;
+};
+
+// The process-wide handle of the application's navigator: the deep link and
+// the update prompt reach the navigator through it. Empty until the main
+// application makes its navigator.
+class NavigatorKey
+{
+public:
+    Navigator *currentState() const { return m_navigator.data(); }
+    void attach(Navigator *navigator) { m_navigator = navigator; }
+
+private:
+    QPointer<Navigator> m_navigator;
+};
+
+NavigatorKey &navigatorKey();

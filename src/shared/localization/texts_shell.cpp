@@ -1,0 +1,29 @@
+#include "shared/localization/text_tables.h"
+
+// Texts of the application frame: the start-up screen and the update prompt.
+namespace {
+const TextEntry es[] = {
+    {"startupLoading", "Iniciando la aplicación…"},
+    {"startupFailed", "Quenfold no pudo completar el inicio."},
+    {"startupHelp", "Cierra la aplicación y contacta a soporte con el registro de inicio. Tus datos locales no se han eliminado."},
+    {"startupLog", "Registro de inicio:"},
+    {"updateTitle", "Actualización disponible"},
+    {"updateMessage", "Hay una nueva versión de {app} disponible. ¿Desea actualizar ahora?"},
+    {"updateNow", "Actualizar ahora"},
+    {"updateLater", "Más tarde"},
+    {"shellSignInPending", "El inicio de sesión estará disponible aquí."},
+};
+const TextEntry en[] = {
+    {"startupLoading", "Starting application…"},
+    {"startupFailed", "Quenfold could not finish starting."},
+    {"startupHelp", "Close the application and contact support with the startup log. Your local data has not been deleted."},
+    {"startupLog", "Startup log:"},
+    {"updateTitle", "Update available"},
+    {"updateMessage", "A new version of {app} is available. Would you like to update now?"},
+    {"updateNow", "Update now"},
+    {"updateLater", "Later"},
+    {"shellSignInPending", "Signing in will be available here."},
+};
+} // namespace
+
+QUENFOLD_TEXT_SLICE(shell)

@@ -1,0 +1,48 @@
+#include "shared/startup/initialize_app.h"
+
+#include "platform/async.h"
+#include "platform/preferences.h"
+#include "shared/app/app_info.h"
+#include "shared/localization/localization.h"
+#include "shared/startup/startup_diagnostics.h"
+#include "theme/app_themes.h"
+
+#include <stdexcept>
+
+namespace {
+constexpr std::chrono::seconds preferencesOpenLimit{20};
+}
+
+QCoro::Task<> initializeSavedLanguage()
+{
+    if (!Localization::instance().initialize())
+        throw std::runtime_error("the saved language could not be read");
+    co_return;
+}
+
+QCoro::Task<bool> readSavedDarkMode()
+{
+    auto read = []() -> QCoro::Task<bool> {
+        co_return Preferences::instance().getBool(QStringLiteral("isDarkMode")).value_or(false);
+    };
+    const auto value = co_await async::boundedWait<bool>(read(), preferencesOpenLimit);
+    if (!value)
+        throw StepTimeoutError(QStringLiteral("preferences"), preferencesOpenLimit);
+    co_return *value;
+}
+
+QCoro::Task<QWidget *> _initializeApp(StartupDiagnostics &log, StartupSteps steps)
+{
+    MyHttpOverrides::install();
+    if (!steps.initializeLocalization)
+        steps.initializeLocalization = &initializeSavedLanguage;
+    if (!steps.loadCachedUser)
+        steps.loadCachedUser = []() -> QCoro::Task<> { co_return; };
+    if (!steps.readDarkMode)
+        steps.readDarkMode = &readSavedDarkMode;
+    co_await log.run(QStringLiteral("localization.initialize"), steps.initializeLocalization);
+    co_await log.optional(QStringLiteral("user.loadFromCache"), steps.loadCachedUser);
+    const bool dark = co_await log.optional<bool>(QStringLiteral("preferences.theme"), steps.readDarkMode, false);
+    appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+    co_return new MainApp(std::move(steps.mainApp));
+}

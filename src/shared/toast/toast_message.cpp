@@ -1,0 +1,257 @@
+#include "shared/toast/toast_message.h"
+
+#include "platform/clock.h"
+#include "theme/app_themes.h"
+#include "theme/icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ToastStyle toastStyle(ToastType type)
+{
+    switch (type) {
+    case ToastType::success: return {QColor(0xFF00B69B), QColor(0xFF32BC32)};
+    case ToastType::failure: return {QColor(0xFFEF3826), QColor(0xFFFF3A30)};
+    case ToastType::warning: return {QColor(0xFFFFA756), QColor(0xFFFFB600)};
+    case ToastType::help: return {QColor(0xFF5A8CFF), QColor(0xFF47AFFF)};
+    }
+    return {};
+}
+
+namespace {
+
+ShellIcon iconOf(ToastType type)
+{
+    switch (type) {
+    case ToastType::success: return ShellIcon::checkCircle;
+    case ToastType::failure: return ShellIcon::errorCircle;
+    case ToastType::warning: return ShellIcon::warningTriangle;
+    case ToastType::help: return ShellIcon::infoCircle;
+    }
+    return ShellIcon::infoCircle;
+}
+
+constexpr int dismissDragPx = 80;
+
+} // namespace
+
+ToastWidget::ToastWidget(const QString &message, ToastType type, QWidget *parent)
+    : QFrame(parent), m_type(type), m_style(toastStyle(type))
+{
+    setObjectName(QStringLiteral("toast"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    setFixedWidth(400);
+    setMinimumHeight(64);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 8, 14);
+    row->setSpacing(12);
+    auto *icon = new QLabel;
+    icon->setPixmap(shellPixmap(iconOf(type), m_style.color, 26, devicePixelRatioF()));
+    icon->setFixedSize(26, 26);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    m_label = new QLabel(message);
+    m_label->setWordWrap(true);
+    m_label->setFont(AppTheme::font(11));
+    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(m_style.color.name()));
+    row->addWidget(m_label, 1);
+    auto *close = new QToolButton;
+    close->setObjectName(QStringLiteral("toastClose"));
+    close->setIcon(shellIcon(ShellIcon::close, m_style.color.darker(110), 18));
+    close->setIconSize(QSize(18, 18));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"));
+    connect(close, &QToolButton::clicked, this, &ToastWidget::dismiss);
+    row->addWidget(close, 0, Qt::AlignTop);
+
+    m_total = Clock::scaled(std::chrono::milliseconds(ToastMessage::lifetimeMs)).count();
+    m_remainingAtStart = m_total;
+    m_closeTimer.setSingleShot(true);
+    connect(&m_closeTimer, &QTimer::timeout, this, &ToastWidget::dismiss);
+    m_closeTimer.start(static_cast<int>(m_total));
+    m_running.start();
+    m_progressTimer.setInterval(50);
+    connect(&m_progressTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_progressTimer.start();
+}
+
+QString ToastWidget::message() const { return m_label->text(); }
+
+qint64 ToastWidget::remainingMs() const
+{
+    if (m_paused)
+        return m_remainingAtStart;
+    return qMax<qint64>(0, m_remainingAtStart - m_running.elapsed());
+}
+
+void ToastWidget::pause()
+{
+    if (m_paused)
+        return;
+    m_remainingAtStart = remainingMs();
+    m_paused = true;
+    m_closeTimer.stop();
+}
+
+void ToastWidget::resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    m_running.restart();
+    m_closeTimer.start(static_cast<int>(qMax<qint64>(1, m_remainingAtStart)));
+}
+
+void ToastWidget::dismiss()
+{
+    m_closeTimer.stop();
+    m_progressTimer.stop();
+    hide();
+    emit dismissed();
+    deleteLater();
+}
+
+void ToastWidget::enterEvent(QEnterEvent *event)
+{
+    pause();
+    QFrame::enterEvent(event);
+}
+
+void ToastWidget::leaveEvent(QEvent *event)
+{
+    resume();
+    QFrame::leaveEvent(event);
+}
+
+void ToastWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    QPainterPath path;
+    path.addRoundedRect(box, 12, 12);
+    // A very pale tint of the frame colour over the card colour.
+    QColor base = appThemeNotifier().value().card;
+    QColor tint = m_style.frame;
+    const double a = appThemeNotifier().isDark() ? 0.16 : 0.08;
+    QColor bg(static_cast<int>(base.red() + (tint.red() - base.red()) * a),
+              static_cast<int>(base.green() + (tint.green() - base.green()) * a),
+              static_cast<int>(base.blue() + (tint.blue() - base.blue()) * a));
+    p.fillPath(path, bg);
+    // The time left, along the bottom edge.
+    const double left = m_total > 0 ? static_cast<double>(remainingMs()) / static_cast<double>(m_total) : 0;
+    p.save();
+    p.setClipPath(path);
+    QColor track = m_style.color;
+    track.setAlphaF(0.15);
+    p.fillRect(QRectF(box.left(), box.bottom() - 4, box.width(), 4), track);
+    p.fillRect(QRectF(box.left(), box.bottom() - 4, box.width() * left, 4), m_style.color);
+    p.restore();
+    p.setPen(QPen(m_style.frame, 1.5));
+    p.drawPath(path);
+}
+
+void ToastWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_dragging = true;
+    m_dragStartX = static_cast<int>(event->globalPosition().x());
+}
+
+void ToastWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging)
+        return;
+    const int dx = static_cast<int>(event->globalPosition().x()) - m_dragStartX;
+    if (std::abs(dx) > dismissDragPx) {
+        m_dragging = false;
+        dismiss();
+    }
+}
+
+void ToastWidget::mouseReleaseEvent(QMouseEvent *)
+{
+    // A plain click does nothing.
+    m_dragging = false;
+}
+
+ToastHost::ToastHost(QWidget *window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("toastHost"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    m_column->setSizeConstraint(QLayout::SetFixedSize);
+    window->installEventFilter(this);
+    hide();
+}
+
+ToastHost *ToastHost::forWindow(QWidget *window)
+{
+    if (auto *host = window->findChild<ToastHost *>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly))
+        return host;
+    return new ToastHost(window);
+}
+
+void ToastHost::add(ToastWidget *toast)
+{
+    m_column->addWidget(toast);
+    connect(toast, &ToastWidget::dismissed, this, [this, toast] {
+        m_column->removeWidget(toast);
+        if (toasts().isEmpty())
+            hide();
+        else
+            place();
+    });
+    show();
+    raise();
+    place();
+}
+
+QList<ToastWidget *> ToastHost::toasts() const
+{
+    QList<ToastWidget *> out;
+    for (int i = 0; i < m_column->count(); ++i)
+        if (auto *t = qobject_cast<ToastWidget *>(m_column->itemAt(i)->widget()))
+            out << t;
+    return out;
+}
+
+bool ToastHost::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)
+        place();
+    return false;
+}
+
+void ToastHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QWidget *window = parentWidget();
+    move((window->width() - width()) / 2, window->height() - height() - 24);
+}
+
+void ToastHost::place()
+{
+    QWidget *window = parentWidget();
+    m_column->activate();
+    const QSize size = m_column->totalSizeHint();
+    resize(size);
+    move((window->width() - size.width()) / 2, window->height() - size.height() - 24);
+    raise();
+}
+
+void ToastMessage::show(QWidget *context, const QString &message, ToastType type)
+{
+    if (!context)
+        return;
+    QWidget *window = context->window();
+    auto *toast = new ToastWidget(message, type);
+    ToastHost::forWindow(window)->add(toast);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Toasts: a short message at the bottom centre of the window that closes by
+// itself after 8 seconds (paused while the pointer rests on it).
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+
+enum class ToastType { success, failure, warning, help };
+
+struct ToastStyle
+{
+    QColor color;   // text, icon and progress
+    QColor frame;   // frame; the background is a pale tint of it
+};
+ToastStyle toastStyle(ToastType type);
+
+class ToastMessage
+{
+public:
+    ToastMessage() = delete;
+    // Shows `message` over the window of `context`; returns at once.
+    static void show(QWidget *context, const QString &message, ToastType type);
+    // How long a toast stays (before the time scale).
+    static constexpr int lifetimeMs = 8000;
+};
+
+// One toast; public for tests and the screenshot tool.
+class ToastWidget : public QFrame
+{
+    Q_OBJECT
+public:
+    ToastWidget(const QString &message, ToastType type, QWidget *parent = nullptr);
+    ToastType type() const { return m_type; }
+    QString message() const;
+    // Milliseconds left before it closes (on the scaled clock).
+    qint64 remainingMs() const;
+    bool isPaused() const { return m_paused; }
+    void dismiss();
+
+signals:
+    void dismissed();
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void pause();
+    void resume();
+
+    ToastType m_type;
+    ToastStyle m_style;
+    class QLabel *m_label;
+    QTimer m_closeTimer;
+    QTimer m_progressTimer;
+    QElapsedTimer m_running;
+    qint64 m_total = 0;
+    qint64 m_remainingAtStart = 0;
+    bool m_paused = false;
+    bool m_dragging = false;
+    int m_dragStartX = 0;
+};
+
+// The column of toasts at the bottom centre of one window.
+class ToastHost : public QWidget
+{
+    Q_OBJECT
+public:
+    static ToastHost *forWindow(QWidget *window);
+    void add(ToastWidget *toast);
+    QList<ToastWidget *> toasts() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    explicit ToastHost(QWidget *window);
+    void place();
+    class QVBoxLayout *m_column;
+};
