@@ -1,13 +1,31 @@
 // The demo iDempiere server: the fake server with a small Panama shop, on
-// 127.0.0.1 only. Prints its address and the CA file to trust.
-#include "support/fake_server.h"
+// 127.0.0.1 only. Prints its address, the CA file to trust, the demo users
+// and the terminal id.
+#include "support/demo_shop.h"
+#include "support/fake_idempiere.h"
 #include "support/test_ca.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: the event loop picks the byte up.
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,23 +36,62 @@ int main(int argc, char **argv)
     QCommandLineOption stateOpt("state", "Folder for the CA and certificate.", "dir",
                                 QDir::tempPath() + "/quenfold-demo");
     QCommandLineOption portOpt("port", "Port to listen on (0 picks one).", "port", "0");
+    QCommandLineOption productsOpt("products", "Number of products in the shop.", "n", "300");
     parser.addOption(stateOpt);
     parser.addOption(portOpt);
+    parser.addOption(productsOpt);
     parser.process(app);
 
+    bool ok = false;
+    const int products = parser.value(productsOpt).toInt(&ok);
+    if (!ok || products < 1 || products > 100000) {
+        QTextStream(stderr) << "demo server: --products takes a number from 1 to 100000\n";
+        return 2;
+    }
+    const quint16 port = parser.value(portOpt).toUShort(&ok);
+    if (!ok) {
+        QTextStream(stderr) << "demo server: --port takes a port number\n";
+        return 2;
+    }
+
+    if (::pipe(signalPipe) != 0) {
+        QTextStream(stderr) << "demo server: cannot set up signal handling\n";
+        return 1;
+    }
+    ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
     const TestCa &ca = TestCa::in(parser.value(stateOpt) + "/ca");
-    FakeServer server;
-    if (!server.startWith(ca.serverCertFile, ca.serverKeyFile, parser.value(portOpt).toUShort())) {
+    FakeIdempiere fake;
+    if (!fake.startWith(ca.serverCertFile, ca.serverKeyFile, port)) {
         QTextStream(stderr) << "demo server: cannot listen\n";
         return 1;
     }
-    // Stop cleanly on SIGINT/SIGTERM.
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    DemoShopOptions options;
+    options.products = products;
+    options.yappyBaseUrl = fake.baseUrl() + "/yappy";
+    DemoShop::seed(fake, options);
 
     QTextStream out(stdout);
-    out << "url=" << server.baseUrl() << "\n"
-        << "ca=" << ca.caFile << "\n";
+    out << "url=" << fake.baseUrl() << "\n"
+        << "ca=" << ca.caFile << "\n"
+        << "Demo users (demo data, not secrets):\n"
+        << "  cashier (point of sale): user " << DemoShop::kCashierName << "  password " << DemoShop::kCashierPassword
+        << "\n"
+        << "  back office:             user " << DemoShop::kAdminName << "  password " << DemoShop::kAdminPassword
+        << "\n"
+        << "Terminal id for the server dialog (point-of-sale mode): " << DemoShop::kPosId << "\n"
+        << "Leave the terminal id empty for back-office mode.\n"
+        << "Products: " << products << ". Stop with Ctrl+C.\n";
     out.flush();
-    return app.exec();
+
+    const int rc = app.exec();
+    QTextStream(stdout) << "demo server stopped\n";
+    return rc;
 }

@@ -1,0 +1,46 @@
+#pragma once
+// A small, coherent Panama shop in a FakeIdempiere: one client, role,
+// organisation and warehouse, a point-of-sale terminal, tender types, the
+// ITBMS taxes, a price list, products in six categories with stock,
+// customers with addresses and contacts, and the configuration that sign-in
+// reads. The demo users' passwords are demo data.
+#include "support/fake_idempiere.h"
+
+struct DemoShopOptions
+{
+    int products = 300;
+    int customers = 60;
+    // Base URL of the payment service the terminal's configuration names.
+    QString yappyBaseUrl = QStringLiteral("https://127.0.0.1/yappy");
+};
+
+struct DemoShop
+{
+    // Fixed ids, so tests and the demo can name them.
+    static constexpr qint64 kClientId = 1000000;
+    static constexpr qint64 kOtherClientId = 1000001;
+    static constexpr qint64 kCashierRoleId = 1000000;
+    static constexpr qint64 kAdminRoleId = 1000001;
+    static constexpr qint64 kOtherRoleId = 1000002;
+    static constexpr qint64 kOrgId = 1000000;
+    static constexpr qint64 kOtherOrgId = 1000001;
+    static constexpr qint64 kWarehouseId = 1000000;
+    static constexpr qint64 kOtherWarehouseId = 1000001;
+    static constexpr qint64 kPosId = 1000000;
+    static constexpr qint64 kPriceListId = 1000000;
+    static constexpr qint64 kPriceListVersionId = 1000000;
+    static constexpr qint64 kCashierUserId = 1000000;
+    static constexpr qint64 kAdminUserId = 1000001;
+    static constexpr qint64 kCashCustomerId = 1000000;
+    static constexpr qint64 kDiscountChargeId = 1000000;
+
+    static constexpr const char *kCashierName = "cajero";
+    static constexpr const char *kCashierPassword = "Caja.2024";
+    static constexpr const char *kAdminName = "gerente";
+    static constexpr const char *kAdminPassword = "Oficina.2024";
+
+    // The six product categories, in creation order.
+    static QStringList categoryNames();
+
+    static void seed(FakeIdempiere &fake, const DemoShopOptions &options = {});
+};
