@@ -1,3 +1,4 @@
+#include "API/user_data.h"
 #include "shared/app/app_info.h"
 #include "shared/app/deep_link.h"
 #include "shared/app/error_hooks.h"
@@ -31,8 +32,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Error listening to link: %s\n", listenError.toLocal8Bit().constData());
 
     StartupSteps steps;
-    // Wired to the session and record-store layers as they land.
-    steps.loadCachedUser = []() -> QCoro::Task<> { co_return; };
+    steps.loadCachedUser = []() -> QCoro::Task<> {
+        UserData::loadFromCache();
+        co_return;
+    };
+    // Wired to the record store's cache front when it lands.
     steps.mainApp.loginFactory = [] { return new PlaceholderLoginPage; };
     steps.mainApp.prepareStore = []() -> QCoro::Task<> { co_return; };
     steps.mainApp.deepLinks = &deepLinks;
