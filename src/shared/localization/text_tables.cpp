@@ -5,6 +5,7 @@ const std::vector<TextTableSlice> &allTextSlices()
     static const std::vector<TextTableSlice> slices{
         commonTextSlice(),
         shellTextSlice(),
+        placeholdersTextSlice(),
     };
     return slices;
 }

@@ -13,5 +13,6 @@
 
 TextTableSlice commonTextSlice();
 TextTableSlice shellTextSlice();
+TextTableSlice placeholdersTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
