@@ -1,5 +1,7 @@
 #include "views/Home/order/order_new_page.h"
 
+#include <QLabel>
+
 OrderNewPage::OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId, std::optional<QString> docTypeName,
                            std::optional<QString> docSubTypeSO, QWidget *parent)
     : PlaceholderScreen(QStringLiteral("placeholderOrderNew"), QStringLiteral("placeholderComingSoon"), parent),
