@@ -122,7 +122,9 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(hovered, &enter);
         QVERIFY(hovered->isPaused());
-        QTest::qWait(40);   // 8 s scaled to 8 ms, five times over
+        // The other toast closes by itself (8 s scaled); the hovered one stays.
+        QTRY_COMPARE(host->toasts(), QList<ToastWidget *>{hovered});
+        QTest::qWait(40);
         QCOMPARE(host->toasts(), QList<ToastWidget *>{hovered});
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(hovered, &leave);

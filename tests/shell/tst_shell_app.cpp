@@ -129,7 +129,7 @@ private slots:
             co_return;
         };
         steps.readDarkMode = []() -> QCoro::Task<bool> {
-            co_await async::delay(std::chrono::seconds(40));   // past the 30 s limit
+            co_await async::delay(std::chrono::hours(1));   // far past the 30 s limit
             co_return true;
         };
         auto window = startApp(log, steps);
