@@ -134,6 +134,7 @@ private slots:
         };
         auto window = startApp(log, steps);
         QTRY_COMPARE(window->phase(), StartupApp::Phase::handedOver);
+        QTRY_VERIFY(logText().contains(" APP_FRAME"));   // written after the first frame
         QVERIFY(!appThemeNotifier().isDark());
         QVERIFY2(inOrder(logText(), {" ERROR user.loadFromCache: no user", " CONTINUE_WITHOUT user.loadFromCache",
                                      " ERROR preferences.theme: TimeoutException", " CONTINUE_WITHOUT preferences.theme",
