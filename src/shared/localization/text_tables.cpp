@@ -4,6 +4,7 @@ const std::vector<TextTableSlice> &allTextSlices()
 {
     static const std::vector<TextTableSlice> slices{
         commonTextSlice(),
+        widgetsTextSlice(),
     };
     return slices;
 }

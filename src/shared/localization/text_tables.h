@@ -12,5 +12,6 @@
     }
 
 TextTableSlice commonTextSlice();
+TextTableSlice widgetsTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
