@@ -242,7 +242,9 @@ void CategoryFilterSheet::close(std::optional<CategorySelection> result)
     m_closed = true;
     hide();
     emit finished(std::move(result));
-    deleteLater();
+    // Only a sheet opened by showCategoryFilterSheet belongs to nobody else.
+    if (testAttribute(Qt::WA_DeleteOnClose))
+        deleteLater();
 }
 
 void CategoryFilterSheet::layoutPanel()
@@ -315,6 +317,7 @@ QCoro::Task<std::optional<CategorySelection>> showCategoryFilterSheet(std::vecto
                                                                       CategorySelection chosen)
 {
     QPointer<CategoryFilterSheet> sheet = new CategoryFilterSheet(std::move(categories), screen, chosen);
+    sheet->setAttribute(Qt::WA_DeleteOnClose, true);
     sheet->show();
     sheet->raise();
     sheet->setFocus();
