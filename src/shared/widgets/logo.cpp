@@ -4,6 +4,17 @@
 
 #include <QPixmap>
 
+// The pictures live in the core library's resources, which a static link
+// drops unless they are registered by hand.
+static void registerLogoPictures()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 Logo::Logo(int width, QWidget *parent) : QLabel(parent), m_width(width)
 {
     setAlignment(Qt::AlignCenter);
@@ -13,6 +24,7 @@ Logo::Logo(int width, QWidget *parent) : QLabel(parent), m_width(width)
 
 QString Logo::assetPath()
 {
+    registerLogoPictures();
     return WidgetTheme::current().dark ? QStringLiteral(":/assets/img/logoBlanco.png")
                                        : QStringLiteral(":/assets/img/logo.png");
 }
