@@ -1,4 +1,5 @@
 #include "theme/app_themes.h"
+#include "theme/widget_theme_bridge.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -248,6 +249,7 @@ void AppThemeNotifier::setValue(const AppTheme &theme)
 {
     emit aboutToChange();
     m_theme = theme;
+    WidgetTheme::setCurrent(widgetThemeFrom(m_theme));
     emit changed();
 }
 

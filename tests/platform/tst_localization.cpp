@@ -1,4 +1,5 @@
 #include "shared/localization/localization.h"
+#include "shared/localization/text_tables.h"
 #include "support/test_environment.h"
 
 #include <QSignalSpy>
@@ -21,6 +22,27 @@ private slots:
                 onlyEn << it.key();
         QVERIFY2(onlyEs.isEmpty(), qPrintable("only in es: " + onlyEs.join(", ")));
         QVERIFY2(onlyEn.isEmpty(), qPrintable("only in en: " + onlyEn.join(", ")));
+    }
+
+    void noKeyIsDefinedTwice()
+    {
+        // Areas keep separate slices; a key defined in two of them would make
+        // one area's text silently win over the other's.
+        for (bool english : {false, true}) {
+            QSet<QString> seen;
+            QStringList twice;
+            for (const TextTableSlice &slice : allTextSlices()) {
+                const TextEntry *entries = english ? slice.en : slice.es;
+                const std::size_t count = english ? slice.enCount : slice.esCount;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const QString key = QString::fromUtf8(entries[i].key);
+                    if (seen.contains(key))
+                        twice << key;
+                    seen.insert(key);
+                }
+            }
+            QVERIFY2(twice.isEmpty(), qPrintable("defined twice: " + twice.join(", ")));
+        }
     }
 
     void switchingNotifiesAndPlaceholdersFill()
