@@ -143,7 +143,9 @@ QCoro::Task<> StorageBackendVm::compact(std::function<std::vector<FramePtr>()> l
     if (m_compactionScheduled)
         co_return;
     m_compactionScheduled = true;
-    co_await m_sync.syncReadWrite([this, liveFrames = std::move(liveFrames)]() -> QCoro::Task<> {
+    // Named objects only: temporaries inside a co_await expression are not
+    // safe with every compiler.
+    ReadWriteSync::Job job = [this, liveFrames]() -> QCoro::Task<> {
         try {
             compactNow(liveFrames());
         } catch (...) {
@@ -152,7 +154,9 @@ QCoro::Task<> StorageBackendVm::compact(std::function<std::vector<FramePtr>()> l
         }
         m_compactionScheduled = false;
         co_return;
-    });
+    };
+    QCoro::Task<> task = m_sync.syncReadWrite(std::move(job));
+    co_await std::move(task);
 }
 
 void StorageBackendVm::compactNow(std::vector<FramePtr> frames)

@@ -90,7 +90,8 @@ QCoro::Task<> BoxImpl::putAll(Entries entries)
     frames.reserve(entries.size());
     for (auto &[key, value] : entries)
         frames.push_back(Frame::make(std::move(key), std::move(value)));
-    co_await writeFrames(std::move(frames));
+    QCoro::Task<> task = writeFrames(std::move(frames));
+    co_await std::move(task);
 }
 
 QCoro::Task<> BoxImpl::deleteAll(std::vector<Key> keys)
@@ -101,7 +102,8 @@ QCoro::Task<> BoxImpl::deleteAll(std::vector<Key> keys)
     for (Key &key : keys)
         if (m_keystore.containsKey(key))
             frames.push_back(Frame::deletion(std::move(key)));
-    co_await writeFrames(std::move(frames));
+    QCoro::Task<> task = writeFrames(std::move(frames));
+    co_await std::move(task);
 }
 
 QCoro::Task<> BoxImpl::writeFrames(std::vector<FramePtr> frames)
@@ -112,7 +114,8 @@ QCoro::Task<> BoxImpl::writeFrames(std::vector<FramePtr> frames)
         co_return;
     std::exception_ptr error;
     try {
-        co_await m_backend->writeFrames(frames);
+        QCoro::Task<> task = m_backend->writeFrames(frames);
+        co_await std::move(task);
     } catch (...) {
         error = std::current_exception();
     }
@@ -136,7 +139,9 @@ QCoro::Task<> BoxImpl::compact()
     auto self = shared_from_this();
     checkOpen();
     if (m_backend->supportsCompaction() && m_keystore.deletedEntries() != 0) {
-        co_await m_backend->compact([self] { return self->m_keystore.framesToKeep(); });
+        std::function<std::vector<FramePtr>()> frames = [self] { return self->m_keystore.framesToKeep(); };
+        QCoro::Task<> task = m_backend->compact(std::move(frames));
+        co_await std::move(task);
         m_keystore.resetDeletedEntries();
     }
 }

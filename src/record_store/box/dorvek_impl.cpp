@@ -58,7 +58,8 @@ QCoro::Task<std::shared_ptr<Box>> DorvekImpl::openBox(QString name)
     try {
         auto backend = backendManager().open(name, m_homePath);
         created = std::make_shared<BoxImpl>(name, this, backend);
-        co_await created->initialize();
+        QCoro::Task<> initializing = created->initialize();
+        co_await std::move(initializing);
         m_boxes.insert(name, created);
     } catch (...) {
         error = std::current_exception();

@@ -51,7 +51,8 @@ QCoro::Task<> LocalCacheStorage::initialize()
         m_initialization = result;
         async::spawn([](Initializer init, SharedResult<> result) -> QCoro::Task<> {
             try {
-                if (!co_await async::boundedWait(init(), kLimit))
+                QCoro::Task<bool> bounded = async::boundedWait(init(), kLimit);
+                if (!co_await std::move(bounded))
                     throw cache::CacheTimeoutError("TimeoutException after 0:00:30.000000: Future not completed");
                 result.complete();
             } catch (...) {
@@ -70,7 +71,8 @@ QCoro::Task<std::shared_ptr<Box>> LocalCacheStorage::openBox(QString name)
     std::shared_ptr<Box> box;
     try {
         co_await initialize();
-        auto opened = co_await async::boundedWait(m_store.openBox(name), kLimit);
+        auto bounded = async::boundedWait(m_store.openBox(name), kLimit);
+        auto opened = co_await std::move(bounded);
         if (!opened)
             throw cache::CacheTimeoutError("TimeoutException after 0:00:30.000000: Future not completed");
         box = *opened;
