@@ -96,7 +96,19 @@ QCoro::Task<> StorageBackendVm::writeFrames(std::vector<FramePtr> frames)
 
         const QByteArrayView bytes = writer.toBytes();
         try {
-            m_writeRaf->write(bytes.data(), bytes.size());
+            // The batch's first four bytes go last: a process killed in the
+            // middle of the write leaves a frame length of zero in front of
+            // whatever reached the file, so the next opening drops the whole
+            // batch instead of keeping its first frames.
+            if (bytes.size() > 4) {
+                m_writeRaf->setPosition(m_writeOffset + 4);
+                m_writeRaf->write(bytes.data() + 4, bytes.size() - 4);
+                m_writeRaf->setPosition(m_writeOffset);
+                m_writeRaf->write(bytes.data(), 4);
+                m_writeRaf->setPosition(m_writeOffset + bytes.size());
+            } else {
+                m_writeRaf->write(bytes.data(), bytes.size());
+            }
         } catch (...) {
             // Cut off whatever part of the batch reached the file, so that it
             // can never come back at the next opening.
