@@ -6,7 +6,6 @@
 #include "record_store/registry/type_registry.h"
 #include "record_store/util/dorvek_error.h"
 
-#include <QStringDecoder>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +13,31 @@ namespace record_store {
 
 namespace {
 constexpr double kTwoPow63 = 9223372036854775808.0;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool isValidUtf8(const uint8_t *s, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const uint8_t c = s[i];
+        if (c < 0x80) { ++i; continue; }
+        int extra;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (n - i <= extra) return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
 
 QString decodeUtf8(const char *data, qsizetype n)
 {
@@ -23,11 +47,9 @@ QString decodeUtf8(const char *data, qsizetype n)
         if (u[i] >= 0x80) { ascii = false; break; }
     if (ascii)
         return QString::fromLatin1(data, n);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(QByteArrayView(data, n));
-    if (decoder.hasError())
+    if (!isValidUtf8(u, n))
         throw FormatError("Malformed UTF-8 data.");
-    return text;
+    return QString::fromUtf8(data, n);
 }
 } // namespace
 
