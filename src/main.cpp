@@ -1,4 +1,5 @@
 #include "API/user_data.h"
+#include "shared/cache/local_cache_storage.h"
 #include "shared/app/app_info.h"
 #include "shared/app/deep_link.h"
 #include "shared/app/error_hooks.h"
@@ -36,9 +37,13 @@ int main(int argc, char *argv[])
         UserData::loadFromCache();
         co_return;
     };
-    // Wired to the record store's cache front when it lands.
+    // The record store's lines go to the start-up log of this run.
+    LocalCacheStorage::instance().setLogSink([](const QString &line) {
+        if (auto *log = StartupDiagnostics::current())
+            log->record(line);
+    });
     steps.mainApp.loginFactory = [] { return new PlaceholderLoginPage; };
-    steps.mainApp.prepareStore = []() -> QCoro::Task<> { co_return; };
+    steps.mainApp.prepareStore = []() -> QCoro::Task<> { return LocalCacheStorage::instance().initialize(); };
     steps.mainApp.deepLinks = &deepLinks;
 
     StartupApp window([steps](StartupDiagnostics &log) { return _initializeApp(log, steps); }, diagnostics);
