@@ -67,6 +67,8 @@ private slots:
         fake->insert("M_Product", {{"id", 900}, {"Name", "Té"}, {"SKU", "TE-1"}, {"Value", "TE-1"}});
         fake->insert("M_ProductPrice", {{"id", 301}, {"M_Product_ID", 900}, {"M_PriceList_Version_ID", 201}, {"PriceStd", 3.5}});
         fake->insert("M_ProductPrice", {{"id", 302}, {"M_Product_ID", 900}, {"M_PriceList_Version_ID", 202}, {"PriceStd", 4.0}});
+        fake->declareTable("M_Product_Category");
+        fake->declareTable("C_TaxCategory");
         invalidations = 0;
         invalidationFails = false;
     }

@@ -202,7 +202,8 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
                       + r.text());
             co_return std::nullopt;
         }
-        const Json &first = serverread::firstRecord(serverread::decodeDeclared(r));
+        const Json page = serverread::decodeDeclared(r);
+        const Json &first = serverread::firstRecord(page);
         auto versions = first.find("M_PriceList_Version");
         if (versions == first.end() || !versions->is_array() || versions->empty())
             co_return std::nullopt;
