@@ -117,7 +117,7 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
     column->addWidget(m_loading);
     column->addWidget(m_cancel);
 
-    pageColumn->addWidget(new CustomContainer(form), 0, Qt::AlignHCenter | Qt::AlignTop);
+    pageColumn->addWidget(new CustomContainer(form));
     pageColumn->addStretch();
     scroll->setWidget(page);
     root->addWidget(scroll, 1);

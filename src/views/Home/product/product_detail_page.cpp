@@ -109,7 +109,7 @@ ProductDetailPage::ProductDetailPage(Json record, QWidget *parent) : QWidget(par
     column->addWidget(m_save);
     column->addWidget(m_loading);
 
-    pageColumn->addWidget(new CustomContainer(form), 0, Qt::AlignHCenter | Qt::AlignTop);
+    pageColumn->addWidget(new CustomContainer(form));
     pageColumn->addStretch();
     scroll->setWidget(page);
     root->addWidget(scroll, 1);
