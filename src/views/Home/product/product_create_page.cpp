@@ -33,7 +33,6 @@ QStackedWidget *placeholderStack(QWidget *parent, QWidget *loaded)
     auto *shimmer = new ShimmerList(1, 0, stack);
     stack->addWidget(shimmer);
     stack->addWidget(loaded);
-    stack->setFixedHeight(ShimmerList::kBarHeight - 20);
     return stack;
 }
 
@@ -117,7 +116,11 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
     column->addWidget(m_loading);
     column->addWidget(m_cancel);
 
-    pageColumn->addWidget(new CustomContainer(form));
+    auto *centered = new QHBoxLayout;
+    centered->addStretch(1);
+    centered->addWidget(new CustomContainer(form), 100);
+    centered->addStretch(1);
+    pageColumn->addLayout(centered);
     pageColumn->addStretch();
     scroll->setWidget(page);
     root->addWidget(scroll, 1);

@@ -16,6 +16,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/product/product_icons.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -28,7 +29,6 @@ QStackedWidget *placeholderStack(QWidget *parent, QWidget *loaded)
     auto *stack = new QStackedWidget(parent);
     stack->addWidget(new ShimmerList(1, 0, stack));
     stack->addWidget(loaded);
-    stack->setFixedHeight(ShimmerList::kBarHeight - 20);
     return stack;
 }
 
@@ -109,7 +109,11 @@ ProductDetailPage::ProductDetailPage(Json record, QWidget *parent) : QWidget(par
     column->addWidget(m_save);
     column->addWidget(m_loading);
 
-    pageColumn->addWidget(new CustomContainer(form));
+    auto *centered = new QHBoxLayout;
+    centered->addStretch(1);
+    centered->addWidget(new CustomContainer(form), 100);
+    centered->addStretch(1);
+    pageColumn->addLayout(centered);
     pageColumn->addStretch();
     scroll->setWidget(page);
     root->addWidget(scroll, 1);
