@@ -1,0 +1,44 @@
+#pragma once
+// The dialog that creates a product category: one name field, Cancel and
+// Save; Save asks for confirmation, then creates the category on the server.
+// A tap outside does not close it.
+#include "platform/json.h"
+#include "views/Home/product/product_screen_parts.h"
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TextfieldTheme;
+
+class CreateCategoryDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    CreateCategoryDialog(QWidget *parent, const QString &title, const QString &initialName,
+                         YesNoQuestion confirmation, QuestionHandler ask = askYesNo);
+
+    TextfieldTheme *nameField() const { return m_name; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    bool isWorking() const { return m_working; }
+
+    // Save as the button runs it.
+    QCoro::Task<> trySave();
+
+signals:
+    // The server's record and the name as typed; the dialog then closes.
+    void created(const Json &category, const QString &typedName);
+
+private:
+    void refresh();
+
+    YesNoQuestion m_confirmation;
+    QuestionHandler m_ask;
+    TextfieldTheme *m_name;
+    QPushButton *m_save;
+    QPushButton *m_cancel;
+    QProgressBar *m_progress;
+    bool m_working = false;
+};

@@ -1,0 +1,350 @@
+#include "views/Home/product/product_form_service.h"
+
+#include "API/end_points.h"
+#include "API/server_read.h"
+#include "API/token.h"
+#include "platform/http_client.h"
+#include "platform/query.h"
+#include "views/Auth/sign_in.h"
+#if __has_include("views/Home/product/product_repository.h")
+#include "views/Home/product/product_repository.h"
+#define HAVE_REPO 1
+#endif
+
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// The product module reports to the console, not to the in-app log.
+void printLine(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
+QString num(qint64 n) { return QString::number(n); }
+
+HttpHeaders jsonHeaders() { return serverread::headers(serverread::contentTypeJson, Token::authorization); }
+HttpHeaders utf8Headers() { return serverread::headers(serverread::contentTypeUtf8, Token::authorization); }
+
+ActionResult failure(const QString &message)
+{
+    return Json{{"success", false}, {"message", message.toStdString()}};
+}
+
+Json priceFields(Json body, double price)
+{
+    body["PriceStd"] = price;
+    body["PriceLimit"] = price;
+    body["PriceList"] = price;
+    return body;
+}
+
+QCoro::Task<> repositoryInvalidate(qint64 productId)
+{
+#ifdef HAVE_REPO
+    co_await ProductRepository::instance().invalidateProduct(productId);
+#else
+    Q_UNUSED(productId);
+    co_return;
+#endif
+}
+
+ProductInvalidator &invalidator()
+{
+    static ProductInvalidator current = repositoryInvalidate;
+    return current;
+}
+
+// The writes are on the server by now: a cache that could not follow is
+// logged, never reported as a failed write (a retry would duplicate it).
+QCoro::Task<> invalidateAfterWrite(qint64 productId, QString what)
+{
+    try {
+        co_await invalidator()(productId);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("No se pudo actualizar la caché tras ") + what + QStringLiteral(": ") + err(e));
+    }
+}
+
+QString textOrEmpty(const Json &record, const char *key)
+{
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// {"id", "name"} entries of a lookup answer; nothing when it has no list.
+std::optional<ChoiceList> choicesOf(const HttpResponse &r, bool categoryNames)
+{
+    const Json page = serverread::decodeUtf8(r);
+    auto it = page.is_object() ? page.find("records") : page.end();
+    if (!page.is_object() || it == page.end() || !it->is_array()) {
+        printLine(QStringLiteral("Error: formato inesperado de la respuesta."));
+        return std::nullopt;
+    }
+    ChoiceList out;
+    for (const Json &row : *it) {
+        if (!row.is_object())
+            continue;
+        QString name = textOrEmpty(row, "Name");
+        if (categoryNames && !row.contains("Name"))
+            name = textOrEmpty(row, "name");
+        out.push_back(Json{{"id", row.value("id", Json())}, {"name", name.toStdString()}});
+    }
+    return out;
+}
+
+QCoro::Task<std::optional<ChoiceList>> lookup(ScreenContext context, QString url, bool categories)
+{
+    try {
+        co_await usuarioAuth(context);
+        const HttpResponse r = co_await http::get(QUrl(url), utf8Headers());
+        if (r.status == 200)
+            co_return choicesOf(r, categories);
+        printLine(QStringLiteral("Error: ") + num(r.status) + QStringLiteral(", ") + r.text());
+    } catch (const std::exception &e) {
+        printLine((categories ? QStringLiteral("Error al obtener categorías de productos: ")
+                              : QStringLiteral("Error al obtener impuestos de productos: "))
+                  + err(e));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> parseProductPrice(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString normalized = normalizedPriceText(text);
+    if (!decimal.match(normalized).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = normalized.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString normalizedPriceText(const QString &text)
+{
+    return text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+Json productCreateBody(const QString &name, const QString &sku, const QString &upc, const QString &productType,
+                       qint64 categoryId, qint64 taxCategoryId)
+{
+    Json body = Json::object();
+    body["Name"] = name.toStdString();
+    body["C_UOM_ID"] = 100;
+    body["M_Product_Category_ID"] = categoryId;
+    body["C_TaxCategory_ID"] = taxCategoryId;
+    if (!sku.isEmpty())
+        body["SKU"] = sku.toStdString();
+    if (!upc.isEmpty())
+        body["UPC"] = upc.toStdString();
+    body["Value"] = (sku.isEmpty() ? name : sku).toStdString();
+    body["IsSold"] = true;
+    body["ProductType"] = productType.toStdString();
+    return body;
+}
+
+Json productUpdateBody(const QString &name, const QString &sku, const QString &upc, const QString &productType,
+                       qint64 categoryId, qint64 taxCategoryId)
+{
+    Json body = Json::object();
+    body["Name"] = name.toStdString();
+    if (!sku.isEmpty())
+        body["SKU"] = sku.toStdString();
+    if (!upc.isEmpty())
+        body["UPC"] = upc.toStdString();
+    body["C_TaxCategory_ID"] = Json{{"id", taxCategoryId}};
+    body["M_Product_Category_ID"] = Json{{"id", categoryId}};
+    body["ProductType"] = productType.toStdString();
+    return body;
+}
+
+void setProductInvalidatorForTests(ProductInvalidator replacement)
+{
+    invalidator() = replacement ? std::move(replacement) : ProductInvalidator(repositoryInvalidate);
+}
+
+QCoro::Task<bool> productSKUExists(QString sku)
+{
+    const QUrl url = query::Url(EndPoints::mProduct())
+                         .filter(QStringLiteral("SKU eq '") + query::doubleQuotes(sku) + QStringLiteral("'"))
+                         .url();
+    const HttpResponse r = co_await http::get(url, jsonHeaders());
+    if (r.status == 200) {
+        const auto count = json::integer(serverread::decodeDeclared(r), "row-count");
+        co_return count.value_or(0) > 0;
+    }
+    printLine(num(r.status) + QStringLiteral(" ") + r.text());
+    co_return false;
+}
+
+QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
+{
+    try {
+        const QUrl url = query::Url(EndPoints::mPriceList())
+                             .filter(QStringLiteral("IsSOPriceList eq true AND IsDefault eq true"))
+                             .expand(QStringLiteral("M_PriceList_Version"))
+                             .url();
+        const HttpResponse r = co_await http::get(url, jsonHeaders());
+        if (r.status != 200) {
+            printLine(QStringLiteral("Error en getMPriceListVersionID: ") + num(r.status) + QStringLiteral(", ")
+                      + r.text());
+            co_return std::nullopt;
+        }
+        const Json page = serverread::decodeDeclared(r);
+        const Json &first = serverread::firstRecord(page);
+        auto versions = first.find("M_PriceList_Version");
+        if (versions == first.end() || !versions->is_array() || versions->empty())
+            co_return std::nullopt;
+        co_return json::integer(versions->front(), "id");
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Error en getMPriceListVersionID: ") + err(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QString sku, QString upc,
+                                      QString priceText, QString productType, qint64 categoryId,
+                                      qint64 taxCategoryId)
+{
+    try {
+        co_await usuarioAuth(context);
+        if (co_await productSKUExists(sku))
+            co_return failure(QStringLiteral("Ya existe un producto con este SKU."));
+
+        const HttpResponse created = co_await http::postJson(
+            QUrl(EndPoints::mProduct()), jsonHeaders(),
+            productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId));
+        if (created.status != 201) {
+            printLine(QStringLiteral("Error al crear el producto: ") + num(created.status) + QStringLiteral(" ")
+                      + created.text());
+            co_return failure(QStringLiteral("Error al crear el producto."));
+        }
+        const Json product = serverread::decodeDeclared(created);
+        if (!product.is_object() || !product.contains("id") || !product["id"].is_number_integer())
+            throw std::runtime_error("la respuesta del producto no trae un id entero");
+        const qint64 productId = product["id"].get<qint64>();
+
+        const std::optional<qint64> versionId = co_await getMPriceListVersionID();
+        if (!versionId)
+            co_return failure(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
+
+        const std::optional<double> price = parseProductPrice(priceText);
+        if (!price)
+            throw std::runtime_error("precio no numérico: " + priceText.toStdString());
+        const Json priceBody = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}},
+                                           *price);
+        const HttpResponse priced = co_await http::postJson(QUrl(EndPoints::mProductPrice()), jsonHeaders(), priceBody);
+        if (priced.status != 201) {
+            printLine(QStringLiteral("Error al crear precio: ") + num(priced.status) + QStringLiteral(" ")
+                      + priced.text());
+            co_return failure(QStringLiteral("Error al crear el precio."));
+        }
+        co_await invalidateAfterWrite(productId, QStringLiteral("crear el producto"));
+        co_return Json{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Excepción general: ") + err(e));
+    }
+    co_return failure(QStringLiteral("Error inesperado al crear el producto."));
+}
+
+QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString name)
+{
+    try {
+        co_await usuarioAuth(context);
+        const Json body{{"Name", name.toStdString()}, {"Value", name.toStdString()}};
+        const HttpResponse r = co_await http::postJson(QUrl(EndPoints::mProductCategory()), jsonHeaders(), body);
+        if (r.status == 201 || r.status == 200)
+            co_return Json{{"success", true},
+                           {"message", "Categoría creada con éxito."},
+                           {"category", serverread::decodeDeclared(r)}};
+        printLine(QStringLiteral("Error al crear la categoría: ") + num(r.status) + QStringLiteral(" ") + r.text());
+        co_return failure(QStringLiteral("Error al crear la categoría."));
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Excepción general en postProductCategory: ") + err(e));
+    }
+    co_return failure(QStringLiteral("Error inesperado al crear la categoría."));
+}
+
+QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext context)
+{
+    return lookup(context, EndPoints::mProductCategory(), true);
+}
+
+QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context)
+{
+    return lookup(context, EndPoints::cTaxCategory(), false);
+}
+
+QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId)
+{
+    try {
+        const QUrl url = query::Url(EndPoints::mProductPrice())
+                             .filter(QStringLiteral("M_Product_ID eq ") + num(productId))
+                             .url();
+        const HttpResponse r = co_await http::get(url, jsonHeaders());
+        if (r.status != 200) {
+            printLine(QStringLiteral("Error al obtener M_ProductPrice_ID: ") + num(r.status) + QStringLiteral(" - ")
+                      + r.text());
+            co_return std::nullopt;
+        }
+        const Json rows = serverread::records(serverread::decodeDeclared(r));
+        if (rows.empty())
+            co_return std::nullopt;
+        co_return json::integer(rows.front(), "id");
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Excepción en getMProductPriceID: ") + err(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
+                                     QString upc, QString priceText, QString productType, qint64 categoryId,
+                                     qint64 taxCategoryId)
+{
+    try {
+        // A price that is not a number would zero the product's price: refuse
+        // it before anything is written.
+        const std::optional<double> price = parseProductPrice(priceText);
+        if (!price) {
+            printLine(QStringLiteral("Precio no válido en putProduct: ") + priceText);
+            co_return failure(QStringLiteral("Precio no válido."));
+        }
+
+        co_await usuarioAuth(context);
+        const QUrl productUrl(EndPoints::mProduct() + QStringLiteral("/") + num(productId));
+        const HttpResponse updated = co_await http::putJson(
+            productUrl, utf8Headers(), productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId));
+        if (updated.status != 200) {
+            printLine(QStringLiteral("Error actualizando producto: ") + updated.text());
+            co_return failure(QStringLiteral("Error al actualizar producto."));
+        }
+
+        const std::optional<qint64> priceId = co_await getMProductPriceID(productId);
+        if (!priceId)
+            co_return failure(QStringLiteral("No se encontró M_ProductPrice para este producto."));
+
+        const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + num(*priceId));
+        const HttpResponse priced = co_await http::putJson(priceUrl, jsonHeaders(), priceFields(Json::object(), *price));
+        if (priced.status != 200) {
+            printLine(QStringLiteral("Error actualizando precio: ") + priced.text());
+            co_return failure(QStringLiteral("Error al actualizar precio."));
+        }
+        co_await invalidateAfterWrite(productId, QStringLiteral("actualizar el producto"));
+        co_return Json{{"success", true}};
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Excepción en putProduct: ") + err(e));
+        co_return failure(QStringLiteral("Excepción: ") + err(e));
+    }
+}

@@ -1,0 +1,179 @@
+#include "views/Home/product/product_form_state.h"
+
+#include <QPointer>
+
+namespace {
+
+QString recordText(const Json &record, const char *key)
+{
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// The plain text of a number: 12.5 gives "12.5", 12.0 gives "12".
+QString numberText(const Json &value)
+{
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number())
+        return QString::number(value.get<double>(), 'g', 15);
+    return {};
+}
+
+QString choiceName(const Json &entry)
+{
+    if (entry.contains("name") && entry["name"].is_string())
+        return QString::fromStdString(entry["name"].get<std::string>());
+    if (entry.contains("Name") && entry["Name"].is_string())
+        return QString::fromStdString(entry["Name"].get<std::string>());
+    return {};
+}
+
+} // namespace
+
+ProductFormState::ProductFormState(QObject *parent) : QObject(parent) {}
+
+ChoiceList ProductFormState::productTypeChoices()
+{
+    return {Json{{"id", "I"}, {"name", "Artículo"}}, Json{{"id", "S"}, {"name", "Servicio"}}};
+}
+
+void ProductFormState::fillFrom(const Json &record)
+{
+    m_name = recordText(record, "name");
+    m_sku = recordText(record, "sku");
+    m_upc = recordText(record, "upc");
+    m_priceText = record.contains("price") ? numberText(record["price"]) : QString();
+    m_categoryId = json::integer(record, "category");
+    m_taxCategoryId = json::integer(record, "C_TaxCategory_ID");
+    m_productType = recordText(record, "ProductType");
+}
+
+void ProductFormState::setName(const QString &name)
+{
+    m_name = name;
+    revalidate();
+}
+
+void ProductFormState::setPriceText(const QString &text)
+{
+    m_priceText = text;
+    revalidate();
+}
+
+void ProductFormState::chooseProductType(const Json &code)
+{
+    if (code.is_string())
+        m_productType = QString::fromStdString(code.get<std::string>());
+    revalidate();
+}
+
+void ProductFormState::chooseCategory(std::optional<qint64> id)
+{
+    m_categoryId = id;
+    revalidate();
+}
+
+void ProductFormState::chooseTaxCategory(std::optional<qint64> id)
+{
+    m_taxCategoryId = id;
+    revalidate();
+}
+
+void ProductFormState::setCategoryText(const QString &text)
+{
+    m_categoryText = text;
+    m_categoryId.reset();
+    for (const Json &c : m_categories) {
+        if (choiceName(c) == text) {
+            m_categoryId = json::integer(c, "id");
+            break;
+        }
+    }
+    revalidate();
+}
+
+void ProductFormState::addCreatedCategory(const Json &category, const QString &typedName)
+{
+    QString name = recordText(category, "Name");
+    if (name.isEmpty() && !category.contains("Name"))
+        name = recordText(category, "name");
+    if (!category.contains("Name") && !category.contains("name"))
+        name = typedName;
+    m_categories.push_back(Json{{"id", category.value("id", Json())}, {"name", name.toStdString()}});
+    m_categoryText = typedName;
+    m_categoryId = json::integer(category, "id");
+    emit choicesChanged();
+    revalidate();
+}
+
+QCoro::Task<> ProductFormState::loadChoices(ScreenContext context)
+{
+    QPointer<ProductFormState> self(this);
+    auto categories = getMProductCategoryID(context);
+    auto taxes = getCTaxCategoryID(context);
+    // Both requests are under way; apply each as it ends.
+    auto applyCategories = [](QPointer<ProductFormState> s, QCoro::Task<std::optional<ChoiceList>> t) -> QCoro::Task<> {
+        auto list = co_await std::move(t);
+        if (s)
+            s->setCategories(std::move(list));
+    };
+    auto applyTaxes = [](QPointer<ProductFormState> s, QCoro::Task<std::optional<ChoiceList>> t) -> QCoro::Task<> {
+        auto list = co_await std::move(t);
+        if (s)
+            s->setTaxCategories(std::move(list));
+    };
+    auto a = applyCategories(self, std::move(categories));
+    auto b = applyTaxes(self, std::move(taxes));
+    co_await std::move(a);
+    co_await std::move(b);
+}
+
+void ProductFormState::setCategories(std::optional<ChoiceList> list)
+{
+    m_categories = list.value_or(ChoiceList{});
+    m_categoriesLoading = false;
+    emit choicesChanged();
+    emit changed();
+}
+
+void ProductFormState::setTaxCategories(std::optional<ChoiceList> list)
+{
+    m_taxCategories = list.value_or(ChoiceList{});
+    m_taxLoading = false;
+    m_noTaxCategories = m_taxCategories.empty();
+    emit choicesChanged();
+    emit changed();
+}
+
+bool ProductFormState::computeValid() const
+{
+    return !m_name.isEmpty() && parseProductPrice(m_priceText).has_value() && m_categoryId.has_value()
+           && m_taxCategoryId.has_value() && !m_taxCategories.empty();
+}
+
+void ProductFormState::revalidate()
+{
+    m_valid = computeValid();
+    emit changed();
+}
+
+void ProductFormState::setSaving(bool saving)
+{
+    m_saving = saving;
+    emit changed();
+}
+
+QCoro::Task<ActionResult> ProductFormState::create(ScreenContext context)
+{
+    return postProduct(context, m_name, m_sku, m_upc, normalizedPriceText(m_priceText), m_productType,
+                       m_categoryId.value_or(0), m_taxCategoryId.value_or(0));
+}
+
+QCoro::Task<ActionResult> ProductFormState::update(ScreenContext context, qint64 productId)
+{
+    return putProduct(context, productId, m_name, m_sku, m_upc, normalizedPriceText(m_priceText), m_productType,
+                      m_categoryId.value_or(0), m_taxCategoryId.value_or(0));
+}

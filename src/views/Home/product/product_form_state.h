@@ -1,0 +1,90 @@
+#pragma once
+// What the new-product and product-edit forms hold and decide, apart from
+// their widgets: the typed values, the loaded choices, validity and saving.
+#include "platform/json.h"
+#include "shared/session_ui.h"
+#include "views/Home/product/product_form_service.h"
+
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class ProductFormState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ProductFormState(QObject *parent = nullptr);
+
+    // The two fixed product types as {id, name}.
+    static ChoiceList productTypeChoices();
+
+    // Fills the form from a catalogue record (edit form); validity is not computed.
+    void fillFrom(const Json &record);
+    // Sets the name before the form follows its fields (no validity check).
+    void prefillName(const QString &name) { m_name = name; }
+
+    // User edits: each computes validity again.
+    void setName(const QString &name);
+    void setSku(const QString &sku) { m_sku = sku; }
+    void setUpc(const QString &upc) { m_upc = upc; }
+    void setPriceText(const QString &text);
+    void chooseProductType(const Json &code);   // a cleared choice is ignored
+    void chooseCategory(std::optional<qint64> id);
+    void chooseTaxCategory(std::optional<qint64> id);
+    // The category field's text: chooses the first category of exactly that name.
+    void setCategoryText(const QString &text);
+    // A category created from the form: added last and chosen.
+    void addCreatedCategory(const Json &category, const QString &typedName);
+
+    // Reads both lookups side by side; results are applied only while this lives.
+    QCoro::Task<> loadChoices(ScreenContext context);
+    void setCategories(std::optional<ChoiceList> list);
+    void setTaxCategories(std::optional<ChoiceList> list);
+
+    // The validity rule of both forms.
+    bool computeValid() const;
+    bool isValid() const { return m_valid; }
+    bool isSaving() const { return m_saving; }
+    void setSaving(bool saving);
+
+    QCoro::Task<ActionResult> create(ScreenContext context);
+    QCoro::Task<ActionResult> update(ScreenContext context, qint64 productId);
+
+    const QString &name() const { return m_name; }
+    const QString &sku() const { return m_sku; }
+    const QString &upc() const { return m_upc; }
+    const QString &priceText() const { return m_priceText; }
+    const QString &productType() const { return m_productType; }
+    const QString &categoryText() const { return m_categoryText; }
+    std::optional<qint64> categoryId() const { return m_categoryId; }
+    std::optional<qint64> taxCategoryId() const { return m_taxCategoryId; }
+    const ChoiceList &categories() const { return m_categories; }
+    const ChoiceList &taxCategories() const { return m_taxCategories; }
+    bool categoriesLoading() const { return m_categoriesLoading; }
+    bool taxCategoriesLoading() const { return m_taxLoading; }
+    bool noTaxCategories() const { return m_noTaxCategories; }
+
+signals:
+    void changed();
+    void choicesChanged();
+
+private:
+    void revalidate();
+
+    QString m_name;
+    QString m_sku;
+    QString m_upc;
+    QString m_priceText;
+    QString m_productType = QStringLiteral("I");
+    QString m_categoryText;
+    std::optional<qint64> m_categoryId;
+    std::optional<qint64> m_taxCategoryId;
+    ChoiceList m_categories;
+    ChoiceList m_taxCategories;
+    bool m_categoriesLoading = true;
+    bool m_taxLoading = true;
+    bool m_noTaxCategories = false;
+    bool m_valid = false;
+    bool m_saving = false;
+};

@@ -1,0 +1,131 @@
+#include "views/Home/product/product_list_state.h"
+
+#include "platform/async.h"
+
+#include <QPointer>
+
+ProductListState::ProductListState(ProductListSource source, QObject *parent)
+    : QObject(parent), m_source(std::move(source))
+{
+}
+
+ProductListRequest ProductListState::requestFor(int page) const
+{
+    const QString term = m_searchText.trimmed();
+    // A search always asks the server; the plain list may come from the cache.
+    return ProductListRequest{m_chosen, page, term.isEmpty(), term};
+}
+
+QCoro::Task<> ProductListState::loadPage(int page)
+{
+    QPointer<ProductListState> self(this);
+    m_pageLoading = true;
+    emit changed();
+    const ProductListRequest request = requestFor(page);
+    ProductListPageData data = co_await m_source.fetchPage(request);
+    if (!self)
+        co_return;
+    m_records = std::move(data.records);
+    m_rowCount = data.rowCount;
+    m_pageIndex = request.pageIndex;
+    m_pageLoading = false;
+    m_firstLoading = false;
+    emit changed();
+}
+
+QCoro::Task<> ProductListState::firstLoad()
+{
+    QPointer<ProductListState> self(this);
+    m_firstLoading = true;
+    emit changed();
+    ProductListPageData data = co_await m_source.fetchPage(ProductListRequest{{}, 0, true, {}});
+    if (!self)
+        co_return;
+    m_records = std::move(data.records);
+    m_rowCount = data.rowCount;
+    m_firstLoading = false;
+    emit changed();
+}
+
+QCoro::Task<> ProductListState::loadCategories()
+{
+    QPointer<ProductListState> self(this);
+    std::vector<Json> list = co_await m_source.fetchCategories();
+    if (!self)
+        co_return;
+    m_categories = std::move(list);
+    emit changed();
+}
+
+QCoro::Task<> ProductListState::repositoryChanged()
+{
+    if (m_rereadRunning) {
+        m_rereadPending = true;
+        co_return;
+    }
+    QPointer<ProductListState> self(this);
+    for (;;) {
+        m_rereadRunning = true;
+        ProductListPageData data;
+        try {
+            ProductListRequest request = requestFor(m_pageIndex);
+            request.preferCache = true;
+            data = co_await m_source.fetchPage(request);
+        } catch (...) {
+            if (self) {
+                m_rereadRunning = false;
+                // The queued re-read still runs; this failure is passed on.
+                if (m_rereadPending) {
+                    m_rereadPending = false;
+                    async::spawn(repositoryChanged(), QStringLiteral("ProductListState"));
+                }
+            }
+            throw;
+        }
+        if (!self)
+            co_return;
+        m_records = std::move(data.records);
+        m_rowCount = data.rowCount;
+        m_rereadRunning = false;
+        emit changed();
+        if (!m_rereadPending)
+            co_return;
+        m_rereadPending = false;
+    }
+}
+
+void ProductListState::setChosenCategories(const QList<qint64> &ids)
+{
+    m_chosen.clear();
+    for (qint64 id : ids)
+        if (!m_chosen.contains(id))
+            m_chosen.append(id);
+    emit changed();
+}
+
+void ProductListState::removeChosenCategory(qint64 id)
+{
+    m_chosen.removeAll(id);
+    emit changed();
+}
+
+void ProductListState::setDialOpen(bool open)
+{
+    m_dialOpen = open;
+    emit changed();
+}
+
+int ProductListState::pageCount() const
+{
+    if (m_rowCount <= 0)
+        return 1;
+    return int((m_rowCount + kPageSize - 1) / kPageSize);
+}
+
+QString ProductListState::categoryLabel(qint64 id) const
+{
+    for (const Json &c : m_categories)
+        if (json::integer(c, "id") == id)
+            return json::text(c, "name");
+    return QStringLiteral("Categoría");
+}

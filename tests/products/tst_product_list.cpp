@@ -1,0 +1,266 @@
+// The product list: paging, locked page actions while loading, the folding
+// of catalogue notifications, chosen-category chips and the cards.
+#include "support/test_environment.h"
+
+#include "API/pos.h"
+#include "platform/async.h"
+#include "shared/localization/localization.h"
+#include "shared/widgets/custom_pagination.h"
+#include "views/Home/product/product_list_page.h"
+#include "views/Home/product/product_list_state.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A page source whose reads wait until the test lets them end.
+struct ControlledSource
+{
+    qint64 rowCount = 250;
+    QList<ProductListRequest> requests;
+    int held = 0;                 // reads waiting
+    bool hold = false;
+    std::vector<Json> categories{Json{{"id", 1}, {"name", "Bebidas"}}};
+    std::shared_ptr<async::TaskDone> release = std::make_shared<async::TaskDone>();
+
+    ProductListSource source()
+    {
+        ProductListSource s;
+        s.fetchPage = [this](ProductListRequest request) -> QCoro::Task<ProductListPageData> {
+            requests.append(request);
+            if (hold) {
+                ++held;
+                co_await qCoro(release.get(), &async::TaskDone::done);
+                --held;
+            }
+            ProductListPageData data;
+            data.rowCount = rowCount;
+            data.pageIndex = request.pageIndex;
+            const qint64 first = qint64(request.pageIndex) * 100;
+            for (qint64 i = first; i < std::min(first + 100, rowCount); ++i)
+                data.records.push_back(Json{{"id", i + 1}, {"name", "Producto " + std::to_string(i + 1)},
+                                            {"sku", i % 2 ? Json("SKU-" + std::to_string(i)) : Json("")},
+                                            {"price", 12.5}, {"stockLoading", false}, {"QtyAvailable", 4.0}});
+            co_return data;
+        };
+        s.fetchCategories = [this]() -> QCoro::Task<std::vector<Json>> { co_return categories; };
+        return s;
+    }
+    void releaseAll() { emit release->done(); }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestProductList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        POS::isPOSMode = false;
+        Localization::instance().setLanguage(QStringLiteral("es"));
+    }
+
+    void pagingOf250Products_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("previous");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("es page 1") << "es" << 0 << false << true << "Página 1 de 3";
+        QTest::newRow("en page 1") << "en" << 0 << false << true << "Page 1 of 3";
+        QTest::newRow("page 2") << "es" << 1 << true << true << "Página 2 de 3";
+        QTest::newRow("page 3") << "en" << 2 << true << false << "Page 3 of 3";
+    }
+    void pagingOf250Products()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, page);
+        QFETCH(bool, previous);
+        QFETCH(bool, next);
+        QFETCH(QString, text);
+        Localization::instance().setLanguage(language);
+        ControlledSource data;
+        ProductListPage list(data.source());
+        settle();
+        if (page > 0) {
+            async::waitFor(list.state().loadPage(page));
+            settle();
+        }
+        QCOMPARE(list.state().pageCount(), 3);
+        QCOMPARE(list.pagination()->pageText(), text);
+        QCOMPARE(list.pagination()->previousButton()->isEnabled(), previous);
+        QCOMPARE(list.pagination()->nextButton()->isEnabled(), next);
+        QCOMPARE(list.cards().size(), page == 2 ? 50 : 100);
+    }
+
+    void pageActionsLockedWhileLoading()
+    {
+        ControlledSource data;
+        ProductListPage list(data.source());
+        list.show();
+        settle();
+        data.hold = true;
+        async::spawn(list.state().loadPage(1));
+        settle();
+        QVERIFY(list.state().pageLoading());
+        QVERIFY(!list.pagination()->previousButton()->isEnabled());
+        QVERIFY(!list.pagination()->nextButton()->isEnabled());
+        QVERIFY(list.pageProgress()->isVisible());
+        data.releaseAll();
+        settle();
+        QVERIFY(!list.state().pageLoading());
+        QVERIFY(!list.pageProgress()->isVisible());
+        QVERIFY(list.pagination()->previousButton()->isEnabled());
+    }
+
+    void emptyResultShowsNoProducts_data()
+    {
+        QTest::addColumn<qint64>("rowCount");
+        QTest::addColumn<int>("page");
+        QTest::newRow("no rows") << qint64(0) << 0;
+        QTest::newRow("page past the end") << qint64(120) << 3;
+    }
+    void emptyResultShowsNoProducts()
+    {
+        QFETCH(qint64, rowCount);
+        QFETCH(int, page);
+        ControlledSource data;
+        data.rowCount = rowCount;
+        ProductListPage list(data.source());
+        list.show();
+        settle();
+        async::waitFor(list.state().loadPage(page));
+        settle();
+        if (rowCount == 0)
+            QCOMPARE(list.state().pageCount(), 1);
+        QVERIFY(list.cards().isEmpty());
+        QVERIFY(list.emptyLabel()->isVisible());
+        QCOMPARE(list.emptyLabel()->text(), QStringLiteral("No se encontraron productos."));
+        QVERIFY(!list.pagination()->isVisible());
+    }
+
+    void searchGoesToServerAndPlainListMayUseCache()
+    {
+        ControlledSource data;
+        ProductListState state(data.source());
+        async::waitFor(state.firstLoad());
+        state.setSearchText(QStringLiteral("  café "));
+        async::waitFor(state.loadPage());
+        state.setSearchText(QString());
+        async::waitFor(state.loadPage());
+        QCOMPARE(data.requests.size(), 3);
+        QVERIFY(data.requests[0].preferCache);
+        QCOMPARE(data.requests[1].searchTerm, QStringLiteral("café"));
+        QVERIFY(!data.requests[1].preferCache);
+        QVERIFY(data.requests[2].preferCache);
+    }
+
+    // Three notifications while one re-read runs cause exactly one more.
+    void notificationsAreFolded()
+    {
+        ControlledSource data;
+        ProductListState state(data.source());
+        async::waitFor(state.firstLoad());
+        async::waitFor(state.loadPage(2));
+        data.requests.clear();
+        data.hold = true;
+        async::spawn(state.repositoryChanged());
+        settle();
+        QVERIFY(state.rereadRunning());
+        async::spawn(state.repositoryChanged());
+        async::spawn(state.repositoryChanged());
+        async::spawn(state.repositoryChanged());
+        QVERIFY(state.rereadPending());
+        QCOMPARE(data.requests.size(), 1);
+        data.releaseAll();
+        settle();
+        QCOMPARE(data.requests.size(), 2);
+        data.releaseAll();
+        settle();
+        QCOMPARE(data.requests.size(), 2);
+        QVERIFY(!state.rereadRunning());
+        QVERIFY(!state.rereadPending());
+        for (const ProductListRequest &r : data.requests) {
+            QCOMPARE(r.pageIndex, 2);
+            QVERIFY(r.preferCache);
+        }
+        QCOMPARE(state.pageIndex(), 2);
+    }
+
+    void chosenCategoryChips()
+    {
+        ControlledSource data;
+        ProductListPage list(data.source());
+        settle();
+        list.state().setChosenCategories({1, 77});
+        settle();
+        QVERIFY(list.dividerShown());
+        QCOMPARE(list.chipLabels(), (QStringList{QStringLiteral("Bebidas"), QStringLiteral("Categoría")}));
+        // Removing the chips one by one; the last one takes the divider along.
+        data.requests.clear();
+        list.findChildren<QToolButton *>().size();
+        list.state().removeChosenCategory(1);
+        async::waitFor(list.state().loadPage());
+        list.state().removeChosenCategory(77);
+        async::waitFor(list.state().loadPage());
+        settle();
+        QVERIFY(!list.dividerShown());
+        QVERIFY(list.chipLabels().isEmpty());
+        QCOMPARE(data.requests.last().categoryIds, QList<qint64>());
+        QCOMPARE(data.requests.last().pageIndex, 0);
+    }
+
+    void stockLineOnlyInPointOfSaleMode_data()
+    {
+        QTest::addColumn<bool>("posMode");
+        QTest::newRow("back office") << false;
+        QTest::newRow("point of sale") << true;
+    }
+    void stockLineOnlyInPointOfSaleMode()
+    {
+        QFETCH(bool, posMode);
+        POS::isPOSMode = posMode;
+        ProductCard known(Json{{"name", "A"}, {"sku", ""}, {"price", 12.5}, {"QtyAvailable", 4.0}}, POS::isPOSMode);
+        ProductCard pending(Json{{"name", "B"}, {"price", 3.0}, {"stockLoading", true}}, POS::isPOSMode);
+        QCOMPARE(known.hasStockLine(), posMode);
+        QCOMPARE(pending.hasStockLine(), posMode);
+        QVERIFY(!known.hasSkuTag());
+        QVERIFY(!pending.hasSkuTag());
+        QCOMPARE(known.priceText(), QStringLiteral("12.5"));
+        QCOMPARE(pending.priceText(), QStringLiteral("3"));
+        if (posMode) {
+            QCOMPARE(known.stockText(), QStringLiteral("Existencia: 4"));
+            QCOMPARE(pending.stockText(), QStringLiteral("Actualizando existencia…"));
+        }
+        ProductCard tagged(Json{{"name", "C"}, {"sku", "X-1"}, {"price", 1.0}}, false);
+        QVERIFY(tagged.hasSkuTag());
+    }
+
+    void firstLoadShowsShimmer()
+    {
+        ControlledSource data;
+        data.hold = true;
+        ProductListPage list(data.source());
+        settle();
+        QVERIFY(list.shimmerShown());
+        data.releaseAll();
+        settle();
+        QVERIFY(!list.shimmerShown());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestProductList)
+#include "tst_product_list.moc"
