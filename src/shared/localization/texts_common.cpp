@@ -4,9 +4,11 @@
 namespace {
 const TextEntry es[] = {
     {"appTitle", "quenfold"},
+    {"cancel", "Cancelar"},
 };
 const TextEntry en[] = {
     {"appTitle", "quenfold"},
+    {"cancel", "Cancel"},
 };
 } // namespace
 

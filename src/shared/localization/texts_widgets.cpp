@@ -8,7 +8,6 @@ const TextEntry es[] = {
     {"pageOf", "Página {page} de {total}"},
     {"selectCategories", "Seleccionar categorías"},
     {"apply", "Aplicar"},
-    {"cancel", "Cancelar"},
 };
 const TextEntry en[] = {
     {"previous", "Previous"},
@@ -16,7 +15,6 @@ const TextEntry en[] = {
     {"pageOf", "Page {page} of {total}"},
     {"selectCategories", "Select Categories"},
     {"apply", "Apply"},
-    {"cancel", "Cancel"},
 };
 } // namespace
 
