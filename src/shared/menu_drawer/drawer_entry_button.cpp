@@ -4,6 +4,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,6 +76,19 @@ void DrawerEntryButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+void DrawerEntryButton::focusInEvent(QFocusEvent *event)
+{
+    // The ring marks keyboard travel only, not the row a drawer opens on.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void DrawerEntryButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
 void DrawerEntryButton::keyPressEvent(QKeyEvent *event)
 {
     if (m_inert && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
@@ -102,7 +116,7 @@ void DrawerEntryButton::paintEvent(QPaintEvent *)
         p.fillPath(shape, withOpacity(s.primary, theme.isDark() ? 0.30 : 0.16));
     else if ((m_hover || isDown()) && !m_inert)
         p.fillPath(shape, withOpacity(s.onSurface, isDown() ? 0.12 : 0.06));
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(s.primary, 1.6));
         p.drawPath(shape);
     }

@@ -28,6 +28,8 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void nextCheckState() override {}
     bool hitButton(const QPoint &pos) const override;
 
@@ -37,6 +39,7 @@ private:
     bool m_inert = false;
     bool m_loading = false;
     bool m_hover = false;
+    bool m_keyboardFocus = false;
     int m_spin = 0;
     QTimer m_spinTimer;
 };

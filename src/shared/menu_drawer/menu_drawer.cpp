@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QLinearGradient>
 #include <QPainterPath>
 #include <QScrollArea>
 
@@ -70,6 +71,12 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), QColor(0, 0, 0, 110));
+        // A soft shadow along the drawer's edge.
+        const int edge = drawer->geometry().right() + 1;
+        QLinearGradient shade(edge, 0, edge + 14, 0);
+        shade.setColorAt(0, QColor(0, 0, 0, 70));
+        shade.setColorAt(1, QColor(0, 0, 0, 0));
+        p.fillRect(QRect(edge, 0, 14, height()), shade);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -181,7 +188,12 @@ MenuDrawer::MenuDrawer(QWidget *parent) : QFrame(parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 4px 1px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128,128,128,90); border-radius: 2px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 10, 0, 10);

@@ -45,6 +45,10 @@ DebugPage::DebugPage(QWidget *parent) : QWidget(parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(9);
     m_view->setFont(mono);
+    // Fixed width keeps the padded levels in one column whatever the app font is.
+    m_view->setStyleSheet(QStringLiteral("QTextEdit { font-family: '%1', 'DejaVu Sans Mono', 'Liberation Mono', monospace;"
+                                         " font-size: 9pt; border-radius: 10px; padding: 8px; }")
+                              .arg(mono.family()));
     layout->addWidget(m_view, 1);
 
     connect(m_clear, &QPushButton::clicked, this, [this] {
