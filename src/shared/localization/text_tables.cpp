@@ -8,6 +8,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         placeholdersTextSlice(),
         widgetsTextSlice(),
         productsTextSlice(),
+        drawerTextSlice(),
     };
     return slices;
 }

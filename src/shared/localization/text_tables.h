@@ -16,5 +16,6 @@ TextTableSlice shellTextSlice();
 TextTableSlice placeholdersTextSlice();
 TextTableSlice widgetsTextSlice();
 TextTableSlice productsTextSlice();
+TextTableSlice drawerTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

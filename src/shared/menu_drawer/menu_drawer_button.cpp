@@ -1,0 +1,49 @@
+#include "shared/menu_drawer/menu_drawer_button.h"
+
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/drawer_icons.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+MenuDrawerButton::MenuDrawerButton(QWidget *screen, QWidget *parent)
+    : QToolButton(parent ? parent : screen), m_screen(screen)
+{
+    setObjectName(QStringLiteral("menuDrawerButton"));
+    setAutoRaise(true);
+    setIconSize(QSize(24, 24));
+    setFixedSize(40, 40);
+    setCursor(Qt::PointingHandCursor);
+    setShortcut(QKeySequence(Qt::Key_F2));
+    refreshIcon();
+    followThemeAndLanguage(this, [this] { refreshIcon(); });
+    connect(this, &QToolButton::clicked, this, [this] { MenuDrawer::openOver(m_screen); });
+}
+
+void MenuDrawerButton::refreshIcon()
+{
+    setIcon(drawerIcon(DrawerGlyph::menu, appThemeNotifier().value().scheme.onSurface));
+    setToolTip(tx("menu"));
+    setAccessibleName(tx("menu"));
+}
+
+MenuDrawerButton *installMenuButtonBeside(QWidget *screen, QLabel *title)
+{
+    auto *button = new MenuDrawerButton(screen);
+    auto *layout = qobject_cast<QBoxLayout *>(title->parentWidget()->layout());
+    const int index = layout ? layout->indexOf(title) : -1;
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    if (index >= 0) {
+        layout->removeWidget(title);
+        row->addWidget(title, 1);
+        layout->insertLayout(index, row);
+    } else {
+        row->addWidget(title, 1);
+    }
+    return button;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The menu button of a main screen's title bar: opens the navigation drawer
+// over that screen.
+#include <QToolButton>
+
+class QLabel;
+
+class MenuDrawerButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    // `screen` is the screen the drawer opens over.
+    explicit MenuDrawerButton(QWidget *screen, QWidget *parent = nullptr);
+
+private:
+    void refreshIcon();
+    QWidget *m_screen;
+};
+
+// Puts a menu button in front of `title` in its layout, for screens whose
+// title bar is a single label.
+MenuDrawerButton *installMenuButtonBeside(QWidget *screen, QLabel *title);
