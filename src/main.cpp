@@ -1,5 +1,7 @@
 #include "API/user_data.h"
 #include "shared/cache/local_cache_storage.h"
+#include "shared/menu_drawer/drawer_destinations.h"
+#include "views/Home/product/product_list_page.h"
 #include "shared/app/app_info.h"
 #include "shared/app/deep_link.h"
 #include "shared/app/error_hooks.h"
@@ -31,6 +33,9 @@ int main(int argc, char *argv[])
     QString listenError;
     if (!deepLinks.listen(&listenError))
         std::fprintf(stderr, "Error listening to link: %s\n", listenError.toLocal8Bit().constData());
+
+    auto &destinations = DrawerDestinations::instance();
+    destinations.productList = [] { return new ProductListPage; };
 
     StartupSteps steps;
     steps.loadCachedUser = []() -> QCoro::Task<> {

@@ -3,10 +3,16 @@
 // Texts shared by every screen.
 namespace {
 const TextEntry es[] = {
+    {"no", "No"},
+    {"yes", "Sí"},
+    {"products", "Productos"},
     {"appTitle", "quenfold"},
     {"cancel", "Cancelar"},
 };
 const TextEntry en[] = {
+    {"no", "No"},
+    {"yes", "Yes"},
+    {"products", "Products"},
     {"appTitle", "quenfold"},
     {"cancel", "Cancel"},
 };

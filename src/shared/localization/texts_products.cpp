@@ -3,7 +3,6 @@
 // Texts of the product list, creation and edit screens.
 namespace {
 const TextEntry es[] = {
-    {"products", "Productos"},
     {"searchProducts", "Buscar productos"},
     {"categories", "Categorías"},
     {"noProductsFound", "No se encontraron productos."},
@@ -17,8 +16,6 @@ const TextEntry es[] = {
     {"save", "Guardar"},
     {"newCategory", "Nueva Categoría"},
     {"confirmCreateCategory", "¿Seguro que desea crear esta categoría de producto?"},
-    {"yes", "Sí"},
-    {"no", "No"},
     {"newProduct", "Nuevo producto"},
     {"code", "Código"},
     {"upc", "UPC"},
@@ -36,7 +33,6 @@ const TextEntry es[] = {
     {"errorUpdatingProduct", "Error al actualizar el producto."},
 };
 const TextEntry en[] = {
-    {"products", "Products"},
     {"searchProducts", "Search products"},
     {"categories", "Categories"},
     {"noProductsFound", "No products found."},
@@ -50,8 +46,6 @@ const TextEntry en[] = {
     {"save", "Save"},
     {"newCategory", "New Category"},
     {"confirmCreateCategory", "Are you sure you want to create this product category?"},
-    {"yes", "Yes"},
-    {"no", "No"},
     {"newProduct", "New Product"},
     {"code", "Code"},
     {"upc", "UPC"},
