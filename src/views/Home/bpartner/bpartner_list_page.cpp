@@ -279,6 +279,16 @@ QCoro::Task<> BPartnerListPage::openCustomer(Json record)
     co_await loadPage(0);
 }
 
+void BPartnerListPage::showPage(const BPartnerPage &page)
+{
+    m_state.records = page.records;
+    m_state.rowCount = int(page.rowCount);
+    m_state.pageIndex = int(page.pageIndex);
+    m_state.firstLoad = false;
+    m_state.pageLoading = false;
+    rebuildBody();
+}
+
 void BPartnerListPage::rebuildBody()
 {
     m_pageProgress->setVisible(m_state.pageLoading);

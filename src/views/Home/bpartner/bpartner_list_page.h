@@ -3,6 +3,7 @@
 // tax ids, the customer synchronisation, and the ways into the creation
 // and edit screens.
 #include "views/Home/bpartner/bpartner_list_state.h"
+#include "views/Home/bpartner/bpartner_repository.h"
 
 #include <QWidget>
 #include <QCoro/QCoroTask>
@@ -33,6 +34,8 @@ public:
     bool showsShimmer() const;
 
     QCoro::Task<> loadPage(int page = 0);
+    // Puts a page's records and row count in place and ends the loads.
+    void showPage(const BPartnerPage &page);
     QCoro::Task<> openNewCustomer();
     QCoro::Task<> openCustomer(Json record);
 
