@@ -12,6 +12,7 @@
 #include "views/Home/bpartner/bpartner_page_frame.h"
 
 #include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *parent) : QWidget(parent)
