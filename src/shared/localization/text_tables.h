@@ -14,5 +14,6 @@
 TextTableSlice commonTextSlice();
 TextTableSlice shellTextSlice();
 TextTableSlice placeholdersTextSlice();
+TextTableSlice catalogTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
