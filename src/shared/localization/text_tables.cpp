@@ -8,6 +8,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         placeholdersTextSlice(),
         widgetsTextSlice(),
         customersTextSlice(),
+        catalogTextSlice(),
     };
     return slices;
 }

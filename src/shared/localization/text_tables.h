@@ -16,5 +16,6 @@ TextTableSlice shellTextSlice();
 TextTableSlice placeholdersTextSlice();
 TextTableSlice widgetsTextSlice();
 TextTableSlice customersTextSlice();
+TextTableSlice catalogTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

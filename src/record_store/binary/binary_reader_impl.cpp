@@ -1,0 +1,315 @@
+#include "record_store/binary/binary_reader_impl.h"
+
+#include "record_store/binary/format.h"
+#include "record_store/crypto/crc32.h"
+#include "record_store/object/dorvek_list_impl.h"
+#include "record_store/registry/type_registry.h"
+#include "record_store/util/dorvek_error.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace record_store {
+
+namespace {
+constexpr double kTwoPow63 = 9223372036854775808.0;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool isValidUtf8(const uint8_t *s, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const uint8_t c = s[i];
+        if (c < 0x80) { ++i; continue; }
+        int extra;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (n - i <= extra) return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+QString decodeUtf8(const char *data, qsizetype n)
+{
+    const auto *u = reinterpret_cast<const uint8_t *>(data);
+    bool ascii = true;
+    for (qsizetype i = 0; i < n; ++i)
+        if (u[i] >= 0x80) { ascii = false; break; }
+    if (ascii)
+        return QString::fromLatin1(data, n);
+    if (!isValidUtf8(u, n))
+        throw FormatError("Malformed UTF-8 data.");
+    return QString::fromUtf8(data, n);
+}
+} // namespace
+
+qint64 integerFromDouble(double value)
+{
+    if (!std::isfinite(value))
+        throw DorvekError("Cannot read an integer from a stored number that is not finite.");
+    if (std::fabs(value) >= kTwoPow63)
+        throw DorvekError("Cannot read an integer from a stored number outside the 64-bit range.");
+    return qint64(value); // truncates toward zero
+}
+
+BinaryReaderImpl::BinaryReaderImpl(QByteArrayView buffer, const TypeRegistry &registry)
+    : m_data(buffer.data()), m_length(buffer.size()), m_registry(registry), m_limit(buffer.size())
+{
+}
+
+void BinaryReaderImpl::require(qint64 n) const
+{
+    if (n < 0 || m_limit - m_offset < n)
+        throw RangeError("Not enough bytes available.");
+}
+
+void BinaryReaderImpl::skip(qint64 n)
+{
+    require(n);
+    m_offset += n;
+}
+
+uint8_t BinaryReaderImpl::readByte()
+{
+    require(1);
+    return uint8_t(m_data[m_offset++]);
+}
+
+uint16_t BinaryReaderImpl::readWord()
+{
+    require(2);
+    uint16_t v;
+    std::memcpy(&v, m_data + m_offset, 2);
+    m_offset += 2;
+    return v;
+}
+
+uint32_t BinaryReaderImpl::readUint32()
+{
+    require(4);
+    uint32_t v;
+    std::memcpy(&v, m_data + m_offset, 4);
+    m_offset += 4;
+    return v;
+}
+
+double BinaryReaderImpl::readDouble()
+{
+    require(8);
+    double v;
+    std::memcpy(&v, m_data + m_offset, 8);
+    m_offset += 8;
+    return v;
+}
+
+qint64 BinaryReaderImpl::readInt() { return integerFromDouble(readDouble()); }
+
+QString BinaryReaderImpl::readString(std::optional<uint32_t> byteCount)
+{
+    const qint64 n = byteCount ? *byteCount : readUint32();
+    require(n);
+    QString text = decodeUtf8(m_data + m_offset, qsizetype(n));
+    m_offset += n;
+    return text;
+}
+
+QByteArrayView BinaryReaderImpl::peekBytes(qsizetype n)
+{
+    require(n);
+    return QByteArrayView(m_data + m_offset, n);
+}
+
+uint32_t BinaryReaderImpl::readCount(int bytesPerElement)
+{
+    const uint32_t n = readUint32();
+    // Never reserve more elements than the bytes left can hold.
+    require(qint64(n) * bytesPerElement);
+    return n;
+}
+
+Key BinaryReaderImpl::readKey()
+{
+    const uint8_t kind = readByte();
+    if (kind == format::kKeyInteger)
+        return Key(qint64(readUint32()));
+    if (kind == format::kKeyText) {
+        const uint8_t n = readByte();
+        return Key(readString(n));
+    }
+    throw DorvekError("Unsupported key type. Frame might be corrupted.");
+}
+
+FramePtr BinaryReaderImpl::readFrame(qint64 frameOffset)
+{
+    if (availableBytes() < 4)
+        return nullptr;
+    const qint64 start = m_offset;
+    const uint32_t length = readUint32();
+    if (length < uint32_t(format::kMinFrameLength) || qint64(length) - 4 > availableBytes()) {
+        m_offset = start;
+        return nullptr;
+    }
+    uint32_t storedCrc;
+    std::memcpy(&storedCrc, m_data + start + length - 4, 4);
+    if (Crc32::compute(m_data, start, qint64(length) - 4) != storedCrc) {
+        m_offset = start;
+        return nullptr;
+    }
+    const qint64 bodyEnd = start + qint64(length) - 4;
+    m_limit = bodyEnd;
+    auto frame = std::make_shared<Frame>();
+    frame->key = readKey();
+    if (m_offset == m_limit) {
+        frame->deleted = true;
+    } else {
+        frame->value = read();
+    }
+    frame->length = int(length);
+    frame->offset = frameOffset;
+    m_offset = bodyEnd;
+    m_limit = m_length;
+    m_offset += 4;
+    return frame;
+}
+
+StoredValue BinaryReaderImpl::read()
+{
+    int typeId = readByte();
+    if (typeId == format::Escape)
+        typeId = readWord();
+    return readTyped(typeId);
+}
+
+StoredValue BinaryReaderImpl::readTyped(int typeId)
+{
+    switch (typeId) {
+    case format::Null: return StoredValue();
+    case format::Integer: return StoredValue::integer(readInt());
+    case format::Float: return StoredValue::floating(readDouble());
+    case format::Boolean: return StoredValue::boolean(readBool());
+    case format::Text: return StoredValue::text(readString());
+    case format::ByteList: return StoredValue::bytes(readByteList());
+    case format::IntList: return StoredValue::intList(readIntList());
+    case format::FloatList: return StoredValue::floatList(readDoubleList());
+    case format::BoolList: return StoredValue::boolList(readBoolList());
+    case format::TextList: return StoredValue::textList(readStringList());
+    case format::List: return StoredValue::list(readList());
+    case format::Map: return StoredValue::map(readMap());
+    case format::ReferenceList: return readDorvekList();
+    case format::IntSet: return StoredValue::intSet(readIntList());
+    case format::FloatSet: return StoredValue::floatSet(readDoubleList());
+    case format::TextSet: return StoredValue::textSet(readStringList());
+    case format::ValueSet: return StoredValue::valueSet(readList());
+    default: break;
+    }
+    const ResolvedAdapter *resolved = m_registry.findAdapterForTypeId(typeId);
+    if (!resolved)
+        throw DorvekError("Cannot read, unknown typeId: " + QString::number(typeId) + ". Did you forget to register an adapter?");
+    return resolved->adapter->read(*this);
+}
+
+QByteArray BinaryReaderImpl::readByteList(std::optional<uint32_t> length)
+{
+    const qint64 n = length ? *length : readUint32();
+    require(n);
+    QByteArray bytes(m_data + m_offset, qsizetype(n));
+    m_offset += n;
+    return bytes;
+}
+
+std::vector<qint64> BinaryReaderImpl::readIntList(std::optional<uint32_t> length)
+{
+    const uint32_t n = length ? *length : readCount(8);
+    require(qint64(n) * 8);
+    std::vector<qint64> out;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        out.push_back(readInt());
+    return out;
+}
+
+std::vector<double> BinaryReaderImpl::readDoubleList(std::optional<uint32_t> length)
+{
+    const uint32_t n = length ? *length : readCount(8);
+    require(qint64(n) * 8);
+    std::vector<double> out(n);
+    if (n)
+        std::memcpy(out.data(), m_data + m_offset, size_t(n) * 8);
+    m_offset += qint64(n) * 8;
+    return out;
+}
+
+std::vector<bool> BinaryReaderImpl::readBoolList(std::optional<uint32_t> length)
+{
+    const uint32_t n = length ? *length : readCount(1);
+    require(n);
+    std::vector<bool> out;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        out.push_back(m_data[m_offset + i] != 0);
+    m_offset += n;
+    return out;
+}
+
+QStringList BinaryReaderImpl::readStringList(std::optional<uint32_t> length)
+{
+    const uint32_t n = length ? *length : readCount(4);
+    require(n);
+    QStringList out;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        out.push_back(readString());
+    return out;
+}
+
+std::vector<StoredValue> BinaryReaderImpl::readList(std::optional<uint32_t> length)
+{
+    const uint32_t n = length ? *length : readCount(1);
+    require(n);
+    std::vector<StoredValue> out;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        out.push_back(read());
+    return out;
+}
+
+StoredMap BinaryReaderImpl::readMap(std::optional<uint32_t> length)
+{
+    const uint32_t n = length ? *length : readCount(2);
+    require(qint64(n) * 2);
+    StoredMap map;
+    map.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        StoredValue key = read();
+        StoredValue value = read();
+        map.insert(std::move(key), std::move(value)); // a repeated key keeps its first place, last value
+    }
+    return map;
+}
+
+StoredValue BinaryReaderImpl::readDorvekList(std::optional<uint32_t> length)
+{
+    const uint32_t n = length ? *length : readCount(2);
+    const uint8_t nameLength = readByte();
+    require(nameLength);
+    const QString name = QString::fromLatin1(m_data + m_offset, nameLength);
+    m_offset += nameLength;
+    require(qint64(n) * 2);
+    std::vector<Key> keys;
+    keys.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        keys.push_back(readKey());
+    return StoredValue::referenceList(std::make_shared<DorvekListImpl>(name, std::move(keys), m_registry.referenceResolver()));
+}
+
+} // namespace record_store

@@ -1,0 +1,59 @@
+#pragma once
+// Decodes frames and values from a byte buffer. Every read is checked against
+// a movable limit, so a value can never read past the end of its frame.
+#include "record_store/binary/binary_reader.h"
+#include "record_store/binary/frame.h"
+
+namespace record_store {
+
+class TypeRegistry;
+
+class BinaryReaderImpl final : public BinaryReader
+{
+public:
+    BinaryReaderImpl(QByteArrayView buffer, const TypeRegistry &registry);
+
+    // A frame, or null when no intact frame starts at the read position.
+    FramePtr readFrame(qint64 frameOffset = 0);
+    Key readKey();
+
+    uint8_t readByte() override;
+    bool readBool() override { return readByte() != 0; }
+    uint16_t readWord() override;
+    uint32_t readUint32() override;
+    qint64 readInt() override;
+    double readDouble() override;
+    QString readString(std::optional<uint32_t> byteCount = std::nullopt) override;
+    QByteArrayView peekBytes(qsizetype n) override;
+    StoredValue read() override;
+
+    QByteArray readByteList(std::optional<uint32_t> length = std::nullopt);
+    std::vector<qint64> readIntList(std::optional<uint32_t> length = std::nullopt);
+    std::vector<double> readDoubleList(std::optional<uint32_t> length = std::nullopt);
+    std::vector<bool> readBoolList(std::optional<uint32_t> length = std::nullopt);
+    QStringList readStringList(std::optional<uint32_t> length = std::nullopt);
+    std::vector<StoredValue> readList(std::optional<uint32_t> length = std::nullopt);
+    StoredMap readMap(std::optional<uint32_t> length = std::nullopt);
+    StoredValue readDorvekList(std::optional<uint32_t> length = std::nullopt);
+
+    qint64 position() const { return m_offset; }
+    qint64 availableBytes() const { return m_limit - m_offset; }
+    qint64 limit() const { return m_limit; }
+    void skip(qint64 n);
+
+private:
+    void require(qint64 n) const;
+    uint32_t readCount(int bytesPerElement);
+    StoredValue readTyped(int typeId);
+
+    const char *m_data;
+    qint64 m_length;
+    const TypeRegistry &m_registry;
+    qint64 m_offset = 0;
+    qint64 m_limit;
+};
+
+// Reading a float64 as an integer: refuses what is not an integer's range.
+qint64 integerFromDouble(double value);
+
+} // namespace record_store

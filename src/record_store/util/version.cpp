@@ -1,1 +1,0 @@
-#include "record_store/util/version.h"

@@ -1,0 +1,89 @@
+#include "shared/cache/local_cache_storage.h"
+
+#include "platform/async.h"
+#include "shared/cache/cache_timeout_error.h"
+
+#include <QDebug>
+
+using namespace std::chrono_literals;
+using record_store::Box;
+using record_store::SharedResult;
+
+namespace {
+constexpr auto kLimit = 30s;
+
+QString describeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return "unknown error";
+    }
+}
+} // namespace
+
+LocalCacheStorage &LocalCacheStorage::instance()
+{
+    static LocalCacheStorage storage(record_store::Dorvek(),
+                                     [] { return record_store::DorvekX::initForApp(record_store::Dorvek()); });
+    return storage;
+}
+
+LocalCacheStorage::LocalCacheStorage(record_store::DorvekImpl &store, Initializer initializer)
+    : m_store(store), m_initializer(std::move(initializer))
+{
+}
+
+void LocalCacheStorage::_log(const QString &message)
+{
+    if (m_logSink)
+        m_logSink(message);
+    else
+        qDebug().noquote() << message;
+}
+
+QCoro::Task<> LocalCacheStorage::initialize()
+{
+    if (!m_initialization) {
+        SharedResult<> result;
+        m_initialization = result;
+        async::spawn([](Initializer init, SharedResult<> result) -> QCoro::Task<> {
+            try {
+                QCoro::Task<bool> bounded = async::boundedWait(init(), kLimit);
+                if (!co_await std::move(bounded))
+                    throw cache::CacheTimeoutError("TimeoutException after 0:00:30.000000: Future not completed");
+                result.complete();
+            } catch (...) {
+                result.fail(std::current_exception());
+            }
+        }(m_initializer, result), "LocalCacheStorage.initialize");
+    }
+    SharedResult<> result = *m_initialization;
+    co_await result;
+}
+
+QCoro::Task<std::shared_ptr<Box>> LocalCacheStorage::openBox(QString name)
+{
+    _log("CACHE_OPEN_BEGIN " + name);
+    std::exception_ptr error;
+    std::shared_ptr<Box> box;
+    try {
+        co_await initialize();
+        auto bounded = async::boundedWait(m_store.openBox(name), kLimit);
+        auto opened = co_await std::move(bounded);
+        if (!opened)
+            throw cache::CacheTimeoutError("TimeoutException after 0:00:30.000000: Future not completed");
+        box = *opened;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        // No stack trace is kept for C++ exceptions: the line ends after the text.
+        _log("CACHE_OPEN_ERROR " + name + ": " + describeError(error) + "\n");
+        std::rethrow_exception(error);
+    }
+    _log("CACHE_OPEN_OK " + name);
+    co_return box;
+}

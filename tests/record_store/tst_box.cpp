@@ -1,0 +1,429 @@
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "record_store/adapters/value_types.h"
+#include "record_store/binary/binary_writer_impl.h"
+#include "record_store/box/box_impl.h"
+#include "record_store/box/dorvek_impl.h"
+#include "record_store/crypto/crc32.h"
+#include "record_store/util/dorvek_error.h"
+#include "record_store/util/logger.h"
+#include "record_store_test_util.h"
+#include "shared/cache/cache_timeout_error.h"
+#include "shared/cache/local_cache_storage.h"
+#include "support/test_environment.h"
+
+#include <QtTest>
+
+using namespace record_store;
+using rstest::hex;
+
+namespace {
+QByteArray frameBytes(const Frame &f)
+{
+    DorvekImpl registry;
+    BinaryWriterImpl w(registry);
+    w.writeFrame(f);
+    return w.toBytes().toByteArray();
+}
+QByteArray withCrc(QByteArray body)
+{
+    QByteArray out(4, 0);
+    const uint32_t len = uint32_t(body.size() + 8);
+    std::memcpy(out.data(), &len, 4);
+    out += body;
+    const uint32_t crc = Crc32::compute(out.constData(), 0, out.size());
+    out.append(reinterpret_cast<const char *>(&crc), 4);
+    return out;
+}
+std::shared_ptr<BoxImpl> asImpl(const std::shared_ptr<Box> &b) { return std::dynamic_pointer_cast<BoxImpl>(b); }
+} // namespace
+
+class TestBox : public QObject
+{
+    Q_OBJECT
+    QString dir;
+    int counter = 0;
+
+    QString freshDir()
+    {
+        const QString d = testenv::root() + "/boxes" + QString::number(++counter);
+        QDir().mkpath(d);
+        return d;
+    }
+
+private slots:
+    void init() { dir = freshDir(); }
+    void cleanup()
+    {
+        Clock::reset();
+        Logger::setInfoSink({});
+    }
+
+    void writesChangeMemoryAtOnceAndReachTheFile()
+    {
+        DorvekImpl store;
+        store.init(dir + "/");
+        auto box = async::waitFor(store.openBox("Things"));
+        QCOMPARE(box->path().value(), dir + "/things.dorvek");
+        QVERIFY(!box->get("a"));
+        auto pending = box->put("a", StoredValue::text("hi"));
+        QCOMPARE(box->get("a")->toText(), QString("hi"));
+        async::waitFor(std::move(pending));
+        async::waitFor(box->putAll({{Key(3), StoredValue::integer(1)}, {Key("b"), StoredValue()}}));
+        async::waitFor(box->deleteAll({"b", "b", "absent"}));
+        QCOMPARE(box->length(), 2);
+        QCOMPARE(box->keys().front().toInt(), 3);
+        async::waitFor(box->close());
+        QVERIFY(!QFile::exists(dir + "/things.lock"));
+
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("things"));
+        QCOMPARE(reopened->length(), 2);
+        QCOMPARE(reopened->get("a")->toText(), QString("hi"));
+        QVERIFY(!reopened->containsKey("b"));
+        async::waitFor(reopened->close());
+    }
+
+    void closedBoxRefusesEverything()
+    {
+        DorvekImpl store;
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("c"));
+        async::waitFor(box->close());
+        async::waitFor(box->close()); // a second close does nothing
+        QVERIFY_THROWS_EXCEPTION(DorvekError, box->get("a"));
+        QVERIFY_THROWS_EXCEPTION(DorvekError, box->length());
+        try {
+            async::waitFor(box->put("a", StoredValue()));
+            QFAIL("no error");
+        } catch (const DorvekError &e) {
+            QCOMPARE(e.message(), QString("Box has already been closed."));
+        }
+        QVERIFY_THROWS_EXCEPTION(DorvekError, async::waitFor(box->clear()));
+        QVERIFY(!store.isBoxOpen("c"));
+    }
+
+    void valuesTheFormatCannotHoldAreRefusedBeforeMemoryChanges_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("long text key") << 0;
+        QTest::newRow("negative key") << 1;
+        QTest::newRow("key beyond 32 bits") << 2;
+        QTest::newRow("big integer over 255 digits") << 3;
+    }
+    void valuesTheFormatCannotHoldAreRefusedBeforeMemoryChanges()
+    {
+        QFETCH(int, which);
+        DorvekImpl store;
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("limits"));
+        QList<BoxEvent> events;
+        box->watch([&](const BoxEvent &e) { events << e; });
+        Box::Entries entries{{Key("fine"), StoredValue::integer(1)}};
+        switch (which) {
+        case 0: entries.emplace_back(Key(QString(256, 'k')), StoredValue()); break;
+        case 1: entries.emplace_back(Key(-1), StoredValue()); break;
+        case 2: entries.emplace_back(Key(qint64(1) << 32), StoredValue()); break;
+        case 3: entries.emplace_back(Key("big"), StoredValue::make<BigIntValue>(QString(256, '9'))); break;
+        }
+        QVERIFY_THROWS_EXCEPTION(DorvekError, async::waitFor(box->putAll(entries)));
+        QCOMPARE(box->length(), 0);
+        QCOMPARE(QFileInfo(*box->path()).size(), 0);
+        QTest::qWait(5);
+        QVERIFY(events.isEmpty());
+        async::waitFor(box->close());
+    }
+
+    void failedAppendIsUndoneAndCutFromTheFile()
+    {
+        auto fs = std::make_shared<rstest::FaultyFileSystem>();
+        DorvekImpl store(fs);
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("fail"));
+        async::waitFor(box->put("keep", StoredValue::text("old")));
+        const qint64 goodSize = QFileInfo(*box->path()).size();
+        // The write puts half of the batch on disk, then fails.
+        fs->beforeWrite = [](const QString &path, qint64 n, io::RandomAccessFile &f) {
+            if (path.endsWith(".dorvek")) {
+                const QByteArray half(int(n / 2), 'Z');
+                f.write(half.constData(), half.size());
+                throw io::FileSystemError("disk full", path, 28);
+            }
+        };
+        QVERIFY_THROWS_EXCEPTION(io::FileSystemError,
+                                 async::waitFor(box->putAll({{Key("keep"), StoredValue::text("new")}, {Key("added"), StoredValue()}})));
+        QCOMPARE(box->get("keep")->toText(), QString("old"));
+        QVERIFY(!box->containsKey("added"));
+        QCOMPARE(QFileInfo(*box->path()).size(), goodSize);
+        fs->beforeWrite = nullptr;
+        async::waitFor(box->put("next", StoredValue::integer(2)));
+        QCOMPARE(asImpl(box)->getFrames().back()->offset, goodSize);
+        async::waitFor(box->close());
+
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("fail"));
+        QCOMPARE(reopened->length(), 2);
+        QCOMPARE(reopened->get("keep")->toText(), QString("old"));
+        async::waitFor(reopened->close());
+    }
+
+    void compactionThresholds()
+    {
+        DorvekImpl store;
+        store.init(dir);
+        auto box = asImpl(async::waitFor(store.openBox("compact")));
+        Box::Entries first;
+        for (int i = 0; i < 70; ++i)
+            first.emplace_back(Key(i), StoredValue::integer(i));
+        async::waitFor(box->putAll(first));
+        for (int i = 0; i < 60; ++i)
+            async::waitFor(box->put(i, StoredValue::integer(-i)));
+        QCOMPARE(box->deletedEntries(), 60);
+        const qint64 before = QFileInfo(*box->path()).size();
+        async::waitFor(box->put(60, StoredValue::integer(-60)));
+        QCOMPARE(box->deletedEntries(), 0);
+        QVERIFY(QFileInfo(*box->path()).size() < before);
+        // Offsets match the new file, and the next append goes to its end.
+        qint64 expected = 0;
+        auto frames = box->getFrames();
+        std::sort(frames.begin(), frames.end(), [](auto &a, auto &b) { return a->offset < b->offset; });
+        for (const auto &f : frames) {
+            QCOMPARE(f->offset, expected);
+            expected += *f->length;
+        }
+        QCOMPARE(QFileInfo(*box->path()).size(), expected);
+        async::waitFor(box->put("after", StoredValue::integer(1)));
+        QCOMPARE(box->getFrames().back()->offset, expected);
+        async::waitFor(box->close());
+
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("compact"));
+        QCOMPARE(reopened->length(), 71);
+        QCOMPARE(reopened->get(5)->toInt(), -5);
+        QCOMPARE(reopened->get(65)->toInt(), 65);
+        async::waitFor(reopened->close());
+    }
+
+    void manyRecordsDoNotCompactBelowTheRatio()
+    {
+        DorvekImpl store;
+        store.init(dir);
+        auto box = asImpl(async::waitFor(store.openBox("ratio")));
+        Box::Entries all;
+        for (int i = 0; i < 1000; ++i)
+            all.emplace_back(Key(i), StoredValue::integer(i));
+        async::waitFor(box->putAll(all));
+        Box::Entries again(all.begin(), all.begin() + 100);
+        async::waitFor(box->putAll(again));
+        QCOMPARE(box->deletedEntries(), 100);
+        async::waitFor(box->clear());
+        QCOMPARE(box->deletedEntries(), 0);
+        QCOMPARE(QFileInfo(*box->path()).size(), 0);
+        async::waitFor(box->close());
+    }
+
+    void compactionKeepsWhatAnUndoneLaterWriteBringsBack()
+    {
+        // A write that began before the compaction ran and fails after it:
+        // the value it displaced must still be in the compacted file.
+        DorvekImpl store;
+        store.init(dir);
+        auto box = asImpl(async::waitFor(store.openBox("queued")));
+        async::waitFor(box->put("k", StoredValue::text("O")));
+        async::waitFor(box->put("k", StoredValue::text("O2")));
+        QVERIFY(box->keystore().beginTransaction({Frame::make("k", StoredValue::text("N"))}));
+        async::waitFor(box->compact());
+        box->keystore().cancelTransaction();
+        QCOMPARE(box->get("k")->toText(), QString("O2"));
+        async::waitFor(box->close());
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("queued"));
+        QCOMPARE(reopened->get("k")->toText(), QString("O2"));
+        async::waitFor(reopened->close());
+    }
+
+    void corruptionTable_data()
+    {
+        const QByteArray a = frameBytes(*Frame::make("a", StoredValue::text("hi")));
+        const QByteArray b = frameBytes(*Frame::make(7, StoredValue::integer(42)));
+        const QByteArray c = frameBytes(*Frame::make("c", StoredValue::boolean(true)));
+        auto flip = [](QByteArray bytes, int at) { bytes[at] = char(bytes[at] ^ 0x40); return bytes; };
+        QByteArray shortLength = b;
+        shortLength[0] = 7;
+        QByteArray longLength = b;
+        longLength[0] = char(0x7F);
+
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<qint64>("cutAt"); // -1: file unchanged
+        QTest::newRow("empty file") << QByteArray() << 0 << qint64(-1);
+        QTest::newRow("intact") << a + b + c << 3 << qint64(-1);
+        QTest::newRow("1 stray byte") << a + b + hex("01") << 2 << qint64(a.size() + b.size());
+        QTest::newRow("3 stray bytes") << a + b + hex("01 02 03") << 2 << qint64(a.size() + b.size());
+        QTest::newRow("length below 8") << a + shortLength + c << 1 << qint64(a.size());
+        QTest::newRow("length past the end") << a + longLength << 1 << qint64(a.size());
+        QTest::newRow("flipped key byte") << a + flip(b, 5) + c << 1 << qint64(a.size());
+        QTest::newRow("flipped value byte") << a + flip(b, 12) + c << 1 << qint64(a.size());
+        QTest::newRow("flipped crc byte") << a + flip(b, int(b.size()) - 2) + c << 1 << qint64(a.size());
+    }
+    void corruptionTable()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, records);
+        QFETCH(qint64, cutAt);
+        rstest::writeFile(dir + "/damaged.dorvek", file);
+        QStringList info;
+        Logger::setInfoSink([&](const QString &l) { info << l; });
+        DorvekImpl store;
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("damaged"));
+        QCOMPARE(box->length(), records);
+        const qint64 expectedSize = cutAt < 0 ? file.size() : cutAt;
+        QCOMPARE(QFileInfo(dir + "/damaged.dorvek").size(), expectedSize);
+        QCOMPARE(info.contains("Recovering corrupted box."), cutAt >= 0);
+        async::waitFor(box->put("z", StoredValue::integer(1)));
+        QCOMPARE(asImpl(box)->getFrames().back()->offset, expectedSize);
+        async::waitFor(box->close());
+    }
+
+    void intactButUndecodableFrameFailsTheOpening_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("unknown type id") << hex("01 01 61 63");
+        QTest::newRow("key kind 2") << hex("02 01 61 00");
+        QTest::newRow("count past the frame") << hex("01 01 61 04 10 00 00 00 68 69");
+    }
+    void intactButUndecodableFrameFailsTheOpening()
+    {
+        QFETCH(QByteArray, body);
+        const QByteArray file = frameBytes(*Frame::make("ok", StoredValue())) + withCrc(body);
+        rstest::writeFile(dir + "/bad.dorvek", file);
+        DorvekImpl store;
+        store.init(dir);
+        QVERIFY_THROWS_EXCEPTION(std::exception, async::waitFor(store.openBox("bad")));
+        QCOMPARE(rstest::readFile(dir + "/bad.dorvek"), file); // not cut
+        QVERIFY(!store.isBoxOpen("bad"));
+        // The lock was released: the name can be tried again.
+        rstest::writeFile(dir + "/bad.dorvek", frameBytes(*Frame::make("ok", StoredValue())));
+        auto box = async::waitFor(store.openBox("bad"));
+        QCOMPARE(box->length(), 1);
+        async::waitFor(box->close());
+    }
+
+    void compactionFileRecovery()
+    {
+        const QByteArray a = frameBytes(*Frame::make("a", StoredValue::integer(1)));
+        const QByteArray b = frameBytes(*Frame::make("b", StoredValue::integer(2)));
+        // Only the compaction file: it becomes the box file.
+        rstest::writeFile(dir + "/only.dorvekc", a);
+        // Both: the compaction file is an unfinished one and goes.
+        rstest::writeFile(dir + "/both.dorvek", a + b);
+        rstest::writeFile(dir + "/both.dorvekc", a);
+        DorvekImpl store;
+        store.init(dir);
+        auto only = async::waitFor(store.openBox("only"));
+        QCOMPARE(only->length(), 1);
+        QVERIFY(!QFile::exists(dir + "/only.dorvekc"));
+        auto both = async::waitFor(store.openBox("both"));
+        QCOMPARE(both->length(), 2);
+        QVERIFY(!QFile::exists(dir + "/both.dorvekc"));
+        async::waitFor(only->close());
+        async::waitFor(both->close());
+    }
+
+    void failedRenameKeepsTheOldFileUsable()
+    {
+        auto fs = std::make_shared<rstest::FaultyFileSystem>();
+        DorvekImpl store(fs);
+        store.init(dir);
+        auto box = asImpl(async::waitFor(store.openBox("rename")));
+        for (int i = 0; i < 5; ++i)
+            async::waitFor(box->put("k", StoredValue::integer(i)));
+        fs->beforeRename = [](const QString &from, const QString &) { throw io::FileSystemError("rename failed", from, 5); };
+        QVERIFY_THROWS_EXCEPTION(io::FileSystemError, async::waitFor(box->compact()));
+        QVERIFY(!QFile::exists(dir + "/rename.dorvekc"));
+        fs->beforeRename = nullptr;
+        async::waitFor(box->put("k", StoredValue::integer(99)));
+        async::waitFor(box->compact());
+        QCOMPARE(box->getFrames().front()->offset, 0);
+        async::waitFor(box->close());
+        DorvekImpl again;
+        again.init(dir);
+        QCOMPARE(async::waitFor(again.openBox("rename"))->get("k")->toInt(), 99);
+    }
+
+    void lockIsExclusiveAndOnlyTheHolderDeletesIt()
+    {
+        DorvekImpl first, second;
+        first.init(dir);
+        second.init(dir);
+        auto held = async::waitFor(first.openBox("locked"));
+        QCOMPARE(rstest::readFile(dir + "/locked.lock"), QByteArray("{\"isolated\":false}"));
+        QVERIFY_THROWS_EXCEPTION(io::FileSystemError, async::waitFor(second.openBox("locked")));
+        // The failed opening closed its box without deleting the holder's lock file.
+        QVERIFY(QFile::exists(dir + "/locked.lock"));
+        QVERIFY(!second.isBoxOpen("locked"));
+        async::waitFor(held->close());
+        QVERIFY(!QFile::exists(dir + "/locked.lock"));
+        auto now = async::waitFor(second.openBox("locked"));
+        QVERIFY(now->isOpen());
+        async::waitFor(now->close());
+    }
+
+    void storeFrontOpensOneObjectPerName()
+    {
+        DorvekImpl store;
+        QVERIFY_THROWS_EXCEPTION(DorvekError, async::waitFor(store.openBox("x")));
+        store.init(dir);
+        auto one = store.openBox("order_history_cache_v1");
+        auto two = store.openBox("ORDER_History_cache_v1");
+        auto a = async::waitFor(std::move(one));
+        auto b = async::waitFor(std::move(two));
+        QCOMPARE(a.get(), b.get());
+        QVERIFY(QFile::exists(dir + "/order_history_cache_v1.dorvek"));
+        QVERIFY(QFile::exists(dir + "/order_history_cache_v1.lock"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 2);
+        async::waitFor(a->close());
+    }
+
+    void cacheFrontLogsAndKeepsItsOutcome()
+    {
+        DorvekImpl store;
+        QStringList lines;
+        LocalCacheStorage cache(store, [&store, this]() -> QCoro::Task<> {
+            store.init(dir);
+            co_return;
+        });
+        cache.setLogSink([&](const QString &l) { lines << l; });
+        auto box = async::waitFor(cache.openBox("bpartner_cache_v1"));
+        QCOMPARE(lines, QStringList({"CACHE_OPEN_BEGIN bpartner_cache_v1", "CACHE_OPEN_OK bpartner_cache_v1"}));
+        async::waitFor(box->close());
+    }
+
+    void cacheFrontTimeOutIsSticky()
+    {
+        Clock::setTimeScale(0.001);
+        DorvekImpl store;
+        QStringList lines;
+        int starts = 0;
+        LocalCacheStorage cache(store, [&starts]() -> QCoro::Task<> {
+            ++starts;
+            co_await async::delay(std::chrono::minutes(10));
+        });
+        cache.setLogSink([&](const QString &l) { lines << l; });
+        QVERIFY_THROWS_EXCEPTION(cache::CacheTimeoutError, async::waitFor(cache.openBox("product_cache_v1")));
+        QVERIFY_THROWS_EXCEPTION(cache::CacheTimeoutError, async::waitFor(cache.openBox("product_cache_v1")));
+        QVERIFY_THROWS_EXCEPTION(cache::CacheTimeoutError, async::waitFor(cache.initialize()));
+        QCOMPARE(starts, 1);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[2], QString("CACHE_OPEN_BEGIN product_cache_v1"));
+        QVERIFY(lines[3].startsWith("CACHE_OPEN_ERROR product_cache_v1: "));
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestBox)
+#include "tst_box.moc"
