@@ -132,12 +132,13 @@ private slots:
 
         const QList<FakeRequest> r = writesAndReads();
         QCOMPARE(r[0].query("$filter"), QStringLiteral("EMail eq 'ana@example.com'"));
-        QCOMPARE(r[1].body, QByteArray(R"({"Address1":"Calle 50, Local 3"})"));
+        const QByteArray addressBody("{\"Address1\":\"Calle 50, Local 3\"}");
+        QCOMPARE(r[1].body, addressBody);
         const qint64 locationId = json::integer(fake->records("C_Location").back(), "id").value();
-        const QByteArray expected = json::dump(Json::parse(QStringLiteral(
-            R"({"Name":"Ana Núñez","TaxID":"8-123-456","dv":"77","IsCustomer":true,"LCO_TaxIdType_ID":%1,)"
-            R"("C_BP_Group_ID":%2,"TipoClienteFE":"03","AD_User":[{"Name":"Ana Núñez","EMail":"ana@example.com","IsBillTo":true}],)"
-            R"("C_BPartner_Location":[{"Name":"Calle 50, Local 3","C_Location_ID":%3}]})").arg(idType).arg(group).arg(locationId).toStdString()));
+        const QByteArray expected = json::dump(Json::parse(QString::fromUtf8(
+            "{\"Name\":\"Ana Núñez\",\"TaxID\":\"8-123-456\",\"dv\":\"77\",\"IsCustomer\":true,\"LCO_TaxIdType_ID\":%1,"
+            "\"C_BP_Group_ID\":%2,\"TipoClienteFE\":\"03\",\"AD_User\":[{\"Name\":\"Ana Núñez\",\"EMail\":\"ana@example.com\",\"IsBillTo\":true}],"
+            "\"C_BPartner_Location\":[{\"Name\":\"Calle 50, Local 3\",\"C_Location_ID\":%3}]}").arg(idType).arg(group).arg(locationId).toStdString()));
         QCOMPARE(r[2].body, expected);
         for (int i : {0, 1, 2}) {
             QCOMPARE(r[i].header("content-type"), QByteArray("application/json"));
@@ -242,12 +243,16 @@ private slots:
                                        "PUT C_Location/" + QString::number(e.location), "GET C_BPartner"}));
         const QList<FakeRequest> r = writesAndReads();
         QCOMPARE(r[0].query("$filter"), QStringLiteral("TaxID eq '4-44-''5' and C_BPartner_ID neq %1").arg(e.id));
-        QCOMPARE(r[1].body, json::dump(Json::parse(QStringLiteral(
-                                R"({"Name":"Beto Nuevo","TaxID":"4-44-'5","dv":"12","C_BP_Group_ID":{"id":%1},)"
-                                R"("LCO_TaxIdType_ID":{"id":%2},"TipoClienteFE":"01"})").arg(group).arg(idType).toStdString())));
-        QCOMPARE(r[2].body, QByteArray(R"({"Name":"Beto Nuevo","EMail":"beto2@example.com"})"));
-        QCOMPARE(r[3].body, QByteArray(R"({"Name":"Nueva 2"})"));
-        QCOMPARE(r[4].body, QByteArray(R"({"Address1":"Nueva 2"})"));
+        const QByteArray customerBody = json::dump(Json::parse(QString::fromUtf8(
+            "{\"Name\":\"Beto Nuevo\",\"TaxID\":\"4-44-'5\",\"dv\":\"12\",\"C_BP_Group_ID\":{\"id\":%1},"
+            "\"LCO_TaxIdType_ID\":{\"id\":%2},\"TipoClienteFE\":\"01\"}").arg(group).arg(idType).toStdString()));
+        QCOMPARE(r[1].body, customerBody);
+        const QByteArray contact("{\"Name\":\"Beto Nuevo\",\"EMail\":\"beto2@example.com\"}");
+        const QByteArray partnerLocation("{\"Name\":\"Nueva 2\"}");
+        const QByteArray address("{\"Address1\":\"Nueva 2\"}");
+        QCOMPARE(r[2].body, contact);
+        QCOMPARE(r[3].body, partnerLocation);
+        QCOMPARE(r[4].body, address);
         const QList<QByteArray> types{"application/json", "application/json; charset=UTF-8", "application/json",
                                       "application/json", "application/json"};
         for (int i = 0; i < 5; ++i)
@@ -314,7 +319,8 @@ private slots:
         const Json body = r[1].json();
         QVERIFY(!body.contains("TaxID"));
         QVERIFY(!body.contains("dv"));
-        QCOMPARE(r[2].body, QByteArray(R"({"Name":"Beto Nuevo","EMail":""})"));
+        const QByteArray contact("{\"Name\":\"Beto Nuevo\",\"EMail\":\"\"}");
+        QCOMPARE(r[2].body, contact);
     }
 
     void updateFailures_data()
@@ -335,7 +341,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, requests);
         const Existing e = existing();
-        const QString path = failing.section(' ', 1).arg(e.id).arg(e.user).arg(e.partnerLocation).arg(e.location);
+        QString path = failing.section(' ', 1);
+        path.replace("%1", QString::number(e.id)).replace("%2", QString::number(e.user));
+        path.replace("%3", QString::number(e.partnerLocation)).replace("%4", QString::number(e.location));
         // A refused tax id test lets the update go on; the refused read-back
         // then gives no record.
         failWith(failing.section(' ', 0, 0).toLatin1(), "/api/v1/models/" + path, 500);

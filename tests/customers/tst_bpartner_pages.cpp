@@ -18,6 +18,8 @@
 #include "views/Home/bpartner/bpartner_form_view.h"
 
 #include <QLineEdit>
+#include <QListWidget>
+#include "shared/widgets/button_secondary.h"
 #include <QPushButton>
 #include <QSignalSpy>
 #include <memory>
@@ -51,9 +53,8 @@ class TestBPartnerPages : public QObject
     static QStringList toasts(QWidget *page)
     {
         QStringList out;
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *t = qobject_cast<ToastWidget *>(w); t && t->window() == page->window())
-                out << t->message();
+        for (ToastWidget *t : ToastHost::forWindow(page->window())->toasts())
+            out << t->message();
         return out;
     }
 
@@ -91,8 +92,10 @@ private slots:
         QVERIFY(!page.saveButton()->isActive());
 
         type(form->addressField(), "Calle 1");
-        form->groupDropdown()->setSelectedValue(Json(group));
-        emit form->groupDropdown()->valueChosen(Json(group));
+        form->groupDropdown()->openMenu();
+        form->groupDropdown()->menuList()->setCurrentRow(0);
+        QTest::keyClick(form->groupDropdown()->menuList(), Qt::Key_Return);
+        QTRY_VERIFY(page.state().groupId.has_value());
         QVERIFY(!page.saveButton()->isActive());   // no identification type yet
         form->taxTypeDropdown()->openMenu();
         form->taxTypeDropdown()->menuList()->setCurrentRow(0);
@@ -131,6 +134,7 @@ private slots:
         QTRY_VERIFY(page.saveButton()->isActive());
         confirmWhenAsked();
         page.saveButton()->click();
+        QTRY_VERIFY(page.state().saving || closed.size() == 1);
         QTRY_COMPARE(closed.size(), 1);
         const Json result = closed.first().first().value<Json>();
         QCOMPARE(result["created"], Json(true));
@@ -155,12 +159,14 @@ private slots:
         QTRY_VERIFY(page.saveButton()->isVisible());
         QVERIFY(page.state().dvMarked());
         type(page.form()->addressField(), "Nueva");
+        Clock::setTimeScale(1.0);   // the toast stays long enough to be seen
         confirmWhenAsked();
         page.saveButton()->click();
         QTRY_VERIFY(toasts(&page).contains(QString::fromUtf8(kAddressNotUpdatedMessage)));
         QCOMPARE(closed.size(), 0);
         QVERIFY(page.saveButton()->isVisible());
         QCOMPARE(page.form()->addressField()->text(), QStringLiteral("Nueva"));
+        Clock::setTimeScale(0.001);
     }
 
     void detailBackDuringSaveDropsTheAnswer()

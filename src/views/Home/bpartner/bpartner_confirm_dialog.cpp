@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QCoro/QCoroSignal>
+#include <QPromise>
+#include <QCoro/QCoroFuture>
+#include <memory>
 
 BPartnerConfirmDialog::BPartnerConfirmDialog(const QString &title, const QString &text, QWidget *parent)
     : QDialog(parent)
@@ -43,6 +45,16 @@ QCoro::Task<bool> BPartnerConfirmDialog::ask(QWidget *parent, QString title, QSt
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     dialog->confirmButton()->setFocus();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted;
+    // The answer arrives through a future, which also ends (as a "no") when
+    // the dialog goes away with its screen.
+    auto answer = std::make_shared<int>(QDialog::Rejected);
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> finished = promise->future();
+    promise->start();
+    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [answer, promise](int result) {
+        *answer = result;
+        promise->finish();
+    });
+    co_await finished;
+    co_return *answer == QDialog::Accepted;
 }

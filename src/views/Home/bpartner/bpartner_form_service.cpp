@@ -39,6 +39,26 @@ std::string s(const QString &text) { return text.toStdString(); }
 
 Json failure(const QString &message) { return Json{{"success", false}, {"message", s(message)}}; }
 
+Json created(const Json &record) { return Json{{"success", true}, {"message", "Cliente creado con éxito."}, {"bpartner", record}}; }
+
+Json updated(const Json &record) { return Json{{"success", true}, {"bpartner", record}}; }
+
+Json addressNotUpdated(const Json &record)
+{
+    return Json{{"success", false}, {"message", kAddressNotUpdatedMessage}, {"bpartner", record}};
+}
+
+Json nameEntry(const Json &row)
+{
+    const bool map = row.is_object();
+    Json name = map && row.contains("Name") && !row["Name"].is_null() ? row["Name"] : Json("");
+    return Json{{"id", map ? row.value("id", Json()) : Json()}, {"name", name}};
+}
+
+Json contactBody(const QString &name, const QString &email) { return Json{{"Name", s(name)}, {"EMail", s(email)}}; }
+
+Json oneKey(const char *key, const QString &value) { return Json{{key, s(value)}}; }
+
 QUrl modelUrl(const QString &table, qint64 id)
 {
     return query::strictUrl(EndPoints::model(table) + QLatin1Char('/') + QString::number(id));
@@ -59,10 +79,8 @@ QCoro::Task<std::optional<std::vector<Json>>> lookup(ScreenContext context, QStr
             co_return std::nullopt;
         }
         std::vector<Json> out;
-        for (const Json &row : body["records"]) {
-            Json name = row.is_object() && row.contains("Name") && !row["Name"].is_null() ? row["Name"] : Json("");
-            out.push_back(Json{{"id", row.is_object() ? row.value("id", Json()) : Json()}, {"name", name}});
-        }
+        for (const Json &row : body["records"])
+            out.push_back(nameEntry(row));
         co_return out;
     } catch (const std::exception &e) {
         printLine(exceptionPrefix + QString::fromUtf8(e.what()));
@@ -183,7 +201,7 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
             co_return failure(QStringLiteral("Ya existe un usuario con este correo."));
 
         const HttpResponse location = co_await http::postJson(query::strictUrl(EndPoints::cLocation()), headers(kJson),
-                                                              Json{{"Address1", s(customer.address)}});
+                                                              oneKey("Address1", customer.address));
         if (location.status != 201) {
             printLine(QStringLiteral("Error al crear location: %1").arg(location.status));
             printLine(location.utf8());
@@ -194,15 +212,15 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
             throw std::runtime_error("La dirección creada no trae un id entero");
         const qint64 locationId = locationAnswer["id"].get<qint64>();
 
-        const HttpResponse created =
+        const HttpResponse createdAnswer =
             co_await http::postJson(query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner"))), headers(kJson),
                                     bpartnerCreateBody(customer, locationId));
-        if (created.status != 201) {
-            printLine(QStringLiteral("Error al crear el tercero: %1").arg(created.status));
-            printLine(created.utf8());
+        if (createdAnswer.status != 201) {
+            printLine(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
+            printLine(createdAnswer.utf8());
             co_return failure(QStringLiteral("Error al crear el cliente."));
         }
-        const Json answer = created.json();
+        const Json answer = createdAnswer.json();
         Json record = answer;
         if (answer.is_object() && answer.contains("id") && answer["id"].is_number_integer()) {
             const qint64 id = answer["id"].get<qint64>();
@@ -228,7 +246,7 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
                 record = fallback;
             }
         }
-        co_return Json{{"success", true}, {"message", "Cliente creado con éxito."}, {"bpartner", record}};
+        co_return created(record);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
         co_return failure(QStringLiteral("Error inesperado al crear el cliente."));
@@ -257,7 +275,7 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
 
         if (c.userId) {
             const HttpResponse contact = co_await http::putJson(modelUrl(QStringLiteral("AD_User"), *c.userId), headers(kJson),
-                                                                Json{{"Name", s(c.name)}, {"EMail", s(c.email)}});
+                                                                contactBody(c.name, c.email));
             if (contact.status != 200) {
                 printLine(QStringLiteral("Error PUT AD_User: ") + contact.utf8());
                 co_return failure(QStringLiteral("Error al actualizar el usuario del cliente."));
@@ -270,7 +288,7 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
         if (c.locationId && !c.address.trimmed().isEmpty()) {
             const HttpResponse partnerLocation =
                 co_await http::putJson(query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId)),
-                                       headers(kJson), Json{{"Name", s(c.address)}});
+                                       headers(kJson), oneKey("Name", c.address));
             if (partnerLocation.status == 200) {
                 const Json answer = partnerLocation.json();
                 const Json *ref = answer.is_object() && answer.contains("C_Location_ID") ? &answer["C_Location_ID"] : nullptr;
@@ -279,7 +297,7 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
                     if (!addressId)
                         throw std::runtime_error("La dirección del cliente no trae un id entero");
                     const HttpResponse address = co_await http::putJson(modelUrl(QStringLiteral("C_Location"), *addressId),
-                                                                        headers(kJson), Json{{"Address1", s(c.address)}});
+                                                                        headers(kJson), oneKey("Address1", c.address));
                     if (address.status != 200) {
                         printLine(QStringLiteral("Error actualizando C_Location: ") + address.utf8());
                         addressFailed = true;
@@ -320,8 +338,8 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             record = fallback;
         }
         if (addressFailed)
-            co_return Json{{"success", false}, {"message", kAddressNotUpdatedMessage}, {"bpartner", record}};
-        co_return Json{{"success", true}, {"bpartner", record}};
+            co_return addressNotUpdated(record);
+        co_return updated(record);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("Excepción en putBPartner: ") + QString::fromUtf8(e.what()));
         co_return failure(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));

@@ -213,7 +213,7 @@ QCoro::Task<> BPartnerListPage::firstLoad()
     const BPartnerPage page = co_await BPartnerRepository::instance().getCustomers(self.data(), 0, QString());
     if (!self)
         co_return;
-    m_state.records = page.records;
+    m_state.records.assign(page.records.begin(), page.records.end());
     m_state.rowCount = int(page.rowCount);
     m_state.pageIndex = int(page.pageIndex);
     m_state.firstLoad = false;
@@ -231,7 +231,7 @@ QCoro::Task<> BPartnerListPage::loadPage(int page)
         co_await BPartnerRepository::instance().getCustomers(self.data(), page, m_state.searchText.trimmed());
     if (!self)
         co_return;
-    m_state.records = answer.records;
+    m_state.records.assign(answer.records.begin(), answer.records.end());
     m_state.rowCount = int(answer.rowCount);
     m_state.pageIndex = page;
     m_state.pageLoading = false;
@@ -245,7 +245,7 @@ QCoro::Task<> BPartnerListPage::rereadCached()
     const auto page = co_await BPartnerRepository::instance().readCachedPage(m_state.pageIndex, m_search->text().trimmed());
     if (!self || !page)
         co_return;
-    m_state.records = page->records;
+    m_state.records.assign(page->records.begin(), page->records.end());
     m_state.rowCount = int(page->rowCount);
     rebuildBody();
 }
@@ -281,7 +281,7 @@ QCoro::Task<> BPartnerListPage::openCustomer(Json record)
 
 void BPartnerListPage::showPage(const BPartnerPage &page)
 {
-    m_state.records = page.records;
+    m_state.records.assign(page.records.begin(), page.records.end());
     m_state.rowCount = int(page.rowCount);
     m_state.pageIndex = int(page.pageIndex);
     m_state.firstLoad = false;
@@ -375,19 +375,19 @@ QWidget *BPartnerListPage::customerCard(const Json &record)
 void BPartnerListPage::rebuildSync()
 {
     BPartnerSyncController &sync = BPartnerSyncController::instance();
-    const bool running = sync.isRunning();
+    const bool running = sync.running;
     m_syncButton->setBusy(running);
     if (running)
         m_syncButton->setAction({});
     else
-        m_syncButton->setAction([this] { BPartnerSyncController::instance().start(this); });
+        m_syncButton->setAction([this] { async::spawn(BPartnerSyncController::instance().start(this), QStringLiteral("BPartnerSyncController")); });
 
-    const bool error = sync.lastError().has_value();
+    const bool error = sync.lastError.has_value();
     m_syncCard->setVisible(running || error);
-    const qint64 synced = sync.synced();
-    const qint64 total = sync.total();
+    const qint64 synced = sync.synced;
+    const qint64 total = sync.total;
     m_syncCount->setText(QStringLiteral("%1 / %2").arg(synced).arg(total));
-    m_syncStop->setEnabled(!sync.stopRequested());
+    m_syncStop->setEnabled(!sync.stopRequested);
     if (total >= 1) {
         m_syncProgress->setRange(0, 1000);
         m_syncProgress->setValue(int(std::clamp(double(synced) / double(total), 0.0, 1.0) * 1000));
