@@ -190,6 +190,9 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     m_add->setCursor(Qt::PointingHandCursor);
     connect(m_add, &QToolButton::clicked, this, [this] { async::spawn(openNewCustomer(), QStringLiteral("BPartnerListPage")); });
 
+    // The outlined fields draw their own border; the plain editor inside
+    // them must not add a second one.
+    setStyleSheet(QStringLiteral("OutlinedFieldFrame QLineEdit { border: none; padding: 0; }"));
     retranslate();
     rebuildSync();
     rebuildBody();

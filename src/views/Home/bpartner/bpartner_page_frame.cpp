@@ -59,7 +59,11 @@ BPartnerPageFrame::BPartnerPageFrame(QWidget *content, bool withBack, bool centr
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(8, 12, 8, 12);
-    holderLayout->addWidget(new CustomContainer(content, holder), 0, Qt::AlignHCenter | Qt::AlignTop);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(new CustomContainer(content, holder), 100);
+    row->addStretch();
+    holderLayout->addLayout(row);
     holderLayout->addStretch();
     scroll->setWidget(holder);
     m_layout->addWidget(scroll, 1);
@@ -68,6 +72,9 @@ BPartnerPageFrame::BPartnerPageFrame(QWidget *content, bool withBack, bool centr
     footer->setContentsMargins(0, 6, 0, 8);
     m_layout->addWidget(footer);
 
+    // The outlined fields draw their own border; the plain editor inside
+    // them must not add a second one.
+    setStyleSheet(QStringLiteral("OutlinedFieldFrame QLineEdit { border: none; padding: 0; }"));
     refreshTheme();
     connect(&appThemeNotifier(), &AppThemeNotifier::changed, this, &BPartnerPageFrame::refreshTheme);
 }
