@@ -9,6 +9,8 @@ const std::vector<TextTableSlice> &allTextSlices()
         widgetsTextSlice(),
         productsTextSlice(),
         drawerTextSlice(),
+        customersTextSlice(),
+        catalogTextSlice(),
     };
     return slices;
 }

@@ -17,5 +17,7 @@ TextTableSlice placeholdersTextSlice();
 TextTableSlice widgetsTextSlice();
 TextTableSlice productsTextSlice();
 TextTableSlice drawerTextSlice();
+TextTableSlice customersTextSlice();
+TextTableSlice catalogTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

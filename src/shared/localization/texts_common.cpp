@@ -3,6 +3,14 @@
 // Texts shared by every screen.
 namespace {
 const TextEntry es[] = {
+    {"customerSyncError", "No se pudieron sincronizar algunos clientes."},
+    {"syncingCustomers", "Sincronizando clientes"},
+    {"customers", "Clientes"},
+    {"save", "Guardar"},
+    {"productSyncError", "No se pudieron sincronizar algunos productos."},
+    {"stop", "Detener"},
+    {"syncingProducts", "Sincronizando productos"},
+    {"noProductsFound", "No se encontraron productos."},
     {"no", "No"},
     {"yes", "Sí"},
     {"products", "Productos"},
@@ -10,6 +18,14 @@ const TextEntry es[] = {
     {"cancel", "Cancelar"},
 };
 const TextEntry en[] = {
+    {"customerSyncError", "Some customers could not be synchronized."},
+    {"syncingCustomers", "Syncing customers"},
+    {"customers", "Customers"},
+    {"save", "Save"},
+    {"productSyncError", "Some products could not be synchronized."},
+    {"stop", "Stop"},
+    {"syncingProducts", "Syncing products"},
+    {"noProductsFound", "No products found."},
     {"no", "No"},
     {"yes", "Yes"},
     {"products", "Products"},

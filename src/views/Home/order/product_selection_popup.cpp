@@ -1,6 +1,8 @@
 #include "views/Home/order/product_selection_popup.h"
 
+#include "views/Home/product/product_repository.h"
+
 void ProductSelectionPopup::clearGlobalCache()
 {
-    // Drops the product repository's in-memory pages once the catalogue lands.
+    ProductRepository::instance().clearMemory();
 }

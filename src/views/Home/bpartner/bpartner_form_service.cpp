@@ -1,0 +1,347 @@
+#include "views/Home/bpartner/bpartner_form_service.h"
+
+#include "API/end_points.h"
+#include "API/token.h"
+#include "platform/http_client.h"
+#include "platform/query.h"
+#include "shared/current_log_message.h"
+#include "views/Auth/sign_in.h"
+#include "views/Home/bpartner/bpartner_repository.h"
+
+#include <QRegularExpression>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+const QByteArray kJson = QByteArrayLiteral("application/json");
+const QByteArray kJsonUtf8 = QByteArrayLiteral("application/json; charset=UTF-8");
+
+// The customer module reports to the console, not to the in-app log.
+void printLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Without an access token nothing is sent.
+HttpHeaders headers(const QByteArray &contentType)
+{
+    if (!Token::authorization)
+        throw std::runtime_error("No hay token de acceso");
+    return {{QByteArrayLiteral("Content-Type"), contentType},
+            {QByteArrayLiteral("Authorization"), Token::authorization->toUtf8()}};
+}
+
+std::string s(const QString &text) { return text.toStdString(); }
+
+Json failure(const QString &message) { return Json{{"success", false}, {"message", s(message)}}; }
+
+Json created(const Json &record) { return Json{{"success", true}, {"message", "Cliente creado con éxito."}, {"bpartner", record}}; }
+
+Json updated(const Json &record) { return Json{{"success", true}, {"bpartner", record}}; }
+
+Json addressNotUpdated(const Json &record)
+{
+    return Json{{"success", false}, {"message", kAddressNotUpdatedMessage}, {"bpartner", record}};
+}
+
+Json nameEntry(const Json &row)
+{
+    const bool map = row.is_object();
+    Json name = map && row.contains("Name") && !row["Name"].is_null() ? row["Name"] : Json("");
+    return Json{{"id", map ? row.value("id", Json()) : Json()}, {"name", name}};
+}
+
+Json contactBody(const QString &name, const QString &email) { return Json{{"Name", s(name)}, {"EMail", s(email)}}; }
+
+Json oneKey(const char *key, const QString &value) { return Json{{key, s(value)}}; }
+
+QUrl modelUrl(const QString &table, qint64 id)
+{
+    return query::strictUrl(EndPoints::model(table) + QLatin1Char('/') + QString::number(id));
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> lookup(ScreenContext context, QString url, QString exceptionPrefix)
+{
+    try {
+        co_await usuarioAuth(context);
+        const HttpResponse r = co_await http::get(query::strictUrl(url), headers(kJsonUtf8));
+        if (r.status != 200) {
+            printLine(QStringLiteral("Error: %1, %2").arg(r.status).arg(r.utf8()));
+            co_return std::nullopt;
+        }
+        const Json body = json::parse(r.utf8().toUtf8());
+        if (!body.is_object() || !body.contains("records") || !body["records"].is_array()) {
+            printLine(QStringLiteral("Error: formato inesperado de la respuesta."));
+            co_return std::nullopt;
+        }
+        std::vector<Json> out;
+        for (const Json &row : body["records"])
+            out.push_back(nameEntry(row));
+        co_return out;
+    } catch (const std::exception &e) {
+        printLine(exceptionPrefix + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+void warnCacheEnrichment(qint64 id, const QString &error)
+{
+    CurrentLogMessage::add(QStringLiteral("No se pudo enriquecer el cliente %1 para caché: %2").arg(id).arg(error),
+                           QStringLiteral("bpartnerCache"), QStringLiteral("WARNING"));
+}
+
+} // namespace
+
+namespace TipoClienteFE {
+
+const std::vector<Json> &options()
+{
+    static const std::vector<Json> list{
+        Json{{"id", 1}, {"name", "Contribuyente"}},
+        Json{{"id", 2}, {"name", "Consumidor Final"}},
+        Json{{"id", 3}, {"name", "Gobierno"}},
+        Json{{"id", 4}, {"name", "Extranjero"}},
+    };
+    return list;
+}
+
+QString code(int id) { return QStringLiteral("0") + QString::number(id); }
+
+std::optional<int> idOfCode(const Json &code)
+{
+    if (code.is_number_integer())
+        return int(code.get<qint64>());
+    if (!code.is_string())
+        return std::nullopt;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const QString text = QString::fromStdString(code.get<std::string>());
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    return text.toInt();
+}
+
+} // namespace TipoClienteFE
+
+bool isValidEmail(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"));
+    // One line only: a line break never matches.
+    return !text.contains(QLatin1Char('\n')) && pattern.match(text).hasMatch();
+}
+
+Json bpartnerCreateBody(const NewBPartner &c, qint64 locationId)
+{
+    Json body = Json::object();
+    body["Name"] = s(c.name);
+    if (!c.taxId.isEmpty())
+        body["TaxID"] = s(c.taxId);
+    if (!c.dv.isEmpty())
+        body["dv"] = s(c.dv);
+    body["IsCustomer"] = true;
+    body["LCO_TaxIdType_ID"] = c.taxTypeId;
+    body["C_BP_Group_ID"] = c.groupId;
+    body["TipoClienteFE"] = s(c.customerTypeCode);
+    Json contact = Json::object();
+    contact["Name"] = s(c.name);
+    if (!c.email.isEmpty())
+        contact["EMail"] = s(c.email);
+    contact["IsBillTo"] = true;
+    body["AD_User"] = Json::array({contact});
+    body["C_BPartner_Location"] = Json::array({Json{{"Name", s(c.address)}, {"C_Location_ID", locationId}}});
+    return body;
+}
+
+Json bpartnerUpdateBody(const BPartnerChanges &c)
+{
+    Json body = Json::object();
+    body["Name"] = s(c.name);
+    if (!c.taxId.isEmpty())
+        body["TaxID"] = s(c.taxId);
+    if (!c.dv.isEmpty())
+        body["dv"] = s(c.dv);
+    body["C_BP_Group_ID"] = Json{{"id", c.groupId}};
+    body["LCO_TaxIdType_ID"] = Json{{"id", c.taxTypeId}};
+    body["TipoClienteFE"] = s(c.customerTypeCode);
+    return body;
+}
+
+QCoro::Task<bool> userExists(QString email)
+{
+    const QUrl url = query::Url(EndPoints::adUser())
+                         .filter(QStringLiteral("EMail eq '") + query::doubleQuotes(email) + QLatin1Char('\''))
+                         .url();
+    const HttpResponse r = co_await http::get(url, headers(kJson));
+    if (r.status != 200) {
+        printLine(QStringLiteral("Error al verificar usuario: %1, %2").arg(r.status).arg(r.utf8()));
+        co_return false;
+    }
+    const auto count = json::integer(r.json(), "row-count");
+    co_return count.value_or(0) > 0;
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> getCBPGroup(ScreenContext context)
+{
+    return lookup(context, EndPoints::cBPGroup(), QStringLiteral("Error al obtener grupo de terceros: "));
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> getCTaxTypeID(ScreenContext context)
+{
+    return lookup(context, EndPoints::lcoTaxIdType(), QStringLiteral("Error al obtener tipo de identificacion: "));
+}
+
+QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
+{
+    try {
+        co_await usuarioAuth(context);
+        if (!customer.email.isEmpty() && co_await userExists(customer.email))
+            co_return failure(QStringLiteral("Ya existe un usuario con este correo."));
+
+        const HttpResponse location = co_await http::postJson(query::strictUrl(EndPoints::cLocation()), headers(kJson),
+                                                              oneKey("Address1", customer.address));
+        if (location.status != 201) {
+            printLine(QStringLiteral("Error al crear location: %1").arg(location.status));
+            printLine(location.utf8());
+            co_return failure(QStringLiteral("Error al crear la dirección."));
+        }
+        const Json locationAnswer = location.json();
+        if (!locationAnswer.is_object() || !locationAnswer.contains("id") || !locationAnswer["id"].is_number_integer())
+            throw std::runtime_error("La dirección creada no trae un id entero");
+        const qint64 locationId = locationAnswer["id"].get<qint64>();
+
+        const HttpResponse createdAnswer =
+            co_await http::postJson(query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner"))), headers(kJson),
+                                    bpartnerCreateBody(customer, locationId));
+        if (createdAnswer.status != 201) {
+            printLine(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
+            printLine(createdAnswer.utf8());
+            co_return failure(QStringLiteral("Error al crear el cliente."));
+        }
+        const Json answer = createdAnswer.json();
+        Json record = answer;
+        if (answer.is_object() && answer.contains("id") && answer["id"].is_number_integer()) {
+            const qint64 id = answer["id"].get<qint64>();
+            std::optional<QString> readBackError;
+            try {
+                if (auto fresh = co_await BPartnerRepository::instance().refreshById(context, id))
+                    record = *fresh;
+            } catch (const std::exception &e) {
+                readBackError = QString::fromUtf8(e.what());
+            }
+            if (readBackError) {
+                warnCacheEnrichment(id, *readBackError);
+                Json fallback = answer;
+                fallback["id"] = id;
+                fallback["name"] = answer.contains("Name") ? answer["Name"] : Json(s(customer.name));
+                fallback["TaxID"] = answer.contains("TaxID") ? answer["TaxID"] : Json(s(customer.taxId));
+                fallback["dv"] = answer.contains("dv") ? answer["dv"] : Json(s(customer.dv));
+                fallback["email"] = s(customer.email);
+                fallback["location"] = s(customer.address);
+                fallback["locationName"] = s(customer.address);
+                fallback["hasLocation"] = true;
+                co_await BPartnerRepository::instance().upsert(fallback);
+                record = fallback;
+            }
+        }
+        co_return created(record);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
+        co_return failure(QStringLiteral("Error inesperado al crear el cliente."));
+    }
+}
+
+QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
+{
+    try {
+        co_await usuarioAuth(context);
+
+        const QUrl taxIdTest = query::Url(EndPoints::model(QStringLiteral("C_BPartner")))
+                                   .filter(QStringLiteral("TaxID eq '") + query::doubleQuotes(c.taxId)
+                                           + QStringLiteral("' and C_BPartner_ID neq ") + QString::number(c.id))
+                                   .url();
+        const HttpResponse taken = co_await http::get(taxIdTest, headers(kJson));
+        if (taken.status == 200 && json::integer(taken.json(), "row-count").value_or(0) > 0)
+            co_return failure(QStringLiteral("La identificación ya está en uso por otro cliente."));
+
+        const HttpResponse customer =
+            co_await http::putJson(modelUrl(QStringLiteral("C_BPartner"), c.id), headers(kJsonUtf8), bpartnerUpdateBody(c));
+        if (customer.status != 200) {
+            printLine(QStringLiteral("Error PUT C_BPartner: ") + customer.utf8());
+            co_return failure(QStringLiteral("Error al actualizar el cliente."));
+        }
+
+        if (c.userId) {
+            const HttpResponse contact = co_await http::putJson(modelUrl(QStringLiteral("AD_User"), *c.userId), headers(kJson),
+                                                                contactBody(c.name, c.email));
+            if (contact.status != 200) {
+                printLine(QStringLiteral("Error PUT AD_User: ") + contact.utf8());
+                co_return failure(QStringLiteral("Error al actualizar el usuario del cliente."));
+            }
+        }
+
+        // A refused location or address update must not read as success: the
+        // order of the requests and the read-back stay, the result says so.
+        bool addressFailed = false;
+        if (c.locationId && !c.address.trimmed().isEmpty()) {
+            const HttpResponse partnerLocation =
+                co_await http::putJson(query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId)),
+                                       headers(kJson), oneKey("Name", c.address));
+            if (partnerLocation.status == 200) {
+                const Json answer = partnerLocation.json();
+                const Json *ref = answer.is_object() && answer.contains("C_Location_ID") ? &answer["C_Location_ID"] : nullptr;
+                if (ref && ref->is_object() && ref->contains("id")) {
+                    const auto addressId = json::integer((*ref)["id"]);
+                    if (!addressId)
+                        throw std::runtime_error("La dirección del cliente no trae un id entero");
+                    const HttpResponse address = co_await http::putJson(modelUrl(QStringLiteral("C_Location"), *addressId),
+                                                                        headers(kJson), oneKey("Address1", c.address));
+                    if (address.status != 200) {
+                        printLine(QStringLiteral("Error actualizando C_Location: ") + address.utf8());
+                        addressFailed = true;
+                    }
+                }
+            } else {
+                printLine(QStringLiteral("Error PUT C_BPartnerLocation: ") + partnerLocation.utf8());
+                addressFailed = true;
+            }
+        }
+
+        Json record;
+        std::optional<QString> readBackError;
+        try {
+            if (auto fresh = co_await BPartnerRepository::instance().refreshById(context, c.id))
+                record = *fresh;
+        } catch (const std::exception &e) {
+            readBackError = QString::fromUtf8(e.what());
+        }
+        if (readBackError) {
+            warnCacheEnrichment(c.id, *readBackError);
+            Json fallback = Json::object();
+            if (auto stored = co_await BPartnerRepository::instance().readById(c.id))
+                fallback = *stored;
+            fallback["id"] = c.id;
+            fallback["Name"] = s(c.name);
+            fallback["name"] = s(c.name);
+            fallback["TaxID"] = s(c.taxId);
+            fallback["dv"] = s(c.dv);
+            fallback["email"] = s(c.email);
+            fallback["location"] = s(c.address);
+            fallback["locationName"] = s(c.address);
+            fallback["C_BP_Group_ID"] = c.groupId;
+            fallback["LCO_TaxIdType_ID"] = c.taxTypeId;
+            fallback["TipoClienteFE"] = s(c.customerTypeCode);
+            fallback["hasLocation"] = c.locationId.has_value();
+            co_await BPartnerRepository::instance().upsert(fallback);
+            record = fallback;
+        }
+        if (addressFailed)
+            co_return addressNotUpdated(record);
+        co_return updated(record);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Excepción en putBPartner: ") + QString::fromUtf8(e.what()));
+        co_return failure(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,169 @@
+#include "views/Home/bpartner/bpartner_form_view.h"
+
+#include "shared/localization/localization.h"
+#include "shared/widgets/outlined_field_frame.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/shimmer_list.h"
+#include "shared/widgets/textfield_theme.h"
+#include "views/Home/bpartner/bpartner_form_state.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QStackedWidget *lookupSlot(SearchableDropdown *dropdown, QWidget *parent)
+{
+    auto *slot = new QStackedWidget(parent);
+    auto *shimmer = new ShimmerList(1, 0, slot);
+    shimmer->setFixedHeight(56);
+    slot->addWidget(shimmer);
+    slot->addWidget(dropdown);
+    slot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    slot->setFixedHeight(dropdown->sizeHint().height() > 0 ? std::max(56, dropdown->sizeHint().height()) : 56);
+    return slot;
+}
+
+// The dropdown keeps the label it was built with; its outline shows it.
+void setDropdownLabel(SearchableDropdown *dropdown, const QString &label)
+{
+    if (auto *frame = dropdown->findChild<OutlinedFieldFrame *>())
+        frame->setLabel(label);
+}
+
+Json selectedOf(const std::optional<qint64> &id) { return id ? Json(*id) : Json(); }
+
+} // namespace
+
+BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidget *parent)
+    : QWidget(parent), m_state(state)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+
+    auto validityInput = [this] {
+        if (!m_loading && onValidityInput)
+            onValidityInput();
+    };
+    m_type = new SearchableDropdown(TipoClienteFE::options(), Json(m_state.customerType), QString(),
+                                    [this, validityInput](const Json &value) {
+                                        m_state.customerType = int(json::integer(value).value_or(TipoClienteFE::kDefault));
+                                        refresh();
+                                        validityInput();
+                                    },
+                                    this);
+    m_group = new SearchableDropdown({}, selectedOf(m_state.groupId), QString(), [this, validityInput](const Json &value) {
+        m_state.groupId = json::integer(value);
+        validityInput();
+    });
+    m_taxType = new SearchableDropdown({}, selectedOf(m_state.taxTypeId), QString(), [this, validityInput](const Json &value) {
+        m_state.taxTypeId = json::integer(value);
+        validityInput();
+    });
+    m_groupSlot = lookupSlot(m_group, this);
+    m_taxTypeSlot = lookupSlot(m_taxType, this);
+
+    auto field = [this](InputType kind, std::function<void(const QString &)> onChanged) {
+        TextfieldOptions options;
+        options.inputType = kind;
+        options.maxLines = 1;
+        options.onChanged = std::move(onChanged);
+        return new TextfieldTheme(QString(), options, this);
+    };
+    m_name = field(InputType::Text, [this, validityInput](const QString &t) {
+        m_state.name = t;
+        refresh();
+        validityInput();
+    });
+    m_taxId = field(InputType::Text, [this](const QString &t) { m_state.taxId = t; });
+    m_dv = field(InputType::Text, [this, validityInput](const QString &t) {
+        m_state.dv = t;
+        refresh();
+        validityInput();
+    });
+    m_email = field(InputType::Email, [this](const QString &t) {
+        m_state.email = t;
+        refresh();
+    });
+    m_address = field(InputType::Text, [this, validityInput](const QString &t) {
+        m_state.address = t;
+        refresh();
+        validityInput();
+    });
+
+    layout->addWidget(m_type);
+    layout->addWidget(m_name);
+    if (order == Order::groupFirst) {
+        layout->addWidget(m_groupSlot);
+        layout->addWidget(m_taxTypeSlot);
+    } else {
+        layout->addWidget(m_taxTypeSlot);
+        layout->addWidget(m_groupSlot);
+    }
+    layout->addWidget(m_taxId);
+    layout->addWidget(m_dv);
+    layout->addWidget(m_email);
+    layout->addWidget(m_address);
+
+    // Keyboard order follows the order on screen.
+    QList<QWidget *> chain{m_type, m_name};
+    chain += order == Order::groupFirst ? QList<QWidget *>{m_group, m_taxType} : QList<QWidget *>{m_taxType, m_group};
+    chain += {m_taxId->editor(), m_dv->editor(), m_email->editor(), m_address->editor()};
+    for (QWidget *w : chain)
+        if (w->focusPolicy() == Qt::NoFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+
+    loadFromState();
+    retranslate();
+    connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerFormView::retranslate);
+}
+
+void BPartnerFormView::loadFromState()
+{
+    m_loading = true;
+    m_name->setText(m_state.name);
+    m_taxId->setText(m_state.taxId);
+    m_dv->setText(m_state.dv);
+    m_email->setText(m_state.email);
+    m_address->setText(m_state.address);
+    m_type->setSelectedValue(Json(m_state.customerType));
+    m_loading = false;
+    refresh();
+}
+
+void BPartnerFormView::refresh()
+{
+    if (!m_state.groupsLoading && m_groupSlot->currentIndex() == 0) {
+        m_group->setItems(m_state.groups);
+        m_group->setSelectedValue(selectedOf(m_state.groupId));
+        m_groupSlot->setCurrentIndex(1);
+    }
+    if (!m_state.taxTypesLoading && m_taxTypeSlot->currentIndex() == 0) {
+        m_taxType->setItems(m_state.taxTypes);
+        m_taxType->setSelectedValue(selectedOf(m_state.taxTypeId));
+        m_taxTypeSlot->setCurrentIndex(1);
+    }
+    m_name->setColorEmpty(m_state.nameMarked());
+    m_address->setColorEmpty(m_state.addressMarked());
+    m_dv->setColorEmpty(m_state.dvMarked());
+    m_email->setColorEmpty(m_state.emailMarked());
+    m_dv->setLabel(tx(QStringLiteral("dv")) + (m_state.dvRequired() ? QStringLiteral(" *") : QString()));
+}
+
+bool BPartnerFormView::groupsShimmering() const { return m_groupSlot->currentIndex() == 0; }
+bool BPartnerFormView::taxTypesShimmering() const { return m_taxTypeSlot->currentIndex() == 0; }
+
+void BPartnerFormView::retranslate()
+{
+    m_name->setLabel(tx(QStringLiteral("nameReq")));
+    m_taxId->setLabel(tx(QStringLiteral("taxId")));
+    m_email->setLabel(tx(QStringLiteral("email")));
+    m_address->setLabel(tx(QStringLiteral("addressReq")));
+    setDropdownLabel(m_type, tx(QStringLiteral("customerType")));
+    setDropdownLabel(m_group, tx(QStringLiteral("groupReq")));
+    setDropdownLabel(m_taxType, tx(QStringLiteral("personTypeReq")));
+    refresh();
+}

@@ -1,0 +1,537 @@
+#include "views/Home/product/product_repository.h"
+
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/cache/cache_timeout_error.h"
+#include "shared/cache/local_cache_storage.h"
+#include "shared/cache/stored_value_json.h"
+#include "views/Auth/pos_loader.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+using namespace std::chrono_literals;
+using record_store::Box;
+using record_store::Key;
+using record_store::SharedResult;
+
+namespace catalog {
+
+QString base64Url(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+bool isStorableKey(const QString &key)
+{
+    return key.toUtf8().size() <= 255;
+}
+
+std::optional<QDateTime> parseStamp(const Json &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                           : QString::fromStdString(value.dump());
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(text, Qt::ISODate);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace catalog
+
+std::optional<qint64> productCacheFileSize(const std::optional<QString> &path)
+{
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    const QFileInfo info(*path);
+    return info.exists() ? info.size() : 0;
+}
+
+namespace {
+
+std::optional<Json> storedJson(const std::shared_ptr<Box> &box, const QString &key)
+{
+    if (!box || !catalog::isStorableKey(key))
+        return std::nullopt;
+    auto value = box->get(Key(key));
+    if (!value)
+        return std::nullopt;
+    return cache::toJson(*value);
+}
+
+bool sameStoredValue(const std::optional<Json> &old, const Json &fresh)
+{
+    return old && old->is_object() && old->dump() == fresh.dump();
+}
+
+// The first-written time of an entry, kept across rewrites.
+void putStamp(Json &entry, const std::optional<Json> &old, const char *renewedKey)
+{
+    if (old && old->is_object() && old->contains(renewedKey)) {
+        entry[renewedKey] = (*old)[renewedKey];
+        return;
+    }
+    if (old && old->is_object() && old->contains("cachedAt"))
+        entry["cachedAt"] = (*old)["cachedAt"];
+    else
+        entry["cachedAt"] = product::isoNow().toStdString();
+}
+
+ProductPage emptyPage(qint64 pageIndex)
+{
+    ProductPage page;
+    page.pageIndex = pageIndex;
+    return page;
+}
+
+} // namespace
+
+ProductRepository &ProductRepository::instance()
+{
+    static ProductRepository *repository = new ProductRepository();
+    return *repository;
+}
+
+ProductRepository::ProductRepository(BoxOpener opener, QObject *parent) : QObject(parent), m_opener(std::move(opener))
+{
+    if (!m_opener)
+        m_opener = [] { return LocalCacheStorage::instance().openBox(QString::fromLatin1(kBoxName)); };
+}
+
+QString ProductRepository::catalogScope()
+{
+    return EndPoints::baseURL.value_or(QString()) + QLatin1Char('|') + QString::number(Token::clientId.value_or(0));
+}
+
+QString ProductRepository::catalogCacheNamespace() const
+{
+    return catalog::base64Url(catalogScope());
+}
+
+QCoro::Task<> ProductRepository::initialize()
+{
+    if (!m_initialization) {
+        SharedResult<> result;
+        m_initialization = result;
+        async::spawn([](ProductRepository *self, SharedResult<> result) -> QCoro::Task<> {
+            try {
+                const bool done = co_await async::boundedWait(self->_initialize(), 30s);
+                if (!done)
+                    throw cache::CacheTimeoutError(QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed"));
+                result.complete();
+            } catch (...) {
+                result.fail(std::current_exception());
+            }
+        }(this, result), QStringLiteral("ProductRepository.initialize"));
+    }
+    SharedResult<> result = *m_initialization;
+    co_await result;
+}
+
+QCoro::Task<> ProductRepository::_initialize()
+{
+    m_box = co_await m_opener();
+    co_await _migrateCachedStock();
+    co_await _cleanupExpired();
+}
+
+QCoro::Task<> ProductRepository::_migrateCachedStock()
+{
+    auto done = m_box->get(Key(QString::fromLatin1(kStockMigrationKey)));
+    if (done && done->kind() == record_store::StoredValue::Kind::Boolean && done->toBool())
+        co_return;
+    Box::Entries entries;
+    for (const Key &key : m_box->keys()) {
+        if (!key.isText() || !key.text().startsWith(QLatin1String("product:")))
+            continue;
+        auto value = m_box->get(key);
+        if (!value || value->kind() != record_store::StoredValue::Kind::Map)
+            continue;
+        Json copy = cache::toJson(*value);
+        copy.erase("QtyAvailable");
+        copy.erase("stockByWarehouse");
+        copy.erase("stockValidatedAt");
+        copy["stockLoading"] = true;
+        entries.emplace_back(key, cache::toStoredValue(copy));
+    }
+    if (!entries.empty())
+        co_await m_box->putAll(std::move(entries));
+    co_await m_box->put(Key(QString::fromLatin1(kStockMigrationKey)), record_store::StoredValue::boolean(true));
+}
+
+QCoro::Task<> ProductRepository::_cleanupExpired()
+{
+    const QDateTime limit = Clock::now().addDays(-7);
+    std::vector<Key> expired;
+    for (const Key &key : m_box->keys()) {
+        auto value = m_box->get(key);
+        if (!value || value->kind() != record_store::StoredValue::Kind::Map)
+            continue;
+        const Json entry = cache::toJson(*value);
+        Json stamp;
+        for (const char *name : {"cachedAt", "lastAccessedAt", "updatedAt"})
+            if (entry.contains(name) && !entry[name].is_null()) {
+                stamp = entry[name];
+                break;
+            }
+        const auto when = catalog::parseStamp(stamp);
+        if (when && *when < limit)
+            expired.push_back(key);
+    }
+    if (!expired.empty())
+        co_await m_box->deleteAll(std::move(expired));
+}
+
+std::optional<qint64> ProductRepository::cachedEffectiveVersion(std::optional<qint64> priceListID) const
+{
+    if (POS::isPOSMode || !priceListID || priceListID == POS::priceListID)
+        return POS::priceListVersionID;
+    const QString key = catalogScope() + QStringLiteral("|pl:") + QString::number(*priceListID);
+    if (m_versionCache.contains(key))
+        return m_versionCache.value(key);
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<qint64>> ProductRepository::effectivePriceListVersion(std::optional<qint64> priceListID)
+{
+    if (POS::isPOSMode || !priceListID || priceListID == POS::priceListID)
+        co_return POS::priceListVersionID;
+    const QString key = catalogScope() + QStringLiteral("|pl:") + QString::number(*priceListID);
+    if (m_versionCache.contains(key))
+        co_return m_versionCache.value(key);
+    const std::optional<qint64> version = co_await getMPriceListVersion(*priceListID);
+    if (version)
+        m_versionCache.insert(key, *version);
+    co_return version;
+}
+
+QString ProductRepository::_queryKey(const ProductPageRequest &request, qint64 version) const
+{
+    QList<qint64> categories = request.categoryIDs;
+    std::sort(categories.begin(), categories.end());
+    QStringList ids;
+    for (qint64 id : categories)
+        ids << QString::number(id);
+    return catalogScope() + QStringLiteral("|plv:") + QString::number(version) + QStringLiteral("|wh:") +
+           QString::number(product::currentWarehouse()) + QStringLiteral("|q:") + request.searchTerm.trimmed().toLower() +
+           QStringLiteral("|c:") + ids.join(QLatin1Char(',')) + QStringLiteral("|p:") + QString::number(request.pageIndex);
+}
+
+QString ProductRepository::_productStorageKey(const QString &scope, qint64 version, qint64 warehouse, qint64 productId) const
+{
+    return QStringLiteral("product:") + catalog::base64Url(scope) + QLatin1Char(':') + QString::number(version) +
+           QLatin1Char(':') + QString::number(warehouse) + QLatin1Char(':') + QString::number(productId);
+}
+
+QString ProductRepository::_pageStorageKey(const QString &queryKey)
+{
+    return QStringLiteral("page:") + catalog::base64Url(queryKey);
+}
+
+ProductRepository::Context ProductRepository::_captureContext() const
+{
+    return Context{catalogScope(), product::currentWarehouse(), m_generation};
+}
+
+void ProductRepository::_ensureContext(const Context &captured) const
+{
+    if (catalogScope() != captured.scope || product::currentWarehouse() != captured.warehouse ||
+        m_generation != captured.generation)
+        throw CatalogContextChanged("Product context changed while loading");
+}
+
+QCoro::Task<ProductPage> ProductRepository::getPage(ProductPageRequest request)
+{
+    co_await initialize();
+    const auto version = co_await effectivePriceListVersion(request.priceListID);
+    if (!version)
+        co_return emptyPage(request.pageIndex);
+    const QString key = _queryKey(request, *version);
+    if (request.preferCache) {
+        auto memory = m_memoryPages.constFind(key);
+        if (memory != m_memoryPages.constEnd())
+            co_return *memory;
+        if (auto cached = _readCachedPage(request, *version)) {
+            m_memoryPages.insert(key, *cached);
+            ProductPageRequest background = request;
+            background.waitForStock = false;
+            async::spawn([](ProductRepository *self, ProductPageRequest r) -> QCoro::Task<> {
+                try {
+                    co_await self->refreshPage(r);
+                } catch (...) {
+                    // The stored page has been answered; a failed refresh leaves it.
+                }
+            }(this, background));
+            co_return *cached;
+        }
+    }
+    co_return co_await refreshPage(request);
+}
+
+QCoro::Task<ProductPage> ProductRepository::refreshPage(ProductPageRequest request)
+{
+    co_await initialize();
+    const auto version = co_await effectivePriceListVersion(request.priceListID);
+    if (!version)
+        co_return emptyPage(request.pageIndex);
+    const Context context = _captureContext();
+    const QString key = _queryKey(request, *version);
+    const QString inFlightKey = key + QStringLiteral("|generation:") + QString::number(context.generation);
+    auto pending = m_inFlight.constFind(inFlightKey);
+    if (pending != m_inFlight.constEnd()) {
+        SharedResult<ProductPage> shared = *pending;
+        co_return co_await shared;
+    }
+    SharedResult<ProductPage> result;
+    m_inFlight.insert(inFlightKey, result);
+    std::exception_ptr error;
+    try {
+        ProductPage page = co_await _runRefresh(key, request, *version, context);
+        m_inFlight.remove(inFlightKey);
+        result.complete(page);
+        co_return page;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_inFlight.remove(inFlightKey);
+    result.fail(error);
+    std::rethrow_exception(error);
+}
+
+QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, ProductPageRequest request, qint64 version,
+                                                        Context context)
+{
+    const ProductQuery query{request.categoryIDs, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
+    const RemoteProductPage remote = co_await product::fetchPreferredRemotePage(m_capability, context.scope, query);
+    _ensureContext(context);
+    ProductPage page = remote.fromView ? remote.page : _mergeLastKnownStock(remote.page, version, context);
+    m_memoryPages.insert(queryKey, page);
+    const bool withPageEntry = request.searchTerm.trimmed().isEmpty();
+    co_await _writePage(queryKey, version, page, context, withPageEntry);
+    emit changed();
+    if (!remote.fromView && POS::isPOSMode) {
+        if (request.waitForStock)
+            co_return co_await _refreshPageStock(queryKey, request, version, context);
+        async::spawn([](ProductRepository *self, QString k, ProductPageRequest r, qint64 v, Context c) -> QCoro::Task<> {
+            try {
+                co_await self->_refreshPageStock(k, r, v, c);
+            } catch (...) {
+                // The page without stock stays; the next read asks again.
+            }
+        }(this, queryKey, request, version, context));
+    }
+    co_return page;
+}
+
+QCoro::Task<ProductPage> ProductRepository::_refreshPageStock(QString queryKey, ProductPageRequest request,
+                                                              qint64 version, Context context)
+{
+    const ProductQuery query{request.categoryIDs, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
+    ProductPage page = co_await product::fetchLegacyRemotePage(query, true);
+    _ensureContext(context);
+    m_memoryPages.insert(queryKey, page);
+    co_await _writePage(queryKey, version, page, context, request.searchTerm.trimmed().isEmpty());
+    emit changed();
+    co_return page;
+}
+
+ProductPage ProductRepository::_mergeLastKnownStock(const ProductPage &page, qint64 version, const Context &context) const
+{
+    if (!POS::isPOSMode)
+        return page;
+    QList<ProductRecord> records;
+    records.reserve(page.records.size());
+    for (const ProductRecord &record : page.records) {
+        const Json id = record.value("id", Json());
+        if (id.is_number_integer()) {
+            const auto stored = storedJson(m_box, _productStorageKey(context.scope, version, context.warehouse, id.get<qint64>()));
+            if (stored && stored->is_object() && stored->contains("QtyAvailable") && !(*stored)["QtyAvailable"].is_null()) {
+                ProductRecord copy = record;
+                copy["QtyAvailable"] = (*stored)["QtyAvailable"];
+                copy["stockValidatedAt"] = stored->value("stockValidatedAt", Json());
+                copy["stockLoading"] = true;
+                records.append(std::move(copy));
+                continue;
+            }
+        }
+        records.append(record);
+    }
+    return page.copyWith(std::move(records));
+}
+
+std::optional<ProductPage> ProductRepository::_readCachedPage(const ProductPageRequest &request, qint64 version) const
+{
+    const auto entry = storedJson(m_box, _pageStorageKey(_queryKey(request, version)));
+    if (!entry || !entry->is_object() || product::referenceID(entry->value("schema", Json())) != 1)
+        return std::nullopt;
+    const QString scope = catalogScope();
+    const qint64 warehouse = product::currentWarehouse();
+    ProductPage page;
+    const Json ids = entry->value("ids", Json::array());
+    if (ids.is_array())
+        for (const Json &rawId : ids) {
+            const auto id = product::referenceID(rawId.is_object() ? Json(rawId.dump()) : rawId);
+            if (!id)
+                continue;
+            auto stored = storedJson(m_box, _productStorageKey(scope, version, warehouse, *id));
+            if (!stored || !stored->is_object())
+                continue;
+            (*stored)["fromCache"] = true;
+            (*stored)["stockLoading"] = POS::isPOSMode;
+            page.records.append(std::move(*stored));
+        }
+    if (page.records.isEmpty())
+        return std::nullopt;
+    page.rowCount = product::referenceID(entry->value("rowCount", Json())).value_or(page.records.size());
+    page.pageIndex = product::referenceID(entry->value("pageIndex", Json())).value_or(0);
+    page.fromCache = true;
+    return page;
+}
+
+QCoro::Task<> ProductRepository::_writePage(QString queryKey, qint64 version, ProductPage page, Context context,
+                                            bool withPageEntry)
+{
+    for (const ProductRecord &record : page.records)
+        co_await _writeProduct(record, version, context);
+    if (!withPageEntry || !m_box)
+        co_return;
+    const QString key = _pageStorageKey(queryKey);
+    // A key the store cannot hold (a very long server address or many
+    // categories): the page is served from memory and the server only.
+    if (!catalog::isStorableKey(key))
+        co_return;
+    const auto old = storedJson(m_box, key);
+    Json entry = Json::object();
+    entry["schema"] = 1;
+    Json ids = Json::array();
+    for (const ProductRecord &record : page.records)
+        if (record.value("id", Json()).is_number_integer())
+            ids.push_back(record["id"]);
+    entry["ids"] = std::move(ids);
+    entry["rowCount"] = page.rowCount;
+    entry["pageIndex"] = page.pageIndex;
+    entry["catalogScope"] = context.scope.toStdString();
+    putStamp(entry, old, "updatedAt");
+    if (!sameStoredValue(old, entry))
+        co_await m_box->put(Key(key), cache::toStoredValue(entry));
+}
+
+QCoro::Task<> ProductRepository::_writeProduct(ProductRecord record, qint64 version, Context context)
+{
+    const Json id = record.value("id", Json());
+    if (!m_box || !id.is_number_integer())
+        co_return;
+    const QString key = _productStorageKey(context.scope, version, context.warehouse, id.get<qint64>());
+    if (!catalog::isStorableKey(key))
+        co_return;
+    const auto old = storedJson(m_box, key);
+    Json stored = record;
+    stored["fromCache"] = false;
+    stored["stockLoading"] = false;
+    putStamp(stored, old, "lastAccessedAt");
+    stored["schema"] = 1;
+    if (!sameStoredValue(old, stored))
+        co_await m_box->put(Key(key), cache::toStoredValue(stored));
+}
+
+QCoro::Task<std::optional<ProductRecord>> ProductRepository::refreshProduct(std::optional<qint64> priceListID, qint64 productID)
+{
+    const auto version = co_await effectivePriceListVersion(priceListID);
+    if (!version)
+        co_return std::nullopt;
+    const Context context = _captureContext();
+    const ProductQuery query{{}, 0, {}, *version, context.warehouse, productID};
+    const RemoteProductPage remote = co_await product::fetchPreferredRemotePage(m_capability, context.scope, query);
+    ProductPage page = remote.page;
+    if (!remote.fromView && POS::isPOSMode)
+        page = co_await product::fetchLegacyRemotePage(query, true);
+    _ensureContext(context);
+    if (page.records.isEmpty())
+        co_return std::nullopt;
+    const ProductRecord record = page.records.first();
+    co_await _writeProduct(record, *version, context);
+    _replaceProductInMemory(record);
+    emit changed();
+    co_return record;
+}
+
+void ProductRepository::_replaceProductInMemory(const ProductRecord &record)
+{
+    const Json id = record.value("id", Json());
+    for (auto it = m_memoryPages.begin(); it != m_memoryPages.end(); ++it) {
+        QList<ProductRecord> records = it->records;
+        for (ProductRecord &r : records)
+            if (r.value("id", Json()) == id)
+                r = record;
+        *it = it->copyWith(std::move(records), false);
+    }
+}
+
+QCoro::Task<> ProductRepository::invalidateProduct(qint64 productID)
+{
+    co_await initialize();
+    const QString scope = catalogScope();
+    const QString prefix = QStringLiteral("product:") + catalog::base64Url(scope) + QLatin1Char(':');
+    const QString suffix = QLatin1Char(':') + QString::number(productID);
+    std::vector<Key> doomed;
+    for (const Key &key : m_box->keys()) {
+        if (!key.isText())
+            continue;
+        const QString &text = key.text();
+        if (text.startsWith(prefix) && text.endsWith(suffix)) {
+            doomed.push_back(key);
+        } else if (text.startsWith(QLatin1String("page:"))) {
+            auto value = m_box->get(key);
+            if (value && value->kind() == record_store::StoredValue::Kind::Map) {
+                const Json entry = cache::toJson(*value);
+                if (entry.value("catalogScope", Json()) == Json(scope.toStdString()))
+                    doomed.push_back(key);
+            }
+        }
+    }
+    if (!doomed.empty())
+        co_await m_box->deleteAll(std::move(doomed));
+    m_memoryPages.clear();
+    emit changed();
+}
+
+void ProductRepository::clearMemory()
+{
+    m_memoryPages.clear();
+    m_inFlight.clear();
+    m_versionCache.clear();
+    m_capability.reset();
+    emit changed();
+}
+
+QCoro::Task<> ProductRepository::clearCache()
+{
+    co_await initialize();
+    ++m_generation;
+    m_memoryPages.clear();
+    m_inFlight.clear();
+    co_await m_box->clear();
+    co_await m_box->compact();
+    co_await m_box->flush();
+}
+
+QCoro::Task<std::optional<qint64>> ProductRepository::cacheSizeBytes()
+{
+    co_await initialize();
+    co_await m_box->flush();
+    co_return productCacheFileSize(m_box->path());
+}
+
+QCoro::Task<QString> ProductRepository::syncContextKey()
+{
+    const auto version = co_await effectivePriceListVersion(std::nullopt);
+    co_return catalogScope() + QStringLiteral("|plv:") + QString::number(version.value_or(0)) + QStringLiteral("|wh:") +
+        QString::number(product::currentWarehouse());
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The one way the application reads products: pages held in memory for the
+// run, pages and records kept in the box "product_cache_v1", and the server.
+// Every server result is checked against the catalogue context it was asked
+// for before anything of it is kept.
+#include "record_store/box/box.h"
+#include "record_store/util/shared_result.h"
+#include "views/Home/product/product_service.h"
+
+#include <QHash>
+#include <QObject>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// A read whose server, client, warehouse or cache generation changed before
+// its answer arrived; its result is dropped.
+class CatalogContextChanged : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
+struct ProductPageRequest
+{
+    QList<qint64> categoryIDs;
+    qint64 pageIndex = 0;
+    std::optional<qint64> priceListID;
+    bool preferCache = true;
+    QString searchTerm;
+    bool waitForStock = false;
+};
+
+class ProductRepository : public QObject
+{
+    Q_OBJECT
+public:
+    using BoxOpener = std::function<QCoro::Task<std::shared_ptr<record_store::Box>>()>;
+    static constexpr const char *kBoxName = "product_cache_v1";
+    static constexpr const char *kStockMigrationKey = "meta:rv_pos_product_search_stock_v1";
+
+    static ProductRepository &instance();
+    // `opener` gives the box (the application's cache front by default).
+    explicit ProductRepository(BoxOpener opener = {}, QObject *parent = nullptr);
+
+    // Opens, migrates and cleans the box once; every call shares that outcome.
+    QCoro::Task<> initialize();
+
+    std::optional<qint64> cachedEffectiveVersion(std::optional<qint64> priceListID) const;
+    QCoro::Task<std::optional<qint64>> effectivePriceListVersion(std::optional<qint64> priceListID);
+
+    QCoro::Task<ProductPage> getPage(ProductPageRequest request = {});
+    QCoro::Task<ProductPage> refreshPage(ProductPageRequest request);
+    QCoro::Task<std::optional<ProductRecord>> refreshProduct(std::optional<qint64> priceListID, qint64 productID);
+    QCoro::Task<> invalidateProduct(qint64 productID);
+    void clearMemory();
+    QCoro::Task<> clearCache();
+    QCoro::Task<std::optional<qint64>> cacheSizeBytes();
+    QCoro::Task<QString> syncContextKey();
+
+    // Base64url of the catalogue scope; namespaces the picker's favourites.
+    QString catalogCacheNamespace() const;
+    // Server base URL + "|" + client id.
+    static QString catalogScope();
+
+    // For diagnostics and tests.
+    int memoryPageCount() const { return int(m_memoryPages.size()); }
+    int generation() const { return m_generation; }
+    std::shared_ptr<record_store::Box> box() const { return m_box; }
+
+signals:
+    void changed();
+
+private:
+    struct Context
+    {
+        QString scope;
+        qint64 warehouse = 0;
+        int generation = 0;
+    };
+
+    QCoro::Task<> _initialize();
+    QCoro::Task<> _migrateCachedStock();
+    QCoro::Task<> _cleanupExpired();
+    QString _queryKey(const ProductPageRequest &request, qint64 version) const;
+    Context _captureContext() const;
+    void _ensureContext(const Context &captured) const;
+    ProductPage _mergeLastKnownStock(const ProductPage &page, qint64 version, const Context &context) const;
+    std::optional<ProductPage> _readCachedPage(const ProductPageRequest &request, qint64 version) const;
+    QCoro::Task<> _writePage(QString queryKey, qint64 version, ProductPage page, Context context, bool withPageEntry);
+    QCoro::Task<> _writeProduct(ProductRecord record, qint64 version, Context context);
+    QCoro::Task<ProductPage> _runRefresh(QString queryKey, ProductPageRequest request, qint64 version, Context context);
+    QCoro::Task<ProductPage> _refreshPageStock(QString queryKey, ProductPageRequest request, qint64 version, Context context);
+    void _replaceProductInMemory(const ProductRecord &record);
+    QString _productStorageKey(const QString &scope, qint64 version, qint64 warehouse, qint64 productId) const;
+    static QString _pageStorageKey(const QString &queryKey);
+
+    BoxOpener m_opener;
+    std::shared_ptr<record_store::Box> m_box;
+    std::optional<record_store::SharedResult<>> m_initialization;
+    QHash<QString, ProductPage> m_memoryPages;
+    QHash<QString, record_store::SharedResult<ProductPage>> m_inFlight;
+    QHash<QString, qint64> m_versionCache;
+    ProductViewCapability m_capability;
+    int m_generation = 0;
+};
+
+// The box file's length: null for no path, 0 when the file is missing.
+std::optional<qint64> productCacheFileSize(const std::optional<QString> &path);
+
+namespace catalog {
+// Base64url (padded) of the UTF-8 of `text`.
+QString base64Url(const QString &text);
+// Whether the record store can hold this text as a key.
+bool isStorableKey(const QString &key);
+// Local ISO date-time in the stored time stamps, or null when it does not parse.
+std::optional<QDateTime> parseStamp(const Json &value);
+}

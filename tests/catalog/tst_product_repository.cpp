@@ -1,0 +1,229 @@
+#include "catalog_fixture.h"
+#include "shared/cache/stored_value_json.h"
+#include "views/Home/product/product_repository.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using record_store::Key;
+
+class TestProductRepository : public QObject
+{
+    Q_OBJECT
+    CatalogFixture fx;
+    std::unique_ptr<ProductRepository> repo;
+
+    void fresh() { repo = std::make_unique<ProductRepository>(fx.opener<ProductRepository>(ProductRepository::kBoxName)); }
+    int viewReads() { return fx.countTo("RV_POS_Product_Search"); }
+    void settle()
+    {
+        // Lets background refreshes end.
+        for (int i = 0; i < 50; ++i)
+            QTest::qWait(10);
+    }
+
+private slots:
+    void init()
+    {
+        fx.setUp();
+        fresh();
+    }
+    void cleanup()
+    {
+        settle();
+        repo.reset();
+        fx.tearDown();
+    }
+
+    void layersAnswerWithoutRequests()
+    {
+        QSignalSpy changed(repo.get(), &ProductRepository::changed);
+        ProductPage first = async::waitFor(repo->getPage({}));
+        QCOMPARE(first.records.size(), 100);
+        QVERIFY(!first.fromCache);
+        QCOMPARE(viewReads(), 1);
+        QCOMPARE(changed.size(), 1);
+        // Memory: nothing asked.
+        ProductPage again = async::waitFor(repo->getPage({}));
+        QCOMPARE(again.records.size(), 100);
+        QCOMPARE(viewReads(), 1);
+
+        // A new run: the stored page answers at once and one refresh follows.
+        fresh();
+        ProductPage stored = async::waitFor(repo->getPage({}));
+        QVERIFY(stored.fromCache);
+        QCOMPARE(stored.rowCount, 250);
+        QCOMPARE(stored.records.size(), 100);
+        QCOMPARE(stored.records.first()["fromCache"], Json(true));
+        QCOMPARE(stored.records.first()["stockLoading"], Json(false));
+        QTRY_COMPARE(viewReads(), 2);
+        settle();
+        QCOMPARE(viewReads(), 2);
+    }
+
+    void identicalReadsShareOneRequest()
+    {
+        async::waitFor(repo->initialize());
+        auto a = repo->getPage({});
+        auto b = repo->getPage({});
+        ProductPage pa = async::waitFor(std::move(a));
+        ProductPage pb = async::waitFor(std::move(b));
+        QCOMPARE(viewReads(), 1);
+        QCOMPARE(pa.records.first()["id"], pb.records.first()["id"]);
+    }
+
+    void clearCacheDuringReadDropsTheResult()
+    {
+        async::waitFor(repo->initialize());
+        fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search", [](const FakeRequest &) {
+            return FakeResponse::json(json::parse(R"({"row-count":1,"records":[{"M_Product_ID":1,"C_TaxCategory_ID":1}]})")).after(150);
+        });
+        auto pending = repo->getPage({});
+        QTest::qWait(30);
+        async::waitFor(repo->clearCache());
+        try {
+            async::waitFor(std::move(pending));
+            QFAIL("expected the context error");
+        } catch (const CatalogContextChanged &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString("Product context changed while loading"));
+        }
+        QCOMPARE(repo->memoryPageCount(), 0);
+        QCOMPARE(repo->box()->length(), 0);
+    }
+
+    void changeOfClientDropsTheResult()
+    {
+        async::waitFor(repo->initialize());
+        fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search", [](const FakeRequest &) {
+            return FakeResponse::json(json::parse(R"({"records":[]})")).after(100);
+        });
+        auto pending = repo->refreshPage({});
+        QTest::qWait(20);
+        Token::clientId = DemoShop::kOtherClientId;
+        QVERIFY_THROWS_EXCEPTION(CatalogContextChanged, async::waitFor(std::move(pending)));
+    }
+
+    void storedKeysAndStamps()
+    {
+        async::waitFor(repo->getPage({}));
+        const QString ns = repo->catalogCacheNamespace();
+        QCOMPARE(ns, QString::fromLatin1((fx.fake->baseUrl() + "|1000000").toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
+        const ProductPage page = async::waitFor(repo->getPage({}));
+        const qint64 id = page.records.first()["id"].get<qint64>();
+        const QString key = QString("product:%1:%2:%3:%4").arg(ns).arg(DemoShop::kPriceListVersionId).arg(DemoShop::kWarehouseId).arg(id);
+        auto stored = repo->box()->get(Key(key));
+        QVERIFY(stored);
+        Json record = cache::toJson(*stored);
+        QVERIFY(record.contains("cachedAt"));
+        QCOMPARE(record["schema"], Json(1));
+        // A record that has "lastAccessedAt" keeps that key and value.
+        record.erase("cachedAt");
+        record["lastAccessedAt"] = "2020-01-01T00:00:00.000";
+        async::waitFor(repo->box()->put(Key(key), cache::toStoredValue(record)));
+        async::waitFor(repo->refreshPage({}));
+        Json rewritten = cache::toJson(*repo->box()->get(Key(key)));
+        QCOMPARE(rewritten["lastAccessedAt"], Json("2020-01-01T00:00:00.000"));
+        QVERIFY(!rewritten.contains("cachedAt"));
+        // Searches store records but no page entry.
+        const qsizetype before = repo->box()->length();
+        ProductPageRequest search;
+        search.searchTerm = "zzz-no-match";
+        async::waitFor(repo->getPage(search));
+        QCOMPARE(repo->box()->length(), before);
+    }
+
+    void expiryAndMigrationAtStart()
+    {
+        Clock::setNow(QDateTime::currentDateTime().addDays(-8));
+        async::waitFor(repo->getPage({}));
+        Clock::setNow(QDateTime::currentDateTime().addDays(-1));
+        async::waitFor(repo->refreshPage({}));   // refreshed yesterday: the stamp stays
+        const qsizetype stored = repo->box()->length();
+        QVERIFY(stored > 100);
+        Clock::reset();
+        fresh();
+        async::waitFor(repo->initialize());
+        // Only the migration flag is left.
+        QCOMPARE(repo->box()->length(), 1);
+        QVERIFY(repo->box()->get(Key(ProductRepository::kStockMigrationKey))->toBool());
+    }
+
+    void stockMigrationRunsOnce()
+    {
+        async::waitFor(repo->initialize());
+        async::waitFor(repo->box()->deleteAll({Key(ProductRepository::kStockMigrationKey)}));
+        Json record = {{"id", 1}, {"QtyAvailable", 3.0}, {"stockByWarehouse", {{"1", 3.0}}}, {"stockValidatedAt", "x"},
+                       {"stockLoading", false}};
+        async::waitFor(repo->box()->put(Key("product:a:1:1:1"), cache::toStoredValue(record)));
+        fresh();
+        async::waitFor(repo->initialize());
+        Json migrated = cache::toJson(*repo->box()->get(Key("product:a:1:1:1")));
+        QVERIFY(!migrated.contains("QtyAvailable"));
+        QVERIFY(!migrated.contains("stockByWarehouse"));
+        QCOMPARE(migrated["stockLoading"], Json(true));
+        // Written again with stock: the next start leaves it alone.
+        async::waitFor(repo->box()->put(Key("product:a:1:1:1"), cache::toStoredValue(record)));
+        fresh();
+        async::waitFor(repo->initialize());
+        QVERIFY(cache::toJson(*repo->box()->get(Key("product:a:1:1:1"))).contains("QtyAvailable"));
+    }
+
+    void unknownPriceListGivesEmptyPage()
+    {
+        fx.fake->server().route("GET", "/api/v1/models/M_PriceList_Version",
+                                [](const FakeRequest &) { return FakeResponse::json(json::parse(R"({"records":[]})")); });
+        ProductPageRequest request;
+        request.priceListID = 424242;
+        ProductPage page = async::waitFor(repo->getPage(request));
+        QCOMPARE(page.rowCount, 0);
+        QVERIFY(page.records.isEmpty());
+        QCOMPARE(viewReads(), 0);
+    }
+
+    void tableReadInPosModeShowsLastStockThenStock()
+    {
+        POS::isPOSMode = true;
+        fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search",
+                                [](const FakeRequest &) { return FakeResponse::error(404, "x", "y"); });
+        ProductPageRequest request;
+        request.waitForStock = true;
+        ProductPage withStock = async::waitFor(repo->refreshPage(request));
+        QCOMPARE(withStock.records.first()["stockLoading"], Json(false));
+        QVERIFY(withStock.records.first()["QtyAvailable"].is_number());
+        ProductPage quick = async::waitFor(repo->refreshPage({}));
+        // Last known stock, still marked as loading.
+        QCOMPARE(quick.records.first()["stockLoading"], Json(true));
+        QCOMPARE(quick.records.first()["QtyAvailable"], withStock.records.first()["QtyAvailable"]);
+        settle();
+    }
+
+    void invalidateAndRefreshProduct()
+    {
+        ProductPage page = async::waitFor(repo->getPage({}));
+        const qint64 id = page.records.first()["id"].get<qint64>();
+        auto fresh = async::waitFor(repo->refreshProduct(std::nullopt, id));
+        QVERIFY(fresh);
+        QCOMPARE((*fresh)["id"].get<qint64>(), id);
+        QSignalSpy changed(repo.get(), &ProductRepository::changed);
+        async::waitFor(repo->invalidateProduct(id));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(repo->memoryPageCount(), 0);
+        for (const Key &k : repo->box()->keys())
+            QVERIFY(!k.text().startsWith("page:") && !k.text().endsWith(":" + QString::number(id)));
+    }
+
+    void overlongKeysAreNotStored()
+    {
+        ProductPageRequest request;
+        request.categoryIDs = {};
+        for (int i = 0; i < 40; ++i)
+            request.categoryIDs << 1000000000 + i;
+        ProductPage page = async::waitFor(repo->getPage(request));
+        QCOMPARE(page.rowCount, 0);
+        for (const Key &k : repo->box()->keys())
+            QVERIFY(!k.text().startsWith("page:"));
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestProductRepository)
+#include "tst_product_repository.moc"

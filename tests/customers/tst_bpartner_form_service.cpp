@@ -1,0 +1,408 @@
+#include "support/fake_idempiere.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include "API/end_points.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "shared/current_log_message.h"
+#include "views/Home/bpartner/bpartner_form_service.h"
+#include "views/Home/bpartner/bpartner_repository.h"
+
+#include <memory>
+
+// The customer writes against the fake server: request order, bodies with
+// their key order, the skipped requests and every failure text.
+class TestBPartnerFormService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeIdempiere> fake;
+    qint64 group = 0, idType = 0;
+
+    static constexpr qint64 kClient = 11;
+
+    QList<FakeRequest> writesAndReads() const
+    {
+        QList<FakeRequest> out;
+        for (const FakeRequest &r : fake->server().requests())
+            if (r.path.startsWith(QLatin1String("/api/v1/models/")))
+                out.append(r);
+        return out;
+    }
+    QStringList trail() const
+    {
+        QStringList out;
+        for (const FakeRequest &r : writesAndReads())
+            out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path.mid(15);
+        return out;
+    }
+
+    NewBPartner newCustomer() const
+    {
+        NewBPartner c;
+        c.name = QStringLiteral("Ana Núñez");
+        c.address = QStringLiteral("Calle 50, Local 3");
+        c.email = QStringLiteral("ana@example.com");
+        c.taxId = QStringLiteral("8-123-456");
+        c.dv = QStringLiteral("77");
+        c.groupId = group;
+        c.taxTypeId = idType;
+        c.customerTypeCode = TipoClienteFE::code(3);
+        return c;
+    }
+
+    // A stored customer with one contact and one partner location.
+    struct Existing
+    {
+        qint64 id, user, partnerLocation, location;
+    };
+    Existing existing(const QString &taxId = QStringLiteral("4-44-444"))
+    {
+        Existing e{};
+        e.location = fake->insert("C_Location", {{"Address1", "Vieja 1"}});
+        e.id = fake->insert("C_BPartner", {{"Name", "Beto"}, {"TaxID", taxId.toStdString()}, {"IsCustomer", true},
+                                           {"C_BP_Group_ID", group}, {"LCO_TaxIdType_ID", idType}, {"TipoClienteFE", "02"}});
+        e.user = fake->insert("AD_User", {{"Name", "Beto"}, {"EMail", "beto@example.com"}, {"C_BPartner_ID", e.id}});
+        e.partnerLocation = fake->insert("C_BPartner_Location", {{"Name", "Vieja 1"}, {"C_BPartner_ID", e.id},
+                                                                 {"C_Location_ID", e.location}});
+        return e;
+    }
+    BPartnerChanges changesOf(const Existing &e) const
+    {
+        BPartnerChanges c;
+        c.id = e.id;
+        c.name = QStringLiteral("Beto Nuevo");
+        c.address = QStringLiteral("Nueva 2");
+        c.email = QStringLiteral("beto2@example.com");
+        c.taxId = QStringLiteral("4-44-445");
+        c.dv = QStringLiteral("12");
+        c.groupId = group;
+        c.taxTypeId = idType;
+        c.customerTypeCode = TipoClienteFE::code(1);
+        c.userId = e.user;
+        c.locationId = e.partnerLocation;
+        return c;
+    }
+
+    Json create(const NewBPartner &c) { return async::waitFor(postBPartner(nullptr, c)); }
+    Json update(const BPartnerChanges &c) { return async::waitFor(putBPartner(nullptr, c)); }
+    void failWith(const char *method, const QString &path, int status)
+    {
+        fake->server().route(method, path, [status](const FakeRequest &) {
+            return FakeResponse::error(status, QStringLiteral("Internal Server Error"), QStringLiteral("boom"));
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setTimeScale(0.001);
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+    }
+
+    void init()
+    {
+        resetSessionState();
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        fake->addUser({100, "ana", "pw", {{kClient, "Shop", {{31, "Cashier", {{21, "Main", {{41, "Store"}}}}}}}}});
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = fake->signIn("ana");
+        Token::clientId = kClient;
+        group = fake->insert("C_BP_Group", {{"Name", "Clientes"}});
+        idType = fake->insert("LCO_TaxIdType", {{"Name", "Cédula"}});
+        fake->declareTable("C_BPartner");
+        fake->declareTable("C_Location");
+        fake->declareTable("AD_User");
+        fake->declareTable("C_BPartner_Location");
+    }
+
+    void cleanup() { fake.reset(); }
+
+    void createSendsAddressThenCustomerInOneRequest()
+    {
+        const Json result = create(newCustomer());
+        QCOMPARE(result.value("success", false), true);
+        QCOMPARE(json::text(result, "message"), QStringLiteral("Cliente creado con éxito."));
+        QCOMPARE(trail(), (QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner", "GET C_BPartner"}));
+
+        const QList<FakeRequest> r = writesAndReads();
+        QCOMPARE(r[0].query("$filter"), QStringLiteral("EMail eq 'ana@example.com'"));
+        const QByteArray addressBody("{\"Address1\":\"Calle 50, Local 3\"}");
+        QCOMPARE(r[1].body, addressBody);
+        const qint64 locationId = json::integer(fake->records("C_Location").back(), "id").value();
+        const QByteArray expected = json::dump(Json::parse(QString::fromUtf8(
+            "{\"Name\":\"Ana Núñez\",\"TaxID\":\"8-123-456\",\"dv\":\"77\",\"IsCustomer\":true,\"LCO_TaxIdType_ID\":%1,"
+            "\"C_BP_Group_ID\":%2,\"TipoClienteFE\":\"03\",\"AD_User\":[{\"Name\":\"Ana Núñez\",\"EMail\":\"ana@example.com\",\"IsBillTo\":true}],"
+            "\"C_BPartner_Location\":[{\"Name\":\"Calle 50, Local 3\",\"C_Location_ID\":%3}]}").arg(idType).arg(group).arg(locationId).toStdString()));
+        QCOMPARE(r[2].body, expected);
+        for (int i : {0, 1, 2}) {
+            QCOMPARE(r[i].header("content-type"), QByteArray("application/json"));
+            QCOMPARE(r[i].header("authorization"), Token::authorization->toUtf8());
+        }
+
+        // The read-back is stored, so local searches find the new customer.
+        const Json bpartner = result["bpartner"];
+        QCOMPARE(json::text(bpartner, "Name"), QStringLiteral("Ana Núñez"));
+        const auto id = json::integer(bpartner, "id").value();
+        const auto stored = async::waitFor(BPartnerRepository::instance().readById(id));
+        QVERIFY(stored.has_value());
+        QCOMPARE(json::text(*stored, "email"), QStringLiteral("ana@example.com"));
+    }
+
+    void createLeavesOutEmptyTexts()
+    {
+        NewBPartner c = newCustomer();
+        c.email.clear();
+        c.taxId.clear();
+        c.dv.clear();
+        QCOMPARE(create(c).value("success", false), true);
+        // No e-mail test without an e-mail.
+        QCOMPARE(trail().first(), QStringLiteral("POST C_Location"));
+        const Json body = fake->server().requestsTo("POST", "/api/v1/models/C_BPartner").first().json();
+        QVERIFY(!body.contains("TaxID"));
+        QVERIFY(!body.contains("dv"));
+        QVERIFY(!body["AD_User"][0].contains("EMail"));
+    }
+
+    void emailInUseStopsTheCreation()
+    {
+        fake->insert("AD_User", {{"Name", "Otro"}, {"EMail", "o'neil&x=1@example.com"}});
+        NewBPartner c = newCustomer();
+        c.email = QStringLiteral("o'neil&x=1@example.com");
+        const Json result = create(c);
+        QCOMPARE(result, Json({{"success", false}, {"message", "Ya existe un usuario con este correo."}}));
+        // Typed text reaches the filter as quoted, and adds no option of its own.
+        const FakeRequest test = writesAndReads().first();
+        QCOMPARE(test.query("$filter"), QStringLiteral("EMail eq 'o''neil&x=1@example.com'"));
+        QCOMPARE(test.queryItems.size(), 1);
+        QCOMPARE(trail(), QStringList{"GET AD_User"});
+    }
+
+    void createFailures_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("email test refused, goes on") << "GET AD_User" << "Cliente creado con éxito."
+                                                     << QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner", "GET C_BPartner"};
+        QTest::newRow("address") << "POST C_Location" << "Error al crear la dirección." << QStringList{"GET AD_User", "POST C_Location"};
+        QTest::newRow("customer") << "POST C_BPartner" << "Error al crear el cliente."
+                                  << QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner"};
+        QTest::newRow("no token") << "" << "Error inesperado al crear el cliente." << QStringList{};
+    }
+    void createFailures()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, message);
+        QFETCH(QStringList, sent);
+        if (failing.isEmpty())
+            Token::authorization.reset();
+        else
+            failWith(failing.section(' ', 0, 0).toLatin1(), "/api/v1/models/" + failing.section(' ', 1), 500);
+        const Json result = create(newCustomer());
+        QCOMPARE(json::text(result, "message"), message);
+        QCOMPARE(result.value("success", false), message == QStringLiteral("Cliente creado con éxito."));
+        QCOMPARE(trail(), sent);
+    }
+
+    void createReadBackFailureStoresFallback()
+    {
+        fake->server().route("GET", "/api/v1/models/C_BPartner", [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        const Json result = create(newCustomer());
+        QCOMPARE(result.value("success", false), true);
+        const Json b = result["bpartner"];
+        const qint64 id = json::integer(b, "id").value();
+        QCOMPARE(json::text(b, "name"), QStringLiteral("Ana Núñez"));
+        QCOMPARE(json::text(b, "email"), QStringLiteral("ana@example.com"));
+        QCOMPARE(json::text(b, "location"), QStringLiteral("Calle 50, Local 3"));
+        QCOMPARE(json::text(b, "locationName"), QStringLiteral("Calle 50, Local 3"));
+        QCOMPARE(b.value("hasLocation", false), true);
+        QCOMPARE(async::waitFor(BPartnerRepository::instance().readById(id)).value(), b);
+        const LogEntry &warning = CurrentLogMessage::log.last();
+        QCOMPARE(warning.tag, QStringLiteral("bpartnerCache"));
+        QCOMPARE(warning.level, QStringLiteral("WARNING"));
+        QVERIFY(warning.message.startsWith(QStringLiteral("No se pudo enriquecer el cliente %1 para caché: ").arg(id)));
+    }
+
+    void updateSendsFiveRequests()
+    {
+        const Existing e = existing();
+        BPartnerChanges c = changesOf(e);
+        c.taxId = QStringLiteral("4-44-'5");
+        const Json result = update(c);
+        QCOMPARE(result.value("success", false), true);
+        QVERIFY(!result.contains("message"));
+        QCOMPARE(trail(), (QStringList{"GET C_BPartner", "PUT C_BPartner/" + QString::number(e.id),
+                                       "PUT AD_User/" + QString::number(e.user),
+                                       "PUT C_BPartner_Location/" + QString::number(e.partnerLocation),
+                                       "PUT C_Location/" + QString::number(e.location), "GET C_BPartner"}));
+        const QList<FakeRequest> r = writesAndReads();
+        QCOMPARE(r[0].query("$filter"), QStringLiteral("TaxID eq '4-44-''5' and C_BPartner_ID neq %1").arg(e.id));
+        const QByteArray customerBody = json::dump(Json::parse(QString::fromUtf8(
+            "{\"Name\":\"Beto Nuevo\",\"TaxID\":\"4-44-'5\",\"dv\":\"12\",\"C_BP_Group_ID\":{\"id\":%1},"
+            "\"LCO_TaxIdType_ID\":{\"id\":%2},\"TipoClienteFE\":\"01\"}").arg(group).arg(idType).toStdString()));
+        QCOMPARE(r[1].body, customerBody);
+        const QByteArray contact("{\"Name\":\"Beto Nuevo\",\"EMail\":\"beto2@example.com\"}");
+        const QByteArray partnerLocation("{\"Name\":\"Nueva 2\"}");
+        const QByteArray address("{\"Address1\":\"Nueva 2\"}");
+        QCOMPARE(r[2].body, contact);
+        QCOMPARE(r[3].body, partnerLocation);
+        QCOMPARE(r[4].body, address);
+        const QList<QByteArray> types{"application/json", "application/json; charset=UTF-8", "application/json",
+                                      "application/json", "application/json"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(r[i].header("content-type"), types[i]);
+        QCOMPARE(json::text(fake->record("C_Location", e.location), "Address1"), QStringLiteral("Nueva 2"));
+        QCOMPARE(json::text(result["bpartner"], "name"), QStringLiteral("Beto Nuevo"));
+    }
+
+    void updateTaxIdTest()
+    {
+        const Existing e = existing();
+        fake->insert("C_BPartner", {{"Name", "Otra"}, {"TaxID", "9-9-9"}, {"IsCustomer", true}});
+        BPartnerChanges c = changesOf(e);
+        c.taxId = QStringLiteral("4-44-444");   // its own tax id does not count
+        QCOMPARE(update(c).value("success", false), true);
+
+        fake->server().clearRequests();
+        c.taxId = QStringLiteral("9-9-9");
+        QCOMPARE(update(c), Json({{"success", false}, {"message", "La identificación ya está en uso por otro cliente."}}));
+        QCOMPARE(trail(), QStringList{"GET C_BPartner"});
+    }
+
+    void updateSkips_data()
+    {
+        QTest::addColumn<bool>("withUser");
+        QTest::addColumn<bool>("withLocation");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("puts");
+        QTest::newRow("no contact") << false << true << "Nueva 2" << QStringList{"C_BPartner", "C_BPartner_Location", "C_Location"};
+        QTest::newRow("no location") << true << false << "Nueva 2" << QStringList{"C_BPartner", "AD_User"};
+        QTest::newRow("blank address") << true << true << "   " << QStringList{"C_BPartner", "AD_User"};
+    }
+    void updateSkips()
+    {
+        QFETCH(bool, withUser);
+        QFETCH(bool, withLocation);
+        QFETCH(QString, address);
+        QFETCH(QStringList, puts);
+        const Existing e = existing();
+        BPartnerChanges c = changesOf(e);
+        if (!withUser)
+            c.userId.reset();
+        if (!withLocation)
+            c.locationId.reset();
+        c.address = address;
+        QCOMPARE(update(c).value("success", false), true);
+        QStringList sent;
+        for (const FakeRequest &r : writesAndReads())
+            if (r.method == "PUT")
+                sent << r.path.mid(15).section('/', 0, 0);
+        QCOMPARE(sent, puts);
+    }
+
+    void updateSendsEmptiedEmailAndLeavesOutEmptyTaxId()
+    {
+        const Existing e = existing();
+        BPartnerChanges c = changesOf(e);
+        c.email.clear();
+        c.taxId.clear();
+        c.dv.clear();
+        QCOMPARE(update(c).value("success", false), true);
+        const QList<FakeRequest> r = writesAndReads();
+        QCOMPARE(r[0].query("$filter"), QStringLiteral("TaxID eq '' and C_BPartner_ID neq %1").arg(e.id));
+        const Json body = r[1].json();
+        QVERIFY(!body.contains("TaxID"));
+        QVERIFY(!body.contains("dv"));
+        const QByteArray contact("{\"Name\":\"Beto Nuevo\",\"EMail\":\"\"}");
+        QCOMPARE(r[2].body, contact);
+    }
+
+    void updateFailures_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("tax id test refused, goes on") << "GET C_BPartner" << "" << 6;
+        QTest::newRow("customer") << "PUT C_BPartner/%1" << "Error al actualizar el cliente." << 2;
+        QTest::newRow("contact") << "PUT AD_User/%2" << "Error al actualizar el usuario del cliente." << 3;
+        // A refused location or address update is reported, after the read-back.
+        QTest::newRow("partner location") << "PUT C_BPartner_Location/%3" << kAddressNotUpdatedMessage << 5;
+        QTest::newRow("address") << "PUT C_Location/%4" << kAddressNotUpdatedMessage << 6;
+    }
+    void updateFailures()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, message);
+        QFETCH(int, requests);
+        const Existing e = existing();
+        QString path = failing.section(' ', 1);
+        path.replace("%1", QString::number(e.id)).replace("%2", QString::number(e.user));
+        path.replace("%3", QString::number(e.partnerLocation)).replace("%4", QString::number(e.location));
+        // A refused tax id test lets the update go on; the refused read-back
+        // then gives no record.
+        failWith(failing.section(' ', 0, 0).toLatin1(), "/api/v1/models/" + path, 500);
+        const Json result = update(changesOf(e));
+        QCOMPARE(json::text(result, "message"), message);
+        QCOMPARE(result.value("success", true), message.isEmpty());
+        QCOMPARE(writesAndReads().size(), requests);
+        if (failing.startsWith("GET"))
+            QVERIFY(result.contains("bpartner") && result["bpartner"].is_null());
+        if (message == QLatin1String(kAddressNotUpdatedMessage)) {
+            // The customer's other changes are on the server and in the cache.
+            QCOMPARE(json::text(fake->record("C_BPartner", e.id), "Name"), QStringLiteral("Beto Nuevo"));
+            QCOMPARE(json::text(result["bpartner"], "name"), QStringLiteral("Beto Nuevo"));
+            QCOMPARE(writesAndReads().last().method, QByteArray("GET"));
+        }
+    }
+
+    void updateReadBackFailureStoresFallback()
+    {
+        const Existing e = existing();
+        BPartnerChanges c = changesOf(e);
+        c.locationId.reset();
+        c.taxId.clear();
+        fake->server().routePrefix("GET", "/api/v1/models/C_BPartner", [](const FakeRequest &r) {
+            if (r.query("$filter").startsWith("TaxID"))
+                return FakeResponse::json(Json{{"row-count", 0}, {"records", Json::array()}});
+            return FakeResponse::dropConnection();
+        });
+        const Json result = update(c);
+        QCOMPARE(result.value("success", false), true);
+        const Json b = result["bpartner"];
+        QCOMPARE(json::integer(b, "id"), std::optional<qint64>(e.id));
+        QCOMPARE(json::text(b, "Name"), QStringLiteral("Beto Nuevo"));
+        QCOMPARE(json::text(b, "TaxID"), QString());
+        QCOMPARE(b.value("hasLocation", true), false);
+        QCOMPARE(b["C_BP_Group_ID"], Json(group));
+        QCOMPARE(json::text(b, "TipoClienteFE"), QStringLiteral("01"));
+        QCOMPARE(async::waitFor(BPartnerRepository::instance().readById(e.id)).value(), b);
+    }
+
+    void lookups()
+    {
+        fake->insert("C_BP_Group", {{"Value", "SinNombre"}});
+        const auto groups = async::waitFor(getCBPGroup(nullptr));
+        QVERIFY(groups.has_value());
+        QCOMPARE(groups->size(), size_t(2));
+        QCOMPARE((*groups)[0], Json({{"id", group}, {"name", "Clientes"}}));
+        QCOMPARE((*groups)[1]["name"], Json(""));
+        QCOMPARE(fake->server().lastRequest().header("content-type"), QByteArray("application/json; charset=UTF-8"));
+        QVERIFY(fake->server().lastRequest().queryItems.isEmpty());
+
+        fake->server().route("GET", "/api/v1/models/LCO_TaxIdType", [](const FakeRequest &) {
+            return FakeResponse::json(Json{{"row-count", 0}});
+        });
+        QVERIFY(!async::waitFor(getCTaxTypeID(nullptr)).has_value());
+        failWith("GET", "/api/v1/models/C_BP_Group", 500);
+        QVERIFY(!async::waitFor(getCBPGroup(nullptr)).has_value());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestBPartnerFormService)
+#include "tst_bpartner_form_service.moc"

@@ -1,0 +1,116 @@
+#include "support/fake_idempiere.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include "API/end_points.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "shared/app/error_hooks.h"
+#include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/textfield_theme.h"
+#include "views/Home/bpartner/bpartner_list_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+#include <memory>
+
+// The customer list against the fake server: paging, rows, search and a
+// failed read.
+class TestBPartnerListPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeIdempiere> fake;
+
+    void addCustomers(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Json c{{"Name", QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')).toStdString()}, {"IsCustomer", true}};
+            if (i % 2 == 0)
+                c["TaxID"] = QStringLiteral("8-%1").arg(i).toStdString();
+            if (i % 4 == 0)
+                c["dv"] = "12";
+            fake->insert("C_BPartner", c);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setTimeScale(0.001);
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+    }
+    void init()
+    {
+        resetSessionState();
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        fake->addUser({100, "ana", "pw", {{11, "Shop", {{31, "Cashier", {{21, "Main", {{41, "Store"}}}}}}}}});
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = fake->signIn("ana");
+        Token::clientId = 11;
+        for (const char *table : {"C_BPartner", "AD_User", "C_BPartner_Location", "C_Location"})
+            fake->declareTable(table);
+        async::waitFor(BPartnerRepository::instance().clearCache());
+    }
+    void cleanup() { fake.reset(); }
+
+    void pagesRowsAndSearch()
+    {
+        addCustomers(250);
+        BPartnerListPage page;
+        page.show();
+        QTRY_VERIFY(!page.state().firstLoad);
+        QCOMPARE(page.state().rowCount, 250);
+        QCOMPARE(page.pagination()->pageText(), QStringLiteral("Página 1 de 3"));
+        QVERIFY(!page.pagination()->previousButton()->isEnabled());
+        QVERIFY(page.pagination()->nextButton()->isEnabled());
+
+        // Rows: the tag is the tax id or "Sin ID"; "DV: " only with a check digit.
+        const QList<QLabel *> tags = page.list()->findChildren<QLabel *>(QStringLiteral("taxIdTag"));
+        QCOMPARE(tags.size(), 100);
+        QCOMPARE(tags[0]->text(), QStringLiteral("8-0"));
+        QCOMPARE(tags[1]->text(), QStringLiteral("Sin ID"));
+        QCOMPARE(page.list()->findChildren<QLabel *>(QStringLiteral("checkDigit")).size(), 25);
+
+        page.pagination()->nextButton()->click();
+        QTRY_COMPARE(page.state().pageIndex, 1);
+        QVERIFY(page.pagination()->previousButton()->isEnabled());
+
+        // A search that finds nothing shows the empty text; the typed text
+        // reaches the server only inside the quoted filter.
+        page.searchField()->setText(QStringLiteral("  o'neil&$top=1 "));
+        QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(!page.state().pageLoading);
+        QVERIFY(page.state().records.empty());
+        QVERIFY(page.emptyLabel()->isVisible());
+        const FakeRequest last = fake->server().requestsTo("GET", "/api/v1/models/C_BPartner").last();
+        QVERIFY(last.query("$filter").contains(QStringLiteral("contains(tolower(Name), 'o''neil&$top=1')")));
+        QCOMPARE(last.query("$top"), QStringLiteral("100"));
+    }
+
+    void failedReadChangesNothing()
+    {
+        addCustomers(3);
+        BPartnerListPage page;
+        page.show();
+        QTRY_VERIFY(!page.state().firstLoad);
+        fake->server().route("GET", "/api/v1/models/C_BPartner",
+                             [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        page.searchField()->setText(QStringLiteral("zzz"));
+        QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
+        QTest::qWait(200);
+        QVERIFY(page.state().pageLoading);
+        QCOMPARE(page.state().records.size(), size_t(3));
+        QVERIFY(page.pageProgress()->isVisible());
+        QVERIFY(!page.pagination()->nextButton()->isEnabled());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestBPartnerListPage)
+#include "tst_bpartner_list_page.moc"

@@ -1,0 +1,197 @@
+#include "support/fake_idempiere.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include "API/end_points.h"
+#include "API/token.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/textfield_theme.h"
+#include "views/Home/bpartner/bpartner_confirm_dialog.h"
+#include "views/Home/bpartner/bpartner_create_page.h"
+#include "views/Home/bpartner/bpartner_detail_page.h"
+#include "views/Home/bpartner/bpartner_form_service.h"
+#include "views/Home/bpartner/bpartner_form_view.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include "shared/widgets/button_secondary.h"
+#include <QPushButton>
+#include <QSignalSpy>
+#include <memory>
+
+// The customer forms as the user meets them: what enables Save, the marks,
+// the confirmation, and what the screens close with.
+class TestBPartnerPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeIdempiere> fake;
+    qint64 group = 0, idType = 0;
+
+    static void type(TextfieldTheme *field, const QString &text)
+    {
+        field->lineEdit()->clear();
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), text);
+    }
+    static void confirmWhenAsked()
+    {
+        QTimer::singleShot(0, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<BPartnerConfirmDialog *>(w))
+                    d->confirmButton()->click();
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *d = qobject_cast<BPartnerConfirmDialog *>(w); d && d->isVisible())
+                    d->confirmButton()->click();
+        });
+    }
+    static QStringList toasts(QWidget *page)
+    {
+        QStringList out;
+        for (ToastWidget *t : ToastHost::forWindow(page->window())->toasts())
+            out << t->message();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setTimeScale(0.001);
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+    }
+    void init()
+    {
+        resetSessionState();
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        fake->addUser({100, "ana", "pw", {{11, "Shop", {{31, "Cashier", {{21, "Main", {{41, "Store"}}}}}}}}});
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = fake->signIn("ana");
+        Token::clientId = 11;
+        group = fake->insert("C_BP_Group", {{"Name", "Clientes"}});
+        idType = fake->insert("LCO_TaxIdType", {{"Name", "RUC"}});
+        fake->declareTable("C_BPartner");
+        fake->declareTable("C_Location");
+        fake->declareTable("AD_User");
+        fake->declareTable("C_BPartner_Location");
+    }
+    void cleanup() { fake.reset(); }
+
+    void newFormEnablesSaveByTheRules()
+    {
+        BPartnerNewPage page(QStringLiteral("Ana"));
+        page.show();
+        BPartnerFormView *form = page.form();
+        QCOMPARE(form->nameField()->text(), QStringLiteral("Ana"));
+        QTRY_VERIFY(!form->groupsShimmering() && !form->taxTypesShimmering());
+        QVERIFY(!page.saveButton()->isActive());
+
+        type(form->addressField(), "Calle 1");
+        form->groupDropdown()->openMenu();
+        form->groupDropdown()->menuList()->setCurrentRow(0);
+        QTest::keyClick(form->groupDropdown()->menuList(), Qt::Key_Return);
+        QTRY_VERIFY(page.state().groupId.has_value());
+        QVERIFY(!page.saveButton()->isActive());   // no identification type yet
+        form->taxTypeDropdown()->openMenu();
+        form->taxTypeDropdown()->menuList()->setCurrentRow(0);
+        QTest::keyClick(form->taxTypeDropdown()->menuList(), Qt::Key_Return);
+        QTRY_VERIFY(page.state().taxTypeId.has_value());
+        QVERIFY(page.saveButton()->isActive());
+
+        // Type 1 needs the check digit: star, mark and Save disabled.
+        form->typeDropdown()->openMenu();
+        form->typeDropdown()->menuList()->setCurrentRow(0);
+        QTest::keyClick(form->typeDropdown()->menuList(), Qt::Key_Return);
+        QTRY_COMPARE(page.state().customerType, 1);
+        QVERIFY(!page.saveButton()->isActive());
+        QVERIFY(page.state().dvMarked());
+        type(form->dvField(), "7");
+        QVERIFY(page.saveButton()->isActive());
+    }
+
+    void newFormSavesAndCloses()
+    {
+        BPartnerNewPage page;
+        page.show();
+        QSignalSpy closed(&page, &BPartnerNewPage::closed);
+        BPartnerFormView *form = page.form();
+        QTRY_VERIFY(!form->taxTypesShimmering() && !form->groupsShimmering());
+        type(form->nameField(), "Gob Uno");
+        type(form->addressField(), "Calle 2");
+        form->typeDropdown()->openMenu();
+        form->typeDropdown()->menuList()->setCurrentRow(2);   // Gobierno
+        QTest::keyClick(form->typeDropdown()->menuList(), Qt::Key_Return);
+        for (SearchableDropdown *d : {form->groupDropdown(), form->taxTypeDropdown()}) {
+            d->openMenu();
+            d->menuList()->setCurrentRow(0);
+            QTest::keyClick(d->menuList(), Qt::Key_Return);
+        }
+        QTRY_VERIFY(page.saveButton()->isActive());
+        confirmWhenAsked();
+        page.saveButton()->click();
+        QTRY_VERIFY(page.state().saving || closed.size() == 1);
+        QTRY_COMPARE(closed.size(), 1);
+        const Json result = closed.first().first().value<Json>();
+        QCOMPARE(result["created"], Json(true));
+        QCOMPARE(json::text(result["bpartner"], "Name"), QStringLiteral("Gob Uno"));
+        QCOMPARE(fake->server().requestsTo("POST", "/api/v1/models/C_BPartner").first().json()["TipoClienteFE"], Json("03"));
+    }
+
+    void detailFailureShowsToastAndStaysOpen()
+    {
+        const qint64 location = fake->insert("C_Location", {{"Address1", "Vieja"}});
+        const qint64 id = fake->insert("C_BPartner", {{"Name", "Beto"}, {"IsCustomer", true}});
+        const qint64 partnerLocation = fake->insert("C_BPartner_Location", {{"Name", "Vieja"}, {"C_BPartner_ID", id},
+                                                                            {"C_Location_ID", location}});
+        fake->server().route("PUT", "/api/v1/models/C_Location/" + QString::number(location),
+                             [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        BPartnerDetailPage page(Json{{"id", id}, {"name", "Beto"}, {"locationName", "Vieja"}, {"TipoClienteFE", "01"},
+                                     {"C_BP_Group_ID", group}, {"LCO_TaxIdType_ID", idType},
+                                     {"C_BPartner_Location_ID", partnerLocation}});
+        page.show();
+        QSignalSpy closed(&page, &BPartnerDetailPage::closed);
+        // Valid once the groups have loaded, although type 1 has no check digit.
+        QTRY_VERIFY(page.saveButton()->isVisible());
+        QVERIFY(page.state().dvMarked());
+        type(page.form()->addressField(), "Nueva");
+        Clock::setTimeScale(1.0);   // the toast stays long enough to be seen
+        confirmWhenAsked();
+        page.saveButton()->click();
+        QTRY_VERIFY(toasts(&page).contains(QString::fromUtf8(kAddressNotUpdatedMessage)));
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(page.saveButton()->isVisible());
+        QCOMPARE(page.form()->addressField()->text(), QStringLiteral("Nueva"));
+        Clock::setTimeScale(0.001);
+    }
+
+    void detailBackDuringSaveDropsTheAnswer()
+    {
+        const qint64 id = fake->insert("C_BPartner", {{"Name", "Beto"}, {"IsCustomer", true}});
+        fake->server().route("PUT", "/api/v1/models/C_BPartner/" + QString::number(id), [](const FakeRequest &) {
+            return FakeResponse::json(Json{{"id", 1}}).after(300);
+        });
+        BPartnerDetailPage page(Json{{"id", id}, {"name", "Beto"}, {"locationName", "X"}, {"C_BP_Group_ID", group},
+                                     {"LCO_TaxIdType_ID", idType}});
+        page.show();
+        QSignalSpy closed(&page, &BPartnerDetailPage::closed);
+        QTRY_VERIFY(page.saveButton()->isVisible());
+        confirmWhenAsked();
+        page.saveButton()->click();
+        QTRY_VERIFY(page.state().saving);
+        QVERIFY(!page.cancelButton()->isVisible());
+        page.back();
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().first().value<Json>(), Json({{"created", false}}));
+        QTest::qWait(600);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(toasts(&page).isEmpty());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestBPartnerPages)
+#include "tst_bpartner_pages.moc"
