@@ -6,6 +6,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         commonTextSlice(),
         shellTextSlice(),
         placeholdersTextSlice(),
+        widgetsTextSlice(),
     };
     return slices;
 }

@@ -14,5 +14,6 @@
 TextTableSlice commonTextSlice();
 TextTableSlice shellTextSlice();
 TextTableSlice placeholdersTextSlice();
+TextTableSlice widgetsTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

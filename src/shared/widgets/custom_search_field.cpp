@@ -1,0 +1,373 @@
+#include "shared/widgets/custom_search_field.h"
+
+#include "platform/async.h"
+#include "shared/widgets/material_icons.h"
+#include "shared/widgets/outlined_field_frame.h"
+#include "shared/widgets/search_suggestions.h"
+#include "shared/widgets/widget_theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int kRowHeight = 44;
+constexpr int kVisibleRows = 5;
+const QColor kBlue(0xFF2196F3);
+const QColor kBlueAccent(0xFF448AFF);
+}
+
+void CustomSearchFieldController::requestFocus()
+{
+    if (!m_field)
+        return;
+    QPointer<CustomSearchField> field = m_field;
+    // After the next frame, and only if the field is still shown then.
+    QTimer::singleShot(0, field, [field] {
+        if (!field || !field->isVisible())
+            return;
+        field->lineEdit()->setFocus(Qt::OtherFocusReason);
+        field->lineEdit()->end(false);
+    });
+}
+
+CustomSearchField::CustomSearchField(std::vector<Json> items, const QString &label,
+                                     const CustomSearchFieldOptions &options, QWidget *parent)
+    : QWidget(parent), m_items(std::move(items)), m_label(label), m_options(options),
+      m_frame(new OutlinedFieldFrame(this)), m_edit(new QLineEdit(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_edit->setFrame(false);
+    m_edit->installEventFilter(this);
+    m_frame->setEditor(m_edit);
+    m_frame->setLabel(label);
+    m_frame->setEmptyProbe([this] { return m_edit->text().isEmpty(); });
+    if (m_options.endButton)
+        m_frame->setTrailingWidget(m_options.endButton);
+    connect(m_frame, &OutlinedFieldFrame::labelFloatChanged, this, [this](bool floats) {
+        m_edit->setPlaceholderText(floats ? hintText() : QString());
+    });
+
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_frame->refresh();
+        if (!m_settingOwnText)
+            startSearch(text);
+    });
+    // Any change of the value, the cursor or the selection included, is told to the owner.
+    const auto changed = [this] {
+        if (m_options.onChanged)
+            m_options.onChanged(m_edit->text());
+    };
+    connect(m_edit, &QLineEdit::textChanged, this, changed);
+    connect(m_edit, &QLineEdit::cursorPositionChanged, this, changed);
+    connect(m_edit, &QLineEdit::selectionChanged, this, changed);
+
+    m_list = new QListWidget(nullptr);
+    m_list->setObjectName(QStringLiteral("suggestionList"));
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->hide();
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { chooseSuggestion(m_list->row(item)); });
+
+    connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, this, [this] { refreshTheme(); });
+    setEnabledInput(m_options.enabled);
+    refreshTheme();
+    showSuggestions(filterLocally(m_items, QString(), m_options.secondKey));
+}
+
+CustomSearchField::~CustomSearchField()
+{
+    // The list lives in the window, not under the field.
+    delete m_list;
+}
+
+QString CustomSearchField::hintText() const
+{
+    return QStringLiteral("Buscar por nombre o ") + m_options.hintTerm.value_or(m_options.secondKey) +
+           QStringLiteral("...");
+}
+
+void CustomSearchField::setItems(std::vector<Json> items)
+{
+    m_items = std::move(items);
+    if (!m_searched)
+        showSuggestions(filterLocally(m_items, QString(), m_options.secondKey));
+}
+
+void CustomSearchField::setEnabledInput(bool enabled)
+{
+    m_options.enabled = enabled;
+    m_edit->setEnabled(enabled);
+    if (!enabled)
+        closeList();
+}
+
+QString CustomSearchField::text() const { return m_edit->text(); }
+void CustomSearchField::setText(const QString &text) { m_edit->setText(text); }
+
+void CustomSearchField::startSearch(const QString &query)
+{
+    m_searched = true;
+    m_lastQuery = query;
+    const int generation = ++m_generation;
+    async::spawn(runSearch(QPointer<CustomSearchField>(this), query, generation, m_options.remoteSearch),
+                 QStringLiteral("search field"));
+}
+
+QCoro::Task<> CustomSearchField::runSearch(QPointer<CustomSearchField> self, QString query, int generation,
+                                           RemoteSearch remote)
+{
+    const QString needle = query.trimmed().toLower();
+    std::vector<Json> records;
+    if (!remote || needle.size() < 2) {
+        records = filterLocally(self->m_items, needle, self->m_options.secondKey);
+    } else {
+        co_await async::delay(300ms);
+        // A newer keystroke owns the list now; this one never reaches the server.
+        if (!self || self->m_generation != generation)
+            co_return;
+        try {
+            records = co_await remote(query);
+        } catch (...) {
+            records.clear();   // a failed search just finds nothing
+        }
+        if (!self || self->m_generation != generation)
+            co_return;
+    }
+    self->showSuggestions(std::move(records));
+}
+
+void CustomSearchField::showSuggestions(std::vector<Json> records)
+{
+    m_records.clear();
+    m_suggestions.clear();
+    for (Json &r : records) {
+        if (!r.is_object())
+            continue;   // not a record: nothing to show or pick
+        m_suggestions.push_back(recordText(r, QStringLiteral("name")));
+        m_records.push_back(std::move(r));
+    }
+    m_hasCreate = m_records.empty() && m_options.offerCreate && !m_edit->text().trimmed().isEmpty();
+    rebuildList();
+    if (m_edit->hasFocus())
+        openList();
+}
+
+QString CustomSearchField::createEntryText() const
+{
+    return QStringLiteral("Crear ") + m_label + QStringLiteral(" \"") + m_edit->text() + QStringLiteral("\"");
+}
+
+void CustomSearchField::rebuildList()
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    m_list->clear();
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        auto *item = new QListWidgetItem(m_list);
+        if (m_options.itemView) {
+            QWidget *view = m_options.itemView(m_records[i]);
+            item->setSizeHint(QSize(0, std::max(kRowHeight, view->sizeHint().height())));
+            m_list->setItemWidget(item, view);
+        } else {
+            item->setText(m_suggestions[i]);
+            item->setFont(t.bodyMedium);
+            item->setSizeHint(QSize(0, kRowHeight));
+        }
+    }
+    if (m_hasCreate) {
+        auto *item = new QListWidgetItem(m_list);
+        item->setSizeHint(QSize(0, kRowHeight + 8));
+        auto *holder = new QWidget;
+        auto *outer = new QHBoxLayout(holder);
+        outer->setContentsMargins(6, 4, 6, 4);
+        auto *box = new QWidget(holder);
+        box->setObjectName(QStringLiteral("createEntry"));
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("QWidget#createEntry { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                               .arg(withOpacity(kBlue, 0.05).name(QColor::HexArgb),
+                                    withOpacity(kBlueAccent, 0.5).name(QColor::HexArgb)));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 4, 10, 4);
+        auto *icon = new QLabel(box);
+        icon->setPixmap(materialIcon(MaterialIcon::AddCircle, kBlueAccent, 20).pixmap(20, 20));
+        auto *text = new QLabel(box);
+        text->setFont(t.bodyMedium);
+        text->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(kBlueAccent.name()));
+        text->setText(createEntryText());
+        text->setMinimumWidth(10);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // One line cut with an ellipsis.
+        text->setText(text->fontMetrics().elidedText(createEntryText(), Qt::ElideRight, std::max(60, width() - 80)));
+        icon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        row->addWidget(icon);
+        row->addWidget(text, 1);
+        outer->addWidget(box);
+        m_list->setItemWidget(item, holder);
+    }
+    placeList();
+}
+
+void CustomSearchField::chooseSuggestion(int row)
+{
+    if (row < 0 || row >= m_list->count())
+        return;
+    const QString typed = m_edit->text();
+    QPointer<CustomSearchField> self(this);
+    closeList();
+    m_edit->clearFocus();
+    if (row >= int(m_records.size())) {
+        if (m_hasCreate && m_options.onCreate)
+            m_options.onCreate(typed);
+        return;
+    }
+    const Json record = m_records[std::size_t(row)];
+    const QString searchText = m_suggestions[std::size_t(row)];
+    if (m_options.onSelected)
+        m_options.onSelected(record);
+    if (!self)
+        return;
+    m_settingOwnText = true;
+    m_edit->setText(searchText);
+    m_settingOwnText = false;
+}
+
+bool CustomSearchField::isListOpen() const { return m_list->isVisible(); }
+
+void CustomSearchField::openList()
+{
+    if (!m_options.enabled || !isVisible())
+        return;
+    QWidget *top = window();
+    if (m_list->parentWidget() != top) {
+        m_list->setParent(top);
+        top->installEventFilter(this);
+    }
+    placeList();
+    m_list->show();
+    m_list->raise();
+}
+
+void CustomSearchField::closeList() { m_list->hide(); }
+
+void CustomSearchField::placeList()
+{
+    QWidget *top = m_list->parentWidget();
+    if (!top)
+        return;
+    const QPoint at = mapTo(top, QPoint(0, height() + 2));
+    int contentH = 0;
+    for (int i = 0; i < m_list->count() && i < kVisibleRows; ++i)
+        contentH += m_list->item(i)->sizeHint().height();
+    const int h = contentH + 8;
+    m_list->setGeometry(at.x(), at.y(), width(), h);
+    m_list->setVisible(m_list->isVisible() && m_list->count() > 0);
+}
+
+bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // Text set by a pick is searched again when the user comes back.
+            if (m_edit->text() != m_lastQuery && m_searched)
+                startSearch(m_edit->text());
+            else
+                openList();
+            break;
+        case QEvent::FocusOut:
+            closeList();
+            break;
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const int count = m_list->count();
+            if (key->key() == Qt::Key_Down && count > 0) {
+                openList();
+                m_list->setCurrentRow(std::min(count - 1, m_list->currentRow() + 1));
+                return true;
+            }
+            if (key->key() == Qt::Key_Up && count > 0) {
+                m_list->setCurrentRow(std::max(0, m_list->currentRow() - 1));
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape && isListOpen()) {
+                closeList();
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (isListOpen() && m_list->currentRow() >= 0) {
+                    chooseSuggestion(m_list->currentRow());
+                } else if (m_options.onSubmit) {
+                    m_options.onSubmit(m_edit->text());
+                }
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } else if (watched == m_list->parentWidget() && event->type() == QEvent::Resize) {
+        placeList();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomSearchField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_attached && m_options.focusController) {
+        m_attached = true;
+        m_options.focusController->m_field = this;
+    }
+}
+
+void CustomSearchField::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    closeList();
+}
+
+void CustomSearchField::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeList();
+}
+
+void CustomSearchField::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeList();
+}
+
+void CustomSearchField::refreshTheme()
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    m_frame->setFillColor(t.card);
+    m_edit->setFont(t.bodyLarge);
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Text, t.dark ? QColor(Qt::white) : t.onSurface);
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::PlaceholderText, QColor(0xFF9E9E9E));
+    m_edit->setPalette(pal);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_list->setStyleSheet(QStringLiteral(
+        "QListWidget#suggestionList { background: %1; border: 1px solid %2; border-radius: 8px; padding: 4px; color: %3; outline: none; }"
+        "QListWidget#suggestionList::item { padding: 0 10px; border-radius: 6px; }"
+        "QListWidget#suggestionList::item:hover { background: %4; }"
+        "QListWidget#suggestionList::item:selected { background: %5; color: %3; }")
+        .arg(t.card.name(QColor::HexArgb), withOpacity(t.primary, 0.35).name(QColor::HexArgb),
+             (t.dark ? QColor(Qt::white) : t.onSurface).name(QColor::HexArgb),
+             withOpacity(t.primary, 0.08).name(QColor::HexArgb), withOpacity(t.primary, 0.16).name(QColor::HexArgb)));
+    m_frame->refresh();
+    rebuildList();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// A text field that lists matching records under itself while the user
+// types: it filters the owner's records, asks the owner's remote search for
+// longer texts (after a 300 ms pause, dropping replies a newer keystroke
+// overtook) and can offer to create a record from the typed text.
+#include "platform/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CustomSearchField;
+class OutlinedFieldFrame;
+class QLineEdit;
+class QListWidget;
+
+// Lets the owner put the keyboard focus into its search field.
+class CustomSearchFieldController : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Focuses the field after the next frame, cursor at the end; nothing
+    // when no field is attached or the field is gone.
+    void requestFocus();
+    bool isAttached() const { return !m_field.isNull(); }
+
+private:
+    friend class CustomSearchField;
+    QPointer<CustomSearchField> m_field;
+};
+
+using RemoteSearch = std::function<QCoro::Task<std::vector<Json>>(const QString &)>;
+
+struct CustomSearchFieldOptions
+{
+    QString secondKey;                                      // "TaxID", "UPC", "id", ...
+    std::optional<QString> hintTerm;
+    std::function<void(const Json &)> onSelected;
+    RemoteSearch remoteSearch;
+    std::function<QWidget *(const Json &)> itemView;
+    bool enabled = true;
+    bool offerCreate = false;
+    CustomSearchFieldController *focusController = nullptr;
+    QWidget *endButton = nullptr;
+    std::function<void(const QString &)> onCreate;
+    std::function<void(const QString &)> onSubmit;
+    std::function<void(const QString &)> onChanged;
+};
+
+class CustomSearchField : public QWidget
+{
+    Q_OBJECT
+public:
+    CustomSearchField(std::vector<Json> items, const QString &label, const CustomSearchFieldOptions &options,
+                      QWidget *parent = nullptr);
+    ~CustomSearchField() override;
+
+    void setItems(std::vector<Json> items);
+    void setEnabledInput(bool enabled);
+    QString text() const;
+    void setText(const QString &text);
+    QLineEdit *lineEdit() const { return m_edit; }
+    QString hintText() const;
+
+    // The suggestion list as it stands.
+    bool isListOpen() const;
+    int suggestionCount() const { return int(m_suggestions.size()); }
+    const std::vector<Json> &suggestionRecords() const { return m_records; }
+    bool hasCreateEntry() const { return m_hasCreate; }
+    QString createEntryText() const;
+    // Picks suggestion `row` as a click would (the create entry is last).
+    void chooseSuggestion(int row);
+    int searchGeneration() const { return m_generation; }
+    QListWidget *suggestionList() const { return m_list; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    static QCoro::Task<> runSearch(QPointer<CustomSearchField> self, QString query, int generation,
+                                   RemoteSearch remote);
+    void startSearch(const QString &query);
+    void showSuggestions(std::vector<Json> records);
+    void rebuildList();
+    void openList();
+    void closeList();
+    void placeList();
+    void refreshTheme();
+
+    std::vector<Json> m_items;
+    QString m_label;
+    CustomSearchFieldOptions m_options;
+    OutlinedFieldFrame *m_frame;
+    QLineEdit *m_edit;
+    QListWidget *m_list = nullptr;
+    std::vector<Json> m_records;
+    std::vector<QString> m_suggestions;   // search text of each suggestion
+    bool m_hasCreate = false;
+    int m_generation = 0;
+    QString m_lastQuery;
+    bool m_settingOwnText = false;
+    bool m_searched = false;
+    bool m_attached = false;
+};

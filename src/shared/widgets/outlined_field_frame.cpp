@@ -1,0 +1,220 @@
+#include "shared/widgets/outlined_field_frame.h"
+
+#include "shared/widgets/material_icons.h"
+#include "shared/widgets/widget_theme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr qreal kRadius = 8;
+constexpr int kTopRoom = 8;   // half the floating label sits above the border
+constexpr int kPadX = 12;
+constexpr int kPadY = 12;
+}
+
+OutlinedFieldFrame::OutlinedFieldFrame(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(kPadX, kTopRoom + kPadY, 8, kPadY);
+    m_row->setSpacing(10);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    followTheme(this);
+}
+
+void OutlinedFieldFrame::setEditor(QWidget *editor)
+{
+    m_editor = editor;
+    const int at = m_leading ? 1 : 0;
+    m_row->insertWidget(at, editor, 1);
+    editor->installEventFilter(this);
+    refresh();
+}
+
+void OutlinedFieldFrame::setLabel(const QString &label)
+{
+    m_label = label;
+    update();
+}
+
+void OutlinedFieldFrame::setLabelFonts(const QFont &resting, const QFont &floating)
+{
+    m_restingFont = resting;
+    m_floatingFont = floating;
+    m_customFonts = true;
+    update();
+}
+
+void OutlinedFieldFrame::setLeadingIcon(const QIcon &icon)
+{
+    if (icon.isNull())
+        return;
+    if (!m_leading) {
+        m_leading = new QLabel(this);
+        m_leading->setFixedSize(24, 24);
+        m_row->insertWidget(0, m_leading, 0, Qt::AlignVCenter);
+    }
+    m_leading->setProperty("icon", icon);
+    refresh();
+}
+
+void OutlinedFieldFrame::setTrailingWidget(QWidget *widget)
+{
+    m_trailing = widget;
+    m_row->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+void OutlinedFieldFrame::setErrorBorder(bool error)
+{
+    m_error = error;
+    update();
+}
+
+void OutlinedFieldFrame::setFillColor(std::optional<QColor> color)
+{
+    m_fill = color;
+    update();
+}
+
+void OutlinedFieldFrame::setEmptyProbe(std::function<bool()> isEmpty)
+{
+    m_isEmpty = std::move(isEmpty);
+    refresh();
+}
+
+void OutlinedFieldFrame::setLabelAtTop(bool atTop)
+{
+    m_labelAtTop = atTop;
+    update();
+}
+
+bool OutlinedFieldFrame::editorHasFocus() const
+{
+    return m_editor && m_editor->hasFocus();
+}
+
+bool OutlinedFieldFrame::labelFloats() const
+{
+    return editorHasFocus() || !m_isEmpty || !m_isEmpty();
+}
+
+QColor OutlinedFieldFrame::borderColor() const
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    if (editorHasFocus())
+        return t.primary;
+    if (m_error) {
+        if (t.dark)
+            return t.error;
+        return t.errorContainer.isValid() ? t.errorContainer : t.error;
+    }
+    return t.dark ? t.divider : t.primary;
+}
+
+qreal OutlinedFieldFrame::borderWidth() const { return editorHasFocus() ? 2.0 : 1.0; }
+
+QColor OutlinedFieldFrame::fillColor() const
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    if (m_fill)
+        return *m_fill;
+    return t.dark ? QColor(Qt::transparent) : t.card;
+}
+
+void OutlinedFieldFrame::refresh()
+{
+    if (m_leading) {
+        const QIcon icon = m_leading->property("icon").value<QIcon>();
+        m_leading->setPixmap(tintedPixmap(icon, 24, WidgetTheme::current().primary, devicePixelRatioF()));
+    }
+    const bool floats = labelFloats();
+    if (floats != m_lastFloat) {
+        m_lastFloat = floats;
+        emit labelFloatChanged(floats);
+    }
+    update();
+}
+
+bool OutlinedFieldFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OutlinedFieldFrame::enterEvent(QEnterEvent *)
+{
+    m_hover = true;
+    update();
+}
+
+void OutlinedFieldFrame::leaveEvent(QEvent *)
+{
+    m_hover = false;
+    update();
+}
+
+void OutlinedFieldFrame::paintEvent(QPaintEvent *)
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal bw = borderWidth();
+    const QRectF box = QRectF(rect()).adjusted(bw / 2, kTopRoom + bw / 2, -bw / 2, -bw / 2);
+
+    QPainterPath shape;
+    shape.addRoundedRect(box, kRadius, kRadius);
+    p.fillPath(shape, fillColor());
+    if (m_hover && isEnabled())
+        p.fillPath(shape, QColor(t.primary.red(), t.primary.green(), t.primary.blue(), 40));
+
+    const QFont resting = m_customFonts ? m_restingFont : t.bodyLarge;
+    QFont floating = m_customFonts ? m_floatingFont : t.bodyLarge;
+    const bool floats = labelFloats();
+    QRectF labelRect;
+    QFont labelFont = resting;
+    if (!m_label.isEmpty()) {
+        if (floats) {
+            floating.setPixelSize(std::max(9, int(floating.pixelSize() * 0.75)));
+            labelFont = floating;
+            const QFontMetricsF fm(labelFont);
+            labelRect = QRectF(kPadX, 0, fm.horizontalAdvance(m_label) + 8, fm.height());
+            labelRect.moveTop(kTopRoom - fm.height() / 2);
+        } else {
+            const QFontMetricsF fm(labelFont);
+            const qreal left = m_editor ? m_editor->geometry().left() : kPadX;
+            const qreal top = (m_labelAtTop || !m_editor)
+                                  ? kTopRoom + kPadY + 2
+                                  : m_editor->geometry().center().y() - fm.height() / 2 + 1;
+            labelRect = QRectF(left - 4, top, width() - left - 8, fm.height());
+        }
+    }
+
+    // The border leaves a gap where the floating label crosses it.
+    p.save();
+    if (floats && !labelRect.isEmpty()) {
+        QPainterPath clip;
+        clip.addRect(QRectF(rect()));
+        QPainterPath gap;
+        gap.addRect(labelRect.adjusted(0, -2, 0, 2));
+        p.setClipPath(clip.subtracted(gap));
+    }
+    p.setPen(QPen(borderColor(), bw));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box, kRadius, kRadius);
+    p.restore();
+
+    if (!labelRect.isEmpty()) {
+        p.setFont(labelFont);
+        QColor c = floats && editorHasFocus() ? t.primary : t.bodyText;
+        if (!floats)
+            c = withOpacity(t.bodyText, t.dark ? 0.75 : 0.85);
+        p.setPen(c);
+        p.drawText(labelRect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(labelFont).elidedText(m_label, Qt::ElideRight, labelRect.width()));
+    }
+}

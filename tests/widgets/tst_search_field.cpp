@@ -1,0 +1,245 @@
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/widgets/custom_search_field.h"
+#include "support/test_environment.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<Json> sampleItems()
+{
+    return {Json{{"id", 1}, {"name", "Cabo Verde"}, {"TaxID", "x-1"}},
+            Json{{"id", 2}, {"name", "Norte"}, {"TaxID", "ABC-9"}},
+            Json{{"id", 3}, {"name", "Sur"}, {"TaxID", "77"}}};
+}
+
+QStringList names(const std::vector<Json> &records)
+{
+    QStringList out;
+    for (const Json &r : records)
+        out << QString::fromStdString(r.value("name", std::string()));
+    return out;
+}
+
+// A window holding one search field, shown and focused.
+struct Fixture
+{
+    QWidget window;
+    CustomSearchField *field;
+    Fixture(std::vector<Json> items, CustomSearchFieldOptions options)
+    {
+        window.resize(500, 400);
+        field = new CustomSearchField(std::move(items), "Cliente", options, &window);
+        field->setGeometry(10, 10, 400, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->lineEdit()->setFocus();
+        QTRY_VERIFY(field->lineEdit()->hasFocus());
+    }
+};
+
+} // namespace
+
+class TestSearchField : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Clock::setTimeScale(0.01); }
+    void cleanup() { Clock::reset(); }
+
+    void burstOfKeystrokesSendsOneRemoteRequest()
+    {
+        QStringList calls;
+        CustomSearchFieldOptions o;
+        o.secondKey = "TaxID";
+        o.remoteSearch = [&calls](const QString &q) -> QCoro::Task<std::vector<Json>> {
+            calls << q;
+            co_return std::vector<Json>{Json{{"name", "Remote " + q.toStdString()}}};
+        };
+        Fixture f(sampleItems(), o);
+
+        // One character filters the local items at once, without the server.
+        QTest::keyClicks(f.field->lineEdit(), "s");
+        QCOMPARE(names(f.field->suggestionRecords()), QStringList({"Sur"}));
+        QVERIFY(f.field->isListOpen());
+
+        QTest::keyClicks(f.field->lineEdit(), "anto ");
+        QTRY_COMPARE(names(f.field->suggestionRecords()), QStringList({"Remote santo "}));
+        // Sent as typed: not trimmed, not lower-cased.
+        QCOMPARE(calls, QStringList({"santo "}));
+    }
+
+    void overtakenReplyIsDropped()
+    {
+        // The first request answers late, after the second one has answered.
+        auto release = std::make_shared<bool>(false);
+        int calls = 0;
+        CustomSearchFieldOptions o;
+        o.remoteSearch = [&calls, release](const QString &q) -> QCoro::Task<std::vector<Json>> {
+            ++calls;
+            if (q == "ab") {
+                while (!*release)
+                    co_await async::delay(1ms);
+                co_return std::vector<Json>{Json{{"name", "stale"}}};
+            }
+            co_return std::vector<Json>{Json{{"name", "fresh"}}};
+        };
+        Fixture f({}, o);
+        QTest::keyClicks(f.field->lineEdit(), "ab");
+        QTRY_COMPARE(calls, 1);   // "ab" is now waiting for the server
+        QTest::keyClicks(f.field->lineEdit(), "c");
+        QTRY_COMPARE(names(f.field->suggestionRecords()), QStringList({"fresh"}));
+        *release = true;
+        QTest::qWait(30);
+        QCOMPARE(names(f.field->suggestionRecords()), QStringList({"fresh"}));
+        QCOMPARE(calls, 2);
+    }
+
+    void failedOrLateSearchIsHarmless()
+    {
+        CustomSearchFieldOptions o;
+        o.offerCreate = true;
+        o.remoteSearch = [](const QString &) -> QCoro::Task<std::vector<Json>> {
+            co_await async::delay(5ms);
+            throw std::runtime_error("server down");
+        };
+        {
+            Fixture f({}, o);
+            QTest::keyClicks(f.field->lineEdit(), "xyz");
+            // A failure finds nothing, so the create entry is offered.
+            QTRY_VERIFY(f.field->hasCreateEntry());
+            QCOMPARE(f.field->suggestionCount(), 0);
+        }
+        {
+            // The field goes away while its search waits for the server.
+            auto *f = new Fixture({}, o);
+            QTest::keyClicks(f->field->lineEdit(), "xyz");
+            delete f;
+            QTest::qWait(40);
+        }
+    }
+
+    void localFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("trimmed, case ignored, second key") << " ab " << QStringList({"Cabo Verde", "Norte"});
+        QTest::newRow("number in second key") << "77" << QStringList({"Sur"});
+        QTest::newRow("blank matches all") << "   " << QStringList({"Cabo Verde", "Norte", "Sur"});
+        QTest::newRow("nothing") << "zz" << QStringList();
+    }
+    void localFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        CustomSearchFieldOptions o;
+        o.secondKey = "TaxID";
+        Fixture f(sampleItems(), o);
+        f.field->lineEdit()->setText(typed);
+        QCOMPARE(names(f.field->suggestionRecords()), expected);
+        QVERIFY(!f.field->hasCreateEntry());
+    }
+
+    void createEntryOnlyForNonBlankTextWithoutMatches()
+    {
+        QString created;
+        CustomSearchFieldOptions o;
+        o.offerCreate = true;
+        o.onCreate = [&created](const QString &t) { created = t; };
+        Fixture f(sampleItems(), o);
+        f.field->lineEdit()->setText("   ");
+        QVERIFY(!f.field->hasCreateEntry());
+        f.field->lineEdit()->setText("Zeta");
+        QVERIFY(f.field->hasCreateEntry());
+        QCOMPARE(f.field->suggestionCount(), 0);
+        QCOMPARE(f.field->suggestionList()->count(), 1);
+        QCOMPARE(f.field->createEntryText(), QString("Crear Cliente \"Zeta\""));
+        f.field->chooseSuggestion(0);
+        QCOMPARE(created, QString("Zeta"));
+        QCOMPARE(f.field->text(), QString("Zeta"));
+    }
+
+    void choosingARecordWithoutNameClearsTheText()
+    {
+        std::vector<Json> picked;
+        CustomSearchFieldOptions o;
+        o.onSelected = [&picked](const Json &r) { picked.push_back(r); };
+        // An empty record is still a record, not the create entry.
+        Fixture f({Json{{"id", 9}}, Json::object()}, o);
+        f.field->lineEdit()->setText("");
+        QCOMPARE(f.field->suggestionCount(), 2);
+        f.field->chooseSuggestion(0);
+        QCOMPARE(picked.size(), std::size_t(1));
+        QCOMPARE(picked[0]["id"].get<int>(), 9);
+        QCOMPARE(f.field->text(), QString());
+        QVERIFY(!f.field->isListOpen());
+        QVERIFY(!f.field->lineEdit()->hasFocus());
+        f.field->chooseSuggestion(1);
+        QCOMPARE(picked.size(), std::size_t(2));
+    }
+
+    void enterSubmitsOrPicksTheHighlightedRow()
+    {
+        QString submitted;
+        std::vector<Json> picked;
+        CustomSearchFieldOptions o;
+        o.onSubmit = [&submitted](const QString &t) { submitted = t; };
+        o.onSelected = [&picked](const Json &r) { picked.push_back(r); };
+        Fixture f(sampleItems(), o);
+        QTest::keyClicks(f.field->lineEdit(), "zz");
+        QTest::keyClick(f.field->lineEdit(), Qt::Key_Return);
+        QCOMPARE(submitted, QString("zz"));
+        f.field->lineEdit()->clear();
+        QTest::keyClick(f.field->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(f.field->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(f.field->lineEdit(), Qt::Key_Return);
+        QCOMPARE(picked.size(), std::size_t(1));
+        QCOMPARE(f.field->text(), QString("Norte"));
+    }
+
+    void hintAndFocusController()
+    {
+        CustomSearchFieldController controller;
+        CustomSearchFieldOptions o;
+        o.secondKey = "UPC";
+        o.focusController = &controller;
+        auto *f = new Fixture(sampleItems(), o);
+        QCOMPARE(f->field->hintText(), QString("Buscar por nombre o UPC..."));
+        o.hintTerm = "Cédula";
+        CustomSearchField other({}, "x", o);
+        QCOMPARE(other.hintText(), QString("Buscar por nombre o Cédula..."));
+
+        f->field->lineEdit()->clearFocus();
+        f->field->setText("12345");
+        f->field->lineEdit()->setCursorPosition(1);
+        QVERIFY(controller.isAttached());
+        controller.requestFocus();
+        QTRY_VERIFY(f->field->lineEdit()->hasFocus());
+        QCOMPARE(f->field->lineEdit()->cursorPosition(), 5);
+
+        delete f;
+        controller.requestFocus();   // the field is gone: nothing happens
+        QTest::qWait(5);
+    }
+
+    void onChangedFollowsCursorMovesToo()
+    {
+        int changes = 0;
+        CustomSearchFieldOptions o;
+        o.onChanged = [&changes](const QString &) { ++changes; };
+        Fixture f({}, o);
+        f.field->setText("abc");
+        const int afterText = changes;
+        QVERIFY(afterText >= 1);
+        f.field->lineEdit()->setCursorPosition(0);
+        QVERIFY(changes > afterText);
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestSearchField)
+#include "tst_search_field.moc"
