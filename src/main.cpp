@@ -3,7 +3,8 @@
 #include "shared/app/deep_link.h"
 #include "shared/app/error_hooks.h"
 #include "shared/app/main_app.h"
-#include "shared/placeholder_login_page.h"
+#include "shared/app/navigator_session_ui.h"
+#include "views/Auth/login_page.h"
 #include "shared/startup/initialize_app.h"
 #include "shared/startup/startup_app.h"
 #include "shared/startup/startup_diagnostics.h"
@@ -36,8 +37,10 @@ int main(int argc, char *argv[])
         UserData::loadFromCache();
         co_return;
     };
+    steps.mainApp.loginFactory = [] { return new LoginPage; };
+    // A session that ends after a connection failure returns to the login screen.
+    SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return new LoginPage; }));
     // Wired to the record store's cache front when it lands.
-    steps.mainApp.loginFactory = [] { return new PlaceholderLoginPage; };
     steps.mainApp.prepareStore = []() -> QCoro::Task<> { co_return; };
     steps.mainApp.deepLinks = &deepLinks;
 

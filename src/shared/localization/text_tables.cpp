@@ -7,6 +7,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         shellTextSlice(),
         placeholdersTextSlice(),
         widgetsTextSlice(),
+        authTextSlice(),
     };
     return slices;
 }

@@ -15,5 +15,6 @@ TextTableSlice commonTextSlice();
 TextTableSlice shellTextSlice();
 TextTableSlice placeholdersTextSlice();
 TextTableSlice widgetsTextSlice();
+TextTableSlice authTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
