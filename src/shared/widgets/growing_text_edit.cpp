@@ -30,6 +30,13 @@ void GrowingTextEdit::setFilters(QList<QValidator *> filters)
     m_accepted = toPlainText();
 }
 
+void GrowingTextEdit::setText(const QString &text)
+{
+    m_ownerSetting = true;
+    setPlainText(text);
+    m_ownerSetting = false;
+}
+
 void GrowingTextEdit::setAlignment(Qt::Alignment alignment)
 {
     QTextOption option = document()->defaultTextOption();
@@ -57,7 +64,7 @@ void GrowingTextEdit::checkFilters()
     }
     m_accepted = text;
     m_acceptedCursor = textCursor().position();
-    if (hasFocus())
+    if (!m_ownerSetting)
         emit userEdited(text);
 }
 

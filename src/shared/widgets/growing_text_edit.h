@@ -19,6 +19,8 @@ public:
     // Edit filters checked in order; a refused edit is undone.
     void setFilters(QList<QValidator *> filters);
     void setAlignment(Qt::Alignment alignment);
+    // Sets the text as the owner, without telling it back as a user edit.
+    void setText(const QString &text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -43,4 +45,5 @@ private:
     QString m_accepted;
     int m_acceptedCursor = 0;
     bool m_reverting = false;
+    bool m_ownerSetting = false;
 };

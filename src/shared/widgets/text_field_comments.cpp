@@ -27,7 +27,7 @@ TextFieldComments::TextFieldComments(const QString &label, std::function<void(co
 }
 
 QString TextFieldComments::text() const { return m_edit->toPlainText(); }
-void TextFieldComments::setText(const QString &text) { m_edit->setPlainText(text); }
+void TextFieldComments::setText(const QString &text) { m_edit->setText(text); }
 
 bool TextFieldComments::eventFilter(QObject *watched, QEvent *event)
 {

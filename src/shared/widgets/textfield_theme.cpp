@@ -151,7 +151,7 @@ void TextfieldTheme::setText(const QString &text)
     if (m_line)
         m_line->setText(text);
     else
-        m_multi->setPlainText(text);
+        m_multi->setText(text);
 }
 
 void TextfieldTheme::setLabel(const QString &label) { m_frame->setLabel(label); }
@@ -230,13 +230,14 @@ void TextfieldTheme::refreshEcho()
                                             : Qt::ImhNone));
         m_line->setReadOnly(m_options.readOnly);
         const bool blockSelection = m_options.readOnly && hidden;
-        auto *blocker = m_line->findChild<SelectionBlocker *>(QString(), Qt::FindDirectChildrenOnly);
-        if (blockSelection && !blocker) {
+        if (blockSelection && !m_selectionBlocker) {
             m_line->deselect();
-            m_line->installEventFilter(new SelectionBlocker(m_line));
+            m_selectionBlocker = new SelectionBlocker(m_line);
+            m_line->installEventFilter(m_selectionBlocker);
             m_line->setFocusPolicy(Qt::NoFocus);
-        } else if (!blockSelection && blocker) {
-            delete blocker;
+        } else if (!blockSelection && m_selectionBlocker) {
+            delete m_selectionBlocker;
+            m_selectionBlocker = nullptr;
             m_line->setFocusPolicy(Qt::StrongFocus);
         }
     }

@@ -79,4 +79,5 @@ private:
     QLineEdit *m_line = nullptr;
     GrowingTextEdit *m_multi = nullptr;
     QToolButton *m_eye = nullptr;
+    QObject *m_selectionBlocker = nullptr;
 };

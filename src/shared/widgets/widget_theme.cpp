@@ -39,7 +39,7 @@ WidgetTheme WidgetTheme::lightDefaults()
     t.dark = false;
     t.primary = QColor(0xFF494371);
     t.onPrimary = Qt::white;
-    t.primaryContainer = QColor(0xFFE5DEFF);
+    t.primaryContainer = QColor(0xFFD9D2FF);
     t.onPrimaryContainer = QColor(0xFF1D1743);
     t.secondary = QColor(0xFF356813);
     t.error = QColor(0xFFBA1A1A);
