@@ -36,6 +36,15 @@
 
 using namespace authtest;
 
+namespace {
+// Toasts live 8 s on the app's time scale: a test that reads one keeps real time.
+struct RealTimeToasts
+{
+    RealTimeToasts() { Clock::setTimeScale(1.0); }
+    ~RealTimeToasts() { Clock::setTimeScale(0.001); }
+};
+} // namespace
+
 class TestSignInFlow : public QObject
 {
     Q_OBJECT
@@ -145,6 +154,7 @@ private slots:
 
     void wrongPasswordShowsInvalidCredentials()
     {
+        RealTimeToasts realTime;
         Preferences::instance().setString("baseURL", m_fake.baseUrl());
         MainApp app(options());
         app.resize(1366, 768);
@@ -162,6 +172,7 @@ private slots:
 
     void rolesReadOnAClosedPortReturnsToLogin()
     {
+        RealTimeToasts realTime;
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();

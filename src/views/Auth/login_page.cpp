@@ -126,6 +126,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     TextfieldOptions userOptions;
     userOptions.icono = authIcon(AuthIcon::Person, t.primary);
     userOptions.inputType = InputType::Email;
+    userOptions.maxLines = 1;
     userOptions.onChanged = [](const QString &text) { LoginCredentials::usuarioController = text; };
     userOptions.onSubmitted = [this](const QString &) { m_password->lineEdit()->setFocus(Qt::TabFocusReason); };
     m_user = new TextfieldTheme(tx("user"), userOptions);
@@ -363,6 +364,7 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
     TextfieldOptions urlOptions;
     urlOptions.icono = authIcon(AuthIcon::Globe, t.primary);
     urlOptions.inputType = InputType::Url;
+    urlOptions.maxLines = 1;
     urlOptions.pista = QStringLiteral("Ej: ") + LoginBuildSettings::exampleServerAddress();
     urlOptions.onChanged = [this](const QString &text) { m_state->setServerAddress(text); };
     auto *url = new TextfieldTheme(QStringLiteral("URL"), urlOptions);
@@ -373,6 +375,7 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
     TextfieldOptions posOptions;
     posOptions.icono = authIcon(AuthIcon::Terminal, t.primary);
     posOptions.inputType = InputType::Number;
+    posOptions.maxLines = 1;
     posOptions.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")))};
     posOptions.onChanged = [this](const QString &text) { m_state->setTerminal(text); };
     auto *pos = new TextfieldTheme(tx("posTerminal"), posOptions);
