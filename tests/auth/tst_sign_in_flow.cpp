@@ -14,6 +14,7 @@
 #include "shared/localization/localization.h"
 #include "shared/session_change_hooks.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/glass_switch.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "support/demo_shop.h"
@@ -127,6 +128,9 @@ private slots:
         }
         QTRY_VERIFY(config->state()->choiceComplete());
         QTRY_VERIFY(!config->state()->busy());
+        const bool remember = !refund;
+        if (remember)
+            QTest::mouseClick(config->rememberSwitch(), Qt::LeftButton);
         QTest::mouseClick(config->continueButton(), Qt::LeftButton);
 
         if (saleScreen) {
@@ -143,13 +147,19 @@ private slots:
         }
         QCOMPARE(nav->depth(), 1);
         QVERIFY(Token::authorization.has_value());
+        // The remembered choice: four entries under the trimmed user name, or none.
+        const Preferences &prefs = Preferences::instance();
+        QCOMPARE(prefs.getInt("clientId_" + user), remember ? Token::clientId : std::nullopt);
+        QCOMPARE(prefs.getInt("roleId_" + user), remember ? Token::roleId : std::nullopt);
+        QCOMPARE(prefs.getInt("organizationId_" + user), remember ? Token::organizationId : std::nullopt);
+        QCOMPARE(prefs.getString("roleName_" + user), remember ? UserData::rolName : std::nullopt);
         QCOMPARE(m_hookRuns, 1);
         // The loading dialog went with the choice screen.
         QTRY_VERIFY(app.findChildren<QWidget *>("loadingOverlay").isEmpty());
         // The password never reaches the preferences store.
-        QFile prefs(Preferences::filePath());
-        QVERIFY(prefs.open(QIODevice::ReadOnly));
-        QVERIFY(!prefs.readAll().contains(password.toUtf8()));
+        QFile prefsFile(Preferences::filePath());
+        QVERIFY(prefsFile.open(QIODevice::ReadOnly));
+        QVERIFY(!prefsFile.readAll().contains(password.toUtf8()));
     }
 
     void wrongPasswordShowsInvalidCredentials()
