@@ -7,7 +7,6 @@
 #include "shared/widgets/widget_theme.h"
 #include "views/Auth/modal_overlay.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -64,9 +63,7 @@ DynamicLoadingDialog::DynamicLoadingDialog(QWidget *parent) : QWidget(parent)
     m_text->setWordWrap(true);
     m_text->setMinimumHeight(48);
     m_text->setFont(WidgetTheme::current().bodyLarge);
-    m_fade = new QGraphicsOpacityEffect(m_text);
-    m_fade->setOpacity(1.0);
-    m_text->setGraphicsEffect(m_fade);
+    setTextOpacity(1.0);
     col->addWidget(m_text);
 
     m_timer.setInterval(Clock::scaled(std::chrono::milliseconds(stepMs)));
@@ -74,6 +71,16 @@ DynamicLoadingDialog::DynamicLoadingDialog(QWidget *parent) : QWidget(parent)
     connect(&Localization::instance(), &Localization::languageChanged, this, [this] { showCurrent(false); });
     showCurrent(false);
     m_timer.start();
+}
+
+void DynamicLoadingDialog::setTextOpacity(qreal opacity)
+{
+    // The text colour's alpha, not an opacity effect: effects do not nest
+    // inside the dialog card's shadow.
+    const WidgetTheme &t = WidgetTheme::current();
+    QColor color = t.bodyText.isValid() ? t.bodyText : t.onSurface;
+    color.setAlphaF(qBound(0.0, opacity, 1.0));
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
 }
 
 QString DynamicLoadingDialog::shownText() const { return m_text->text(); }
@@ -103,7 +110,7 @@ void DynamicLoadingDialog::showCurrent(bool animate)
         m_slide->setEasingCurve(QEasingCurve::OutCubic);
         connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
             const qreal t = v.toReal();
-            m_fade->setOpacity(t);
+            setTextOpacity(t);
             m_text->setContentsMargins(0, int((1 - t) * 12), 0, 0);
         });
     }

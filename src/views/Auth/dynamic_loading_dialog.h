@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class ModalOverlay;
 class QVariantAnimation;
@@ -53,10 +52,10 @@ private:
     explicit DynamicLoadingDialog(QWidget *parent = nullptr);
     void advance();
     void showCurrent(bool animate);
+    void setTextOpacity(qreal opacity);
 
     int m_index = 0;
     QTimer m_timer;
     QLabel *m_text;
-    QGraphicsOpacityEffect *m_fade;
     QVariantAnimation *m_slide = nullptr;
 };

@@ -49,6 +49,10 @@ std::vector<Json> languageItems()
     return {Json{{"id", "es"}, {"name", "Español"}}, Json{{"id", "en"}, {"name", "English"}}};
 }
 
+// The shared field draws its own outline; the application's frame of plain
+// line edits must not draw a second one inside it.
+const char *kFieldSheet = "TextfieldTheme QLineEdit, TextfieldTheme QLineEdit:focus { border: none; padding: 0px; }";
+
 QToolButton *dialogIconButton(AuthIcon icon, const QColor &color, const QString &tip)
 {
     auto *b = new QToolButton;
@@ -91,6 +95,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString::fromLatin1(kFieldSheet));
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -106,7 +111,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 32, 24, 88);
+    column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(0);
     column->addStretch(1);
 
@@ -114,13 +119,13 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     m_logoNarrow = new Logo(200);
     column->addWidget(m_logoWide, 0, Qt::AlignHCenter);
     column->addWidget(m_logoNarrow, 0, Qt::AlignHCenter);
-    column->addSpacing(28);
+    column->addSpacing(20);
 
     // The content box.
     auto *form = new QWidget;
     auto *fields = new QVBoxLayout(form);
-    fields->setContentsMargins(12, 12, 12, 8);
-    fields->setSpacing(18);
+    fields->setContentsMargins(12, 8, 12, 4);
+    fields->setSpacing(16);
 
     const WidgetTheme &t = WidgetTheme::current();
     TextfieldOptions userOptions;
@@ -187,7 +192,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     reg->addWidget(m_registerLink, 0, Qt::AlignHCenter);
     fields->addWidget(m_registration);
 
-    m_box = new CustomContainer(form, CustomContainer::Options{500, 24, 8});
+    m_box = new CustomContainer(form, CustomContainer::Options{500, 20, 8});
     auto *boxRow = new QHBoxLayout;
     boxRow->addStretch();
     boxRow->addWidget(m_box, 100);
@@ -394,6 +399,7 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
     buttons->addWidget(confirm);
     col->addLayout(buttons);
 
+    content->setStyleSheet(QString::fromLatin1(kFieldSheet));
     auto *dialog = new ModalOverlay(this, content, width() < narrowWidth ? 360 : 440);
     dialog->setObjectName(QStringLiteral("serverDialog"));
     dialog->setEscapeAction([dialog] { dialog->dismiss(); });
