@@ -1,4 +1,5 @@
 #include "shared/app/main_app.h"
+#include "shared/widgets/widget_theme.h"
 
 #include "platform/async.h"
 #include "shared/app/app_info.h"
@@ -59,6 +60,8 @@ void MainApp::applyTheme()
     loadApplicationFonts();
     QApplication::setFont(AppTheme::font(10));
     QApplication::setPalette(theme.palette());
+    // The shared screen elements draw with the same light or dark colours.
+    WidgetTheme::followPalette();
     qApp->setStyleSheet(theme.styleSheet());
 }
 

@@ -11,6 +11,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         drawerTextSlice(),
         customersTextSlice(),
         catalogTextSlice(),
+        authTextSlice(),
     };
     return slices;
 }

@@ -19,5 +19,6 @@ TextTableSlice productsTextSlice();
 TextTableSlice drawerTextSlice();
 TextTableSlice customersTextSlice();
 TextTableSlice catalogTextSlice();
+TextTableSlice authTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

@@ -1,0 +1,58 @@
+#include "shared/localization/text_tables.h"
+
+// Texts of the login screen, the choice of company, role and organisation
+// and the loading dialog.
+namespace {
+const TextEntry es[] = {
+    {"user", "Usuario"},
+    {"pass", "Contraseña"},
+    {"lang", "Idioma"},
+    {"remenberLogin", "Recuérdame"},
+    {"login", "Iniciar Sesión"},
+    {"noAccount", "¿No tienes una cuenta?"},
+    {"register", "Regístrate"},
+    {"invalidCredentials", "Credenciales incorrectas"},
+    {"server", "Servidor"},
+    {"posTerminal", "Terminal PDV"},
+    {"serverSaved", "Se guardó la dirección del servidor."},
+    {"selectRole", "Seleccionar Rol"},
+    {"company", "Empresa"},
+    {"role", "Rol"},
+    {"organization", "Organización"},
+    {"continueKey", "Continuar"},
+    {"back", "Volver"},
+    {"selectCompanyRoleOrganization", "Seleccione una empresa, rol y organización"},
+    {"loadingMsg1", "Iniciando sesión…"},
+    {"loadingMsg2", "Cargando la configuración de la caja…"},
+    {"loadingMsg3", "Preparando impuestos y documentos…"},
+    {"loadingMsg4", "Ya casi está listo…"},
+    {"loadingMsg5", "Gracias por su paciencia, un momento más."},
+};
+const TextEntry en[] = {
+    {"user", "User"},
+    {"pass", "Password"},
+    {"lang", "Language"},
+    {"remenberLogin", "Remember Me"},
+    {"login", "Login"},
+    {"noAccount", "No account?"},
+    {"register", "Register"},
+    {"invalidCredentials", "Invalid credentials"},
+    {"server", "Server"},
+    {"posTerminal", "POS Terminal"},
+    {"serverSaved", "Server address saved."},
+    {"selectRole", "Select Role"},
+    {"company", "Company"},
+    {"role", "Role"},
+    {"organization", "Organization"},
+    {"continueKey", "Continue"},
+    {"back", "Back"},
+    {"selectCompanyRoleOrganization", "Please select a company, role, and organization"},
+    {"loadingMsg1", "Signing you in…"},
+    {"loadingMsg2", "Loading the till settings…"},
+    {"loadingMsg3", "Getting taxes and documents ready…"},
+    {"loadingMsg4", "Almost there…"},
+    {"loadingMsg5", "Thanks for waiting, just a moment more."},
+};
+} // namespace
+
+QUENFOLD_TEXT_SLICE(auth)

@@ -1,0 +1,248 @@
+#include "views/Auth/config_page.h"
+
+#include "API/pos.h"
+#include "API/session_state.h"
+#include "platform/async.h"
+#include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
+#include "shared/localization/localization.h"
+#include "shared/session_change_hooks.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/button_loading.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/button_secondary.h"
+#include "shared/widgets/custom_container.h"
+#include "shared/widgets/glass_switch.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/widget_theme.h"
+#include "views/Auth/auth_icons.h"
+#include "views/Auth/config_page_state.h"
+#include "views/Auth/dynamic_loading_dialog.h"
+#include "views/Auth/sign_in.h"
+#include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/product_selection_popup.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+std::vector<Json> items(const QList<Json> &list) { return std::vector<Json>(list.begin(), list.end()); }
+
+Json selection(const std::optional<qint64> &id) { return id ? Json(*id) : Json(); }
+
+std::optional<qint64> chosenId(const Json &value) { return value.is_null() ? std::nullopt : json::integer(value); }
+
+} // namespace
+
+ConfigPage::ConfigPage(QList<Json> clients, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground);
+    QPointer<ConfigPage> self(this);
+    m_state = new ConfigPageState(ScreenContext(this), [self] { return self && isScreenShown(self); }, this);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    page->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->setWidget(page);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->addStretch(1);
+
+    auto *form = new QWidget;
+    auto *fields = new QVBoxLayout(form);
+    fields->setContentsMargins(12, 8, 12, 8);
+    fields->setSpacing(18);
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("configTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    fields->addWidget(m_title);
+    fields->addSpacing(4);
+
+    SearchableDropdown::Options options;
+    options.showSearchBox = false;
+    m_company = new SearchableDropdown({}, Json(), tx("company"), [this](const Json &v) {
+        async::spawn(m_state->clientStep(chosenId(v)), QStringLiteral("ConfigPage"));
+    }, options);
+    m_company->setObjectName(QStringLiteral("companyChoice"));
+    m_role = new SearchableDropdown({}, Json(), tx("role"), [this](const Json &v) {
+        async::spawn(m_state->roleStep(chosenId(v)), QStringLiteral("ConfigPage"));
+    }, options);
+    m_role->setObjectName(QStringLiteral("roleChoice"));
+    m_organization = new SearchableDropdown({}, Json(), tx("organization"), [this](const Json &v) {
+        m_state->organizationStep(chosenId(v));
+    }, options);
+    m_organization->setObjectName(QStringLiteral("organizationChoice"));
+    for (SearchableDropdown *d : {m_company, m_role, m_organization}) {
+        d->setFocusPolicy(Qt::StrongFocus);
+        fields->addWidget(d);
+    }
+
+    auto *rememberRow = new QHBoxLayout;
+    rememberRow->setContentsMargins(4, 0, 0, 0);
+    rememberRow->setSpacing(10);
+    m_rememberIcon = new QLabel;
+    m_rememberLabel = new QLabel;
+    m_rememberSwitch = new GlassSwitch(false, [this](bool on) { m_state->setRemember(on); });
+    m_rememberSwitch->setObjectName(QStringLiteral("rememberChoiceSwitch"));
+    m_rememberSwitch->setFocusPolicy(Qt::StrongFocus);
+    rememberRow->addWidget(m_rememberIcon);
+    rememberRow->addWidget(m_rememberLabel, 1);
+    rememberRow->addWidget(m_rememberSwitch);
+    fields->addLayout(rememberRow);
+
+    m_continueStack = new QStackedWidget;
+    m_continue = new ButtonPrimary(tx("continueKey"), [this] { async::spawn(_continue(), QStringLiteral("ConfigPage")); });
+    m_continue->setObjectName(QStringLiteral("continueButton"));
+    m_continue->setFocusPolicy(Qt::StrongFocus);
+    m_loading = new ButtonLoading;
+    m_continueStack->addWidget(m_continue);
+    m_continueStack->addWidget(m_loading);
+    m_continueStack->setFixedHeight(qMax(m_continue->sizeHint().height(), 48));
+    fields->addSpacing(4);
+    fields->addWidget(m_continueStack);
+    m_back = new ButtonSecondary(tx("back"), [this] { goBack(); });
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setFocusPolicy(Qt::StrongFocus);
+    fields->addWidget(m_back);
+
+    m_box = new CustomContainer(form, CustomContainer::Options{500, 24, 8});
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_box, 100);
+    row->addStretch();
+    column->addLayout(row);
+    column->addStretch(1);
+
+    setTabOrder(m_company, m_role);
+    setTabOrder(m_role, m_organization);
+    setTabOrder(m_organization, m_rememberSwitch);
+    setTabOrder(m_rememberSwitch, m_continue);
+    setTabOrder(m_continue, m_back);
+
+    connect(m_state, &ConfigPageState::changed, this, &ConfigPage::refresh);
+    connect(&Localization::instance(), &Localization::languageChanged, this, &ConfigPage::retranslate);
+    connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, this, &ConfigPage::refresh);
+    retranslate();
+    m_state->open(clients);
+    refresh();
+}
+
+void ConfigPage::retranslate()
+{
+    m_title->setText(tx("selectRole"));
+    m_continue->setText(tx("continueKey"));
+    m_back->setText(tx("back"));
+    refresh();
+}
+
+void ConfigPage::refresh()
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    QFont title = t.titleLarge;
+    title.setBold(true);
+    m_title->setFont(title);
+
+    const auto show = [](SearchableDropdown *d, QList<Json> &shown, const QList<Json> &list, const std::optional<qint64> &id) {
+        if (shown != list) {
+            shown = list;
+            d->setItems(items(list));
+        }
+        if (d->selectedValue() != selection(id))
+            d->setSelectedValue(selection(id));
+    };
+    show(m_company, m_shownClients, m_state->clients(), m_state->chosenClient());
+    show(m_role, m_shownRoles, m_state->roles(), m_state->chosenRole());
+    show(m_organization, m_shownOrganizations, m_state->organizations(), m_state->chosenOrganization());
+
+    const bool on = m_state->remember();
+    m_rememberSwitch->setValue(on);
+    m_rememberIcon->setPixmap(authIcon(AuthIcon::Save, on ? t.primary : QColor(0x8a, 0x8a, 0x8a), 22).pixmap(22, 22));
+    QFont f = t.bodyLarge;
+    f.setBold(on);
+    m_rememberLabel->setFont(f);
+    m_rememberLabel->setText(tx("remenberLogin"));
+    m_rememberLabel->setStyleSheet(QStringLiteral("color: %1;").arg(on ? t.primary.name() : QStringLiteral("#8a8a8a")));
+    m_continueStack->setCurrentWidget(m_state->busy() ? static_cast<QWidget *>(m_loading) : m_continue);
+}
+
+void ConfigPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_box->setMaximumWidth((width() < narrowWidth ? 420 : 500) + 2 * 8);
+}
+
+void ConfigPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        goBack();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ConfigPage::goBack()
+{
+    if (Navigator *nav = navigatorFor(this))
+        if (nav->current() == this)
+            nav->pop();
+}
+
+QCoro::Task<> ConfigPage::_continue()
+{
+    QPointer<ConfigPage> self(this);
+    ConfigPageState *state = m_state;
+    if (!state->choiceComplete()) {
+        ToastMessage::show(this, tx("selectCompanyRoleOrganization"), ToastType::failure);
+        co_return;
+    }
+    if (m_continuing)
+        co_return;   // a sign-in already runs
+    m_continuing = true;
+
+    SessionState::continueChoice(*state->chosenClient(), *state->chosenRole(), *state->chosenOrganization());
+    state->beginBusy();
+    DynamicLoadingDialog::show(ScreenContext(this));
+
+    DashboardPage::salesBySalesRepRows.reset();
+    DashboardPage::salesPerDayByCategoryRows.reset();
+    ProductSelectionPopup::clearGlobalCache();
+    SessionChangeHooks::runAll();
+
+    const bool signedIn = co_await usuarioAuth(ScreenContext(this), true);
+    if (!self || !isScreenShown(self))
+        co_return;
+    m_continuing = false;
+    DynamicLoadingDialog::hide(ScreenContext(this));
+    if (signedIn) {
+        if (state->remember())
+            state->rememberChoice();
+        QWidget *next = nullptr;
+        if (POS::isPOSMode)
+            next = new OrderNewPage(POS::docSubTypeSO == QStringLiteral("RM"), POS::docTypeID, POS::docTypeName);
+        else
+            next = new DashboardPage;
+        state->endBusy();
+        if (Navigator *nav = navigatorFor(this))
+            nav->replaceAll(next);
+        else
+            delete next;
+        co_return;
+    }
+    state->endBusy();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The state of the login screen and what it does without widgets: the four
+// loads at start, the sign-in, the remember switch, the language choice and
+// the server settings.
+#include "platform/json.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class LoginPageState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LoginPageState(QObject *parent = nullptr);
+
+    // The four loads of a new screen: server settings, remembered user,
+    // saved language, version.
+    void start();
+
+    bool signingIn() const { return m_signingIn; }
+    bool configurationLoaded() const { return m_configurationLoaded; }
+    bool remember() const { return m_remember; }
+    QString version() const { return m_version; }
+    QString serverAddress() const { return m_serverAddress; }
+    QString terminal() const { return m_terminal; }
+    // The registration link is offered only in back-office mode.
+    bool showsRegistration() const;
+
+    void setServerAddress(const QString &text) { m_serverAddress = text; }
+    void setTerminal(const QString &text) { m_terminal = text; }
+    // Changes only the screen's state; stored at the next sign-in.
+    void setRemember(bool on);
+    // Switches the language at once; stored when the switch is on.
+    void chooseLanguage(const QString &code);
+
+    // The sign-in with the typed texts (trimmed): the clients of the
+    // pre-authentication, or nothing when it failed.
+    QCoro::Task<std::optional<QList<Json>>> _funcionLogin(QString userName, QString password);
+    // Stores the trimmed server settings and applies them.
+    void _saveConfig();
+    // The server dialog's confirmation: clears the whole preferences store,
+    // then stores and applies the server settings.
+    void confirmServerDialog();
+
+    // The terminal text read as a whole number (none when empty or not one).
+    static std::optional<qint64> terminalId(const QString &text);
+
+signals:
+    void changed();
+
+private:
+    void setSigningIn(bool on);
+
+    bool m_signingIn = false;
+    bool m_configurationLoaded = false;
+    bool m_remember = false;
+    QString m_version;
+    QString m_serverAddress;
+    QString m_terminal;
+};

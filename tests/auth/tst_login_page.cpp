@@ -1,0 +1,236 @@
+// The login screen: remembered user and language, the server dialog, the
+// registration link and the sign-in failures.
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "auth_test_helpers.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/app/app_info.h"
+#include "platform/http_client.h"
+#include "platform/preferences.h"
+#include "shared/localization/localization.h"
+#include "shared/url_opener.h"
+#include "shared/widgets/glass_switch.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/textfield_theme.h"
+#include "support/fake_server.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+#include "views/Auth/login_credentials.h"
+#include "views/Auth/login_page.h"
+#include "views/Auth/login_page_state.h"
+#include "views/Auth/modal_overlay.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include "shared/widgets/outlined_field_frame.h"
+#include <QToolButton>
+#include <QtTest>
+
+using namespace authtest;
+
+class TestLoginPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { HttpSettings::setExtraCaFile(TestCa::shared().caFile); }
+
+    void init()
+    {
+        resetSessionState();
+        Preferences::instance().clear();
+        Localization::instance().setLanguage("es");
+        LoginCredentials::usuarioController.clear();
+        LoginCredentials::claveController.clear();
+        Clock::setTimeScale(1.0);   // toasts are read while they show
+        UrlOpener::setHandler({});
+    }
+
+    void rememberedUserAndLanguage_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("remember on") << true;
+        QTest::newRow("remember off") << false;
+    }
+
+    void rememberedUserAndLanguage()
+    {
+        QFETCH(bool, remember);
+        Preferences &prefs = Preferences::instance();
+        prefs.setBool("rememberUser", remember);
+        prefs.setString("usuario", "cajero");
+        prefs.setString("languageCode", "en");
+        LoginPage page;
+        QCOMPARE(page.userField()->text(), remember ? QString("cajero") : QString());
+        QCOMPARE(page.rememberSwitch()->value(), remember);
+        QCOMPARE(Localization::instance().language(), remember ? QString("en") : QString("es"));
+        QCOMPARE(page.passwordField()->frame()->label(), remember ? QString("Password") : QString("Contraseña"));
+    }
+
+    void firstStartAndLanguageChoice()
+    {
+        LoginPage page;
+        page.resize(1366, 768);
+        page.show();
+        QCOMPARE(page.state()->serverAddress(), BuildSettings::defaultServer());
+        QCOMPARE(page.state()->terminal(), QString());
+        QVERIFY(!POS::cPosID);
+        QVERIFY(page.registrationBlock()->isVisible());
+        QVERIFY(!page.rememberSwitch()->value());
+        QVERIFY(page.versionLabel()->text().startsWith("Versión "));
+
+        // Off: the language changes at once and no "languageCode" is written.
+        page.state()->chooseLanguage("en");
+        QCOMPARE(page.passwordField()->frame()->label(), QString("Password"));
+        QCOMPARE(page.languageChoice()->shownText(), QString("English"));
+        QVERIFY(!Preferences::instance().containsKey("languageCode"));
+        // On: it is stored as well.
+        QTest::mouseClick(page.rememberSwitch(), Qt::LeftButton);
+        QVERIFY(page.state()->remember());
+        QVERIFY(!Preferences::instance().containsKey("rememberUser"));   // only at the next sign-in
+        page.state()->chooseLanguage("es");
+        QCOMPARE(Preferences::instance().getString("languageCode"), std::optional<QString>("es"));
+    }
+
+    void serverDialogStoresTrimmedValuesAndClearsTheStore()
+    {
+        Preferences &prefs = Preferences::instance();
+        prefs.setBool("rememberUser", true);
+        prefs.setString("usuario", "cajero");
+        prefs.setString("held_tickets_v1_x", "[]");
+        prefs.setInt("roleId_cajero", 5);
+        LoginPage page;
+        page.resize(1366, 768);
+        page.show();
+        ModalOverlay *dialog = page._showBaseURLDialog();
+        auto *url = dialog->findChild<TextfieldTheme *>("serverAddressField");
+        auto *terminal = dialog->findChild<TextfieldTheme *>("terminalField");
+        QVERIFY(url && terminal);
+        url->lineEdit()->clear();
+        QTest::keyClicks(url->lineEdit(), "  https://erp.example.com/  ");
+        QTest::keyClicks(terminal->lineEdit(), "12a3");   // digits only
+        QCOMPARE(terminal->text(), QString("123"));
+        QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
+
+        QCOMPARE(prefs.keys(), (QStringList{"baseURL", "cPosID"}));
+        QCOMPARE(prefs.getString("baseURL"), std::optional<QString>("https://erp.example.com/"));
+        QCOMPARE(prefs.getString("cPosID"), std::optional<QString>("123"));
+        QCOMPARE(EndPoints::baseURL, std::optional<QString>("https://erp.example.com/"));
+        QCOMPARE(POS::cPosID, std::optional<qint64>(123));
+        QTRY_VERIFY(!page.registrationBlock()->isVisible());
+        // The confirmation follows; the screen keeps what it showed.
+        QTRY_VERIFY(page.findChild<ModalOverlay *>("serverSavedDialog"));
+        QCOMPARE(page.userField()->text(), QString("cajero"));
+        QVERIFY(page.rememberSwitch()->value());
+    }
+
+    void serverDialogCancelStoresNothingButKeepsTheEdit()
+    {
+        LoginPage page;
+        page.show();
+        ModalOverlay *dialog = page._showBaseURLDialog();
+        auto *terminal = dialog->findChild<TextfieldTheme *>("terminalField");
+        QTest::keyClicks(terminal->lineEdit(), "77");
+        QTest::mouseClick(dialog->findChild<QToolButton *>("serverCancel"), Qt::LeftButton);
+        QVERIFY(!Preferences::instance().containsKey("cPosID"));
+        QVERIFY(!POS::cPosID);
+        QCOMPARE(page.state()->terminal(), QString("77"));
+        ModalOverlay *again = page._showBaseURLDialog();
+        QCOMPARE(again->findChild<TextfieldTheme *>("terminalField")->text(), QString("77"));
+    }
+
+    void signInOutcomes_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("serverAccepts");
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("blank user sends nothing") << "   " << true << false;
+        QTest::newRow("refused") << "cajero" << false << false;
+        QTest::newRow("accepted, switch off") << " cajero " << true << false;
+        QTest::newRow("accepted, switch on") << " cajero " << true << true;
+    }
+
+    void signInOutcomes()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, serverAccepts);
+        QFETCH(bool, remember);
+        FakeServer server;
+        QVERIFY(server.start());
+        server.route("POST", "/api/v1/auth/tokens", [serverAccepts](const FakeRequest &) {
+            return serverAccepts ? FakeResponse::json(Json{{"token", "pre"}, {"clients", Json::array({Json{{"id", 11}, {"name", "Uno"}}})}})
+                                 : FakeResponse::error(401, "Invalid user name and/or password");
+        });
+        Preferences::instance().setString("baseURL", server.baseUrl());
+        Preferences::instance().setString("usuario", "stale");
+        LoginPage page;
+        page.state()->setRemember(remember);
+        page.state()->setServerAddress(server.baseUrl() + "  ");
+        const auto clients = async::waitFor(page.state()->_funcionLogin(user, "secret"));
+
+        const bool requested = !user.trimmed().isEmpty();
+        QCOMPARE(server.requests().size(), requested ? 1 : 0);
+        QCOMPARE(clients.has_value(), requested && serverAccepts);
+        QVERIFY(!page.state()->signingIn());
+        if (clients) {
+            QCOMPARE(clients->size(), 1);
+            QCOMPARE(Preferences::instance().getBool("rememberUser"), std::optional<bool>(remember));
+            QCOMPARE(Preferences::instance().getString("usuario"), remember ? std::optional<QString>("cajero") : std::nullopt);
+            QCOMPARE(Preferences::instance().getString("baseURL"), std::optional<QString>(server.baseUrl()));
+        } else {
+            QVERIFY(!Preferences::instance().containsKey("rememberUser"));
+            QCOMPARE(Preferences::instance().getString("usuario"), std::optional<QString>("stale"));
+        }
+    }
+
+    void blankUserShowsInvalidCredentialsWithoutARequest()
+    {
+        LoginPage page;
+        page.show();
+        QTest::keyClicks(page.userField()->lineEdit(), "   ");
+        QTest::keyClicks(page.passwordField()->lineEdit(), "x");
+        QTest::keyClick(page.passwordField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(toastTexts(&page).contains("Credenciales incorrectas"));
+    }
+
+    void registrationLinkOpensTheBuildsPage()
+    {
+        QList<QUrl> opened;
+        bool works = true;
+        UrlOpener::setHandler([&](const QUrl &url) {
+            opened << url;
+            return works;
+        });
+        LoginPage page;
+        page.show();
+        page._openExternal();
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().isValid());
+        QVERIFY(toastTexts(&page).isEmpty());
+        works = false;
+        page._openExternal();
+        QVERIFY(toastTexts(&page).contains("No se pudo abrir el navegador."));
+        UrlOpener::setHandler([](const QUrl &) -> bool { throw std::runtime_error("no browser"); });
+        page._openExternal();
+        QCOMPARE(toastTexts(&page).count("No se pudo abrir el navegador."), 2);
+    }
+
+    void tabMovesFieldByFieldAndBackIsRefused()
+    {
+        LoginPage page;
+        page.resize(1366, 768);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.userField()->lineEdit()->setFocus();
+        QTest::keyClick(page.userField()->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), page.passwordField()->lineEdit());
+        QTest::keyClick(page.passwordField()->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), page.languageChoice());
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(page.isVisible());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestLoginPage)
+#include "tst_login_page.moc"
