@@ -126,15 +126,18 @@ QCoro::Task<BPartnerPage> BPartnerRepository::refreshPage(ScreenContext context,
     SharedResult<BPartnerPage> result;
     m_inFlight.insert(key, result);
     std::exception_ptr error;
+    std::optional<BPartnerPage> outcome;
     try {
         BPartnerPage page = co_await _runRefresh(context, pageIndex, searchTerm, clientId);
-        m_inFlight.remove(key);
-        result.complete(page);
-        co_return page;
+        outcome = std::move(page);
     } catch (...) {
         error = std::current_exception();
     }
     m_inFlight.remove(key);
+    if (outcome) {
+        result.complete(*outcome);
+        co_return *outcome;
+    }
     result.fail(error);
     std::rethrow_exception(error);
 }
