@@ -245,7 +245,7 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
     struct Match
     {
         QString sortName;
-        const Json *record;
+        QString key;
     };
     std::vector<Match> matches;
     auto textOf = [](const Json &v) {
@@ -271,13 +271,14 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
         const Json &record = *cached;
         if (!q.isEmpty() && !QString::fromStdString(record["\x01search"].get<std::string>()).contains(q))
             continue;
-        matches.push_back({textOf(record.value("name", Json())).toLower(), &record});
+        matches.push_back({textOf(record.value("name", Json())).toLower(), key.text()});
     }
     std::sort(matches.begin(), matches.end(), [](const Match &a, const Match &b) { return a.sortName < b.sortName; });
     QList<BPartnerRecord> result;
     result.reserve(qsizetype(matches.size()));
     for (const Match &m : matches) {
-        Json copy = *m.record;
+        // Looked up again: the table may have grown (and moved) while scanning.
+        Json copy = m_decoded.value(m.key);
         copy.erase("\x01search");
         result.append(std::move(copy));
     }
