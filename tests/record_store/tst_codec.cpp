@@ -211,6 +211,7 @@ private slots:
         QTest::newRow("key kind 2") << hex("02 01 61 00") << "DorvekError: Unsupported key type. Frame might be corrupted.";
         QTest::newRow("count past the frame") << hex("01 01 61 04 10 00 00 00 68 69") << "Not enough bytes available.";
         QTest::newRow("list count past the frame") << hex("01 01 61 0A FF FF FF FF 00") << "Not enough bytes available.";
+        QTest::newRow("duration beyond 64-bit microseconds") << hex("01 01 61 14 00 a0 d8 85 57 34 76 43") << "DorvekError: Stored time value out of range: 100000000000000000 ms.";
         QTest::newRow("malformed utf-8") << hex("01 01 61 04 02 00 00 00 C3 28") << "Malformed UTF-8 data.";
     }
     void decodingErrors()

@@ -4,7 +4,7 @@ namespace record_store {
 
 StoredValue DurationAdapter::read(BinaryReader &reader) const
 {
-    return StoredValue::make<DurationValue>(reader.readInt() * 1000);
+    return StoredValue::make<DurationValue>(microsecondsFromMilliseconds(reader.readInt()));
 }
 
 void DurationAdapter::write(BinaryWriter &writer, const StoredValue &value) const

@@ -7,6 +7,9 @@
 
 namespace record_store {
 
+// Milliseconds read from a file as microseconds; refuses what does not fit.
+qint64 microsecondsFromMilliseconds(qint64 milliseconds);
+
 template<typename Self>
 class CustomValueOf : public CustomValue
 {
