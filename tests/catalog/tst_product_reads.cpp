@@ -147,15 +147,15 @@ private slots:
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<double>("qty");
-        QTest::newRow("plain") << QByteArray(R"({"M_Product_ID":{"id":5,"identifier":"x"},"C_TaxCategory_ID":3,"M_PriceList_Version_ID":9,"qtyavailablebywarehouse":"{\"7\":4.5}"})") << true << 4.5;
-        QTest::newRow("stock as map") << QByteArray(R"({"M_Product_ID":5,"C_TaxCategory_ID":3,"qtyavailablebywarehouse":{"7":2}})") << true << 2.0;
-        QTest::newRow("upper-case stock key") << QByteArray(R"({"M_Product_ID":5,"C_TaxCategory_ID":3,"QtyAvailableByWarehouse":"{\"7\":1}"})") << true << 1.0;
-        QTest::newRow("stock not JSON") << QByteArray(R"({"M_Product_ID":5,"C_TaxCategory_ID":3,"qtyavailablebywarehouse":"oops"})") << true << 0.0;
-        QTest::newRow("stock blank") << QByteArray(R"({"M_Product_ID":"5","C_TaxCategory_ID":"3","qtyavailablebywarehouse":"  "})") << true << 0.0;
-        QTest::newRow("no version accepted") << QByteArray(R"({"M_Product_ID":5,"C_TaxCategory_ID":3})") << true << 0.0;
-        QTest::newRow("other version dropped") << QByteArray(R"({"M_Product_ID":5,"C_TaxCategory_ID":3,"M_PriceList_Version_ID":8})") << false << 0.0;
-        QTest::newRow("no product") << QByteArray(R"({"C_TaxCategory_ID":3})") << false << 0.0;
-        QTest::newRow("no tax category") << QByteArray(R"({"M_Product_ID":5})") << false << 0.0;
+        QTest::newRow("plain") << QByteArray("{\"M_Product_ID\":{\"id\":5,\"identifier\":\"x\"},\"C_TaxCategory_ID\":3,\"M_PriceList_Version_ID\":9,\"qtyavailablebywarehouse\":\"{\\\"7\\\":4.5}\"}") << true << 4.5;
+        QTest::newRow("stock as map") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"qtyavailablebywarehouse\":{\"7\":2}}") << true << 2.0;
+        QTest::newRow("upper-case stock key") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"QtyAvailableByWarehouse\":\"{\\\"7\\\":1}\"}") << true << 1.0;
+        QTest::newRow("stock not JSON") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"qtyavailablebywarehouse\":\"oops\"}") << true << 0.0;
+        QTest::newRow("stock blank") << QByteArray("{\"M_Product_ID\":\"5\",\"C_TaxCategory_ID\":\"3\",\"qtyavailablebywarehouse\":\"  \"}") << true << 0.0;
+        QTest::newRow("no version accepted") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3}") << true << 0.0;
+        QTest::newRow("other version dropped") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"M_PriceList_Version_ID\":8}") << false << 0.0;
+        QTest::newRow("no product") << QByteArray("{\"C_TaxCategory_ID\":3}") << false << 0.0;
+        QTest::newRow("no tax category") << QByteArray("{\"M_Product_ID\":5}") << false << 0.0;
     }
     void viewRowNormalisation()
     {
@@ -175,11 +175,7 @@ private slots:
 
     void tableRowNormalisation()
     {
-        const Json row = json::parse(R"({"id":12,"Name":"Pan","C_TaxCategory_ID":{"id":3},"ProductType":{"id":"I","identifier":"Item"},
-            "M_ProductPrice":[{"PriceStd":"1.5","PriceList":2}],
-            "M_Storage":[{"QtyOnHand":10,"QtyReserved":2,"M_Locator_ID":{"M_Warehouse_ID":{"id":7}}},
-                         {"QtyOnHand":5,"QtyReserved":0,"M_Locator_ID":{"M_Warehouse_ID":{"id":8}}},
-                         {"QtyOnHand":1,"QtyReserved":0,"M_Locator_ID":3}]})");
+        const Json row = json::parse("{\"id\":12,\"Name\":\"Pan\",\"C_TaxCategory_ID\":{\"id\":3},\"ProductType\":{\"id\":\"I\",\"identifier\":\"Item\"},\n            \"M_ProductPrice\":[{\"PriceStd\":\"1.5\",\"PriceList\":2}],\n            \"M_Storage\":[{\"QtyOnHand\":10,\"QtyReserved\":2,\"M_Locator_ID\":{\"M_Warehouse_ID\":{\"id\":7}}},\n                         {\"QtyOnHand\":5,\"QtyReserved\":0,\"M_Locator_ID\":{\"M_Warehouse_ID\":{\"id\":8}}},\n                         {\"QtyOnHand\":1,\"QtyReserved\":0,\"M_Locator_ID\":3}]}");
         POS::isPOSMode = true;
         auto withStock = product::normalizeProduct(row, 9, true, 7);
         QVERIFY(withStock);
@@ -205,7 +201,7 @@ private slots:
     void rowCountFallsBackToRecordsKept()
     {
         fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search", [](const FakeRequest &) {
-            return FakeResponse::json(json::parse(R"({"records":[{"M_Product_ID":1,"C_TaxCategory_ID":1},{"M_Product_ID":2},7]})"));
+            return FakeResponse::json(json::parse("{\"records\":[{\"M_Product_ID\":1,\"C_TaxCategory_ID\":1},{\"M_Product_ID\":2},7]}"));
         });
         ProductViewCapability capability;
         auto remote = async::waitFor(product::fetchPreferredRemotePage(capability, "s", pageQuery()));

@@ -76,7 +76,7 @@ private slots:
     {
         async::waitFor(repo->initialize());
         fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search", [](const FakeRequest &) {
-            return FakeResponse::json(json::parse(R"({"row-count":1,"records":[{"M_Product_ID":1,"C_TaxCategory_ID":1}]})")).after(150);
+            return FakeResponse::json(json::parse("{\"row-count\":1,\"records\":[{\"M_Product_ID\":1,\"C_TaxCategory_ID\":1}]}")).after(150);
         });
         auto pending = repo->getPage({});
         QTest::qWait(30);
@@ -95,7 +95,7 @@ private slots:
     {
         async::waitFor(repo->initialize());
         fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search", [](const FakeRequest &) {
-            return FakeResponse::json(json::parse(R"({"records":[]})")).after(100);
+            return FakeResponse::json(json::parse("{\"records\":[]}")).after(100);
         });
         auto pending = repo->refreshPage({});
         QTest::qWait(20);
@@ -171,7 +171,7 @@ private slots:
     void unknownPriceListGivesEmptyPage()
     {
         fx.fake->server().route("GET", "/api/v1/models/M_PriceList_Version",
-                                [](const FakeRequest &) { return FakeResponse::json(json::parse(R"({"records":[]})")); });
+                                [](const FakeRequest &) { return FakeResponse::json(json::parse("{\"records\":[]}")); });
         ProductPageRequest request;
         request.priceListID = 424242;
         ProductPage page = async::waitFor(repo->getPage(request));

@@ -39,13 +39,20 @@ int main(int argc, char **argv)
     QCommandLineOption productsOpt("products", "Number of products in the shop.", "n", "300");
     parser.addOption(stateOpt);
     parser.addOption(portOpt);
+    QCommandLineOption customersOpt("customers", "Number of customers in the shop.", "n", "60");
     parser.addOption(productsOpt);
+    parser.addOption(customersOpt);
     parser.process(app);
 
     bool ok = false;
     const int products = parser.value(productsOpt).toInt(&ok);
     if (!ok || products < 1 || products > 100000) {
         QTextStream(stderr) << "demo server: --products takes a number from 1 to 100000\n";
+        return 2;
+    }
+    const int customers = parser.value(customersOpt).toInt(&ok);
+    if (!ok || customers < 0 || customers > 100000) {
+        QTextStream(stderr) << "demo server: --customers takes a number from 0 to 100000\n";
         return 2;
     }
     const quint16 port = parser.value(portOpt).toUShort(&ok);
@@ -75,6 +82,7 @@ int main(int argc, char **argv)
     }
     DemoShopOptions options;
     options.products = products;
+    options.customers = customers;
     options.yappyBaseUrl = fake.baseUrl() + "/yappy";
     DemoShop::seed(fake, options);
 

@@ -126,15 +126,18 @@ QCoro::Task<BPartnerPage> BPartnerRepository::refreshPage(ScreenContext context,
     SharedResult<BPartnerPage> result;
     m_inFlight.insert(key, result);
     std::exception_ptr error;
+    std::optional<BPartnerPage> outcome;
     try {
         BPartnerPage page = co_await _runRefresh(context, pageIndex, searchTerm, clientId);
-        m_inFlight.remove(key);
-        result.complete(page);
-        co_return page;
+        outcome = std::move(page);
     } catch (...) {
         error = std::current_exception();
     }
     m_inFlight.remove(key);
+    if (outcome) {
+        result.complete(*outcome);
+        co_return *outcome;
+    }
     result.fail(error);
     std::rethrow_exception(error);
 }
@@ -242,7 +245,7 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
     struct Match
     {
         QString sortName;
-        const Json *record;
+        QString key;
     };
     std::vector<Match> matches;
     auto textOf = [](const Json &v) {
@@ -268,13 +271,14 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
         const Json &record = *cached;
         if (!q.isEmpty() && !QString::fromStdString(record["\x01search"].get<std::string>()).contains(q))
             continue;
-        matches.push_back({textOf(record.value("name", Json())).toLower(), &record});
+        matches.push_back({textOf(record.value("name", Json())).toLower(), key.text()});
     }
     std::sort(matches.begin(), matches.end(), [](const Match &a, const Match &b) { return a.sortName < b.sortName; });
     QList<BPartnerRecord> result;
     result.reserve(qsizetype(matches.size()));
     for (const Match &m : matches) {
-        Json copy = *m.record;
+        // Looked up again: the table may have grown (and moved) while scanning.
+        Json copy = m_decoded.value(m.key);
         copy.erase("\x01search");
         result.append(std::move(copy));
     }

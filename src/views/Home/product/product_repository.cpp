@@ -292,15 +292,18 @@ QCoro::Task<ProductPage> ProductRepository::refreshPage(ProductPageRequest reque
     SharedResult<ProductPage> result;
     m_inFlight.insert(inFlightKey, result);
     std::exception_ptr error;
+    std::optional<ProductPage> outcome;
     try {
         ProductPage page = co_await _runRefresh(key, request, *version, context);
-        m_inFlight.remove(inFlightKey);
-        result.complete(page);
-        co_return page;
+        outcome = std::move(page);
     } catch (...) {
         error = std::current_exception();
     }
     m_inFlight.remove(inFlightKey);
+    if (outcome) {
+        result.complete(*outcome);
+        co_return *outcome;
+    }
     result.fail(error);
     std::rethrow_exception(error);
 }

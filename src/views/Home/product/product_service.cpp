@@ -165,20 +165,26 @@ QCoro::Task<ProductPage> fetchLegacyRemotePage(ProductQuery q, bool withStock)
 QCoro::Task<RemoteProductPage> fetchPreferredRemotePage(ProductViewCapability &capability, QString scope, ProductQuery q)
 {
     capability.syncScope(scope);
-    if (capability.state() == ProductViewCapability::State::missing)
-        co_return RemoteProductPage{co_await fetchLegacyRemotePage(q, false), false};
-    bool missing = false;
-    try {
-        ProductPage page = co_await fetchViewPage(q);
-        capability.set(ProductViewCapability::State::available);
-        co_return RemoteProductPage{std::move(page), true};
-    } catch (const ProductViewUnavailable &) {
-        missing = true;
-    }
-    if (missing) {
+    RemoteProductPage out;
+    if (capability.state() != ProductViewCapability::State::missing) {
+        bool missing = false;
+        try {
+            ProductPage page = co_await fetchViewPage(q);
+            out.page = std::move(page);
+            out.fromView = true;
+        } catch (const ProductViewUnavailable &) {
+            missing = true;
+        }
+        if (!missing) {
+            capability.set(ProductViewCapability::State::available);
+            co_return out;
+        }
         capability.set(ProductViewCapability::State::missing);
     }
-    co_return RemoteProductPage{co_await fetchLegacyRemotePage(q, false), false};
+    ProductPage table = co_await fetchLegacyRemotePage(q, false);
+    out.page = std::move(table);
+    out.fromView = false;
+    co_return out;
 }
 
 } // namespace product

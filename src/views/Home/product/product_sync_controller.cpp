@@ -71,7 +71,9 @@ QCoro::Task<> SyncState::runPages(bool sameContext, ReadPage readPage)
     while (more && !cancelled) {
         more = false;
         try {
-            const auto [rowCount, pageIndex] = co_await readPage(nextPage);
+            const std::pair<qint64, qint64> read = co_await readPage(nextPage);
+            const qint64 rowCount = read.first;
+            const qint64 pageIndex = read.second;
             if (rowCount < 0)
                 throw std::runtime_error("Negative row count");
             total = rowCount;
