@@ -3,7 +3,10 @@
 #include "views/Auth/config_page.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/bpartner/bpartner_list_page.h"
+#include "views/Home/bpartner/bpartner_sync_controller.h"
 #include "views/Home/product/product_list_page.h"
+#include "views/Home/product/product_sync_controller.h"
+#include "views/Home/product/sync_progress_card.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/menu_drawer/drawer_destinations.h"
 #include "shared/app/app_info.h"
@@ -51,6 +54,12 @@ int main(int argc, char *argv[])
     destinations.productList = [] { return new ProductListPage; };
     destinations.customerList = [] { return new BPartnerListPage; };
     destinations.stopSynchronisations = {[] { SessionChangeHooks::runAll(); }};
+    // A new sign-in or a log-out stops the catalogue synchronisations first.
+    SessionChangeHooks::add([]() -> QCoro::Task<> {
+        ProductSyncController::instance().cancelForSessionChange();
+        BPartnerSyncController::instance().cancelForSessionChange();
+        co_return;
+    });
 
     StartupSteps steps;
     steps.loadCachedUser = []() -> QCoro::Task<> {
@@ -67,6 +76,7 @@ int main(int argc, char *argv[])
     SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return new LoginPage; }));
     steps.mainApp.prepareStore = []() -> QCoro::Task<> { return LocalCacheStorage::instance().initialize(); };
     steps.mainApp.deepLinks = &deepLinks;
+    steps.mainApp.installOverlays = [] { installSyncOverlays(); };
 
     StartupApp window([steps](StartupDiagnostics &log) { return _initializeApp(log, steps); }, diagnostics);
     window.setWindowTitle(appinfo::title());

@@ -31,6 +31,8 @@ MainApp::MainApp(MainAppOptions options, QWidget *parent) : QWidget(parent), m_o
     m_navigator = new Navigator;
     rootLayout->addWidget(m_navigator);
     navigatorKey().attach(m_navigator);
+    if (m_options.installOverlays)
+        m_options.installOverlays();
 
     m_overlay = new CircularRevealOverlay(appRoot, this);
     auto *layout = new QVBoxLayout(this);
@@ -60,8 +62,6 @@ void MainApp::applyTheme()
     loadApplicationFonts();
     QApplication::setFont(AppTheme::font(10));
     QApplication::setPalette(theme.palette());
-    // The shared screen elements draw with the same light or dark colours.
-    WidgetTheme::followPalette();
     qApp->setStyleSheet(theme.styleSheet());
 }
 

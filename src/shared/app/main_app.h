@@ -24,6 +24,8 @@ struct MainAppOptions
     std::shared_ptr<UpdateChecker> updateChecker;
     // The process-wide deep-link receiver; none in tests that need no links.
     DeepLinkReceiver *deepLinks = nullptr;
+    // Fills the application-wide overlay slots once the navigator exists.
+    std::function<void()> installOverlays;
 };
 
 class MainApp : public QWidget

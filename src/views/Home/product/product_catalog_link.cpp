@@ -3,14 +3,9 @@
 #include "platform/async.h"
 #include "views/Home/product/product_list_state.h"
 
-#if __has_include("views/Home/product/product_sync_controller.h")
 #include "views/Home/product/product_repository.h"
 #include "views/Home/product/product_service.h"
 #include "views/Home/product/product_sync_controller.h"
-#define CATALOG_READY 1
-#endif
-
-#ifdef CATALOG_READY
 
 ProductListSource ProductListSource::repository()
 {
@@ -60,20 +55,3 @@ void stopProductSync()
 {
     ProductSyncController::instance().stop();
 }
-
-#else
-
-ProductListSource ProductListSource::repository()
-{
-    ProductListSource source;
-    source.fetchPage = [](ProductListRequest) -> QCoro::Task<ProductListPageData> { co_return ProductListPageData{}; };
-    source.fetchCategories = []() -> QCoro::Task<std::vector<Json>> { co_return std::vector<Json>{}; };
-    return source;
-}
-QMetaObject::Connection connectProductRepository(QObject *, std::function<void()>) { return {}; }
-QMetaObject::Connection connectProductSync(QObject *, std::function<void()>) { return {}; }
-ProductSyncView productSyncView() { return {}; }
-void startProductSync() {}
-void stopProductSync() {}
-
-#endif

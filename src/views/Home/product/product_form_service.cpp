@@ -6,10 +6,7 @@
 #include "platform/http_client.h"
 #include "platform/query.h"
 #include "views/Auth/sign_in.h"
-#if __has_include("views/Home/product/product_repository.h")
 #include "views/Home/product/product_repository.h"
-#define HAVE_REPO 1
-#endif
 
 #include <QRegularExpression>
 #include <cmath>
@@ -47,12 +44,7 @@ Json priceFields(Json body, double price)
 
 QCoro::Task<> repositoryInvalidate(qint64 productId)
 {
-#ifdef HAVE_REPO
     co_await ProductRepository::instance().invalidateProduct(productId);
-#else
-    Q_UNUSED(productId);
-    co_return;
-#endif
 }
 
 ProductInvalidator &invalidator()
