@@ -2,7 +2,6 @@
 
 #include "platform/async.h"
 #include "shared/cache/cache_timeout_error.h"
-#include "shared/cache/initialize_once.h"
 
 #include <QDebug>
 
@@ -47,7 +46,22 @@ void LocalCacheStorage::_log(const QString &message)
 
 QCoro::Task<> LocalCacheStorage::initialize()
 {
-    co_await cache::initializeOnce(m_initialization, m_initializer, QStringLiteral("LocalCacheStorage.initialize"));
+    if (!m_initialization) {
+        SharedResult<> result;
+        m_initialization = result;
+        async::spawn([](Initializer init, SharedResult<> result) -> QCoro::Task<> {
+            try {
+                QCoro::Task<bool> bounded = async::boundedWait(init(), kLimit);
+                if (!co_await std::move(bounded))
+                    throw cache::CacheTimeoutError("TimeoutException after 0:00:30.000000: Future not completed");
+                result.complete();
+            } catch (...) {
+                result.fail(std::current_exception());
+            }
+        }(m_initializer, result), "LocalCacheStorage.initialize");
+    }
+    SharedResult<> result = *m_initialization;
+    co_await result;
 }
 
 QCoro::Task<std::shared_ptr<Box>> LocalCacheStorage::openBox(QString name)

@@ -7,7 +7,6 @@
 #include "platform/clock.h"
 #include "shared/cache/cache_timeout_error.h"
 #include "shared/cache/in_flight.h"
-#include "shared/cache/initialize_once.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/cache/stored_value_json.h"
 #include "views/Auth/pos_loader.h"
@@ -119,8 +118,22 @@ QString ProductRepository::catalogCacheNamespace() const
 
 QCoro::Task<> ProductRepository::initialize()
 {
-    co_await cache::initializeOnce(m_initialization, [this] { return _initialize(); },
-                                   QStringLiteral("ProductRepository.initialize"));
+    if (!m_initialization) {
+        SharedResult<> result;
+        m_initialization = result;
+        async::spawn([](ProductRepository *self, SharedResult<> result) -> QCoro::Task<> {
+            try {
+                const bool done = co_await async::boundedWait(self->_initialize(), 30s);
+                if (!done)
+                    throw cache::CacheTimeoutError(QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed"));
+                result.complete();
+            } catch (...) {
+                result.fail(std::current_exception());
+            }
+        }(this, result), QStringLiteral("ProductRepository.initialize"));
+    }
+    SharedResult<> result = *m_initialization;
+    co_await result;
 }
 
 QCoro::Task<> ProductRepository::_initialize()
