@@ -3,7 +3,6 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "shared/cache/cache_timeout_error.h"
-#include "shared/cache/in_flight.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/cache/stored_value_json.h"
 #include "views/Auth/sign_in.h"
@@ -119,9 +118,28 @@ QCoro::Task<BPartnerPage> BPartnerRepository::refreshPage(ScreenContext context,
     const qint64 clientId = Token::clientId.value_or(0);
     const QString key = QString::number(clientId) + QLatin1Char('|') + bpartner::normalizedSearch(searchTerm) +
                         QLatin1Char('|') + QString::number(pageIndex);
-    co_return co_await cache::joinInFlight(m_inFlight, key, [=, this] {
-        return _runRefresh(context, pageIndex, searchTerm, clientId);
-    });
+    auto pending = m_inFlight.constFind(key);
+    if (pending != m_inFlight.constEnd()) {
+        SharedResult<BPartnerPage> shared = *pending;
+        co_return co_await shared;
+    }
+    SharedResult<BPartnerPage> result;
+    m_inFlight.insert(key, result);
+    std::exception_ptr error;
+    std::optional<BPartnerPage> outcome;
+    try {
+        BPartnerPage page = co_await _runRefresh(context, pageIndex, searchTerm, clientId);
+        outcome = std::move(page);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_inFlight.remove(key);
+    if (outcome) {
+        result.complete(*outcome);
+        co_return *outcome;
+    }
+    result.fail(error);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<BPartnerPage> BPartnerRepository::_runRefresh(ScreenContext context, qint64 pageIndex, QString searchTerm,

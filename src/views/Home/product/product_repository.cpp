@@ -6,7 +6,6 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/cache/cache_timeout_error.h"
-#include "shared/cache/in_flight.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/cache/stored_value_json.h"
 #include "views/Auth/pos_loader.h"
@@ -285,9 +284,28 @@ QCoro::Task<ProductPage> ProductRepository::refreshPage(ProductPageRequest reque
     const Context context = _captureContext();
     const QString key = _queryKey(request, *version);
     const QString inFlightKey = key + QStringLiteral("|generation:") + QString::number(context.generation);
-    co_return co_await cache::joinInFlight(m_inFlight, inFlightKey, [=, this, priceListVersion = *version] {
-        return _runRefresh(key, request, priceListVersion, context);
-    });
+    auto pending = m_inFlight.constFind(inFlightKey);
+    if (pending != m_inFlight.constEnd()) {
+        SharedResult<ProductPage> shared = *pending;
+        co_return co_await shared;
+    }
+    SharedResult<ProductPage> result;
+    m_inFlight.insert(inFlightKey, result);
+    std::exception_ptr error;
+    std::optional<ProductPage> outcome;
+    try {
+        ProductPage page = co_await _runRefresh(key, request, *version, context);
+        outcome = std::move(page);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_inFlight.remove(inFlightKey);
+    if (outcome) {
+        result.complete(*outcome);
+        co_return *outcome;
+    }
+    result.fail(error);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, ProductPageRequest request, qint64 version,
