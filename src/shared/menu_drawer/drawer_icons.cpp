@@ -2,41 +2,13 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QtMath>
 
-namespace {
-
-void gear(QPainter &p, QPointF c, qreal outer, qreal inner, qreal hole)
-{
-    QPainterPath path;
-    const int teeth = 8;
-    for (int i = 0; i < teeth * 2; ++i) {
-        const qreal a0 = (i - 0.3) * M_PI / teeth;
-        const qreal a1 = (i + 0.3) * M_PI / teeth;
-        const qreal r = (i % 2 == 0) ? outer : inner;
-        const QPointF p0 = c + QPointF(r * qCos(a0), r * qSin(a0));
-        const QPointF p1 = c + QPointF(r * qCos(a1), r * qSin(a1));
-        if (i == 0)
-            path.moveTo(p0);
-        else
-            path.lineTo(p0);
-        path.lineTo(p1);
-    }
-    path.closeSubpath();
-    p.drawPath(path);
-    p.drawEllipse(c, hole, hole);
-}
-
-} // namespace
+#include "shared/widgets/material_icons.h"
 
 void paintDrawerGlyph(QPainter &p, DrawerGlyph glyph, const QRectF &box, const QColor &color)
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    const qreal s = box.width() / 24.0;
-    p.scale(s, s);
+    mapToIconGrid(p, box);
     QPen pen(color, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
@@ -125,7 +97,7 @@ void paintDrawerGlyph(QPainter &p, DrawerGlyph glyph, const QRectF &box, const Q
         p.drawArc(QRectF(14.5, 13.5, 8, 8), 0, 110 * 16);
         break;
     case DrawerGlyph::settings:
-        gear(p, QPointF(12, 12), 9.2, 7, 2.8);
+        drawGear(p, QPointF(12, 12), 9.2, 7, 2.8, 0.3);
         break;
     case DrawerGlyph::manageAccounts:
         p.drawEllipse(QPointF(9, 7.5), 3.5, 3.5);
@@ -133,7 +105,7 @@ void paintDrawerGlyph(QPainter &p, DrawerGlyph glyph, const QRectF &box, const Q
         p.drawArc(QRectF(2.5, 13, 13, 11), 30 * 16, 150 * 16);
         pen.setWidthF(1.5);
         p.setPen(pen);
-        gear(p, QPointF(17.5, 17), 4.4, 3.2, 1.2);
+        drawGear(p, QPointF(17.5, 17), 4.4, 3.2, 1.2, 0.3);
         break;
     case DrawerGlyph::terminal:
         p.drawRoundedRect(QRectF(2.5, 4, 19, 16), 2, 2);
@@ -151,15 +123,5 @@ void paintDrawerGlyph(QPainter &p, DrawerGlyph glyph, const QRectF &box, const Q
 
 QIcon drawerIcon(DrawerGlyph glyph, const QColor &color, int size)
 {
-    QIcon icon;
-    for (qreal dpr : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(size, size) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paintDrawerGlyph(p, glyph, QRectF(0, 0, size, size), color);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return renderedIcon(size, [&](QPainter &p, const QRectF &box) { paintDrawerGlyph(p, glyph, box, color); });
 }

@@ -2,14 +2,56 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
-void paintMaterialIcon(QPainter &p, MaterialIcon icon, const QRectF &box, const QColor &color)
+void mapToIconGrid(QPainter &p, const QRectF &box)
 {
-    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
     const qreal s = box.width() / 24.0;
     p.scale(s, s);
+}
+
+QIcon renderedIcon(int size, const std::function<void(QPainter &, const QRectF &)> &paint)
+{
+    QIcon out;
+    for (qreal dpr : {1.0, 2.0}) {
+        QPixmap pm(QSize(size, size) * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(p, QRectF(0, 0, size, size));
+        p.end();
+        out.addPixmap(pm);
+    }
+    return out;
+}
+
+void drawGear(QPainter &p, QPointF c, qreal outer, qreal inner, qreal hole, qreal toothSpan)
+{
+    QPainterPath path;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 2; ++i) {
+        const qreal a0 = (i - toothSpan) * M_PI / teeth;
+        const qreal a1 = (i + toothSpan) * M_PI / teeth;
+        const qreal r = (i % 2 == 0) ? outer : inner;
+        const QPointF p0 = c + QPointF(r * qCos(a0), r * qSin(a0));
+        const QPointF p1 = c + QPointF(r * qCos(a1), r * qSin(a1));
+        if (i == 0)
+            path.moveTo(p0);
+        else
+            path.lineTo(p0);
+        path.lineTo(p1);
+    }
+    path.closeSubpath();
+    p.drawPath(path);
+    p.drawEllipse(c, hole, hole);
+}
+
+void paintMaterialIcon(QPainter &p, MaterialIcon icon, const QRectF &box, const QColor &color)
+{
+    p.save();
+    mapToIconGrid(p, box);
     QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
@@ -111,17 +153,7 @@ void paintMaterialIcon(QPainter &p, MaterialIcon icon, const QRectF &box, const 
 
 QIcon materialIcon(MaterialIcon icon, const QColor &color, int size)
 {
-    QIcon out;
-    for (qreal dpr : {1.0, 2.0}) {
-        QPixmap pm(QSize(size, size) * dpr);
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paintMaterialIcon(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pm);
-    }
-    return out;
+    return renderedIcon(size, [&](QPainter &p, const QRectF &box) { paintMaterialIcon(p, icon, box, color); });
 }
 
 QPixmap tintedPixmap(const QIcon &icon, int size, const QColor &color, qreal devicePixelRatio)

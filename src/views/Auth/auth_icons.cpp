@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QtMath>
+
+#include "shared/widgets/material_icons.h"
 
 namespace {
 
@@ -62,27 +62,9 @@ void paint(QPainter &p, AuthIcon icon, const QColor &color)
         p.drawEllipse(QPointF(12, 14.5), 2.6, 2.6);
         break;
     }
-    case AuthIcon::Settings: {
-        // A gear: eight teeth round a ring with a hole.
-        QPainterPath gear;
-        const int teeth = 8;
-        for (int i = 0; i < teeth * 2; ++i) {
-            const qreal a0 = (i - 0.5) * M_PI / teeth;
-            const qreal a1 = (i + 0.5) * M_PI / teeth;
-            const qreal r = (i % 2 == 0) ? 9.6 : 7.4;
-            const QPointF from(12 + r * qCos(a0), 12 + r * qSin(a0));
-            const QPointF to(12 + r * qCos(a1), 12 + r * qSin(a1));
-            if (i == 0)
-                gear.moveTo(from);
-            else
-                gear.lineTo(from);
-            gear.lineTo(to);
-        }
-        gear.closeSubpath();
-        p.drawPath(gear);
-        p.drawEllipse(QPointF(12, 12), 3, 3);
+    case AuthIcon::Settings:
+        drawGear(p, QPointF(12, 12), 9.6, 7.4, 3, 0.5);
         break;
-    }
     case AuthIcon::Info:
         p.drawEllipse(QPointF(12, 12), 9, 9);
         p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
@@ -106,17 +88,8 @@ void paint(QPainter &p, AuthIcon icon, const QColor &color)
 
 QIcon authIcon(AuthIcon icon, const QColor &color, int size)
 {
-    QIcon result;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pm(QSize(size, size) * ratio);
-        pm.setDevicePixelRatio(ratio);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 24.0, size / 24.0);
+    return renderedIcon(size, [&](QPainter &p, const QRectF &box) {
+        mapToIconGrid(p, box);
         paint(p, icon, color);
-        p.end();
-        result.addPixmap(pm);
-    }
-    return result;
+    });
 }

@@ -16,6 +16,7 @@
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Auth/auth_icons.h"
+#include "views/Auth/remember_row.h"
 #include "views/Auth/config_page_state.h"
 #include "views/Auth/dynamic_loading_dialog.h"
 #include "views/Auth/sign_in.h"
@@ -92,18 +93,7 @@ ConfigPage::ConfigPage(QList<Json> clients, QWidget *parent) : QWidget(parent)
         fields->addWidget(d);
     }
 
-    auto *rememberRow = new QHBoxLayout;
-    rememberRow->setContentsMargins(4, 0, 0, 0);
-    rememberRow->setSpacing(10);
-    m_rememberIcon = new QLabel;
-    m_rememberLabel = new QLabel;
-    m_rememberSwitch = new GlassSwitch(false, [this](bool on) { m_state->setRemember(on); });
-    m_rememberSwitch->setObjectName(QStringLiteral("rememberChoiceSwitch"));
-    m_rememberSwitch->setFocusPolicy(Qt::StrongFocus);
-    rememberRow->addWidget(m_rememberIcon);
-    rememberRow->addWidget(m_rememberLabel, 1);
-    rememberRow->addWidget(m_rememberSwitch);
-    fields->addLayout(rememberRow);
+    m_remember = addRememberRow(fields, QStringLiteral("rememberChoiceSwitch"), [this](bool on) { m_state->setRemember(on); });
 
     m_continueStack = new QStackedWidget;
     m_continue = new ButtonPrimary(tx("continueKey"), [this] { async::spawn(_continue(), QStringLiteral("ConfigPage")); });
@@ -130,8 +120,8 @@ ConfigPage::ConfigPage(QList<Json> clients, QWidget *parent) : QWidget(parent)
 
     setTabOrder(m_company, m_role);
     setTabOrder(m_role, m_organization);
-    setTabOrder(m_organization, m_rememberSwitch);
-    setTabOrder(m_rememberSwitch, m_continue);
+    setTabOrder(m_organization, m_remember.toggle);
+    setTabOrder(m_remember.toggle, m_continue);
     setTabOrder(m_continue, m_back);
 
     connect(m_state, &ConfigPageState::changed, this, &ConfigPage::refresh);
@@ -170,13 +160,8 @@ void ConfigPage::refresh()
     show(m_organization, m_shownOrganizations, m_state->organizations(), m_state->chosenOrganization());
 
     const bool on = m_state->remember();
-    m_rememberSwitch->setValue(on);
-    m_rememberIcon->setPixmap(authIcon(AuthIcon::Save, on ? t.primary : QColor(0x8a, 0x8a, 0x8a), 22).pixmap(22, 22));
-    QFont f = t.bodyLarge;
-    f.setBold(on);
-    m_rememberLabel->setFont(f);
-    m_rememberLabel->setText(tx("remenberLogin"));
-    m_rememberLabel->setStyleSheet(QStringLiteral("color: %1;").arg(on ? t.primary.name() : QStringLiteral("#8a8a8a")));
+    showRemember(m_remember, on);
+    m_remember.label->setStyleSheet(QStringLiteral("color: %1;").arg(on ? t.primary.name() : QStringLiteral("#8a8a8a")));
     m_continueStack->setCurrentWidget(m_state->busy() ? static_cast<QWidget *>(m_loading) : m_continue);
 }
 

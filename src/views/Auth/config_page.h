@@ -3,6 +3,7 @@
 // (and after a change of role). Continue signs in fully with the choice and
 // opens the sale screen in point-of-sale mode, else the dashboard.
 #include "platform/json.h"
+#include "views/Auth/remember_row.h"
 
 #include <QList>
 #include <QWidget>
@@ -36,7 +37,7 @@ public:
     SearchableDropdown *companyChoice() const { return m_company; }
     SearchableDropdown *roleChoice() const { return m_role; }
     SearchableDropdown *organizationChoice() const { return m_organization; }
-    GlassSwitch *rememberSwitch() const { return m_rememberSwitch; }
+    GlassSwitch *rememberSwitch() const { return m_remember.toggle; }
     ButtonPrimary *continueButton() const { return m_continue; }
     ButtonSecondary *backButton() const { return m_back; }
 
@@ -56,9 +57,7 @@ private:
     SearchableDropdown *m_company;
     SearchableDropdown *m_role;
     SearchableDropdown *m_organization;
-    QLabel *m_rememberIcon;
-    QLabel *m_rememberLabel;
-    GlassSwitch *m_rememberSwitch;
+    RememberRow m_remember;
     QStackedWidget *m_continueStack;
     ButtonPrimary *m_continue;
     ButtonLoading *m_loading;

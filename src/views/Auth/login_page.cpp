@@ -17,6 +17,7 @@
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Auth/auth_icons.h"
+#include "views/Auth/remember_row.h"
 #include "views/Auth/config_page.h"
 #include "views/Auth/login_credentials.h"
 #include "views/Auth/login_page_state.h"
@@ -151,18 +152,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     m_language = makeLanguageChoice();
     fields->addWidget(m_language);
 
-    auto *rememberRow = new QHBoxLayout;
-    rememberRow->setContentsMargins(4, 0, 0, 0);
-    rememberRow->setSpacing(10);
-    m_rememberIcon = new QLabel;
-    m_rememberLabel = new QLabel;
-    m_rememberSwitch = new GlassSwitch(false, [this](bool on) { m_state->setRemember(on); });
-    m_rememberSwitch->setObjectName(QStringLiteral("rememberSwitch"));
-    m_rememberSwitch->setFocusPolicy(Qt::StrongFocus);
-    rememberRow->addWidget(m_rememberIcon);
-    rememberRow->addWidget(m_rememberLabel, 1);
-    rememberRow->addWidget(m_rememberSwitch);
-    fields->addLayout(rememberRow);
+    m_remember = addRememberRow(fields, QStringLiteral("rememberSwitch"), [this](bool on) { m_state->setRemember(on); });
 
     m_buttonStack = new QStackedWidget;
     m_loginButton = new ButtonPrimary(tx("login"), [this] { signIn(); });
@@ -222,8 +212,8 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     // Tab goes field by field, then the switch, the button and the link.
     setTabOrder(m_user->lineEdit(), m_password->lineEdit());
     setTabOrder(m_password->lineEdit(), m_language);
-    setTabOrder(m_language, m_rememberSwitch);
-    setTabOrder(m_rememberSwitch, m_loginButton);
+    setTabOrder(m_language, m_remember.toggle);
+    setTabOrder(m_remember.toggle, m_loginButton);
     setTabOrder(m_loginButton, m_registerLink);
 
     connect(m_state, &LoginPageState::changed, this, &LoginPage::refresh);
@@ -263,7 +253,7 @@ void LoginPage::retranslate()
         old->hide();
         old->deleteLater();
         setTabOrder(m_password->lineEdit(), m_language);
-        setTabOrder(m_language, m_rememberSwitch);
+        setTabOrder(m_language, m_remember.toggle);
         if (hadFocus)
             m_language->setFocus(Qt::OtherFocusReason);
     }
@@ -278,13 +268,8 @@ void LoginPage::refresh()
 {
     const WidgetTheme &t = WidgetTheme::current();
     const bool on = m_state->remember();
-    m_rememberSwitch->setValue(on);
-    m_rememberIcon->setPixmap(authIcon(AuthIcon::Save, on ? t.primary : QColor(0x8a, 0x8a, 0x8a), 22).pixmap(22, 22));
-    QFont f = t.bodyLarge;
-    f.setBold(on);
-    m_rememberLabel->setFont(f);
-    m_rememberLabel->setText(tx("remenberLogin"));
-    m_rememberLabel->setStyleSheet(on ? QStringLiteral("color: %1;").arg(t.primary.name()) : QString());
+    showRemember(m_remember, on);
+    m_remember.label->setStyleSheet(on ? QStringLiteral("color: %1;").arg(t.primary.name()) : QString());
 
     m_buttonStack->setCurrentWidget(m_state->signingIn() ? static_cast<QWidget *>(m_loadingButton) : m_loginButton);
     m_registration->setVisible(m_state->showsRegistration());

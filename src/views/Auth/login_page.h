@@ -3,6 +3,8 @@
 // the server dialog (base address and terminal id) and the registration
 // link. A successful pre-authentication opens the choice of company, role
 // and organisation on top of it.
+#include "views/Auth/remember_row.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -39,7 +41,7 @@ public:
     TextfieldTheme *userField() const { return m_user; }
     TextfieldTheme *passwordField() const { return m_password; }
     SearchableDropdown *languageChoice() const { return m_language; }
-    GlassSwitch *rememberSwitch() const { return m_rememberSwitch; }
+    GlassSwitch *rememberSwitch() const { return m_remember.toggle; }
     ButtonPrimary *loginButton() const { return m_loginButton; }
     QWidget *registrationBlock() const { return m_registration; }
     QLabel *versionLabel() const { return m_versionText; }
@@ -68,9 +70,7 @@ private:
     TextfieldTheme *m_password;
     SearchableDropdown *m_language;
     QString m_languageLabel;
-    QLabel *m_rememberIcon;
-    QLabel *m_rememberLabel;
-    GlassSwitch *m_rememberSwitch;
+    RememberRow m_remember;
     QStackedWidget *m_buttonStack;
     ButtonPrimary *m_loginButton;
     ButtonLoading *m_loadingButton;

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+
+#include "shared/widgets/material_icons.h"
 
 namespace {
 
@@ -87,16 +88,8 @@ void draw(QPainter &p, ProductIcon icon, qreal s, const QColor &color)
 
 QIcon productIcon(ProductIcon icon, const QColor &color, int size)
 {
-    QIcon out;
-    for (const qreal dpr : {1.0, 2.0}) {
-        QPixmap pixmap(int(size * dpr), int(size * dpr));
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
+    return renderedIcon(size, [&](QPainter &p, const QRectF &) {
         p.setRenderHint(QPainter::Antialiasing);
         draw(p, icon, size, color);
-        p.end();
-        out.addPixmap(pixmap);
-    }
-    return out;
+    });
 }
