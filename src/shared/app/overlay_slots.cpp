@@ -18,9 +18,12 @@ void AppOverlaySlots::setCard(OverlaySlot slot, QWidget *card)
         place->deleteLater();
     place = card;
     if (card) {
+        // A card that hid itself (nothing to report yet) stays hidden.
+        const bool hiddenByItself = card->testAttribute(Qt::WA_WState_ExplicitShowHide) && card->isHidden();
         card->setParent(m_host);
         card->installEventFilter(this);
-        card->show();
+        if (!hiddenByItself)
+            card->show();
     }
     raise();
 }
