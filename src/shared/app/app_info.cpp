@@ -1,5 +1,6 @@
 #include "shared/app/app_info.h"
 
+#include "API/base.h"
 #include "platform/http_client.h"
 
 #ifndef QUENFOLD_DEFAULT_SERVER
@@ -9,7 +10,7 @@
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace appinfo {
-QString title() { return QStringLiteral("Demo Quenfold"); }
+QString title() { return Base::title; }
 void loadResources()
 {
     static const bool loaded = (initResources(), true);
