@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
+#include "shared/app/app_wiring.h"
 #include "shared/app/main_app.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
@@ -66,25 +67,7 @@ private slots:
         Clock::setTimeScale(0.001);
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{130, 12, m_fake.baseUrl() + "/yappy"});
-        // Composed as the program composes its screens.
-        auto &destinations = DrawerDestinations::instance();
-        destinations.login = [] { return new LoginPage; };
-        destinations.config = [](const Json &clients) {
-            QList<Json> list;
-            if (clients.is_array())
-                for (const auto &client : clients)
-                    list.append(client);
-            return new ConfigPage(list);
-        };
-        destinations.productList = [] { return new ProductListPage; };
-        destinations.customerList = [] { return new BPartnerListPage; };
-        destinations.stopSynchronisations = {[] { SessionChangeHooks::runAll(); }};
-        SessionChangeHooks::add([]() -> QCoro::Task<> {
-            ProductSyncController::instance().cancelForSessionChange();
-            BPartnerSyncController::instance().cancelForSessionChange();
-            co_return;
-        });
-        SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return new LoginPage; }));
+        wireApplicationScreens();   // composed as the program composes it
         m_shots = qEnvironmentVariable("QUENFOLD_WALKTHROUGH_SHOTS");
         if (!m_shots.isEmpty())
             QDir().mkpath(m_shots);
