@@ -62,17 +62,22 @@ int main(int argc, char **argv)
     auto productOpener = [&store] { return store.openBox(QString::fromLatin1(ProductRepository::kBoxName)); };
     auto customerOpener = [&store] { return store.openBox(QString::fromLatin1(BPartnerRepository::kBoxName)); };
 
-    // Bare transfer of the same pages.
+    // Bare transfer of the same pages. The fake server builds its index of
+    // the view at the first read; that read is not timed, for either side.
     const int pages = (products + 99) / 100;
+    auto pageUrl = [](int p) {
+        return query::Url(EndPoints::rvPosProductSearch())
+            .top(100).skip(p * 100)
+            .filter(QStringLiteral("M_PriceList_Version_ID eq %1").arg(DemoShop::kPriceListVersionId))
+            .orderBy("Name,M_Product_ID").url();
+    };
     QElapsedTimer t;
     t.start();
-    for (int p = 0; p < pages; ++p) {
-        const QUrl url = query::Url(EndPoints::rvPosProductSearch())
-                             .top(100).skip(p * 100)
-                             .filter(QStringLiteral("M_PriceList_Version_ID eq %1").arg(DemoShop::kPriceListVersionId))
-                             .orderBy("Name,M_Product_ID").url();
-        async::waitFor(http::get(url, api::_headers()));
-    }
+    async::waitFor(http::get(pageUrl(0), api::_headers()));
+    const double indexing = ms(t);
+    t.restart();
+    for (int p = 0; p < pages; ++p)
+        async::waitFor(http::get(pageUrl(p), api::_headers()));
     const double bare = ms(t);
 
     ProductRepository repo(productOpener);
@@ -118,10 +123,12 @@ int main(int argc, char **argv)
 
     std::printf("%-52s %12s\n", "figure", "value");
     std::printf("%-52s %12d\n", "products", products);
+    std::printf("%-52s %12d\n", "customers", customers);
     std::printf("%-52s %12.0f\n", "product sync, ms", sync);
     std::printf("%-52s %12.0f\n", "product sync, records/s", products / (sync / 1000));
     std::printf("%-52s %12.0f\n", "bare HTTP transfer of the same pages, ms", bare);
-    std::printf("%-52s %12.2f\n", "client share (sync - transfer) / sync", (sync - bare) / sync);
+    std::printf("%-52s %12.0f\n", "  fake server's first read (builds its index), ms", indexing);
+    std::printf("%-52s %12.2f\n", "client share (sync - transfer) / sync (goal <= 0.20)", (sync - bare) / sync);
     std::printf("%-52s %12.2f\n", "sync / transfer ratio", sync / bare);
     std::printf("%-52s %12.4f\n", "getPage from memory, ms", memoryPage);
     std::printf("%-52s %12.3f\n", "getPage from store (new run), ms", storedPage);

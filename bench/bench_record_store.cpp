@@ -1,6 +1,9 @@
 // Record store figures, side by side with SQLite (WAL, synchronous=NORMAL, one
 // transaction per batch) and LevelDB (default options, no sync), on the same
 // product-like records and with the same durability (no flush per batch).
+// Each side encodes its values inside the timed loop: the store its binary
+// frames, SQLite and LevelDB the JSON text. Every figure of a ratio comes from
+// this one process, one right after the other.
 #include "platform/async.h"
 #include "record_store/binary/binary_writer_impl.h"
 #include "record_store/binary/frame_helper.h"
@@ -17,14 +20,56 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+
+// Counts every allocation of the process (Qt's containers call malloc
+// directly) while `counting` is on; glibc's own functions do the work.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+}
+namespace {
+std::atomic<bool> counting = false;
+std::atomic<long long> allocations = 0;
+std::atomic<long long> allocatedBytes = 0;
+inline void count(size_t n)
+{
+    if (counting.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+        allocatedBytes.fetch_add(qint64(n), std::memory_order_relaxed);
+    }
+}
+} // namespace
+extern "C" {
+void *malloc(size_t n)
+{
+    count(n);
+    return __libc_malloc(n);
+}
+void *calloc(size_t n, size_t size)
+{
+    count(n * size);
+    return __libc_calloc(n, size);
+}
+void *realloc(void *p, size_t n)
+{
+    count(n);
+    return __libc_realloc(p, n);
+}
+}
 
 using namespace record_store;
 
@@ -71,6 +116,17 @@ struct Row {
 std::vector<Row> rows;
 
 QString num(double v, int prec = 0) { return QString::number(v, 'f', prec); }
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("benchmark step failed: ") + what);
+}
+void checkSqlite(int rc, int expected, sqlite3 *db, const char *what)
+{
+    if (rc != expected)
+        throw std::runtime_error(std::string("SQLite ") + what + ": " + (db ? sqlite3_errmsg(db) : "?"));
+}
 QString ratio(double a, double b) { return b > 0 ? QString::number(a / b, 'f', 2) + "x" : "-"; }
 
 
@@ -92,24 +148,26 @@ double benchStorePut(const QString &dir, const std::vector<StoredValue> &values,
     return kRecords / (ms / 1000.0);
 }
 
-double benchSqlitePut(const QString &dir, const std::vector<std::string> &texts, int batch)
+double benchSqlitePut(const QString &dir, const std::vector<Json> &values, int batch)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open(QString(dir + "/put%1.sqlite").arg(batch).toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE kv(k TEXT PRIMARY KEY, v BLOB);", nullptr, nullptr, nullptr);
+    checkSqlite(sqlite3_open(QString(dir + "/put%1.sqlite").arg(batch).toUtf8().constData(), &db), SQLITE_OK, db, "open");
+    checkSqlite(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE kv(k TEXT PRIMARY KEY, v BLOB);",
+                             nullptr, nullptr, nullptr), SQLITE_OK, db, "setup");
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(k, v) VALUES(?, ?)", -1, &stmt, nullptr);
+    checkSqlite(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(k, v) VALUES(?, ?)", -1, &stmt, nullptr), SQLITE_OK, db, "prepare");
     Timer t;
     for (int start = 0; start < kRecords; start += batch) {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        checkSqlite(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK, db, "BEGIN");
         for (int i = start; i < start + batch; ++i) {
             const std::string key = "p" + std::to_string(i);
-            sqlite3_bind_text(stmt, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_blob(stmt, 2, texts[size_t(i)].data(), int(texts[size_t(i)].size()), SQLITE_STATIC);
-            sqlite3_step(stmt);
-            sqlite3_reset(stmt);
+            const std::string text = values[size_t(i)].dump();
+            checkSqlite(sqlite3_bind_text(stmt, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT), SQLITE_OK, db, "bind");
+            checkSqlite(sqlite3_bind_blob(stmt, 2, text.data(), int(text.size()), SQLITE_TRANSIENT), SQLITE_OK, db, "bind");
+            checkSqlite(sqlite3_step(stmt), SQLITE_DONE, db, "step");
+            checkSqlite(sqlite3_reset(stmt), SQLITE_OK, db, "reset");
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK, db, "COMMIT");
     }
     const double ms = t.ms();
     sqlite3_finalize(stmt);
@@ -117,18 +175,19 @@ double benchSqlitePut(const QString &dir, const std::vector<std::string> &texts,
     return kRecords / (ms / 1000.0);
 }
 
-double benchLevelDbPut(const QString &dir, const std::vector<std::string> &texts, int batch)
+double benchLevelDbPut(const QString &dir, const std::vector<Json> &values, int batch)
 {
     leveldb::DB *db = nullptr;
     leveldb::Options options;
     options.create_if_missing = true;
-    leveldb::DB::Open(options, QString(dir + "/put%1.ldb").arg(batch).toStdString(), &db);
+    const leveldb::Status opened = leveldb::DB::Open(options, QString(dir + "/put%1.ldb").arg(batch).toStdString(), &db);
+    check(opened.ok(), "LevelDB open");
     Timer t;
     for (int start = 0; start < kRecords; start += batch) {
         leveldb::WriteBatch wb;
         for (int i = start; i < start + batch; ++i)
-            wb.Put("p" + std::to_string(i), texts[size_t(i)]);
-        db->Write(leveldb::WriteOptions(), &wb);
+            wb.Put("p" + std::to_string(i), values[size_t(i)].dump());
+        check(db->Write(leveldb::WriteOptions(), &wb).ok(), "LevelDB write");
     }
     const double ms = t.ms();
     delete db;
@@ -140,13 +199,13 @@ qint64 writeRawBox(const QString &path, const std::vector<StoredValue> &values, 
 {
     DorvekImpl registry;
     QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    check(f.open(QIODevice::WriteOnly | QIODevice::Truncate), "create box file");
     for (int c = 0; c < copies; ++c) {
         for (int start = 0; start < kRecords; start += 1000) {
             BinaryWriterImpl w(registry);
             for (int i = start; i < start + 1000; ++i)
                 w.writeFrame(*Frame::make(Key(QString("p%1").arg(i)), values[size_t(i)]));
-            f.write(w.toBytes().data(), w.toBytes().size());
+            check(f.write(w.toBytes().data(), w.toBytes().size()) == w.toBytes().size(), "write box file");
         }
     }
     return f.size();
@@ -156,7 +215,7 @@ double readAndCheckCrcs(const QString &path)
 {
     Timer t;
     QFile f(path);
-    f.open(QIODevice::ReadOnly);
+    check(f.open(QIODevice::ReadOnly), "read box file");
     const QByteArray bytes = f.readAll();
     qint64 pos = 0;
     uint32_t sink = 0;
@@ -172,6 +231,30 @@ double readAndCheckCrcs(const QString &path)
     return ms;
 }
 
+// Our CRC against zlib's on `size` bytes, repeated to about 64 MiB of work.
+void benchCrc(qsizetype size, const QString &label)
+{
+    QByteArray buffer(size, Qt::Uninitialized);
+    QRandomGenerator rng(3);
+    for (qsizetype i = 0; i < size; ++i)
+        buffer[i] = char(rng.bounded(256));
+    const qint64 rounds = std::max<qint64>(1, (qint64(64) << 20) / size);
+    uint32_t ours = 0;
+    uLong theirs = 0;
+    Timer a;
+    for (qint64 r = 0; r < rounds; ++r)
+        ours ^= Crc32::compute(buffer.constData(), 0, buffer.size()) + uint32_t(r);
+    const double ams = a.ms();
+    Timer b;
+    for (qint64 r = 0; r < rounds; ++r)
+        theirs ^= crc32_z(0L, reinterpret_cast<const Bytef *>(buffer.constData()), z_size_t(buffer.size())) + uLong(r);
+    const double bms = b.ms();
+    const double mb = double(size) * double(rounds) / 1e6;
+    rows.push_back({"CRC-32 of " + label + " (MB/s)", num(mb / (ams / 1000.0)), "", "",
+                    QString("zlib %1 MB/s; ours/zlib %2 (goal >= 0.9)%3")
+                        .arg(num(mb / (bms / 1000.0)), ratio(bms, ams), uint32_t(theirs) == ours ? "" : " MISMATCH")});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -181,86 +264,102 @@ int main(int argc, char *argv[])
     const QString dir = tmp.path();
 
     std::vector<StoredValue> values;
-    std::vector<std::string> texts;
+    std::vector<Json> jsons;
     values.reserve(kRecords);
-    texts.reserve(kRecords);
+    jsons.reserve(kRecords);
     qint64 encodedBytes = 0;
+    qint64 jsonBytes = 0;
     DorvekImpl registry;
     for (int i = 0; i < kRecords; ++i) {
-        const Json j = productJson(i);
-        values.push_back(cache::toStoredValue(j));
-        texts.push_back(j.dump());
-        if (i < 1000) {
-            BinaryWriterImpl w(registry);
-            w.write(values.back());
-            encodedBytes += w.toBytes().size();
-        }
+        jsons.push_back(productJson(i));
+        values.push_back(cache::toStoredValue(jsons.back()));
+        BinaryWriterImpl w(registry);
+        w.write(values.back());
+        encodedBytes += w.toBytes().size();
+        jsonBytes += qint64(jsons.back().dump().size());
     }
-    std::printf("records: %d product-like maps of %zu fields, about %lld bytes each encoded\n\n", kRecords,
-                values[0].toMap().entries().size(), encodedBytes / 1000);
+    std::printf("records: %d product-like maps of %zu fields\n", kRecords, values[0].toMap().entries().size());
+    std::printf("value sizes: store %lld bytes a record (binary), SQLite and LevelDB %lld bytes (JSON text)\n\n",
+                encodedBytes / kRecords, jsonBytes / kRecords);
 
     for (int batch : {100, 1000}) {
         const double s = benchStorePut(dir, values, batch);
-        const double q = benchSqlitePut(dir, texts, batch);
-        const double l = benchLevelDbPut(dir, texts, batch);
+        const double q = benchSqlitePut(dir, jsons, batch);
+        const double l = benchLevelDbPut(dir, jsons, batch);
+        const QString goal = batch == 100 ? "goal >= 1.5x / >= 0.8x" : "goal >= 1.8x / >= 0.6x";
         rows.push_back({QString("putAll, batches of %1 (records/s)").arg(batch), num(s), num(q), num(l),
-                        "store/SQLite " + ratio(s, q) + ", store/LevelDB " + ratio(s, l)});
-    }
-
-    for (int copies : {1, 2}) {
-        const QString name = copies == 1 ? "fresh" : "halfobsolete";
-        const QString path = dir + "/" + name + ".dorvek";
-        writeRawBox(path, values, copies);
-        const double raw = readAndCheckCrcs(path);
-        DorvekImpl store;
-        store.init(dir);
-        Timer t;
-        auto box = async::waitFor(store.openBox(name));
-        const double ms = t.ms();
-        rows.push_back({QString("open 100000 records, %1 (ms)").arg(copies == 1 ? "fresh" : "50 % obsolete"), num(ms, 1), "", "",
-                        "read + CRC alone " + num(raw, 1) + " ms, ratio " + ratio(ms, raw)});
-        if (copies == 1) {
-            QRandomGenerator rng(1);
-            Timer g;
-            qint64 hits = 0;
-            for (int i = 0; i < kRecords; ++i)
-                hits += box->get(QString("p%1").arg(rng.bounded(kRecords))) ? 1 : 0;
-            const double gms = g.ms();
-            Timer w;
-            qint64 n = 0;
-            for (const Key &k : box->keys())
-                n += k.text().size();
-            const double wms = w.ms();
-            rows.push_back({"random get of present keys (gets/s)", num(kRecords / (gms / 1000.0)), "", "", QString("%1 hits").arg(hits)});
-            rows.push_back({"full key walk of 100000 keys (ms)", num(wms, 2), "", "", ""});
-        } else {
-            const qint64 before = QFileInfo(path).size();
-            Timer c;
-            async::waitFor(box->compact());
-            const double cms = c.ms();
-            rows.push_back({"compact 100000 records, 50 % obsolete (ms)", num(cms, 1), "", "",
-                            QString("bytes %1 -> %2").arg(before).arg(QFileInfo(path).size())});
-        }
-        async::waitFor(box->close());
+                        "store/SQLite " + ratio(s, q) + ", store/LevelDB " + ratio(s, l) + " (" + goal + ")"});
     }
 
     {
-        QByteArray buffer(64 * 1024 * 1024, Qt::Uninitialized);
-        QRandomGenerator rng(3);
-        for (qsizetype i = 0; i < buffer.size(); i += 4) {
-            const quint32 v = rng.generate();
-            std::memcpy(buffer.data() + i, &v, 4);
-        }
-        Timer a;
-        const uint32_t ours = Crc32::compute(buffer.constData(), 0, buffer.size());
-        const double ams = a.ms();
-        Timer b;
-        const uLong theirs = crc32(0L, reinterpret_cast<const Bytef *>(buffer.constData()), uInt(buffer.size()));
-        const double bms = b.ms();
-        const double mb = buffer.size() / 1e6;
-        rows.push_back({"CRC-32 of 64 MiB (MB/s)", num(mb / (ams / 1000.0)), "", "",
-                        QString("zlib %1 MB/s, ratio %2%3").arg(num(mb / (bms / 1000.0)), ratio(bms, ams), ours == theirs ? "" : " MISMATCH")});
+        const QString path = dir + "/fresh.dorvek";
+        const qint64 size = writeRawBox(path, values, 1);
+        const double raw = readAndCheckCrcs(path);
+        DorvekImpl store;
+        store.init(dir);
+        // A 1 ms timer on the event loop: the longest gap between its ticks
+        // is how long the window would have been frozen.
+        QElapsedTimer sinceTick;
+        double longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        ticker.start();
+        allocations = 0;
+        allocatedBytes = 0;
+        counting = true;
+        Timer t;
+        auto box = async::waitFor(store.openBox("fresh"));
+        const double ms = t.ms();
+        counting = false;
+        ticker.stop();
+        rows.push_back({"open 100000 records (ms)", num(ms, 1), "", "",
+                        "read + CRC alone " + num(raw, 1) + " ms, ratio " + ratio(ms, raw) + " (goal <= 3x); file "
+                            + num(size / 1e6, 1) + " MB"});
+        rows.push_back({"  allocations at open, per record", num(double(allocations) / kRecords, 1), "", "",
+                        num(allocatedBytes / 1e6, 0) + " MB requested in all"});
+        rows.push_back({"  longest event-loop stall during open (ms)", num(longestGap, 1), "", "",
+                        "the file work runs on the box's worker thread"});
+        QRandomGenerator rng(1);
+        Timer g;
+        qint64 hits = 0;
+        for (int i = 0; i < kRecords; ++i)
+            hits += box->get(QString("p%1").arg(rng.bounded(kRecords))) ? 1 : 0;
+        const double gms = g.ms();
+        Timer w;
+        qint64 n = 0;
+        for (const Key &k : box->keys())
+            n += k.text().size();
+        const double wms = w.ms();
+        rows.push_back({"random get of present keys (gets/s)", num(kRecords / (gms / 1000.0)), "", "", QString("%1 hits").arg(hits)});
+        rows.push_back({"full key walk of 100000 keys (ms)", num(wms, 2), "", "", ""});
+        async::waitFor(box->close());
     }
+    {
+        // Compaction of a file whose first copy of every record is obsolete
+        // (the opening is not timed: its figure would depend on the memory the
+        // fresh opening left behind).
+        const QString path = dir + "/halfobsolete.dorvek";
+        writeRawBox(path, values, 2);
+        DorvekImpl store;
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("halfobsolete"));
+        const qint64 before = QFileInfo(path).size();
+        Timer c;
+        async::waitFor(box->compact());
+        const double cms = c.ms();
+        rows.push_back({"compact 100000 records, 50 % obsolete (ms)", num(cms, 1), "", "",
+                        QString("bytes %1 -> %2").arg(before).arg(QFileInfo(path).size())});
+        async::waitFor(box->close());
+    }
+
+    benchCrc(64, "64 B");
+    benchCrc(1024, "1 KB");
+    benchCrc(qsizetype(64) << 20, "64 MiB");
 
     std::printf("%-46s %14s %14s %14s  %s\n", "measure", "store", "SQLite", "LevelDB", "notes");
     std::printf("%s\n", QByteArray(130, '-').constData());

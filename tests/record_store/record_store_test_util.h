@@ -25,15 +25,19 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
-// Wraps the real file system; each hook may throw to simulate a failure.
+// Wraps the real file system; each hook may throw to simulate a failure, or
+// block to hold the file work. Hooks run on the thread doing the file work.
 class FaultyFileSystem : public record_store::io::FileSystem
 {
 public:
     std::function<void(const QString &path, qint64 bytes, record_store::io::RandomAccessFile &file)> beforeWrite;
     std::function<void(const QString &from, const QString &to)> beforeRename;
+    std::function<void(const QString &path)> beforeOpen;
+    std::function<void(const QString &path)> beforeRead;
 
     std::unique_ptr<record_store::io::RandomAccessFile> open(const QString &path, Mode mode) override
     {
+        if (beforeOpen) beforeOpen(path);
         return std::make_unique<File>(m_real->open(path, mode), path, this);
     }
     bool exists(const QString &p) override { return m_real->exists(p); }
@@ -53,7 +57,11 @@ private:
     public:
         File(std::unique_ptr<RandomAccessFile> real, QString path, FaultyFileSystem *fs)
             : m_real(std::move(real)), m_path(std::move(path)), m_fs(fs) {}
-        qint64 read(char *into, qint64 n) override { return m_real->read(into, n); }
+        qint64 read(char *into, qint64 n) override
+        {
+            if (m_fs->beforeRead) m_fs->beforeRead(m_path);
+            return m_real->read(into, n);
+        }
         void write(const char *from, qint64 n) override
         {
             if (m_fs->beforeWrite) m_fs->beforeWrite(m_path, n, *m_real);

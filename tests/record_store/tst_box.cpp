@@ -12,7 +12,11 @@
 #include "shared/cache/local_cache_storage.h"
 #include "support/test_environment.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
 
 using namespace record_store;
 using rstest::hex;
@@ -296,6 +300,10 @@ private slots:
         QTest::newRow("unknown type id") << hex("01 01 61 63");
         QTest::newRow("key kind 2") << hex("02 01 61 00");
         QTest::newRow("count past the frame") << hex("01 01 61 04 10 00 00 00 68 69");
+        QByteArray nested = hex("01 01 61");
+        for (int i = 0; i < 50000; ++i)
+            nested += hex("0A 01 00 00 00");
+        QTest::newRow("lists nested 50 000 deep") << nested + hex("00");
     }
     void intactButUndecodableFrameFailsTheOpening()
     {
@@ -388,6 +396,71 @@ private slots:
         QVERIFY(QFile::exists(dir + "/order_history_cache_v1.lock"));
         QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 2);
         async::waitFor(a->close());
+    }
+
+    void eventLoopRunsWhileALargeBoxOpens()
+    {
+        // A box of 20 000 records, written straight to its file.
+        {
+            DorvekImpl registry;
+            BinaryWriterImpl w(registry);
+            StoredMap record;
+            record.insert("Name", StoredValue::text("Producto"));
+            record.insert("PriceStd", StoredValue::floating(10.5));
+            for (int i = 0; i < 20000; ++i)
+                w.writeFrame(*Frame::make(Key(QString("p%1").arg(i)), StoredValue::map(record)));
+            rstest::writeFile(dir + "/large.dorvek", w.toBytes().toByteArray());
+        }
+        // The box file's read waits until a timer of the event loop has
+        // ticked three times; were the read done on the event loop, the timer
+        // could not tick and the read would give up after ten seconds.
+        auto fs = std::make_shared<rstest::FaultyFileSystem>();
+        std::atomic<int> ticks = 0;
+        std::atomic<int> ticksAtRead = -1;
+        fs->beforeRead = [&](const QString &path) {
+            if (!path.endsWith("large.dorvek") || ticksAtRead >= 0)
+                return;
+            QDeadlineTimer deadline(10000);
+            while (ticks < 3 && !deadline.hasExpired())
+                QThread::msleep(1);
+            ticksAtRead = ticks.load();
+        };
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        DorvekImpl store(fs);
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("large"));
+        timer.stop();
+        QVERIFY(ticksAtRead >= 3);
+        QCOMPARE(box->length(), 20000);
+        QCOMPARE(box->get("p19999")->toMap().find("Name")->toText(), QString("Producto"));
+        async::waitFor(box->close());
+    }
+
+    void openLimitFiresWhileTheFileWorkIsHeld()
+    {
+        Clock::setTimeScale(0.001); // the 30 s limit becomes 30 ms
+        auto fs = std::make_shared<rstest::FaultyFileSystem>();
+        QSemaphore release;
+        fs->beforeOpen = [&](const QString &path) {
+            if (path.endsWith("held.dorvek"))
+                release.tryAcquire(1, 10000);
+        };
+        DorvekImpl store(fs);
+        LocalCacheStorage cache(store, [&store, this]() -> QCoro::Task<> {
+            store.init(dir);
+            co_return;
+        });
+        cache.setLogSink([](const QString &) {});
+        QVERIFY_THROWS_EXCEPTION(cache::CacheTimeoutError, async::waitFor(cache.openBox("held")));
+        // Once the file work goes on, the opening ends and its box is usable.
+        release.release(10);
+        auto box = async::waitFor(store.openBox("held"));
+        async::waitFor(box->put("k", StoredValue::integer(1)));
+        QCOMPARE(box->length(), 1);
+        async::waitFor(box->close());
     }
 
     void cacheFrontLogsAndKeepsItsOutcome()

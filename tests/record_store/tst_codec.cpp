@@ -1,10 +1,12 @@
 #include "record_store/adapters/adapters.h"
 #include "record_store/binary/binary_reader_impl.h"
 #include "record_store/binary/binary_writer_impl.h"
+#include "record_store/binary/format.h"
 #include "record_store/binary/frame_helper.h"
 #include "record_store/box/dorvek_impl.h"
 #include "record_store/box/keystore.h"
 #include "record_store/crypto/crc32.h"
+#include "record_store/object/dorvek_list_impl.h"
 #include "record_store/util/dorvek_error.h"
 #include "record_store/util/logger.h"
 #include "platform/async.h"
@@ -149,6 +151,55 @@ private slots:
         const StoredValue bools = roundTrip(registry, StoredValue::valueSet({StoredValue::boolean(true), StoredValue::boolean(false)}));
         QCOMPARE(bools.kind(), StoredValue::Kind::ValueSet);
         QCOMPARE(bools.elements().size(), size_t(2));
+    }
+
+    void referenceListsCarryTheirKeys()
+    {
+        // Written and read as the box name followed by each key, like a frame's key.
+        auto list = std::make_shared<DorvekListImpl>("items", std::vector<Key>{Key(7), Key("b")}, nullptr);
+        BinaryWriterImpl writer(registry);
+        writer.write(StoredValue::referenceList(list));
+        QCOMPARE(toHex(writer.toBytes()), QString("0C 02 00 00 00 05 69 74 65 6D 73 00 07 00 00 00 01 01 62"));
+        const StoredValue back = roundTrip(registry, StoredValue::referenceList(list));
+        QCOMPARE(back.toReferenceList()->boxName(), QString("items"));
+        QVERIFY(back.toReferenceList()->keys() == list->keys());
+        // What was read writes back the same, without resolving against a box.
+        QVERIFY(roundTrip(registry, back).deepEquals(back));
+        BinaryReaderImpl shortReader(hex("0C 02 00 00 00 05 69 74 65 6D 73 00 07 00 00 00"), registry);
+        QVERIFY_THROWS_EXCEPTION(RangeError, shortReader.read());
+    }
+
+    void nestingIsLimited()
+    {
+        auto nested = [](int levels) {
+            StoredValue v = StoredValue::integer(1);
+            for (int i = 1; i < levels; ++i)
+                v = StoredValue::list({v});
+            return v;
+        };
+        // At the limit: written, read and compared.
+        const StoredValue deepest = nested(format::kMaxNestingDepth);
+        QVERIFY(roundTrip(registry, deepest).deepEquals(deepest));
+
+        // One level more: refused on write, without half a value left behind.
+        BinaryWriterImpl writer(registry);
+        writer.write(StoredValue::integer(1));
+        const StoredValue tooDeep = nested(format::kMaxNestingDepth + 1);
+        QVERIFY_THROWS_EXCEPTION(DorvekError, writer.write(tooDeep));
+        QVERIFY_THROWS_EXCEPTION(DorvekError, (void)tooDeep.deepEquals(tooDeep));
+        QVERIFY(tooDeep.toString().contains("[...]"));
+        QVERIFY(deepest.toString().endsWith(QString(format::kMaxNestingDepth - 1, ']')));
+
+        // A frame with a good CRC and 50 000 nested lists fails to decode instead of
+        // exhausting the stack; the frame before it is kept.
+        QByteArray body = hex("01 01 61");
+        for (int i = 0; i < 50000; ++i)
+            body += hex("0A 01 00 00 00");
+        body += hex("00");
+        Keystore keystore(std::make_shared<ChangeNotifier>());
+        const QByteArray good = encodeFrame(registry, *Frame::make("ok", StoredValue::integer(1)));
+        QVERIFY_THROWS_EXCEPTION(DorvekError, FrameHelper::framesFromBytes(good + frameAround(body), keystore, registry));
+        QCOMPARE(keystore.length(), 1);
     }
 
     void largeIntegersWarnAndLosePrecision()

@@ -261,6 +261,7 @@ qint64 FakeIdempiere::insert(const QString &name, const Json &columns)
     if (id)
         t.byId.insert(id, t.rows.size());
     t.rows.push_back(std::move(rec));
+    ++m_generation;
     return id;
 }
 
@@ -271,6 +272,7 @@ bool FakeIdempiere::update(const QString &name, qint64 id, const Json &columns)
         return false;
     Json &rec = t->rows[t->byId.value(id)];
     rec = shapeColumns(*t, columns, rec);
+    ++m_generation;
     return true;
 }
 
@@ -305,6 +307,7 @@ void FakeIdempiere::clearTable(const QString &name)
     if (Table *t = table(name)) {
         t->rows.clear();
         t->byId.clear();
+        ++m_generation;
     }
 }
 
@@ -448,6 +451,20 @@ std::vector<Json> FakeIdempiere::query(const Table &t, const Options &options, c
     return out;
 }
 
+std::shared_ptr<const std::vector<Json>> FakeIdempiere::indexedQuery(const Table &t, const Options &options) const
+{
+    // Views (computed tables) read other tables: any change drops every entry.
+    const QString key = lower(t.name) + QLatin1Char('\n') + options.filter + QLatin1Char('\n') + options.orderBy;
+    auto it = m_indexedRows.find(key);
+    if (it != m_indexedRows.end() && it->second.generation == m_generation)
+        return it->second.rows;
+    if (m_indexedRows.size() > 64)
+        m_indexedRows.clear();
+    auto rows = std::make_shared<const std::vector<Json>>(query(t, options));
+    m_indexedRows[key] = {m_generation, rows};
+    return rows;
+}
+
 Json FakeIdempiere::present(const Table &t, const Json &rec, const Options &options) const
 {
     Json out = Json::object();
@@ -561,7 +578,8 @@ FakeResponse FakeIdempiere::modelsGet(const FakeRequest &request)
         return FakeResponse::error(404, QStringLiteral("Invalid table name"),
                                    QStringLiteral("No match found for table name: ") + name);
     const Options options = parseOptions(request.queryItems);
-    const std::vector<Json> rows = query(*t, options);
+    const auto indexed = indexedQuery(*t, options);
+    const std::vector<Json> &rows = *indexed;
     const qint64 top = options.top.value_or(kDefaultTop);
     const qint64 skip = options.skip.value_or(0);
     Json list = Json::array();

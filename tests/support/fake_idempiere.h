@@ -17,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -169,6 +170,9 @@ private:
     Json shapeValue(const QString &column, const Json &value) const;
     Json columnValue(const Table &t, const Json &record, const QString &column) const;
     std::vector<Json> query(const Table &t, const Options &options, const std::vector<Json> *source = nullptr) const;
+    // The rows of query() for a top-level read, kept until any table changes,
+    // so that paging through a large table costs in proportion to the page.
+    std::shared_ptr<const std::vector<Json>> indexedQuery(const Table &t, const Options &options) const;
     Json present(const Table &t, const Json &record, const Options &options) const;
     Json refreshReference(const Json &value) const;
     QString identifierOf(const Json &record) const;
@@ -182,6 +186,9 @@ private:
     std::map<QString, Table> m_tables;          // by lower-case name
     QHash<QString, QString> m_referenceTables;  // column -> table
     QHash<QString, QMap<QString, QString>> m_listColumns;
+    quint64 m_generation = 0;                   // bumped by every change of a table
+    struct IndexedRows { quint64 generation; std::shared_ptr<const std::vector<Json>> rows; };
+    mutable std::map<QString, IndexedRows> m_indexedRows; // by table, filter and order
     QList<FakeUser> m_users;
     QHash<QString, QString> m_preAuthTokens;    // token -> user name
     QHash<QString, FakeSession> m_accessTokens;

@@ -23,28 +23,56 @@ QString compactionPathOf(const QString &boxPath)
 }
 } // namespace
 
-StorageBackendVm::StorageBackendVm(std::shared_ptr<io::FileSystem> fs, QString boxPath, QString lockPath)
-    : m_fs(std::move(fs)), m_boxPath(std::move(boxPath)), m_lockPath(std::move(lockPath))
+StorageBackendVm::StorageBackendVm(std::shared_ptr<io::FileSystem> fs, QString boxPath, QString lockPath,
+                                   std::function<bool()> prepare)
+    : m_fs(std::move(fs)), m_boxPath(std::move(boxPath)), m_lockPath(std::move(lockPath)), m_prepare(std::move(prepare))
 {
 }
 
 StorageBackendVm::~StorageBackendVm() = default;
 
-void StorageBackendVm::open()
+void StorageBackendVm::openHandles()
 {
     m_readRaf = m_fs->open(m_boxPath, io::FileSystem::Mode::Read);
     m_writeRaf = m_fs->open(m_boxPath, io::FileSystem::Mode::WriteAppend);
     m_writeOffset = m_writeRaf->length();
 }
 
-void StorageBackendVm::initialize(const TypeRegistry &registry, Keystore &keystore)
+QCoro::Task<> StorageBackendVm::initialize(const TypeRegistry &registry, Keystore &keystore)
 {
     if (m_registry)
         throw DorvekError("The backend has already been initialized.");
     m_registry = &registry;
+    bool restored = false;
+    bool isolated = false;
+    bool recovered = false;
+    std::exception_ptr error;
+    try {
+        // Messages are logged here, on the main thread, in the order of the steps.
+        FileWorker::Awaiter loading = m_worker.run([this, &keystore, &restored, &isolated, &recovered] {
+            if (m_prepare)
+                restored = m_prepare();
+            openHandles();
+            recovered = load(keystore, isolated);
+        });
+        co_await loading;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (restored)
+        Logger::info("Restoring compacted file.");
+    if (isolated)
+        Logger::info("Warning: this box was last opened in isolated mode. Sharing one box between independent "
+                     "workers can corrupt it.");
+    if (error)
+        std::rethrow_exception(error);
+    if (recovered)
+        Logger::info("Recovering corrupted box.");
+}
 
+bool StorageBackendVm::load(Keystore &keystore, bool &isolated)
+{
     if (m_fs->exists(m_lockPath)) {
-        bool isolated = false;
         try {
             auto file = m_fs->open(m_lockPath, io::FileSystem::Mode::Read);
             QByteArray content(qsizetype(std::min<qint64>(file->length(), 4096)), Qt::Uninitialized);
@@ -53,9 +81,6 @@ void StorageBackendVm::initialize(const TypeRegistry &registry, Keystore &keysto
         } catch (const std::exception &) {
             isolated = false;
         }
-        if (isolated)
-            Logger::info("Warning: this box was last opened in isolated mode. Sharing one box between independent "
-                         "workers can corrupt it.");
     }
 
     // Take the lock before touching the file's content, so that a box held by
@@ -73,60 +98,98 @@ void StorageBackendVm::initialize(const TypeRegistry &registry, Keystore &keysto
     m_readRaf->setPosition(0);
     bytes.resize(qsizetype(m_readRaf->read(bytes.data(), length)));
 
-    const qint64 recoveryOffset = FrameHelper::framesFromBytes(bytes, keystore, registry);
-    if (recoveryOffset >= 0) {
-        Logger::info("Recovering corrupted box.");
-        m_writeRaf->truncate(recoveryOffset);
-        m_writeRaf->setPosition(recoveryOffset);
-        m_writeOffset = recoveryOffset;
-    }
+    const qint64 recoveryOffset = FrameHelper::framesFromBytes(bytes, keystore, *m_registry);
+    if (recoveryOffset < 0)
+        return false;
+    m_writeRaf->truncate(recoveryOffset);
+    m_writeRaf->setPosition(recoveryOffset);
+    m_writeOffset = recoveryOffset;
+    return true;
 }
 
-QCoro::Task<> StorageBackendVm::writeFrames(std::vector<FramePtr> frames)
+EncodedBatch StorageBackendVm::encode(const std::vector<FramePtr> &frames)
 {
-    return m_sync.syncWrite([this, frames = std::move(frames)]() -> QCoro::Task<> {
-        requireHandles();
-        BinaryWriterImpl writer(*m_registry);
-        std::vector<int> lengths;
-        lengths.reserve(frames.size());
+    requireHandles();
+    QByteArray buffer;
+    if (!m_spareBuffers.empty()) {
+        buffer = std::move(m_spareBuffers.back());
+        m_spareBuffers.pop_back();
+    }
+    BinaryWriterImpl writer(*m_registry, std::move(buffer));
+    try {
+        // The frames are new: setting their lengths changes nothing anyone sees.
         for (const FramePtr &frame : frames)
-            lengths.push_back(writer.writeFrame(*frame));
-        for (size_t i = 0; i < frames.size(); ++i)
-            frames[i]->length = lengths[i];
+            frame->length = writer.writeFrame(*frame);
+    } catch (...) {
+        recycle(writer.takeBuffer());
+        throw;
+    }
+    EncodedBatch batch;
+    batch.size = writer.size();
+    batch.buffer = writer.takeBuffer();
+    return batch;
+}
 
-        const QByteArrayView bytes = writer.toBytes();
+void StorageBackendVm::recycle(QByteArray buffer)
+{
+    // Keep a buffer or two of ordinary size; a rare huge batch gives its memory back.
+    constexpr qsizetype kMaxKeptBuffer = 4 * 1024 * 1024;
+    if (buffer.size() > 0 && buffer.size() <= kMaxKeptBuffer && m_spareBuffers.size() < 2)
+        m_spareBuffers.push_back(std::move(buffer));
+}
+
+void StorageBackendVm::appendBytes(QByteArrayView bytes)
+{
+    const qint64 start = m_writeOffset;
+    try {
+        // The batch's first four bytes go last: a process killed in the
+        // middle of the write leaves a frame length of zero in front of
+        // whatever reached the file, so the next opening drops the whole
+        // batch instead of keeping its first frames.
+        if (bytes.size() > 4) {
+            m_writeRaf->setPosition(start + 4);
+            m_writeRaf->write(bytes.data() + 4, bytes.size() - 4);
+            m_writeRaf->setPosition(start);
+            m_writeRaf->write(bytes.data(), 4);
+            m_writeRaf->setPosition(start + bytes.size());
+        } else {
+            m_writeRaf->write(bytes.data(), bytes.size());
+        }
+    } catch (...) {
+        // Cut off whatever part of the batch reached the file, so that it
+        // can never come back at the next opening.
         try {
-            // The batch's first four bytes go last: a process killed in the
-            // middle of the write leaves a frame length of zero in front of
-            // whatever reached the file, so the next opening drops the whole
-            // batch instead of keeping its first frames.
-            if (bytes.size() > 4) {
-                m_writeRaf->setPosition(m_writeOffset + 4);
-                m_writeRaf->write(bytes.data() + 4, bytes.size() - 4);
-                m_writeRaf->setPosition(m_writeOffset);
-                m_writeRaf->write(bytes.data(), 4);
-                m_writeRaf->setPosition(m_writeOffset + bytes.size());
-            } else {
-                m_writeRaf->write(bytes.data(), bytes.size());
-            }
+            m_writeRaf->truncate(start);
         } catch (...) {
-            // Cut off whatever part of the batch reached the file, so that it
-            // can never come back at the next opening.
-            try {
-                m_writeRaf->truncate(m_writeOffset);
-            } catch (...) {
-            }
-            try {
-                m_writeRaf->setPosition(m_writeOffset);
-            } catch (...) {
-            }
+        }
+        try {
+            m_writeRaf->setPosition(start);
+        } catch (...) {
+        }
+        throw;
+    }
+    m_writeOffset = start + bytes.size();
+}
+
+QCoro::Task<> StorageBackendVm::writeFrames(std::vector<FramePtr> frames, EncodedBatch batch)
+{
+    return m_sync.syncWrite([this, frames = std::move(frames), batch = std::move(batch)]() mutable -> QCoro::Task<> {
+        requireHandles();
+        const qint64 start = m_writeOffset;
+        const QByteArrayView bytes(batch.buffer.constData(), batch.size);
+        try {
+            FileWorker::Awaiter appending = m_worker.run([this, bytes] { appendBytes(bytes); });
+            co_await appending;
+        } catch (...) {
+            recycle(std::move(batch.buffer));
             throw;
         }
+        qint64 offset = start;
         for (const FramePtr &frame : frames) {
-            frame->offset = m_writeOffset;
-            m_writeOffset += *frame->length;
+            frame->offset = offset;
+            offset += *frame->length;
         }
-        co_return;
+        recycle(std::move(batch.buffer));
     });
 }
 
@@ -134,8 +197,8 @@ QCoro::Task<> StorageBackendVm::flush()
 {
     return m_sync.syncWrite([this]() -> QCoro::Task<> {
         requireHandles();
-        m_writeRaf->flush();
-        co_return;
+        FileWorker::Awaiter flushing = m_worker.run([this] { m_writeRaf->flush(); });
+        co_await flushing;
     });
 }
 
@@ -143,10 +206,12 @@ QCoro::Task<> StorageBackendVm::clear()
 {
     return m_sync.syncReadWrite([this]() -> QCoro::Task<> {
         requireHandles();
-        m_writeRaf->truncate(0);
-        m_writeRaf->setPosition(0);
-        m_writeOffset = 0;
-        co_return;
+        FileWorker::Awaiter clearing = m_worker.run([this] {
+            m_writeRaf->truncate(0);
+            m_writeRaf->setPosition(0);
+            m_writeOffset = 0;
+        });
+        co_await clearing;
     });
 }
 
@@ -158,37 +223,56 @@ QCoro::Task<> StorageBackendVm::compact(std::function<std::vector<FramePtr>()> l
     // Named objects only: temporaries inside a co_await expression are not
     // safe with every compiler.
     ReadWriteSync::Job job = [this, liveFrames]() -> QCoro::Task<> {
+        std::vector<FramePtr> frames;
+        std::vector<Span> spans;
+        std::exception_ptr error;
         try {
-            compactNow(liveFrames());
+            requireHandles();
+            frames = liveFrames();
+            frames.erase(std::remove_if(frames.begin(), frames.end(), [](const FramePtr &f) { return f->offset == -1; }),
+                         frames.end());
+            std::sort(frames.begin(), frames.end(), [](const FramePtr &a, const FramePtr &b) { return a->offset < b->offset; });
+            spans.reserve(frames.size());
+            for (const FramePtr &frame : frames)
+                spans.push_back({frame->offset, frame->length.value_or(0)});
         } catch (...) {
-            m_compactionScheduled = false;
-            throw;
+            error = std::current_exception();
+        }
+        if (!error) {
+            try {
+                FileWorker::Awaiter compacting = m_worker.run([this, &spans] { compactNow(spans); });
+                co_await compacting;
+            } catch (...) {
+                error = std::current_exception();
+            }
         }
         m_compactionScheduled = false;
-        co_return;
+        if (error)
+            std::rethrow_exception(error);
+        qint64 offset = 0;
+        for (const FramePtr &frame : frames) {
+            frame->offset = offset;
+            offset += frame->length.value_or(0);
+        }
     };
     QCoro::Task<> task = m_sync.syncReadWrite(std::move(job));
     co_await std::move(task);
 }
 
-void StorageBackendVm::compactNow(std::vector<FramePtr> frames)
+void StorageBackendVm::compactNow(const std::vector<Span> &spans)
 {
-    requireHandles();
     const QString compactPath = compactionPathOf(m_boxPath);
-    std::sort(frames.begin(), frames.end(), [](const FramePtr &a, const FramePtr &b) { return a->offset < b->offset; });
     {
         m_readRaf->setPosition(0);
         BufferedFileReader reader(*m_readRaf);
         auto compactFile = m_fs->open(compactPath, io::FileSystem::Mode::Write);
         try {
             BufferedFileWriter writer(*compactFile);
-            for (const FramePtr &frame : frames) {
-                if (frame->offset == -1)
-                    continue;
-                const qint64 skip = frame->offset - reader.offset();
+            for (const Span &span : spans) {
+                const qint64 skip = span.offset - reader.offset();
                 if (skip < 0 || !reader.skip(skip))
                     throw DorvekError("Could not compact box: Unexpected EOF.");
-                const int length = frame->length.value_or(0);
+                const int length = span.length;
                 if (reader.loadBytes(length) < length)
                     throw DorvekError("Could not compact box: Unexpected EOF.");
                 writer.write(reader.viewBytes(length));
@@ -220,17 +304,9 @@ void StorageBackendVm::compactNow(std::vector<FramePtr> frames)
             }
         }
     }
-    open();
+    openHandles();
     if (renameError)
         std::rethrow_exception(renameError);
-
-    qint64 offset = 0;
-    for (const FramePtr &frame : frames) {
-        if (frame->offset == -1)
-            continue;
-        frame->offset = offset;
-        offset += frame->length.value_or(0);
-    }
 }
 
 void StorageBackendVm::requireHandles() const
@@ -254,20 +330,47 @@ void StorageBackendVm::closeHandles()
 QCoro::Task<> StorageBackendVm::close()
 {
     return m_sync.syncReadWrite([this]() -> QCoro::Task<> {
-        closeHandles();
-        if (m_lockRaf) {
-            try { m_lockRaf->close(); } catch (...) {}
-            m_lockRaf.reset();
-        }
-        // Only the holder of the lock may delete the lock file: another
-        // process that holds it still relies on it.
-        if (m_lockHeld) {
-            m_lockHeld = false;
-            m_fs->remove(m_lockPath);
-        }
-        co_return;
+        FileWorker::Awaiter closing = m_worker.run([this] {
+            closeHandles();
+            if (m_lockRaf) {
+                try { m_lockRaf->close(); } catch (...) {}
+                m_lockRaf.reset();
+            }
+            // Only the holder of the lock may delete the lock file: another
+            // process that holds it still relies on it.
+            if (m_lockHeld) {
+                m_lockHeld = false;
+                m_fs->remove(m_lockPath);
+            }
+        });
+        co_await closing;
     });
 }
+
+namespace {
+// Creates the folder and settles an interrupted compaction; gives the box
+// file's path, and whether it was restored from a compaction file.
+QString prepareBoxFiles(io::FileSystem &fs, const QString &name, const QString &home, bool *restored = nullptr)
+{
+    if (!fs.directoryExists(home))
+        fs.createDirectories(home);
+    const QString boxPath = home + "/" + name + ".dorvek";
+    const QString compactPath = home + "/" + name + ".dorvekc";
+    if (fs.exists(boxPath)) {
+        if (fs.exists(compactPath))
+            fs.remove(compactPath); // an unfinished compaction; the box file is intact
+    } else if (fs.exists(compactPath)) {
+        if (restored)
+            *restored = true;
+        else
+            Logger::info("Restoring compacted file.");
+        fs.rename(compactPath, boxPath);
+    } else {
+        fs.open(boxPath, io::FileSystem::Mode::Write)->close();
+    }
+    return boxPath;
+}
+} // namespace
 
 std::shared_ptr<StorageBackendVm> BackendManager::open(const QString &name, const std::optional<QString> &homePath)
 {
@@ -276,28 +379,18 @@ std::shared_ptr<StorageBackendVm> BackendManager::open(const QString &name, cons
     QString home = *homePath;
     if (home.endsWith('/'))
         home.chop(1);
-    if (!m_fs->directoryExists(home))
-        m_fs->createDirectories(home);
-    const QString boxPath = findDorvekFileAndCleanUp(name, home);
-    auto backend = std::make_shared<StorageBackendVm>(m_fs, boxPath, home + "/" + name + ".lock");
-    backend->open();
-    return backend;
+    std::shared_ptr<io::FileSystem> fs = m_fs;
+    auto prepare = [fs, name, home] {
+        bool restored = false;
+        prepareBoxFiles(*fs, name, home, &restored);
+        return restored;
+    };
+    return std::make_shared<StorageBackendVm>(m_fs, home + "/" + name + ".dorvek", home + "/" + name + ".lock", prepare);
 }
 
 QString BackendManager::findDorvekFileAndCleanUp(const QString &name, const QString &homePath)
 {
-    const QString boxPath = homePath + "/" + name + ".dorvek";
-    const QString compactPath = homePath + "/" + name + ".dorvekc";
-    if (m_fs->exists(boxPath)) {
-        if (m_fs->exists(compactPath))
-            m_fs->remove(compactPath); // an unfinished compaction; the box file is intact
-    } else if (m_fs->exists(compactPath)) {
-        Logger::info("Restoring compacted file.");
-        m_fs->rename(compactPath, boxPath);
-    } else {
-        m_fs->open(boxPath, io::FileSystem::Mode::Write)->close();
-    }
-    return boxPath;
+    return prepareBoxFiles(*m_fs, name, homePath);
 }
 
 } // namespace record_store

@@ -1,10 +1,14 @@
 #pragma once
 // All file work of one open box: its box file, its lock file and compaction.
+// The system calls run on the box's file worker; everything that the main
+// thread sees (frames, offsets of frames) changes on the main thread.
+#include "record_store/backend/file_worker.h"
 #include "record_store/backend/read_write_sync.h"
 #include "record_store/binary/frame.h"
 #include "record_store/io/file_system.h"
 
 #include <QCoro/QCoroTask>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -13,10 +17,19 @@ namespace record_store {
 class Keystore;
 class TypeRegistry;
 
+// A batch encoded before memory changes, ready for the file.
+struct EncodedBatch {
+    QByteArray buffer; // reused between batches; only the first `size` bytes count
+    qsizetype size = 0;
+};
+
 class StorageBackendVm
 {
 public:
-    StorageBackendVm(std::shared_ptr<io::FileSystem> fs, QString boxPath, QString lockPath);
+    // `prepare` runs on the worker before the box file is opened (creates the
+    // folder, restores or drops a compaction file); true when it restored one.
+    StorageBackendVm(std::shared_ptr<io::FileSystem> fs, QString boxPath, QString lockPath,
+                     std::function<bool()> prepare = {});
     ~StorageBackendVm();
 
     QString path() const { return m_boxPath; }
@@ -24,12 +37,15 @@ public:
     qint64 writeOffset() const { return m_writeOffset; }
     bool holdsLock() const { return m_lockHeld; }
 
-    // Opens the read and write handles; the write offset becomes the file's length.
-    void open();
-    // Takes the lock, loads the frames into the keystore, cuts a damaged tail.
-    void initialize(const TypeRegistry &registry, Keystore &keystore);
+    // Prepares and opens the box file, takes the lock, loads the frames into
+    // the keystore and cuts a damaged tail. The keystore must not be in use
+    // elsewhere until this ends: it is filled on the worker.
+    QCoro::Task<> initialize(const TypeRegistry &registry, Keystore &keystore);
 
-    QCoro::Task<> writeFrames(std::vector<FramePtr> frames);
+    // Encodes the frames and sets their lengths; throws (and changes nothing)
+    // when one cannot be encoded.
+    EncodedBatch encode(const std::vector<FramePtr> &frames);
+    QCoro::Task<> writeFrames(std::vector<FramePtr> frames, EncodedBatch batch);
     QCoro::Task<> flush();
     QCoro::Task<> clear();
     // Rewrites the box file with the frames that liveFrames gives; it is asked
@@ -38,21 +54,34 @@ public:
     QCoro::Task<> close();
 
 private:
+    struct Span {
+        qint64 offset;
+        int length;
+    };
+    void openHandles();
     void closeHandles();
     void requireHandles() const;
-    void compactNow(std::vector<FramePtr> frames);
+    // Worker side: returns whether a damaged tail was cut.
+    bool load(Keystore &keystore, bool &isolated);
+    void appendBytes(QByteArrayView bytes);
+    void compactNow(const std::vector<Span> &spans);
+    void recycle(QByteArray buffer);
 
     std::shared_ptr<io::FileSystem> m_fs;
     QString m_boxPath;
     QString m_lockPath;
+    std::function<bool()> m_prepare;
     std::unique_ptr<io::RandomAccessFile> m_readRaf;
     std::unique_ptr<io::RandomAccessFile> m_writeRaf;
     std::unique_ptr<io::RandomAccessFile> m_lockRaf;
-    qint64 m_writeOffset = 0;
+    std::atomic<qint64> m_writeOffset = 0;
     const TypeRegistry *m_registry = nullptr;
     ReadWriteSync m_sync;
     bool m_compactionScheduled = false;
-    bool m_lockHeld = false;
+    std::atomic<bool> m_lockHeld = false;
+    std::vector<QByteArray> m_spareBuffers;
+    // Last member: its thread ends (after the jobs given) before the rest goes.
+    FileWorker m_worker;
 };
 
 class BackendManager
@@ -64,7 +93,7 @@ public:
         return std::make_unique<BackendManager>(std::move(fs));
     }
 
-    // An opened backend (handles open, not yet initialised).
+    // A backend for the box; its files are prepared and opened by initialize().
     std::shared_ptr<StorageBackendVm> open(const QString &name, const std::optional<QString> &homePath);
     // The box file to use: restores an interrupted compaction or drops a stale one.
     QString findDorvekFileAndCleanUp(const QString &name, const QString &homePath);

@@ -114,11 +114,26 @@ double BinaryReaderImpl::readDouble()
 
 qint64 BinaryReaderImpl::readInt() { return integerFromDouble(readDouble()); }
 
+QString BinaryReaderImpl::decodeText(const char *data, qsizetype n)
+{
+    constexpr qsizetype kMaxSharedBytes = 32;
+    constexpr size_t kMaxSharedTexts = 4096;
+    if (n == 0 || n > kMaxSharedBytes)
+        return decodeUtf8(data, n);
+    const std::string_view bytes(data, size_t(n));
+    if (auto it = m_sharedTexts.find(bytes); it != m_sharedTexts.end())
+        return it->second;
+    QString text = decodeUtf8(data, n);
+    if (m_sharedTexts.size() < kMaxSharedTexts)
+        m_sharedTexts.emplace(bytes, text);
+    return text;
+}
+
 QString BinaryReaderImpl::readString(std::optional<uint32_t> byteCount)
 {
     const qint64 n = byteCount ? *byteCount : readUint32();
     require(n);
-    QString text = decodeUtf8(m_data + m_offset, qsizetype(n));
+    QString text = decodeText(m_data + m_offset, qsizetype(n));
     m_offset += n;
     return text;
 }
@@ -143,8 +158,12 @@ Key BinaryReaderImpl::readKey()
     if (kind == format::kKeyInteger)
         return Key(qint64(readUint32()));
     if (kind == format::kKeyText) {
+        // Keys are unique in a box: not worth sharing.
         const uint8_t n = readByte();
-        return Key(readString(n));
+        require(n);
+        Key key(decodeUtf8(m_data + m_offset, n));
+        m_offset += n;
+        return key;
     }
     throw DorvekError("Unsupported key type. Frame might be corrupted.");
 }
@@ -184,6 +203,14 @@ FramePtr BinaryReaderImpl::readFrame(qint64 frameOffset)
 
 StoredValue BinaryReaderImpl::read()
 {
+    if (m_depth >= format::kMaxNestingDepth)
+        throw DorvekError("Cannot read a value nested deeper than " + QString::number(format::kMaxNestingDepth)
+                          + " levels. Frame might be corrupted.");
+    struct Level {
+        int &depth;
+        explicit Level(int &d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(m_depth);
     int typeId = readByte();
     if (typeId == format::Escape)
         typeId = readWord();

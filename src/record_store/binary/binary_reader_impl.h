@@ -4,6 +4,9 @@
 #include "record_store/binary/binary_reader.h"
 #include "record_store/binary/frame.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace record_store {
 
 class TypeRegistry;
@@ -45,12 +48,18 @@ private:
     void require(qint64 n) const;
     uint32_t readCount(int bytesPerElement);
     StoredValue readTyped(int typeId);
+    QString decodeText(const char *data, qsizetype n);
 
     const char *m_data;
     qint64 m_length;
     const TypeRegistry &m_registry;
     qint64 m_offset = 0;
     qint64 m_limit;
+    int m_depth = 0; // values being read, one inside the other
+    // Short texts repeat across records (field names, units, categories):
+    // one QString each, shared, while this buffer is decoded. The views
+    // point into the buffer, which outlives the reader.
+    std::unordered_map<std::string_view, QString> m_sharedTexts;
 };
 
 // Reading a float64 as an integer: refuses what is not an integer's range.

@@ -24,6 +24,14 @@ BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry &registry) : m_registry(re
     m_data = m_buffer.data();
 }
 
+BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry &registry, QByteArray buffer)
+    : m_registry(registry), m_buffer(std::move(buffer))
+{
+    if (m_buffer.size() < kInitialBufferSize)
+        m_buffer.resize(kInitialBufferSize);
+    m_data = m_buffer.data();
+}
+
 void BinaryWriterImpl::reserve(qsizetype n)
 {
     if (m_buffer.size() - m_offset >= n)
@@ -82,41 +90,61 @@ void BinaryWriterImpl::writeRawBytes(QByteArrayView bytes)
     m_offset += bytes.size();
 }
 
+qsizetype BinaryWriterImpl::appendUtf8(QStringView text)
+{
+    // Texts are usually ASCII: copy them in one pass straight into the
+    // buffer, and encode only from the first other character on.
+    const qsizetype n = text.size();
+    reserve(n);
+    const char16_t *u = text.utf16();
+    char *out = m_data + m_offset;
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        if (u[i] >= 0x80)
+            break;
+        out[i] = char(u[i]);
+    }
+    m_offset += i;
+    if (i == n)
+        return n;
+    const QByteArray rest = text.mid(i).toUtf8();
+    writeRawBytes(rest);
+    return i + rest.size();
+}
+
 void BinaryWriterImpl::writeString(const QString &value, bool writeByteCount)
 {
-    // Texts are usually ASCII: encode straight into the buffer when they are.
-    const qsizetype n = value.size();
-    const char16_t *u = reinterpret_cast<const char16_t *>(value.utf16());
-    bool ascii = true;
-    for (qsizetype i = 0; i < n; ++i)
-        if (u[i] >= 0x80) { ascii = false; break; }
-    if (ascii) {
-        reserve(n + 4);
-        if (writeByteCount)
-            writeUint32(uint32_t(n));
-        for (qsizetype i = 0; i < n; ++i)
-            m_data[m_offset + i] = char(u[i]);
-        m_offset += n;
+    if (!writeByteCount) {
+        appendUtf8(value);
         return;
     }
-    const QByteArray utf8 = value.toUtf8();
-    if (writeByteCount)
-        writeUint32(uint32_t(utf8.size()));
-    writeRawBytes(utf8);
+    reserve(4);
+    const qsizetype countAt = m_offset;
+    m_offset += 4;
+    putUint32At(countAt, uint32_t(appendUtf8(value)));
 }
 
 void BinaryWriterImpl::writeKey(const Key &key)
 {
-    checkKeyEncodable(key);
     if (key.isInt()) {
+        checkKeyEncodable(key);
         writeByte(format::kKeyInteger);
         writeUint32(uint32_t(key.toInt()));
-    } else {
-        const QByteArray utf8 = key.text().toUtf8();
-        writeByte(format::kKeyText);
-        writeByte(uint8_t(utf8.size()));
-        writeRawBytes(utf8);
+        return;
     }
+    // Encoded once, and checked as it stands in the buffer.
+    const QString &text = key.text();
+    if (!text.isValidUtf16())
+        throw DorvekError("Text keys must be valid Unicode.");
+    const qsizetype start = m_offset;
+    writeByte(format::kKeyText);
+    writeByte(0);
+    const qsizetype n = appendUtf8(text);
+    if (n > format::kMaxTextKeyBytes) {
+        m_offset = start;
+        throw DorvekError("Text keys can be at most 255 bytes of UTF-8.");
+    }
+    m_data[start + 1] = char(uint8_t(n));
 }
 
 int BinaryWriterImpl::writeFrame(const Frame &frame)
@@ -124,9 +152,14 @@ int BinaryWriterImpl::writeFrame(const Frame &frame)
     const qsizetype start = m_offset;
     reserve(4);
     m_offset += 4;
-    writeKey(frame.key);
-    if (!frame.deleted)
-        write(frame.value);
+    try {
+        writeKey(frame.key);
+        if (!frame.deleted)
+            write(frame.value);
+    } catch (...) {
+        m_offset = start; // no half frame stays behind
+        throw;
+    }
     const qsizetype length = (m_offset - start) + 4;
     putUint32At(start, uint32_t(length));
     const uint32_t crc = Crc32::compute(m_data, start, m_offset - start);
@@ -146,6 +179,13 @@ void BinaryWriterImpl::writeTypeId(int id)
 
 void BinaryWriterImpl::write(const StoredValue &value)
 {
+    if (m_depth >= format::kMaxNestingDepth)
+        throw DorvekError("Cannot write a value nested deeper than " + QString::number(format::kMaxNestingDepth) + " levels.");
+    struct Level {
+        int &depth;
+        explicit Level(int &d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(m_depth);
     using K = StoredValue::Kind;
     switch (value.kind()) {
     case K::Null: writeByte(format::Null); return;
@@ -246,12 +286,14 @@ void BinaryWriterImpl::writeDorvekList(const DorvekListImpl &list, bool writeLen
     for (QChar c : name)
         if (c.unicode() > 0xFF)
             throw DorvekError("The box name of a reference list must use one-byte characters.");
-    const auto &elements = list.delegate();
+    // The list is stored as what names its elements: the box and the keys.
+    const std::vector<Key> &keys = list.keys();
     if (writeLength)
-        writeUint32(uint32_t(elements.size()));
+        writeUint32(uint32_t(keys.size()));
     writeByte(uint8_t(name.size()));
     writeRawBytes(name.toLatin1());
-    // No element kind exists in this system, so a resolved list has no keys to write.
+    for (const Key &key : keys)
+        writeKey(key);
 }
 
 } // namespace record_store

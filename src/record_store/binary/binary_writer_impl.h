@@ -14,6 +14,9 @@ class BinaryWriterImpl final : public BinaryWriter
 {
 public:
     explicit BinaryWriterImpl(const TypeRegistry &registry);
+    // Writes into `buffer` from its start, keeping its capacity (a buffer
+    // reused between batches); an empty one starts at the initial size.
+    BinaryWriterImpl(const TypeRegistry &registry, QByteArray buffer);
 
     // Appends the whole frame and returns its length; the frame is not changed.
     int writeFrame(const Frame &frame);
@@ -41,16 +44,26 @@ public:
     // The bytes written so far, without copying.
     QByteArrayView toBytes() const { return QByteArrayView(m_buffer.constData(), m_offset); }
     qsizetype capacity() const { return m_buffer.size(); }
+    qsizetype size() const { return m_offset; }
+    // Hands the whole buffer over (its first size() bytes are the output).
+    QByteArray takeBuffer()
+    {
+        m_data = nullptr;
+        return std::move(m_buffer);
+    }
 
 private:
     void reserve(qsizetype n);
     void writeTypeId(int id);
     void putUint32At(qsizetype at, uint32_t value);
+    // Appends the UTF-8 of the text; gives its byte count.
+    qsizetype appendUtf8(QStringView text);
 
     const TypeRegistry &m_registry;
     QByteArray m_buffer;
     char *m_data;
     qsizetype m_offset = 0;
+    int m_depth = 0; // values being written, one inside the other
 };
 
 } // namespace record_store

@@ -32,7 +32,8 @@
 //   9  list of texts      u32 n, n x (u32 byte count, UTF-8 bytes)
 //   10 list of values     u32 n, n typed values
 //   11 map                u32 n, n x (typed key, typed value), in map order
-//   12 reference list     u32 n, u8 m, m bytes (box name, one byte a character), n keys
+//   12 reference list     u32 n, u8 m, m bytes (box name, one byte a character),
+//                         n keys (each as a frame's key)
 //   13 set of integers    as 6       14 set of floats  as 7
 //   15 set of texts       as 9       19 set of values  as 10
 //   16 date-time w/o zone float64 milliseconds since the epoch
@@ -56,6 +57,10 @@ inline constexpr int kMaxTextKeyBytes = 255;
 inline constexpr int64_t kMaxIntegerKey = 0xFFFFFFFFLL;
 inline constexpr int kMaxReferenceBoxName = 255;
 inline constexpr int kMaxBigIntDigits = 255;
+// Values nest at most this deep (a value inside a list or map is one level
+// deeper than it); deeper values are refused on write and fail on read, so
+// that no crafted frame can exhaust the stack.
+inline constexpr int kMaxNestingDepth = 512;
 
 enum TypeId : int {
     Null = 0,

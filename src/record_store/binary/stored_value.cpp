@@ -1,11 +1,15 @@
 #include "record_store/binary/stored_value.h"
 
+#include "record_store/binary/format.h"
 #include "record_store/object/dorvek_list_impl.h"
+#include "record_store/util/dorvek_error.h"
 
 #include <cmath>
 #include <unordered_set>
 
 namespace record_store {
+
+static_assert(sizeof(StoredValue) == 32, "a value is its payload and the variant's index");
 
 namespace {
 template<typename T>
@@ -26,19 +30,19 @@ struct DoubleKey {
 };
 } // namespace
 
-StoredValue StoredValue::bytes(QByteArray v) { return StoredValue(Kind::Bytes, std::make_shared<const QByteArray>(std::move(v))); }
-StoredValue StoredValue::intList(std::vector<qint64> v) { return StoredValue(Kind::IntList, std::make_shared<const std::vector<qint64>>(std::move(v))); }
-StoredValue StoredValue::floatList(std::vector<double> v) { return StoredValue(Kind::FloatList, std::make_shared<const std::vector<double>>(std::move(v))); }
-StoredValue StoredValue::boolList(std::vector<bool> v) { return StoredValue(Kind::BoolList, std::make_shared<const std::vector<bool>>(std::move(v))); }
-StoredValue StoredValue::textList(QStringList v) { return StoredValue(Kind::TextList, std::make_shared<const QStringList>(std::move(v))); }
-StoredValue StoredValue::list(std::vector<StoredValue> v) { return StoredValue(Kind::List, std::make_shared<const std::vector<StoredValue>>(std::move(v))); }
-StoredValue StoredValue::map(StoredMap v) { return StoredValue(Kind::Map, std::make_shared<const StoredMap>(std::move(v))); }
-StoredValue StoredValue::referenceList(std::shared_ptr<DorvekListImpl> v) { return StoredValue(Kind::ReferenceList, std::move(v)); }
-StoredValue StoredValue::custom(std::shared_ptr<const CustomValue> v) { return StoredValue(Kind::Custom, std::move(v)); }
+StoredValue StoredValue::bytes(QByteArray v) { return of<Kind::Bytes>(std::make_shared<const QByteArray>(std::move(v))); }
+StoredValue StoredValue::intList(std::vector<qint64> v) { return of<Kind::IntList>(std::make_shared<const std::vector<qint64>>(std::move(v))); }
+StoredValue StoredValue::floatList(std::vector<double> v) { return of<Kind::FloatList>(std::make_shared<const std::vector<double>>(std::move(v))); }
+StoredValue StoredValue::boolList(std::vector<bool> v) { return of<Kind::BoolList>(std::make_shared<const std::vector<bool>>(std::move(v))); }
+StoredValue StoredValue::textList(QStringList v) { return of<Kind::TextList>(std::make_shared<const QStringList>(std::move(v))); }
+StoredValue StoredValue::list(std::vector<StoredValue> v) { return of<Kind::List>(std::make_shared<const std::vector<StoredValue>>(std::move(v))); }
+StoredValue StoredValue::map(StoredMap v) { return of<Kind::Map>(std::make_shared<const StoredMap>(std::move(v))); }
+StoredValue StoredValue::referenceList(std::shared_ptr<DorvekListImpl> v) { return of<Kind::ReferenceList>(std::move(v)); }
+StoredValue StoredValue::custom(std::shared_ptr<const CustomValue> v) { return of<Kind::Custom>(std::move(v)); }
 
 StoredValue StoredValue::intSet(std::vector<qint64> v)
 {
-    return StoredValue(Kind::IntSet, std::make_shared<const std::vector<qint64>>(uniqueInOrder(std::move(v))));
+    return of<Kind::IntSet>(std::make_shared<const std::vector<qint64>>(uniqueInOrder(std::move(v))));
 }
 
 StoredValue StoredValue::floatSet(std::vector<double> v)
@@ -51,13 +55,13 @@ StoredValue StoredValue::floatSet(std::vector<double> v)
         if (!seen)
             out.push_back(d);
     }
-    return StoredValue(Kind::FloatSet, std::make_shared<const std::vector<double>>(std::move(out)));
+    return of<Kind::FloatSet>(std::make_shared<const std::vector<double>>(std::move(out)));
 }
 
 StoredValue StoredValue::textSet(QStringList v)
 {
     v.removeDuplicates();
-    return StoredValue(Kind::TextSet, std::make_shared<const QStringList>(std::move(v)));
+    return of<Kind::TextSet>(std::make_shared<const QStringList>(std::move(v)));
 }
 
 StoredValue StoredValue::valueSet(std::vector<StoredValue> v)
@@ -70,32 +74,34 @@ StoredValue StoredValue::valueSet(std::vector<StoredValue> v)
         seen.insert(e, StoredValue());
         out.push_back(std::move(e));
     }
-    return StoredValue(Kind::ValueSet, std::make_shared<const std::vector<StoredValue>>(std::move(out)));
+    return of<Kind::ValueSet>(std::make_shared<const std::vector<StoredValue>>(std::move(out)));
 }
 
 bool StoredValue::operator==(const StoredValue &other) const
 {
-    const bool aNum = m_kind == Kind::Integer || m_kind == Kind::Float;
-    const bool bNum = other.m_kind == Kind::Integer || other.m_kind == Kind::Float;
+    const bool aNum = kind() == Kind::Integer || kind() == Kind::Float;
+    const bool bNum = other.kind() == Kind::Integer || other.kind() == Kind::Float;
     if (aNum && bNum) {
-        if (m_kind == Kind::Integer && other.m_kind == Kind::Integer)
+        if (kind() == Kind::Integer && other.kind() == Kind::Integer)
             return toInt() == other.toInt();
-        const double a = m_kind == Kind::Integer ? double(toInt()) : toDouble();
-        const double b = other.m_kind == Kind::Integer ? double(other.toInt()) : other.toDouble();
+        const double a = kind() == Kind::Integer ? double(toInt()) : toDouble();
+        const double b = other.kind() == Kind::Integer ? double(other.toInt()) : other.toDouble();
         return a == b;
     }
-    if (m_kind != other.m_kind)
+    if (kind() != other.kind())
         return false;
-    if (m_kind == Kind::Custom)
+    if (kind() == Kind::Custom)
         return toCustom() == other.toCustom() || toCustom()->equals(*other.toCustom());
     return m_data == other.m_data; // shared pointers compare by identity
 }
 
-bool StoredValue::deepEquals(const StoredValue &other) const
+bool StoredValue::deepEqualsAt(const StoredValue &other, int depth) const
 {
-    if (m_kind != other.m_kind)
+    if (depth > format::kMaxNestingDepth)
+        throw DorvekError("Cannot compare values nested deeper than " + QString::number(format::kMaxNestingDepth) + " levels.");
+    if (kind() != other.kind())
         return false;
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::Null: return true;
     case Kind::Integer: return toInt() == other.toInt();
     case Kind::Float: return toDouble() == other.toDouble() || (std::isnan(toDouble()) && std::isnan(other.toDouble()));
@@ -110,14 +116,15 @@ bool StoredValue::deepEquals(const StoredValue &other) const
         const auto &a = elements(), &b = other.elements();
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i)
-            if (!a[i].deepEquals(b[i])) return false;
+            if (!a[i].deepEqualsAt(b[i], depth + 1)) return false;
         return true;
     }
     case Kind::Map: {
         const auto &a = toMap().entries(), &b = other.toMap().entries();
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i)
-            if (!a[i].first.deepEquals(b[i].first) || !a[i].second.deepEquals(b[i].second)) return false;
+            if (!a[i].first.deepEqualsAt(b[i].first, depth + 1) || !a[i].second.deepEqualsAt(b[i].second, depth + 1))
+                return false;
         return true;
     }
     case Kind::ReferenceList:
@@ -130,7 +137,7 @@ bool StoredValue::deepEquals(const StoredValue &other) const
 
 size_t StoredValue::hash() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::Null: return 0x9e3779b9u;
     case Kind::Integer: return ::qHash(double(toInt()));
     case Kind::Float: return std::isnan(toDouble()) ? 7 : ::qHash(toDouble());
@@ -151,7 +158,7 @@ size_t StoredValue::hash() const
 
 QString StoredValue::typeName() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::Null: return "Null";
     case Kind::Integer: return "int";
     case Kind::Float: return "double";
@@ -174,15 +181,17 @@ QString StoredValue::typeName() const
     return {};
 }
 
-QString StoredValue::toString() const
+QString StoredValue::toStringAt(int depth) const
 {
+    if (depth > format::kMaxNestingDepth)
+        return QStringLiteral("...");
     auto join = [](const auto &items, auto fn, const char *open, const char *close) {
         QStringList parts;
         for (const auto &i : items)
             parts << fn(i);
         return QString(open) + parts.join(", ") + close;
     };
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::Null: return "null";
     case Kind::Integer: return QString::number(toInt());
     case Kind::Float: return QString::number(toDouble(), 'g', 17);
@@ -196,9 +205,12 @@ QString StoredValue::toString() const
     case Kind::BoolList: return join(boolElements(), [](bool v) { return QString(v ? "true" : "false"); }, "[", "]");
     case Kind::TextList: return join(textElements(), [](const QString &v) { return v; }, "[", "]");
     case Kind::TextSet: return join(textElements(), [](const QString &v) { return v; }, "{", "}");
-    case Kind::List: return join(elements(), [](const StoredValue &v) { return v.toString(); }, "[", "]");
-    case Kind::ValueSet: return join(elements(), [](const StoredValue &v) { return v.toString(); }, "{", "}");
-    case Kind::Map: return join(toMap().entries(), [](const StoredMap::Entry &e) { return e.first.toString() + ": " + e.second.toString(); }, "{", "}");
+    case Kind::List: return join(elements(), [depth](const StoredValue &v) { return v.toStringAt(depth + 1); }, "[", "]");
+    case Kind::ValueSet: return join(elements(), [depth](const StoredValue &v) { return v.toStringAt(depth + 1); }, "{", "}");
+    case Kind::Map:
+        return join(toMap().entries(), [depth](const StoredMap::Entry &e) {
+            return e.first.toStringAt(depth + 1) + ": " + e.second.toStringAt(depth + 1);
+        }, "{", "}");
     case Kind::ReferenceList: return "DorvekList(" + toReferenceList()->boxName() + ")";
     case Kind::Custom: return toCustom()->toString();
     }

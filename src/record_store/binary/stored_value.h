@@ -17,6 +17,16 @@ namespace record_store {
 
 class DorvekListImpl;
 class StoredMap;
+class StoredValue;
+
+// The elements of a set: shared like a list's, but a type of their own, so
+// that the kind of a value is the index of its alternative and needs no
+// field (records hold millions of values; each is 32 bytes).
+template<typename T, int Tag>
+struct SetElements : std::shared_ptr<const T> {
+    SetElements(std::shared_ptr<const T> p) : std::shared_ptr<const T>(std::move(p)) {}
+    bool operator==(const SetElements &o) const { return this->get() == o.get(); }
+};
 
 class StoredValue
 {
@@ -27,11 +37,31 @@ public:
         IntSet, FloatSet, TextSet, ValueSet, Custom
     };
 
+private:
+    // One alternative for each kind, in the order of Kind.
+    using Data = std::variant<std::monostate, qint64, double, bool, QString,
+        std::shared_ptr<const QByteArray>, std::shared_ptr<const std::vector<qint64>>,
+        std::shared_ptr<const std::vector<double>>, std::shared_ptr<const std::vector<bool>>,
+        std::shared_ptr<const QStringList>, std::shared_ptr<const std::vector<StoredValue>>,
+        std::shared_ptr<const StoredMap>, std::shared_ptr<DorvekListImpl>,
+        SetElements<std::vector<qint64>, 0>, SetElements<std::vector<double>, 1>, SetElements<QStringList, 2>,
+        SetElements<std::vector<StoredValue>, 3>, std::shared_ptr<const CustomValue>>;
+    template<Kind K, typename T>
+    static StoredValue of(T &&value)
+    {
+        StoredValue v;
+        v.m_data.template emplace<size_t(K)>(std::forward<T>(value));
+        return v;
+    }
+    template<Kind K>
+    const auto &get() const { return std::get<size_t(K)>(m_data); }
+
+public:
     StoredValue() = default; // null
-    static StoredValue integer(qint64 v) { return StoredValue(Kind::Integer, v); }
-    static StoredValue floating(double v) { return StoredValue(Kind::Float, v); }
-    static StoredValue boolean(bool v) { return StoredValue(Kind::Boolean, v); }
-    static StoredValue text(QString v) { return StoredValue(Kind::Text, std::move(v)); }
+    static StoredValue integer(qint64 v) { return of<Kind::Integer>(v); }
+    static StoredValue floating(double v) { return of<Kind::Float>(v); }
+    static StoredValue boolean(bool v) { return of<Kind::Boolean>(v); }
+    static StoredValue text(QString v) { return of<Kind::Text>(std::move(v)); }
     static StoredValue bytes(QByteArray v);
     static StoredValue intList(std::vector<qint64> v);
     static StoredValue floatList(std::vector<double> v);
@@ -49,47 +79,55 @@ public:
     template<typename T, typename... A>
     static StoredValue make(A &&...args) { return custom(std::make_shared<const T>(std::forward<A>(args)...)); }
 
-    Kind kind() const { return m_kind; }
-    bool isNull() const { return m_kind == Kind::Null; }
+    Kind kind() const { return Kind(m_data.index()); }
+    bool isNull() const { return kind() == Kind::Null; }
 
-    qint64 toInt() const { return std::get<qint64>(m_data); }
-    double toDouble() const { return std::get<double>(m_data); }
-    bool toBool() const { return std::get<bool>(m_data); }
-    const QString &toText() const { return std::get<QString>(m_data); }
-    const QByteArray &toBytes() const { return *std::get<std::shared_ptr<const QByteArray>>(m_data); }
-    const std::vector<qint64> &intElements() const { return *std::get<std::shared_ptr<const std::vector<qint64>>>(m_data); }
-    const std::vector<double> &floatElements() const { return *std::get<std::shared_ptr<const std::vector<double>>>(m_data); }
-    const std::vector<bool> &boolElements() const { return *std::get<std::shared_ptr<const std::vector<bool>>>(m_data); }
-    const QStringList &textElements() const { return *std::get<std::shared_ptr<const QStringList>>(m_data); }
-    const std::vector<StoredValue> &elements() const { return *std::get<std::shared_ptr<const std::vector<StoredValue>>>(m_data); }
-    const StoredMap &toMap() const { return *std::get<std::shared_ptr<const StoredMap>>(m_data); }
-    const std::shared_ptr<DorvekListImpl> &toReferenceList() const { return std::get<std::shared_ptr<DorvekListImpl>>(m_data); }
-    const std::shared_ptr<const CustomValue> &toCustom() const { return std::get<std::shared_ptr<const CustomValue>>(m_data); }
+    qint64 toInt() const { return get<Kind::Integer>(); }
+    double toDouble() const { return get<Kind::Float>(); }
+    bool toBool() const { return get<Kind::Boolean>(); }
+    const QString &toText() const { return get<Kind::Text>(); }
+    const QByteArray &toBytes() const { return *get<Kind::Bytes>(); }
+    const std::vector<qint64> &intElements() const
+    {
+        return kind() == Kind::IntSet ? *get<Kind::IntSet>() : *get<Kind::IntList>();
+    }
+    const std::vector<double> &floatElements() const
+    {
+        return kind() == Kind::FloatSet ? *get<Kind::FloatSet>() : *get<Kind::FloatList>();
+    }
+    const std::vector<bool> &boolElements() const { return *get<Kind::BoolList>(); }
+    const QStringList &textElements() const
+    {
+        return kind() == Kind::TextSet ? *get<Kind::TextSet>() : *get<Kind::TextList>();
+    }
+    const std::vector<StoredValue> &elements() const
+    {
+        return kind() == Kind::ValueSet ? *get<Kind::ValueSet>() : *get<Kind::List>();
+    }
+    const StoredMap &toMap() const { return *get<Kind::Map>(); }
+    const std::shared_ptr<DorvekListImpl> &toReferenceList() const { return get<Kind::ReferenceList>(); }
+    const std::shared_ptr<const CustomValue> &toCustom() const { return get<Kind::Custom>(); }
     template<typename T>
     const T *as() const
     {
-        return m_kind == Kind::Custom ? dynamic_cast<const T *>(toCustom().get()) : nullptr;
+        return kind() == Kind::Custom ? dynamic_cast<const T *>(toCustom().get()) : nullptr;
     }
 
     bool operator==(const StoredValue &other) const;
     bool operator!=(const StoredValue &other) const { return !(*this == other); }
-    bool deepEquals(const StoredValue &other) const;
+    // Throws DorvekError for values nested deeper than the format allows.
+    bool deepEquals(const StoredValue &other) const { return deepEqualsAt(other, 1); }
     size_t hash() const;
 
     // The name of the value's type, as error texts show it.
     QString typeName() const;
-    QString toString() const;
+    // Levels deeper than the format allows print as "...".
+    QString toString() const { return toStringAt(1); }
 
 private:
-    using Data = std::variant<std::monostate, qint64, double, bool, QString,
-        std::shared_ptr<const QByteArray>, std::shared_ptr<const std::vector<qint64>>,
-        std::shared_ptr<const std::vector<double>>, std::shared_ptr<const std::vector<bool>>,
-        std::shared_ptr<const QStringList>, std::shared_ptr<const std::vector<StoredValue>>,
-        std::shared_ptr<const StoredMap>, std::shared_ptr<DorvekListImpl>,
-        std::shared_ptr<const CustomValue>>;
-    StoredValue(Kind kind, Data data) : m_kind(kind), m_data(std::move(data)) {}
+    bool deepEqualsAt(const StoredValue &other, int depth) const;
+    QString toStringAt(int depth) const;
 
-    Kind m_kind = Kind::Null;
     Data m_data;
 };
 

@@ -1,7 +1,6 @@
 #include "record_store/box/box_impl.h"
 
 #include "record_store/backend/storage_backend_vm.h"
-#include "record_store/binary/encodable.h"
 #include "record_store/box/dorvek_impl.h"
 #include "record_store/util/dorvek_error.h"
 
@@ -66,8 +65,8 @@ std::vector<FramePtr> BoxImpl::getFrames() const
 QCoro::Task<> BoxImpl::initialize()
 {
     auto self = shared_from_this();
-    m_backend->initialize(*m_store, m_keystore);
-    co_return;
+    QCoro::Task<> loading = m_backend->initialize(*m_store, m_keystore);
+    co_await std::move(loading);
 }
 
 QCoro::Task<> BoxImpl::put(Key key, StoredValue value)
@@ -81,11 +80,6 @@ QCoro::Task<> BoxImpl::putAll(Entries entries)
 {
     auto self = shared_from_this();
     checkOpen();
-    // Refuse what the format cannot hold before memory changes.
-    for (const auto &[key, value] : entries) {
-        checkKeyEncodable(key);
-        checkValueEncodable(value);
-    }
     std::vector<FramePtr> frames;
     frames.reserve(entries.size());
     for (auto &[key, value] : entries)
@@ -110,11 +104,16 @@ QCoro::Task<> BoxImpl::writeFrames(std::vector<FramePtr> frames)
 {
     auto self = shared_from_this();
     checkOpen();
+    if (frames.empty())
+        co_return;
+    // Encoded before memory changes: what the format cannot hold is refused
+    // with nothing changed, and the bytes are not made twice.
+    EncodedBatch batch = m_backend->encode(frames);
     if (!m_keystore.beginTransaction(frames))
         co_return;
     std::exception_ptr error;
     try {
-        QCoro::Task<> task = m_backend->writeFrames(frames);
+        QCoro::Task<> task = m_backend->writeFrames(frames, std::move(batch));
         co_await std::move(task);
     } catch (...) {
         error = std::current_exception();

@@ -66,10 +66,14 @@ QCoro::Task<std::shared_ptr<Box>> DorvekImpl::openBox(QString name)
     }
     m_openingBoxes.remove(name);
     if (error) {
-        // Release the half-opened box's handles; the name is free to try again.
+        // Release the half-opened box's handles and lock before the failure
+        // is told, so that the name is free to try again at once.
         if (created) {
-            auto closing = created->close();
-            Q_UNUSED(closing);
+            try {
+                QCoro::Task<> closing = created->close();
+                co_await std::move(closing);
+            } catch (...) {
+            }
         }
         pending.fail(error);
         std::rethrow_exception(error);

@@ -1,8 +1,24 @@
 #include "record_store/box/indexable_skip_list.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
+#include <new>
 
 namespace record_store {
+
+IndexableSkipList::Node *IndexableSkipList::Node::create(const Key &key, FramePtr value, int levels)
+{
+    void *memory = ::operator new(sizeof(Node) + sizeof(Node *) * size_t(levels));
+    Node *node = new (memory) Node{key, std::move(value), levels};
+    std::fill_n(node->next(), levels, nullptr);
+    return node;
+}
+
+void IndexableSkipList::Node::destroy(Node *node)
+{
+    node->~Node();
+    ::operator delete(node);
+}
 
 IndexableSkipList::IndexableSkipList() : m_random(QRandomGenerator::global()->generate()) {}
 
@@ -31,7 +47,7 @@ IndexableSkipList::Node *IndexableSkipList::findNode(const Key &key) const
     Node *const *next = m_head.next.data();
     for (int level = m_height - 1; level >= 0; --level) {
         while (next[level] && defaultKeyComparator(next[level]->key, key) < 0)
-            next = next[level]->next.data();
+            next = next[level]->next();
     }
     Node *candidate = next[0];
     return candidate && defaultKeyComparator(candidate->key, key) == 0 ? candidate : nullptr;
@@ -49,14 +65,14 @@ FramePtr IndexableSkipList::insert(const Key &key, FramePtr frame)
     std::array<Node *, kMaxHeight> update{};
     Node *current = nullptr; // null stands for the head
     for (int level = m_height - 1; level >= 0; --level) {
-        Node *const *next = current ? current->next.data() : m_head.next.data();
+        Node *const *next = current ? current->next() : m_head.next.data();
         while (next[level] && defaultKeyComparator(next[level]->key, key) < 0) {
             current = next[level];
-            next = current->next.data();
+            next = current->next();
         }
         update[size_t(level)] = current;
     }
-    Node *candidate = current ? current->next[0] : m_head.next[0];
+    Node *candidate = current ? current->next()[0] : m_head.next[0];
     if (candidate && defaultKeyComparator(candidate->key, key) == 0) {
         FramePtr old = std::move(candidate->value);
         candidate->value = std::move(frame);
@@ -68,10 +84,10 @@ FramePtr IndexableSkipList::insert(const Key &key, FramePtr frame)
         update[size_t(level)] = nullptr; // the head
         ++m_height;
     }
-    auto *node = new Node{key, std::move(frame), std::vector<Node *>(size_t(level) + 1, nullptr)};
+    Node *node = Node::create(key, std::move(frame), level + 1);
     for (int l = level; l >= 0; --l) {
         Node **prevLinks = links(update[size_t(l)]);
-        node->next[size_t(l)] = prevLinks[l];
+        node->next()[l] = prevLinks[l];
         prevLinks[l] = node;
     }
     ++m_length;
@@ -83,27 +99,27 @@ FramePtr IndexableSkipList::remove(const Key &key)
     std::array<Node *, kMaxHeight> update{};
     Node *current = nullptr;
     for (int level = m_height - 1; level >= 0; --level) {
-        Node *const *next = current ? current->next.data() : m_head.next.data();
+        Node *const *next = current ? current->next() : m_head.next.data();
         while (next[level] && defaultKeyComparator(next[level]->key, key) < 0) {
             current = next[level];
-            next = current->next.data();
+            next = current->next();
         }
         update[size_t(level)] = current;
     }
-    Node *node = current ? current->next[0] : m_head.next[0];
+    Node *node = current ? current->next()[0] : m_head.next[0];
     if (!node || defaultKeyComparator(node->key, key) != 0)
         return nullptr;
-    const int nodeLevels = int(node->next.size());
+    const int nodeLevels = node->levels;
     for (int l = 0; l < nodeLevels; ++l) {
         Node **prevLinks = links(update[size_t(l)]);
         if (prevLinks[l] == node)
-            prevLinks[l] = node->next[size_t(l)];
+            prevLinks[l] = node->next()[l];
     }
     if (nodeLevels == m_height && m_height > 1 && !m_head.next[size_t(m_height - 1)])
         --m_height;
     --m_length;
     FramePtr value = std::move(node->value);
-    delete node;
+    Node::destroy(node);
     return value;
 }
 
@@ -111,8 +127,8 @@ void IndexableSkipList::clear()
 {
     Node *n = m_head.next[0];
     while (n) {
-        Node *next = n->next[0];
-        delete n;
+        Node *next = n->next()[0];
+        Node::destroy(n);
         n = next;
     }
     m_head.next.fill(nullptr);

@@ -31,22 +31,26 @@ public:
     template<typename F>
     void forEach(F &&fn) const
     {
-        for (Node *n = m_head.next[0]; n; n = n->next[0])
+        for (Node *n = m_head.next[0]; n; n = n->next()[0])
             fn(n->key, n->value);
     }
 
 private:
+    // A node and its links are one allocation: the links follow the node.
     struct Node {
         Key key;
         FramePtr value;
-        std::vector<Node *> next;
+        int levels;
+        Node **next() { return reinterpret_cast<Node **>(this + 1); }
+        static Node *create(const Key &key, FramePtr value, int levels);
+        static void destroy(Node *node);
     };
+    static_assert(sizeof(Node) % alignof(Node *) == 0);
     struct Head {
         std::array<Node *, kMaxHeight> next{};
     };
     Node *findNode(const Key &key) const;
-    Node *const *nextLinks(Node *node) { return node ? node->next.data() : m_head.next.data(); }
-    Node **links(Node *node) { return node ? node->next.data() : m_head.next.data(); }
+    Node **links(Node *node) { return node ? node->next() : m_head.next.data(); }
     int randomLevel();
 
     Head m_head;

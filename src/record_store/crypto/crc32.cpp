@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <zlib.h>
 
 namespace record_store {
 
@@ -29,6 +30,9 @@ constexpr Tables kTables = makeTables();
 
 uint32_t Crc32::compute(const uint8_t *bytes, int64_t offset, int64_t length)
 {
+    // zlib's folding code wins from about this size on; the tables win below.
+    if (length >= kZlibThreshold)
+        return uint32_t(crc32_z(0, bytes + offset, z_size_t(length)));
     uint32_t crc = 0xFFFFFFFFu;
     const uint8_t *p = bytes + offset;
     const uint8_t *end = p + length;

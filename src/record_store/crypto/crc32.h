@@ -7,6 +7,8 @@ namespace record_store {
 class Crc32
 {
 public:
+    // Inputs of at least this many bytes go through zlib (same polynomial).
+    static constexpr int64_t kZlibThreshold = 512;
     static uint32_t compute(const uint8_t *bytes, int64_t offset, int64_t length);
     static uint32_t compute(const char *bytes, int64_t offset, int64_t length)
     {
