@@ -12,6 +12,7 @@
 #include "shared/cache/local_cache_storage.h"
 #include "support/test_environment.h"
 
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace record_store;
@@ -388,6 +389,26 @@ private slots:
         QVERIFY(QFile::exists(dir + "/order_history_cache_v1.lock"));
         QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 2);
         async::waitFor(a->close());
+    }
+
+    void boxFilesArePrivate()
+    {
+        // Boxes hold customers' names, tax ids and addresses.
+        const QString home = testenv::root() + "/private" + QString::number(++counter) + "/boxes";
+        DorvekImpl store;
+        store.init(home);
+        auto box = async::waitFor(store.openBox("bpartner_cache_v1"));
+        async::waitFor(box->put("k", StoredValue::text("Ana")));
+        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        for (const char *file : {"/bpartner_cache_v1.dorvek", "/bpartner_cache_v1.lock"}) {
+            const QFileInfo info(home + file);
+            QVERIFY2(info.exists(), file);
+            QCOMPARE(info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), owner);
+        }
+        const QFileInfo folder(home);
+        QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+        async::waitFor(box->close());
     }
 
     void cacheFrontLogsAndKeepsItsOutcome()
