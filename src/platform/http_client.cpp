@@ -1,6 +1,8 @@
 #include "platform/http_client.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -9,12 +11,22 @@
 #include <QStringDecoder>
 #include <QCoro/QCoroNetworkReply>
 #include <memory>
+#include <optional>
 
 HttpConnectionError::HttpConnectionError(const QString &message)
     : std::runtime_error(message.toStdString()) {}
 
 HttpTransportError::HttpTransportError(const QString &message)
     : std::runtime_error(message.toStdString()) {}
+
+HttpTimeoutError::HttpTimeoutError(const QString &message, bool requestSent)
+    : HttpConnectionError(message), m_requestSent(requestSent) {}
+
+HttpInsecureAddressError::HttpInsecureAddressError(const QString &message)
+    : HttpTransportError(message) {}
+
+HttpAnswerTooLargeError::HttpAnswerTooLargeError(const QString &message)
+    : HttpTransportError(message) {}
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -30,10 +42,24 @@ QString HttpResponse::text() const { return http::decodeByCharset(body, header("
 
 Json HttpResponse::json() const { return json::parse(body); }
 
+QString HttpResponse::logText() const { return http::bodyForLog(text()); }
+
 namespace {
 
 QString g_extraCaFile;
 bool g_extraCaFileSet = false;
+std::optional<std::chrono::milliseconds> g_transferTimeout;
+qint64 g_maxAnswerBytes = HttpSettings::kDefaultMaxAnswerBytes;
+
+// Deleted from the event loop: a reply may end inside one of its own signals.
+struct LaterDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
 
 QNetworkAccessManager &manager()
 {
@@ -126,16 +152,43 @@ QString decodeByCharset(const QByteArray &bytes, const QByteArray &contentType)
     return QString::fromLatin1(bytes);
 }
 
+bool isSecureServerAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QString bodyForLog(const QString &body)
+{
+    if (body.size() <= kLogBodyChars)
+        return body;
+    return body.left(kLogBodyChars) + QStringLiteral("… [%1 caracteres más]").arg(body.size() - kLogBodyChars);
+}
+
 QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                QByteArray body)
 {
+    const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + url.toDisplayString(QUrl::RemoveQuery);
+    if (!isSecureServerAddress(url))
+        throw HttpInsecureAddressError(where + QStringLiteral(": solo se admite https (http solo hacia este equipo)"));
+
     QNetworkRequest request(url);
     request.setSslConfiguration(sslConfiguration());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A redirect to another host would carry the password or the token there.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
-    std::unique_ptr<QNetworkReply> reply;
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply;
     if (method == "GET")
         reply.reset(manager().get(request));
     else if (method == "POST")
@@ -145,11 +198,53 @@ QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
     else
         reply.reset(manager().sendCustomRequest(request, method, body));
 
-    co_await reply.get();
+    // The time-out counts from the last byte that moved either way; the cap
+    // stops reading a runaway answer. Both abort from the event loop.
+    struct Watch {
+        bool requestSent = false;
+        bool timedOut = false;
+        bool tooLarge = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    QNetworkReply *raw = reply.get();
+    auto abortLater = [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); };
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setInterval(HttpSettings::transferTimeout());
+    QObject::connect(timer.get(), &QTimer::timeout, raw, [watch, abortLater] {
+        watch->timedOut = true;
+        abortLater();
+    });
+    QTimer *t = timer.get();
+    auto activity = [t] { t->start(); };
+    const qint64 cap = HttpSettings::maxAnswerBytes();
+    QObject::connect(raw, &QNetworkReply::requestSent, t, [watch, activity] {
+        watch->requestSent = true;
+        activity();
+    });
+    QObject::connect(raw, &QNetworkReply::uploadProgress, t, activity);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, t, [watch, abortLater, activity, cap](qint64 received, qint64 total) {
+        activity();
+        if (!watch->tooLarge && (received > cap || total > cap)) {
+            watch->tooLarge = true;
+            abortLater();
+        }
+    });
+    timer->start();
+
+    co_await raw;
+    timer->stop();
+
+    if (watch->tooLarge)
+        throw HttpAnswerTooLargeError(where + QStringLiteral(": respuesta de más de %1 bytes").arg(cap));
+    if (watch->timedOut)
+        throw HttpTimeoutError(where + (watch->requestSent ? QStringLiteral(": enviado, sin respuesta a tiempo")
+                                                           : QStringLiteral(": sin conexión a tiempo")),
+                               watch->requestSent);
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttr.isValid()) {
-        const QString message = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), url.toDisplayString(QUrl::RemoveQuery), reply->errorString());
+        const QString message = where + QStringLiteral(": ") + reply->errorString();
         if (isConnectionLevel(reply->error()))
             throw HttpConnectionError(message);
         throw HttpTransportError(message);
@@ -206,3 +301,20 @@ QString HttpSettings::extraCaFile()
         return g_extraCaFile;
     return qEnvironmentVariable("QUENFOLD_EXTRA_CA_FILE");
 }
+
+void HttpSettings::setTransferTimeout(std::chrono::milliseconds timeout) { g_transferTimeout = timeout; }
+
+std::chrono::milliseconds HttpSettings::transferTimeout()
+{
+    if (g_transferTimeout)
+        return *g_transferTimeout;
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("QUENFOLD_HTTP_TIMEOUT_SECONDS", &ok);
+    if (ok && seconds > 0)
+        return std::chrono::seconds(seconds);
+    return std::chrono::seconds(60);
+}
+
+void HttpSettings::setMaxAnswerBytes(qint64 bytes) { g_maxAnswerBytes = bytes > 0 ? bytes : kDefaultMaxAnswerBytes; }
+
+qint64 HttpSettings::maxAnswerBytes() { return g_maxAnswerBytes; }

@@ -1,8 +1,10 @@
 #pragma once
 // HTTP over QNetworkAccessManager with co_await. Every HTTP status comes back
 // as an HttpResponse; failures without an HTTP answer are thrown, and
-// connection-level ones (refused, DNS, TLS handshake, reset) are told apart
-// because several callers end the session only on those.
+// connection-level ones (refused, DNS, TLS handshake, reset, time-out) are
+// told apart because several callers end the session only on those.
+// Every request is https (or http to this machine), follows redirects only
+// within its own origin, has a transfer time-out and a cap on the answer.
 #include "platform/json.h"
 
 #include <QByteArray>
@@ -12,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <stdexcept>
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -31,6 +34,8 @@ struct HttpResponse
     QString text() const;
     // Parses the body as JSON; throws on malformed input.
     Json json() const;
+    // text() cut for a log line (see http::bodyForLog).
+    QString logText() const;
 };
 
 // No HTTP answer at all: the peer could not be reached or talked to.
@@ -45,6 +50,35 @@ class HttpTransportError : public std::runtime_error
 {
 public:
     explicit HttpTransportError(const QString &message);
+};
+
+// The peer went silent for the transfer time-out. A connection failure like
+// any other, except that requestSent() tells whether the whole request (its
+// body included) had gone out: then the server may have acted on it, and a
+// write must be treated as possibly done ("sent, no answer").
+class HttpTimeoutError : public HttpConnectionError
+{
+public:
+    HttpTimeoutError(const QString &message, bool requestSent);
+    bool requestSent() const { return m_requestSent; }
+
+private:
+    bool m_requestSent;
+};
+
+// Refused before anything was sent: an address that would carry the password
+// or the token in clear.
+class HttpInsecureAddressError : public HttpTransportError
+{
+public:
+    explicit HttpInsecureAddressError(const QString &message);
+};
+
+// The answer grew past HttpSettings::maxAnswerBytes(); it was cut off.
+class HttpAnswerTooLargeError : public HttpTransportError
+{
+public:
+    explicit HttpAnswerTooLargeError(const QString &message);
 };
 
 namespace http {
@@ -62,6 +96,15 @@ QCoro::Task<HttpResponse> putJson(const QUrl &url, const HttpHeaders &headers, c
 // Decodes bytes by a Content-Type value (see HttpResponse::text).
 QString decodeByCharset(const QByteArray &bytes, const QByteArray &contentType);
 
+// Only https may carry the password and the token; plain http is allowed to
+// this machine alone (127.0.0.1, ::1, localhost) for local testing.
+bool isSecureServerAddress(const QUrl &url);
+
+// A body as it goes into a log line: at most kLogBodyChars characters, the
+// cut marked, so a huge error page is neither logged whole nor kept.
+inline constexpr int kLogBodyChars = 2048;
+QString bodyForLog(const QString &body);
+
 } // namespace http
 
 // Process-wide HTTP settings: extra trusted CAs (added to the system roots,
@@ -71,4 +114,14 @@ class HttpSettings
 public:
     static void setExtraCaFile(const QString &path);
     static QString extraCaFile();
+
+    // How long a request may go without any byte moving before it fails as a
+    // time-out: QUENFOLD_HTTP_TIMEOUT_SECONDS, else 60 s.
+    static void setTransferTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds transferTimeout();
+
+    // The largest answer read; a bigger one is cut off with an error.
+    static constexpr qint64 kDefaultMaxAnswerBytes = 32 * 1024 * 1024;
+    static void setMaxAnswerBytes(qint64 bytes);
+    static qint64 maxAnswerBytes();
 };

@@ -1,16 +1,60 @@
 #include "platform/json.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 
 namespace json {
 
+DepthError::DepthError()
+    : std::runtime_error("JSON anidado a más de " + std::to_string(kMaxDepth) + " niveles")
+{
+}
+
+namespace {
+
+// One pass over the bytes before parsing: brackets outside of strings.
+bool withinDepth(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 Json parse(const QByteArray &bytes)
 {
+    if (!withinDepth(bytes))
+        throw DepthError();
     return Json::parse(bytes.constBegin(), bytes.constEnd());
 }
 
 std::optional<Json> tryParse(const QByteArray &bytes)
 {
+    if (!withinDepth(bytes))
+        return std::nullopt;
     Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
@@ -34,16 +78,36 @@ QString text(const Json &object, const char *key, const QString &fallback)
     return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<qint64> integer(const Json &value)
+std::optional<qint64> int64Of(const Json &value, Fraction fraction)
 {
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
     if (value.is_number_integer())
         return value.get<qint64>();
     if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (std::isfinite(d) && d > -9.2e18 && d < 9.2e18 && d == static_cast<double>(static_cast<qint64>(d)))
-            return static_cast<qint64>(d);
-        return std::nullopt;
+        const double d = value.get<double>();
+        // 2^63 is exact as a double: the signed range is [-2^63, 2^63).
+        constexpr double limit = 9223372036854775808.0;
+        if (!std::isfinite(d))
+            return std::nullopt;
+        const double whole = std::trunc(d);
+        if (whole != d && fraction == Fraction::Reject)
+            return std::nullopt;
+        if (whole < -limit || whole >= limit)
+            return std::nullopt;
+        return qint64(whole);
     }
+    return std::nullopt;
+}
+
+std::optional<qint64> integer(const Json &value)
+{
+    if (value.is_number())
+        return int64Of(value);
     if (value.is_string()) {
         bool ok = false;
         qint64 v = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);

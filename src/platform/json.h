@@ -5,14 +5,27 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 
 using Json = nlohmann::ordered_json;
 
 namespace json {
 
-// Parses bytes; throws Json::parse_error on malformed input.
+// Real answers nest a handful of levels; a hostile one nested thousands deep
+// would exhaust the stack of everything that walks it.
+inline constexpr int kMaxDepth = 64;
+
+// Nesting deeper than kMaxDepth.
+class DepthError : public std::runtime_error
+{
+public:
+    DepthError();
+};
+
+// Parses bytes; throws Json::parse_error on malformed input and DepthError
+// past kMaxDepth.
 Json parse(const QByteArray &bytes);
-// Parses bytes; nullopt on malformed input.
+// Parses bytes; nullopt on malformed or too deeply nested input.
 std::optional<Json> tryParse(const QByteArray &bytes);
 QByteArray dump(const Json &value);
 
@@ -22,6 +35,14 @@ inline std::string fromQString(const QString &s) { return s.toStdString(); }
 // Lenient readers for server maps: a missing key or a value of another type
 // gives the fallback instead of throwing.
 QString text(const Json &object, const char *key, const QString &fallback = {});
+
+// What a number with a fraction gives as an integer.
+enum class Fraction { Reject, Truncate };
+// A JSON number as a 64-bit integer, range-checked: an unsigned value above
+// the signed range, a float outside it (1e300), NaN and infinity give
+// nothing, as does any value that is not a number.
+std::optional<qint64> int64Of(const Json &value, Fraction fraction = Fraction::Reject);
+
 std::optional<qint64> integer(const Json &value);
 std::optional<qint64> integer(const Json &object, const char *key);
 std::optional<double> number(const Json &value);

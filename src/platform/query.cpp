@@ -1,5 +1,7 @@
 #include "platform/query.h"
 
+#include <algorithm>
+
 namespace query {
 
 QString quoteText(const QString &typed) { return doubleQuotes(typed.trimmed()); }
@@ -9,6 +11,28 @@ QString doubleQuotes(const QString &text)
     QString out = text;
     out.replace(QLatin1Char('\''), QLatin1String("''"));
     return out;
+}
+
+namespace {
+bool isWildcarded(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('(') || c == QLatin1Char(')'); }
+} // namespace
+
+QString wildcardText(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (isWildcarded(c))
+            c = QLatin1Char('_');
+    return out;
+}
+
+bool needsWildcard(const QString &text) { return std::any_of(text.begin(), text.end(), isWildcarded); }
+
+QString exactTextTerm(const QString &column, const QString &text)
+{
+    if (needsWildcard(text))
+        return QStringLiteral("contains(") + column + QStringLiteral(",'") + wildcardText(text) + QStringLiteral("')");
+    return column + QStringLiteral(" eq '") + text + QLatin1Char('\'');
 }
 
 QString pathSegment(const QString &segment)

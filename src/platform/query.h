@@ -15,6 +15,20 @@ QString quoteText(const QString &typed);
 // The same without trimming (the catalogue forms place some text as typed).
 QString doubleQuotes(const QString &text);
 
+// Typed text inside a contains() value. The server binds a quoted value as
+// written (a doubled quote stays two quotes) and answers 500 on an unbalanced
+// parenthesis in it, so ', ( and ) each become _, its one-character
+// wildcard: "O'Brien" finds O'Brien, "arroz (5" finds "Arroz (500 g)".
+QString wildcardText(const QString &text);
+// True when the text holds ', ( or ): an exact "eq" match on it cannot be
+// sent, only the wildcard form inside contains().
+bool needsWildcard(const QString &text);
+// A filter term on one column for typed text that must match exactly:
+// "<column> eq '<text>'", or, for a text that needs the wildcard,
+// "contains(<column>,'<wildcard text>')", whose rows the caller compares
+// exactly itself.
+QString exactTextTerm(const QString &column, const QString &text);
+
 // Percent-encodes one path segment (an id, a universal id, a name).
 QString pathSegment(const QString &segment);
 

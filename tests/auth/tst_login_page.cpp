@@ -125,6 +125,28 @@ private slots:
         QVERIFY(page.rememberSwitch()->value());
     }
 
+    void serverDialogRefusesPlainHttp()
+    {
+        LoginPage page;
+        page.resize(1366, 768);
+        page.show();
+        ModalOverlay *dialog = page._showBaseURLDialog();
+        auto *url = dialog->findChild<TextfieldTheme *>("serverAddressField");
+        url->lineEdit()->clear();
+        QTest::keyClicks(url->lineEdit(), "http://erp.example.com");
+        QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
+        // The password would travel in clear: nothing is stored, the dialog stays.
+        QVERIFY(!Preferences::instance().containsKey("baseURL"));
+        QVERIFY(!dialog->isDismissed());
+        QVERIFY(toastTexts(&page).contains(
+            "La dirección del servidor debe empezar por https:// (http:// solo se admite hacia este equipo)."));
+        // This computer may be reached by http, for local testing.
+        url->lineEdit()->clear();
+        QTest::keyClicks(url->lineEdit(), "http://127.0.0.1:8080");
+        QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
+        QCOMPARE(Preferences::instance().getString("baseURL"), std::optional<QString>("http://127.0.0.1:8080"));
+    }
+
     void serverDialogCancelStoresNothingButKeepsTheEdit()
     {
         LoginPage page;

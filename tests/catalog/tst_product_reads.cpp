@@ -111,7 +111,7 @@ private slots:
     {
         ProductViewCapability capability;
         async::waitFor(product::fetchPreferredRemotePage(capability, "s", pageQuery(0, "  O'Neil  ")));
-        QVERIFY(fx.fake->server().lastRequest().query("$filter").contains("contains(tolower(Name), 'o''neil')"));
+        QVERIFY(fx.fake->server().lastRequest().query("$filter").contains("contains(tolower(Name), 'o_neil')"));
         async::waitFor(product::fetchPreferredRemotePage(capability, "s", pageQuery(0, "   ")));
         QCOMPARE(fx.fake->server().lastRequest().query("$filter"), QString("M_PriceList_Version_ID eq 1000000"));
         // A search text with URL characters reaches the server intact.
@@ -156,6 +156,9 @@ private slots:
         QTest::newRow("other version dropped") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"M_PriceList_Version_ID\":8}") << false << 0.0;
         QTest::newRow("no product") << QByteArray("{\"C_TaxCategory_ID\":3}") << false << 0.0;
         QTest::newRow("no tax category") << QByteArray("{\"M_Product_ID\":5}") << false << 0.0;
+        // Out of the 64-bit range counts as missing.
+        QTest::newRow("id 1e300") << QByteArray("{\"M_Product_ID\":1e300,\"C_TaxCategory_ID\":3}") << false << 0.0;
+        QTest::newRow("id 2^64-1") << QByteArray("{\"M_Product_ID\":{\"id\":18446744073709551615},\"C_TaxCategory_ID\":3}") << false << 0.0;
     }
     void viewRowNormalisation()
     {
@@ -214,6 +217,19 @@ private slots:
         QCOMPARE(categories.size(), DemoShop::categoryNames().size());
         QVERIFY(categories.first().contains("id"));
         QVERIFY(categories.first().contains("name"));
+        // The server cuts pages to 100 rows: 250 categories come in three.
+        for (qsizetype i = categories.size(); i < 250; ++i) {
+            Json c = Json::object();
+            c["Name"] = QStringLiteral("Categoria %1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+            c["Value"] = c["Name"];
+            fx.fake->insert("M_Product_Category", c);
+        }
+        fx.fake->server().clearRequests();
+        categories = async::waitFor(fetchProductCategory());
+        QCOMPARE(categories.size(), 250);
+        const auto pages = fx.fake->server().requestsTo("GET", "/api/v1/models/M_Product_Category");
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages[2].query("$skip"), QStringLiteral("200"));
         fx.fake->server().route("GET", "/api/v1/models/M_Product_Category",
                                 [](const FakeRequest &) { return FakeResponse::error(500, "x", "y"); });
         QVERIFY(async::waitFor(fetchProductCategory()).isEmpty());

@@ -176,10 +176,12 @@ private slots:
         c.email = QStringLiteral("o'neil&x=1@example.com");
         const Json result = create(c);
         QCOMPARE(result, Json({{"success", false}, {"message", "Ya existe un usuario con este correo."}}));
-        // Typed text reaches the filter as quoted, and adds no option of its own.
+        // Typed text with a quote is looked for through the wildcard form and
+        // compared here; it adds no option of its own.
         const FakeRequest test = writesAndReads().first();
-        QCOMPARE(test.query("$filter"), QStringLiteral("EMail eq 'o''neil&x=1@example.com'"));
-        QCOMPARE(test.queryItems.size(), 1);
+        QCOMPARE(test.query("$filter"), QStringLiteral("contains(EMail,'o_neil&x=1@example.com')"));
+        QCOMPARE(test.query("$select"), QStringLiteral("EMail"));
+        QCOMPARE(test.queryItems.size(), 4);
         QCOMPARE(trail(), QStringList{"GET AD_User"});
     }
 
@@ -242,7 +244,7 @@ private slots:
                                        "PUT C_BPartner_Location/" + QString::number(e.partnerLocation),
                                        "PUT C_Location/" + QString::number(e.location), "GET C_BPartner"}));
         const QList<FakeRequest> r = writesAndReads();
-        QCOMPARE(r[0].query("$filter"), QStringLiteral("TaxID eq '4-44-''5' and C_BPartner_ID neq %1").arg(e.id));
+        QCOMPARE(r[0].query("$filter"), QStringLiteral("contains(TaxID,'4-44-_5') and C_BPartner_ID neq %1").arg(e.id));
         const QByteArray customerBody = json::dump(Json::parse(QString::fromUtf8(
             "{\"Name\":\"Beto Nuevo\",\"TaxID\":\"4-44-'5\",\"dv\":\"12\",\"C_BP_Group_ID\":{\"id\":%1},"
             "\"LCO_TaxIdType_ID\":{\"id\":%2},\"TipoClienteFE\":\"01\"}").arg(group).arg(idType).toStdString()));

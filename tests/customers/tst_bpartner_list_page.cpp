@@ -90,7 +90,7 @@ private slots:
         QVERIFY(page.state().records.empty());
         QVERIFY(page.emptyLabel()->isVisible());
         const FakeRequest last = fake->server().requestsTo("GET", "/api/v1/models/C_BPartner").last();
-        QVERIFY(last.query("$filter").contains(QStringLiteral("contains(tolower(Name), 'o''neil&$top=1')")));
+        QVERIFY(last.query("$filter").contains(QStringLiteral("contains(tolower(Name), 'o_neil&$top=1')")));
         QCOMPARE(last.query("$top"), QStringLiteral("100"));
     }
 

@@ -41,11 +41,19 @@ private slots:
         QTest::newRow("gt fails") << "Qty gt 12" << false;
         QTest::newRow("decimal literal") << "Rate lt 7.5" << true;
         QTest::newRow("negative literal") << "Qty gt -1" << true;
-        QTest::newRow("text eq doubled quote") << "Name eq 'O''Neil & Co #1 +50% ñ'" << true;
+        // The real server binds a doubled quote as two quotes: it never matches one.
+        QTest::newRow("doubled quote stays two") << "Name eq 'O''Neil & Co #1 +50% ñ'" << false;
+        QTest::newRow("underscore is one character") << "Name eq 'O_Neil & Co #1 +50% ñ'" << false;
+        QTest::newRow("contains with wildcard") << "contains(tolower(Name), 'o_neil')" << true;
+        QTest::newRow("wildcard needs a character") << "contains(Name, 'ONeil_')" << false;
+        QTest::newRow("percent is any run") << "contains(Name, 'O%Co')" << true;
+        QTest::newRow("startswith wildcard") << "startswith(SKU, 'B_B-')" << true;
+        QTest::newRow("balanced parentheses in a value") << "contains(Name, '(x)') or id eq 7" << true;
         QTest::newRow("text eq is case-sensitive") << "SKU eq 'beb-0001'" << false;
         QTest::newRow("tolower") << "tolower(SKU) eq 'beb-0001'" << true;
-        QTest::newRow("toupper") << "toupper(Name) eq 'O''NEIL & CO #1 +50% Ñ'" << true;
-        QTest::newRow("contains") << "contains(tolower(Name), 'o''neil')" << true;
+        QTest::newRow("toupper") << "toupper(Name) eq 'O_NEIL & CO #1 +50% Ñ'" << false;
+        QTest::newRow("contains") << "contains(tolower(Name), 'o''neil')" << false;
+        QTest::newRow("contains plain") << "contains(tolower(Name), '& co')" << true;
         QTest::newRow("contains misses") << "contains(Name, 'xyz')" << false;
         QTest::newRow("startswith") << "startswith(SKU, 'BEB')" << true;
         QTest::newRow("endswith") << "endswith(UPC, '01')" << true;
@@ -81,29 +89,34 @@ private slots:
 
     void refusesMalformedFilters_data()
     {
+        using Kind = odata::FilterError::Kind;
         QTest::addColumn<QString>("filter");
-        QTest::addColumn<bool>("unknownFunction");
-        QTest::newRow("unterminated text") << "Name eq 'abc" << false;
-        QTest::newRow("missing operand") << "Name eq" << false;
-        QTest::newRow("missing paren") << "(id eq 7" << false;
-        QTest::newRow("stray paren") << "id eq 7)" << false;
-        QTest::newRow("dangling and") << "id eq 7 and" << false;
-        QTest::newRow("operator first") << "eq 7" << false;
-        QTest::newRow("bad character") << "id eq 7 ; drop" << false;
-        QTest::newRow("wrong arity") << "contains(Name)" << false;
-        QTest::newRow("unknown function") << "substringof('a', Name)" << true;
-        QTest::newRow("unknown function nested") << "tolower(trim(Name)) eq 'a'" << true;
+        QTest::addColumn<int>("kind");
+        QTest::newRow("unterminated text") << "Name eq 'abc" << int(Kind::Syntax);
+        QTest::newRow("missing operand") << "Name eq" << int(Kind::Syntax);
+        QTest::newRow("missing paren") << "(id eq 7" << int(Kind::Syntax);
+        QTest::newRow("stray paren") << "id eq 7)" << int(Kind::Syntax);
+        QTest::newRow("dangling and") << "id eq 7 and" << int(Kind::Syntax);
+        QTest::newRow("operator first") << "eq 7" << int(Kind::Syntax);
+        QTest::newRow("bad character") << "id eq 7 ; drop" << int(Kind::Syntax);
+        QTest::newRow("wrong arity") << "contains(Name)" << int(Kind::Syntax);
+        QTest::newRow("unknown function") << "substringof('a', Name)" << int(Kind::UnknownFunction);
+        QTest::newRow("unknown function nested") << "tolower(trim(Name)) eq 'a'" << int(Kind::UnknownFunction);
+        // The real server fails on these with 500.
+        QTest::newRow("open paren in a value") << "contains(tolower(Name), 'arroz (5')" << int(Kind::ServerError);
+        QTest::newRow("close paren in a value") << "Name eq 'a)b'" << int(Kind::ServerError);
+        QTest::newRow("reversed parens in a value") << "Name eq ')('" << int(Kind::ServerError);
     }
 
     void refusesMalformedFilters()
     {
         QFETCH(QString, filter);
-        QFETCH(bool, unknownFunction);
+        QFETCH(int, kind);
         try {
             odata::Filter::parse(filter);
             QFAIL("expected a FilterError");
         } catch (const odata::FilterError &e) {
-            QCOMPARE(e.kind == odata::FilterError::Kind::UnknownFunction, unknownFunction);
+            QCOMPARE(int(e.kind), kind);
         }
     }
 };

@@ -6,6 +6,7 @@
 #include "support/test_environment.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <QCoro/QCoroTask>
 
@@ -130,6 +131,134 @@ private slots:
         QCOMPARE(req.queryItems.size(), 2);
         QCOMPARE(req.query("$filter"), QString::fromUtf8("contains(Name,'O''Neil & Co #1 +50% ñ')"));
         QCOMPARE(req.query("$top"), QString("100"));
+    }
+
+    void onlyHttpsOrLoopbackHttp_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://erp.example.com/api" << true;
+        QTest::newRow("HTTPS upper-case") << "HTTPS://erp.example.com" << true;
+        QTest::newRow("http to a host") << "http://erp.example.com" << false;
+        QTest::newRow("http to an address") << "http://192.168.1.10:8080" << false;
+        QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:8080" << true;
+        QTest::newRow("http to 127.0.0.2") << "http://127.0.0.2" << true;
+        QTest::newRow("http to ::1") << "http://[::1]:8080" << true;
+        QTest::newRow("http to localhost") << "http://localhost:8080" << true;
+        QTest::newRow("look-alike host") << "http://127.0.0.1.example.com" << false;
+        QTest::newRow("other scheme") << "ftp://erp.example.com" << false;
+        QTest::newRow("no scheme") << "erp.example.com" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void onlyHttpsOrLoopbackHttp()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        QCOMPARE(http::isSecureServerAddress(QUrl(address)), allowed);
+    }
+
+    void plainHttpIsRefusedBeforeSending()
+    {
+        // The password must never leave in clear: nothing is even looked up.
+        QVERIFY_THROWS_EXCEPTION(HttpInsecureAddressError,
+                                 async::waitFor(http::postJson(QUrl("http://erp.example.invalid/api/v1/auth/tokens"),
+                                                               {{"Content-Type", "application/json"}},
+                                                               Json{{"userName", "u"}, {"password", "p"}})));
+    }
+
+    void silentServerTimesOut()
+    {
+        // Accepts connections and never answers; loopback http is allowed.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket *> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = silent.nextPendingConnection())
+                held.append(socket);
+        });
+        HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
+        const QString base = QString("http://127.0.0.1:%1").arg(silent.serverPort());
+        try {
+            async::waitFor(http::postJson(QUrl(base + "/api/v1/models/C_Order"), {{"Content-Type", "application/json"}},
+                                          Json{{"DocumentNo", "A-1"}}));
+            QFAIL("expected a time-out");
+        } catch (const HttpTimeoutError &e) {
+            // The order went out whole: it may exist on the server.
+            QVERIFY(e.requestSent());
+        }
+        QCOMPARE(held.size(), 1);
+
+        // A TLS peer that never shakes hands: nothing was sent. Still a
+        // connection failure for the callers that look for one.
+        const QString tls = QString("https://127.0.0.1:%1").arg(silent.serverPort());
+        try {
+            async::waitFor(http::get(QUrl(tls + "/api/v1/models/C_Tax")));
+            QFAIL("expected a time-out");
+        } catch (const HttpConnectionError &e) {
+            const auto *timeout = dynamic_cast<const HttpTimeoutError *>(&e);
+            QVERIFY(timeout);
+            QVERIFY(!timeout->requestSent());
+        }
+        HttpSettings::setTransferTimeout(std::chrono::seconds(60));
+    }
+
+    void redirectsStayWithinTheOrigin()
+    {
+        FakeServer elsewhere;
+        QVERIFY(elsewhere.start());
+        server.route("POST", "/api/v1/auth/tokens", [&](const FakeRequest &) {
+            FakeResponse r = FakeResponse::raw(307, "");
+            r.headers.append({"Location", (elsewhere.baseUrl() + "/api/v1/auth/tokens").toUtf8()});
+            return r;
+        });
+        server.route("GET", "/moved", [&](const FakeRequest &) {
+            FakeResponse r = FakeResponse::raw(302, "");
+            r.headers.append({"Location", (server.baseUrl() + "/here").toUtf8()});
+            return r;
+        });
+        server.route("GET", "/here", [](const FakeRequest &) { return FakeResponse::json(Json{{"ok", true}}); });
+
+        // The redirect comes back as the answer or as a refusal; never followed.
+        try {
+            const HttpResponse signIn = async::waitFor(http::postJson(QUrl(server.baseUrl() + "/api/v1/auth/tokens"),
+                                                                      {{"Content-Type", "application/json"}},
+                                                                      Json{{"userName", "u"}, {"password", "p"}}));
+            QVERIFY(signIn.status != 200);
+        } catch (const HttpTransportError &) {
+        }
+        QTest::qWait(100);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        // Within the same server a redirect is still followed.
+        const HttpResponse moved = async::waitFor(http::get(QUrl(server.baseUrl() + "/moved"), {{"Authorization", "Bearer t"}}));
+        QCOMPARE(moved.status, 200);
+        QCOMPARE(server.lastRequest().path, QString("/here"));
+    }
+
+    void oversizedAndNestedAnswersFail()
+    {
+        server.route("GET", "/big", [](const FakeRequest &) {
+            return FakeResponse::raw(200, QByteArray(2 * 1024 * 1024, ' ') + "{}");
+        });
+        server.route("GET", "/deep", [](const FakeRequest &) {
+            return FakeResponse::raw(200, QByteArray(30000, '[') + QByteArray(30000, ']'));
+        });
+        HttpSettings::setMaxAnswerBytes(1024 * 1024);
+        QVERIFY_THROWS_EXCEPTION(HttpAnswerTooLargeError, async::waitFor(http::get(QUrl(server.baseUrl() + "/big"))));
+        HttpSettings::setMaxAnswerBytes(HttpSettings::kDefaultMaxAnswerBytes);
+        QCOMPARE(async::waitFor(http::get(QUrl(server.baseUrl() + "/big"))).status, 200);
+
+        const HttpResponse deep = async::waitFor(http::get(QUrl(server.baseUrl() + "/deep")));
+        QVERIFY_THROWS_EXCEPTION(json::DepthError, deep.json());
+    }
+
+    void logLinesCutLongBodies()
+    {
+        const QString page = QString(5000, QLatin1Char('x'));
+        const QString cut = http::bodyForLog(page);
+        QVERIFY(cut.startsWith(QString(http::kLogBodyChars, QLatin1Char('x'))));
+        QVERIFY(cut.size() < http::kLogBodyChars + 40);
+        QVERIFY(cut.contains(QStringLiteral("2952")));
+        QCOMPARE(http::bodyForLog(QStringLiteral("short")), QStringLiteral("short"));
     }
 };
 

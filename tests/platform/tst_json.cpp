@@ -36,6 +36,53 @@ private slots:
         QVERIFY(!json::integer(row, "missing").has_value());
         QCOMPARE(json::text(row, "id", "fallback"), QString("fallback"));
     }
+
+    void rangeCheckedIntegers_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("truncate");
+        QTest::addColumn<QString>("expected");   // empty: nothing
+        QTest::newRow("int") << QByteArray("42") << false << "42";
+        QTest::newRow("int64 min") << QByteArray("-9223372036854775808") << false << "-9223372036854775808";
+        QTest::newRow("int64 max") << QByteArray("9223372036854775807") << false << "9223372036854775807";
+        QTest::newRow("uint64 max") << QByteArray("18446744073709551615") << false << "";
+        QTest::newRow("just above int64") << QByteArray("9223372036854775808") << false << "";
+        QTest::newRow("1e300") << QByteArray("1e300") << true << "";
+        QTest::newRow("-1e300") << QByteArray("-1e300") << true << "";
+        QTest::newRow("2^63 as float") << QByteArray("9.223372036854775808e18") << true << "";
+        QTest::newRow("whole float") << QByteArray("7.0") << false << "7";
+        QTest::newRow("fraction refused") << QByteArray("7.5") << false << "";
+        QTest::newRow("fraction truncated") << QByteArray("-7.9") << true << "-7";
+        QTest::newRow("text is not a number") << QByteArray("\"7\"") << false << "";
+    }
+    void rangeCheckedIntegers()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, truncate);
+        QFETCH(QString, expected);
+        const auto got = json::int64Of(json::parse(number), truncate ? json::Fraction::Truncate : json::Fraction::Reject);
+        QCOMPARE(got ? QString::number(*got) : QString(), expected);
+    }
+
+    void outOfRangeIdsCountAsMissing()
+    {
+        const Json row = json::parse(R"({"a":1e300,"b":18446744073709551615,"c":{"id":1e300}})");
+        QVERIFY(!json::integer(row, "a").has_value());
+        QVERIFY(!json::integer(row, "b").has_value());
+        QVERIFY(!json::refId(row, "c").has_value());
+    }
+
+    void nestingIsBounded()
+    {
+        auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+        QVERIFY(json::tryParse(nested(json::kMaxDepth)).has_value());
+        QVERIFY(!json::tryParse(nested(json::kMaxDepth + 1)).has_value());
+        // A 60 KB answer nested 30 000 deep is refused before anything walks it.
+        QVERIFY_THROWS_EXCEPTION(json::DepthError, json::parse(nested(30000)));
+        // Brackets inside texts are not nesting.
+        const QByteArray inText = "{\"a\":\"" + QByteArray(200, '[') + "\\\"{\"}";
+        QCOMPARE(json::parse(inText)["a"].get<std::string>().size(), size_t(202));
+    }
 };
 
 QUENFOLD_TEST_MAIN(TestJson)

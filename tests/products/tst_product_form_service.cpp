@@ -88,7 +88,7 @@ private slots:
         QTest::newRow("no codes") << "" << "" << "SKU eq ''"
                                   << R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
                                      R"("Value":"Café","IsSold":true,"ProductType":"I"})";
-        QTest::newRow("quoted sku") << "O'B-1" << "7501" << "SKU eq 'O''B-1'"
+        QTest::newRow("quoted sku") << "O'B-1" << "7501" << "contains(SKU,'O_B-1')"
                                     << R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
                                        R"("SKU":"O'B-1","UPC":"7501","Value":"O'B-1","IsSold":true,"ProductType":"I"})";
     }

@@ -12,6 +12,7 @@
 #include "shared/cache/local_cache_storage.h"
 #include "support/test_environment.h"
 
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -460,6 +461,26 @@ private slots:
         auto box = async::waitFor(store.openBox("held"));
         async::waitFor(box->put("k", StoredValue::integer(1)));
         QCOMPARE(box->length(), 1);
+        async::waitFor(box->close());
+    }
+
+    void boxFilesArePrivate()
+    {
+        // Boxes hold customers' names, tax ids and addresses.
+        const QString home = testenv::root() + "/private" + QString::number(++counter) + "/boxes";
+        DorvekImpl store;
+        store.init(home);
+        auto box = async::waitFor(store.openBox("bpartner_cache_v1"));
+        async::waitFor(box->put("k", StoredValue::text("Ana")));
+        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        for (const char *file : {"/bpartner_cache_v1.dorvek", "/bpartner_cache_v1.lock"}) {
+            const QFileInfo info(home + file);
+            QVERIFY2(info.exists(), file);
+            QCOMPARE(info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), owner);
+        }
+        const QFileInfo folder(home);
+        QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
         async::waitFor(box->close());
     }
 

@@ -115,7 +115,8 @@ private slots:
         QVERIFY(POS::docTypesComplete[2].at("FE_tipoDocumento").is_null());
         QCOMPARE(POS::docTypesComplete[2].at("DocSubTypeSO").get<std::string>(), "SO");
         QCOMPARE(server.requestsTo("GET", "/api/v1/models/C_DocType").first().rawQuery,
-                 QStringLiteral("$filter=DocBaseType%20eq%20%27SOO%27&$orderby=Name&$select=Name%2CDocSubTypeSO%2CFE_tipoDocumento"));
+                 QStringLiteral("$filter=DocBaseType%20eq%20%27SOO%27&$orderby=Name&$select=Name%2CDocSubTypeSO%2CFE_tipoDocumento"
+                                "&$top=100&$skip=0"));
         QCOMPARE(server.countTo("GET", "/api/v1/models/QVR_POSPrinterConfig"), 0);
 
         // A later silent sign-in keeps the price list found before.

@@ -19,6 +19,7 @@
 #include "views/Auth/sign_in.h"
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryFile>
 #include <unistd.h>
 
@@ -129,6 +130,37 @@ private slots:
         });
         QVERIFY(!async::waitFor(preAuth(userName, QStringLiteral("wrong"))));
         QVERIFY(loggedPrefix(QStringLiteral("preAuth Error: 401, {"), QStringLiteral("preAuth")));
+    }
+
+    void failedPreAuthLogsItsCause_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("html page") << "html" << "parse";
+        QTest::newRow("no server there") << "closed" << "/api/v1/auth/tokens";
+        QTest::newRow("plain http") << "http" << "https";
+    }
+    void failedPreAuthLogsItsCause()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        if (fault == "html") {
+            server.route("POST", "/api/v1/auth/tokens", [](const FakeRequest &) {
+                return FakeResponse::raw(200, "<html><body>Portal</body></html>", "text/html");
+            });
+        } else if (fault == "closed") {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            EndPoints::baseURL = QStringLiteral("https://127.0.0.1:%1").arg(probe.serverPort());
+        } else {
+            EndPoints::baseURL = QStringLiteral("http://erp.example.invalid");
+        }
+        QVERIFY(!async::waitFor(preAuth(userName, password)));
+        const LogEntry &entry = CurrentLogMessage::log.last();
+        QCOMPARE(entry.tag, QStringLiteral("preAuth"));
+        QVERIFY2(entry.message.startsWith(QStringLiteral("preAuth Excepción: ")), qPrintable(entry.message));
+        QVERIFY2(entry.message.contains(cause), qPrintable(entry.message));
+        QVERIFY(!entry.message.contains(password));
     }
 
     void getRolesFailures()

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QLocalSocket>
 #include <QtTest>
 
 namespace {
@@ -254,6 +255,20 @@ private slots:
         QTRY_VERIFY(forwarded);
         QCOMPARE(made, 3);
         QCOMPARE(app.navigator()->depth(), 1);
+    }
+
+    void deepLinkPeerWithoutNewlineIsClosed()
+    {
+        DeepLinkReceiver::setLineTimeoutForTests(200);
+        DeepLinkReceiver receiver({"quenfold"});
+        QVERIFY(receiver.listen());
+        QLocalSocket peer;
+        peer.connectToServer(DeepLinkReceiver::socketName());
+        QVERIFY(peer.waitForConnected(2000));
+        peer.write("quenfold://login");   // no newline, ever
+        peer.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 3000);
+        DeepLinkReceiver::setLineTimeoutForTests(0);
     }
 
     void navigatorOperations()

@@ -157,8 +157,14 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
     fake.insert("M_PriceList", own({{"id", kPriceListId}, {"Name", "Precios de venta"}, {"IsSOPriceList", true},
                                     {"IsDefault", true}, {"C_Currency_ID", 100}, {"PricePrecision", 2},
                                     {"IsTaxIncluded", false}}));
+    // An expired and a future version around the one in force, the old one
+    // listed first as the server lists an unordered expand.
+    fake.insert("M_PriceList_Version", own({{"id", kPriceListVersionId - 2}, {"Name", "Precios 2023"},
+                                            {"M_PriceList_ID", kPriceListId}, {"ValidFrom", "2023-01-01"}}));
     fake.insert("M_PriceList_Version", own({{"id", kPriceListVersionId}, {"Name", "Precios 2024"},
                                             {"M_PriceList_ID", kPriceListId}, {"ValidFrom", "2024-01-01"}}));
+    fake.insert("M_PriceList_Version", own({{"id", kPriceListVersionId - 1}, {"Name", "Precios 2099"},
+                                            {"M_PriceList_ID", kPriceListId}, {"ValidFrom", "2099-01-01"}}));
 
     // Document types.
     const qint64 posOrder = fake.insert("C_DocType", own({{"Name", "Orden POS"}, {"DocBaseType", "SOO"},

@@ -83,6 +83,7 @@ QString propertyLabel(const QString &column)
 
 FakeIdempiere::FakeIdempiere(QObject *parent) : QObject(parent)
 {
+    m_tokenClock.start();
     const QList<QPair<QString, QString>> references = {
         {"C_DocTypeRefund_ID", "C_DocType"},   {"C_DocTypeTarget_ID", "C_DocType"},
         {"C_BPartnerCashTrx_ID", "C_BPartner"}, {"POS_Discount_Charge_ID", "C_Charge"},
@@ -411,9 +412,9 @@ std::vector<Json> FakeIdempiere::query(const Table &t, const Options &options, c
     try {
         filter = odata::Filter::parse(options.filter);
     } catch (const odata::FilterError &e) {
-        const bool unknownFunction = e.kind == odata::FilterError::Kind::UnknownFunction;
-        throw Refusal{unknownFunction ? 500 : 400,
-                      unknownFunction ? QStringLiteral("Internal Server Error") : QStringLiteral("Bad Request"),
+        const bool serverError = e.kind != odata::FilterError::Kind::Syntax;
+        throw Refusal{serverError ? 500 : 400,
+                      serverError ? QStringLiteral("Internal Server Error") : QStringLiteral("Bad Request"),
                       QString::fromStdString(e.what())};
     }
     std::vector<Json> all = source ? *source : rowsOf(t);
@@ -557,6 +558,13 @@ void FakeIdempiere::registerRoutes()
     }
 }
 
+std::optional<qint64> FakeIdempiere::tokenExpiry() const
+{
+    if (!m_tokenLifetime)
+        return std::nullopt;
+    return m_tokenClock.elapsed() + m_tokenLifetime->count();
+}
+
 std::optional<FakeSession> FakeIdempiere::sessionOf(const FakeRequest &request) const
 {
     const QByteArray header = request.header("authorization");
@@ -564,6 +572,8 @@ std::optional<FakeSession> FakeIdempiere::sessionOf(const FakeRequest &request) 
         return std::nullopt;
     auto it = m_accessTokens.find(QString::fromLatin1(header.mid(7).trimmed()));
     if (it == m_accessTokens.end())
+        return std::nullopt;
+    if (it->expiresAtMs && m_tokenClock.elapsed() >= *it->expiresAtMs)
         return std::nullopt;
     return *it;
 }
@@ -580,7 +590,8 @@ FakeResponse FakeIdempiere::modelsGet(const FakeRequest &request)
     const Options options = parseOptions(request.queryItems);
     const auto indexed = indexedQuery(*t, options);
     const std::vector<Json> &rows = *indexed;
-    const qint64 top = options.top.value_or(kDefaultTop);
+    // The server cuts every page to 100 rows, whatever $top asks.
+    const qint64 top = std::min<qint64>(options.top.value_or(kDefaultTop), kDefaultTop);
     const qint64 skip = options.skip.value_or(0);
     Json list = Json::array();
     for (qint64 i = skip; i < qint64(rows.size()) && i - skip < top; ++i)
@@ -797,6 +808,7 @@ QString FakeIdempiere::signIn(const QString &userName, qint64 clientId, qint64 r
         FakeSession s{user.userId, user.name, client->id, role->id, org->id,
                       org->warehouses.isEmpty() ? 0 : org->warehouses.first().id};
         const QString token = randomToken();
+        s.expiresAtMs = tokenExpiry();
         m_accessTokens.insert(token, s);
         return QStringLiteral("Bearer ") + token;
     }
@@ -847,7 +859,7 @@ FakeResponse FakeIdempiere::tokens(const FakeRequest &request)
         return FakeResponse::error(401, QStringLiteral("Authenticate error"),
                                    QStringLiteral("The user may not sign in with this client, role, organization and warehouse"));
     const QString token = randomToken();
-    m_accessTokens.insert(token, {user->userId, user->name, clientId, roleId, orgId, warehouseId});
+    m_accessTokens.insert(token, {user->userId, user->name, clientId, roleId, orgId, warehouseId, tokenExpiry()});
     Json answer = Json::object();
     answer["userId"] = user->userId;
     answer["language"] = body->value("parameters", Json::object()).value("language", std::string("en_US"));

@@ -11,10 +11,12 @@
 #include "support/fake_server.h"
 #include "support/odata_filter.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +69,7 @@ struct FakeSession
     qint64 roleId = 0;
     qint64 organizationId = 0;
     qint64 warehouseId = 0;
+    std::optional<qint64> expiresAtMs;  // on the fake's token clock; none: never
 };
 
 class FakeIdempiere : public QObject
@@ -129,6 +132,10 @@ public:
     // switch that check off.
     void setAuthRequired(bool required) { m_authRequired = required; }
     std::optional<FakeSession> sessionOf(const FakeRequest &request) const;
+    // The server's own token lifetime, fixed for each access token when it is
+    // issued: past it the token gets the bare 401, whatever the client
+    // thinks. None (the default) never ends one.
+    void setTokenLifetime(std::optional<std::chrono::milliseconds> lifetime) { m_tokenLifetime = lifetime; }
 
     // Without $top at most this many rows come back.
     static constexpr int kDefaultTop = 100;
@@ -162,6 +169,7 @@ private:
     FakeResponse tokens(const FakeRequest &request);
     FakeResponse authList(const FakeRequest &request, const QString &what);
 
+    std::optional<qint64> tokenExpiry() const;
     Table *table(const QString &name);
     const Table *table(const QString &name) const;
     Table &ensureTable(const QString &name);
@@ -193,6 +201,8 @@ private:
     QHash<QString, QString> m_preAuthTokens;    // token -> user name
     QHash<QString, FakeSession> m_accessTokens;
     bool m_authRequired = true;
+    std::optional<std::chrono::milliseconds> m_tokenLifetime;
+    QElapsedTimer m_tokenClock;
 };
 
 struct FakeIdempiere::Options::Expand

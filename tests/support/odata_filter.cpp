@@ -50,12 +50,22 @@ QList<Token> tokenize(const QString &s)
                 if (i >= n)
                     syntax(QStringLiteral("unterminated text"), start);
                 if (s[i] == '\'') {
-                    if (i + 1 < n && s[i + 1] == '\'') { text += '\''; i += 2; continue; }
+                    // Bound as written: the doubled quote stays two quotes.
+                    if (i + 1 < n && s[i + 1] == '\'') { text += QStringLiteral("''"); i += 2; continue; }
                     ++i;
                     break;
                 }
                 text += s[i++];
             }
+            int depth = 0;
+            for (const QChar ch : text) {
+                depth += ch == '(' ? 1 : (ch == ')' ? -1 : 0);
+                if (depth < 0)
+                    break;
+            }
+            if (depth != 0)
+                throw FilterError(FilterError::Kind::ServerError,
+                                  QStringLiteral("Unbalanced parenthesis in the value at %1").arg(start).toStdString());
             out.append({Token::Kind::Text, text, start});
             continue;
         }
@@ -223,6 +233,29 @@ private:
     int m_pos = 0;
 };
 
+// SQL LIKE: "_" matches one character, "%" any run (also none).
+bool likeMatch(const QString &text, const QString &pattern)
+{
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '%') {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '%')
+        ++p;
+    return p == pattern.size();
+}
+
 bool truthy(const Json &v) { return v.is_boolean() && v.get<bool>(); }
 
 QString asText(const Json &v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
@@ -283,9 +316,9 @@ Json evaluate(const Node &node, const ColumnResolver &resolve)
         if (!args[0].is_string() || !args[1].is_string())
             return false;
         const QString hay = asText(args[0]), needle = asText(args[1]);
-        if (node.name == "contains") return hay.contains(needle);
-        if (node.name == "startswith") return hay.startsWith(needle);
-        return hay.endsWith(needle);
+        if (node.name == "contains") return likeMatch(hay, QLatin1Char('%') + needle + QLatin1Char('%'));
+        if (node.name == "startswith") return likeMatch(hay, needle + QLatin1Char('%'));
+        return likeMatch(hay, QLatin1Char('%') + needle);
     }
     }
     return nullptr;

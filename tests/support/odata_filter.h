@@ -1,9 +1,12 @@
 #pragma once
 // The "$filter" language of the REST models, as far as the client uses it:
 // eq, ne (also neq), gt, ge, lt, le, and, or, not, parentheses, contains(),
-// startswith(), endswith(), tolower(), toupper(), quoted text with doubled
-// single quotes, numbers, true, false and null. Keywords are case-blind
-// ("AND" works as "and").
+// startswith(), endswith(), tolower(), toupper(), quoted text, numbers,
+// true, false and null. Keywords are case-blind ("AND" works as "and").
+// As the real server does, quoted text is bound as written (a doubled quote
+// stays two quotes), an unbalanced parenthesis inside it is a server error,
+// and the text searches match like SQL LIKE: "_" is any one character and
+// "%" any run of characters.
 #include "platform/json.h"
 
 #include <QString>
@@ -16,7 +19,7 @@ namespace odata {
 class FilterError : public std::runtime_error
 {
 public:
-    enum class Kind { Syntax, UnknownFunction };
+    enum class Kind { Syntax, UnknownFunction, ServerError };
     FilterError(Kind kind, const std::string &message) : std::runtime_error(message), kind(kind) {}
     Kind kind;
 };

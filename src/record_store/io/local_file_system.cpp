@@ -124,9 +124,12 @@ public:
         case Mode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
         }
         const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), flags, 0644);
+        // Boxes hold customers' names, tax ids and addresses: owner only.
+        const int fd = ::open(native.constData(), flags, 0600);
         if (fd < 0)
             fail("Cannot open file", path);
+        if (mode != Mode::Read)
+            (void)::fchmod(fd, 0600); // a file made by an older version keeps its old mode otherwise
         auto file = std::make_unique<LocalFile>(fd, path);
         if (mode == Mode::WriteAppend)
             file->setPosition(file->length());
@@ -140,6 +143,7 @@ public:
     {
         if (!QDir().mkpath(path))
             throw FileSystemError("Creation failed", path, EIO);
+        (void)::chmod(QFile::encodeName(path).constData(), 0700);
     }
 
     void rename(const QString &from, const QString &to) override

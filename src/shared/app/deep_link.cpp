@@ -4,10 +4,17 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <unistd.h>
 
 namespace {
 constexpr int maxLinkBytes = 8192;
+int g_lineTimeoutMs = DeepLinkReceiver::kLineTimeoutMs;
+}
+
+void DeepLinkReceiver::setLineTimeoutForTests(int milliseconds)
+{
+    g_lineTimeoutMs = milliseconds > 0 ? milliseconds : kLineTimeoutMs;
 }
 
 DeepLinkReceiver::DeepLinkReceiver(const QStringList &arguments, QObject *parent)
@@ -17,6 +24,8 @@ DeepLinkReceiver::DeepLinkReceiver(const QStringList &arguments, QObject *parent
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // A peer that never ends its line must not hold the socket for ever.
+            QTimer::singleShot(g_lineTimeoutMs, socket, [socket] { socket->abort(); socket->deleteLater(); });
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (!socket->canReadLine()) {
                     if (socket->bytesAvailable() > maxLinkBytes)

@@ -28,6 +28,10 @@ public:
     // The socket path: in the user's runtime folder, the user's own.
     static QString socketName();
 
+    // A connection that has not sent its line by then is closed.
+    static constexpr int kLineTimeoutMs = 3000;
+    static void setLineTimeoutForTests(int milliseconds);
+
 signals:
     void linkReceived(const QUrl &link);
     void streamError(const QString &error);

@@ -1,5 +1,7 @@
 #include "views/Auth/login_page.h"
 
+#include "platform/http_client.h"
+
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
@@ -405,6 +407,12 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
 void LoginPage::confirmServerDialog(ModalOverlay *dialog)
 {
     QPointer<ModalOverlay> guard(dialog);
+    // The password and the token must not travel in clear: the dialog stays
+    // open until the address is https (or http to this computer).
+    if (!http::isSecureServerAddress(QUrl(m_state->serverAddress().trimmed()))) {
+        ToastMessage::show(this, tx("serverNotSecure"), ToastType::failure);
+        return;
+    }
     m_state->confirmServerDialog();
     if (!guard || guard->isDismissed() || !isScreenShown(this))
         return;

@@ -1,10 +1,13 @@
 #include "views/Auth/pos_loader.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
+#include "API/paged_read.h"
 #include "API/pos.h"
 #include "API/server_read.h"
 #include "API/session_state.h"
 #include "API/token.h"
+#include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
@@ -17,7 +20,7 @@ namespace {
 const QString levelError = QStringLiteral("ERROR");
 
 QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
-QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + r.text(); }
+QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + r.logText(); }
 QString num(qint64 n) { return QString::number(n); }
 
 using serverread::contentTypeJson;
@@ -94,22 +97,54 @@ std::optional<qint64> bankAccountOf(const Json &row)
 
 } // namespace
 
-QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId)
+QString priceListVersionsExpand() { return QStringLiteral("M_PriceList_Version($orderby=ValidFrom desc)"); }
+
+std::optional<qint64> versionInForce(const Json &versions, const QDate &today)
+{
+    if (!versions.is_array())
+        return std::nullopt;
+    std::optional<qint64> chosen;
+    QDate chosenFrom;
+    bool chosenDated = false;
+    for (const Json &version : versions) {
+        const auto id = json::integer(version, "id");
+        if (!id)
+            continue;
+        // "yyyy-MM-dd" or a date-time: the date part decides.
+        const QDate from = QDate::fromString(json::text(version, "ValidFrom").left(10), Qt::ISODate);
+        if (from.isValid() && from > today)
+            continue;
+        const bool better = !chosen || (from.isValid() && (!chosenDated || from > chosenFrom));
+        if (better) {
+            chosen = id;
+            chosenFrom = from;
+            chosenDated = from.isValid();
+        }
+    }
+    return chosen;
+}
+
+QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool renewOn401)
 {
     const QString tag = QStringLiteral("_getMPriceListVersion");
     try {
         const QUrl url = query::Url(EndPoints::mPriceList())
                              .filter(QStringLiteral("M_PriceList_ID eq ") + num(priceListId))
-                             .expand(QStringLiteral("M_PriceList_Version"))
+                             .expand(priceListVersionsExpand())
                              .url();
-        const HttpResponse r = co_await read(url, contentTypeJson);
+        // No co_await inside ?: — GCC mishandles the temporaries there.
+        HttpResponse r;
+        if (renewOn401)
+            r = co_await api::authorizedGet(url, contentTypeJson);
+        else
+            r = co_await read(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
             const Json &row = serverread::firstRecord(page);
             auto it = row.find("M_PriceList_Version");
             if (it == row.end() || !it->is_array() || it->empty())
                 co_return std::nullopt;
-            co_return json::integer(it->front(), "id");
+            co_return versionInForce(*it, Clock::now().date());
         }
         CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + statusAndBody(r), tag, levelError);
     } catch (const std::exception &e) {
@@ -121,14 +156,18 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId)
 QCoro::Task<> fetchTaxs()
 {
     try {
-        const HttpResponse r = co_await read(query::strictUrl(EndPoints::cTax()), contentTypeUtf8);
-        if (r.status != 200)
-            throw std::runtime_error(("Error al cargar los impuestos: " + num(r.status)).toStdString());
-        const Json page = serverread::decodeUtf8(r);
-        if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
-            throw std::runtime_error("respuesta sin records");
+        const serverread::AllPages all = co_await serverread::readAllPages(
+            query::Url(EndPoints::cTax()), [](QUrl url) { return read(std::move(url), contentTypeUtf8); },
+            [](const HttpResponse &r) {
+                Json page = serverread::decodeUtf8(r);
+                if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
+                    throw std::runtime_error("respuesta sin records");
+                return page;
+            });
+        if (all.failed)
+            throw std::runtime_error(("Error al cargar los impuestos: " + num(all.failed->status)).toStdString());
         QMap<qint64, TaxRecord> taxes;
-        for (const Json &row : page.at("records")) {
+        for (const Json &row : all.records) {
             const auto category = refIdOf(row, "C_TaxCategory_ID");
             if (!category)
                 continue; // a tax without a category cannot be looked up by one
@@ -162,7 +201,7 @@ QCoro::Task<> _loadDiscountTaxConfig()
                                                   contentTypeUtf8);
         if (charge.status != 200)
             throw LoadFailure(QStringLiteral("No se pudo consultar C_Charge: ") + num(charge.status) + QStringLiteral(" ")
-                              + charge.text());
+                              + charge.logText());
         const Json chargePage = serverread::decodeUtf8(charge);
         const Json chargeRows = serverread::records(chargePage);
         std::optional<qint64> categoryId;
@@ -187,7 +226,7 @@ QCoro::Task<> _loadDiscountTaxConfig()
                                                     contentTypeUtf8);
         if (category.status != 200)
             throw LoadFailure(QStringLiteral("No se pudo consultar C_TaxCategory: ") + num(category.status)
-                              + QStringLiteral(" ") + category.text());
+                              + QStringLiteral(" ") + category.logText());
         const Json categoryRows = serverread::records(serverread::decodeUtf8(category));
         Json taxes = Json::array();
         if (!categoryRows.empty() && categoryRows.front().is_object()) {
@@ -334,18 +373,21 @@ QCoro::Task<> _getCDocTypeComplete()
 {
     const QString tag = QStringLiteral("_getCDocTypeComplete");
     try {
-        const HttpResponse r = co_await read(query::Url(EndPoints::cDocType())
-                                                 .filter(QStringLiteral("DocBaseType eq 'SOO'"))
-                                                 .orderBy(QStringLiteral("Name"))
-                                                 .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento"))
-                                                 .url(),
-                                             contentTypeJson);
-        if (r.status == 200) {
-            const Json page = serverread::decodeDeclared(r);
-            if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
-                throw std::runtime_error("respuesta sin records");
+        const serverread::AllPages all = co_await serverread::readAllPages(
+            query::Url(EndPoints::cDocType())
+                .filter(QStringLiteral("DocBaseType eq 'SOO'"))
+                .orderBy(QStringLiteral("Name"))
+                .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento")),
+            [](QUrl url) { return read(std::move(url), contentTypeJson); },
+            [](const HttpResponse &r) {
+                Json page = serverread::decodeDeclared(r);
+                if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
+                    throw std::runtime_error("respuesta sin records");
+                return page;
+            });
+        if (!all.failed) {
             QList<Json> list;
-            for (const Json &row : page.at("records")) {
+            for (const Json &row : all.records) {
                 const auto id = json::integer(row.at("id"));
                 if (!id)
                     throw std::runtime_error("id inválido");
@@ -355,7 +397,7 @@ QCoro::Task<> _getCDocTypeComplete()
             POS::docTypesComplete = list;
             co_return;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + statusAndBody(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + statusAndBody(*all.failed), tag, levelError);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + err(e), tag, levelError);
     }
@@ -374,7 +416,7 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
                                              contentTypeUtf8);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error al cargar loadPOSData, código: ") + num(r.status)
-                                       + QStringLiteral(", detalle: ") + r.text(),
+                                       + QStringLiteral(", detalle: ") + r.logText(),
                                    tag, levelError);
             co_return;
         }

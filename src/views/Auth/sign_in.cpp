@@ -27,7 +27,7 @@ HttpHeaders jsonOnly() { return {{"Content-Type", serverread::contentTypeJson}};
 
 QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
-QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + r.text(); }
+QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + r.logText(); }
 
 qint64 requireId(const std::optional<qint64> &id, const char *what)
 {
@@ -100,8 +100,11 @@ QCoro::Task<std::optional<Json>> preAuth(QString userName, QString password)
             co_return answer;
         }
         CurrentLogMessage::add(QStringLiteral("preAuth Error: ") + statusAndBody(r), QStringLiteral("preAuth"), levelError);
-    } catch (const std::exception &) {
-        // No connection or an unreadable answer: the login screen tells the user.
+    } catch (const std::exception &e) {
+        // The login screen shows only "invalid credentials"; the cause (TLS,
+        // a wrong host, an HTML page) goes to the log. The error texts carry
+        // the address without its query and never the body sent.
+        CurrentLogMessage::add(QStringLiteral("preAuth Excepción: ") + err(e), QStringLiteral("preAuth"), levelError);
     }
     co_return std::nullopt;
 }

@@ -57,7 +57,7 @@ QCoro::Task<bool> _loadUserData()
             co_return true;
         }
         CurrentLogMessage::add(QStringLiteral("Error al cargar loadUserData, codigo: ") + num(r.status)
-                                   + QStringLiteral(", detalle: ") + r.text(),
+                                   + QStringLiteral(", detalle: ") + r.logText(),
                                tag, levelError);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción en _loadUserData: ") + err(e), tag, levelError);
@@ -78,7 +78,7 @@ QCoro::Task<bool> _loadPOSPrinterData()
                                              serverread::contentTypeUtf8);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error al cargar _loadPOSPrinterData, codigo: ") + num(r.status)
-                                       + QStringLiteral(", detalle: ") + r.text(),
+                                       + QStringLiteral(", detalle: ") + r.logText(),
                                    tag, levelError);
             co_return false;
         }
@@ -149,7 +149,7 @@ QCoro::Task<std::optional<qint64>> _getChartIDByName(QString name)
                 throw std::runtime_error("id inválido");
             co_return id;
         }
-        CurrentLogMessage::add(prefix + QString::number(r.status) + QStringLiteral(", ") + r.text(), tag, levelError);
+        CurrentLogMessage::add(prefix + QString::number(r.status) + QStringLiteral(", ") + r.logText(), tag, levelError);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(prefix + err(e), tag, levelError);
     }
@@ -173,7 +173,7 @@ QCoro::Task<bool> _posTenderExists()
         co_return *count > 0;
     }
     CurrentLogMessage::add(QStringLiteral("Error al verificar existencia de PosTenderExists: ") + QString::number(r.status)
-                               + QStringLiteral(", ") + r.text(),
+                               + QStringLiteral(", ") + r.logText(),
                            QStringLiteral("_posTenderExists"), levelError);
     co_return false;
 }

@@ -1,6 +1,8 @@
 #include "views/Home/bpartner/bpartner_form_service.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
+#include "API/paged_read.h"
 #include "API/token.h"
 #include "platform/http_client.h"
 #include "platform/query.h"
@@ -27,12 +29,64 @@ void printLine(const QString &line)
 }
 
 // Without an access token nothing is sent.
-HttpHeaders headers(const QByteArray &contentType)
+void requireToken()
 {
     if (!Token::authorization)
         throw std::runtime_error("No hay token de acceso");
-    return {{QByteArrayLiteral("Content-Type"), contentType},
-            {QByteArrayLiteral("Authorization"), Token::authorization->toUtf8()}};
+}
+
+QCoro::Task<HttpResponse> getAuthorized(QUrl url, QByteArray contentType)
+{
+    requireToken();
+    co_return co_await api::authorizedGet(std::move(url), std::move(contentType));
+}
+
+QCoro::Task<HttpResponse> postAuthorized(QUrl url, QByteArray contentType, Json body)
+{
+    requireToken();
+    co_return co_await api::authorizedPostJson(std::move(url), std::move(contentType), std::move(body));
+}
+
+QCoro::Task<HttpResponse> putAuthorized(QUrl url, QByteArray contentType, Json body)
+{
+    requireToken();
+    co_return co_await api::authorizedPutJson(std::move(url), std::move(contentType), std::move(body));
+}
+
+// Whether some row has exactly `text` in `column`. Text with ', ( or ) is
+// looked for through the wildcard form and compared here; other text keeps
+// the plain "eq" test and its row count. Nothing when the server refused
+// (printed with the prefix, unless it is empty).
+QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, QString text, QString extraFilter,
+                                                QString failurePrefix)
+{
+    QString filter = query::exactTextTerm(column, text);
+    if (!extraFilter.isEmpty())
+        filter += QStringLiteral(" and ") + extraFilter;
+    query::Url base = query::Url(EndPoints::model(table)).filter(filter);
+    if (!query::needsWildcard(text)) {
+        const HttpResponse r = co_await getAuthorized(base.url(), kJson);
+        if (r.status != 200) {
+            if (!failurePrefix.isEmpty())
+                printLine(failurePrefix + QStringLiteral("%1, %2").arg(r.status).arg(r.logText()));
+            co_return std::nullopt;
+        }
+        co_return json::integer(r.json(), "row-count").value_or(0) > 0;
+    }
+    base.select(column);
+    const serverread::AllPages all = co_await serverread::readAllPages(
+        base, [](QUrl url) { return getAuthorized(std::move(url), kJson); },
+        [](const HttpResponse &r) { return r.json(); });
+    if (all.failed) {
+        if (!failurePrefix.isEmpty())
+            printLine(failurePrefix + QStringLiteral("%1, %2").arg(all.failed->status).arg(all.failed->logText()));
+        co_return std::nullopt;
+    }
+    const std::string wanted = text.toStdString();
+    for (const Json &row : all.records)
+        if (row.is_object() && row.value(column.toStdString(), Json()) == Json(wanted))
+            co_return true;
+    co_return false;
 }
 
 std::string s(const QString &text) { return text.toStdString(); }
@@ -68,9 +122,9 @@ QCoro::Task<std::optional<std::vector<Json>>> lookup(ScreenContext context, QStr
 {
     try {
         co_await usuarioAuth(context);
-        const HttpResponse r = co_await http::get(query::strictUrl(url), headers(kJsonUtf8));
+        const HttpResponse r = co_await getAuthorized(query::strictUrl(url), kJsonUtf8);
         if (r.status != 200) {
-            printLine(QStringLiteral("Error: %1, %2").arg(r.status).arg(r.utf8()));
+            printLine(QStringLiteral("Error: %1, %2").arg(r.status).arg(r.logText()));
             co_return std::nullopt;
         }
         const Json body = json::parse(r.utf8().toUtf8());
@@ -171,16 +225,9 @@ Json bpartnerUpdateBody(const BPartnerChanges &c)
 
 QCoro::Task<bool> userExists(QString email)
 {
-    const QUrl url = query::Url(EndPoints::adUser())
-                         .filter(QStringLiteral("EMail eq '") + query::doubleQuotes(email) + QLatin1Char('\''))
-                         .url();
-    const HttpResponse r = co_await http::get(url, headers(kJson));
-    if (r.status != 200) {
-        printLine(QStringLiteral("Error al verificar usuario: %1, %2").arg(r.status).arg(r.utf8()));
-        co_return false;
-    }
-    const auto count = json::integer(r.json(), "row-count");
-    co_return count.value_or(0) > 0;
+    const auto taken = co_await exactTextTaken(QStringLiteral("AD_User"), QStringLiteral("EMail"), email, {},
+                                               QStringLiteral("Error al verificar usuario: "));
+    co_return taken.value_or(false);
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> getCBPGroup(ScreenContext context)
@@ -200,11 +247,11 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
         if (!customer.email.isEmpty() && co_await userExists(customer.email))
             co_return failure(QStringLiteral("Ya existe un usuario con este correo."));
 
-        const HttpResponse location = co_await http::postJson(query::strictUrl(EndPoints::cLocation()), headers(kJson),
+        const HttpResponse location = co_await postAuthorized(query::strictUrl(EndPoints::cLocation()), kJson,
                                                               oneKey("Address1", customer.address));
         if (location.status != 201) {
             printLine(QStringLiteral("Error al crear location: %1").arg(location.status));
-            printLine(location.utf8());
+            printLine(location.logText());
             co_return failure(QStringLiteral("Error al crear la dirección."));
         }
         const Json locationAnswer = location.json();
@@ -213,11 +260,11 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
         const qint64 locationId = locationAnswer["id"].get<qint64>();
 
         const HttpResponse createdAnswer =
-            co_await http::postJson(query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner"))), headers(kJson),
+            co_await postAuthorized(query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner"))), kJson,
                                     bpartnerCreateBody(customer, locationId));
         if (createdAnswer.status != 201) {
             printLine(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
-            printLine(createdAnswer.utf8());
+            printLine(createdAnswer.logText());
             co_return failure(QStringLiteral("Error al crear el cliente."));
         }
         const Json answer = createdAnswer.json();
@@ -258,26 +305,24 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
     try {
         co_await usuarioAuth(context);
 
-        const QUrl taxIdTest = query::Url(EndPoints::model(QStringLiteral("C_BPartner")))
-                                   .filter(QStringLiteral("TaxID eq '") + query::doubleQuotes(c.taxId)
-                                           + QStringLiteral("' and C_BPartner_ID neq ") + QString::number(c.id))
-                                   .url();
-        const HttpResponse taken = co_await http::get(taxIdTest, headers(kJson));
-        if (taken.status == 200 && json::integer(taken.json(), "row-count").value_or(0) > 0)
+        const auto taken = co_await exactTextTaken(QStringLiteral("C_BPartner"), QStringLiteral("TaxID"), c.taxId,
+                                                   QStringLiteral("C_BPartner_ID neq ") + QString::number(c.id),
+                                                   QString());
+        if (taken.value_or(false))
             co_return failure(QStringLiteral("La identificación ya está en uso por otro cliente."));
 
         const HttpResponse customer =
-            co_await http::putJson(modelUrl(QStringLiteral("C_BPartner"), c.id), headers(kJsonUtf8), bpartnerUpdateBody(c));
+            co_await putAuthorized(modelUrl(QStringLiteral("C_BPartner"), c.id), kJsonUtf8, bpartnerUpdateBody(c));
         if (customer.status != 200) {
-            printLine(QStringLiteral("Error PUT C_BPartner: ") + customer.utf8());
+            printLine(QStringLiteral("Error PUT C_BPartner: ") + customer.logText());
             co_return failure(QStringLiteral("Error al actualizar el cliente."));
         }
 
         if (c.userId) {
-            const HttpResponse contact = co_await http::putJson(modelUrl(QStringLiteral("AD_User"), *c.userId), headers(kJson),
+            const HttpResponse contact = co_await putAuthorized(modelUrl(QStringLiteral("AD_User"), *c.userId), kJson,
                                                                 contactBody(c.name, c.email));
             if (contact.status != 200) {
-                printLine(QStringLiteral("Error PUT AD_User: ") + contact.utf8());
+                printLine(QStringLiteral("Error PUT AD_User: ") + contact.logText());
                 co_return failure(QStringLiteral("Error al actualizar el usuario del cliente."));
             }
         }
@@ -287,8 +332,8 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
         bool addressFailed = false;
         if (c.locationId && !c.address.trimmed().isEmpty()) {
             const HttpResponse partnerLocation =
-                co_await http::putJson(query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId)),
-                                       headers(kJson), oneKey("Name", c.address));
+                co_await putAuthorized(query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId)),
+                                       kJson, oneKey("Name", c.address));
             if (partnerLocation.status == 200) {
                 const Json answer = partnerLocation.json();
                 const Json *ref = answer.is_object() && answer.contains("C_Location_ID") ? &answer["C_Location_ID"] : nullptr;
@@ -296,15 +341,15 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
                     const auto addressId = json::integer((*ref)["id"]);
                     if (!addressId)
                         throw std::runtime_error("La dirección del cliente no trae un id entero");
-                    const HttpResponse address = co_await http::putJson(modelUrl(QStringLiteral("C_Location"), *addressId),
-                                                                        headers(kJson), oneKey("Address1", c.address));
+                    const HttpResponse address = co_await putAuthorized(modelUrl(QStringLiteral("C_Location"), *addressId),
+                                                                        kJson, oneKey("Address1", c.address));
                     if (address.status != 200) {
-                        printLine(QStringLiteral("Error actualizando C_Location: ") + address.utf8());
+                        printLine(QStringLiteral("Error actualizando C_Location: ") + address.logText());
                         addressFailed = true;
                     }
                 }
             } else {
-                printLine(QStringLiteral("Error PUT C_BPartnerLocation: ") + partnerLocation.utf8());
+                printLine(QStringLiteral("Error PUT C_BPartnerLocation: ") + partnerLocation.logText());
                 addressFailed = true;
             }
         }

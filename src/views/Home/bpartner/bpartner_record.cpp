@@ -29,12 +29,8 @@ bool present(const Json &v) { return !v.is_null(); }
 
 std::optional<qint64> _asInt(const Json &value)
 {
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        return std::isfinite(d) ? std::optional<qint64>(qint64(std::trunc(d))) : std::nullopt;
-    }
+    if (value.is_number())
+        return json::int64Of(value, json::Fraction::Truncate);
     if (value.is_object())
         return _asInt(field(value, "id"));
     if (value.is_null())

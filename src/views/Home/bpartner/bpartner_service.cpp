@@ -1,7 +1,8 @@
 #include "views/Home/bpartner/bpartner_service.h"
 
 #include "API/end_points.h"
-#include "API/request_headers.h"
+#include "API/authorized_request.h"
+#include "API/server_read.h"
 #include "platform/query.h"
 
 namespace bpartner {
@@ -16,7 +17,7 @@ QString searchFilter(const QString &searchTerm)
     const QString q = normalizedSearch(searchTerm);
     if (q.isEmpty())
         return {};
-    const QString t = query::doubleQuotes(q);
+    const QString t = query::wildcardText(q);
     return QStringLiteral("(contains(tolower(Name), '%1') or contains(tolower(TaxID), '%1'))").arg(t);
 }
 
@@ -34,7 +35,7 @@ QCoro::Task<HttpResponse> fetchCustomerPage(qint64 pageIndex, QString searchTerm
                          .select(kSelect)
                          .expand(kExpand)
                          .url();
-    co_return co_await http::get(url, api::_headers());
+    co_return co_await api::authorizedGet(url, serverread::contentTypeUtf8);
 }
 
 QCoro::Task<HttpResponse> fetchCustomerById(qint64 id)
@@ -44,7 +45,7 @@ QCoro::Task<HttpResponse> fetchCustomerById(qint64 id)
                          .select(kSelect)
                          .expand(kExpand)
                          .url();
-    co_return co_await http::get(url, api::_headers());
+    co_return co_await api::authorizedGet(url, serverread::contentTypeUtf8);
 }
 
 } // namespace bpartner

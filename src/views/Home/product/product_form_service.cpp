@@ -2,9 +2,12 @@
 
 #include "API/end_points.h"
 #include "API/server_read.h"
-#include "API/token.h"
+#include "API/authorized_request.h"
+#include "API/paged_read.h"
+#include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/query.h"
+#include "views/Auth/pos_loader.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/product/product_repository.h"
 
@@ -26,8 +29,8 @@ void printLine(const QString &line)
 QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
 QString num(qint64 n) { return QString::number(n); }
 
-HttpHeaders jsonHeaders() { return serverread::headers(serverread::contentTypeJson, Token::authorization); }
-HttpHeaders utf8Headers() { return serverread::headers(serverread::contentTypeUtf8, Token::authorization); }
+using serverread::contentTypeJson;
+using serverread::contentTypeUtf8;
 
 ActionResult failure(const QString &message)
 {
@@ -97,10 +100,10 @@ QCoro::Task<std::optional<ChoiceList>> lookup(ScreenContext context, QString url
 {
     try {
         co_await usuarioAuth(context);
-        const HttpResponse r = co_await http::get(QUrl(url), utf8Headers());
+        const HttpResponse r = co_await api::authorizedGet(QUrl(url), contentTypeUtf8);
         if (r.status == 200)
             co_return choicesOf(r, categories);
-        printLine(QStringLiteral("Error: ") + num(r.status) + QStringLiteral(", ") + r.text());
+        printLine(QStringLiteral("Error: ") + num(r.status) + QStringLiteral(", ") + r.logText());
     } catch (const std::exception &e) {
         printLine((categories ? QStringLiteral("Error al obtener categorías de productos: ")
                               : QStringLiteral("Error al obtener impuestos de productos: "))
@@ -169,15 +172,28 @@ void setProductInvalidatorForTests(ProductInvalidator replacement)
 
 QCoro::Task<bool> productSKUExists(QString sku)
 {
-    const QUrl url = query::Url(EndPoints::mProduct())
-                         .filter(QStringLiteral("SKU eq '") + query::doubleQuotes(sku) + QStringLiteral("'"))
-                         .url();
-    const HttpResponse r = co_await http::get(url, jsonHeaders());
-    if (r.status == 200) {
-        const auto count = json::integer(serverread::decodeDeclared(r), "row-count");
-        co_return count.value_or(0) > 0;
+    const query::Url base = query::Url(EndPoints::mProduct()).filter(query::exactTextTerm(QStringLiteral("SKU"), sku));
+    if (!query::needsWildcard(sku)) {
+        const HttpResponse r = co_await api::authorizedGet(base.url(), contentTypeJson);
+        if (r.status == 200) {
+            const auto count = json::integer(serverread::decodeDeclared(r), "row-count");
+            co_return count.value_or(0) > 0;
+        }
+        printLine(num(r.status) + QStringLiteral(" ") + r.logText());
+        co_return false;
     }
-    printLine(num(r.status) + QStringLiteral(" ") + r.text());
+    // The wildcard form finds look-alikes too: only an exact SKU counts.
+    query::Url wide = base;
+    wide.select(QStringLiteral("SKU"));
+    const serverread::AllPages all = co_await serverread::readAllPages(
+        wide, [](QUrl url) { return api::authorizedGet(std::move(url), contentTypeJson); }, serverread::decodeDeclared);
+    if (all.failed) {
+        printLine(num(all.failed->status) + QStringLiteral(" ") + all.failed->logText());
+        co_return false;
+    }
+    for (const Json &row : all.records)
+        if (json::text(row, "SKU") == sku)
+            co_return true;
     co_return false;
 }
 
@@ -186,12 +202,12 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
     try {
         const QUrl url = query::Url(EndPoints::mPriceList())
                              .filter(QStringLiteral("IsSOPriceList eq true AND IsDefault eq true"))
-                             .expand(QStringLiteral("M_PriceList_Version"))
+                             .expand(priceListVersionsExpand())
                              .url();
-        const HttpResponse r = co_await http::get(url, jsonHeaders());
+        const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
         if (r.status != 200) {
             printLine(QStringLiteral("Error en getMPriceListVersionID: ") + num(r.status) + QStringLiteral(", ")
-                      + r.text());
+                      + r.logText());
             co_return std::nullopt;
         }
         const Json page = serverread::decodeDeclared(r);
@@ -199,7 +215,7 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
         auto versions = first.find("M_PriceList_Version");
         if (versions == first.end() || !versions->is_array() || versions->empty())
             co_return std::nullopt;
-        co_return json::integer(versions->front(), "id");
+        co_return versionInForce(*versions, Clock::now().date());
     } catch (const std::exception &e) {
         printLine(QStringLiteral("Error en getMPriceListVersionID: ") + err(e));
     }
@@ -215,12 +231,12 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
         if (co_await productSKUExists(sku))
             co_return failure(QStringLiteral("Ya existe un producto con este SKU."));
 
-        const HttpResponse created = co_await http::postJson(
-            QUrl(EndPoints::mProduct()), jsonHeaders(),
+        const HttpResponse created = co_await api::authorizedPostJson(
+            QUrl(EndPoints::mProduct()), contentTypeJson,
             productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId));
         if (created.status != 201) {
             printLine(QStringLiteral("Error al crear el producto: ") + num(created.status) + QStringLiteral(" ")
-                      + created.text());
+                      + created.logText());
             co_return failure(QStringLiteral("Error al crear el producto."));
         }
         const Json product = serverread::decodeDeclared(created);
@@ -237,10 +253,10 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
             throw std::runtime_error("precio no numérico: " + priceText.toStdString());
         const Json priceBody = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}},
                                            *price);
-        const HttpResponse priced = co_await http::postJson(QUrl(EndPoints::mProductPrice()), jsonHeaders(), priceBody);
+        const HttpResponse priced = co_await api::authorizedPostJson(QUrl(EndPoints::mProductPrice()), contentTypeJson, priceBody);
         if (priced.status != 201) {
             printLine(QStringLiteral("Error al crear precio: ") + num(priced.status) + QStringLiteral(" ")
-                      + priced.text());
+                      + priced.logText());
             co_return failure(QStringLiteral("Error al crear el precio."));
         }
         co_await invalidateAfterWrite(productId, QStringLiteral("crear el producto"));
@@ -256,12 +272,12 @@ QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString nam
     try {
         co_await usuarioAuth(context);
         const Json body{{"Name", name.toStdString()}, {"Value", name.toStdString()}};
-        const HttpResponse r = co_await http::postJson(QUrl(EndPoints::mProductCategory()), jsonHeaders(), body);
+        const HttpResponse r = co_await api::authorizedPostJson(QUrl(EndPoints::mProductCategory()), contentTypeJson, body);
         if (r.status == 201 || r.status == 200)
             co_return Json{{"success", true},
                            {"message", "Categoría creada con éxito."},
                            {"category", serverread::decodeDeclared(r)}};
-        printLine(QStringLiteral("Error al crear la categoría: ") + num(r.status) + QStringLiteral(" ") + r.text());
+        printLine(QStringLiteral("Error al crear la categoría: ") + num(r.status) + QStringLiteral(" ") + r.logText());
         co_return failure(QStringLiteral("Error al crear la categoría."));
     } catch (const std::exception &e) {
         printLine(QStringLiteral("Excepción general en postProductCategory: ") + err(e));
@@ -285,10 +301,10 @@ QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId)
         const QUrl url = query::Url(EndPoints::mProductPrice())
                              .filter(QStringLiteral("M_Product_ID eq ") + num(productId))
                              .url();
-        const HttpResponse r = co_await http::get(url, jsonHeaders());
+        const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
         if (r.status != 200) {
             printLine(QStringLiteral("Error al obtener M_ProductPrice_ID: ") + num(r.status) + QStringLiteral(" - ")
-                      + r.text());
+                      + r.logText());
             co_return std::nullopt;
         }
         const Json rows = serverread::records(serverread::decodeDeclared(r));
@@ -316,10 +332,10 @@ QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QS
 
         co_await usuarioAuth(context);
         const QUrl productUrl(EndPoints::mProduct() + QStringLiteral("/") + num(productId));
-        const HttpResponse updated = co_await http::putJson(
-            productUrl, utf8Headers(), productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId));
+        const HttpResponse updated = co_await api::authorizedPutJson(
+            productUrl, contentTypeUtf8, productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId));
         if (updated.status != 200) {
-            printLine(QStringLiteral("Error actualizando producto: ") + updated.text());
+            printLine(QStringLiteral("Error actualizando producto: ") + updated.logText());
             co_return failure(QStringLiteral("Error al actualizar producto."));
         }
 
@@ -328,9 +344,9 @@ QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QS
             co_return failure(QStringLiteral("No se encontró M_ProductPrice para este producto."));
 
         const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + num(*priceId));
-        const HttpResponse priced = co_await http::putJson(priceUrl, jsonHeaders(), priceFields(Json::object(), *price));
+        const HttpResponse priced = co_await api::authorizedPutJson(priceUrl, contentTypeJson, priceFields(Json::object(), *price));
         if (priced.status != 200) {
-            printLine(QStringLiteral("Error actualizando precio: ") + priced.text());
+            printLine(QStringLiteral("Error actualizando precio: ") + priced.logText());
             co_return failure(QStringLiteral("Error al actualizar precio."));
         }
         co_await invalidateAfterWrite(productId, QStringLiteral("actualizar el producto"));

@@ -38,14 +38,8 @@ Json textOrNull(const Json &row, const char *key)
 
 std::optional<qint64> referenceID(const Json &value)
 {
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (!std::isfinite(d))
-            return std::nullopt;
-        return qint64(std::trunc(d));
-    }
+    if (value.is_number())
+        return json::int64Of(value, json::Fraction::Truncate);
     if (value.is_object()) {
         auto it = value.find("id");
         if (it != value.end() && it->is_number())

@@ -206,7 +206,7 @@ QCoro::Task<std::optional<qint64>> ProductRepository::effectivePriceListVersion(
     const QString key = catalogScope() + QStringLiteral("|pl:") + QString::number(*priceListID);
     if (m_versionCache.contains(key))
         co_return m_versionCache.value(key);
-    const std::optional<qint64> version = co_await getMPriceListVersion(*priceListID);
+    const std::optional<qint64> version = co_await getMPriceListVersion(*priceListID, true);
     if (version)
         m_versionCache.insert(key, *version);
     co_return version;

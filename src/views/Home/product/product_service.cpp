@@ -2,8 +2,9 @@
 
 #include "API/end_points.h"
 #include "API/pos.h"
-#include "API/request_headers.h"
-#include "API/token.h"
+#include "API/authorized_request.h"
+#include "API/paged_read.h"
+#include "API/server_read.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Home/product/product_repository.h"
@@ -82,7 +83,13 @@ QString searchFilter(const QString &searchTerm)
     const QString trimmed = searchTerm.trimmed();
     if (trimmed.isEmpty())
         return {};
-    const QString t = query::doubleQuotes(trimmed.toLower());
+    const QString lower = trimmed.toLower();
+    const QString t = query::wildcardText(lower);
+    // A text with ', ( or ) can only be matched through the wildcard form.
+    if (query::needsWildcard(lower))
+        return QStringLiteral("(contains(tolower(Name), '%1') or contains(tolower(SKU), '%1') or "
+                              "contains(tolower(Value), '%1'))")
+            .arg(t);
     return QStringLiteral("(tolower(UPC) eq '%1' or tolower(SKU) eq '%1' or tolower(Value) eq '%1' or "
                           "contains(tolower(Name), '%1') or contains(tolower(SKU), '%1') or "
                           "contains(tolower(Value), '%1'))")
@@ -125,7 +132,7 @@ QCoro::Task<ProductPage> fetchViewPage(ProductQuery q)
                          .orderBy(kOrderBy)
                          .select(kViewSelect)
                          .url();
-    const HttpResponse response = co_await http::get(url, api::_headers());
+    const HttpResponse response = co_await api::authorizedGet(url, serverread::contentTypeUtf8);
     if (response.status != 200) {
         if (isMissingProductView(response))
             throw ProductViewUnavailable();
@@ -153,7 +160,7 @@ QCoro::Task<ProductPage> fetchLegacyRemotePage(ProductQuery q, bool withStock)
                          .select(kTableSelect)
                          .expand(expand)
                          .url();
-    const HttpResponse response = co_await http::get(url, api::_headers());
+    const HttpResponse response = co_await api::authorizedGet(url, serverread::contentTypeUtf8);
     if (response.status != 200)
         throw std::runtime_error(QStringLiteral("Product query failed (%1)").arg(response.status).toStdString());
     const qint64 version = q.priceListVersion;
@@ -205,19 +212,17 @@ QCoro::Task<QList<Json>> fetchProductCategory()
 {
     static const QString tag = QStringLiteral("fetchProductCategory");
     try {
-        const QUrl url = query::Url(EndPoints::mProductCategory()).select(QStringLiteral("Name")).orderBy(QStringLiteral("Name")).url();
-        HttpHeaders headers{{"Content-Type", "application/json; charset=UTF-8"},
-                            {"Authorization", Token::authorization.value_or(QString()).toUtf8()}};
-        const HttpResponse response = co_await http::get(url, headers);
-        if (response.status != 200)
+        const query::Url base = query::Url(EndPoints::mProductCategory()).select(QStringLiteral("Name")).orderBy(QStringLiteral("Name"));
+        const serverread::AllPages all = co_await serverread::readAllPages(
+            base, [](QUrl url) { return api::authorizedGet(std::move(url), serverread::contentTypeUtf8); },
+            [](const HttpResponse &r) { return json::parse(r.utf8().toUtf8()); });
+        if (all.failed)
             throw std::runtime_error(
-                QStringLiteral("Error al cargar las categorias de los productos: %1").arg(response.status).toStdString());
-        const Json body = json::parse(response.utf8().toUtf8());
+                QStringLiteral("Error al cargar las categorias de los productos: %1").arg(all.failed->status).toStdString());
         QList<Json> categories;
-        if (body.is_object() && body.contains("records") && body["records"].is_array())
-            for (const Json &row : body["records"])
-                if (row.is_object())
-                    categories.append(Json{{"id", row.value("id", Json())}, {"name", row.value("Name", Json())}});
+        for (const Json &row : all.records)
+            if (row.is_object())
+                categories.append(Json{{"id", row.value("id", Json())}, {"name", row.value("Name", Json())}});
         co_return categories;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción al obtener las categorias de los productos: ") +

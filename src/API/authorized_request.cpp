@@ -1,0 +1,92 @@
+#include "API/authorized_request.h"
+
+#include "API/server_read.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "views/Auth/sign_in.h"
+
+#include <memory>
+#include <optional>
+
+namespace api {
+
+namespace {
+
+struct Renewal
+{
+    bool finished = false;
+    bool renewed = false;
+    async::TaskDone notifier;
+};
+
+std::shared_ptr<Renewal> g_running;
+int g_renewals = 0;
+
+QCoro::Task<HttpResponse> sendWith(const QByteArray &method, const QUrl &url, const QByteArray &contentType,
+                                   const QByteArray &body, const QString &authorization)
+{
+    HttpHeaders headers{{"Content-Type", contentType}, {"Authorization", authorization.toUtf8()}};
+    co_return co_await http::send(method, url, headers, body);
+}
+
+} // namespace
+
+QCoro::Task<bool> renewAccessToken()
+{
+    if (auto running = g_running) {
+        if (!running->finished)
+            co_await qCoro(&running->notifier, &async::TaskDone::done);
+        co_return running->renewed;
+    }
+    auto renewal = std::make_shared<Renewal>();
+    g_running = renewal;
+    ++g_renewals;
+    session::_clearLastTokenGeneratedAt();
+    try {
+        // No screen asked for this; a connection failure while the terminal is
+        // read still ends the session through the shell's own navigator.
+        renewal->renewed = co_await usuarioAuth(ScreenContext(), true);
+    } catch (...) {
+        renewal->renewed = false;
+    }
+    renewal->finished = true;
+    g_running.reset();
+    emit renewal->notifier.done();
+    co_return renewal->renewed;
+}
+
+int renewalCount() { return g_renewals; }
+
+QCoro::Task<HttpResponse> authorizedSend(QByteArray method, QUrl url, QByteArray contentType, QByteArray body)
+{
+    if (!Token::authorization)
+        throw std::runtime_error("sin valor de autorización");
+    const QString used = *Token::authorization;
+    HttpResponse first = co_await sendWith(method, url, contentType, body, used);
+    if (first.status != 401)
+        co_return first;
+    // Another call may have renewed the token while this one was under way.
+    // A sign-in that got a token but failed a later read still renews it.
+    if (Token::authorization == used)
+        co_await renewAccessToken();
+    if (!Token::authorization || *Token::authorization == used)
+        co_return first;
+    co_return co_await sendWith(method, url, contentType, body, *Token::authorization);
+}
+
+QCoro::Task<HttpResponse> authorizedGet(QUrl url, QByteArray contentType)
+{
+    return authorizedSend("GET", std::move(url), std::move(contentType));
+}
+
+QCoro::Task<HttpResponse> authorizedPostJson(QUrl url, QByteArray contentType, Json body)
+{
+    return authorizedSend("POST", std::move(url), std::move(contentType), json::dump(body));
+}
+
+QCoro::Task<HttpResponse> authorizedPutJson(QUrl url, QByteArray contentType, Json body)
+{
+    return authorizedSend("PUT", std::move(url), std::move(contentType), json::dump(body));
+}
+
+} // namespace api

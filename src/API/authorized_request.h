@@ -1,0 +1,37 @@
+#pragma once
+// Requests that carry the access token. The server ends a token after its
+// own lifetime, whatever our 40-minute reuse says, and then answers a bare
+// 401. On that 401 the token time stamp is cleared, the user is signed in
+// again once (shared by every call that meets a 401 meanwhile) and the
+// request is sent once more with the new token. A second 401 goes back to
+// the caller as its own failure; no status ends the session.
+//
+// Not for the sign-in itself: the pre-authentication, the role, organisation
+// and warehouse lists and the reads of a full sign-in send their requests
+// directly (a renewal waiting on itself would never end).
+#include "platform/http_client.h"
+#include "platform/json.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+
+namespace api {
+
+// Sends with "Content-Type": contentType and "Authorization":
+// Token::authorization. Throws when no authorization is set, and whatever
+// the HTTP layer throws.
+QCoro::Task<HttpResponse> authorizedSend(QByteArray method, QUrl url, QByteArray contentType, QByteArray body = {});
+
+QCoro::Task<HttpResponse> authorizedGet(QUrl url, QByteArray contentType);
+QCoro::Task<HttpResponse> authorizedPostJson(QUrl url, QByteArray contentType, Json body);
+QCoro::Task<HttpResponse> authorizedPutJson(QUrl url, QByteArray contentType, Json body);
+
+// Signs in again after a 401. Calls that arrive while a renewal runs wait for
+// it and share its result. True when a new token is in place.
+QCoro::Task<bool> renewAccessToken();
+
+// How many renewals were started in this run (for tests and the console).
+int renewalCount();
+
+} // namespace api

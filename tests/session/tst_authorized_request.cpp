@@ -1,0 +1,151 @@
+// The server ends tokens after its own lifetime and answers a bare 401: one
+// shared renewal, one repeat, and a second 401 stays the call's own failure.
+#include "API/authorized_request.h"
+#include "API/end_points.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "platform/http_client.h"
+#include "shared/current_log_message.h"
+#include "support/demo_shop.h"
+#include "support/fake_idempiere.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+#include "views/Auth/login_credentials.h"
+#include "views/Auth/sign_in.h"
+#include "views/Home/bpartner/bpartner_service.h"
+#include "views/Home/product/product_service.h"
+
+#include <QtTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class TestAuthorizedRequest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<FakeIdempiere> fake;
+    SessionUiCalls *ui = nullptr;
+
+    // Signed in with a token that the server has already ended.
+    void signInWithEndedToken()
+    {
+        fake->setTokenLifetime(100ms);
+        Token::authorization = fake->signIn(DemoShop::kCashierName);
+        session::_saveLastTokenGeneratedAt();
+        QTest::qWait(150);
+        fake->server().clearRequests();
+    }
+    int tokenRequests() const { return fake->server().countTo("POST", "/api/v1/auth/tokens"); }
+    int reads(const char *table) const
+    {
+        return fake->server().countTo("GET", QStringLiteral("/api/v1/models/") + table);
+    }
+
+private slots:
+    void init()
+    {
+        resetSessionState();
+        ui = &installFakeSessionUi();
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        DemoShopOptions options;
+        options.products = 20;
+        options.customers = 5;
+        DemoShop::seed(*fake, options);
+        EndPoints::baseURL = fake->baseUrl();
+        LoginCredentials::usuarioController = DemoShop::kCashierName;
+        LoginCredentials::claveController = DemoShop::kCashierPassword;
+        Token::clientId = DemoShop::kClientId;
+        Token::roleId = DemoShop::kCashierRoleId;
+        Token::organizationId = DemoShop::kOrgId;
+        Token::warehouseId = DemoShop::kWarehouseId;
+    }
+    void cleanup()
+    {
+        LoginCredentials::usuarioController.clear();
+        LoginCredentials::claveController.clear();
+        fake.reset();
+    }
+
+    void readAfterTheServersLifetimeRenewsOnce()
+    {
+        signInWithEndedToken();
+        const QString ended = *Token::authorization;
+        // Tokens issued from now on outlive the test.
+        fake->setTokenLifetime(std::nullopt);
+        const int renewals = api::renewalCount();
+
+        const QList<Json> categories = async::waitFor(fetchProductCategory());
+        QCOMPARE(categories.size(), DemoShop::categoryNames().size());
+        QCOMPARE(api::renewalCount(), renewals + 1);
+        QCOMPARE(tokenRequests(), 1);
+        QCOMPARE(reads("M_Product_Category"), 2);
+        QVERIFY(Token::authorization && *Token::authorization != ended);
+        QVERIFY(session::_getLastTokenGeneratedAt().has_value());
+        QCOMPARE(ui->loginRequests, 0);
+    }
+
+    void concurrentReadsShareOneRenewal()
+    {
+        signInWithEndedToken();
+        fake->setTokenLifetime(std::nullopt);
+        const int renewals = api::renewalCount();
+        // Both start before either meets its 401.
+        auto both = []() -> QCoro::Task<std::pair<QList<Json>, HttpResponse>> {
+            auto categories = fetchProductCategory();
+            auto customers = bpartner::fetchCustomerPage(0, QString());
+            QList<Json> c = co_await std::move(categories);
+            HttpResponse r = co_await std::move(customers);
+            co_return std::make_pair(c, r);
+        };
+        const auto [categories, customers] = async::waitFor(both());
+        QCOMPARE(categories.size(), DemoShop::categoryNames().size());
+        QCOMPARE(customers.status, 200);
+        QCOMPARE(api::renewalCount(), renewals + 1);
+        QCOMPARE(tokenRequests(), 1);
+    }
+
+    void secondUnauthorizedIsTheCallsOwnFailure()
+    {
+        // Every token the server issues has already ended.
+        fake->setTokenLifetime(0ms);
+        Token::authorization = fake->signIn(DemoShop::kCashierName);
+        session::_saveLastTokenGeneratedAt();
+        fake->server().clearRequests();
+        const int renewals = api::renewalCount();
+        const ProductQuery q{{}, 0, {}, DemoShop::kPriceListVersionId, DemoShop::kWarehouseId, {}};
+        try {
+            async::waitFor(product::fetchViewPage(q));
+            QFAIL("expected the read to fail");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Product view query failed (401)"));
+        }
+        QCOMPARE(api::renewalCount(), renewals + 1);
+        QCOMPARE(tokenRequests(), 1);
+        QCOMPARE(reads("RV_POS_Product_Search"), 2);
+
+        // A read that logs and gives an empty value does so, once renewed.
+        QVERIFY(async::waitFor(fetchProductCategory()).isEmpty());
+        QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("fetchProductCategory"));
+        QVERIFY(CurrentLogMessage::log.last().message.contains(QStringLiteral("401")));
+        // No status ends the session.
+        QCOMPARE(ui->loginRequests, 0);
+        QVERIFY(Token::authorization.has_value());
+        QCOMPARE(LoginCredentials::claveController, QString::fromLatin1(DemoShop::kCashierPassword));
+    }
+
+    void noRenewalWithoutCredentials()
+    {
+        signInWithEndedToken();
+        LoginCredentials::claveController.clear();
+        const QList<Json> categories = async::waitFor(fetchProductCategory());
+        QVERIFY(categories.isEmpty());
+        QCOMPARE(tokenRequests(), 0);
+        QCOMPARE(reads("M_Product_Category"), 1);
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestAuthorizedRequest)
+#include "tst_authorized_request.moc"
