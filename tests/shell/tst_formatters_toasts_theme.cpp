@@ -40,6 +40,8 @@ private slots:
         QTest::newRow("0.005") << 0.005 << true << "0.01";
         QTest::newRow("1.005") << 1.005 << true << "1.00";
         QTest::newRow("2.675") << 2.675 << true << "2.67";
+        QTest::newRow("0.015") << 0.015 << true << "0.01";
+        QTest::newRow("-0.001") << -0.001 << true << "0.00";
         QTest::newRow("99.999") << 99.999 << true << "100.00";
         QTest::newRow("999999.999") << 999999.999 << true << "1,000,000.00";
         QTest::newRow("1000000.891") << 1000000.891 << true << "1,000,000.89";

@@ -1,4 +1,5 @@
 #include "support/demo_shop.h"
+#include "support/fake_electronic_invoices.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -409,4 +410,6 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
                        {{kOtherOrgId, QStringLiteral("Bodega Istmo"), {{kOtherWarehouseId, QStringLiteral("Bodega Istmo")}}}}}}}}};
     fake.addUser(cashier);
     fake.addUser(admin);
+    // Completed orders get their electronic invoice when first read.
+    installFakeElectronicInvoices(fake, true);
 }

@@ -3,6 +3,7 @@
 #include "shared/app/navigator_session_ui.h"
 #include "shared/menu_drawer/drawer_destinations.h"
 #include "shared/session_change_hooks.h"
+#include "shared/widgets/print_dialogs.h"
 #include "views/Auth/config_page.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/bpartner/bpartner_list_page.h"
@@ -33,4 +34,6 @@ void wireApplicationScreens()
     });
     // A session that ends after a connection failure returns to the login screen.
     SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return new LoginPage; }));
+    // Printing through CUPS with the system print dialog; sharing by the save dialog.
+    installDesktopPrintAndShare();
 }

@@ -1,5 +1,7 @@
 #include "shared/format/formatters.h"
 
+#include "shared/format/money_text.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
@@ -11,14 +13,10 @@ QString formatAmount(std::optional<double> value)
         return QStringLiteral("NaN");
     if (std::isinf(x))
         return x < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
-    const double magnitude = std::fabs(x);
-    double whole = std::floor(magnitude);
-    double cents = std::round((magnitude - whole) * 100.0);   // halves away from zero
-    if (cents >= 100.0) {
-        whole += 1.0;
-        cents = 0.0;
-    }
-    const QString digits = QString::number(whole, 'f', 0);
+    // The exact binary value rounded once (a tie away from zero), then grouped.
+    const QString fixed = fixedDecimals(std::fabs(x), 2);
+    const qsizetype point = fixed.indexOf(QLatin1Char('.'));
+    const QString digits = fixed.left(point);
     QString grouped;
     const qsizetype n = digits.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -26,8 +24,8 @@ QString formatAmount(std::optional<double> value)
             grouped += QLatin1Char(',');
         grouped += digits[i];
     }
-    return (x < 0 ? QStringLiteral("-") : QString()) + grouped + QLatin1Char('.')
-        + QStringLiteral("%1").arg(static_cast<int>(cents), 2, 10, QLatin1Char('0'));
+    const bool negative = x < 0 && fixed != QLatin1String("0.00");
+    return (negative ? QStringLiteral("-") : QString()) + grouped + fixed.mid(point);
 }
 
 namespace {

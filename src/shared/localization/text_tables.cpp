@@ -13,6 +13,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         catalogTextSlice(),
         authTextSlice(),
         serverTextSlice(),
+        printingTextSlice(),
     };
     return slices;
 }

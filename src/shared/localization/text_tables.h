@@ -21,5 +21,6 @@ TextTableSlice customersTextSlice();
 TextTableSlice catalogTextSlice();
 TextTableSlice authTextSlice();
 TextTableSlice serverTextSlice();
+TextTableSlice printingTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

@@ -1,0 +1,299 @@
+// The order tickets (roll and A4) and the gift receipt, read back as a
+// reader and a scanner see them.
+#include "API/end_points.h"
+#include "API/fe_session.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "platform/pdf/pdf_document.h"
+#include "printing/pdf_inspect.h"
+#include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
+#include "support/fake_electronic_invoices.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+#include "views/Home/order/my_order_print_generator.h"
+
+#include <QtTest>
+
+namespace {
+
+Json line(const char *product, double qty, double price, double net, double rate, const char *description = nullptr)
+{
+    Json l{{"M_Product_ID", {{"id", 1}, {"identifier", product}}},
+           // The server sends whole quantities as integers.
+           {"QtyOrdered", qty == std::trunc(qty) ? Json(qint64(qty)) : Json(qty)},
+           {"PriceActual", price},
+           {"LineNetAmt", net},
+           {"C_Tax_ID", {{"Name", "ITBMS"}, {"Rate", rate}}}};
+    if (description)
+        l["Description"] = description;
+    return l;
+}
+
+Json order(Json lines)
+{
+    return Json{{"id", 501},
+                {"DocumentNo", "000123"},
+                {"DateOrdered", "2024-03-05T14:07:00Z"},
+                {"GrandTotal", 10.70},
+                {"TotalLines", 10.00},
+                {"doctypetarget", {{"id", 5}, {"name", "Orden POS"}, {"FE_tipoDocumento", "Factura"}}},
+                {"SalesRep_ID", {{"id", 9}, {"name", "Ana Cajera"}}},
+                {"bpartner", {{"name", "Juan Pérez"}, {"taxID", "8-123-456"}}},
+                {"C_OrderLine", std::move(lines)},
+                {"payments", Json::array({{{"C_POSTenderType_ID", {{"identifier", "Efectivo"}}}, {"PayAmt", 10.70}},
+                                          {{"PayAmt", 1}}})}};
+}
+
+const Json feInfo = Json{{"responseCode", "00"},
+                         {"cufe", "FE0120000000123"},
+                         {"protocolo", "2024000123"},
+                         {"url", "https://fe.example.test/consulta?cufe=FE0120000000123"},
+                         {"cInvoiceID", 77},
+                         {"invoice", Json::object()}};
+
+GiftInvoiceLabels giftLabels()
+{
+    return {"Factura de regalo", "Orden Nro.", "Fecha", "Atendido por", "Identificación",
+            "Cliente", "Dirección", "Teléfono", "Producto", "Cant"};
+}
+
+QString squashed(QString text)
+{
+    return text.simplified();
+}
+
+} // namespace
+
+class TestOrderDocuments : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Localization::instance().setLanguage(QStringLiteral("es"));
+        hasFEConfig = true;
+        feLegalName = QStringLiteral("PAC Uno S.A.");
+        fePACTaxID = QStringLiteral("155-1");
+        feResolution = QStringLiteral("201-1");
+        feResolutionDate = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        POS::printerName = QStringLiteral("Minisúper La Esquina");
+        POS::printerTaxId = QStringLiteral("155-2");
+        POS::printerDv = QStringLiteral("07");
+        POS::printerAddress = QStringLiteral("?");
+        POS::printerPhone = QStringLiteral("   ");
+        POS::printerHeader1 = QStringLiteral("Cabecera uno");
+        POS::printerFooter1 = QStringLiteral("Gracias por su compra");
+        POS::printerLogo = QByteArray("not an image");
+        CurrentLogMessage::log.clear();
+    }
+
+    void rollTicketInEnglishWithFE()
+    {
+        Localization::instance().setLanguage(QStringLiteral("en"));
+        const QByteArray pdf = buildPOSTicket(order(Json::array({line("1001_Coca Cola", 1.5, 5, 7.5, 0)})), feInfo);
+        const QString text = squashed(pdfinspect::text(pdf));
+        // The auxiliary title in Spanish and in English; labels in English.
+        QVERIFY(text.contains("Comprobante Auxiliar de Factura Electrónica"));
+        QVERIFY(text.contains("Electronic Invoice Auxiliary Receipt"));
+        QVERIFY(text.contains("Number: 000123"));
+        QVERIFY(text.contains("Customer: Juan Pérez"));
+        QVERIFY(text.contains("RUC: 155-2"));
+        QVERIFY(text.contains("DV: 07"));
+        QVERIFY(text.contains("ITBMS: B/.0.00"));
+        QVERIFY(text.contains("Coca Cola"));
+        QVERIFY(text.contains("B/.5.00 x 1.50"));
+        QVERIFY(text.contains("- Other: B/.1.00"));
+        QVERIFY(text.contains("Authorization protocol: 2024000123"));
+        QVERIFY(text.contains("FE0120000000123"));
+        QVERIFY(text.contains("/Consultas/FacturasPorCUFE"));
+        QVERIFY(text.contains("Documento validado por PAC Uno S.A."));
+        QVERIFY(text.contains("Document validated by PAC Uno S.A."));
+        QVERIFY(text.contains("Cabecera uno"));
+        QVERIFY(text.contains("Gracias por su compra"));
+        // "?" and blanks are not printed; the undecodable logo is left out and logged.
+        QVERIFY(!text.contains(" ? "));
+        QVERIFY(!text.contains("Phone: "));
+        bool logged = false;
+        for (const auto &entry : CurrentLogMessage::log)
+            logged = logged || entry.message.contains("logo");
+        QVERIFY(logged);
+
+        const auto info = pdfinspect::info(pdf);
+        QCOMPARE(info.pages, 1);
+        QVERIFY(qAbs(info.pageSize.width() - pdf::rollWidth) <= 0.5);
+
+        const QStringList codes = pdfinspect::barcodes(pdf);
+        QVERIFY2(codes.contains("CODE-128:000123"), qPrintable(codes.join(", ")));
+        QVERIFY2(codes.contains("QR-Code:https://fe.example.test/consulta?cufe=FE0120000000123"),
+                 qPrintable(codes.join(", ")));
+
+        const QString fonts = pdfinspect::fonts(pdf);
+        QVERIFY2(fonts.contains("NimbusSans-Regular") && fonts.contains("NimbusSans-Bold"), qPrintable(fonts));
+        for (const QString &row : fonts.split('\n').mid(2, -1))
+            if (!row.trimmed().isEmpty())
+                QVERIFY2(row.contains(" yes "), qPrintable(row));
+    }
+
+    void rollTicketAmounts()
+    {
+        POS::printerLogo.reset();
+        Json o = order(Json::array({line("Agua", 2, 5, 10, 7, "Agua"), line("Descuento", 1, -2.5, -2.5, 0, "Promo")}));
+        o.erase("bpartner");
+        const QString text = squashed(pdfinspect::text(buildPOSTicket(o, std::nullopt)));
+        QVERIFY(text.contains("B/.10.70"));
+        QVERIFY(text.contains("B/.-2.50"));
+        QVERIFY(text.contains("B/.5.00 x 2"));
+        QVERIFY(text.contains("Cliente: CONTADO"));
+        QVERIFY(text.contains("- Otro: B/.1.00"));
+        QVERIFY(text.contains("Promo"));
+        // A description equal to the name is not repeated.
+        QCOMPARE(text.count("Agua"), 1);
+        QVERIFY(text.contains("Cant. Items: 2"));
+        QVERIFY(text.contains("Neto sin ITBMS: B/.7.50"));
+        QVERIFY(text.contains("ITBMS: B/.0.70"));
+        // No FE: no auxiliary title, no FE block, no legend.
+        QVERIFY(!text.contains("FACTURA ELECTRÓNICA"));
+        QVERIFY(!text.contains("Documento validado"));
+
+        // No lines: no item block, zero net and tax, the order's own total.
+        const QString empty = squashed(pdfinspect::text(buildPOSTicket(order(Json::array()), std::nullopt)));
+        QVERIFY(!empty.contains("Cant. Items"));
+        QVERIFY(empty.contains("Neto sin ITBMS: B/.0.00"));
+        QVERIFY(empty.contains("ITBMS: B/.0.00"));
+        QVERIFY(empty.contains("Total: B/.10.70"));
+    }
+
+    void rollGrowsWithContent()
+    {
+        Json lines = Json::array({line("Uno", 1, 1, 1, 7)});
+        const double one = pdfinspect::info(buildPOSTicket(order(lines), std::nullopt)).pageSize.height();
+        lines.push_back(line("Dos", 1, 1, 1, 7));
+        const double two = pdfinspect::info(buildPOSTicket(order(lines), std::nullopt)).pageSize.height();
+        QVERIFY2(two > one + 5, qPrintable(QString("%1 -> %2").arg(one).arg(two)));
+    }
+
+    void pageTicket()
+    {
+        const QByteArray pdf = buildOrderTicket(
+            order(Json::array({line("1001_Agua", 2, 5, 10, 7, "Botella"), line("Mani", 1, 0.35, 0.35, 10),
+                               line("Desc", 1, -2.5, -2.5, 0)})),
+            feInfo);
+        const QString text = squashed(pdfinspect::text(pdf));
+        QVERIFY2(text.contains("2 x B/.5.00"), qPrintable(text));
+        QVERIFY(text.contains("7%"));
+        QVERIFY(text.contains("B/.10.00"));
+        QVERIFY(text.contains("B/.10.70"));
+        // 0.35 + 0.035 written with two decimals (the roll form rounds the tax first).
+        QVERIFY(text.contains("B/.0.39"));
+        QVERIFY(text.contains("-B/.2.50"));
+        QVERIFY(text.contains("Orden POS"));
+        QVERIFY(text.contains("Total Bruto: B/.10.00"));
+        QVERIFY(!text.contains("Cabecera uno"));
+        QVERIFY(text.contains("Gracias por su compra"));
+        const auto info = pdfinspect::info(pdf);
+        QVERIFY(qAbs(info.pageSize.width() - 595.276) <= 0.5 && qAbs(info.pageSize.height() - 841.89) <= 0.5);
+        const QStringList codes = pdfinspect::barcodes(pdf);
+        QVERIFY2(codes.contains("CODE-128:000123"), qPrintable(codes.join(", ")));
+        QVERIFY2(codes.contains("QR-Code:https://fe.example.test/consulta?cufe=FE0120000000123"), qPrintable(codes.join(", ")));
+
+        const QString rollText = squashed(pdfinspect::text(
+            buildPOSTicket(order(Json::array({line("Mani", 1, 0.35, 0.35, 10)})), std::nullopt)));
+        QVERIFY(rollText.contains("B/.0.38"));
+    }
+
+    void pageTicketRepeatsHeading()
+    {
+        Json lines = Json::array();
+        for (int i = 0; i < 80; ++i)
+            lines.push_back(line("Producto largo", 1, 1, 1, 7));
+        const QByteArray pdf = buildOrderTicket(order(lines), std::nullopt);
+        const auto info = pdfinspect::info(pdf);
+        QVERIFY(info.pages >= 3);
+        for (int page = 1; page <= info.pages; ++page) {
+            const QString text = pdfinspect::pageText(pdf, page);
+            if (text.contains("Producto largo"))
+                QVERIFY2(text.contains("Cant x Precio"), qPrintable(QString("page %1").arg(page)));
+        }
+    }
+
+    void giftReceipt()
+    {
+        Json lines = Json::array({line("Alfa", 2, 5, 10, 7), line("Beta", 2.0, 5, 10, 7), line("Gama", 0, 1, 1, 7),
+                                  line("Delta", 0.25, 1, 1, 7), line("Eco", 0, 1, 1, 7), line("Foxtrot", 0, 1, 1, 7)});
+        lines[2]["QtyOrdered"] = "2";
+        lines[4]["QtyOrdered"] = "x";
+        lines[5].erase("QtyOrdered");
+        lines[5]["QtyEntered"] = 3;
+        for (bool roll : {true, false}) {
+            const QByteArray pdf = _generateGiftInvoice(order(lines), roll, giftLabels());
+            const QString text = pdfinspect::text(pdf);
+            QVERIFY(!text.contains("B/."));
+            auto quantityOf = [&](const QString &name) {
+                // The quantity is the next number after the product's name.
+                const qsizetype at = text.indexOf(QRegularExpression("\\b" + name + "\\b"));
+                const auto m = QRegularExpression("([-\\d.]+)").match(text, at + 1);
+                return m.captured(1);
+            };
+            QCOMPARE(quantityOf("Alfa"), QString("2"));
+            QCOMPARE(quantityOf("Beta"), QString("2"));
+            QCOMPARE(quantityOf("Gama"), QString("2"));
+            QCOMPARE(quantityOf("Delta"), QString("0.25"));
+            QCOMPARE(quantityOf("Eco"), QString("0"));
+            QCOMPARE(quantityOf("Foxtrot"), QString("3"));
+            QVERIFY(text.contains("Factura de regalo"));
+            QVERIFY(pdfinspect::barcodes(pdf).contains("CODE-128:000123"));
+        }
+        // A record of the wrong shape fails with a clear error.
+        Json bad = order(lines);
+        bad["C_OrderLine"] = "none";
+        QVERIFY_THROWS_EXCEPTION(DocumentRecordError, _generateGiftInvoice(bad, true, giftLabels()));
+        bad = order(lines);
+        bad["bpartner"] = 5;
+        QVERIFY_THROWS_EXCEPTION(DocumentRecordError, buildPOSTicket(bad, std::nullopt));
+    }
+
+    void lookupAgainstTheServer()
+    {
+        FakeIdempiere fake;
+        QVERIFY(fake.start());
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        installFakeElectronicInvoices(fake);
+        EndPoints::baseURL = fake.baseUrl();
+        fake.setAuthRequired(false);
+        Token::authorization = QStringLiteral("Bearer test");
+        addElectronicInvoice(fake, 501, "000123", "https://fe.example.test/q");
+
+        const QByteArray pdf = async::waitFor(generatePOSTicket(order(Json::array())));
+        QVERIFY(pdfinspect::text(pdf).contains("FACTURA ELECTRÓNICA"));
+        const auto sent = fake.server().requestsTo("GET", "/api/v1/models/C_Invoice");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].query("$filter"), QStringLiteral("C_Order_ID eq 501"));
+        QCOMPARE(sent[0].query("$expand"), QStringLiteral("FE_InvoiceResponseLog"));
+
+        // Refused, not JSON, a non-numeric log id: a warning and a ticket without FE.
+        const QList<FakeResponse> faults{FakeResponse::error(500, "Server Error"),
+                                         FakeResponse::raw(200, "<html>"),
+                                         FakeResponse::json(Json::parse(
+                                             R"({"records": [{"id": 1, "FE_InvoiceResponseLog": [{"id": "a", "FE_ResponseQR": "x"}]}]})"))};
+        for (const FakeResponse &fault : faults) {
+            CurrentLogMessage::log.clear();
+            fake.server().route("GET", "/api/v1/models/C_Invoice", [fault](const FakeRequest &) { return fault; });
+            const QString text = pdfinspect::text(async::waitFor(generatePOSTicket(order(Json::array()))));
+            QVERIFY(!text.contains("FACTURA ELECTRÓNICA"));
+            QVERIFY(!CurrentLogMessage::log.isEmpty());
+            QCOMPARE(CurrentLogMessage::log.first().tag, QStringLiteral("FE"));
+            QCOMPARE(CurrentLogMessage::log.first().level, QStringLiteral("WARNING"));
+        }
+        // An order without id makes no lookup.
+        Json noId = order(Json::array());
+        noId.erase("id");
+        const auto before = fake.server().requests().size();
+        async::waitFor(generatePOSTicket(noId));
+        QCOMPARE(fake.server().requests().size(), before);
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestOrderDocuments)
+#include "tst_order_documents.moc"
