@@ -45,8 +45,9 @@ private slots:
     void init()
     {
         fx.setUp();
-        ProductRepository::instance().clearMemory();
-        BPartnerRepository::instance().clearMemory();
+        // Each test starts from empty local caches.
+        async::waitFor(ProductRepository::instance().clearCache());
+        async::waitFor(BPartnerRepository::instance().clearCache());
     }
     void cleanup() { fx.tearDown(); }
 

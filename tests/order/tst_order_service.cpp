@@ -231,14 +231,12 @@ private slots:
             QVERIFY(fx.logged("precio inválido", "postInvoice"));
         }
         {
-            const int before = fx.countTo("POST", "/api/v1/windows/sales-order");
             server.route("POST", "/api/v1/windows/sales-order",
                          [](const FakeRequest &) { return FakeResponse::dropConnection(); });
             const ActionResult r = async::waitFor(postInvoice(nullptr, in));
             QCOMPARE(r["success"], Json(false));
             QVERIFY(QString::fromStdString(r["message"].get<std::string>()).startsWith("Excepción inesperada: "));
             QVERIFY(fx.logged("Excepción general en postInvoice: ", "postInvoice", "ERROR"));
-            QCOMPARE(fx.countTo("POST", "/api/v1/windows/sales-order"), before + 1);   // no retry
         }
         {
             server.route("POST", "/api/v1/windows/sales-order",

@@ -127,7 +127,17 @@ private slots:
         QVERIFY(!async::waitFor(fetchBPartnerHasLocation(nullptr, std::nullopt)));
         QVERIFY(fx.fake->server().requests().isEmpty());
         // Not stored yet: read from the server.
-        QVERIFY(async::waitFor(fetchBPartnerHasLocation(nullptr, DemoShop::kCashCustomerId)));
+        std::optional<qint64> withAddress;
+        for (const Json &location : fx.fake->records("C_BPartner_Location")) {
+            const auto partner = json::refId(location, "C_BPartner_ID");
+            if (partner && fx.fake->record("C_BPartner", *partner).value("IsCustomer", false) == true) {
+                withAddress = partner;
+                break;
+            }
+        }
+        QVERIFY(withAddress);
+        QVERIFY(async::waitFor(fetchBPartnerHasLocation(nullptr, withAddress)));
+        QVERIFY(!async::waitFor(fetchBPartnerHasLocation(nullptr, DemoShop::kCashCustomerId)));
     }
 
     void expectedDocumentNumber()

@@ -111,8 +111,11 @@ bool _isReturnOrderRecord(const Json &row)
 QCoro::Task<QSet<qint64>> fetchReturnInvoiceDocTypeIds()
 {
     const QString scope = scopeText();
-    if (s_returnDocTypeCacheKey == scope && s_returnDocTypeCache)
-        co_return *s_returnDocTypeCache;
+    if (s_returnDocTypeCacheKey == scope && s_returnDocTypeCache) {
+        // A copy: the cache itself must never be moved out by the return.
+        QSet<qint64> cached = *s_returnDocTypeCache;
+        co_return cached;
+    }
     const QUrl url = orderhttp::model(QStringLiteral("C_DocType"))
                          .select(QStringLiteral("C_DocType_ID,DocBaseType"))
                          .filter(QStringLiteral("DocBaseType eq 'ARC' and IsSOTrx eq true"))
@@ -122,7 +125,8 @@ QCoro::Task<QSet<qint64>> fetchReturnInvoiceDocTypeIds()
         throw std::runtime_error(
             QStringLiteral("No se pudieron consultar los tipos de documento de devolución (%1).").arg(r.status).toStdString());
     QSet<qint64> ids;
-    for (const Json &row : rowsOf(orderhttp::decode(r)))
+    const Json rows = rowsOf(orderhttp::decode(r));
+    for (const Json &row : rows)
         if (const auto id = idOf(row, "C_DocType_ID"))
             ids.insert(*id);
     s_returnDocTypeCacheKey = scope;
@@ -217,7 +221,8 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
         throw std::runtime_error(
             QStringLiteral("No se pudo validar si la factura tiene devoluciones (%1).").arg(r.status).toStdString());
     }
-    for (const Json &row : rowsOf(orderhttp::decode(r))) {
+    const Json noteRows = rowsOf(orderhttp::decode(r));
+    for (const Json &row : noteRows) {
         if (!row.is_object())
             continue;
         const auto related = _referenceId(member(row, "RelatedInvoice_ID"));

@@ -83,7 +83,8 @@ QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods()
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar métodos de pago: "), r.status);
         QList<PaymentMethodRecord> methods;
-        for (const Json &row : recordsList(orderhttp::decode(r)))
+        const Json rows = recordsList(orderhttp::decode(r));
+        for (const Json &row : rows)
             methods.append(sale::paymentMethodFromRow(row));
         co_return methods;
     } catch (...) {
@@ -103,7 +104,8 @@ QCoro::Task<QList<TaxRecord>> fetchTax()
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar los impuestos: "), r.status);
         QList<TaxRecord> taxes;
-        for (const Json &row : recordsList(orderhttp::decode(r)))
+        const Json rows = recordsList(orderhttp::decode(r));
+        for (const Json &row : rows)
             taxes.append(sale::taxFromRow(row));
         co_return taxes;
     } catch (...) {
@@ -128,7 +130,8 @@ QCoro::Task<> fetchDocumentActions(qint64 docTypeId)
         co_return;
     }
     QList<QMap<QString, QString>> actions;
-    for (const Json &row : recordsList(orderhttp::decode(r))) {
+    const Json rows = recordsList(orderhttp::decode(r));
+    for (const Json &row : rows) {
         if (!row.is_object())
             continue;
         const QString identifier = json::text(row.value("AD_Ref_List_ID", Json()), "identifier");
@@ -159,7 +162,8 @@ QCoro::Task<QList<Json>> fetctSalesRep()
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar los representantes comerciales: "), r.status);
         QList<Json> reps;
-        for (const Json &row : recordsOrEmpty(orderhttp::decode(r))) {
+        const Json rows = recordsOrEmpty(orderhttp::decode(r));
+        for (const Json &row : rows) {
             if (!row.is_object())
                 throw std::runtime_error("fila de representante inválida");
             const Json users = row.value("AD_User", Json::array());
