@@ -1,5 +1,6 @@
 #include "support/demo_shop.h"
 #include "support/fake_electronic_invoices.h"
+#include "support/demo_orders.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -412,4 +413,5 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
     fake.addUser(admin);
     // Completed orders get their electronic invoice when first read.
     installFakeElectronicInvoices(fake, true);
+    demoorders::seed(fake);
 }

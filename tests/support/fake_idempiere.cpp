@@ -1,4 +1,5 @@
 #include "support/fake_idempiere.h"
+#include "support/fake_orders.h"
 
 #include <QRandomGenerator>
 #include <QUuid>
@@ -95,6 +96,7 @@ FakeIdempiere::FakeIdempiere(QObject *parent) : QObject(parent)
     for (const auto &[column, target] : references)
         m_referenceTables.insert(column, target);
     registerRoutes();
+    fakeorders::install(*this);
 }
 
 // ---- Tables -----------------------------------------------------------------

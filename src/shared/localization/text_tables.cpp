@@ -14,6 +14,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         authTextSlice(),
         serverTextSlice(),
         printingTextSlice(),
+        saleTextSlice(),
     };
     return slices;
 }

@@ -22,5 +22,6 @@ TextTableSlice catalogTextSlice();
 TextTableSlice authTextSlice();
 TextTableSlice serverTextSlice();
 TextTableSlice printingTextSlice();
+TextTableSlice saleTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

@@ -16,7 +16,7 @@
 #include <vector>
 
 // {"success": bool, "message": text, ...}
-using ActionResult = Json;
+#include "API/action_result.h"
 
 // {"id", "name"} entries of the form choices.
 using ChoiceList = std::vector<Json>;

@@ -1,0 +1,49 @@
+#include "views/Home/order/order_http.h"
+
+#include "API/end_points.h"
+#include "API/server_read.h"
+#include "API/token.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace orderhttp {
+
+HttpHeaders headers(const QByteArray &contentType)
+{
+    return serverread::headers(contentType, Token::authorization);
+}
+
+query::Url model(const QString &table)
+{
+    if (!EndPoints::baseURL)
+        throw std::runtime_error("sin URL del servidor");
+    return query::Url(EndPoints::model(table));
+}
+
+void printLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("error desconocido");
+}
+
+Json decode(const HttpResponse &response)
+{
+    return serverread::decodeUtf8(response);
+}
+
+} // namespace orderhttp

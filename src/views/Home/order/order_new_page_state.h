@@ -1,0 +1,227 @@
+#pragma once
+// The state of the sale screen: the open sale (customer, sales
+// representative, document action, cart lines, amounts per tender type,
+// totals), the reference lists it offers, its loading flags, and the rules
+// of money, discounts, payments and price checks that act on them. Plain
+// logic: the screen shows it, redraws on `changed` and moves the focus on
+// the focus signals. Every await resumes only while the state lives and its
+// screen is shown.
+#include "platform/json.h"
+#include "record_store/util/shared_result.h"
+#include "shared/session_ui.h"
+#include "views/Home/order/cart_line.h"
+#include "views/Home/order/payment_method_record.h"
+#include "views/Home/order/sale_discounts.h"
+#include "views/Home/order/sale_money.h"
+#include "views/Home/order/sale_payments.h"
+#include "views/Home/order/tax_record.h"
+#include "views/Home/product/product_service.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+// What the sale screen is opened with; fixed for its life.
+struct OrderNewPageArgs
+{
+    bool isRefund = false;
+    std::optional<qint64> doctypeID;
+    std::optional<QString> orderName;
+    std::optional<qint64> sourceOrderId;
+    std::optional<QString> docSubTypeSO;
+    // A held ticket to resume: {"id", "createdAt", "data", ...}.
+    std::optional<Json> heldTicket;
+};
+
+// Cancels an open QR payment by its transaction id; true when the payment
+// service confirmed it. The QR payment fills this in; until then, and in
+// tests, it is given.
+using QrCancellation = std::function<QCoro::Task<bool>(QString transactionId)>;
+
+// The product page read of the suggestions; fetchProductPage by default.
+using ProductPageReader = std::function<QCoro::Task<ProductPage>(ProductPageOptions options)>;
+
+// A discount summary row {"Name", "Amount"}.
+using DiscountSummaryEntry = Json;
+
+class OrderNewPageState : public QObject
+{
+    Q_OBJECT
+public:
+    OrderNewPageState(ScreenContext context, std::function<bool()> isShown, OrderNewPageArgs args = {},
+                      QObject *parent = nullptr);
+    ~OrderNewPageState() override;
+
+    const OrderNewPageArgs &args() const { return m_args; }
+
+    // ---- Life ---------------------------------------------------------
+    // The opening steps: held ticket id, hold action, listeners, payment
+    // service flag, expected number. The reference loads start later, with
+    // startLoads, after the screen's first frame.
+    void open();
+    void startLoads();
+    // Listeners off, this screen's hold action removed, amount fields released.
+    void close();
+
+    void setQrCancellation(QrCancellation cancel) { m_qrCancellation = std::move(cancel); }
+    void setProductPageReader(ProductPageReader reader) { m_productPageReader = std::move(reader); }
+    // The screen's hold action (registered with the held tickets while open).
+    void setAutoPutOnHold(std::function<QCoro::Task<>()> hold) { m_autoPutOnHold = std::move(hold); }
+
+    // ---- The sale being built -------------------------------------------
+    std::optional<qint64> customerId;
+    QString customerNameText;
+    bool hasLocationBPartner = false;
+    std::optional<qint64> bpartnerPriceListID;
+    std::optional<qint64> salesRepID;
+    std::optional<QString> docActionCode;
+    QList<CartLine> invoiceLines;
+    QSet<qint64> selectedCategories;
+    std::optional<TaxRecord> selectedTax;
+    // One amount text per tender type, in the order of paymentMethods.
+    QList<sale::PaymentField> paymentControllers;
+    QSet<qint64> lockedPayments;
+    std::optional<QString> yappyTransactionId;
+    double subtotal = 0;
+    double iva = 0;
+    double total = 0;
+    double changeAmount = 0;
+    bool isFormValid = false;
+    std::optional<QString> expectedDocumentNo;
+    std::optional<QString> activeHeldTicketId;
+    std::optional<QDateTime> activeHeldTicketCreatedAt;
+    QHash<qint64, record_store::SharedResult<>> priceChecks;
+
+    // ---- Reference lists and flags ----------------------------------------
+    QList<Json> customers;
+    QList<Json> products;
+    QList<Json> productCategories;
+    QList<TaxRecord> taxes;
+    QList<Json> salesReps;
+    QList<PaymentMethodRecord> paymentMethods;
+    QString productQueryText;
+    QString lastCustomerSearchTerm;
+    bool customerNoResults = false;
+    std::optional<QString> customerNoResultTerm;
+    bool productNoResults = false;
+    std::optional<QString> productNoResultTerm;
+    bool listsReady = false;
+    bool isSubmitting = false;
+    bool isLoadingTaxes = true;
+    bool isLoadingCategories = true;
+    bool isLoadingSalesReps = true;
+    bool isLoadingDocumentActions = true;
+    bool isLoadingPaymentMethods = true;
+    bool isLoadingCustomers = false;
+    bool isLoadingInitialProducts = true;
+    bool isRefreshingProducts = false;
+    bool isRequestingQr = false;
+    bool isYappyEnabled = false;
+    bool productRefreshRunning = false;
+    bool productRefreshPending = false;
+
+    // ---- Loads ------------------------------------------------------------
+    QCoro::Task<> _initializeBPartners();
+    QCoro::Task<> _loadBPartner(std::optional<QString> searchTerm = std::nullopt);
+    QCoro::Task<> _loadProduct(bool requestFieldFocus = true, bool showLoadingIndicator = false);
+    QCoro::Task<> _initialPartner();
+    QCoro::Task<> _loadSequence();
+    QCoro::Task<> _loadSalesRep();
+    QCoro::Task<> _loadDocumentActions();
+    QCoro::Task<> _loadTax();
+    QCoro::Task<> _loadProductCategory();
+    QCoro::Task<> _loadPayment();
+    void _onProductRepositoryChanged();
+    void _onBPartnerRepositoryChanged();
+    // Category ids whose names contain the term (case-insensitive).
+    QList<qint64> _findMatchingCategoryIDs(const QString &term) const;
+    // True once the loads a held-ticket restore waits for have ended.
+    bool referenceLoadsDone() const;
+
+    // ---- Money --------------------------------------------------------------
+    static double _r2(double x) { return sale::r2(x); }
+    void _recalculateSummary();
+    sale::GroupedTaxes getGroupedTaxTotals() const;
+    double getTotalTaxAmount() const;
+    sale::TaxGroups _productTaxGroups() const;
+    double lineDiscountTotal() const;
+    double listSubtotal() const;
+
+    // ---- Discounts ------------------------------------------------------------
+    QList<PaymentMethodRecord> _orderedDiscountMethods() const;
+    double _simulatedTotalForDiscountBase(double base) const;
+    double _effectiveDiscountForBase(double base, double applied) const;
+    double _baseDiscountForGross(double gross, double applied) const;
+    QList<Json> _buildDiscountLines() const;
+    double _normalizedDiscountAmount(double gross) const;
+    double retireDiscountAmount() const;
+    QCoro::Task<> _applyRetireDiscount(qint64 tenderId);
+    void _clearRetireDiscount(qint64 tenderId);
+    void _clampGlobalDiscount(qint64 tenderId, const QString &newText);
+    QList<DiscountSummaryEntry> specialDiscountSummary() const;
+
+    // ---- Payments -------------------------------------------------------------
+    QString paymentText(qint64 tenderId) const;
+    // Writes a field's text (no validation); false when the tender has no field.
+    bool setPaymentText(qint64 tenderId, const QString &text);
+    // A typed amount: the global discount's clamp first, then validation.
+    void onPaymentTyped(qint64 tenderId, const QString &text);
+    PaymentMethodRecord _paymentMethod(qint64 tenderId) const;
+    static bool _isDiscountMethod(const PaymentMethodRecord &method) { return sale::isDiscountMethod(method); }
+    double _controllerAmount(qint64 tenderId) const;
+    double netTotalAmount() const;
+    void _validateForm();
+    void _fillRemainingAmount(const PaymentMethodRecord &method);
+    QCoro::Task<bool> _resetPaymentsForProductChange();
+
+    // ---- Price checks -----------------------------------------------------------
+    void _startPriceValidation(int lineIndex);
+    QCoro::Task<> _validateProductPrice(qint64 productId);
+    QCoro::Task<bool> _ensurePricesValid();
+    void _acceptServerPrice(int lineIndex);
+    // Appends a line made from a product, starts its price check, recomputes.
+    void _addCartLine(CartLine line);
+
+    // ---- Order entries and resets --------------------------------------------------
+    QList<Json> orderLineEntries() const { return sale::orderLineEntries(invoiceLines); }
+    QList<Json> paymentEntries() const;
+    void clearInvoiceFields();
+    // The reset after a completed order.
+    void _resetAfterCompletion();
+    // The reset after the sale was put on hold.
+    void _resetForNewOrder();
+
+signals:
+    void changed();
+    void focusCustomerSearchRequested();
+    void focusProductSearchRequested();
+    // A field's text was rewritten by the program; its caret goes to the end.
+    void paymentTextRewritten(qint64 tenderId);
+    void toastRequested(const QString &text, ToastKind kind);
+
+private:
+    bool shown() const { return m_isShown(); }
+    sale::DiscountCalculator discountCalculator() const;
+    sale::PaymentField *field(qint64 tenderId);
+    void toast(const QString &text, ToastKind kind);
+    QCoro::Task<> _runProductRefresh();
+    QCoro::Task<> _readExpectedNumber(qint64 sequenceId);
+    QCoro::Task<bool> cancelQr(QString transactionId);
+
+    ScreenContext m_context;
+    std::function<bool()> m_isShown;
+    OrderNewPageArgs m_args;
+    QrCancellation m_qrCancellation;
+    ProductPageReader m_productPageReader;
+    std::function<QCoro::Task<>()> m_autoPutOnHold;
+    QMetaObject::Connection m_productListener;
+    QMetaObject::Connection m_bpartnerListener;
+    bool m_opened = false;
+};

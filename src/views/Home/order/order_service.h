@@ -1,0 +1,64 @@
+#pragma once
+// The order service of the sale screen: one request creates the sales order
+// with its lines, discount lines, payments and document action; the created
+// order is read back, marked when it already has an active return, and put
+// at the top of the order history.
+#include "API/action_result.h"
+#include "shared/session_ui.h"
+#include "views/Home/order/order_record.h"
+
+#include <QList>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+// What the sale screen hands to postInvoice.
+struct SalesOrderInput
+{
+    qint64 customerId = 0;
+    // {"Amount"} per discount; becomes a line of quantity -1.
+    QList<Json> discountLines;
+    QString docAction;
+    std::optional<qint64> doctypeId;
+    // {"M_Product_ID", "Quantity", "Price", "PriceList"?, "C_Tax_ID", "Description"?}
+    QList<Json> productLines;
+    bool isRefund = false;
+    // {"C_POSTenderType_ID", "PayAmt", "RoutingNo"?}
+    QList<Json> payments;
+    std::optional<qint64> bpartnerPriceListId;
+    qint64 salesRepId = 0;
+    std::optional<qint64> sourceOrderId;
+};
+
+inline const QString kDiscountNotConfigured = QStringLiteral(
+    "No se puede procesar la orden: el POS no tiene configurado el charge o impuesto de descuento.");
+
+// Creates the order once; never raises, never retries.
+QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput input);
+
+// The request body, keys in the order the server is sent them.
+Json salesOrderBody(const SalesOrderInput &input);
+
+// {"id": n} of the price list in force, or {"identifier": "Standard"}.
+Json buildPriceListReference(std::optional<qint64> bpartnerPriceListId, bool isPOSMode,
+                             std::optional<qint64> posPriceListId);
+
+// The created order read back as an OrderRecord, stored in the history;
+// nothing when the read fails. Never raises.
+QCoro::Task<std::optional<OrderRecord>> fetchOrderById(ScreenContext context, qint64 orderId);
+
+// The "$expand" of the read-back.
+extern const QString kOrderReadExpand;
+
+// One server order row (with the read-back's expansions) as an OrderRecord,
+// "hasActiveReturn" false.
+OrderRecord normalizeOrder(const Json &row);
+
+// An integer id of any server value: numbers truncated toward zero, maps by
+// their "id", text that spells an integer; nothing otherwise.
+std::optional<qint64> _referenceId(const Json &value);
+
+// Where the read-back stores the record; the history store by default.
+using OrderHistoryWriter = std::function<QCoro::Task<>(const Json &order)>;
+void setOrderHistoryWriterForTests(OrderHistoryWriter writer);

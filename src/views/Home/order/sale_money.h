@@ -1,0 +1,75 @@
+#pragma once
+// Money of the open sale: the one rounding rule, amount texts read and
+// written without the locale, and the totals and tax groups of a cart.
+// Amounts are doubles from the cart to the request body; they meet only
+// r2 and the texts below (never float, never a 6-digit number text).
+#include "platform/json.h"
+
+#include <QList>
+#include <QString>
+#include <map>
+#include <vector>
+
+namespace sale {
+
+// Money rounding to cents: x * 100, pushed by 1e-9 away from zero, rounded
+// half away from zero, divided by 100. A non-finite amount, or one whose
+// cents do not fit in a 64-bit integer, counts as 0.
+double r2(double x);
+
+// An amount text as a cashier or a restored ticket gives it: trimmed, ","
+// read as ".", plain decimal digits with an optional sign. Anything else
+// ("abc", "1e309", "--5", "") reads as 0. Not rounded.
+double parseAmount(const QString &text);
+
+// r2(x) with exactly two decimals and no grouping: "1234567.89", "-0.50".
+QString moneyText(double x);
+
+// A JSON value read as a number: numbers as they are, text parsed like an
+// amount, anything else absent.
+std::optional<double> numberOf(const Json &value);
+
+// One tax group of the discount simulation.
+struct TaxGroup
+{
+    double base = 0;
+    double rate = 0;
+};
+// Tax id -> group, in the order the ids first occur in the cart.
+using TaxGroups = std::vector<std::pair<qint64, TaxGroup>>;
+
+// Label -> tax, in the order the labels first occur.
+using GroupedTaxes = std::vector<std::pair<QString, double>>;
+
+struct SummaryTotals
+{
+    double subtotal = 0;
+    double iva = 0;
+    double total = 0;
+};
+
+// The totals of a cart against a tax list. Lines and taxes are read as
+// they are at construction; the object is cheap and meant to be thrown away.
+class CartMoney
+{
+public:
+    CartMoney(const QList<Json> &lines, const QList<Json> &taxes);
+
+    // subtotal, the per-line tax sum and the total on the grouped tax sum.
+    SummaryTotals summary() const;
+    GroupedTaxes groupedTaxTotals() const;
+    double totalTaxAmount() const;
+    TaxGroups productTaxGroups() const;
+    double lineDiscountTotal() const;
+
+    // "<name> (<rate with 2 decimals>%)"; `noTaxName` when the tax has no name.
+    static QString taxLabel(const Json *tax, const QString &noTaxName);
+
+private:
+    const Json *taxOf(const Json &line) const;
+
+    const QList<Json> &m_lines;
+    const QList<Json> &m_taxes;
+};
+
+} // namespace sale

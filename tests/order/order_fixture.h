@@ -1,0 +1,89 @@
+#pragma once
+// The demo shop on the fake server and the signed-in cashier pointing at it,
+// for the order service and the sale state.
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "shared/current_log_message.h"
+#include "support/demo_shop.h"
+#include "support/fake_idempiere.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "views/Auth/sign_in.h"
+#include "views/Home/order/active_return_check.h"
+
+#include <memory>
+
+struct OrderFixture
+{
+    std::unique_ptr<FakeIdempiere> fake;
+
+    void setUp(int products = 20, int customers = 10)
+    {
+        resetSessionState();
+        resetReturnDocTypeCacheForTests();
+        fake = std::make_unique<FakeIdempiere>();
+        fake->start();
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        DemoShopOptions options;
+        options.products = products;
+        options.customers = customers;
+        DemoShop::seed(*fake, options);
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = fake->signIn(DemoShop::kCashierName);
+        Token::clientId = DemoShop::kClientId;
+        Token::roleId = DemoShop::kCashierRoleId;
+        Token::organizationId = DemoShop::kOrgId;
+        Token::warehouseId = DemoShop::kWarehouseId;
+        UserData::id = DemoShop::kCashierUserId;
+        POS::isPOSMode = true;
+        POS::multiplePayments = true;
+        POS::priceListID = DemoShop::kPriceListId;
+        POS::priceListVersionID = DemoShop::kPriceListVersionId;
+        POS::warehouseID = DemoShop::kWarehouseId;
+        POS::defaultCustomerID = DemoShop::kCashCustomerId;
+        POS::defaultCustomerName = QStringLiteral("Consumidor Final");
+        POS::discountChargeID = DemoShop::kDiscountChargeId;
+        POS::discountTaxID = taxId("ITBMS 7%");
+        POS::discountTaxRate = 7.0;
+        POS::docTypeID = docTypeId("Orden POS");
+        POS::refundDocTypeID = docTypeId("Devolución POS");
+        // The full sign-in is not under test here: the token window stays open.
+        session::_saveLastTokenGeneratedAt();
+        CurrentLogMessage::log.clear();
+    }
+    void tearDown()
+    {
+        Clock::reset();
+        fake.reset();
+    }
+
+    qint64 idByName(const char *table, const QString &name) const
+    {
+        for (const Json &row : fake->records(table))
+            if (row.value("Name", Json()) == name.toStdString())
+                return row["id"].get<qint64>();
+        return 0;
+    }
+    qint64 taxId(const QString &name) const { return idByName("C_Tax", name); }
+    qint64 docTypeId(const QString &name) const { return idByName("C_DocType", name); }
+    qint64 tenderId(const QString &name) const { return idByName("C_POSTenderType", name); }
+    qint64 anyProduct() const { return fake->records("M_Product").front()["id"].get<qint64>(); }
+
+    bool logged(const QString &text, const QString &tag = {}, const QString &level = {}) const
+    {
+        for (const LogEntry &e : CurrentLogMessage::log)
+            if (e.message.contains(text) && (tag.isEmpty() || e.tag == tag) && (level.isEmpty() || e.level == level))
+                return true;
+        return false;
+    }
+    int countTo(const QByteArray &method, const QString &path) const { return fake->server().countTo(method, path); }
+    QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const
+    {
+        return fake->server().requestsTo(method, path);
+    }
+};

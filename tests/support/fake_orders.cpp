@@ -1,0 +1,176 @@
+#include "support/fake_orders.h"
+
+#include "support/fake_idempiere.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace fakeorders {
+
+namespace {
+
+QString qs(const Json &v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
+
+// A reference of the request ({"id": n}, {"identifier": text} or a plain
+// value) as a column value the fake stores; nullopt when it names nothing.
+std::optional<Json> resolve(FakeIdempiere &fake, const QString &column, const Json &value)
+{
+    if (!value.is_object())
+        return value;
+    if (value.contains("id"))
+        return value["id"];
+    if (!value.contains("identifier"))
+        return std::nullopt;
+    const QString wanted = qs(value["identifier"]);
+    const QString table = fake.referenceTable(column);
+    for (const Json &row : fake.records(table)) {
+        if (qs(row.value("Name", Json())) == wanted)
+            return row["id"];
+        // A document type is also known by its subtype's name ("POS Order").
+        const Json subtype = row.value("DocSubTypeSO", Json());
+        if (subtype.is_object() && qs(subtype.value("identifier", Json())) == wanted)
+            return row["id"];
+    }
+    // The standard price list is the default sales one.
+    if (table == QLatin1String("M_PriceList"))
+        for (const Json &row : fake.records(table))
+            if (row.value("IsSOPriceList", false) == true)
+                return row["id"];
+    return std::nullopt;
+}
+
+double num(const Json &v) { return v.is_number() ? v.get<double>() : 0.0; }
+double cents(double x) { return std::round(x * 100.0) / 100.0; }
+
+FakeResponse refuse(const QString &detail)
+{
+    return FakeResponse::error(400, QStringLiteral("Bad Request"), detail);
+}
+
+FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
+{
+    const auto session = fake.sessionOf(request);
+    if (!session)
+        return FakeResponse::unauthorized();
+    const auto body = json::tryParse(request.body);
+    if (!body || !body->is_object())
+        return refuse(QStringLiteral("The body is not a JSON object"));
+
+    Json columns = Json::object();
+    for (auto it = body->begin(); it != body->end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (key == QLatin1String("order-line") || key == QLatin1String("pos-payment") || key == QLatin1String("doc-action"))
+            continue;
+        const auto value = resolve(fake, key, *it);
+        if (!value)
+            return refuse(QStringLiteral("Unknown identifier for ") + key);
+        columns[it.key()] = *value;
+    }
+    const auto partner = json::integer(columns.value("C_BPartner_ID", Json()));
+    if (!partner || !fake.record("C_BPartner", *partner).is_object())
+        return refuse(QStringLiteral("C_BPartner_ID is mandatory"));
+    for (const Json &location : fake.records("C_BPartner_Location"))
+        if (json::refId(location, "C_BPartner_ID") == partner) {
+            columns["Bill_Location_ID"] = location["id"];
+            break;
+        }
+    for (const Json &user : fake.records("AD_User"))
+        if (json::refId(user, "C_BPartner_ID") == partner) {
+            columns["Bill_User_ID"] = user["id"];
+            break;
+        }
+    columns["Bill_BPartner_ID"] = *partner;
+    const QString action = qs(body->value("doc-action", Json()));
+    columns["DocStatus"] = action == QLatin1String("CO") ? "CO" : "DR";
+    columns["DocumentNo"] = QString::number(100000 + fake.records("C_Order").size() + 1).toStdString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    columns["DateOrdered"] = now.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    columns["Created"] = now.toString(Qt::ISODate).toStdString();
+    columns["AD_Client_ID"] = session->clientId;
+    if (!columns.contains("AD_Org_ID") || columns["AD_Org_ID"].is_null())
+        columns["AD_Org_ID"] = session->organizationId;
+    columns["IsActive"] = true;
+
+    const Json lines = body->value("order-line", Json::array());
+    const Json payments = body->value("pos-payment", Json::array());
+    if (!lines.is_array() || !payments.is_array())
+        return refuse(QStringLiteral("order-line and pos-payment must be lists"));
+
+    double totalLines = 0;
+    double taxTotal = 0;
+    std::vector<Json> lineColumns;
+    int seq = 0;
+    for (const Json &line : lines) {
+        if (!line.is_object())
+            return refuse(QStringLiteral("Rows of order-line must be objects"));
+        Json c = Json::object();
+        for (auto it = line.begin(); it != line.end(); ++it) {
+            const auto value = resolve(fake, QString::fromStdString(it.key()), *it);
+            if (!value)
+                return refuse(QStringLiteral("Unknown identifier in order-line"));
+            c[it.key()] = *value;
+        }
+        const double net = cents(num(c.value("PriceActual", Json())) * num(c.value("QtyOrdered", Json())));
+        c["LineNetAmt"] = net;
+        const double list = num(c.value("PriceList", Json()));
+        const double price = num(c.value("PriceActual", Json()));
+        c["Discount"] = list > 0 ? cents((list - price) / list * 100.0) : 0.0;
+        c["Line"] = (++seq) * 10;
+        c["Created"] = now.addSecs(seq).toString(Qt::ISODate).toStdString();
+        totalLines += net;
+        if (const auto tax = json::integer(c.value("C_Tax_ID", Json())))
+            taxTotal += cents(net * json::number(fake.record("C_Tax", *tax), "Rate").value_or(0) / 100.0);
+        lineColumns.push_back(std::move(c));
+    }
+    columns["TotalLines"] = cents(totalLines);
+    columns["GrandTotal"] = cents(totalLines + taxTotal);
+    const qint64 orderId = fake.insert("C_Order", columns);
+
+    for (Json &c : lineColumns) {
+        c["C_Order_ID"] = orderId;
+        c["AD_Client_ID"] = session->clientId;
+        c["AD_Org_ID"] = columns["AD_Org_ID"];
+        c["IsActive"] = true;
+        fake.insert("C_OrderLine", c);
+    }
+    for (const Json &payment : payments) {
+        if (!payment.is_object())
+            return refuse(QStringLiteral("Rows of pos-payment must be objects"));
+        Json c = Json::object();
+        for (auto it = payment.begin(); it != payment.end(); ++it) {
+            const auto value = resolve(fake, QString::fromStdString(it.key()), *it);
+            if (!value)
+                return refuse(QStringLiteral("Unknown identifier in pos-payment"));
+            c[it.key()] = *value;
+        }
+        c["C_Order_ID"] = orderId;
+        c["AD_Client_ID"] = session->clientId;
+        c["IsActive"] = true;
+        fake.insert("C_POSPayment", c);
+    }
+    return FakeResponse::json(fake.record("C_Order", orderId), 201);
+}
+
+} // namespace
+
+void install(FakeIdempiere &fake)
+{
+    for (const char *t : {"C_Order", "C_OrderLine", "C_POSPayment", "C_Invoice", "AD_Sequence",
+                          "AD_Document_Action_Access"})
+        if (!fake.hasTable(QString::fromLatin1(t)))
+            fake.declareTable(QString::fromLatin1(t));
+    fake.setReferenceTable("C_DocTypeTarget_ID", "C_DocType");
+    fake.setReferenceTable("SalesRep_ID", "AD_User");
+    fake.setReferenceTable("Bill_Location_ID", "C_BPartner_Location");
+    fake.setReferenceTable("Bill_BPartner_ID", "C_BPartner");
+    fake.setReferenceTable("Bill_User_ID", "AD_User");
+    fake.setReferenceTable("Ref_Order_ID", "C_Order");
+    fake.setReferenceTable("RelatedInvoice_ID", "C_Invoice");
+    fake.setReferenceTable("DocNoSequence_ID", "AD_Sequence");
+    fake.setReferenceTable("AD_Ref_List_ID", "AD_Ref_List");
+    FakeIdempiere *f = &fake;
+    fake.server().route("POST", QStringLiteral("/api/v1/windows/sales-order"),
+                        [f](const FakeRequest &request) { return createOrder(*f, request); });
+}
+
+} // namespace fakeorders
