@@ -1,0 +1,44 @@
+#include "platform/printing/print_service.h"
+
+#include "platform/printing/cups_print_service.h"
+
+namespace {
+
+std::unique_ptr<PrintService> &slot()
+{
+    static std::unique_ptr<PrintService> service;
+    return service;
+}
+
+} // namespace
+
+PrintService &PrintService::instance()
+{
+    auto &service = slot();
+    if (!service)
+        service = std::make_unique<CupsPrintService>();
+    return *service;
+}
+
+void PrintService::setInstance(std::unique_ptr<PrintService> service)
+{
+    slot() = std::move(service);
+}
+
+std::optional<PrinterInfo> choosePrinter(const QList<PrinterInfo> &printers)
+{
+    for (const auto &printer : printers)
+        if (printer.isDefault)
+            return printer;
+    if (printers.isEmpty())
+        return std::nullopt;
+    return printers.first();
+}
+
+QCoro::Task<PrintOutcome> printOnDefaultPrinter(PrintService &service, QByteArray pdf, QString jobTitle)
+{
+    const auto printer = choosePrinter(co_await service.listPrinters());
+    if (!printer)
+        co_return PrintOutcome::notPrinted(QStringLiteral("No hay impresoras disponibles"));
+    co_return co_await service.printPdf(std::move(pdf), printer->name, std::move(jobTitle));
+}

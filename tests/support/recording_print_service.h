@@ -1,0 +1,55 @@
+#pragma once
+// Stand-ins for the print and share services that record what they were
+// asked, for screen tests. Install with PrintService::setInstance /
+// ShareService::setInstance (they take ownership; keep a raw pointer).
+#include "platform/printing/print_service.h"
+#include "platform/printing/share_service.h"
+
+class RecordingPrintService final : public PrintService
+{
+public:
+    struct Job
+    {
+        QByteArray pdf;
+        QString printer; // empty for the dialog
+        QString title;
+        bool viaDialog = false;
+    };
+
+    QList<PrinterInfo> printers{{QStringLiteral("Roll printer"), true}};
+    bool printSucceeds = true;
+    QList<Job> jobs;
+
+    QCoro::Task<QList<PrinterInfo>> listPrinters() override { co_return printers; }
+    QCoro::Task<PrintOutcome> printPdf(QByteArray pdf, QString printerName, QString jobTitle) override
+    {
+        jobs.append({pdf, printerName, jobTitle, false});
+        co_return printSucceeds ? PrintOutcome::done() : PrintOutcome::notPrinted(QStringLiteral("refused"));
+    }
+    QCoro::Task<PrintOutcome> printPdfWithDialog(QByteArray pdf, QString jobTitle) override
+    {
+        jobs.append({pdf, {}, jobTitle, true});
+        co_return printSucceeds ? PrintOutcome::done() : PrintOutcome::notPrinted(QStringLiteral("refused"));
+    }
+};
+
+class RecordingShareService final : public ShareService
+{
+public:
+    struct File
+    {
+        QByteArray bytes;
+        QString fileName;
+    };
+    bool shareSucceeds = true;
+    QList<File> files;
+
+    QCoro::Task<ShareOutcome> shareFile(QByteArray bytes, QString fileName) override
+    {
+        files.append({bytes, fileName});
+        ShareOutcome outcome;
+        outcome.shared = shareSucceeds;
+        outcome.path = fileName;
+        co_return outcome;
+    }
+};
