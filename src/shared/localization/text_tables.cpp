@@ -12,6 +12,8 @@ const std::vector<TextTableSlice> &allTextSlices()
         customersTextSlice(),
         catalogTextSlice(),
         authTextSlice(),
+        dashboardTextSlice(),
+        closeCashTextSlice(),
     };
     return slices;
 }

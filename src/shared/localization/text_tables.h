@@ -20,5 +20,7 @@ TextTableSlice drawerTextSlice();
 TextTableSlice customersTextSlice();
 TextTableSlice catalogTextSlice();
 TextTableSlice authTextSlice();
+TextTableSlice dashboardTextSlice();
+TextTableSlice closeCashTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
