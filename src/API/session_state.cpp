@@ -101,6 +101,7 @@ void SessionState::dashboardBackTwice()
     POS::orgInfoUid.reset();
     POS::bankAccountID.reset();
     UserData::rolName.reset();
+    UserData::imageBytes.reset();
     LoginCredentials::usuarioController.clear();
     LoginCredentials::claveController.clear();
 }

@@ -32,6 +32,10 @@
 #include "views/Home/bpartner/bpartner_list_page.h"
 #include "views/Home/bpartner/bpartner_sync_controller.h"
 #include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/dashboard/graphic_bar_metric_card.h"
+#include "views/Home/dashboard/graphic_pie_metric_card.h"
+#include "views/Home/report/close_cash_detail_page.h"
+#include "views/Home/report/report_widgets.h"
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/product/product_detail_page.h"
 #include "views/Home/product/product_screen_parts.h"
@@ -41,7 +45,12 @@
 #include "shared/widgets/button_primary.h"
 #include "views/Home/settings/debug_page.h"
 
+#include <QBuffer>
 #include <QDialog>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -143,6 +152,16 @@ private slots:
         QWidget *home = nav->current();
         QTest::qWait(50);
         shot(&app, "03-home");
+        if (user == "gerente") {
+            // The back office starts on the dashboard with both charts.
+            auto *dashboard = currentScreen<DashboardPage>(nav);
+            QTRY_VERIFY(!dashboard->isLoading());
+            QVERIFY(dashboard->barCard() && dashboard->pieCard());
+            QTRY_VERIFY(!dashboard->barCard()->isLoading() && !dashboard->barCard()->data().isEmpty());
+            QTRY_VERIFY(!dashboard->pieCard()->isLoading() && !dashboard->pieCard()->data().isEmpty());
+            QCOMPARE(dashboard->barCard()->areaShown(), QStringLiteral("chart"));
+            shot(&app, "03b-dashboard");
+        }
 
         MenuDrawer *drawer = openDrawer(home);
         QVERIFY(drawer);
@@ -203,6 +222,9 @@ private slots:
         nav->pop();
         QTRY_COMPARE(nav->current(), home);
 
+        if (user == "cajero")
+            closeTheTill(&app, nav, home);
+
         // Log-out, confirmed.
         drawer = openDrawer(home);
         QVERIFY(drawer);
@@ -219,6 +241,57 @@ private slots:
     }
 
 private:
+    // The cashier starts a close from the drawer, closes it and prints the
+    // roll report (no printer here: it goes to the share folder).
+    void closeTheTill(QWidget *app, Navigator *nav, QWidget *home)
+    {
+        QTemporaryDir shareDir;
+        qputenv("QUENFOLD_SHARE_DIR", shareDir.path().toUtf8());
+        if (!CloseCashDetailPage::layouts.roll)
+            CloseCashDetailPage::layouts.roll = [](const CloseCashRecord &) { return minimalPdf(); };
+        MenuDrawer *drawer = openDrawer(home);
+        QVERIFY(drawer && drawer->entryButton(DrawerAction::closeCash));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::closeCash), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<CloseCashDetailPage>(nav));
+        auto *detail = currentScreen<CloseCashDetailPage>(nav);
+        QTRY_VERIFY(!detail->state().loading);
+        QVERIFY(!detail->state().message);
+        QVERIFY(detail->closeButton());
+        shot(app, "09b-close-cash");
+        QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+        QuestionDialog *ask = nullptr;
+        QTRY_VERIFY((ask = app->findChild<QuestionDialog *>()) && ask->isVisible());
+        QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(detail->state().processed() && !detail->state().loading);
+        QVERIFY(!detail->closeButton());
+        shot(app, "09c-close-cash-closed");
+        QTest::mouseClick(detail->rollButton(), Qt::LeftButton);
+        ask = nullptr;
+        QTRY_VERIFY([&] {
+            for (QuestionDialog *d : app->findChildren<QuestionDialog *>())
+                if (d->isVisible())
+                    ask = d;
+            return ask != nullptr;
+        }());
+        QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
+        const QString expected = QStringLiteral("Cierre de Caja_%1.pdf").arg(*detail->state().closeId());
+        QTRY_VERIFY(QFile::exists(QDir(shareDir.path()).filePath(expected)));
+        qunsetenv("QUENFOLD_SHARE_DIR");
+        nav->pop();
+        QTRY_COMPARE(nav->current(), home);
+    }
+
+    static QByteArray minimalPdf()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("Cierre de Caja"));
+        painter.end();
+        return buffer.data();
+    }
+
     MenuDrawer *openDrawer(QWidget *screen)
     {
         MenuDrawer *drawer = MenuDrawer::openOver(screen);

@@ -1,6 +1,7 @@
 #include "support/demo_shop.h"
 #include "support/fake_electronic_invoices.h"
 #include "support/demo_orders.h"
+#include "support/demo_charts.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -391,8 +392,8 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
                                                   {"TaxID", "155600000-2-2015"}, {"FE_Resolution", "201-1234"},
                                                   {"FE_ResolutionDate", "2021-07-15T00:00:00Z"}}));
     fake.insert("FE_PAC_Config", own({{"Name", "FE Tienda Central"}, {"FE_PAC_ID", pac}}));
-    fake.insert("AD_Chart", {{"AD_Client_ID", 0}, {"Name", "Sales YTD By SalesRep"}, {"ChartType", "BC"}, {"IsActive", true}});
-    fake.insert("AD_Chart", {{"AD_Client_ID", 0}, {"Name", "Sales Per Day By Product Category"}, {"ChartType", "PC"},
+    const qint64 salesRepChart = fake.insert("AD_Chart", {{"AD_Client_ID", 0}, {"Name", "Sales YTD By SalesRep"}, {"ChartType", "BC"}, {"IsActive", true}});
+    const qint64 categoryChart = fake.insert("AD_Chart", {{"AD_Client_ID", 0}, {"Name", "Sales Per Day By Product Category"}, {"ChartType", "PC"},
                              {"IsActive", true}});
 
     // Users: a cashier of one client, role and organisation, and a back-office
@@ -414,4 +415,5 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
     // Completed orders get their electronic invoice when first read.
     installFakeElectronicInvoices(fake, true);
     demoorders::seed(fake);
+    seedDemoChartsAndCloses(fake, salesRepChart, categoryChart);
 }

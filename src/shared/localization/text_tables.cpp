@@ -15,6 +15,8 @@ const std::vector<TextTableSlice> &allTextSlices()
         serverTextSlice(),
         printingTextSlice(),
         saleTextSlice(),
+        dashboardTextSlice(),
+        closeCashTextSlice(),
     };
     return slices;
 }

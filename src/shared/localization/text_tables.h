@@ -23,5 +23,7 @@ TextTableSlice authTextSlice();
 TextTableSlice serverTextSlice();
 TextTableSlice printingTextSlice();
 TextTableSlice saleTextSlice();
+TextTableSlice dashboardTextSlice();
+TextTableSlice closeCashTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

@@ -21,6 +21,7 @@
 #include "views/Auth/dynamic_loading_dialog.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/dashboard/dashboard_funtions.h"
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/order/product_selection_popup.h"
 
@@ -204,8 +205,7 @@ QCoro::Task<> ConfigPage::_continue()
     state->beginBusy();
     DynamicLoadingDialog::show(ScreenContext(this));
 
-    DashboardPage::salesBySalesRepRows.reset();
-    DashboardPage::salesPerDayByCategoryRows.reset();
+    DashboardChartRows::clearAll();
     ProductSelectionPopup::clearGlobalCache();
     SessionChangeHooks::runAll();
 

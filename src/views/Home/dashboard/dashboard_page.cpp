@@ -1,37 +1,221 @@
 #include "views/Home/dashboard/dashboard_page.h"
 
-#include "shared/menu_drawer/menu_drawer.h"
-#include "shared/menu_drawer/menu_drawer_button.h"
+#include "API/end_points.h"
 #include "API/session_state.h"
+#include "platform/async.h"
 #include "platform/clock.h"
+#include "shared/app/frame_callbacks.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/widgets/logo_pill.h"
+#include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
+#include "theme/theme_toggle_button.h"
+#include "views/Auth/login_credentials.h"
 #include "views/Auth/login_page.h"
+#include "views/Home/dashboard/dashboard_icons.h"
+#include "views/Home/dashboard/dashboard_skeleton.h"
+#include "views/Home/dashboard/graphic_bar_metric_card.h"
+#include "views/Home/dashboard/graphic_pie_metric_card.h"
+#include "views/Home/dashboard/home_page_frame.h"
+#include "views/Home/dashboard/password_warning_dialog.h"
+#include "views/Home/order/order_list_page.h"
 
+#include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-std::optional<QList<Json>> DashboardPage::salesBySalesRepRows;
-std::optional<QList<Json>> DashboardPage::salesPerDayByCategoryRows;
+namespace {
 
-DashboardPage::DashboardPage(QWidget *parent)
-    : PlaceholderScreen(QStringLiteral("placeholderDashboard"), QStringLiteral("placeholderComingSoon"), parent)
+const char *const monthsEs[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio",
+                                "Agosto", "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+const char *const monthsEn[] = {"January", "February", "March", "April", "May", "June", "July",
+                                "August", "September", "October", "November", "December"};
+
+QString monthName(int month, bool spanish)
 {
-    installMenuButtonBeside(this, titleLabel());
+    return QString::fromUtf8((spanish ? monthsEs : monthsEn)[month - 1]);
+}
+
+bool spanishNow()
+{
+    return Localization::instance().language() == QLatin1String("es");
+}
+
+} // namespace
+
+QString dashboardMonthTitle(const QDate &today, int offset, bool spanish)
+{
+    if (offset == 0)
+        return tx(QStringLiteral("thisMonth"));
+    const QDate m = charts::targetMonth(today, offset);
+    return monthName(m.month(), spanish) + QLatin1Char(' ') + QString::number(m.year());
+}
+
+QString dashboardDayTitle(const QDate &today, int offset, bool spanish)
+{
+    if (offset == 0)
+        return tx(QStringLiteral("today"));
+    if (offset == -1)
+        return tx(QStringLiteral("yesterday"));
+    const QDate d = charts::targetDay(today, offset);
+    return QString::number(d.day()) + QStringLiteral(" de ") + monthName(d.month(), spanish);
+}
+
+DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dashboardPage"));
     MenuDrawer::markScreen(this, DrawerAction::dashboard);
     setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_frame = new HomePageFrame(this, this);
+    m_frame->setTitle(tx(QStringLiteral("dashboard")));
+    m_frame->addAction(new ThemeToggleIconButton(this));
+    m_logo = new LogoPill(this);
+    m_frame->addAction(m_logo);
+    layout->addWidget(m_frame);
+    m_frame->setBareBody(new DashboardSkeleton);
+
+    m_snackTimer.setSingleShot(true);
+    connect(&m_snackTimer, &QTimer::timeout, this, [this] {
+        if (m_snack)
+            m_snack->hide();
+    });
+
+    QPointer<DashboardPage> self(this);
+    m_salesYTDBySalesRepLoader = [](ScreenContext context, int offset) {
+        return fetchSalesYTDBySalesRepCurrentMonth(context, offset);
+    };
+    m_salesPerDayByProductCategoryLoader = [](ScreenContext context, int offset) {
+        return fetchSalesPerDayByProductCategory(context, offset);
+    };
+    followThemeAndLanguage(this, [this] {
+        m_frame->setTitle(tx(QStringLiteral("dashboard")));
+        if (m_bar)
+            m_bar->setDescription(tx(QStringLiteral("salesYTDBySalesRep")));
+        if (m_pie)
+            m_pie->setDescription(tx(QStringLiteral("todaySalesByCategoryDescription")));
+        if (m_myOrders)
+            m_myOrders->setText(tx(QStringLiteral("myOrders")));
+    });
+    async::spawn(_checkDashboardData(), QStringLiteral("DashboardPage::_checkDashboardData"));
+    frames::afterNextFrame(this, [self] {
+        if (self)
+            self->runPasswordCheck();
+    });
+}
+
+QCoro::Task<> DashboardPage::_checkDashboardData()
+{
+    QPointer<DashboardPage> self(this);
+    m_loading = true;
+    // Both first reads run at the same time; the page waits for both.
+    std::optional<QCoro::Task<ChartSeries>> bar, pie;
+    if (Charts::salesYTDBySalesRep() && m_barInitial.isEmpty())
+        bar.emplace(m_salesYTDBySalesRepLoader(ScreenContext(this), 0));
+    if (Charts::salesPerDayByProductCategory() && m_pieInitial.isEmpty())
+        pie.emplace(m_salesPerDayByProductCategoryLoader(ScreenContext(this), 0));
+    std::optional<ChartSeries> barResult, pieResult;
+    if (bar)
+        barResult = co_await std::move(*bar);
+    if (pie)
+        pieResult = co_await std::move(*pie);
+    if (!self)
+        co_return;
+    if (barResult)
+        m_barInitial = *barResult;
+    if (pieResult)
+        m_pieInitial = *pieResult;
+    m_loading = false;
+    buildContent();
+}
+
+void DashboardPage::buildContent()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    const AppTheme &theme = appThemeNotifier().value();
+    m_myOrders = new QPushButton(dashIcon(DashIcon::List, theme.scheme.secondary), tx(QStringLiteral("myOrders")), content);
+    m_myOrders->setObjectName(QStringLiteral("myOrdersButton"));
+    m_myOrders->setFont(AppTheme::font(11, QFont::Bold));
+    m_myOrders->setMinimumHeight(44);
+    m_myOrders->setCursor(Qt::PointingHandCursor);
+    QColor tint = theme.scheme.secondary;
+    tint.setAlphaF(0.12);
+    m_myOrders->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(%2,%3,%4,%5); border: none; "
+                                             "border-radius: 10px; }")
+                                  .arg(theme.scheme.secondary.name())
+                                  .arg(tint.red())
+                                  .arg(tint.green())
+                                  .arg(tint.blue())
+                                  .arg(tint.alphaF()));
+    connect(m_myOrders, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = navigatorFor(this))
+            nav->push(new OrderListPage);
+    });
+    column->addWidget(m_myOrders);
+
+    if (Charts::salesYTDBySalesRep()) {
+        m_bar = new GraphicBarMetricCard([](int offset) { return dashboardMonthTitle(Clock::now().date(), offset, spanishNow()); },
+                                         m_salesYTDBySalesRepLoader, tx(QStringLiteral("salesYTDBySalesRep")),
+                                         m_barInitial, content);
+        column->addWidget(m_bar);
+    }
+    if (Charts::salesPerDayByProductCategory()) {
+        m_pie = new GraphicPieMetricCard([](int offset) { return dashboardDayTitle(Clock::now().date(), offset, spanishNow()); },
+                                         m_salesPerDayByProductCategoryLoader,
+                                         tx(QStringLiteral("todaySalesByCategoryDescription")), m_pieInitial, content);
+        column->addWidget(m_pie);
+    }
+    column->addStretch();
+    m_frame->setContent(content);
+    m_frame->setBareBody(nullptr);
+}
+
+void DashboardPage::runPasswordCheck()
+{
+    if (passwordEqualsUserName(LoginCredentials::usuarioController, LoginCredentials::claveController))
+        PasswordWarningDialog::show(this);
 }
 
 void DashboardPage::handleBack()
 {
     const QDateTime now = Clock::now();
     const bool second = m_lastBack && m_lastBack->msecsTo(now) <= 2000 && m_lastBack->msecsTo(now) >= 0;
-    m_lastBack = now;
-    if (!second)
+    if (!second) {
+        m_lastBack = now;
+        showSnackBar(tx(QStringLiteral("pressAgainToLogout")));
         return;
+    }
     m_lastBack.reset();
     SessionState::dashboardBackTwice();
     if (Navigator *nav = navigatorFor(this))
         nav->replace(new LoginPage);
+}
+
+void DashboardPage::showSnackBar(const QString &text)
+{
+    if (!m_snack) {
+        m_snack = new QLabel(this);
+        m_snack->setObjectName(QStringLiteral("dashboardSnackBar"));
+        m_snack->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        m_snack->setStyleSheet(QStringLiteral("QLabel { background: #323232; color: white; padding: 14px 16px; "
+                                              "border-radius: 4px; }"));
+    }
+    m_snack->setText(text);
+    m_snack->adjustSize();
+    m_snack->setGeometry(16, height() - 70, std::max(0, width() - 32), 48);
+    m_snack->show();
+    m_snack->raise();
+    m_snackTimer.start(static_cast<int>(Clock::scaled(std::chrono::milliseconds(2000)).count()));
 }
 
 void DashboardPage::keyPressEvent(QKeyEvent *event)
@@ -41,5 +225,20 @@ void DashboardPage::keyPressEvent(QKeyEvent *event)
         handleBack();
         return;
     }
-    PlaceholderScreen::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
+}
+
+void DashboardPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_logo->setVisible(width() >= 700);
+    if (m_snack && m_snack->isVisible())
+        m_snack->setGeometry(16, height() - 70, std::max(0, width() - 32), 48);
+}
+
+void DashboardPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_frame->setTitle(tx(QStringLiteral("dashboard")));
+    QWidget::changeEvent(event);
 }

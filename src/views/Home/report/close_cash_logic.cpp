@@ -1,21 +1,91 @@
 #include "views/Home/report/close_cash_logic.h"
 
+#include "API/pos.h"
+#include "API/user_data.h"
 #include "shared/app/navigator.h"
 #include "shared/menu_drawer/menu_drawer.h"
-#include "shared/screens/placeholder_screen.h"
+#include "shared/toast/toast_message.h"
+#include "views/Home/report/close_cash_detail_page.h"
+#include "views/Home/report/report_funtions.h"
 
-// Until the cash close itself is built, the start opens its screen's stand-in
-// and waits until it is closed, like the start of a new close.
+namespace {
+
+Json openedWith(qint64 id)
+{
+    return Json{{"success", true}, {"Record_ID", id}};
+}
+
+QString messageOr(const ActionResult &result, const char *fallback)
+{
+    const QString m = json::text(result, "message");
+    return m.isEmpty() ? QString::fromUtf8(fallback) : m;
+}
+
+// Ends the start with the busy flag cleared and a failure toast, while the
+// drawer is still there.
+void stopWith(const QPointer<MenuDrawer> &drawer, const QString &message)
+{
+    if (!drawer)
+        return;
+    drawer->setCashCloseLoading(false);
+    ToastMessage::show(drawer, message, ToastType::failure);
+}
+
+} // namespace
+
 QCoro::Task<> _handleCloseCashLogic(QPointer<MenuDrawer> drawer)
 {
     if (!drawer)
         co_return;
     drawer->setCashCloseLoading(true);
+
+    std::optional<qint64> draft;
     try {
-        if (Navigator *nav = drawer->navigator())
-            co_await nav->push(new PlaceholderScreen(QStringLiteral("closeCash"), QStringLiteral("placeholderComingSoon")));
+        draft = co_await currentCloseCash();
     } catch (...) {
+        // No answer at all: the entry must not stay busy.
+        stopWith(drawer, QStringLiteral("Error al crear el cierre de caja"));
+        co_return;
     }
-    if (drawer)
-        drawer->setCashCloseLoading(false);
+
+    if (!draft) {
+        const QString now = closeCashNowText();
+        if (!POS::cPosID || !drawer) {
+            stopWith(drawer, QStringLiteral("Error al crear el cierre de caja"));
+            co_return;
+        }
+        try {
+            const ActionResult created = co_await postNewCloseCash(ScreenContext(drawer.data()), now, UserData::id, POS::cPosID);
+            if (!drawer)
+                co_return;
+            drawer->setCashCloseLoading(false);
+            if (json::boolean(created, "success")) {
+                const std::optional<qint64> id = json::integer(created, "Record_ID");
+                if (Navigator *nav = drawer->navigator(); nav && id)
+                    co_await nav->push(new CloseCashDetailPage(openedWith(*id)));
+            } else {
+                ToastMessage::show(drawer, messageOr(created, "No se pudo crear el cierre de caja."), ToastType::failure);
+            }
+        } catch (...) {
+            stopWith(drawer, QStringLiteral("Error al crear el cierre de caja"));
+        }
+        co_return;
+    }
+
+    const qint64 id = *draft;
+    const ActionResult redated = co_await updateCloseCashDateTrx(id);
+    if (!json::boolean(redated, "success")) {
+        stopWith(drawer, messageOr(redated, "No se pudo actualizar la fecha del cierre de caja."));
+        co_return;
+    }
+    const ActionResult recalculated = co_await refreshCloseCash(id);
+    if (!json::boolean(recalculated, "success")) {
+        stopWith(drawer, messageOr(recalculated, "No se pudo calcular el cierre de caja."));
+        co_return;
+    }
+    if (!drawer)
+        co_return;
+    drawer->setCashCloseLoading(false);
+    if (Navigator *nav = drawer->navigator())
+        nav->push(new CloseCashDetailPage(openedWith(id)));
 }

@@ -1,11 +1,227 @@
 #include "views/Home/report/close_cash_page.h"
 
+#include "platform/async.h"
+#include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
+#include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
-#include "shared/menu_drawer/menu_drawer_button.h"
+#include "shared/widgets/glass_switch.h"
+#include "shared/widgets/shimmer_list.h"
+#include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
+#include "views/Home/dashboard/dashboard_icons.h"
+#include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/dashboard/home_page_frame.h"
+#include "views/Home/report/close_cash_detail_page.h"
+#include "views/Home/report/report_widgets.h"
 
-CloseCashPage::CloseCashPage(QWidget *parent)
-    : PlaceholderScreen(QStringLiteral("mycloseCashs"), QStringLiteral("placeholderComingSoon"), parent)
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *text(const QString &t, int size, QFont::Weight weight, QWidget *parent)
 {
-    installMenuButtonBeside(this, titleLabel());
+    auto *l = new QLabel(t, parent);
+    l->setFont(AppTheme::font(size, weight));
+    return l;
+}
+
+QWidget *captioned(DashIcon icon, const QString &caption, const QString &value, int valueSize, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *ic = new QLabel(w);
+    ic->setPixmap(dashIcon(icon, appThemeNotifier().value().scheme.primary, 20).pixmap(20, 20));
+    row->addWidget(ic, 0, Qt::AlignTop);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(1);
+    auto *cap = text(caption, 8, QFont::Normal, w);
+    cap->setStyleSheet(QStringLiteral("color: grey;"));
+    col->addWidget(cap);
+    col->addWidget(text(value, valueSize, valueSize > 10 ? QFont::DemiBold : QFont::Normal, w));
+    row->addLayout(col, 1);
+    return w;
+}
+
+} // namespace
+
+CloseCashCard::CloseCashCard(const CloseCashRow &row, QWidget *parent) : QWidget(parent), m_row(row)
+{
+    setObjectName(QStringLiteral("closeCashCard"));
+    setCursor(Qt::PointingHandCursor);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+    layout->addWidget(captioned(DashIcon::Terminal, tx(QStringLiteral("terminal")), closeCashRefName(row, "C_POS_ID"), 12, this));
+    layout->addWidget(captioned(DashIcon::Person, tx(QStringLiteral("user")), closeCashRefName(row, "SalesRep_ID"), 10, this));
+    m_dates = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_dates->addWidget(captioned(DashIcon::Calendar, tx(QStringLiteral("closeCashFrom")),
+                                 formatCloseCashDateUI(json::text(row, "DateFrom")), 10, this), 1);
+    m_dates->addWidget(captioned(DashIcon::Clock, tx(QStringLiteral("closeCashUntil")),
+                                 formatCloseCashDateUI(json::text(row, "DateTrx")), 10, this), 1);
+    layout->addLayout(m_dates);
+    auto *statusLine = new QHBoxLayout;
+    const QString status = json::text(row, "DocStatus");
+    if (!status.isEmpty())
+        statusLine->addWidget(new StatusPillLabel(status, this));
+    auto *orders = text(tx(QStringLiteral("orders")) + QStringLiteral(": ") +
+                            QString::number(json::integer(row, "TotalOrders").value_or(0)),
+                        9, QFont::Normal, this);
+    orders->setObjectName(QStringLiteral("closeCashOrders"));
+    statusLine->addWidget(orders);
+    statusLine->addStretch();
+    layout->addLayout(statusLine);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+    auto *totalLine = new QHBoxLayout;
+    totalLine->addWidget(text(tx(QStringLiteral("total")), 10, QFont::Normal, this));
+    totalLine->addStretch();
+    const auto grand = row.find("GrandTotal");
+    auto *total = text(closeCashListMoney(grand == row.end() ? Json(nullptr) : *grand), 16, QFont::Bold, this);
+    total->setObjectName(QStringLiteral("closeCashTotal"));
+    total->setStyleSheet(QStringLiteral("color: %1;").arg(appThemeNotifier().value().scheme.primary.name()));
+    totalLine->addWidget(total);
+    layout->addLayout(totalLine);
+}
+
+bool CloseCashCard::datesStacked() const
+{
+    return m_dates->direction() == QBoxLayout::TopToBottom;
+}
+
+void CloseCashCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int inner = contentsRect().width() - 32;
+    m_dates->setDirection(inner >= CloseCashPage::kSideBySideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void CloseCashCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (rect().contains(event->position().toPoint()))
+        emit opened(m_row);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CloseCashCard::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = appThemeNotifier().value();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme.divider, 1));
+    p.setBrush(theme.card);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+CloseCashPage::CloseCashPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("closeCashPage"));
     MenuDrawer::markScreen(this, DrawerAction::myCloseCashs);
+    setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_frame = new HomePageFrame(this, this);
+    layout->addWidget(m_frame);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *switchRow = new QHBoxLayout;
+    auto *caption = text(tx(QStringLiteral("onlyMyRecords")), 11, QFont::Bold, content);
+    switchRow->addWidget(caption, 1);
+    m_switch = new GlassSwitch(true, [this](bool v) { setOnlyMine(v); }, content);
+    m_switch->setObjectName(QStringLiteral("onlyMineSwitch"));
+    switchRow->addWidget(m_switch);
+    column->addLayout(switchRow);
+    m_listHolder = new QWidget(content);
+    m_list = new QVBoxLayout(m_listHolder);
+    m_list->setContentsMargins(0, 8, 0, 0);
+    m_list->setSpacing(12);
+    column->addWidget(m_listHolder);
+    m_frame->setContent(content);
+    followThemeAndLanguage(this, [this, caption] {
+        m_frame->setTitle(tx(QStringLiteral("mycloseCashs")));
+        caption->setText(tx(QStringLiteral("onlyMyRecords")));
+        rebuildList();
+    });
+    m_frame->setTitle(tx(QStringLiteral("mycloseCashs")));
+    rebuildList();
+    async::spawn(load(), QStringLiteral("CloseCashPage::load"));
+}
+
+void CloseCashPage::setOnlyMine(bool onlyMine)
+{
+    m_onlyMine = onlyMine;
+    m_switch->setValue(onlyMine);
+    async::spawn(load(), QStringLiteral("CloseCashPage::load"));
+}
+
+QCoro::Task<> CloseCashPage::load()
+{
+    QPointer<CloseCashPage> self(this);
+    const quint64 seq = ++m_loadSeq;
+    m_loading = true;
+    rebuildList();
+    QList<CloseCashRow> rows = co_await fetchRecords(ScreenContext(this), m_onlyMine);
+    // An answer for an earlier value of the switch is dropped.
+    if (!self || seq != m_loadSeq)
+        co_return;
+    m_rows = std::move(rows);
+    m_loading = false;
+    rebuildList();
+}
+
+void CloseCashPage::rebuildList()
+{
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_cards.clear();
+    if (m_loading) {
+        m_list->addWidget(new ShimmerList(4, 8, m_listHolder));
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        auto *none = text(tx(QStringLiteral("errorNoRecords")), 10, QFont::Normal, m_listHolder);
+        none->setObjectName(QStringLiteral("closeCashNoRecords"));
+        none->setAlignment(Qt::AlignCenter);
+        m_list->addWidget(none);
+        return;
+    }
+    for (const CloseCashRow &row : m_rows) {
+        auto *card = new CloseCashCard(row, m_listHolder);
+        connect(card, &CloseCashCard::opened, this, [this](const CloseCashRow &r) {
+            if (Navigator *nav = navigatorFor(this))
+                nav->push(new CloseCashDetailPage(r));
+        });
+        m_cards.append(card);
+        m_list->addWidget(card);
+    }
+}
+
+void CloseCashPage::handleBack()
+{
+    if (Navigator *nav = navigatorFor(this))
+        nav->replace(new DashboardPage);
+}
+
+void CloseCashPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        event->accept();
+        handleBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -1,10 +1,72 @@
 #pragma once
-// The list of past cash closes.
-#include "shared/screens/placeholder_screen.h"
+// The list of cash closes on the server, newest first, with a switch that
+// keeps only the signed-in user's own. A card opens the close's detail; back
+// goes to a new dashboard. Only the answer for the switch's latest value is
+// shown.
+#include "views/Home/report/report_funtions.h"
 
-class CloseCashPage : public PlaceholderScreen
+#include <QWidget>
+#include <QCoro/QCoroTask>
+
+class GlassSwitch;
+class HomePageFrame;
+class QVBoxLayout;
+
+class CloseCashPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit CloseCashPage(QWidget *parent = nullptr);
+
+    static constexpr int kSideBySideFrom = 420;
+
+    bool isLoading() const { return m_loading; }
+    bool onlyMine() const { return m_onlyMine; }
+    const QList<CloseCashRow> &rows() const { return m_rows; }
+    GlassSwitch *onlyMineSwitch() const { return m_switch; }
+    // The cards in order.
+    QList<QWidget *> cards() const { return m_cards; }
+
+    void setOnlyMine(bool onlyMine);
+    // The window's back action.
+    void handleBack();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QCoro::Task<> load();
+    void rebuildList();
+
+    bool m_loading = true;
+    bool m_onlyMine = true;
+    quint64 m_loadSeq = 0;
+    QList<CloseCashRow> m_rows;
+    HomePageFrame *m_frame;
+    GlassSwitch *m_switch;
+    QWidget *m_listHolder;
+    QVBoxLayout *m_list;
+    QList<QWidget *> m_cards;
+};
+
+// One close of the list; its two date blocks stack below 420 wide.
+class CloseCashCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CloseCashCard(const CloseCashRow &row, QWidget *parent = nullptr);
+    bool datesStacked() const;
+    const CloseCashRow &row() const { return m_row; }
+
+signals:
+    void opened(const CloseCashRow &row);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    CloseCashRow m_row;
+    class QBoxLayout *m_dates;
 };

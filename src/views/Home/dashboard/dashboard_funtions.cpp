@@ -1,0 +1,257 @@
+#include "views/Home/dashboard/dashboard_funtions.h"
+
+#include "API/end_points.h"
+#include "API/server_read.h"
+#include "API/token.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "platform/query.h"
+#include "shared/current_log_message.h"
+#include "views/Auth/sign_in.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdio>
+
+std::optional<Json> DashboardChartRows::salesYTDBySalesRepRowsCache;
+std::optional<Json> DashboardChartRows::salesPerDayByProductCategoryRowsCache;
+
+void DashboardChartRows::clearAll()
+{
+    salesYTDBySalesRepRowsCache.reset();
+    salesPerDayByProductCategoryRowsCache.reset();
+}
+
+namespace {
+
+void consoleLine(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// A JSON value used as text: texts as they are, other values as JSON.
+std::optional<QString> valueText(const Json &point, const char *key)
+{
+    const auto it = point.find(key);
+    if (it == point.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+std::optional<double> pointAmount(const Json &point)
+{
+    const auto it = point.find("value");
+    if (it == point.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_number())
+        return it->get<double>();
+    const QString text = (it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                          : QString::fromStdString(it->dump()))
+                             .trimmed();
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return static_cast<double>(whole);
+    const double decimal = text.toDouble(&ok);
+    if (ok)
+        return decimal;
+    return std::nullopt;
+}
+
+const QRegularExpression &zoneDesignator()
+{
+    static const QRegularExpression re(QStringLiteral("(Z|[+-]\\d{2}(:?\\d{2})?)$"));
+    return re;
+}
+
+// One ISO-8601 date or date-time ("T" between them).
+std::optional<QDate> isoDate(const QString &text)
+{
+    if (text.size() == 10)
+        return [&]() -> std::optional<QDate> {
+            const QDate d = QDate::fromString(text, Qt::ISODate);
+            return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+        }();
+    const int t = text.indexOf(QLatin1Char('T'));
+    if (t != 10)
+        return std::nullopt;
+    const QString timePart = text.mid(11);
+    if (zoneDesignator().match(timePart).hasMatch()) {
+        const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            return std::nullopt;
+        return dt.toUTC().date();
+    }
+    // No zone: the date written in the text, whatever the local clock does.
+    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    const QTime time = QTime::fromString(timePart, Qt::ISODateWithMs);
+    if (!d.isValid() || !time.isValid())
+        return std::nullopt;
+    return d;
+}
+
+struct ChartRead
+{
+    const char *name;          // in the console texts
+    const char *function;      // the function's own name
+    bool inAppLog;             // the sales-per-day chart also writes the in-app log
+    std::optional<Json> *cache;
+    std::optional<QString> (*path)();
+};
+
+const ChartRead salesRepRead{"Sales YTD By SalesRep", "fetchSalesYTDBySalesRepCurrentMonth", false,
+                             &DashboardChartRows::salesYTDBySalesRepRowsCache, &Charts::salesYTDBySalesRep};
+const ChartRead categoryRead{"Sales Per Day By Product Category", "fetchSalesPerDayByProductCategory", true,
+                             &DashboardChartRows::salesPerDayByProductCategoryRowsCache,
+                             &Charts::salesPerDayByProductCategory};
+
+// The cached rows, read from the server first when there are none.
+QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext context)
+{
+    if (*read.cache) {
+        // A copy: returning the stored value itself would move it out of the cache.
+        std::optional<Json> rows = **read.cache;
+        co_return rows;
+    }
+    const QString tag = QString::fromLatin1(read.function);
+    try {
+        co_await usuarioAuth(context);
+        const std::optional<QString> path = read.path();
+        if (!path)
+            co_return std::nullopt;
+        const HttpResponse r = co_await http::get(query::strictUrl(*path),
+                                                  serverread::headers(serverread::contentTypeUtf8, Token::authorization));
+        if (r.status != 200) {
+            const QString code = QString::number(r.status);
+            if (read.inAppLog)
+                CurrentLogMessage::add(QStringLiteral("Error %1: %2, %3").arg(tag, code, r.utf8()), tag,
+                                       QStringLiteral("ERROR"));
+            consoleLine(QStringLiteral("Error al obtener datos del gráfico %1 (status %2): %3")
+                            .arg(QString::fromLatin1(read.name), code, r.utf8()));
+            co_return std::nullopt;
+        }
+        const Json answer = serverread::decodeUtf8(r);
+        Json data = Json::array();
+        if (answer.is_object()) {
+            const auto it = answer.find("data");
+            if (it != answer.end() && !it->is_null()) {
+                if (!it->is_array())
+                    throw std::runtime_error("\"data\" no es una lista");
+                data = *it;
+            }
+        } else {
+            throw std::runtime_error("la respuesta no es un objeto");
+        }
+        *read.cache = data;
+        co_return data;
+    } catch (const std::exception &e) {
+        const QString error = QString::fromUtf8(e.what());
+        if (read.inAppLog)
+            CurrentLogMessage::add(QStringLiteral("Excepción en %1: %2").arg(tag, error), tag, QStringLiteral("ERROR"));
+        consoleLine(QStringLiteral("Error en %1: %2").arg(tag, error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ChartSeries> fetchChart(const ChartRead &read, ScreenContext context, charts::Period period, int offset)
+{
+    const std::optional<Json> rows = co_await chartRows(read, context);
+    if (!rows)
+        co_return ChartSeries{};
+    const QDate today = Clock::now().date();
+    const QDate target = period == charts::Period::Month ? charts::targetMonth(today, offset)
+                                                         : charts::targetDay(today, offset);
+    co_return charts::cutPeriod(*rows, period, target, consoleLine);
+}
+
+} // namespace
+
+QCoro::Task<ChartSeries> fetchSalesYTDBySalesRepCurrentMonth(ScreenContext context, int monthOffset)
+{
+    co_return co_await fetchChart(salesRepRead, context, charts::Period::Month, monthOffset);
+}
+
+QCoro::Task<ChartSeries> fetchSalesPerDayByProductCategory(ScreenContext context, int dayOffset)
+{
+    co_return co_await fetchChart(categoryRead, context, charts::Period::Day, dayOffset);
+}
+
+namespace charts {
+
+QDate targetMonth(const QDate &today, int offset)
+{
+    return QDate(today.year(), today.month(), 1).addMonths(offset);
+}
+
+QDate targetDay(const QDate &today, int offset)
+{
+    return today.addDays(offset);
+}
+
+std::optional<QDate> pointDate(const QString &text, QString *error)
+{
+    QString withT = text;
+    const int blank = withT.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        withT[blank] = QLatin1Char('T');
+    if (auto d = isoDate(withT))
+        return d;
+    if (blank >= 0)
+        if (auto d = isoDate(text.left(blank)))
+            return d;
+    if (error)
+        *error = QStringLiteral("FormatException: Invalid date format");
+    return std::nullopt;
+}
+
+ChartSeries cutPeriod(const Json &rows, Period period, const QDate &target,
+                      const std::function<void(const QString &)> &onBadDate)
+{
+    ChartSeries sums;
+    if (!rows.is_array())
+        return sums;
+    QHash<QString, qsizetype> index;
+    QHash<QString, std::optional<QDate>> dates;   // the same date text recurs for every label
+    for (const Json &point : rows) {
+        if (!point.is_object())
+            continue;
+        const std::optional<QString> label = valueText(point, "row");
+        const std::optional<QString> dateText = valueText(point, "column");
+        if (!label || label->trimmed().isEmpty() || !dateText || dateText->trimmed().isEmpty())
+            continue;
+        const std::optional<double> amount = pointAmount(point);
+        if (!amount)
+            continue;
+        auto known = dates.constFind(*dateText);
+        if (known == dates.constEnd()) {
+            QString error;
+            const std::optional<QDate> parsed = pointDate(*dateText, &error);
+            if (!parsed && onBadDate)
+                onBadDate(QStringLiteral("No se pudo parsear fecha column=\"%1\": %2").arg(*dateText, error));
+            known = dates.insert(*dateText, parsed);
+        }
+        if (!*known)
+            continue;
+        const QDate &d = **known;
+        const bool inPeriod = period == Period::Month
+                                  ? d.year() == target.year() && d.month() == target.month()
+                                  : d == target;
+        if (!inPeriod)
+            continue;
+        const auto at = index.constFind(*label);
+        if (at == index.constEnd()) {
+            index.insert(*label, sums.size());
+            sums.append({*label, *amount});
+        } else {
+            sums[*at].second += *amount;
+        }
+    }
+    std::stable_sort(sums.begin(), sums.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return sums;
+}
+
+} // namespace charts

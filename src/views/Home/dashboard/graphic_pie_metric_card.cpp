@@ -1,0 +1,251 @@
+#include "views/Home/dashboard/graphic_pie_metric_card.h"
+
+#include "API/pos.h"
+#include "theme/app_themes.h"
+#include "views/Home/dashboard/chart_models.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace {
+
+class PieChartView : public MetricChartView
+{
+public:
+    explicit PieChartView(GraphicPieMetricCard *card) : MetricChartView(card), m_pie(card) {}
+
+protected:
+    struct LegendItem
+    {
+        QRectF rect;
+        int index;
+    };
+
+    QList<LegendItem> legendLayout(const QList<piechart::Row> &rows, double &legendHeight) const
+    {
+        const QFontMetricsF fm(AppTheme::font(9, QFont::Bold));
+        QList<LegendItem> items;
+        QList<QList<int>> lines(1);
+        QList<double> lineWidths{0};
+        const double maxW = width() - 16;
+        QList<double> widths;
+        for (int i = 0; i < rows.size(); ++i) {
+            const double w = 16 + fm.horizontalAdvance(rows[i].category);
+            widths << w;
+            const double add = (lines.last().isEmpty() ? 0 : 12) + w;
+            if (!lines.last().isEmpty() && lineWidths.last() + add > maxW) {
+                lines.append(QList<int>());
+                lineWidths.append(0);
+            }
+            lineWidths.last() += (lines.last().isEmpty() ? 0 : 12) + w;
+            lines.last().append(i);
+        }
+        const double lineH = fm.height() + 2;
+        legendHeight = rows.isEmpty() ? 0 : lines.size() * lineH + (lines.size() - 1) * 8;
+        double y = height() - legendHeight;
+        for (int l = 0; l < lines.size(); ++l) {
+            double x = (width() - lineWidths[l]) / 2;
+            for (int i : lines[l]) {
+                items.append({QRectF(x, y, widths[i], lineH), i});
+                x += widths[i] + 12;
+            }
+            y += lineH + 8;
+        }
+        return items;
+    }
+
+    QPointF ringCentre(double legendHeight) const
+    {
+        return QPointF(width() / 2.0, (height() - legendHeight - 20) / 2.0);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &theme = appThemeNotifier().value();
+        const ChartSeries &data = m_card->data();
+        const QList<piechart::Row> rows = piechart::chartRows(data);
+        const bool still = m_card->isLoading();
+        const int touched = m_card->touchedIndex();
+        const QList<QColor> colours = GraphicPieMetricCard::palette();
+        double legendH = 0;
+        const QList<LegendItem> legend = legendLayout(rows, legendH);
+        const QPointF c = ringCentre(legendH);
+
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(still ? 0.35 : 1.0);
+
+        // Glow behind the ring.
+        const bool glowing = touched >= 0 && touched < rows.size();
+        QRadialGradient glow(c, 130);
+        QColor glowColour = glowing ? colours[piechart::paletteIndex(touched)] : QColor(0, 0, 0);
+        glowColour.setAlphaF(glowing ? 0.55 : 0.06);
+        glow.setColorAt(0.75, glowColour);
+        glow.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(c, 130, 130);
+
+        const QList<piechart::Slice> ring = piechart::slices(data, still ? -1 : touched, m_card->progress(), !still);
+        const double gapDeg = piechart::gapBetween(static_cast<int>(rows.size())) / piechart::kRadius * 180 / M_PI;
+        for (const piechart::Slice &s : ring) {
+            if (s.row < 0 || s.sweepDeg <= 0)
+                continue;
+            const double sweep = std::max(0.0, s.sweepDeg - gapDeg);
+            const double start = s.startDeg + gapDeg / 2;
+            QPainterPath path;
+            const QRectF outer(c.x() - s.radius, c.y() - s.radius, 2 * s.radius, 2 * s.radius);
+            const QRectF inner(c.x() - piechart::kHoleRadius, c.y() - piechart::kHoleRadius, 2 * piechart::kHoleRadius,
+                               2 * piechart::kHoleRadius);
+            // Qt's angles run counter-clockwise from three o'clock.
+            const double qtStart = 90 - start;
+            path.arcMoveTo(outer, qtStart);
+            path.arcTo(outer, qtStart, -sweep);
+            path.arcTo(inner, qtStart - sweep, sweep);
+            path.closeSubpath();
+            p.setBrush(colours[piechart::paletteIndex(s.row)]);
+            p.drawPath(path);
+            if (s.label) {
+                const double mid = qDegreesToRadians(start + sweep / 2);
+                const double r = (piechart::kHoleRadius + s.radius) / 2;
+                const QPointF at(c.x() + r * std::sin(mid), c.y() - r * std::cos(mid));
+                p.setFont(AppTheme::font(s.labelSize - 3, QFont::Black));
+                p.setPen(QColor(0, 0, 0, 90));
+                p.drawText(QRectF(at.x() - 29, at.y() - 11, 60, 24), Qt::AlignCenter, *s.label);
+                p.setPen(Qt::white);
+                p.drawText(QRectF(at.x() - 30, at.y() - 12, 60, 24), Qt::AlignCenter, *s.label);
+                p.setPen(Qt::NoPen);
+            }
+        }
+
+        if (!still) {
+            if (const auto label = piechart::centerLabel(data, touched, POS::currencySymbol)) {
+                QColor badge = theme.card;
+                badge.setAlphaF(0.92);
+                p.setBrush(badge);
+                p.drawEllipse(c, 60, 60);
+                const QRectF box(c.x() - 52, c.y() - 40, 104, 80);
+                p.setPen(theme.bodyText);
+                p.setFont(AppTheme::font(8, QFont::Bold));
+                const QString cat = QFontMetricsF(p.font()).elidedText(label->category, Qt::ElideRight, box.width());
+                p.drawText(QRectF(box.left(), box.top(), box.width(), 18), Qt::AlignCenter, cat);
+                QFont big = AppTheme::font(14, QFont::Black);
+                while (QFontMetricsF(big).horizontalAdvance(label->amount) > box.width() && big.pointSize() > 6)
+                    big.setPointSize(big.pointSize() - 1);
+                p.setFont(big);
+                p.setPen(theme.scheme.primary);
+                p.drawText(QRectF(box.left(), box.top() + 18, box.width(), 32), Qt::AlignCenter, label->amount);
+                if (label->share) {
+                    p.setPen(theme.bodyText);
+                    p.setFont(AppTheme::font(8));
+                    p.drawText(QRectF(box.left(), box.top() + 52, box.width(), 18), Qt::AlignCenter, *label->share);
+                }
+            }
+        }
+
+        for (const LegendItem &item : legend) {
+            const bool hi = piechart::legendHighlighted(item.index, touched, static_cast<int>(rows.size()));
+            p.setOpacity((still ? 0.35 : 1.0) * piechart::legendOpacity(item.index, touched, static_cast<int>(rows.size())));
+            const QColor dot = colours[piechart::paletteIndex(item.index)];
+            if (hi) {
+                QColor halo = dot;
+                halo.setAlphaF(0.35);
+                p.setPen(Qt::NoPen);
+                p.setBrush(halo);
+                p.drawEllipse(QPointF(item.rect.left() + 5, item.rect.center().y()), 8, 8);
+            }
+            p.setPen(Qt::NoPen);
+            p.setBrush(dot);
+            p.drawEllipse(QPointF(item.rect.left() + 5, item.rect.center().y()), 5, 5);
+            p.setFont(AppTheme::font(9, hi ? QFont::Bold : QFont::Medium));
+            p.setPen(hi ? theme.scheme.primary : QColor(0x9e, 0x9e, 0x9e));
+            p.drawText(item.rect.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, rows[item.index].category);
+        }
+        p.setOpacity(1);
+        paintLoadingVeil(p);
+    }
+
+    void touchAt(const QPointF &pos)
+    {
+        if (m_card->isLoading())
+            return;
+        double legendH = 0;
+        legendLayout(piechart::chartRows(m_card->data()), legendH);
+        const QPointF d = pos - ringCentre(legendH);
+        const double angle = qRadiansToDegrees(std::atan2(d.x(), -d.y()));
+        const auto ring = piechart::slices(m_card->data(), m_card->touchedIndex(), m_card->progress(), true);
+        m_card->setTouchedIndex(piechart::sliceAt(ring, angle, std::hypot(d.x(), d.y())));
+    }
+    bool inLegend(const QPointF &pos, int *index) const
+    {
+        double legendH = 0;
+        for (const LegendItem &item : legendLayout(piechart::chartRows(m_card->data()), legendH))
+            if (item.rect.contains(pos)) {
+                *index = item.index;
+                return true;
+            }
+        return false;
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        int i = -1;
+        if (!inLegend(e->position(), &i))
+            touchAt(e->position());
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        int i = -1;
+        if (inLegend(e->position(), &i)) {
+            m_pie->tapLegend(i);
+            return;
+        }
+        touchAt(e->position());
+        e->ignore();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override { e->ignore(); }
+    void leaveEvent(QEvent *) override {}
+
+    GraphicPieMetricCard *m_pie;
+};
+
+} // namespace
+
+GraphicPieMetricCard::GraphicPieMetricCard(ChartTitleFunction title, ChartLoader loader, const QString &description,
+                                           const ChartSeries &initialData, QWidget *parent)
+    : MetricCard(std::move(title), std::move(loader), description, initialData, QStringLiteral("today"), 340, false,
+                 parent)
+{
+    setObjectName(QStringLiteral("graphicPieMetricCard"));
+    setChartWidget(new PieChartView(this));
+    start();
+}
+
+QList<QColor> GraphicPieMetricCard::palette()
+{
+    const ColorScheme &s = appThemeNotifier().value().scheme;
+    return {s.primary,
+            s.secondary,
+            s.tertiary.isValid() ? s.tertiary : s.secondary,
+            QColor(0xff, 0xab, 0x40),   // orange accent
+            QColor(0x00, 0xbf, 0xa5),   // teal accent 700
+            QColor(0x7c, 0x4d, 0xff),   // deep purple accent
+            QColor(0xff, 0x40, 0x81),   // pink accent
+            QColor(0x53, 0x6d, 0xfe)};  // indigo accent
+}
+
+void GraphicPieMetricCard::tapLegend(int index)
+{
+    setTouchedIndex(piechart::legendTap(index, touchedIndex()));
+}
+
+bool GraphicPieMetricCard::hasChartData() const
+{
+    return !piechart::chartRows(data()).isEmpty();
+}
+
+int GraphicPieMetricCard::growMs() const
+{
+    return piechart::kGrowMs;
+}

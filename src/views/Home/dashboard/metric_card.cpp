@@ -1,0 +1,328 @@
+#include "views/Home/dashboard/metric_card.h"
+
+#include "API/pos.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/format/formatters.h"
+#include "shared/localization/localization.h"
+#include "shared/widgets/material_icons.h"
+#include "shared/widgets/shimmer_list.h"
+#include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
+#include "views/Home/dashboard/chart_models.h"
+#include "views/Home/dashboard/dashboard_icons.h"
+#include "views/Home/dashboard/empty_metric_state.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+MetricCard::MetricCard(ChartTitleFunction title, ChartLoader loader, const QString &description,
+                       const ChartSeries &initialData, const QString &todayTooltipKey, int chartHeight,
+                       bool animateOnNewInputs, QWidget *parent)
+    : QFrame(parent), m_titleFunction(std::move(title)), m_loader(std::move(loader)), m_description(description),
+      m_todayTooltipKey(todayTooltipKey), m_animateOnNewInputs(animateOnNewInputs)
+{
+    setObjectName(QStringLiteral("metricCard"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(8);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("metricTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setFont(AppTheme::font(15, QFont::Bold));
+    layout->addWidget(m_title);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto makeButton = [&](const QString &name) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(24, 24));
+        buttons->addWidget(b);
+        return b;
+    };
+    m_prev = makeButton(QStringLiteral("metricPrevious"));
+    m_next = makeButton(QStringLiteral("metricNext"));
+    m_today = makeButton(QStringLiteral("metricToday"));
+    m_refresh = makeButton(QStringLiteral("metricRefresh"));
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(m_prev, &QToolButton::clicked, this, &MetricCard::_goBack);
+    connect(m_next, &QToolButton::clicked, this, &MetricCard::_goForward);
+    connect(m_today, &QToolButton::clicked, this, &MetricCard::_goToday);
+    connect(m_refresh, &QToolButton::clicked, this, &MetricCard::_reload);
+
+    m_descriptionLabel = new QLabel(m_description, this);
+    m_descriptionLabel->setObjectName(QStringLiteral("metricDescription"));
+    m_descriptionLabel->setWordWrap(true);
+    m_descriptionLabel->setAlignment(Qt::AlignCenter);
+    m_descriptionLabel->setFont(AppTheme::font(9));
+    m_descriptionLabel->setVisible(!m_description.trimmed().isEmpty());
+    layout->addWidget(m_descriptionLabel);
+
+    m_totalLabel = new QLabel(this);
+    m_totalLabel->setObjectName(QStringLiteral("metricTotal"));
+    m_totalLabel->setAlignment(Qt::AlignCenter);
+    m_totalLabel->setFont(AppTheme::font(12, QFont::Bold));
+    layout->addWidget(m_totalLabel);
+
+    m_area = new QStackedWidget(this);
+    m_area->setFixedHeight(chartHeight);
+    m_shimmer = new ShimmerList(3, 8, m_area);
+    m_empty = new EmptyMetricState(m_area);
+    m_area->addWidget(m_shimmer);
+    m_area->addWidget(m_empty);
+    layout->addWidget(m_area);
+
+    m_debounce.setSingleShot(true);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { async::spawn(_load(), QStringLiteral("MetricCard::_load")); });
+
+    m_grow = new QVariantAnimation(this);
+    m_grow->setStartValue(0.0);
+    m_grow->setEndValue(1.0);
+    connect(m_grow, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_progress = easeOutCubic(v.toDouble());
+        if (m_chart)
+            m_chart->update();
+    });
+
+    m_data = initialData;
+    followThemeAndLanguage(this, [this] { apply(); });
+}
+
+void MetricCard::setChartWidget(QWidget *chart)
+{
+    m_chart = chart;
+    m_area->addWidget(chart);
+}
+
+void MetricCard::start()
+{
+    if (!m_data.isEmpty()) {
+        m_loading = false;
+        apply();
+    } else {
+        apply();
+        async::spawn(_load(), QStringLiteral("MetricCard::_load"));
+    }
+}
+
+double MetricCard::total() const
+{
+    double sum = 0;
+    for (const auto &e : m_data)
+        sum += e.second;
+    return sum;
+}
+
+QString MetricCard::titleText() const
+{
+    return m_titleFunction ? m_titleFunction(m_offset) : QString();
+}
+
+QString MetricCard::totalText() const
+{
+    return tx(QStringLiteral("total")) + QStringLiteral(": ") + POS::currencySymbol + QLatin1Char(' ') +
+           formatAmount(m_data.isEmpty() ? 0.0 : total());
+}
+
+QString MetricCard::areaShown() const
+{
+    if (m_area->currentWidget() == m_shimmer)
+        return QStringLiteral("shimmer");
+    if (m_area->currentWidget() == m_empty)
+        return QStringLiteral("empty");
+    return QStringLiteral("chart");
+}
+
+void MetricCard::_triggerLoad()
+{
+    m_debounce.stop();
+    m_debounce.start(static_cast<int>(Clock::scaled(std::chrono::milliseconds(kDebounceMs)).count()));
+}
+
+QCoro::Task<> MetricCard::_load()
+{
+    QPointer<MetricCard> self(this);
+    const quint64 seq = ++m_loadSeq;
+    const int offset = m_offset;
+    m_loading = true;
+    apply();
+    ChartSeries result = co_await m_loader(ScreenContext(this), offset);
+    // Only the latest load of the offset still shown counts.
+    if (!self || seq != m_loadSeq || offset != m_offset)
+        co_return;
+    m_data = std::move(result);
+    m_loading = false;
+    ++m_animationRun;
+    restartGrow();
+    apply();
+}
+
+void MetricCard::_goBack()
+{
+    --m_offset;
+    apply();
+    _triggerLoad();
+}
+
+void MetricCard::_goForward()
+{
+    if (m_offset >= 0)
+        return;
+    ++m_offset;
+    apply();
+    _triggerLoad();
+}
+
+void MetricCard::_goToday()
+{
+    if (m_offset == 0)
+        return;
+    m_offset = 0;
+    apply();
+    _triggerLoad();
+}
+
+void MetricCard::_reload()
+{
+    DashboardChartRows::clearAll();
+    m_debounce.stop();
+    async::spawn(_load(), QStringLiteral("MetricCard::_load"));
+}
+
+void MetricCard::setInitialData(const ChartSeries &data)
+{
+    if (data.isEmpty() || data == m_data)
+        return;
+    m_data = data;
+    m_loading = false;
+    if (m_animateOnNewInputs) {
+        ++m_animationRun;
+        restartGrow();
+    }
+    apply();
+}
+
+void MetricCard::setDescription(const QString &description)
+{
+    m_description = description;
+    m_descriptionLabel->setText(description);
+    m_descriptionLabel->setVisible(!description.trimmed().isEmpty());
+}
+
+void MetricCard::setTouchedIndex(int index)
+{
+    if (m_touched == index)
+        return;
+    m_touched = index;
+    if (m_chart)
+        m_chart->update();
+}
+
+void MetricCard::restartGrow()
+{
+    m_grow->stop();
+    m_grow->setDuration(static_cast<int>(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(growMs())).count())));
+    m_progress = 0;
+    m_grow->start();
+}
+
+void MetricCard::apply()
+{
+    const AppTheme &theme = appThemeNotifier().value();
+    m_title->setText(titleText());
+    m_totalLabel->setText(totalText());
+    QPalette pal = m_totalLabel->palette();
+    pal.setColor(QPalette::WindowText, theme.scheme.primary);
+    m_totalLabel->setPalette(pal);
+    m_descriptionLabel->setStyleSheet(QStringLiteral("color: grey;"));
+
+    const QColor grey = theme.isDark() ? QColor(0xbd, 0xbd, 0xbd) : QColor(0x75, 0x75, 0x75);
+    m_prev->setIcon(materialIcon(MaterialIcon::ChevronLeft, theme.bodyText));
+    m_next->setIcon(materialIcon(MaterialIcon::ChevronRight, m_offset >= 0 ? grey.lighter(150) : theme.bodyText));
+    m_today->setIcon(dashIcon(DashIcon::Today, theme.scheme.primary));
+    m_refresh->setIcon(dashIcon(DashIcon::Refresh, grey));
+    m_today->setToolTip(tx(m_todayTooltipKey));
+    m_refresh->setToolTip(tx(QStringLiteral("refresh")));
+    m_prev->setEnabled(!m_loading);
+    m_next->setEnabled(!m_loading && m_offset < 0);
+    m_today->setVisible(m_offset != 0);
+    m_today->setEnabled(!m_loading);
+    m_refresh->setEnabled(!m_loading);
+
+    if (m_loading && m_data.isEmpty())
+        m_area->setCurrentWidget(m_shimmer);
+    else if (!hasChartData())
+        m_area->setCurrentWidget(m_empty);
+    else if (m_chart)
+        m_area->setCurrentWidget(m_chart);
+    if (m_chart)
+        m_chart->update();
+}
+
+void MetricCard::retranslate()
+{
+    apply();
+}
+
+void MetricCard::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QFrame::changeEvent(event);
+}
+
+void MetricCard::mousePressEvent(QMouseEvent *event)
+{
+    m_pressAt = event->position().toPoint();
+    m_pressMs = QDateTime::currentMSecsSinceEpoch();
+    QFrame::mousePressEvent(event);
+}
+
+void MetricCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A horizontal drag: towards the right goes back, towards the left forward.
+    const int dx = event->position().toPoint().x() - m_pressAt.x();
+    if (std::abs(dx) > 40) {
+        if (dx > 0)
+            _goBack();
+        else
+            _goForward();
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+MetricChartView::MetricChartView(MetricCard *card) : QWidget(card), m_card(card)
+{
+    setMouseTracking(true);
+}
+
+void MetricChartView::paintLoadingVeil(QPainter &painter)
+{
+    if (!m_card->isLoading())
+        return;
+    const AppTheme &theme = appThemeNotifier().value();
+    const QPointF c = rect().center();
+    painter.save();
+    painter.setOpacity(1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.card);
+    painter.drawEllipse(c, 18, 18);
+    QPen pen(theme.scheme.primary, 2.5);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(c.x() - 10, c.y() - 10, 20, 20), 90 * 16, -270 * 16);
+    painter.restore();
+}

@@ -1,0 +1,128 @@
+#pragma once
+// What the two chart cards share: the period offset with its title, the
+// previous / next / current-period / refresh buttons, the 250 ms debounce of
+// period changes, the loads through the dashboard's loader, the total line and
+// the chart area with its shimmer, chart and empty state.
+// Only the result of the latest load for the current offset is applied; an
+// older one arriving late is dropped.
+#include "views/Home/dashboard/dashboard_funtions.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+#include <QCoro/QCoroTask>
+#include <functional>
+
+class QLabel;
+class QToolButton;
+class QStackedWidget;
+class QVariantAnimation;
+class EmptyMetricState;
+class ShimmerList;
+
+using ChartTitleFunction = std::function<QString(int offset)>;
+using ChartLoader = std::function<QCoro::Task<ChartSeries>(ScreenContext context, int offset)>;
+
+class MetricCard : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int kDebounceMs = 250;
+
+    int offset() const { return m_offset; }
+    bool isLoading() const { return m_loading; }
+    const ChartSeries &data() const { return m_data; }
+    int animationRun() const { return m_animationRun; }
+    int touchedIndex() const { return m_touched; }
+    double total() const;
+    // The grow progress of the chart (0..1 after the curve).
+    double progress() const { return m_progress; }
+
+    QString titleText() const;
+    QString totalText() const;
+    QToolButton *previousButton() const { return m_prev; }
+    QToolButton *nextButton() const { return m_next; }
+    QToolButton *todayButton() const { return m_today; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    // The part of the chart area in view: "shimmer", "chart" or "empty".
+    QString areaShown() const;
+    EmptyMetricState *emptyState() const { return m_empty; }
+
+    void _goBack();
+    void _goForward();
+    void _goToday();
+    void _reload();
+    // The dashboard hands new initial data.
+    void setInitialData(const ChartSeries &data);
+    void setTouchedIndex(int index);
+    void setDescription(const QString &description);
+
+protected:
+    MetricCard(ChartTitleFunction title, ChartLoader loader, const QString &description, const ChartSeries &initialData,
+               const QString &todayTooltipKey, int chartHeight, bool animateOnNewInputs, QWidget *parent);
+    // The chart drawn in the area; made by the card type.
+    void setChartWidget(QWidget *chart);
+    // Whether the data has anything to draw (the pie needs a positive amount).
+    virtual bool hasChartData() const { return !m_data.isEmpty(); }
+    // Length of the grow animation before the time scale.
+    virtual int growMs() const = 0;
+    void start();
+
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _triggerLoad();
+    QCoro::Task<> _load();
+    void apply();
+    void restartGrow();
+    void retranslate();
+
+    ChartTitleFunction m_titleFunction;
+    ChartLoader m_loader;
+    QString m_description;
+    QString m_todayTooltipKey;
+    bool m_animateOnNewInputs;
+
+    bool m_loading = true;
+    int m_offset = 0;
+    int m_animationRun = 0;
+    ChartSeries m_data;
+    int m_touched = -1;
+    quint64 m_loadSeq = 0;
+    double m_progress = 1;
+    QTimer m_debounce;
+    QVariantAnimation *m_grow = nullptr;
+    QPoint m_pressAt;
+    qint64 m_pressMs = 0;
+
+    QLabel *m_title = nullptr;
+    QLabel *m_descriptionLabel = nullptr;
+    QLabel *m_totalLabel = nullptr;
+    QToolButton *m_prev = nullptr;
+    QToolButton *m_next = nullptr;
+    QToolButton *m_today = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QStackedWidget *m_area = nullptr;
+    ShimmerList *m_shimmer = nullptr;
+    QWidget *m_chart = nullptr;
+    EmptyMetricState *m_empty = nullptr;
+
+protected:
+    friend class MetricChartView;
+};
+
+// The chart view of a card: repaints on the card's data, touch and progress.
+class MetricChartView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MetricChartView(MetricCard *card);
+    MetricCard *card() const { return m_card; }
+
+protected:
+    // Drawn at 35 % while the card loads, with a small progress badge.
+    void paintLoadingVeil(QPainter &painter);
+    MetricCard *m_card;
+};

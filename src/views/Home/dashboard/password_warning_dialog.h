@@ -1,0 +1,40 @@
+#pragma once
+// The warning shown on the dashboard when the typed password equals the typed
+// user name. It offers to change the password at once; neither a click beside
+// it nor Escape closes it.
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class ButtonPrimary;
+
+class PasswordWarningDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit PasswordWarningDialog(QWidget *parent = nullptr);
+
+    // Shows the dialog over `context`'s window; returns at once.
+    static PasswordWarningDialog *show(QWidget *context);
+
+    // Opens the password change (the titled settings page with the password
+    // card) over the application's screens. The application sets it.
+    static std::function<void(QWidget *context)> openChangePassword;
+
+    ButtonPrimary *changeButton() const { return m_change; }
+    QPushButton *laterButton() const { return m_later; }
+
+    void reject() override;   // the back action does not close it
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ButtonPrimary *m_change;
+    QPushButton *m_later;
+};
+
+// The check run after the dashboard's first frame: the trimmed user name is
+// not empty and equals the trimmed password.
+bool passwordEqualsUserName(const QString &userName, const QString &password);

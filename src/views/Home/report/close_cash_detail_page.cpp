@@ -1,0 +1,422 @@
+#include "views/Home/report/close_cash_detail_page.h"
+
+#include "platform/async.h"
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/printing_road.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/shimmer_list.h"
+#include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
+#include "views/Home/dashboard/dashboard_icons.h"
+#include "views/Home/dashboard/home_page_frame.h"
+#include "views/Home/report/report_funtions.h"
+#include "views/Home/report/report_widgets.h"
+
+#include <QCoro/QCoroSignal>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CloseCashLayouts CloseCashDetailPage::layouts;
+
+CloseCashDetailState::CloseCashDetailState(Json firstRecord) : m_first(std::move(firstRecord)) {}
+
+std::optional<qint64> CloseCashDetailState::closeId() const
+{
+    return closeCashIdOf(m_first);
+}
+
+bool CloseCashDetailState::processed() const
+{
+    return json::boolean(shownRecord(), "Processed");
+}
+
+bool CloseCashDetailState::offersClose() const
+{
+    return !processed() && closeId().has_value();
+}
+
+QString CloseCashDetailState::shareFileName() const
+{
+    const auto id = closeId();
+    return QStringLiteral("Cierre de Caja_") + (id ? QString::number(*id) : QString()) + QStringLiteral(".pdf");
+}
+
+namespace {
+
+QLabel *label(const QString &text, int size, QFont::Weight weight, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(AppTheme::font(size, weight));
+    l->setWordWrap(true);
+    return l;
+}
+
+QString dateOf(const Json &record, const char *key)
+{
+    const QString text = json::text(record, key);
+    return text.isEmpty() ? QStringLiteral("---") : formatCloseCashDateUI(text);
+}
+
+qint64 countOf(const Json &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end())
+        return 0;
+    return json::integer(*it).value_or(static_cast<qint64>(closeCashAmount(*it)));
+}
+
+// An icon, a small bold caption and the value below it.
+QWidget *infoLine(DashIcon icon, const QString &caption, QWidget *value, int iconSize, bool alignEnd, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 4, 0, 4);
+    auto *ic = new QLabel(w);
+    ic->setPixmap(dashIcon(icon, appThemeNotifier().value().scheme.primary, iconSize).pixmap(iconSize, iconSize));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *cap = label(caption, 9, QFont::Bold, w);
+    if (alignEnd)
+        cap->setAlignment(Qt::AlignRight);
+    texts->addWidget(cap);
+    texts->addWidget(value, 0, alignEnd ? Qt::AlignRight : Qt::AlignLeft);
+    if (alignEnd) {
+        row->addStretch();
+        row->addLayout(texts);
+        row->addWidget(ic, 0, Qt::AlignTop);
+    } else {
+        row->addWidget(ic, 0, Qt::AlignTop);
+        row->addLayout(texts, 1);
+    }
+    return w;
+}
+
+QFrame *summaryCard(const QString &objectName, const QString &title, const QList<QPair<QString, QString>> &rows,
+                    QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(card);
+    layout->addWidget(label(title, 11, QFont::Bold, card));
+    for (const auto &r : rows) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(label(r.first, 9, QFont::Normal, card), 1);
+        auto *value = label(r.second, 9, QFont::DemiBold, card);
+        value->setAlignment(Qt::AlignRight);
+        value->setWordWrap(false);
+        line->addWidget(value);
+        layout->addLayout(line);
+    }
+    return card;
+}
+
+} // namespace
+
+CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
+    : QWidget(parent), m_state(std::move(firstRecord))
+{
+    setObjectName(QStringLiteral("closeCashDetailPage"));
+    MenuDrawer::markScreen(this, DrawerAction::closeCash);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_frame = new HomePageFrame(this, this);
+    layout->addWidget(m_frame);
+    followThemeAndLanguage(this, [this] {
+        m_frame->setTitle(tx(QStringLiteral("closeCash")));
+        rebuild();
+    });
+    m_frame->setTitle(tx(QStringLiteral("closeCash")));
+    rebuild();
+    async::spawn(_load(), QStringLiteral("CloseCashDetailPage::_load"));
+}
+
+QCoro::Task<> CloseCashDetailPage::_load()
+{
+    QPointer<CloseCashDetailPage> self(this);
+    const std::optional<qint64> id = m_state.closeId();
+    if (!id) {
+        m_state.loading = false;
+        m_state.message = QStringLiteral("No se pudo determinar el ID del cierre de caja.");
+        rebuild();
+        co_return;
+    }
+    try {
+        std::optional<CloseCashRecord> read = co_await fetchCloseCash(*id, ScreenContext(this));
+        if (!self)
+            co_return;
+        m_state.loading = false;
+        m_state.detail() = std::move(read);
+        if (m_state.detail())
+            m_state.message.reset();
+        else
+            m_state.message = QStringLiteral("No se pudo cargar el detalle completo. Mostrando información básica.");
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_state.loading = false;
+        m_state.message = QStringLiteral("Error cargando detalle. Mostrando información básica.");
+    }
+    rebuild();
+}
+
+QCoro::Task<> CloseCashDetailPage::_closeAction()
+{
+    QPointer<CloseCashDetailPage> self(this);
+    const std::optional<qint64> id = m_state.closeId();
+    if (!id)
+        co_return;   // no close to write to
+    QPointer<QuestionDialog> dialog = new QuestionDialog(tx(QStringLiteral("closeCash")),
+                                                         QStringLiteral("¿Desea realizar el cierre de caja?"),
+                                                         QStringLiteral("Cancelar"), QStringLiteral("Si"), true, window());
+    dialog->open();
+    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    m_state.loading = true;
+    rebuild();
+    const ActionResult result = co_await updateCloseCashStatus(*id);
+    if (!self)
+        co_return;
+    if (json::boolean(result, "success")) {
+        co_await _load();
+        co_return;
+    }
+    ToastMessage::show(this, QStringLiteral("Error al cerrar el cierre de caja."), ToastType::failure);
+    m_state.loading = false;
+    rebuild();
+}
+
+QCoro::Task<bool> CloseCashDetailPage::askToPrint()
+{
+    QPointer<CloseCashDetailPage> self(this);
+    QPointer<QuestionDialog> dialog =
+        new QuestionDialog(tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
+                           tx(QStringLiteral("no")), tx(QStringLiteral("yes")), false, window());
+    dialog->open();
+    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    co_return self && answer == QDialog::Accepted;
+}
+
+QCoro::Task<> CloseCashDetailPage::_printRoll()
+{
+    QPointer<CloseCashDetailPage> self(this);
+    if (!co_await askToPrint())
+        co_return;
+    QByteArray pdf;
+    try {
+        if (layouts.roll)
+            pdf = layouts.roll(m_state.shownRecord());
+    } catch (...) {
+        pdf.clear();
+    }
+    if (pdf.isEmpty())
+        co_return;   // the bytes could not be built: nothing is printed or shared
+    const QString fileName = m_state.shareFileName();
+    co_await printOrShare(pdf, fileName, fileName);
+}
+
+QCoro::Task<> CloseCashDetailPage::_printLetter()
+{
+    if (!co_await askToPrint())
+        co_return;
+    QByteArray pdf;
+    try {
+        if (layouts.letter)
+            pdf = layouts.letter(m_state.shownRecord());
+    } catch (...) {
+        pdf.clear();
+    }
+    if (pdf.isEmpty())
+        co_return;
+    co_await ShareService::instance().shareFile(pdf, m_state.shareFileName());
+}
+
+void CloseCashDetailPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isNarrow() != m_builtNarrow)
+        rebuild();
+}
+
+void CloseCashDetailPage::rebuild()
+{
+    m_builtNarrow = isNarrow();
+    m_closeButton = nullptr;
+    m_letter = nullptr;
+    m_roll = nullptr;
+    m_body = buildBody();
+    m_frame->setContent(m_body);
+}
+
+QWidget *CloseCashDetailPage::buildBody()
+{
+    if (m_state.loading) {
+        auto *placeholder = new ShimmerList(4);
+        placeholder->setObjectName(QStringLiteral("closeCashLoading"));
+        return placeholder;
+    }
+    const AppTheme &theme = appThemeNotifier().value();
+    const Json &r = m_state.shownRecord();
+    const bool narrow = isNarrow();
+    const int iconSize = narrow ? 18 : 22;
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("closeCashDetailBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setSpacing(12);
+
+    if (m_state.message) {
+        auto *message = label(*m_state.message, 8, QFont::Normal, body);
+        message->setObjectName(QStringLiteral("closeCashMessage"));
+        column->addWidget(message);
+    }
+
+    // Header: terminal, from-date and processed flag; representative,
+    // transaction date and status.
+    auto *first = new QWidget(body);
+    auto *firstCol = new QVBoxLayout(first);
+    firstCol->setContentsMargins(0, 0, 0, 0);
+    firstCol->addWidget(infoLine(DashIcon::Terminal, QStringLiteral("Terminal PDV"),
+                                 label(closeCashRefName(r, "C_POS_ID"), 10, QFont::Normal, first), iconSize, false, first));
+    firstCol->addWidget(infoLine(DashIcon::Calendar, QStringLiteral("Desde Fecha"),
+                                 label(dateOf(r, "DateFrom"), 10, QFont::Normal, first), iconSize, false, first));
+    const bool processed = m_state.processed();
+    firstCol->addWidget(processed ? new StatusPillLabel(QStringLiteral("Procesado"), QColor(0x4c, 0xaf, 0x50), DashIcon::CheckCircle, first)
+                                  : new StatusPillLabel(QStringLiteral("No procesado"), QColor(0x9e, 0x9e, 0x9e), DashIcon::Circle, first));
+    auto *second = new QWidget(body);
+    auto *secondCol = new QVBoxLayout(second);
+    secondCol->setContentsMargins(0, 0, 0, 0);
+    const bool end = !narrow;
+    secondCol->addWidget(infoLine(DashIcon::Badge, QStringLiteral("Representante Compañía"),
+                                  label(closeCashRefName(r, "SalesRep_ID"), 10, QFont::Normal, second), iconSize, end, second));
+    secondCol->addWidget(infoLine(DashIcon::Clock, QStringLiteral("Fecha Transacción"),
+                                  label(dateOf(r, "DateTrx"), 10, QFont::Normal, second), iconSize, end, second));
+    const QString status = json::text(r, "DocStatus");
+    if (!status.isEmpty())
+        secondCol->addWidget(new StatusPillLabel(status, second), 0, end ? Qt::AlignRight : Qt::AlignLeft);
+    auto *header = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    header->addWidget(first, 1);
+    header->addWidget(second, 1);
+    column->addLayout(header);
+
+    column->addWidget(label(QStringLiteral("Resumen"), 12, QFont::Bold, body));
+    const double grand = closeCashAmount(r, "GrandTotal");
+    QList<QPair<QString, QString>> orders{
+        {QStringLiteral("Cantidad de órdenes"), QString::number(countOf(r, "QtyOrders"))},
+        {QStringLiteral("Total base del impuesto"), closeCashMoney(closeCashAmount(r, "TaxBaseAmt"))},
+        {QStringLiteral("Total impuesto"), closeCashMoney(closeCashAmount(r, "TaxAmt"))},
+        {QStringLiteral("Total exento"), closeCashMoney(closeCashAmount(r, "ExemptAmt"))},
+        {QStringLiteral("Total órdenes"), closeCashMoney(closeCashAmount(r, "TotalOrdersAmt"))},
+    };
+    if (narrow)
+        orders.append({QStringLiteral("Gran Total"), closeCashMoney(grand)});
+    const QList<QPair<QString, QString>> returns{
+        {QStringLiteral("Cantidad de devoluciones"), QString::number(countOf(r, "QtyReturns"))},
+        {QStringLiteral("Total base del impuesto (devolución)"), closeCashMoney(closeCashAmount(r, "ReturnTaxBaseAmt"))},
+        {QStringLiteral("Total impuesto (devolución)"), closeCashMoney(closeCashAmount(r, "ReturnTaxAmt"))},
+        {QStringLiteral("Total exento (devolución)"), closeCashMoney(closeCashAmount(r, "ReturnExemptAmt"))},
+        {QStringLiteral("Total devoluciones"), closeCashMoney(closeCashAmount(r, "TotalReturnsAmt"))},
+    };
+    auto *cards = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    cards->addWidget(summaryCard(QStringLiteral("ordersCard"), QStringLiteral("Órdenes"), orders, body), 1);
+    cards->addWidget(summaryCard(QStringLiteral("returnsCard"), QStringLiteral("Devoluciones"), returns, body), 1);
+    column->addLayout(cards);
+
+    // The grand-total banner.
+    auto *banner = new QFrame(body);
+    banner->setObjectName(QStringLiteral("grandTotalBanner"));
+    QColor tint = theme.scheme.primary;
+    banner->setStyleSheet(QStringLiteral("#grandTotalBanner { background: rgba(%1,%2,%3,0.08); border: 1px solid rgba(%1,%2,%3,0.35); "
+                                         "border-radius: 12px; }")
+                              .arg(tint.red())
+                              .arg(tint.green())
+                              .arg(tint.blue()));
+    auto *bannerRow = new QHBoxLayout(banner);
+    auto *wallet = new QLabel(banner);
+    wallet->setPixmap(dashIcon(DashIcon::Wallet, theme.scheme.primary, 28).pixmap(28, 28));
+    bannerRow->addWidget(wallet);
+    bannerRow->addWidget(label(QStringLiteral("Gran Total"), 11, QFont::Bold, banner), 1);
+    auto *grandLabel = label(closeCashMoney(grand), 16, QFont::Bold, banner);
+    grandLabel->setObjectName(QStringLiteral("grandTotalValue"));
+    grandLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.primary.name()));
+    bannerRow->addWidget(grandLabel);
+    column->addWidget(banner);
+
+    column->addWidget(label(tx(QStringLiteral("paymentMethods")), 11, QFont::Bold, body));
+    const auto payments = r.find("payments");
+    if (payments == r.end() || !payments->is_array() || payments->empty()) {
+        auto *none = label(tx(QStringLiteral("noData")), 9, QFont::Normal, body);
+        none->setObjectName(QStringLiteral("noPayments"));
+        column->addWidget(none);
+    } else {
+        for (const Json &p : *payments) {
+            auto *line = new QHBoxLayout;
+            QString name = QStringLiteral("---");
+            if (const auto t = p.find("C_POSTenderType_ID"); t != p.end() && t->is_object()) {
+                const QString n = json::text(*t, "identifier");
+                if (!n.isEmpty())
+                    name = n;
+            }
+            auto *nameLabel = new QLabel(body);
+            nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 420));
+            line->addWidget(nameLabel, 1);
+            line->addWidget(label(closeCashMoney(closeCashAmount(p, "PayAmt")), 9, QFont::DemiBold, body));
+            column->addLayout(line);
+        }
+    }
+
+    QPointer<CloseCashDetailPage> self(this);
+    if (m_state.offersClose()) {
+        m_closeButton = new QPushButton(dashIcon(DashIcon::Padlock, theme.scheme.onPrimary), QStringLiteral("Cerrar Caja"), body);
+        m_closeButton->setObjectName(QStringLiteral("closeCashButton"));
+        m_closeButton->setMinimumHeight(44);
+        m_closeButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; }")
+                                         .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
+        connect(m_closeButton, &QPushButton::clicked, this, [self] {
+            if (self)
+                async::spawn(self->_closeAction(), QStringLiteral("CloseCashDetailPage::_closeAction"));
+        });
+        column->addWidget(m_closeButton);
+    }
+
+    auto *printBox = new QFrame(body);
+    printBox->setObjectName(QStringLiteral("printBox"));
+    printBox->setFrameShape(QFrame::StyledPanel);
+    auto *printCol = new QVBoxLayout(printBox);
+    auto *printTitle = new QHBoxLayout;
+    auto *printer = new QLabel(printBox);
+    printer->setPixmap(dashIcon(DashIcon::Printer, theme.scheme.primary, 22).pixmap(22, 22));
+    printTitle->addWidget(printer);
+    printTitle->addWidget(label(QStringLiteral("Imprimir Cierre de Caja"), 10, QFont::Bold, printBox), 1);
+    printCol->addLayout(printTitle);
+    auto *printButtons = new QHBoxLayout;
+    m_letter = new QPushButton(dashIcon(DashIcon::Printer, theme.bodyText), QStringLiteral("Carta"), printBox);
+    m_letter->setObjectName(QStringLiteral("printLetter"));
+    m_roll = new QPushButton(dashIcon(DashIcon::Receipt, theme.bodyText), QStringLiteral("POS 80mm"), printBox);
+    m_roll->setObjectName(QStringLiteral("printRoll"));
+    printButtons->addWidget(m_letter, 1);
+    printButtons->addWidget(m_roll, 1);
+    printCol->addLayout(printButtons);
+    connect(m_letter, &QPushButton::clicked, this, [self] {
+        if (self)
+            async::spawn(self->_printLetter(), QStringLiteral("CloseCashDetailPage::_printLetter"));
+    });
+    connect(m_roll, &QPushButton::clicked, this, [self] {
+        if (self)
+            async::spawn(self->_printRoll(), QStringLiteral("CloseCashDetailPage::_printRoll"));
+    });
+    column->addWidget(printBox);
+    column->addStretch();
+    return body;
+}

@@ -1,0 +1,439 @@
+#include "support/fake_close_cash.h"
+#include "support/fake_idempiere.h"
+#include "support/recording_print_service.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/app/navigator.h"
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/glass_switch.h"
+#include "views/Home/report/close_cash_detail_page.h"
+#include "views/Home/report/close_cash_logic.h"
+#include "views/Home/report/close_cash_page.h"
+#include "views/Home/report/report_widgets.h"
+
+#include "platform/printing/cups_print_service.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScopeGuard>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+
+QStringList labelTexts(QWidget *root)
+{
+    QStringList out;
+    if (!root)
+        return out;
+    for (QLabel *l : root->findChildren<QLabel *>())
+        out << l->text();
+    for (StatusPillLabel *p : root->findChildren<StatusPillLabel *>())
+        out << p->text();
+    return out;
+}
+
+QStringList toastTexts(QWidget *window)
+{
+    QStringList out;
+    for (ToastWidget *t : ToastHost::forWindow(window)->toasts())
+        out << t->message();
+    return out;
+}
+
+} // namespace
+
+// The cash close on screen: the start from the drawer, the list with its
+// switch, and the detail with its close action and printing.
+class TestCloseCashScreens : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeIdempiere> fake;
+    std::shared_ptr<FakeCloseCashKnobs> knobs;
+    std::unique_ptr<Navigator> nav;
+    RecordingPrintService *printer = nullptr;
+    RecordingShareService *share = nullptr;
+    qint64 ana = 0, beto = 0, pos = 0, cash = 0;
+    const QString process = QStringLiteral("/api/v1/processes/qvr_closecash_process");
+    const QString model = QStringLiteral("/api/v1/models/QVR_CloseCash");
+
+    QuestionDialog *waitForQuestion()
+    {
+        QuestionDialog *dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QuestionDialog *d : nav->window()->findChildren<QuestionDialog *>())
+                if (d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }, 3000);
+        return dialog;
+    }
+    template<typename T>
+    T *waitForTop()
+    {
+        (void)QTest::qWaitFor([&] { return qobject_cast<T *>(nav->current()) != nullptr; }, 5000);
+        return qobject_cast<T *>(nav->current());
+    }
+    CloseCashDetailPage *openDetail(const Json &first, int width = 1000)
+    {
+        nav->resize(width, 800);
+        auto *page = new CloseCashDetailPage(first);
+        nav->push(page);
+        page->resize(width, 760);
+        [[maybe_unused]] bool loaded = QTest::qWaitFor([&] { return !page->state().loading; }, 5000);
+        return page;
+    }
+    qint64 draftOf(qint64 rep)
+    {
+        return addFakeCloseCash(*fake, {{"SalesRep_ID", rep}, {"C_POS_ID", pos}, {"DocStatus", "DR"},
+                                        {"DateTrx", "2024-05-06T08:00:00Z"}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setTimeScale(0.001);
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        auto p = std::make_unique<RecordingPrintService>();
+        printer = p.get();
+        PrintService::setInstance(std::move(p));
+        auto s = std::make_unique<RecordingShareService>();
+        share = s.get();
+        ShareService::setInstance(std::move(s));
+        CloseCashDetailPage::layouts = {
+            [](const CloseCashRecord &r) { return QByteArray("%PDF roll ") + QByteArray::number(json::integer(r, "id").value_or(0)); },
+            [](const CloseCashRecord &r) { return QByteArray("%PDF letter ") + QByteArray::number(json::integer(r, "id").value_or(0)); }};
+    }
+
+    void init()
+    {
+        resetSessionState();
+        Localization::instance().setLanguage("es");
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        fake->setAuthRequired(false);
+        knobs = installCloseCashRoutes(*fake);
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = QStringLiteral("Bearer close-token");
+        ana = fake->insert("AD_User", {{"Name", "Ana"}});
+        beto = fake->insert("AD_User", {{"Name", "Beto"}});
+        pos = fake->insert("C_POS", {{"Name", "Caja 1"}});
+        cash = fake->insert("C_POSTenderType", {{"Name", "Efectivo"}});
+        UserData::id = ana;
+        POS::cPosID = pos;
+        POS::isPOSMode = true;
+        Clock::setNow(QDateTime(QDate(2024, 5, 6), QTime(18, 30, 5)));
+        printer->jobs.clear();
+        printer->printSucceeds = true;
+        share->files.clear();
+        nav = std::make_unique<Navigator>();
+        auto *home = new QLabel(QStringLiteral("home"));
+        nav->push(home);
+        nav->resize(1000, 800);
+        nav->show();
+    }
+
+    void cleanup()
+    {
+        nav.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Clock::reset();
+        fake.reset();
+    }
+
+    // ---- The start from the drawer -------------------------------------
+
+    void startReusesTheDraft()
+    {
+        const qint64 draft = draftOf(ana);
+        QPointer<MenuDrawer> drawer = MenuDrawer::openOver(nav->current());
+        async::spawn(_handleCloseCashLogic(drawer));
+        QVERIFY(drawer->isCashCloseLoading());
+        auto *detail = waitForTop<CloseCashDetailPage>();
+        QVERIFY(detail);
+        QCOMPARE(detail->state().firstRecord(), Json({{"success", true}, {"Record_ID", draft}}));
+        QCOMPARE(fake->server().countTo("POST", model), 0);
+        const QList<FakeRequest> puts = fake->server().requestsTo("PUT", model + "/" + QString::number(draft));
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts[0].json(), Json({{"DateTrx", "2024-05-06T18:30:05Z"}}));
+        QCOMPARE(fake->server().countTo("POST", process), 1);
+        if (drawer)
+            QVERIFY(!drawer->isCashCloseLoading());
+    }
+
+    void startCreatesACloseWhenThereIsNoDraft()
+    {
+        draftOf(beto);   // another user's draft does not count
+        QPointer<MenuDrawer> drawer = MenuDrawer::openOver(nav->current());
+        async::spawn(_handleCloseCashLogic(drawer));
+        auto *detail = waitForTop<CloseCashDetailPage>();
+        QVERIFY(detail);
+        const FakeRequest post = fake->server().requestsTo("POST", model).first();
+        QCOMPARE(post.json().dump(), Json({{"SalesRep_ID", {{"id", ana}}}, {"C_POS_ID", {{"id", pos}}},
+                                           {"DateTrx", "2024-05-06T18:30:05Z"}}).dump());
+        QCOMPARE(fake->server().countTo("POST", process), 1);
+        const qint64 created = json::integer(detail->state().firstRecord(), "Record_ID").value_or(0);
+        QVERIFY(created > 0);
+        QTRY_VERIFY(!detail->state().loading);
+        QVERIFY(labelTexts(detail->body()).contains(QStringLiteral("Caja 1")));
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no terminal") << "terminal" << "Error al crear el cierre de caja";
+        QTest::newRow("look-up without answer") << "lookup" << "Error al crear el cierre de caja";
+        QTest::newRow("re-date refused") << "redate" << "Error al cerrar el cierre de caja.";
+        QTest::newRow("recalculation refused") << "process" << "Error al ejecutar el proceso de cierre de caja (HTTP 500).";
+        QTest::newRow("create refused") << "create" << "Error al crear y completar el cierre de caja.";
+    }
+    void startFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, toast);
+        if (fault == "terminal") {
+            POS::cPosID.reset();
+        } else if (fault == "lookup") {
+            fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        } else if (fault == "redate") {
+            draftOf(ana);
+            fake->server().routeRegex("PUT", model + "/[0-9]+", [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        } else if (fault == "process") {
+            draftOf(ana);
+            knobs->processServerError = true;
+        } else if (fault == "create") {
+            fake->server().route("POST", model, [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        }
+        QPointer<MenuDrawer> drawer = MenuDrawer::openOver(nav->current());
+        async::waitFor(_handleCloseCashLogic(drawer));
+        QVERIFY(drawer);
+        QVERIFY(!drawer->isCashCloseLoading());
+        QCOMPARE(toastTexts(nav->window()), QStringList{toast});
+        QVERIFY(!qobject_cast<CloseCashDetailPage *>(nav->current()));
+        if (fault == "terminal")
+            QCOMPARE(fake->server().requestsTo("POST", model).size() + fake->server().requestsTo("PUT", model).size(), 0);
+        if (fault == "redate")
+            QCOMPARE(fake->server().countTo("POST", process), 0);
+    }
+
+    // ---- The list -------------------------------------------------------
+
+    void listWithItsSwitch()
+    {
+        addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"GrandTotal", 1234.5},
+                                 {"DateTrx", "2024-05-02T21:00:00Z"}, {"DateFrom", "2024-05-02T08:00:00Z"}});
+        addFakeCloseCash(*fake, {{"SalesRep_ID", beto}, {"C_POS_ID", pos}, {"DateTrx", "2024-05-03T21:00:00Z"}});
+        auto *page = new CloseCashPage;
+        nav->push(page);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->onlyMine());
+        QCOMPARE(page->cards().size(), 1);
+        const QStringList texts = labelTexts(page->cards()[0]);
+        QVERIFY2(texts.contains(QStringLiteral("$1,234.50")), qPrintable(texts.join('|')));
+        QVERIFY(texts.contains(QStringLiteral("Completado")));
+        QVERIFY(texts.contains(QStringLiteral("02/05/2024 09:00 PM")));
+
+        page->onlyMineSwitch()->setValue(false);
+        page->setOnlyMine(false);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->cards().size(), 2);
+        // No status: no pill, only the orders text.
+        QVERIFY(page->cards()[0]->findChildren<StatusPillLabel *>().isEmpty());
+
+        // A narrow card stacks its dates.
+        nav->resize(380, 800);
+        QTRY_VERIFY(static_cast<CloseCashCard *>(page->cards()[0])->datesStacked());
+        nav->resize(1000, 800);
+        QTRY_VERIFY(!static_cast<CloseCashCard *>(page->cards()[0])->datesStacked());
+    }
+
+    void listShowsNoRecordsOnErrorsAndOnlyTheLatestAnswer()
+    {
+        addFakeCloseCash(*fake, {{"SalesRep_ID", beto}, {"C_POS_ID", pos}, {"DateTrx", "2024-05-03T21:00:00Z"}});
+        // The only-mine answer comes late; the switch has moved on by then.
+        fake->server().route("GET", model, [this](const FakeRequest &r) {
+            if (r.query(QStringLiteral("$filter")).isEmpty())
+                return FakeResponse::json(Json{{"records", Json::array({fake->record("QVR_CloseCash", fake->records("QVR_CloseCash")[0]["id"].get<qint64>())})}});
+            return FakeResponse::error(500, "x").after(400);
+        });
+        auto *page = new CloseCashPage;
+        nav->push(page);
+        page->setOnlyMine(false);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->cards().size(), 1);
+        QTest::qWait(600);
+        QCOMPARE(page->cards().size(), 1);   // the late, refused answer was dropped
+
+        page->setOnlyMine(true);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(labelTexts(page).contains(QStringLiteral("No se encontraron registros.")));
+    }
+
+    // ---- The detail -----------------------------------------------------
+
+    void detailLayouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("699") << 699 << true;
+        QTest::newRow("700") << 700 << false;
+    }
+    void detailLayouts()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        fake->insert("QVR_CloseCash", {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"},
+                                       {"GrandTotal", "1,234.5"}, {"QVR_QtyOrder", 3}});
+        auto *page = openDetail(Json{{"success", true}, {"Record_ID", 57}}, width);
+        QCOMPARE(page->isNarrow(), narrow);
+        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")), QStringLiteral("id eq 57"));
+        QWidget *orders = page->body()->findChild<QWidget *>(QStringLiteral("ordersCard"));
+        QVERIFY(orders);
+        QCOMPARE(labelTexts(orders).contains(QStringLiteral("Gran Total")), narrow);
+        const QStringList texts = labelTexts(page->body());
+        QVERIFY(texts.contains(QStringLiteral("$1234.50")));
+        QVERIFY(texts.contains(QStringLiteral("No procesado")));
+        QVERIFY(texts.contains(QStringLiteral("Borrador")));
+        QVERIFY(texts.contains(QStringLiteral("No hay datos disponibles")));
+        QVERIFY(page->closeButton());
+    }
+
+    void closingReloadsTheClose()
+    {
+        const qint64 id = draftOf(ana);
+        addFakeCloseCashLine(*fake, id, cash, 25);
+        auto *page = openDetail(Json{{"success", true}, {"Record_ID", id}});
+        QVERIFY(labelTexts(page->body()).contains(QStringLiteral("Efectivo")));
+        QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+        QuestionDialog *ask = waitForQuestion();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->state().processed());
+        QTRY_VERIFY(!page->state().loading);
+        QVERIFY(!page->closeButton());
+        const QStringList texts = labelTexts(page->body());
+        QVERIFY(texts.contains(QStringLiteral("Procesado")));
+        QVERIFY(texts.contains(QStringLiteral("Completado")));
+        QCOMPARE(fake->server().lastRequest().method, QByteArray("GET"));
+
+        // A refused close: toast, the screen as before.
+        const qint64 other = draftOf(ana);
+        auto *second = openDetail(Json{{"success", true}, {"Record_ID", other}});
+        fake->server().routeRegex("PUT", model + "/[0-9]+", [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        QTest::mouseClick(second->closeButton(), Qt::LeftButton);
+        ask = waitForQuestion();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(toastTexts(nav->window()).contains(QStringLiteral("Error al cerrar el cierre de caja.")));
+        QTRY_VERIFY(!second->state().loading);
+        QVERIFY(second->closeButton());
+    }
+
+    void noIdNoCloseAction()
+    {
+        auto *page = openDetail(Json{{"success", true}});
+        QVERIFY(!page->closeButton());
+        QVERIFY(labelTexts(page->body()).contains(QStringLiteral("No se pudo determinar el ID del cierre de caja.")));
+        QCOMPARE(fake->server().requests().size(), 0);
+
+        // A missing close keeps the first record with its message.
+        auto *missing = openDetail(Json{{"id", 424242}, {"C_POS_ID", {{"id", pos}, {"name", "Caja 1"}}}});
+        QVERIFY(labelTexts(missing->body()).contains(
+            QStringLiteral("No se pudo cargar el detalle completo. Mostrando información básica.")));
+        QVERIFY(labelTexts(missing->body()).contains(QStringLiteral("Caja 1")));
+        // A later load that finds it clears the message.
+        fake->insert("QVR_CloseCash", {{"id", 424242}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"}});
+        async::waitFor(missing->_load());
+        QVERIFY(!missing->state().message);
+        QVERIFY(!missing->body()->findChild<QLabel *>(QStringLiteral("closeCashMessage")));
+    }
+
+    void rollPrintFallsBackToTheSaveDialog()
+    {
+        fake->insert("QVR_CloseCash", {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"Processed", true}});
+        auto *page = openDetail(Json{{"success", true}, {"Record_ID", 57}});
+        QVERIFY(!page->closeButton());
+
+        QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+        QuestionDialog *ask = waitForQuestion();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(printer->jobs.size(), 1);
+        QCOMPARE(printer->jobs[0].pdf, QByteArray("%PDF roll 57"));
+        QCOMPARE(share->files.size(), 0);
+
+        printer->printSucceeds = false;
+        printer->printers = {{QStringLiteral("Roll printer"), true}};   // the recording fake hands its list out once
+        QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+        QTest::mouseClick(waitForQuestion()->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(share->files.size(), 1);
+        QCOMPARE(share->files[0].fileName, QStringLiteral("Cierre de Caja_57.pdf"));
+        QCOMPARE(printer->jobs.size(), 2);
+
+        // "Carta" goes straight to the dialog; "No" does nothing.
+        QTest::mouseClick(page->letterButton(), Qt::LeftButton);
+        QTest::mouseClick(waitForQuestion()->noButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(share->files.size(), 1);
+        QTest::mouseClick(page->letterButton(), Qt::LeftButton);
+        QTest::mouseClick(waitForQuestion()->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(share->files.size(), 2);
+        QCOMPARE(share->files[1].bytes, QByteArray("%PDF letter 57"));
+        QCOMPARE(printer->jobs.size(), 2);
+    }
+
+    // Against the private CUPS of the test run: the roll report becomes a job
+    // of its PDF queue.
+    void rollJobReachesTheCupsQueue()
+    {
+        const QString out = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
+        if (out.isEmpty() || qEnvironmentVariable("CUPS_SERVER").isEmpty())
+            QSKIP("no private CUPS (scripts/test starts one)");
+        PrintService::setInstance(std::make_unique<CupsPrintService>());
+        const auto restore = qScopeGuard([this] {
+            auto p = std::make_unique<RecordingPrintService>();
+            printer = p.get();
+            PrintService::setInstance(std::move(p));
+        });
+        const auto rollLayout = CloseCashDetailPage::layouts.roll;
+        CloseCashDetailPage::layouts.roll = [](const CloseCashRecord &) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(75, 120), QPageSize::Millimeter, QStringLiteral("roll"),
+                                                       QPageSize::ExactMatch),
+                                             QPageLayout::Portrait, QMarginsF()));
+            QPainter painter(&writer);
+            painter.drawText(100, 200, QStringLiteral("Cierre de Caja 57"));
+            painter.end();
+            return buffer.data();
+        };
+        const auto layoutBack = qScopeGuard([rollLayout] { CloseCashDetailPage::layouts.roll = rollLayout; });
+        const QStringList before = QDir(out).entryList(QDir::Files, QDir::Name);
+
+        fake->insert("QVR_CloseCash", {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"Processed", true}});
+        auto *page = openDetail(Json{{"success", true}, {"Record_ID", 57}});
+        QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+        QTest::mouseClick(waitForQuestion()->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(out).entryList(QDir::Files, QDir::Name).size() > before.size(), 20000);
+        QCOMPARE(share->files.size(), 0);
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestCloseCashScreens)
+#include "tst_close_cash_screens.moc"

@@ -1,0 +1,190 @@
+#include "support/fake_charts.h"
+#include "support/session_routes.h"
+#include "support/test_environment.h"
+
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "platform/clock.h"
+#include "shared/app/navigator.h"
+#include "shared/localization/localization.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/logo_pill.h"
+#include "views/Auth/login_credentials.h"
+#include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/dashboard/graphic_bar_metric_card.h"
+#include "views/Home/dashboard/graphic_pie_metric_card.h"
+#include "views/Home/dashboard/password_warning_dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+// The dashboard: which cards it shows, the titles of the periods, the double
+// back, the logo badge and the password warning.
+class TestDashboardPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Navigator> nav;
+
+    DashboardPage *open(int width = 1000)
+    {
+        auto *page = new DashboardPage;
+        nav->push(page);
+        nav->resize(width, 800);
+        [[maybe_unused]] bool done = QTest::qWaitFor([&] { return !page->isLoading(); }, 5000);
+        return page;
+    }
+    PasswordWarningDialog *warning()
+    {
+        for (PasswordWarningDialog *d : nav->window()->findChildren<PasswordWarningDialog *>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() { Clock::setTimeScale(0.001); }
+
+    void init()
+    {
+        resetSessionState();
+        DashboardChartRows::clearAll();
+        Localization::instance().setLanguage("es");
+        EndPoints::baseURL = QStringLiteral("https://127.0.0.1:1");
+        nav = std::make_unique<Navigator>();
+        nav->push(new QLabel(QStringLiteral("home")));
+        nav->resize(1000, 800);
+        nav->show();
+    }
+
+    void cleanup()
+    {
+        nav.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Clock::reset();
+        Clock::setTimeScale(0.001);
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("0") << 0 << "Este mes" << "Hoy";
+        QTest::newRow("-1") << -1 << "Diciembre 2023" << "Ayer";
+        QTest::newRow("-2") << -2 << "Noviembre 2023" << "30 de Diciembre";
+        QTest::newRow("-13") << -13 << "Diciembre 2022" << "19 de Diciembre";
+    }
+    void titles()
+    {
+        QFETCH(int, offset);
+        QFETCH(QString, month);
+        QFETCH(QString, day);
+        const QDate today(2024, 1, 1);
+        QCOMPARE(dashboardMonthTitle(today, offset, true), month);
+        QCOMPARE(dashboardDayTitle(today, offset, true), day);
+        QCOMPARE(dashboardMonthTitle(QDate(2024, 3, 31), -1, false), QStringLiteral("February 2024"));
+        QCOMPARE(dashboardDayTitle(QDate(2024, 4, 1), -2, false), QStringLiteral("30 de March"));
+    }
+
+    void noChartIdShowsOnlyTheButton()
+    {
+        DashboardPage *page = open();
+        QVERIFY(!page->isLoading());
+        QVERIFY(page->myOrdersButton());
+        QVERIFY(!page->barCard());
+        QVERIFY(!page->pieCard());
+    }
+
+    void onlyThePieChart()
+    {
+        Charts::salesPerDayByProductCategoryID = 50002;
+        const QString today = Clock::now().date().toString(Qt::ISODate);
+        DashboardChartRows::salesPerDayByProductCategoryRowsCache =
+            Json::array({chartPoint("Bebidas", today, 30), chartPoint("Pan", today, "12.5")});
+        DashboardPage *page = open();
+        QVERIFY(page->myOrdersButton());
+        QVERIFY(!page->barCard());
+        QVERIFY(page->pieCard());
+        QCOMPARE(page->pieCard()->data(), (ChartSeries{{"Bebidas", 30}, {"Pan", 12.5}}));
+        QVERIFY(!page->pieCard()->isLoading());
+        QCOMPARE(page->pieCard()->titleText(), QStringLiteral("Hoy"));
+    }
+
+    void logoBadgeFromSevenHundred()
+    {
+        DashboardPage *page = open(699);
+        QTRY_VERIFY(page->logoPill()->isHidden());
+        nav->resize(700, 800);
+        QTRY_VERIFY(!page->logoPill()->isHidden());
+    }
+
+    void backTwiceSignsOut()
+    {
+        DashboardPage *page = open();
+        Token::authorization = QStringLiteral("Bearer x");
+        UserData::imageBytes = QByteArray("png");
+        const QDateTime start = Clock::now();
+        Clock::setNow(start);
+        page->handleBack();
+        QVERIFY(page->snackBar() && page->snackBar()->isVisible());
+        QCOMPARE(page->snackBar()->text(), QStringLiteral("Presione nuevamente para cerrar sesión"));
+        Clock::setNow(start.addMSecs(2500));
+        page->handleBack();   // a new first press
+        QCOMPARE(nav->current(), page);
+        QVERIFY(Token::authorization);
+        Clock::setNow(start.addMSecs(4000));
+        page->handleBack();
+        QTRY_VERIFY(nav->current() != page);
+        QVERIFY(!Token::authorization);
+        QVERIFY(!UserData::imageBytes);
+    }
+
+    void passwordWarning_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("blanks around") << " bob " << "bob" << true;
+        QTest::newRow("case counts") << "Bob" << "bob" << false;
+        QTest::newRow("empty name") << "" << "" << false;
+        QTest::newRow("blank name") << "  " << " " << false;
+    }
+    void passwordWarning()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, warns);
+        QCOMPARE(passwordEqualsUserName(user, password), warns);
+        LoginCredentials::usuarioController = user;
+        LoginCredentials::claveController = password;
+        open();
+        if (!warns) {
+            QTest::qWait(100);
+            QVERIFY(!warning());
+            return;
+        }
+        QTRY_VERIFY(warning());
+        // The back action leaves it open; "maybe later" only closes it.
+        QTest::keyClick(warning(), Qt::Key_Escape);
+        QVERIFY(warning());
+        QTest::mouseClick(warning()->laterButton(), Qt::LeftButton);
+        QTRY_VERIFY(!warning());
+        QVERIFY(qobject_cast<DashboardPage *>(nav->current()));
+
+        // The check runs again at the next opening; the first button leads on.
+        QWidget *opened = nullptr;
+        PasswordWarningDialog::openChangePassword = [&](QWidget *) { opened = new QLabel(QStringLiteral("change")); nav->push(opened); };
+        open();
+        QTRY_VERIFY(warning());
+        warning()->changeButton()->click();
+        QTRY_VERIFY(nav->current() == opened && opened);
+        PasswordWarningDialog::openChangePassword = nullptr;
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestDashboardPage)
+#include "tst_dashboard_page.moc"

@@ -1,0 +1,182 @@
+#include "support/session_routes.h"
+#include "support/test_environment.h"
+
+#include "API/pos.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/localization/localization.h"
+#include "shared/toast/toast_message.h"
+#include "views/Home/dashboard/empty_metric_state.h"
+#include "views/Home/dashboard/graphic_bar_metric_card.h"
+#include "views/Home/dashboard/graphic_pie_metric_card.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <memory>
+
+// The two chart cards over a scripted loader: period moves with their
+// debounce, refresh, stale answers, empty states and the pie's legend.
+class TestMetricCards : public QObject
+{
+    Q_OBJECT
+
+    struct Script
+    {
+        QList<int> calls;
+        QHash<int, ChartSeries> answers;
+        QHash<int, int> delaysMs;
+    };
+    std::shared_ptr<Script> script;
+
+    ChartLoader loader()
+    {
+        auto s = script;
+        return [s](ScreenContext, int offset) -> QCoro::Task<ChartSeries> {
+            s->calls << offset;
+            const int delay = s->delaysMs.value(offset, 0);
+            if (delay > 0)
+                co_await async::delay(std::chrono::milliseconds(delay));
+            co_return s->answers.value(offset);
+        };
+    }
+    static QString title(int offset) { return QStringLiteral("offset %1").arg(offset); }
+
+private slots:
+    void init()
+    {
+        resetSessionState();
+        Localization::instance().setLanguage("es");
+        Clock::setTimeScale(1.0);
+        script = std::make_shared<Script>();
+        POS::docTypesComplete.clear();
+        POS::refundDocTypeID.reset();
+    }
+
+    void barCardMovesThroughMonths()
+    {
+        script->answers[0] = {{"Ana", 500}};
+        script->answers[-3] = {{"Beto", 70}};
+        GraphicBarMetricCard card(title, loader(), QStringLiteral("desc"), {});
+        card.resize(600, 500);
+        card.show();
+        QTRY_VERIFY(!card.isLoading());
+        QCOMPARE(script->calls, QList<int>{0});
+        QVERIFY(!card.nextButton()->isEnabled());
+        QVERIFY(card.todayButton()->isHidden());
+        QCOMPARE(card.areaShown(), QStringLiteral("chart"));
+
+        // Three quick presses: the title follows at once, one load for -3.
+        card._goBack();
+        card._goBack();
+        card._goBack();
+        QCOMPARE(card.titleText(), QStringLiteral("offset -3"));
+        QCOMPARE(card.data(), (ChartSeries{{"Ana", 500}}));   // old data until the load
+        QTRY_VERIFY(!card.isLoading() && card.data() == (ChartSeries{{"Beto", 70}}));
+        QCOMPARE(script->calls, (QList<int>{0, -3}));
+        QVERIFY(card.nextButton()->isEnabled());
+        QVERIFY(!card.todayButton()->isHidden());
+
+        card._goToday();
+        QTRY_COMPARE(script->calls.size(), 3);
+        QCOMPARE(script->calls.last(), 0);
+        QTRY_VERIFY(!card.isLoading());
+        card._goForward();   // nothing above 0
+        QTest::qWait(300);
+        QCOMPARE(script->calls.size(), 3);
+    }
+
+    void refreshEmptiesBothCachesAndReloads()
+    {
+        GraphicBarMetricCard card(title, loader(), QString(), {{"Ana", 5}});
+        QVERIFY(!card.isLoading());
+        QVERIFY(script->calls.isEmpty());   // the dashboard's data, no load
+        card._goBack();
+        card._goBack();
+        QTRY_COMPARE(script->calls, QList<int>{-2});
+        QTRY_VERIFY(!card.isLoading());
+        DashboardChartRows::salesYTDBySalesRepRowsCache = Json::array();
+        DashboardChartRows::salesPerDayByProductCategoryRowsCache = Json::array();
+        card._reload();
+        QVERIFY(!DashboardChartRows::salesYTDBySalesRepRowsCache);
+        QVERIFY(!DashboardChartRows::salesPerDayByProductCategoryRowsCache);
+        QCOMPARE(script->calls, (QList<int>{-2, -2}));   // at once, no debounce
+    }
+
+    void anOlderOffsetsAnswerIsDropped()
+    {
+        script->answers[-1] = {{"Old", 1}};
+        script->answers[-2] = {{"New", 2}};
+        script->delaysMs[-1] = 600;
+        GraphicBarMetricCard card(title, loader(), QString(), {{"Now", 3}});
+        card._goBack();
+        QTRY_COMPARE(script->calls, QList<int>{-1});
+        card._goBack();
+        QTRY_VERIFY(!card.isLoading());
+        QCOMPARE(card.data(), (ChartSeries{{"New", 2}}));
+        QTest::qWait(700);
+        QCOMPARE(card.data(), (ChartSeries{{"New", 2}}));
+        QCOMPARE(card.offset(), -2);
+    }
+
+    void emptyMonthShowsTheEmptyState()
+    {
+        GraphicBarMetricCard card(title, loader(), QString(), {});
+        card.show();
+        QTRY_VERIFY(!card.isLoading());
+        QCOMPARE(card.areaShown(), QStringLiteral("empty"));
+        QCOMPARE(card.totalText(), QStringLiteral("Total: $ 0.00"));
+
+        // Without document types: a help toast.
+        card.emptyState()->newOrder();
+        const auto toasts = ToastHost::forWindow(card.window())->toasts();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts[0]->message(), QStringLiteral("No hay tipos de documento disponibles para convertir."));
+        QCOMPARE(toasts[0]->type(), ToastType::help);
+    }
+
+    void newOrderSheetLeavesOutReturnTypes()
+    {
+        const QList<Json> onlyReturns{Json{{"id", 5}, {"name", "Devolución"}, {"DocSubTypeSO", "RM"}},
+                                      Json{{"id", 6}, {"name", "Nota"}}};
+        QVERIFY(newOrderDocTypes(onlyReturns, 6).isEmpty());
+        NewOrderSheet empty(newOrderDocTypes(onlyReturns, 6));
+        QVERIFY(empty.showsNoTypes());
+        QVERIFY(empty.findChild<QLabel *>(QStringLiteral("sheetNoTypes")));
+
+        const QList<Json> mixed{Json{{"id", "7"}, {"Name", "Orden POS"}}, Json{{"id", 8}}, onlyReturns[0]};
+        NewOrderSheet sheet(newOrderDocTypes(mixed, std::nullopt));
+        QCOMPARE(sheet.entries().size(), 2);
+        QCOMPARE(sheet.entries()[0]->text(), QStringLiteral("Orden POS"));
+        QCOMPARE(sheet.entries()[1]->text(), QStringLiteral("Documento"));
+    }
+
+    void pieCard()
+    {
+        script->answers[0] = {{"Pan", 200}, {"Devueltos", -50}};
+        GraphicPieMetricCard card(title, loader(), QString(), {});
+        card.resize(600, 600);
+        card.show();
+        QTRY_VERIFY(!card.isLoading());
+        QCOMPARE(card.areaShown(), QStringLiteral("chart"));
+        QCOMPARE(card.totalText(), QStringLiteral("Total: $ 150.00"));
+        card.tapLegend(0);
+        QCOMPARE(card.touchedIndex(), 0);
+        card.tapLegend(0);
+        QCOMPARE(card.touchedIndex(), -1);
+
+        script->answers[-1] = {{"Pan", 0}, {"Leche", 0}};
+        card._goBack();
+        QTRY_VERIFY(!card.isLoading() && card.offset() == -1 && script->calls.size() == 2);
+        QCOMPARE(card.areaShown(), QStringLiteral("empty"));
+        QCOMPARE(card.totalText(), QStringLiteral("Total: $ 0.00"));
+        // A different initial map from the dashboard does not restart the growth.
+        const int run = card.animationRun();
+        card.setInitialData({{"Pan", 9}});
+        QCOMPARE(card.animationRun(), run);
+        QCOMPARE(card.palette().size(), 8);
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestMetricCards)
+#include "tst_metric_cards.moc"

@@ -1,0 +1,79 @@
+#include "support/demo_charts.h"
+
+#include "support/demo_shop.h"
+#include "support/fake_charts.h"
+#include "support/fake_close_cash.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+qint64 tenderId(FakeIdempiere &fake, const char *name)
+{
+    for (const Json &t : fake.records(QStringLiteral("C_POSTenderType")))
+        if (t.value("Name", Json("")) == name)
+            return t.value("id", Json(0)).get<qint64>();
+    return 0;
+}
+
+std::string stamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")).toStdString();
+}
+
+} // namespace
+
+void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64 categoryChartId)
+{
+    auto charts = installChartRoutes(fake.server());
+    const QDate today = QDate::currentDate();
+    const QStringList reps{QStringLiteral("Yamileth Cajera"), QStringLiteral("Rogelio Gerente"),
+                           QStringLiteral("Marisol Núñez"), QStringLiteral("Iván Castillo"), QStringLiteral("Ana Pérez")};
+    charts->charts.insert(salesRepChartId, FakeChart{FakeChart::Answer::Data, yearOfChartPoints(reps, today)});
+    charts->charts.insert(categoryChartId,
+                          FakeChart{FakeChart::Answer::Data, yearOfChartPoints(DemoShop::categoryNames(), today)});
+
+    installCloseCashRoutes(fake);
+    const qint64 cash = tenderId(fake, "Efectivo");
+    const qint64 card = tenderId(fake, "Tarjeta");
+    const qint64 yappy = tenderId(fake, "Yappy");
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Past { qint64 rep; int daysAgo; int orders; int refunds; double total; double refund; };
+    const Past past[] = {
+        {DemoShop::kCashierUserId, 1, 38, 1, 1845.75, -12.50}, {DemoShop::kCashierUserId, 2, 41, 0, 2010.40, 0},
+        {DemoShop::kAdminUserId, 3, 12, 2, 640.00, -35.20},    {DemoShop::kCashierUserId, 4, 35, 1, 1599.99, -8.75},
+        {DemoShop::kAdminUserId, 7, 9, 0, 455.10, 0},
+    };
+    for (const Past &p : past) {
+        const QDateTime end = QDateTime(now.date().addDays(-p.daysAgo), QTime(21, 0));
+        const QDateTime start = QDateTime(end.date(), QTime(8, 0));
+        const double grand = p.total + p.refund;
+        const qint64 id = addFakeCloseCash(
+            fake, {{"SalesRep_ID", p.rep}, {"C_POS_ID", DemoShop::kPosId}, {"DocStatus", "CO"}, {"Processed", true},
+                   {"DateFrom", stamp(start)}, {"DateTrx", stamp(end)}, {"QVR_QtyOrder", p.orders},
+                   {"QVR_QtyRefund", p.refunds}, {"QVR_TaxBaseAmt", std::round(p.total / 1.07 * 100) / 100},
+                   {"QVR_TaxAmt", std::round((p.total - p.total / 1.07) * 100) / 100}, {"QVR_TotalExemptOrders", 0.0},
+                   {"QVR_TotalOrders", p.total}, {"QVR_TotalRefund", p.refund},
+                   {"QVR_TaxBaseAmtRefund", std::round(p.refund / 1.07 * 100) / 100},
+                   {"QVR_TaxAmtRefund", std::round((p.refund - p.refund / 1.07) * 100) / 100}, {"GrandTotal", grand}});
+        addFakeCloseCashLine(fake, id, cash, std::round(grand * 0.55 * 100) / 100);
+        addFakeCloseCashLine(fake, id, card, std::round(grand * 0.30 * 100) / 100);
+        addFakeCloseCashLine(fake, id, yappy, grand - std::round(grand * 0.55 * 100) / 100 - std::round(grand * 0.30 * 100) / 100);
+    }
+}
+
+void seedDemoOrdersOfToday(FakeIdempiere &fake)
+{
+    const qint64 tenders[] = {tenderId(fake, "Efectivo"), tenderId(fake, "Tarjeta"), tenderId(fake, "Yappy")};
+    const QDateTime start(QDate::currentDate(), QTime(8, 15));
+    for (int i = 0; i < 12; ++i) {
+        const double lines = 12.5 + i * 7.25;
+        fake.insert("C_Order", {{"SalesRep_ID", DemoShop::kCashierUserId}, {"C_POS_ID", DemoShop::kPosId},
+                                {"DocumentNo", ("DEMO-" + std::to_string(5000 + i))}, {"DocStatus", "CO"},
+                                {"IsSOTrx", true}, {"DateOrdered", stamp(start.addSecs(i * 1500))},
+                                {"TotalLines", lines}, {"GrandTotal", std::round(lines * 1.07 * 100) / 100},
+                                {"C_POSTenderType_ID", tenders[i % 3]}});
+    }
+}
