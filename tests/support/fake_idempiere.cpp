@@ -468,6 +468,22 @@ std::shared_ptr<const std::vector<Json>> FakeIdempiere::indexedQuery(const Table
     return rows;
 }
 
+const std::vector<size_t> &FakeIdempiere::childRowsOf(const Table &child, const QString &link, const Json &parentId) const
+{
+    // Built once per child table and link column, until any table changes.
+    ChildIndex &index = m_childIndexes[lower(child.name) + QLatin1Char('\n') + link];
+    if (index.generation != m_generation || !index.built) {
+        index.rows.clear();
+        for (size_t i = 0; i < child.rows.size(); ++i)
+            index.rows[columnValue(child, child.rows[i], link).dump()].push_back(i);
+        index.generation = m_generation;
+        index.built = true;
+    }
+    static const std::vector<size_t> none;
+    auto it = index.rows.find(parentId.dump());
+    return it == index.rows.end() ? none : it->second;
+}
+
 Json FakeIdempiere::present(const Table &t, const Json &rec, const Options &options) const
 {
     Json out = Json::object();
@@ -509,9 +525,14 @@ Json FakeIdempiere::present(const Table &t, const Json &rec, const Options &opti
         if (const Table *child = table(e.name)) {
             const QString link = t.keyColumn.isEmpty() ? t.name + QStringLiteral("_ID") : t.keyColumn;
             std::vector<Json> mine;
-            for (Json &row : rowsOf(*child))
-                if (columnValue(*child, row, link) == rec.value("id", Json(-1)))
-                    mine.push_back(std::move(row));
+            if (child->computed) {
+                for (Json &row : rowsOf(*child))
+                    if (columnValue(*child, row, link) == rec.value("id", Json(-1)))
+                        mine.push_back(std::move(row));
+            } else {
+                for (size_t i : childRowsOf(*child, link, rec.value("id", Json(-1))))
+                    mine.push_back(child->rows[i]);
+            }
             std::vector<Json> rows = query(*child, e.options, &mine);
             const qint64 skip = e.options.skip.value_or(0);
             const qint64 top = e.options.top.value_or(std::numeric_limits<qint64>::max());

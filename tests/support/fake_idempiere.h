@@ -181,6 +181,8 @@ private:
     // The rows of query() for a top-level read, kept until any table changes,
     // so that paging through a large table costs in proportion to the page.
     std::shared_ptr<const std::vector<Json>> indexedQuery(const Table &t, const Options &options) const;
+    // The rows of a child table whose link column holds the parent's id.
+    const std::vector<size_t> &childRowsOf(const Table &child, const QString &link, const Json &parentId) const;
     Json present(const Table &t, const Json &record, const Options &options) const;
     Json refreshReference(const Json &value) const;
     QString identifierOf(const Json &record) const;
@@ -197,6 +199,8 @@ private:
     quint64 m_generation = 0;                   // bumped by every change of a table
     struct IndexedRows { quint64 generation; std::shared_ptr<const std::vector<Json>> rows; };
     mutable std::map<QString, IndexedRows> m_indexedRows; // by table, filter and order
+    struct ChildIndex { quint64 generation = 0; bool built = false; std::map<std::string, std::vector<size_t>> rows; };
+    mutable std::map<QString, ChildIndex> m_childIndexes; // by child table and link column
     QList<FakeUser> m_users;
     QHash<QString, QString> m_preAuthTokens;    // token -> user name
     QHash<QString, FakeSession> m_accessTokens;

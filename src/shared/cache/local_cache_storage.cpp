@@ -1,6 +1,7 @@
 #include "shared/cache/local_cache_storage.h"
 
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "shared/cache/cache_timeout_error.h"
 
 #include <QDebug>
@@ -23,6 +24,13 @@ QString describeError(std::exception_ptr error)
     }
 }
 } // namespace
+
+std::chrono::milliseconds LocalCacheStorage::openLimit()
+{
+    const double scale = Clock::timeScale();
+    const auto realFloor = std::chrono::milliseconds(qint64(scale > 0 ? 2000.0 / scale : 2000.0));
+    return std::max<std::chrono::milliseconds>(kLimit, realFloor);
+}
 
 LocalCacheStorage &LocalCacheStorage::instance()
 {
@@ -71,7 +79,7 @@ QCoro::Task<std::shared_ptr<Box>> LocalCacheStorage::openBox(QString name)
     std::shared_ptr<Box> box;
     try {
         co_await initialize();
-        auto bounded = async::boundedWait(m_store.openBox(name), kLimit);
+        auto bounded = async::boundedWait(m_store.openBox(name), openLimit());
         auto opened = co_await std::move(bounded);
         if (!opened)
             throw cache::CacheTimeoutError("TimeoutException after 0:00:30.000000: Future not completed");

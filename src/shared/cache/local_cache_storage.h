@@ -6,6 +6,7 @@
 #include "record_store/util/shared_result.h"
 
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,10 @@ public:
     using LogSink = std::function<void(const QString &)>;
 
     static LocalCacheStorage &instance();
+    // The limit of waits for the store's file work (opening a box): 30 s on
+    // the application's clock, and never less than 2 s of real time, since
+    // file work runs at the machine's speed whatever the clock's scale.
+    static std::chrono::milliseconds openLimit();
 
     // The store front to open boxes with and what prepares it.
     LocalCacheStorage(record_store::DorvekImpl &store, Initializer initializer);

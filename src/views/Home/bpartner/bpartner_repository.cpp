@@ -55,7 +55,7 @@ QCoro::Task<> BPartnerRepository::initialize()
         m_initialization = result;
         async::spawn([](BPartnerRepository *self, SharedResult<> result) -> QCoro::Task<> {
             try {
-                auto opened = co_await async::boundedWait(self->m_opener(), 30s);
+                auto opened = co_await async::boundedWait(self->m_opener(), LocalCacheStorage::openLimit());
                 if (!opened)
                     throw cache::CacheTimeoutError(QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed"));
                 self->m_box = *opened;

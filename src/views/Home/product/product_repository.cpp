@@ -122,7 +122,7 @@ QCoro::Task<> ProductRepository::initialize()
         m_initialization = result;
         async::spawn([](ProductRepository *self, SharedResult<> result) -> QCoro::Task<> {
             try {
-                const bool done = co_await async::boundedWait(self->_initialize(), 30s);
+                const bool done = co_await async::boundedWait(self->_initialize(), LocalCacheStorage::openLimit());
                 if (!done)
                     throw cache::CacheTimeoutError(QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed"));
                 result.complete();
