@@ -68,6 +68,10 @@ private slots:
         const Json fromMap = bpartner::_normalize(unnamed);
         QCOMPARE(fromMap["locationName"], Json("Loc"));
         QCOMPARE(fromMap["location"], Json("Calle 1"));
+        // Ids outside the 64-bit range count as missing.
+        const Json huge = bpartner::_normalize(json::parse("{\"id\":1e300,\"C_BP_Group_ID\":{\"id\":18446744073709551615}}"));
+        QVERIFY(huge["id"].is_null());
+        QVERIFY(huge["C_BP_Group_ID"].is_null());
     }
 
     void customerPagesSearchAndClientGuard()

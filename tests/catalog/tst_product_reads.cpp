@@ -211,6 +211,15 @@ private slots:
         QCOMPARE(remote.page.rowCount, 1);
     }
 
+    void nestedAnswerIsAnErrorNotACrash()
+    {
+        // A page nested 30 000 deep would exhaust the stack of whatever walks it.
+        fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search", [](const FakeRequest &) {
+            return FakeResponse::raw(200, "{\"records\":" + QByteArray(30000, '[') + QByteArray(30000, ']') + "}");
+        });
+        QVERIFY_THROWS_EXCEPTION(json::DepthError, async::waitFor(product::fetchViewPage(pageQuery())));
+    }
+
     void categoriesRead()
     {
         auto categories = async::waitFor(fetchProductCategory());

@@ -66,7 +66,7 @@ private slots:
         const QString typed = QStringLiteral("  O'Neil & Co #1 +50% ñ ");
         fake->insert("C_BPartner", {{"Name", "O'Neil & Co #1 +50% ñ"}, {"IsCustomer", true}});
         fake->insert("C_BPartner", {{"Name", "O'Neil"}, {"IsCustomer", true}});
-        const QString filter = "IsCustomer eq true and Name eq '" + query::quoteText(typed) + "'";
+        const QString filter = "IsCustomer eq true and " + query::exactTextTerm("Name", typed.trimmed());
         const HttpResponse r = get(query::Url(models("C_BPartner")).filter(filter).select("Name"));
         QCOMPARE(r.status, 200);
         QCOMPARE(fake->server().lastRequest().query("$filter"), filter);
@@ -75,8 +75,14 @@ private slots:
         QCOMPARE(QString::fromStdString(body["records"][0]["Name"].get<std::string>()), typed.trimmed());
 
         const HttpResponse c = get(query::Url(models("C_BPartner"))
-                                       .filter("contains(tolower(Name), '" + query::quoteText("o'neil") + "')"));
+                                       .filter("contains(tolower(Name), '" + query::wildcardText("o'neil") + "')"));
         QCOMPARE(c.json()["row-count"].get<int>(), 2);
+        // As on the real server, a doubled quote is two quotes: it finds nothing.
+        const HttpResponse doubled = get(query::Url(models("C_BPartner"))
+                                             .filter("contains(tolower(Name), '" + query::quoteText("o'neil") + "')"));
+        QCOMPARE(doubled.json()["row-count"].get<int>(), 0);
+        // And an unbalanced parenthesis inside a value fails the whole read.
+        QCOMPARE(get(query::Url(models("C_BPartner")).filter("contains(tolower(Name), 'arroz (5')")).status, 500);
     }
 
     void pagingMembers_data()
@@ -90,7 +96,8 @@ private slots:
         QTest::newRow("second page") << 100 << 100 << 100 << 3 << 100;
         QTest::newRow("last partial page") << 100 << 200 << 50 << 3 << 200;
         QTest::newRow("past the end") << 100 << 300 << 0 << 3 << -1;
-        QTest::newRow("top above limit") << 1000 << -1 << 250 << 1 << 0;
+        // The server cuts a page to 100 rows whatever $top asks.
+        QTest::newRow("top above limit") << 1000 << -1 << 100 << 3 << 0;
         QTest::newRow("top one") << 1 << 7 << 1 << 250 << 7;
     }
 
@@ -116,7 +123,7 @@ private slots:
         QCOMPARE(body["array-count"].get<int>(), records);
         QCOMPARE(int(body["records"].size()), records);
         QCOMPARE(body["page-count"].get<int>(), pageCount);
-        QCOMPARE(body["records-size"].get<int>(), top >= 0 ? top : 100);
+        QCOMPARE(body["records-size"].get<int>(), std::min(top >= 0 ? top : 100, 100));
         QCOMPARE(body["skip-records"].get<int>(), std::max(skip, 0));
         if (firstValue >= 0)
             QCOMPARE(body["records"][0]["Value"].get<int>(), firstValue);
@@ -355,9 +362,12 @@ private slots:
 
         QCOMPARE(get(query::Url(models("C_Tax"))).json()["row-count"].get<int>(), 3);
         QCOMPARE(get(query::Url(models("C_POSTenderType"))).json()["row-count"].get<int>(), 5);
-        QCOMPARE(get(query::Url(models("M_PriceList")).filter("IsSOPriceList eq true AND IsDefault eq true")
-                         .expand("M_PriceList_Version")).json()["records"][0]["M_PriceList_Version"][0]["id"].get<qint64>(),
-                 DemoShop::kPriceListVersionId);
+        // An expired, the current and a future version, newest first when asked so.
+        const Json versions = get(query::Url(models("M_PriceList")).filter("IsSOPriceList eq true AND IsDefault eq true")
+                                      .expand("M_PriceList_Version($orderby=ValidFrom desc)"))
+                                  .json()["records"][0]["M_PriceList_Version"];
+        QCOMPARE(versions.size(), size_t(3));
+        QCOMPARE(versions[1]["id"].get<qint64>(), DemoShop::kPriceListVersionId);
         QCOMPARE(get(query::Url(models("AD_Chart")).filter("Name eq 'Sales YTD By SalesRep'")).json()["row-count"].get<int>(), 1);
         const Json orgInfo = get(query::Url(models("AD_OrgInfo")).filter(QStringLiteral("AD_Org_ID eq %1").arg(DemoShop::kOrgId))
                                      .expand("C_Location_ID")).json()["records"][0];
