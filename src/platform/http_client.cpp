@@ -35,6 +35,16 @@ namespace {
 QString g_extraCaFile;
 bool g_extraCaFileSet = false;
 
+// Deleted from the event loop: a reply may end inside one of its own signals.
+struct LaterDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
 QNetworkAccessManager &manager()
 {
     // One per thread: QNetworkAccessManager is not thread-safe.
@@ -126,16 +136,27 @@ QString decodeByCharset(const QByteArray &bytes, const QByteArray &contentType)
     return QString::fromLatin1(bytes);
 }
 
+QString urlRefusal(const QUrl &url)
+{
+    if (url.isEmpty())
+        return QStringLiteral("la dirección está vacía");
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return QStringLiteral("no es una URL válida: ") + url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    return {};
+}
+
 QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                QByteArray body)
 {
+    if (const QString refusal = urlRefusal(url); !refusal.isEmpty())
+        throw HttpTransportError(QStringLiteral("%1: %2").arg(QString::fromLatin1(method), refusal));
     QNetworkRequest request(url);
     request.setSslConfiguration(sslConfiguration());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
-    std::unique_ptr<QNetworkReply> reply;
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply;
     if (method == "GET")
         reply.reset(manager().get(request));
     else if (method == "POST")

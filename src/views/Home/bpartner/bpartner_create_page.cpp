@@ -1,11 +1,13 @@
 #include "views/Home/bpartner/bpartner_create_page.h"
 
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/button_secondary.h"
+#include "shared/widgets/textfield_theme.h"
 #include "views/Home/bpartner/bpartner_confirm_dialog.h"
 #include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
@@ -48,6 +50,7 @@ BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *
     refreshButtons();
     connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerNewPage::retranslate);
     async::spawn(loadLookups(), QStringLiteral("BPartnerNewPage"));
+    focusOnFirstShow(this, m_form->nameField()->editor());
 }
 
 QCoro::Task<> BPartnerNewPage::loadLookups()
@@ -60,8 +63,7 @@ QCoro::Task<> BPartnerNewPage::loadLookups()
         auto list = co_await std::move(task);
         if (!page)
             co_return;
-        page->m_state.groups = list ? std::move(*list) : std::vector<Json>{};
-        page->m_state.groupsLoading = false;
+        page->m_state.setGroups(std::move(list));
         page->m_form->refresh();
     };
     auto applyTypes = [](QPointer<BPartnerNewPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {

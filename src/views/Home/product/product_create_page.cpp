@@ -2,6 +2,7 @@
 
 #include "API/base.h"
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
@@ -141,6 +142,7 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
     retranslate();
     refresh();
     async::spawn(m_state.loadChoices(ScreenContext(this)), QStringLiteral("ProductNewPage"));
+    focusOnFirstShow(this, m_sku->editor());
 }
 
 void ProductNewPage::retranslate()
@@ -206,13 +208,11 @@ QCoro::Task<> ProductNewPage::save()
 QCoro::Task<> ProductNewPage::createCategory(QString typed)
 {
     QPointer<ProductNewPage> self(this);
-    auto *dialog = new CreateCategoryDialog(
+    auto *dialog = CreateCategoryDialog::open(
         this, tx("newCategory"), typed,
         {QStringLiteral("Crear Categoría"), tx("confirmCreateCategory"), tx("no"), tx("yes"), true}, m_ask);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &CreateCategoryDialog::created, this,
             [this](const Json &category, const QString &name) { m_state.addCreatedCategory(category, name); });
-    dialog->open();
     co_return;
 }
 

@@ -2,6 +2,7 @@
 
 #include "API/base.h"
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
@@ -134,6 +135,7 @@ ProductDetailPage::ProductDetailPage(Json record, QWidget *parent) : QWidget(par
     retranslate();
     refresh();
     async::spawn(m_state.loadChoices(ScreenContext(this)), QStringLiteral("ProductDetailPage"));
+    focusOnFirstShow(this, m_sku->editor());
 }
 
 bool ProductDetailPage::saveShown() const
