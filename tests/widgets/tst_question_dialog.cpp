@@ -18,7 +18,8 @@ std::shared_ptr<std::optional<bool>> ask(QWidget *context)
 {
     auto answer = std::make_shared<std::optional<bool>>();
     async::spawn([](QWidget *context, std::shared_ptr<std::optional<bool>> answer) -> QCoro::Task<> {
-        *answer = co_await askQuestion(context, Question{"Guardar", "¿Seguro?", "No", "Sí", {}});
+        const Question question{"Guardar", "¿Seguro?", "No", "Sí", {}};
+        *answer = co_await askQuestion(context, question);
     }(context, answer), QStringLiteral("test"));
     return answer;
 }

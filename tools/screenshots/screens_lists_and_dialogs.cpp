@@ -70,7 +70,9 @@ RegisterScreen customerQuestion("dialog_update_customer", [] {
     QTimer::singleShot(50, page, [page] {
         async::spawn(
             [](QWidget *p) -> QCoro::Task<> {
-                co_await BPartnerConfirmDialog::ask(p, tx("updateCustomer"), tx("confirmUpdateCustomer"));
+                const QString title = tx("updateCustomer");
+                const QString text = tx("confirmUpdateCustomer");
+                co_await BPartnerConfirmDialog::ask(p, title, text);
             }(page),
             QStringLiteral("screenshots"));
     });

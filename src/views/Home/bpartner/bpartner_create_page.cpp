@@ -104,8 +104,10 @@ QCoro::Task<> BPartnerNewPage::save()
     if (!m_state.valid || m_state.saving)
         co_return;
     QPointer<BPartnerNewPage> self(this);
-    const bool yes = co_await BPartnerConfirmDialog::ask(this, tx(QStringLiteral("createCustomer")),
-                                                         tx(QStringLiteral("confirmCreateCustomer")));
+    // Named, not temporaries inside co_await: the compiler would destroy them twice.
+    const QString title = tx(QStringLiteral("createCustomer"));
+    const QString text = tx(QStringLiteral("confirmCreateCustomer"));
+    const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);
     if (!self || !yes || self->m_closed)
         co_return;
     m_state.saving = true;

@@ -101,8 +101,10 @@ QCoro::Task<> BPartnerDetailPage::save()
     if (!m_state.valid || m_state.saving)
         co_return;
     QPointer<BPartnerDetailPage> self(this);
-    const bool yes = co_await BPartnerConfirmDialog::ask(this, tx(QStringLiteral("updateCustomer")),
-                                                         tx(QStringLiteral("confirmUpdateCustomer")));
+    // Named, not temporaries inside co_await: the compiler would destroy them twice.
+    const QString title = tx(QStringLiteral("updateCustomer"));
+    const QString text = tx(QStringLiteral("confirmUpdateCustomer"));
+    const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);
     if (!self || !yes || self->m_closed)
         co_return;
     m_state.saving = true;

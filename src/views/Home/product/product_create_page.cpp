@@ -185,7 +185,9 @@ QCoro::Task<> ProductNewPage::save()
     if (m_state.isSaving() || !m_state.isValid())
         co_return;
     QPointer<ProductNewPage> self(this);
-    const bool yes = co_await m_ask(this, {tx("newProduct"), tx("confirmCreateProduct"), tx("cancel"), tx("save")});
+    // Named, not a temporary inside co_await: the compiler would destroy it twice.
+    const YesNoQuestion question{tx("newProduct"), tx("confirmCreateProduct"), tx("cancel"), tx("save")};
+    const bool yes = co_await m_ask(this, question);
     if (!self || !yes)
         co_return;
     m_state.setSaving(true);

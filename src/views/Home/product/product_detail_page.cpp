@@ -183,8 +183,9 @@ QCoro::Task<> ProductDetailPage::save()
     if (m_state.isSaving() || !m_state.isValid())
         co_return;
     QPointer<ProductDetailPage> self(this);
-    const bool yes = co_await m_ask(
-        this, {tx("updateProduct"), tx("confirmUpdateProduct"), tx("cancel"), tx("updateProduct"), false});
+    // Named, not a temporary inside co_await: the compiler would destroy it twice.
+    const YesNoQuestion question{tx("updateProduct"), tx("confirmUpdateProduct"), tx("cancel"), tx("updateProduct"), false};
+    const bool yes = co_await m_ask(this, question);
     if (!self || !yes)
         co_return;
     m_state.setSaving(true);
