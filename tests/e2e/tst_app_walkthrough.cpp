@@ -279,7 +279,7 @@ private slots:
         QTRY_VERIFY(currentScreen<ProductNewPage>(nav));
         auto *newProduct = currentScreen<ProductNewPage>(nav);
         QTRY_VERIFY(newProduct->taxDropdown()->isVisible());
-        QTest::keyClicks(newProduct->nameField()->lineEdit(), "Helado de coco");
+        QTest::keyClicks(newProduct->nameField()->editor(), "Helado de coco");
         pickByKeyboard(newProduct->typeDropdown(), "Servicio");
         QCOMPARE(newProduct->typeDropdown()->shownText(), QStringLiteral("Servicio"));
         QLineEdit *categoryEdit = newProduct->categoryField()->lineEdit();
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(categoryEdit->text(), QStringLiteral("Bebidas"));
         pickByKeyboard(newProduct->taxDropdown(), "ITBMS 7%");
         QCOMPARE(newProduct->taxDropdown()->shownText(), QStringLiteral("ITBMS 7%"));
-        QTest::keyClicks(newProduct->priceField()->lineEdit(), "2.75");
+        QTest::keyClicks(newProduct->priceField()->editor(), "2.75");
         QTRY_VERIFY(newProduct->saveButton()->isActive());
         shot(app.get(), "02-new-product");
         const qsizetype productsBefore = m_fake.server().requestsTo("POST", "/api/v1/models/M_Product").size();
@@ -320,8 +320,7 @@ private slots:
         QVERIFY(!detail->categoryDropdown()->shownText().isEmpty());
         QVERIFY(!detail->taxDropdown()->shownText().isEmpty());
         const qint64 productId = json::integer(products->state().records().front(), "id").value_or(0);
-        detail->priceField()->lineEdit()->selectAll();
-        QTest::keyClicks(detail->priceField()->lineEdit(), "9.99");
+        retype(detail->priceField(), "9.99");
         QTRY_VERIFY(detail->saveButton()->isVisible());
         QTest::mouseClick(detail->saveButton(), Qt::LeftButton);
         question = waitForQuestion(app.get());
@@ -350,8 +349,8 @@ private slots:
         auto *newCustomer = currentScreen<BPartnerNewPage>(nav);
         BPartnerFormView *form = newCustomer->form();
         QTRY_VERIFY(!form->groupsShimmering() && !form->taxTypesShimmering());
-        QTest::keyClicks(form->nameField()->lineEdit(), "Abril Navarro");
-        QTest::keyClicks(form->addressField()->lineEdit(), "Calle 12, Penonome");
+        QTest::keyClicks(form->nameField()->editor(), "Abril Navarro");
+        QTest::keyClicks(form->addressField()->editor(), "Calle 12, Penonome");
         pickByKeyboard(form->groupDropdown(), "Mayoristas");
         pickByKeyboard(form->taxTypeDropdown(), "RUC");
         QCOMPARE(form->groupDropdown()->shownText(), QStringLiteral("Mayoristas"));
@@ -375,10 +374,11 @@ private slots:
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_VERIFY(currentScreen<BPartnerDetailPage>(nav));
         auto *editCustomer = currentScreen<BPartnerDetailPage>(nav);
+        QVariant closedWith;
+        connect(editCustomer, &BPartnerDetailPage::closed, this, [&closedWith](const QVariant &v) { closedWith = v; });
         QTRY_VERIFY(editCustomer->saveButton()->isVisible());
         QCOMPARE(editCustomer->form()->groupDropdown()->shownText(), QStringLiteral("Mayoristas"));
-        editCustomer->form()->nameField()->lineEdit()->selectAll();
-        QTest::keyClicks(editCustomer->form()->nameField()->lineEdit(), "Abril Navarro de Leon");
+        retype(editCustomer->form()->nameField(), "Abril Navarro de Leon");
         QTest::mouseClick(editCustomer->saveButton(), Qt::LeftButton);
         question = waitForQuestion(app.get());
         QVERIFY(question);
@@ -389,6 +389,7 @@ private slots:
             if (r.method == "PUT" && r.path.startsWith("/api/v1/models/C_BPartner/"))
                 updated = r.json()["Name"] == Json("Abril Navarro de Leon");
         QVERIFY(updated);
+        QCOMPARE(closedWith.value<Json>(), (Json{{"created", true}, {"bpartner", "Abril Navarro de Leon"}}));
         QTRY_COMPARE(customers->searchField()->text(), QStringLiteral("Abril Navarro de Leon"));
         shot(app.get(), "06-customer-edited");
     }
@@ -481,6 +482,15 @@ private:
                                           && currentScreen<ConfigPage>(nav) == nullptr; }, 5000))
             return nullptr;
         return app;
+    }
+
+    // Selects the field's text with Ctrl+A and types over it.
+    static void retype(TextfieldTheme *field, const QString &text)
+    {
+        QWidget *editor = field->editor();
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
     }
 
     // Opens the dropdown with the keyboard, moves to `text` and presses Enter.

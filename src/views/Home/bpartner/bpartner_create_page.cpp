@@ -118,13 +118,20 @@ QCoro::Task<> BPartnerNewPage::save()
     m_state.saving = false;
     refreshButtons();
     if (result.value("success", false)) {
+        // The opener searches for the new customer by name: a read-back that
+        // gave no record still carries the name as typed.
+        Json created = result.value("bpartner", Json());
+        if (!created.is_object())
+            created = Json::object();
+        if (json::text(created, "Name").isEmpty() && json::text(created, "name").isEmpty())
+            created["Name"] = m_state.name.toStdString();
         m_state.name.clear();
         m_state.taxId.clear();
         m_state.dv.clear();
         m_state.address.clear();
         m_state.email.clear();
         m_form->loadFromState();
-        closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", result.value("bpartner", Json())}}));
+        closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", created}}));
         co_return;
     }
     QString message = json::text(result, "message");

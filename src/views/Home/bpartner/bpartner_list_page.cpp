@@ -302,7 +302,12 @@ QCoro::Task<> BPartnerListPage::openNewCustomer()
     const auto created = createdResult(result);
     if (!self || !created)
         co_return;
-    m_search->setText(json::text((*created)["bpartner"], "Name"));
+    // The stored record names the customer under "name"; the server's under "Name".
+    const Json &bpartner = (*created)["bpartner"];
+    QString name = json::text(bpartner, "Name");
+    if (name.isEmpty())
+        name = json::text(bpartner, "name");
+    m_search->setText(name);
     co_await loadPage(0);
 }
 
