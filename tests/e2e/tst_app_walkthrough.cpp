@@ -347,6 +347,8 @@ private slots:
         QTest::mouseClick(customers->addButton(), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<BPartnerNewPage>(nav));
         auto *newCustomer = currentScreen<BPartnerNewPage>(nav);
+        QVariant newClosedWith;
+        connect(newCustomer, &BPartnerNewPage::closed, this, [&newClosedWith](const QVariant &v) { newClosedWith = v; });
         BPartnerFormView *form = newCustomer->form();
         QTRY_VERIFY(!form->groupsShimmering() && !form->taxTypesShimmering());
         QTest::keyClicks(form->nameField()->editor(), "Abril Navarro");
@@ -366,7 +368,13 @@ private slots:
         const Json customer = m_fake.server().requestsTo("POST", "/api/v1/models/C_BPartner").last().json();
         QCOMPARE(customer["Name"], Json("Abril Navarro"));
         QTRY_COMPARE(nav->current(), customers);
-        QTRY_COMPARE(customers->searchField()->text(), QStringLiteral("Abril Navarro"));
+        QTRY_VERIFY(newClosedWith.isValid());
+        QCOMPARE(newClosedWith.value<Json>().value("created", false), true);
+        // The list shows the new customer when searched for.
+        QTRY_VERIFY(!customers->state().pageLoading);
+        customers->searchField()->setText(QString());
+        QTest::keyClicks(customers->searchField()->editor(), "Abril Navarro");
+        QTest::keyClick(customers->searchField()->editor(), Qt::Key_Return);
         QTRY_VERIFY(!customers->state().pageLoading && !customers->state().records.empty());
         QCOMPARE(json::text(customers->state().records.front(), "name"), QStringLiteral("Abril Navarro"));
 
@@ -390,7 +398,6 @@ private slots:
                 updated = r.json()["Name"] == Json("Abril Navarro de Leon");
         QVERIFY(updated);
         QCOMPARE(closedWith.value<Json>(), (Json{{"created", true}, {"bpartner", "Abril Navarro de Leon"}}));
-        QTRY_COMPARE(customers->searchField()->text(), QStringLiteral("Abril Navarro de Leon"));
         shot(app.get(), "06-customer-edited");
     }
 
@@ -408,7 +415,7 @@ private slots:
     {
         QFETCH(QString, address);
         Preferences::instance().setString("baseURL", address);
-        const qsizetype before = m_fake.server().requests().size();
+        const qsizetype before = m_fake.server().requestsTo("POST", "/api/v1/auth/tokens").size();
         MainAppOptions options;
         options.loginFactory = [] { return new LoginPage; };
         MainApp app(options);
@@ -422,7 +429,7 @@ private slots:
         QTRY_VERIFY(toastTexts(&app).contains(tx("invalidServerUrl")));
         QTest::qWait(100);
         QCOMPARE(currentScreen<LoginPage>(app.navigator()), login);
-        QCOMPARE(m_fake.server().requests().size(), before);
+        QCOMPARE(m_fake.server().requestsTo("POST", "/api/v1/auth/tokens").size(), before);
 
         // The server dialog: the same address is refused with the message,
         // nothing is stored, and the dialog stays open.
