@@ -7,6 +7,7 @@
 #include "shared/app/deep_link.h"
 #include "shared/app/error_hooks.h"
 #include "shared/app/main_app.h"
+#include "shared/app/window_geometry.h"
 #include "shared/startup/initialize_app.h"
 #include "shared/startup/startup_app.h"
 #include "shared/startup/startup_diagnostics.h"
@@ -53,7 +54,7 @@ int main(int argc, char *argv[])
 
     StartupApp window([steps](StartupDiagnostics &log) { return _initializeApp(log, steps); }, diagnostics);
     window.setWindowTitle(appinfo::title());
-    window.resize(1280, 800);
+    fitAndRememberWindow(&window);
     window.show();
     return app.exec();
 }

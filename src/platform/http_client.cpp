@@ -173,9 +173,20 @@ QString bodyForLog(const QString &body)
     return body.left(kLogBodyChars) + QStringLiteral("… [%1 caracteres más]").arg(body.size() - kLogBodyChars);
 }
 
+QString urlRefusal(const QUrl &url)
+{
+    if (url.isEmpty())
+        return QStringLiteral("la dirección está vacía");
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return QStringLiteral("no es una URL válida: ") + url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    return {};
+}
+
 QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                QByteArray body)
 {
+    if (const QString refusal = urlRefusal(url); !refusal.isEmpty())
+        throw HttpTransportError(QStringLiteral("%1: %2").arg(QString::fromLatin1(method), refusal));
     const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + url.toDisplayString(QUrl::RemoveQuery);
     if (!isSecureServerAddress(url))
         throw HttpInsecureAddressError(where + QStringLiteral(": solo se admite https (http solo hacia este equipo)"));

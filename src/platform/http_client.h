@@ -83,6 +83,12 @@ public:
 
 namespace http {
 
+// Why a request to `url` is refused before any connection is tried, or an
+// empty text when it may go: it must be an absolute URL with a host (an
+// empty address, one without a scheme or free text is no server).
+QString urlRefusal(const QUrl &url);
+
+// Sends the request; a refused URL throws HttpTransportError at once.
 QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                QByteArray body = {});
 QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});

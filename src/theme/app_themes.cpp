@@ -164,6 +164,7 @@ QPushButton[flat="true"]:hover { background: %HOVERTINT%; }
 QLineEdit, QComboBox { background: %CARD%; color: %ONSURFACE%; border: 1px solid %OUTLINE%;
               border-radius: 8px; padding: 8px 12px; min-height: 22px; font-size: 11pt; }
 QLineEdit:focus, QComboBox:focus { border: 2px solid %PRIMARY%; padding: 7px 11px; }
+OutlinedFieldFrame QLineEdit, OutlinedFieldFrame QLineEdit:focus { border: none; padding: 0px; }
 QComboBox::drop-down { border: none; width: 28px; }
 QComboBox QAbstractItemView { background: %CARD%; color: %ONSURFACE%; selection-background-color: %PRIMARYCONT%;
               selection-color: %ONPRIMARYCONT%; border: 1px solid %OUTLINEVAR%; }
@@ -177,6 +178,16 @@ QToolTip { background: %TOOLTIPBG%; color: %TOOLTIPFG%; border: none; padding: 4
 QDialog { background: %CARD%; }
 QDialog#customUpgradeAlert { background: %CARD%; border-radius: 16px; border: 1px solid %OUTLINEVAR%; }
 QDialog QLabel { color: %ONSURFACE%; }
+QPushButton:focus { border: 2px solid %FOCUSRING%; padding: 8px 22px; }
+QPushButton[flat="true"]:focus { border: 2px solid %PRIMARY%; padding: 4px 10px; }
+QToolButton:focus { border: 2px solid %PRIMARY%; }
+QScrollBar:vertical { background: transparent; border: none; width: 10px; margin: 2px 0; }
+QScrollBar:horizontal { background: transparent; border: none; height: 10px; margin: 0 2px; }
+QScrollBar::handle:vertical { background: %SCROLLHANDLE%; border-radius: 3px; min-height: 36px; margin: 0 2px; }
+QScrollBar::handle:horizontal { background: %SCROLLHANDLE%; border-radius: 3px; min-width: 36px; margin: 2px 0; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %SCROLLHANDLEHOVER%; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )");
     const QColor hover = blend(raisedButton, isDark() ? QColor(Qt::white) : QColor(Qt::black), 0.08);
     const QColor pressed = blend(raisedButton, isDark() ? QColor(Qt::white) : QColor(Qt::black), 0.16);
@@ -206,6 +217,9 @@ QDialog QLabel { color: %ONSURFACE%; }
         {"%TRACK%", css(withAlpha(s.primary, 0.20))},
         {"%TOOLTIPBG%", css(s.onSurface)},
         {"%TOOLTIPFG%", css(s.surface)},
+        {"%FOCUSRING%", css(isDark() ? QColor(Qt::white) : s.onSurface)},
+        {"%SCROLLHANDLE%", css(withAlpha(s.onSurface, isDark() ? 0.28 : 0.22))},
+        {"%SCROLLHANDLEHOVER%", css(withAlpha(s.onSurface, isDark() ? 0.45 : 0.40))},
     };
     for (const auto &[key, value] : values)
         out.replace(QLatin1String(key), value);

@@ -162,6 +162,37 @@ private slots:
         QCOMPARE(again->findChild<TextfieldTheme *>("terminalField")->text(), QString("77"));
     }
 
+    void serverDialogRefusesAnAddressThatIsNoUrl_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://erp.example.com" << true;
+        QTest::newRow("with port and path") << " https://10.0.0.5:8443/ " << true;
+        QTest::newRow("no scheme") << "erp.example.com" << false;
+        QTest::newRow("host and port") << "demo.local:8443" << false;
+        QTest::newRow("empty") << "   " << false;
+        QTest::newRow("free text") << "esto no es una url" << false;
+    }
+    void serverDialogRefusesAnAddressThatIsNoUrl()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QCOMPARE(LoginPageState::isServerAddress(address), accepted);
+        Preferences::instance().setString("usuario", "cajero");
+        LoginPage page;
+        page.show();
+        ModalOverlay *dialog = page._showBaseURLDialog();
+        auto *url = dialog->findChild<TextfieldTheme *>("serverAddressField");
+        url->lineEdit()->clear();
+        QTest::keyClicks(url->lineEdit(), address);
+        QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
+        QCOMPARE(dialog->findChild<QLabel *>("serverAddressError")->isVisible(), !accepted);
+        QCOMPARE(dialog->isDismissed(), accepted);
+        // A refused address clears and stores nothing.
+        QCOMPARE(Preferences::instance().containsKey("usuario"), !accepted);
+        QCOMPARE(Preferences::instance().containsKey("baseURL"), accepted);
+    }
+
     void signInOutcomes_data()
     {
         QTest::addColumn<QString>("user");

@@ -7,6 +7,8 @@
 #include "views/Home/product/sync_progress_card.h"
 
 #include <QPushButton>
+#include <QCollator>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -87,12 +89,23 @@ private slots:
         // Stored search pages are found in any case and with blanks.
         auto cached = async::waitFor(repo.readCachedPage(0, "  a&B#C O'BRIEN"));
         QVERIFY(cached.has_value());
-        // readCached: every customer of the client, sorted without regard to case.
+        // readCached: every customer of the client, in the reader's order
+        // (case and accents aside: "Ábrego" among the A's, not after Z).
         QList<BPartnerRecord> all = async::waitFor(repo.readCached(""));
         QCOMPARE(all.size(), first.rowCount);
+        const QCollator spanish{QLocale(QStringLiteral("es"))};
         for (int i = 1; i < all.size(); ++i)
-            QVERIFY(QString::fromStdString(all[i - 1]["name"].get<std::string>()).toLower() <=
-                    QString::fromStdString(all[i]["name"].get<std::string>()).toLower());
+            QVERIFY(spanish.compare(QString::fromStdString(all[i - 1]["name"].get<std::string>()).toLower(),
+                                    QString::fromStdString(all[i]["name"].get<std::string>()).toLower()) <= 0);
+        QVERIFY(async::waitFor(repo.upsert(Json{{"id", 99001}, {"name", "Ábrego"}})));
+        QVERIFY(async::waitFor(repo.upsert(Json{{"id", 99002}, {"name", "Zuleta"}})));
+        QVERIFY(async::waitFor(repo.upsert(Json{{"id", 99003}, {"name", "Bravo"}})));
+        QStringList order;
+        for (const BPartnerRecord &r : async::waitFor(repo.readCached("")))
+            if (r["id"] == Json(99001) || r["id"] == Json(99002) || r["id"] == Json(99003))
+                order << QString::fromStdString(r["name"].get<std::string>());
+        QCOMPARE(order, (QStringList{"Ábrego", "Bravo", "Zuleta"}));
+        all = async::waitFor(repo.readCached(""));
         // upsert writes only a changed value.
         QSignalSpy changed(&repo, &BPartnerRepository::changed);
         QVERIFY(!async::waitFor(repo.upsert(all.first())));

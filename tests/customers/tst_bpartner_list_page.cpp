@@ -9,6 +9,9 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "shared/app/error_hooks.h"
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
+#include "shared/toast/toast_message.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/textfield_theme.h"
 #include "views/Home/bpartner/bpartner_list_page.h"
@@ -94,9 +97,11 @@ private slots:
         QCOMPARE(last.query("$top"), QStringLiteral("100"));
     }
 
-    void failedReadChangesNothing()
+    void failedReadKeepsTheRowsAndSays()
     {
-        addCustomers(3);
+        // With the server unreachable the progress bar used to stay for
+        // ever, the page buttons locked and nothing said.
+        addCustomers(150);
         BPartnerListPage page;
         page.show();
         QTRY_VERIFY(!page.state().firstLoad);
@@ -104,11 +109,40 @@ private slots:
                              [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
         page.searchField()->setText(QStringLiteral("zzz"));
         QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
-        QTest::qWait(200);
-        QVERIFY(page.state().pageLoading);
+        QTRY_VERIFY(!page.state().pageLoading);
+        QCOMPARE(page.state().records.size(), size_t(100));
+        QVERIFY(!page.pageProgress()->isVisible());
+        QVERIFY(page.pagination()->nextButton()->isEnabled());
+        QStringList toasts;
+        for (ToastWidget *t : ToastHost::forWindow(page.window())->toasts())
+            toasts << t->message();
+        QVERIFY(toasts.contains(tx(QStringLiteral("listLoadFailed"))));
+    }
+
+    void firstLoadWithoutServerEndsTheShimmer()
+    {
+        fake.reset();   // nothing listens any more: connection refused
+        BPartnerListPage page;
+        page.show();
+        QTRY_VERIFY(!page.state().firstLoad);
+        QVERIFY(!page.showsShimmer());
+        QVERIFY(page.emptyLabel()->isVisible());
+    }
+
+    // Escape empties the search first, then leaves; Alt+Left leaves at once.
+    void escapeClearsTheSearchThenLeaves()
+    {
+        addCustomers(3);
+        BPartnerListPage page;
+        page.show();
+        QTRY_VERIFY(!page.state().firstLoad);
+        page.searchField()->lineEdit()->setFocus();
+        QTest::keyClicks(page.searchField()->lineEdit(), "Cliente 001");
+        QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Escape);
+        QCOMPARE(page.searchField()->text(), QString());
+        QTRY_VERIFY(!page.state().pageLoading);
         QCOMPARE(page.state().records.size(), size_t(3));
-        QVERIFY(page.pageProgress()->isVisible());
-        QVERIFY(!page.pagination()->nextButton()->isEnabled());
+        QVERIFY(page.menuButton()->isVisible());
     }
 };
 

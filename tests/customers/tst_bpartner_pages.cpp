@@ -8,15 +8,17 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "shared/toast/toast_message.h"
+#include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
-#include "views/Home/bpartner/bpartner_confirm_dialog.h"
+#include "shared/widgets/question_dialog.h"
 #include "views/Home/bpartner/bpartner_create_page.h"
 #include "views/Home/bpartner/bpartner_detail_page.h"
 #include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include "shared/widgets/button_secondary.h"
@@ -39,15 +41,13 @@ class TestBPartnerPages : public QObject
         field->lineEdit()->setFocus();
         QTest::keyClicks(field->lineEdit(), text);
     }
+    // Presses Confirm on the real question card once it shows.
     static void confirmWhenAsked()
     {
         QTimer::singleShot(0, [] {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<BPartnerConfirmDialog *>(w))
-                    d->confirmButton()->click();
-            for (QWidget *w : QApplication::allWidgets())
-                if (auto *d = qobject_cast<BPartnerConfirmDialog *>(w); d && d->isVisible())
-                    d->confirmButton()->click();
+                for (QuestionCard *card : openQuestions(w))
+                    QTest::mouseClick(card->yesButton(), Qt::LeftButton);
         });
     }
     static QStringList toasts(QWidget *page)
@@ -112,6 +112,37 @@ private slots:
         QVERIFY(page.state().dvMarked());
         type(form->dvField(), "7");
         QVERIFY(page.saveButton()->isActive());
+    }
+
+    // A lookup that fails says so under the fields instead of leaving Save
+    // disabled without a word; the empty menu still names its list.
+    void failedLookupsSaySo()
+    {
+        fake->server().route("GET", "/api/v1/models/C_BP_Group",
+                             [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        BPartnerNewPage page(QStringLiteral("Ana"));
+        page.show();
+        BPartnerFormView *form = page.form();
+        QTRY_VERIFY(form->lookupMessage()->isVisible());
+        QCOMPARE(form->lookupMessage()->text(), tx(QStringLiteral("customerLookupFailed")));
+        QVERIFY(!form->groupsShimmering());
+        QVERIFY(!page.saveButton()->isActive());
+        form->groupDropdown()->openMenu();
+        QVERIFY(form->groupDropdown()->notFoundLabel()->isVisible());
+        QCOMPARE(form->groupDropdown()->notFoundLabel()->text(), tx(QStringLiteral("groupReq")) + " no encontrado");
+        form->groupDropdown()->closeMenu();
+
+        // No identification types on the server: the form says why it cannot save.
+        fake->server().route("GET", "/api/v1/models/C_BP_Group",
+                             [this](const FakeRequest &) {
+                                 return FakeResponse::json(Json{{"row-count", 1}, {"records", Json::array({Json{{"id", group}, {"Name", "Clientes"}}})}});
+                             });
+        fake->clearTable("LCO_TaxIdType");
+        BPartnerNewPage second;
+        second.show();
+        QTRY_VERIFY(!second.form()->taxTypesShimmering());
+        QTRY_VERIFY(second.form()->lookupMessage()->isVisible());
+        QCOMPARE(second.form()->lookupMessage()->text(), tx(QStringLiteral("noTaxIdTypes")));
     }
 
     void newFormSavesAndCloses()

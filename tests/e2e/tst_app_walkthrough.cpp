@@ -15,8 +15,10 @@
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/logout_confirm_dialog.h"
 #include "shared/menu_drawer/menu_drawer.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/session_change_hooks.h"
 #include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "support/demo_shop.h"
@@ -29,6 +31,12 @@
 #include "views/Auth/config_page_state.h"
 #include "views/Auth/login_credentials.h"
 #include "views/Auth/login_page.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/question_dialog.h"
+#include "views/Home/bpartner/bpartner_create_page.h"
+#include "views/Home/bpartner/bpartner_detail_page.h"
+#include "views/Home/bpartner/bpartner_form_view.h"
 #include "views/Home/bpartner/bpartner_list_page.h"
 #include "views/Home/bpartner/bpartner_sync_controller.h"
 #include "views/Home/dashboard/dashboard_page.h"
@@ -37,6 +45,8 @@
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/report_widgets.h"
 #include "views/Home/order/order_new_page.h"
+#include "views/Home/product/product_category_dialog.h"
+#include "views/Home/product/product_create_page.h"
 #include "views/Home/product/product_detail_page.h"
 #include "views/Home/product/product_screen_parts.h"
 #include "views/Home/product/product_list_page.h"
@@ -52,11 +62,13 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 namespace {
 template<typename Screen>
@@ -193,8 +205,10 @@ private slots:
         shot(&app, "07-product-detail");
         QTest::mouseClick(detail->findChild<ProductAppBar *>()->leadingButton(), Qt::LeftButton);
         QTRY_COMPARE(nav->current(), products);
-        // The list's back action leads to the dashboard, which replaces it.
-        QTest::mouseClick(products->findChild<ProductAppBar *>()->leadingButton(), Qt::LeftButton);
+        // The list leads with the drawer's menu button; its back action
+        // (Alt+Left) leads to the dashboard, which replaces it.
+        QVERIFY(products->menuButton() && products->menuButton()->isVisible());
+        QTest::keyClick(products, Qt::Key_Left, Qt::AltModifier);
         QTRY_VERIFY(currentScreen<DashboardPage>(nav));
         home = nav->current();
 
@@ -205,6 +219,7 @@ private slots:
         QTRY_VERIFY(currentScreen<BPartnerListPage>(nav));
         auto *customers = currentScreen<BPartnerListPage>(nav);
         QTRY_VERIFY(!customers->state().firstLoad && !customers->state().records.empty());
+        QVERIFY(customers->menuButton() && customers->menuButton()->isVisible());
         QTest::qWait(50);
         shot(&app, "08-customers");
         QTest::keyClick(customers, Qt::Key_Escape);
@@ -229,15 +244,229 @@ private slots:
         drawer = openDrawer(home);
         QVERIFY(drawer);
         QTest::mouseClick(drawer->entryButton(DrawerAction::logout), Qt::LeftButton);
-        QDialog *confirm = nullptr;
+        LogoutConfirmDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = app.findChild<LogoutConfirmDialog *>()) && confirm->isVisible());
-        shot(confirm->window() == &app ? static_cast<QWidget *>(&app) : confirm, "10-logout-confirm");
-        confirm->accept();
+        QCOMPARE(confirm->window(), static_cast<QWidget *>(&app));   // a card in the window
+        shot(&app, "10-logout-confirm");
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         // Log-out replaces only the top screen; those beneath stay.
         QTRY_VERIFY(currentScreen<LoginPage>(nav));
         QVERIFY(!Token::authorization);
         shot(&app, "11-logged-out");
         appThemeNotifier().setValue(AppThemes::lightTheme());
+    }
+
+    // The back office keeps its catalogue through the real screens and their
+    // real confirmation cards, by mouse and by keyboard, and the server gets
+    // every write.
+    void maintainsTheCatalogueThroughTheRealDialogs()
+    {
+        m_prefix = "catalogue";
+        auto app = signIn("gerente", "Oficina.2024", "");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        QTRY_VERIFY(currentScreen<DashboardPage>(nav));
+
+        // The dashboard's menu button opens the drawer.
+        QTest::mouseClick(nav->current()->findChild<MenuDrawerButton *>(), Qt::LeftButton);
+        MenuDrawer *drawer = nullptr;
+        QTRY_VERIFY((drawer = nav->current()->findChild<MenuDrawer *>()) != nullptr);
+        QTest::mouseClick(drawer->entryButton(DrawerAction::products), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<ProductListPage>(nav));
+        auto *products = currentScreen<ProductListPage>(nav);
+        QTRY_VERIFY(!products->state().firstLoading() && !products->cards().isEmpty());
+        QVERIFY(products->menuButton()->isVisible());
+
+        // A category: speed dial, the name typed, Enter for Save, yes on the card.
+        const qsizetype categoriesBefore = m_fake.server().requestsTo("POST", "/api/v1/models/M_Product_Category").size();
+        QTest::mouseClick(products->dialButton(), Qt::LeftButton);
+        QTRY_VERIFY(products->createCategoryButton()->isVisible());
+        QTest::mouseClick(products->createCategoryButton(), Qt::LeftButton);
+        CreateCategoryDialog *category = nullptr;
+        QTRY_VERIFY((category = app->findChild<CreateCategoryDialog *>()) && category->isVisible());
+        QTest::keyClicks(category->nameField()->lineEdit(), "Congelados");
+        QTest::keyClick(category->nameField()->lineEdit(), Qt::Key_Return);
+        QuestionCard *question = waitForQuestion(app.get());
+        QVERIFY(question);
+        shot(app.get(), "01-category-question");
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_fake.server().requestsTo("POST", "/api/v1/models/M_Product_Category").size(), categoriesBefore + 1);
+        QCOMPARE(m_fake.server().requestsTo("POST", "/api/v1/models/M_Product_Category").last().json()["Name"],
+                 Json("Congelados"));
+        QTRY_VERIFY(!app->findChild<CreateCategoryDialog *>());
+
+        // A product: the choices show what will be saved; yes by Enter.
+        QTest::mouseClick(products->dialButton(), Qt::LeftButton);
+        QTRY_VERIFY(products->createProductButton()->isVisible());
+        QTest::mouseClick(products->createProductButton(), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<ProductNewPage>(nav));
+        auto *newProduct = currentScreen<ProductNewPage>(nav);
+        QTRY_VERIFY(newProduct->taxDropdown()->isVisible());
+        QTest::keyClicks(newProduct->nameField()->editor(), "Helado de coco");
+        pickByKeyboard(newProduct->typeDropdown(), "Servicio");
+        QCOMPARE(newProduct->typeDropdown()->shownText(), QStringLiteral("Servicio"));
+        QLineEdit *categoryEdit = newProduct->categoryField()->lineEdit();
+        categoryEdit->setFocus();
+        QTest::keyClicks(categoryEdit, "Bebidas");
+        QTRY_VERIFY(newProduct->categoryField()->suggestionCount() > 0);
+        QTest::keyClick(categoryEdit, Qt::Key_Down);
+        QTest::keyClick(categoryEdit, Qt::Key_Return);
+        QCOMPARE(categoryEdit->text(), QStringLiteral("Bebidas"));
+        pickByKeyboard(newProduct->taxDropdown(), "ITBMS 7%");
+        QCOMPARE(newProduct->taxDropdown()->shownText(), QStringLiteral("ITBMS 7%"));
+        QTest::keyClicks(newProduct->priceField()->editor(), "2.75");
+        QTRY_VERIFY(newProduct->saveButton()->isActive());
+        shot(app.get(), "02-new-product");
+        const qsizetype productsBefore = m_fake.server().requestsTo("POST", "/api/v1/models/M_Product").size();
+        QTest::mouseClick(newProduct->saveButton(), Qt::LeftButton);
+        question = waitForQuestion(app.get());
+        QVERIFY(question);
+        shot(app.get(), "03-product-question");
+        QTest::keyClick(question->yesButton(), Qt::Key_Return);
+        QTRY_COMPARE(m_fake.server().requestsTo("POST", "/api/v1/models/M_Product").size(), productsBefore + 1);
+        const Json created = m_fake.server().requestsTo("POST", "/api/v1/models/M_Product").last().json();
+        QCOMPARE(created["Name"], Json("Helado de coco"));
+        QCOMPARE(created["ProductType"], Json("S"));
+        QTRY_COMPARE(nav->current(), products);
+
+        // A price edit through the detail screen.
+        QTRY_VERIFY(!products->state().pageLoading() && !products->cards().isEmpty());
+        QTest::mouseClick(products->cards().first(), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<ProductDetailPage>(nav));
+        auto *detail = currentScreen<ProductDetailPage>(nav);
+        QTRY_VERIFY(detail->taxDropdown()->isVisible() && detail->categoryDropdown()->isVisible());
+        // A record that lacks a choice gets one, and the field shows it.
+        if (detail->categoryDropdown()->shownText().isEmpty())
+            pickByKeyboard(detail->categoryDropdown(), "Bebidas");
+        if (detail->taxDropdown()->shownText().isEmpty())
+            pickByKeyboard(detail->taxDropdown(), "ITBMS 7%");
+        QVERIFY(!detail->categoryDropdown()->shownText().isEmpty());
+        QVERIFY(!detail->taxDropdown()->shownText().isEmpty());
+        const qint64 productId = json::integer(products->state().records().front(), "id").value_or(0);
+        retype(detail->priceField(), "9.99");
+        QTRY_VERIFY(detail->saveButton()->isVisible());
+        QTest::mouseClick(detail->saveButton(), Qt::LeftButton);
+        question = waitForQuestion(app.get());
+        QVERIFY(question);
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_fake.server().requestsTo("PUT", "/api/v1/models/M_Product/" + QString::number(productId)).isEmpty());
+        QTRY_COMPARE(nav->current(), products);
+        const QList<FakeRequest> prices = m_fake.server().requests();
+        bool priceSent = false;
+        for (const FakeRequest &r : prices)
+            if (r.method == "PUT" && r.path.startsWith("/api/v1/models/M_ProductPrice/"))
+                priceSent = r.json()["PriceStd"] == Json(9.99);
+        QVERIFY(priceSent);
+
+        // Customers: a new one through the add button, keyboard choices and
+        // Enter on the card; then an edit of its name.
+        QTest::keyClick(products, Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(currentScreen<DashboardPage>(nav));
+        drawer = openDrawer(nav->current());
+        QTest::mouseClick(drawer->entryButton(DrawerAction::customers), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<BPartnerListPage>(nav));
+        auto *customers = currentScreen<BPartnerListPage>(nav);
+        QTRY_VERIFY(!customers->state().firstLoad);
+        QTest::mouseClick(customers->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<BPartnerNewPage>(nav));
+        auto *newCustomer = currentScreen<BPartnerNewPage>(nav);
+        QVariant newClosedWith;
+        connect(newCustomer, &BPartnerNewPage::closed, this, [&newClosedWith](const QVariant &v) { newClosedWith = v; });
+        BPartnerFormView *form = newCustomer->form();
+        QTRY_VERIFY(!form->groupsShimmering() && !form->taxTypesShimmering());
+        QTest::keyClicks(form->nameField()->editor(), "Abril Navarro");
+        QTest::keyClicks(form->addressField()->editor(), "Calle 12, Penonome");
+        pickByKeyboard(form->groupDropdown(), "Mayoristas");
+        pickByKeyboard(form->taxTypeDropdown(), "RUC");
+        QCOMPARE(form->groupDropdown()->shownText(), QStringLiteral("Mayoristas"));
+        QCOMPARE(form->taxTypeDropdown()->shownText(), QStringLiteral("RUC"));
+        QTRY_VERIFY(newCustomer->saveButton()->isActive());
+        shot(app.get(), "04-new-customer");
+        QTest::mouseClick(newCustomer->saveButton(), Qt::LeftButton);
+        question = waitForQuestion(app.get());
+        QVERIFY(question);
+        shot(app.get(), "05-customer-question");
+        QTest::keyClick(question->yesButton(), Qt::Key_Return);
+        QTRY_VERIFY(!m_fake.server().requestsTo("POST", "/api/v1/models/C_BPartner").isEmpty());
+        const Json customer = m_fake.server().requestsTo("POST", "/api/v1/models/C_BPartner").last().json();
+        QCOMPARE(customer["Name"], Json("Abril Navarro"));
+        QTRY_COMPARE(nav->current(), customers);
+        QTRY_VERIFY(newClosedWith.isValid());
+        QCOMPARE(newClosedWith.value<Json>().value("created", false), true);
+        // The list shows the new customer when searched for.
+        QTRY_VERIFY(!customers->state().pageLoading);
+        customers->searchField()->setText(QString());
+        QTest::keyClicks(customers->searchField()->editor(), "Abril Navarro");
+        QTest::keyClick(customers->searchField()->editor(), Qt::Key_Return);
+        QTRY_VERIFY(!customers->state().pageLoading && !customers->state().records.empty());
+        QCOMPARE(json::text(customers->state().records.front(), "name"), QStringLiteral("Abril Navarro"));
+
+        QWidget *row = customers->list()->findChild<QLabel *>(QStringLiteral("customerName"))->parentWidget();
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<BPartnerDetailPage>(nav));
+        auto *editCustomer = currentScreen<BPartnerDetailPage>(nav);
+        QVariant closedWith;
+        connect(editCustomer, &BPartnerDetailPage::closed, this, [&closedWith](const QVariant &v) { closedWith = v; });
+        QTRY_VERIFY(editCustomer->saveButton()->isVisible());
+        QCOMPARE(editCustomer->form()->groupDropdown()->shownText(), QStringLiteral("Mayoristas"));
+        retype(editCustomer->form()->nameField(), "Abril Navarro de Leon");
+        QTest::mouseClick(editCustomer->saveButton(), Qt::LeftButton);
+        question = waitForQuestion(app.get());
+        QVERIFY(question);
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav->current(), customers);
+        bool updated = false;
+        for (const FakeRequest &r : m_fake.server().requests())
+            if (r.method == "PUT" && r.path.startsWith("/api/v1/models/C_BPartner/"))
+                updated = r.json()["Name"] == Json("Abril Navarro de Leon");
+        QVERIFY(updated);
+        QCOMPARE(closedWith.value<Json>(), (Json{{"created", true}, {"bpartner", "Abril Navarro de Leon"}}));
+        shot(app.get(), "06-customer-edited");
+    }
+
+    // A server address that is no URL: the sign-in sends nothing, says so,
+    // and the program lives on; the server dialog refuses such an address.
+    void signInWithAnAddressThatIsNoUrl_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no scheme") << "demo.local:8443";
+        QTest::newRow("empty") << "";
+        QTest::newRow("free text") << "esto no es una url";
+    }
+
+    void signInWithAnAddressThatIsNoUrl()
+    {
+        QFETCH(QString, address);
+        Preferences::instance().setString("baseURL", address);
+        const qsizetype before = m_fake.server().requestsTo("POST", "/api/v1/auth/tokens").size();
+        MainAppOptions options;
+        options.loginFactory = [] { return new LoginPage; };
+        MainApp app(options);
+        app.resize(1366, 768);
+        app.show();
+        auto *login = currentScreen<LoginPage>(app.navigator());
+        QVERIFY(login);
+        QTest::keyClicks(login->userField()->lineEdit(), "gerente");
+        QTest::keyClicks(login->passwordField()->lineEdit(), "Oficina.2024");
+        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(toastTexts(&app).contains(tx("invalidServerUrl")));
+        QTest::qWait(100);
+        QCOMPARE(currentScreen<LoginPage>(app.navigator()), login);
+        QCOMPARE(m_fake.server().requestsTo("POST", "/api/v1/auth/tokens").size(), before);
+
+        // The server dialog: the same address is refused with the message,
+        // nothing is stored, and the dialog stays open.
+        Preferences::instance().setString("usuario", "gerente");
+        ModalOverlay *dialog = login->_showBaseURLDialog();
+        auto *url = dialog->findChild<TextfieldTheme *>("serverAddressField");
+        url->lineEdit()->clear();
+        QTest::keyClicks(url->lineEdit(), address.isEmpty() ? " " : address);
+        QTest::keyClick(url->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(dialog->findChild<QLabel *>("serverAddressError")->isVisible());
+        QVERIFY(!dialog->isDismissed());
+        QCOMPARE(Preferences::instance().getString("usuario"), std::optional<QString>("gerente"));
+        shot(&app, "bad-address-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        Preferences::instance().clear();
     }
 
 private:
@@ -290,6 +519,93 @@ private:
         painter.drawText(100, 100, QStringLiteral("Cierre de Caja"));
         painter.end();
         return buffer.data();
+    std::unique_ptr<MainApp> signIn(const QString &user, const QString &password, const QString &terminal)
+    {
+        Preferences::instance().setString("baseURL", m_fake.baseUrl());
+        Preferences::instance().setString("cPosID", terminal);
+        MainAppOptions options;
+        options.loginFactory = [] { return new LoginPage; };
+        options.installOverlays = [] { installSyncOverlays(); };
+        auto app = std::make_unique<MainApp>(options);
+        app->resize(1366, 768);
+        app->show();
+        // Window shortcuts (F2) act in the active window.
+        app->activateWindow();
+        (void)QTest::qWaitForWindowActive(app.get());
+        Navigator *nav = app->navigator();
+        auto *login = currentScreen<LoginPage>(nav);
+        if (!login)
+            return nullptr;
+        QTest::keyClicks(login->userField()->lineEdit(), user);
+        QTest::keyClicks(login->passwordField()->lineEdit(), password);
+        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return currentScreen<ConfigPage>(nav) != nullptr; }, 5000))
+            return nullptr;
+        auto *config = currentScreen<ConfigPage>(nav);
+        if (user == "gerente") {
+            // Two companies: the one with the demo catalogue.
+            if (!QTest::qWaitFor([&] { return config->state()->clients().size() == 2; }, 5000))
+                return nullptr;
+            SearchableDropdown *company = config->companyChoice();
+            company->openMenu();
+            const int row = company->menuTexts().indexOf("Distribuidora Istmo");
+            if (row < 0)
+                return nullptr;
+            company->menuList()->setCurrentRow(row);
+            QTest::keyClick(company->menuList(), Qt::Key_Return);
+        }
+        if (!QTest::qWaitFor([&] { return config->state()->choiceComplete() && !config->state()->busy(); }, 5000))
+            return nullptr;
+        QTest::mouseClick(config->continueButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return app->findChildren<QWidget *>("loadingOverlay").isEmpty()
+                                          && currentScreen<ConfigPage>(nav) == nullptr; }, 5000))
+            return nullptr;
+        return app;
+    }
+
+    // Selects the field's text with Ctrl+A and types over it.
+    static void retype(TextfieldTheme *field, const QString &text)
+    {
+        QWidget *editor = field->editor();
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+    }
+
+    // Opens the dropdown with the keyboard, moves to `text` and presses Enter.
+    static void pickByKeyboard(SearchableDropdown *dropdown, const QString &text)
+    {
+        dropdown->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dropdown, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return dropdown->isMenuOpen(); }, 2000));
+        const int row = dropdown->menuTexts().indexOf(text);
+        QVERIFY2(row >= 0, qPrintable(text));
+        QListWidget *list = dropdown->menuList();
+        list->setFocus();
+        list->setCurrentRow(0);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !dropdown->isMenuOpen(); }, 2000));
+    }
+
+    static QuestionCard *waitForQuestion(QWidget *window)
+    {
+        QuestionCard *card = nullptr;
+        (void)QTest::qWaitFor([&] {
+            const QList<QuestionCard *> open = openQuestions(window);
+            card = open.isEmpty() ? nullptr : open.last();
+            return card && card->isVisible();
+        }, 3000);
+        return card;
+    }
+
+    static QStringList toastTexts(QWidget *window)
+    {
+        QStringList out;
+        for (ToastWidget *t : ToastHost::forWindow(window->window())->toasts())
+            out << t->message();
+        return out;
     }
 
     MenuDrawer *openDrawer(QWidget *screen)

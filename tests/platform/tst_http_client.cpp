@@ -259,6 +259,43 @@ private slots:
         QVERIFY(cut.size() < http::kLogBodyChars + 40);
         QVERIFY(cut.contains(QStringLiteral("2952")));
         QCOMPARE(http::bodyForLog(QStringLiteral("short")), QStringLiteral("short"));
+    // An address that is no server (typed without "https://", empty, free
+    // text) is refused before any connection, by every method, and never
+    // brings the process down (a reply that failed at once used to be
+    // deleted while its events were still queued).
+    void addressesThatAreNoUrlAreRefused_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no scheme") << "demo.local:8443/api/v1/auth/tokens";
+        QTest::newRow("host and path only") << "erp.example.com/api/v1/auth/tokens";
+        QTest::newRow("empty base") << "/api/v1/auth/tokens";
+        QTest::newRow("nothing") << "";
+        QTest::newRow("free text") << "esto no es una url/api/v1/auth/tokens";
+    }
+
+    void addressesThatAreNoUrlAreRefused()
+    {
+        QFETCH(QString, address);
+        const QUrl url = query::strictUrl(address);
+        QVERIFY(!http::urlRefusal(url).isEmpty());
+        for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST"), QByteArray("PUT")}) {
+            QVERIFY_THROWS_EXCEPTION(HttpTransportError,
+                                     async::waitFor(http::send(method, url, {{"Content-Type", "application/json"}}, "{}")));
+        }
+        // The event loop goes on without touching a released reply.
+        QTest::qWait(50);
+        QVERIFY(http::urlRefusal(QUrl(server.baseUrl() + "/x")).isEmpty());
+    }
+
+    void aReplyThatFailsAtOnceIsReleasedSafely()
+    {
+        // A scheme no transport serves fails inside the network layer at
+        // once; the reply must outlive the events it still has queued.
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY_THROWS_EXCEPTION(HttpTransportError,
+                                     async::waitFor(http::post(QUrl("nada://erp.example.com/api"), {}, "{}")));
+            QTest::qWait(20);
+        }
     }
 };
 

@@ -6,6 +6,8 @@
 #include "platform/async.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/custom_pagination.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/textfield_theme.h"
 #include "views/Home/product/product_list_page.h"
 #include "views/Home/product/product_list_state.h"
 
@@ -14,6 +16,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -24,6 +27,7 @@ struct ControlledSource
     QList<ProductListRequest> requests;
     int held = 0;                 // reads waiting
     bool hold = false;
+    bool fail = false;            // reads throw as an unreachable server does
     std::vector<Json> categories{Json{{"id", 1}, {"name", "Bebidas"}}};
     std::shared_ptr<async::TaskDone> release = std::make_shared<async::TaskDone>();
 
@@ -32,6 +36,8 @@ struct ControlledSource
         ProductListSource s;
         s.fetchPage = [this](ProductListRequest request) -> QCoro::Task<ProductListPageData> {
             requests.append(request);
+            if (fail)
+                throw std::runtime_error("Connection refused");
             if (hold) {
                 ++held;
                 co_await qCoro(release.get(), &async::TaskDone::done);
@@ -124,6 +130,46 @@ private slots:
         QVERIFY(!list.state().pageLoading());
         QVERIFY(!list.pageProgress()->isVisible());
         QVERIFY(list.pagination()->previousButton()->isEnabled());
+    }
+
+    void failedReadEndsTheLoadingAndSays_data()
+    {
+        QTest::addColumn<bool>("firstLoad");
+        QTest::newRow("first load") << true;
+        QTest::newRow("a search") << false;
+    }
+    void failedReadEndsTheLoadingAndSays()
+    {
+        // An unreachable server used to leave the progress bar for ever over
+        // the old list, with the page buttons locked and no word.
+        QFETCH(bool, firstLoad);
+        ControlledSource data;
+        data.fail = firstLoad;
+        ProductListPage list(data.source());
+        list.show();
+        settle();
+        if (!firstLoad) {
+            QCOMPARE(list.cards().size(), 100);
+            data.fail = true;
+            list.searchField()->setText("agua");
+            list.search();
+            settle();
+        }
+        QVERIFY(!list.state().pageLoading());
+        QVERIFY(!list.state().firstLoading());
+        QVERIFY(!list.pageProgress()->isVisible());
+        QVERIFY(!list.shimmerShown());
+        QCOMPARE(list.cards().size(), firstLoad ? 0 : 100);
+        QCOMPARE(list.pagination()->nextButton()->isEnabled(), !firstLoad);
+        QStringList toasts;
+        for (ToastWidget *t : ToastHost::forWindow(list.window())->toasts())
+            toasts << t->message();
+        QVERIFY(toasts.contains(tx("listLoadFailed")));
+        // A new search once the server answers again works.
+        data.fail = false;
+        list.search();
+        settle();
+        QCOMPARE(list.cards().size(), 100);
     }
 
     void emptyResultShowsNoProducts_data()

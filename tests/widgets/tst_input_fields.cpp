@@ -210,6 +210,15 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
         QVERIFY(!dd.isMenuOpen());
         QCOMPARE(chosen, Json(3));
+        // The choice shows in the field at once, also to an owner that only
+        // listens (it was left empty, so the user could not see what is saved).
+        QCOMPARE(dd.shownText(), QString("Santiago"));
+        dd.openMenu();
+        QCOMPARE(dd.menuList()->selectedItems().size(), 1);
+        QTest::keyClick(dd.menuList(), Qt::Key_Up);
+        QTest::keyClick(dd.menuList(), Qt::Key_Return);
+        QCOMPARE(chosen, Json(2));
+        QCOMPARE(dd.shownText(), QString("San José"));
 
         dd.setDropdownEnabled(false);
         QTest::mouseClick(&dd, Qt::LeftButton);
@@ -238,6 +247,19 @@ private slots:
         QTest::keyClicks(dd.searchBox(), "xyz");
         QTRY_VERIFY(dd.notFoundLabel()->isVisible());
         QCOMPARE(dd.notFoundLabel()->text(), QString("Ciudad no encontrado"));
+    }
+
+    void dropdownLabelSetLaterLeadsTheNotFoundLine()
+    {
+        // Forms that name the field after building it: the empty menu still
+        // says which list is empty.
+        SearchableDropdown dd({}, Json(), QString(), {});
+        dd.setLabel("Grupo *");
+        dd.resize(300, 60);
+        dd.show();
+        dd.openMenu();
+        QVERIFY(dd.notFoundLabel()->isVisible());
+        QCOMPARE(dd.notFoundLabel()->text(), QString("Grupo * no encontrado"));
     }
 };
 

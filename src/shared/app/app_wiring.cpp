@@ -1,5 +1,6 @@
 #include "shared/app/app_wiring.h"
 
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/menu_drawer/drawer_destinations.h"
 #include "shared/session_change_hooks.h"
@@ -13,6 +14,8 @@
 
 void wireApplicationScreens()
 {
+    // Enter presses the focused button on every screen.
+    installKeyboardBehaviour();
     // The screens the menu drawer opens, and what its log-out stops first.
     auto &destinations = DrawerDestinations::instance();
     destinations.login = [] { return new LoginPage; };

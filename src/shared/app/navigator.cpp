@@ -20,7 +20,8 @@ Navigator::~Navigator()
     m_completions.clear();
     for (auto &[screen, completion] : completions) {
         emit completion->finished(QVariant());
-        delete completion;
+        // The answer is delivered queued on the completion: it must outlive it.
+        completion->deleteLater();
     }
 }
 

@@ -5,6 +5,9 @@
 namespace {
 constexpr int margin = 16;
 constexpr int gap = 12;
+// The screens' floating buttons (add, speed dial) sit in the lower right
+// corner; the cards stack above them so they never cover one.
+constexpr int floatingButtonClearance = 112;
 }
 
 AppOverlaySlots::AppOverlaySlots(QWidget *host) : QObject(host), m_host(host) {}
@@ -66,7 +69,7 @@ bool AppOverlaySlots::eventFilter(QObject *, QEvent *event)
 void AppOverlaySlots::layoutCards()
 {
     const QRect area = m_area.isValid() ? m_area : m_host->rect();
-    int bottom = area.bottom() - margin;
+    int bottom = area.bottom() - margin - floatingButtonClearance;
     for (QWidget *card : {m_product.data(), m_bpartner.data()}) {
         if (!card || card->isHidden())
             continue;

@@ -17,6 +17,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         saleTextSlice(),
         dashboardTextSlice(),
         closeCashTextSlice(),
+        feedbackTextSlice(),
     };
     return slices;
 }

@@ -25,5 +25,6 @@ TextTableSlice printingTextSlice();
 TextTableSlice saleTextSlice();
 TextTableSlice dashboardTextSlice();
 TextTableSlice closeCashTextSlice();
+TextTableSlice feedbackTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

@@ -1,20 +1,13 @@
 #pragma once
-// The yes/no question before a log-out. Accepted means yes; every other way
-// of closing it means no.
-#include <QDialog>
+// The yes/no question before a log-out, as a card over the dimmed window.
+// Yes logs out; every other way of closing it means no.
+#include "shared/widgets/question_dialog.h"
 
-class QPushButton;
-
-class LogoutConfirmDialog : public QDialog
+class LogoutConfirmDialog : public QuestionCard
 {
     Q_OBJECT
 public:
     explicit LogoutConfirmDialog(QWidget *parent = nullptr);
-
-    QPushButton *noButton() const { return m_no; }
-    QPushButton *yesButton() const { return m_yes; }
-
-private:
-    QPushButton *m_no;
-    QPushButton *m_yes;
+    // Closes it without logging out, as Escape does.
+    void reject();
 };

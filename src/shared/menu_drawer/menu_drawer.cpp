@@ -487,14 +487,9 @@ QCoro::Task<> MenuDrawer::_runInternalNavigation(std::function<QCoro::Task<>()> 
 QCoro::Task<> MenuDrawer::_handleLogout()
 {
     QPointer<MenuDrawer> self(this);
-    QWidget *owner = window();
-    QPointer<LogoutConfirmDialog> dialog = new LogoutConfirmDialog(owner);
-    dialog->open();
-    // The answer arrives queued on the dialog, so it must outlive its closing.
-    const auto answer = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
-    if (answer != QDialog::Accepted)
+    // The card hangs on the window, not on the drawer, which may close meanwhile.
+    const bool yes = co_await askWithCard(window(), new LogoutConfirmDialog);
+    if (!yes)
         co_return;
     cleanSessionData();
     if (!self)

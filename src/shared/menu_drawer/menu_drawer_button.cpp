@@ -23,9 +23,24 @@ MenuDrawerButton::MenuDrawerButton(QWidget *screen, QWidget *parent)
     connect(this, &QToolButton::clicked, this, [this] { MenuDrawer::openOver(m_screen); });
 }
 
+void MenuDrawerButton::setOnAppBar(bool onAppBar)
+{
+    m_onAppBar = onAppBar;
+    refreshIcon();
+}
+
 void MenuDrawerButton::refreshIcon()
 {
-    setIcon(drawerIcon(DrawerGlyph::menu, appThemeNotifier().value().scheme.onSurface));
+    const AppTheme &theme = appThemeNotifier().value();
+    const QColor color = m_onAppBar ? theme.appBarForeground : theme.scheme.onSurface;
+    setIcon(drawerIcon(DrawerGlyph::menu, color));
+    // The focus shows as a ring, the hover as a soft disc.
+    QColor hover = color;
+    hover.setAlpha(40);
+    setStyleSheet(QStringLiteral("QToolButton#menuDrawerButton { border: 2px solid transparent; border-radius: 20px; }"
+                                 " QToolButton#menuDrawerButton:hover { background: %1; }"
+                                 " QToolButton#menuDrawerButton:focus { border-color: %2; }")
+                      .arg(hover.name(QColor::HexArgb), color.name()));
     setToolTip(tx("menu"));
     setAccessibleName(tx("menu"));
 }

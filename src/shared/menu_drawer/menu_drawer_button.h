@@ -11,10 +11,13 @@ class MenuDrawerButton : public QToolButton
 public:
     // `screen` is the screen the drawer opens over.
     explicit MenuDrawerButton(QWidget *screen, QWidget *parent = nullptr);
+    // On a coloured title bar the icon takes the bar's foreground colour.
+    void setOnAppBar(bool onAppBar);
 
 private:
     void refreshIcon();
     QWidget *m_screen;
+    bool m_onAppBar = false;
 };
 
 // Puts a menu button in front of `title` in its layout, for screens whose

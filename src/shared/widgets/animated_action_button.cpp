@@ -4,6 +4,7 @@
 #include "shared/widgets/material_icons.h"
 #include "shared/widgets/widget_theme.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -25,6 +26,10 @@ AnimatedActionButton::AnimatedActionButton(const QIcon &icon, const QString &too
     : QWidget(parent), m_icon(icon), m_action(std::move(action)), m_options(options)
 {
     setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    // Keyboard users reach it with Tab and press it with Space or Enter.
+    // (a click leaves the focus where it was, in the search field).
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
@@ -107,6 +112,30 @@ void AnimatedActionButton::mouseReleaseEvent(QMouseEvent *event)
         m_action();
 }
 
+void AnimatedActionButton::keyPressEvent(QKeyEvent *event)
+{
+    const int k = event->key();
+    if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        if (m_action)
+            m_action();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AnimatedActionButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AnimatedActionButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void AnimatedActionButton::paintEvent(QPaintEvent *)
 {
     const WidgetTheme &t = WidgetTheme::current();
@@ -127,6 +156,12 @@ void AnimatedActionButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(bg);
     p.drawRoundedRect(box, kRadius, kRadius);
+    if (hasFocus()) {
+        // The focus ring: the icon colour inside the edge.
+        p.setPen(QPen(fg, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), kRadius - 2, kRadius - 2);
+    }
 
     const int iconSize = int(side * 0.5);
     const QPixmap pm = tintedPixmap(m_icon, iconSize, fg, devicePixelRatioF());

@@ -78,10 +78,22 @@ void GlassSwitch::mouseReleaseEvent(QMouseEvent *event)
 
 void GlassSwitch::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && m_onChanged)
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_onChanged)
         m_onChanged(!m_value);
     else
         QWidget::keyPressEvent(event);
+}
+
+void GlassSwitch::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void GlassSwitch::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void GlassSwitch::paintEvent(QPaintEvent *)
@@ -102,6 +114,12 @@ void GlassSwitch::paintEvent(QPaintEvent *)
     p.setBrush(mixColors(offTrack, withOpacity(t.primary, 0.3), tone));
     p.setPen(QPen(mixColors(offBorder, withOpacity(t.primary, 0.6), tone), 1.5));
     p.drawRoundedRect(track.adjusted(0.75, 0.75, -0.75, -0.75), r, r);
+    if (hasFocus()) {
+        // The focus ring around the track.
+        p.setPen(QPen(t.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), r + 2, r + 2);
+    }
 
     const qreal left = track.left() + kInset + (kTrackH - kKnob) / 2 - kInset;
     const qreal travel = kTrackW - kKnob - 2 * ((kTrackH - kKnob) / 2);

@@ -58,6 +58,14 @@ void SearchableDropdown::setItems(std::vector<Json> items)
     refreshField();
 }
 
+void SearchableDropdown::setLabel(const QString &label)
+{
+    m_label = label;
+    m_frame->setLabel(label);
+    if (m_notFound)
+        m_notFound->setText(m_label + QStringLiteral(" no encontrado"));
+}
+
 void SearchableDropdown::setSelectedValue(Json value)
 {
     m_selected = std::move(value);
@@ -269,6 +277,10 @@ void SearchableDropdown::choose(int row)
     const std::string key = json::fromQString(m_options.valueKey);
     const Json value = item.is_object() && item.contains(key) ? item[key] : Json();
     closeMenu();
+    // The field shows the choice at once; an owner that keeps its own value
+    // sets it again through setSelectedValue.
+    m_selected = value;
+    refreshField();
     if (m_onChanged)
         m_onChanged(value);
     emit valueChosen(value);

@@ -38,6 +38,9 @@ public:
 
     void setItems(std::vector<Json> items);
     void setSelectedValue(Json value);
+    // The field's label, also the start of the menu's "not found" line.
+    void setLabel(const QString &label);
+    QString label() const { return m_label; }
     void setDropdownEnabled(bool enabled);
     Json selectedValue() const { return m_selected; }
     // The selected item: the first whose value equals the selected value.

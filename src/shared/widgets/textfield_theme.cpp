@@ -122,6 +122,9 @@ TextfieldTheme::TextfieldTheme(const QString &label, const TextfieldOptions &opt
         connect(m_eye, &QToolButton::clicked, this, [this] {
             m_eyeOpen = !m_eyeOpen;
             refreshEcho();
+            // The typing goes on in the field, so Enter still submits it.
+            if (QWidget *editor = this->editor(); editor && editor->focusPolicy() != Qt::NoFocus)
+                editor->setFocus(Qt::MouseFocusReason);
         });
         m_frame->setTrailingWidget(m_eye);
     }

@@ -1,7 +1,7 @@
 #include "views/Auth/login_page.h"
 
+#include "API/end_points.h"
 #include "platform/http_client.h"
-
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
@@ -322,6 +322,13 @@ void LoginPage::signIn()
 {
     if (m_state->signingIn())
         return;
+    // A stored address that is no server URL sends nothing and says so
+    // (empty credentials keep their own message).
+    const bool typed = !m_user->text().trimmed().isEmpty() && !m_password->text().trimmed().isEmpty();
+    if (typed && !LoginPageState::isServerAddress(EndPoints::baseURL.value_or(QString()))) {
+        ToastMessage::show(this, tx("invalidServerUrl"), ToastType::failure);
+        return;
+    }
     QPointer<LoginPage> self(this);
     async::spawn([](QPointer<LoginPage> self, QString user, QString pass) -> QCoro::Task<> {
         const auto clients = co_await self->m_state->_funcionLogin(user, pass);
@@ -358,11 +365,21 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
     urlOptions.inputType = InputType::Url;
     urlOptions.maxLines = 1;
     urlOptions.pista = QStringLiteral("Ej: ") + LoginBuildSettings::exampleServerAddress();
-    urlOptions.onChanged = [this](const QString &text) { m_state->setServerAddress(text); };
+    auto *addressError = new QLabel(tx("invalidServerUrl"));
+    addressError->setObjectName(QStringLiteral("serverAddressError"));
+    addressError->setWordWrap(true);
+    addressError->setStyleSheet(QStringLiteral("color: %1;").arg(t.error.name()));
+    addressError->hide();
+    urlOptions.onChanged = [this, addressError](const QString &text) {
+        m_state->setServerAddress(text);
+        // A new edit takes the refusal away until the next confirm.
+        addressError->hide();
+    };
     auto *url = new TextfieldTheme(QStringLiteral("URL"), urlOptions);
     url->setObjectName(QStringLiteral("serverAddressField"));
     url->setText(m_state->serverAddress());
     col->addWidget(url);
+    col->addWidget(addressError);
 
     TextfieldOptions posOptions;
     posOptions.icono = authIcon(AuthIcon::Terminal, t.primary);
@@ -409,11 +426,21 @@ void LoginPage::confirmServerDialog(ModalOverlay *dialog)
     QPointer<ModalOverlay> guard(dialog);
     // The password and the token must not travel in clear: the dialog stays
     // open until the address is https (or http to this computer).
-    if (!http::isSecureServerAddress(QUrl(m_state->serverAddress().trimmed()))) {
+    if (LoginPageState::isServerAddress(m_state->serverAddress())
+        && !http::isSecureServerAddress(QUrl(m_state->serverAddress().trimmed()))) {
         ToastMessage::show(this, tx("serverNotSecure"), ToastType::failure);
         return;
     }
-    m_state->confirmServerDialog();
+    if (!m_state->confirmServerDialog()) {
+        // No server URL: the dialog stays open and says why; nothing is stored.
+        if (guard) {
+            if (auto *error = guard->findChild<QLabel *>(QStringLiteral("serverAddressError")))
+                error->show();
+            if (auto *url = guard->findChild<TextfieldTheme *>(QStringLiteral("serverAddressField")))
+                url->lineEdit()->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
     if (!guard || guard->isDismissed() || !isScreenShown(this))
         return;
     guard->dismiss();

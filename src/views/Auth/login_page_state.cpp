@@ -2,6 +2,7 @@
 
 #include "API/end_points.h"
 #include "API/pos.h"
+#include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "shared/app/app_info.h"
 #include "shared/current_log_message.h"
@@ -132,10 +133,18 @@ void LoginPageState::_saveConfig()
     emit changed();
 }
 
-void LoginPageState::confirmServerDialog()
+bool LoginPageState::isServerAddress(const QString &address)
 {
+    return http::urlRefusal(QUrl(address.trimmed(), QUrl::StrictMode)).isEmpty();
+}
+
+bool LoginPageState::confirmServerDialog()
+{
+    if (!isServerAddress(m_serverAddress))
+        return false;
     Preferences::instance().clear();
     _saveConfig();
     m_configurationLoaded = true;
     emit changed();
+    return true;
 }

@@ -42,8 +42,13 @@ public:
     // Stores the trimmed server settings and applies them.
     void _saveConfig();
     // The server dialog's confirmation: clears the whole preferences store,
-    // then stores and applies the server settings.
-    void confirmServerDialog();
+    // then stores and applies the server settings. An address that is no
+    // server URL is refused (false): nothing is cleared or stored.
+    bool confirmServerDialog();
+
+    // Whether `address` (trimmed) can be a server's base URL; the rule of
+    // the HTTP layer, checked before anything is stored or sent.
+    static bool isServerAddress(const QString &address);
 
     // The terminal text read as a whole number (none when empty or not one).
     static std::optional<qint64> terminalId(const QString &text);

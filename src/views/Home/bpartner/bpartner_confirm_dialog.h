@@ -1,23 +1,14 @@
 #pragma once
-// The yes/no question before a customer is written to the server.
-#include <QDialog>
+// The yes/no question before a customer is written to the server: a card
+// over the dimmed window with Cancel and Confirm.
 #include <QCoro/QCoroTask>
+#include <QString>
 
-class QLabel;
-class QPushButton;
+class QWidget;
 
-class BPartnerConfirmDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    BPartnerConfirmDialog(const QString &title, const QString &text, QWidget *parent);
-    QPushButton *confirmButton() const { return m_confirm; }
-    QPushButton *cancelButton() const { return m_cancel; }
+namespace BPartnerConfirmDialog {
 
-    // Opens the dialog over `parent` and gives true only for Confirm.
-    static QCoro::Task<bool> ask(QWidget *parent, QString title, QString text);
+// Asks over `parent`'s window and gives true only for Confirm.
+QCoro::Task<bool> ask(QWidget *parent, QString title, QString text);
 
-private:
-    QPushButton *m_confirm;
-    QPushButton *m_cancel;
-};
+} // namespace BPartnerConfirmDialog

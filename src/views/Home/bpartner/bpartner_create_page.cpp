@@ -1,11 +1,13 @@
 #include "views/Home/bpartner/bpartner_create_page.h"
 
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/button_secondary.h"
+#include "shared/widgets/textfield_theme.h"
 #include "views/Home/bpartner/bpartner_confirm_dialog.h"
 #include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
@@ -48,6 +50,7 @@ BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *
     refreshButtons();
     connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerNewPage::retranslate);
     async::spawn(loadLookups(), QStringLiteral("BPartnerNewPage"));
+    focusOnFirstShow(this, m_form->nameField()->editor());
 }
 
 QCoro::Task<> BPartnerNewPage::loadLookups()
@@ -60,8 +63,7 @@ QCoro::Task<> BPartnerNewPage::loadLookups()
         auto list = co_await std::move(task);
         if (!page)
             co_return;
-        page->m_state.groups = list ? std::move(*list) : std::vector<Json>{};
-        page->m_state.groupsLoading = false;
+        page->m_state.setGroups(std::move(list));
         page->m_form->refresh();
     };
     auto applyTypes = [](QPointer<BPartnerNewPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
@@ -102,8 +104,10 @@ QCoro::Task<> BPartnerNewPage::save()
     if (!m_state.valid || m_state.saving)
         co_return;
     QPointer<BPartnerNewPage> self(this);
-    const bool yes = co_await BPartnerConfirmDialog::ask(this, tx(QStringLiteral("createCustomer")),
-                                                         tx(QStringLiteral("confirmCreateCustomer")));
+    // Named, not temporaries inside co_await: the compiler would destroy them twice.
+    const QString title = tx(QStringLiteral("createCustomer"));
+    const QString text = tx(QStringLiteral("confirmCreateCustomer"));
+    const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);
     if (!self || !yes || self->m_closed)
         co_return;
     m_state.saving = true;
@@ -114,13 +118,20 @@ QCoro::Task<> BPartnerNewPage::save()
     m_state.saving = false;
     refreshButtons();
     if (result.value("success", false)) {
+        // The opener searches for the new customer by name: a read-back that
+        // gave no record still carries the name as typed.
+        Json created = result.value("bpartner", Json());
+        if (!created.is_object())
+            created = Json::object();
+        if (json::text(created, "Name").isEmpty() && json::text(created, "name").isEmpty())
+            created["Name"] = m_state.name.toStdString();
         m_state.name.clear();
         m_state.taxId.clear();
         m_state.dv.clear();
         m_state.address.clear();
         m_state.email.clear();
         m_form->loadFromState();
-        closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", result.value("bpartner", Json())}}));
+        closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", created}}));
         co_return;
     }
     QString message = json::text(result, "message");

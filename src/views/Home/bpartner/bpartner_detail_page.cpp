@@ -1,11 +1,13 @@
 #include "views/Home/bpartner/bpartner_detail_page.h"
 
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/button_secondary.h"
+#include "shared/widgets/textfield_theme.h"
 #include "views/Home/bpartner/bpartner_confirm_dialog.h"
 #include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
@@ -44,6 +46,7 @@ BPartnerDetailPage::BPartnerDetailPage(Json record, QWidget *parent)
     refreshButtons();
     connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerDetailPage::retranslate);
     async::spawn(loadLookups(), QStringLiteral("BPartnerDetailPage"));
+    focusOnFirstShow(this, m_form->nameField()->editor());
 }
 
 QCoro::Task<> BPartnerDetailPage::loadLookups()
@@ -58,13 +61,13 @@ QCoro::Task<> BPartnerDetailPage::loadLookups()
         page->m_state.setTaxTypes(std::move(list));
         page->m_form->refresh();
     };
-    // Without a list the group placeholder stays; with one the form is checked.
+    // A failed lookup says so under the fields (the record's group still
+    // counts); a list puts the choices in place. Either way the form is checked.
     auto applyGroups = [](QPointer<BPartnerDetailPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
         auto list = co_await std::move(task);
-        if (!page || !list)
+        if (!page)
             co_return;
-        page->m_state.groups = std::move(*list);
-        page->m_state.groupsLoading = false;
+        page->m_state.setGroups(std::move(list));
         page->m_form->refresh();
         page->recheck();
     };
@@ -98,8 +101,10 @@ QCoro::Task<> BPartnerDetailPage::save()
     if (!m_state.valid || m_state.saving)
         co_return;
     QPointer<BPartnerDetailPage> self(this);
-    const bool yes = co_await BPartnerConfirmDialog::ask(this, tx(QStringLiteral("updateCustomer")),
-                                                         tx(QStringLiteral("confirmUpdateCustomer")));
+    // Named, not temporaries inside co_await: the compiler would destroy them twice.
+    const QString title = tx(QStringLiteral("updateCustomer"));
+    const QString text = tx(QStringLiteral("confirmUpdateCustomer"));
+    const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);
     if (!self || !yes || self->m_closed)
         co_return;
     m_state.saving = true;

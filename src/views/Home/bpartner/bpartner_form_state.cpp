@@ -41,9 +41,26 @@ BPartnerFormState BPartnerFormState::fromRecord(const Json &record)
 
 void BPartnerFormState::setTaxTypes(std::optional<std::vector<Json>> list)
 {
+    taxTypesFailed = !list.has_value();
     taxTypes = list ? std::move(*list) : std::vector<Json>{};
     taxTypesLoading = false;
     noTaxTypes = taxTypes.empty();
+}
+
+void BPartnerFormState::setGroups(std::optional<std::vector<Json>> list)
+{
+    groupsFailed = !list.has_value();
+    groups = list ? std::move(*list) : std::vector<Json>{};
+    groupsLoading = false;
+}
+
+QString BPartnerFormState::lookupProblem() const
+{
+    if (groupsFailed || taxTypesFailed)
+        return QStringLiteral("customerLookupFailed");
+    if (noTaxTypes && !taxTypesLoading)
+        return QStringLiteral("noTaxIdTypes");
+    return {};
 }
 
 bool BPartnerFormState::newFormValid() const

@@ -23,6 +23,8 @@ struct BPartnerFormState
     bool groupsLoading = true;
     bool taxTypesLoading = true;
     bool noTaxTypes = false;
+    bool groupsFailed = false;     // the group lookup gave no answer
+    bool taxTypesFailed = false;   // the identification-type lookup gave no answer
     bool valid = false;   // enables Save; set only by the form's own checks
     bool saving = false;
 
@@ -36,6 +38,10 @@ struct BPartnerFormState
     bool emailMarked() const { return !isValidEmail(email); }
 
     void setTaxTypes(std::optional<std::vector<Json>> list);
+    void setGroups(std::optional<std::vector<Json>> list);
+    // The text key of what keeps the lookups from offering a choice, or an
+    // empty text when both lists arrived with entries.
+    QString lookupProblem() const;
 
     // Blanks count as text for the name and the address.
     bool newFormValid() const;

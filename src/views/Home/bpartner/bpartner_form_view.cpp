@@ -1,12 +1,14 @@
 #include "views/Home/bpartner/bpartner_form_view.h"
 
 #include "shared/localization/localization.h"
-#include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
 #include "views/Home/bpartner/bpartner_form_state.h"
 
+#include "theme/app_themes.h"
+
+#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -24,12 +26,7 @@ QStackedWidget *lookupSlot(SearchableDropdown *dropdown, QWidget *parent)
     return slot;
 }
 
-// The dropdown keeps the label it was built with; its outline shows it.
-void setDropdownLabel(SearchableDropdown *dropdown, const QString &label)
-{
-    if (auto *frame = dropdown->findChild<OutlinedFieldFrame *>())
-        frame->setLabel(label);
-}
+void setDropdownLabel(SearchableDropdown *dropdown, const QString &label) { dropdown->setLabel(label); }
 
 Json selectedOf(const std::optional<qint64> &id) { return id ? Json(*id) : Json(); }
 
@@ -101,6 +98,11 @@ BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidge
         layout->addWidget(m_taxTypeSlot);
         layout->addWidget(m_groupSlot);
     }
+    m_lookupMessage = new QLabel(this);
+    m_lookupMessage->setObjectName(QStringLiteral("lookupMessage"));
+    m_lookupMessage->setWordWrap(true);
+    m_lookupMessage->hide();
+    layout->addWidget(m_lookupMessage);
     layout->addWidget(m_taxId);
     layout->addWidget(m_dv);
     layout->addWidget(m_email);
@@ -145,6 +147,12 @@ void BPartnerFormView::refresh()
         m_taxType->setItems(m_state.taxTypes);
         m_taxType->setSelectedValue(selectedOf(m_state.taxTypeId));
         m_taxTypeSlot->setCurrentIndex(1);
+    }
+    const QString problem = m_state.lookupProblem();
+    m_lookupMessage->setVisible(!problem.isEmpty());
+    if (!problem.isEmpty()) {
+        m_lookupMessage->setText(tx(problem));
+        m_lookupMessage->setStyleSheet(QStringLiteral("color: %1;").arg(appThemeNotifier().value().scheme.error.name()));
     }
     m_name->setColorEmpty(m_state.nameMarked());
     m_address->setColorEmpty(m_state.addressMarked());

@@ -6,6 +6,7 @@
 #include <functional>
 
 struct BPartnerFormState;
+class QLabel;
 class QStackedWidget;
 class SearchableDropdown;
 class ShimmerList;
@@ -38,6 +39,8 @@ public:
     SearchableDropdown *taxTypeDropdown() const { return m_taxType; }
     bool groupsShimmering() const;
     bool taxTypesShimmering() const;
+    // Says why a lookup offers no choice (failed, or no identification types).
+    QLabel *lookupMessage() const { return m_lookupMessage; }
 
 private:
     void retranslate();
@@ -54,5 +57,6 @@ private:
     TextfieldTheme *m_dv;
     TextfieldTheme *m_email;
     TextfieldTheme *m_address;
+    QLabel *m_lookupMessage;
     bool m_loading = false;
 };

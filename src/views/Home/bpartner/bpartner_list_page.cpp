@@ -2,12 +2,18 @@
 
 #include "API/base.h"
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
+#include "shared/current_log_message.h"
+#include "shared/toast/toast_message.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/animated_action_button.h"
 #include "shared/widgets/custom_container.h"
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/eliding_label.h"
 #include "shared/widgets/material_icons.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
@@ -23,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
@@ -30,6 +37,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
 
 namespace {
 
@@ -92,9 +100,15 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     bar->setProperty("role", "appBar");
     bar->setFixedHeight(56);
     auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(16, 0, 16, 0);
+    barLayout->setContentsMargins(8, 0, 16, 0);
+    barLayout->setSpacing(8);
+    // The drawer's menu button leads the bar; back (Escape, Alt+Left) goes to the dashboard.
+    m_menuButton = new MenuDrawerButton(this, bar);
+    m_menuButton->setOnAppBar(true);
+    barLayout->addWidget(m_menuButton, 0, Qt::AlignVCenter);
     m_title = new QLabel(bar);
     barLayout->addWidget(m_title, 1);
+    MenuDrawer::markScreen(this, DrawerAction::customers);
     root->addWidget(bar);
 
     auto *content = new QWidget;
@@ -159,6 +173,7 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
@@ -202,6 +217,7 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this,
             [this] { async::spawn(rereadCached(), QStringLiteral("BPartnerListPage")); });
     async::spawn(firstLoad(), QStringLiteral("BPartnerListPage"));
+    focusOnFirstShow(this, m_search->lineEdit());
 }
 
 BPartnerListPage::~BPartnerListPage() = default;
@@ -213,7 +229,14 @@ QCoro::Task<> BPartnerListPage::firstLoad()
     QPointer<BPartnerListPage> self(this);
     m_state.firstLoad = true;
     rebuildBody();
-    const BPartnerPage page = co_await BPartnerRepository::instance().getCustomers(self.data(), 0, QString());
+    BPartnerPage page;
+    try {
+        page = co_await BPartnerRepository::instance().getCustomers(self.data(), 0, QString());
+    } catch (const std::exception &e) {
+        if (self)
+            self->readFailed(QString::fromUtf8(e.what()));
+        co_return;
+    }
     if (!self)
         co_return;
     m_state.records.assign(page.records.begin(), page.records.end());
@@ -229,9 +252,15 @@ QCoro::Task<> BPartnerListPage::loadPage(int page)
     m_state.pageLoading = true;
     m_state.searchText = m_search->text();
     rebuildBody();
-    // A failed read leaves everything as it was; the error goes to the hook.
-    const BPartnerPage answer =
-        co_await BPartnerRepository::instance().getCustomers(self.data(), page, m_state.searchText.trimmed());
+    // A failed read keeps the rows on show, ends the loading and says so.
+    BPartnerPage answer;
+    try {
+        answer = co_await BPartnerRepository::instance().getCustomers(self.data(), page, m_state.searchText.trimmed());
+    } catch (const std::exception &e) {
+        if (self)
+            self->readFailed(QString::fromUtf8(e.what()));
+        co_return;
+    }
     if (!self)
         co_return;
     m_state.records.assign(answer.records.begin(), answer.records.end());
@@ -240,6 +269,16 @@ QCoro::Task<> BPartnerListPage::loadPage(int page)
     m_state.pageLoading = false;
     m_state.firstLoad = false;
     rebuildBody();
+}
+
+void BPartnerListPage::readFailed(const QString &error)
+{
+    m_state.pageLoading = false;
+    m_state.firstLoad = false;
+    CurrentLogMessage::add(QStringLiteral("No se pudo leer la página de clientes: ") + error,
+                           QStringLiteral("BPartnerListPage"), QStringLiteral("ERROR"));
+    rebuildBody();
+    ToastMessage::show(this, tx(QStringLiteral("listLoadFailed")), ToastType::failure);
 }
 
 QCoro::Task<> BPartnerListPage::rereadCached()
@@ -263,7 +302,12 @@ QCoro::Task<> BPartnerListPage::openNewCustomer()
     const auto created = createdResult(result);
     if (!self || !created)
         co_return;
-    m_search->setText(json::text((*created)["bpartner"], "Name"));
+    // The stored record names the customer under "name"; the server's under "Name".
+    const Json &bpartner = (*created)["bpartner"];
+    QString name = json::text(bpartner, "Name");
+    if (name.isEmpty())
+        name = json::text(bpartner, "name");
+    m_search->setText(name);
     co_await loadPage(0);
 }
 
@@ -339,12 +383,10 @@ QWidget *BPartnerListPage::customerCard(const Json &record)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *name = new QLabel(cardFrame);
+    // One line cut to the row's width: the chevron stays in sight.
+    auto *name = new ElidingLabel(json::text(record, "name"), cardFrame);
     name->setObjectName(QStringLiteral("customerName"));
     name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 11pt;"));
-    const QString fullName = json::text(record, "name");
-    name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 600));
-    name->setToolTip(fullName);
     texts->addWidget(name);
     auto *tagLine = new QHBoxLayout;
     tagLine->setSpacing(8);
@@ -431,7 +473,14 @@ void BPartnerListPage::resizeEvent(QResizeEvent *event)
 
 void BPartnerListPage::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)) {
+    // Escape first empties a search field that holds text, then leaves.
+    if (event->key() == Qt::Key_Escape && m_search->lineEdit()->hasFocus() && !m_search->text().isEmpty()) {
+        m_search->setText(QString());
+        async::spawn(loadPage(0), QStringLiteral("BPartnerListPage"));
+        return;
+    }
+    if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
         goBack();
         return;
     }

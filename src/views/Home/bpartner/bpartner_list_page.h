@@ -10,6 +10,7 @@
 
 class AnimatedActionButton;
 class CustomPagination;
+class MenuDrawerButton;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -31,6 +32,8 @@ public:
     QWidget *syncCard() const { return m_syncCard; }
     QWidget *list() const { return m_list; }
     QLabel *emptyLabel() const { return m_empty; }
+    MenuDrawerButton *menuButton() const { return m_menuButton; }
+    QToolButton *addButton() const { return m_add; }
     bool showsShimmer() const;
 
     QCoro::Task<> loadPage(int page = 0);
@@ -46,6 +49,7 @@ protected:
 private:
     QCoro::Task<> firstLoad();
     QCoro::Task<> rereadCached();
+    void readFailed(const QString &error);
     void rebuildBody();
     void rebuildSync();
     void retranslate();
@@ -70,4 +74,5 @@ private:
     QLabel *m_empty;
     QToolButton *m_add;
     QLabel *m_title;
+    MenuDrawerButton *m_menuButton;
 };

@@ -5,10 +5,13 @@
 #include "shared/cache/cache_timeout_error.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/cache/stored_value_json.h"
+#include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_service.h"
 #include "views/Home/product/product_repository.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -273,7 +276,10 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
             continue;
         matches.push_back({textOf(record.value("name", Json())).toLower(), key.text()});
     }
-    std::sort(matches.begin(), matches.end(), [](const Match &a, const Match &b) { return a.sortName < b.sortName; });
+    // In the reader's order: "Ábrego" among the A's, "ñ" after "n".
+    const QCollator collator{QLocale(Localization::instance().language())};
+    std::stable_sort(matches.begin(), matches.end(),
+                     [&collator](const Match &a, const Match &b) { return collator.compare(a.sortName, b.sortName) < 0; });
     QList<BPartnerRecord> result;
     result.reserve(qsizetype(matches.size()));
     for (const Match &m : matches) {

@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
+#include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/product/product_form_service.h"
@@ -14,32 +15,41 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CreateCategoryDialog::CreateCategoryDialog(QWidget *parent, const QString &title, const QString &initialName,
-                                           YesNoQuestion confirmation, QuestionHandler ask)
-    : QDialog(parent ? parent->window() : nullptr), m_confirmation(std::move(confirmation)), m_ask(std::move(ask))
+CreateCategoryDialog *CreateCategoryDialog::open(QWidget *screen, const QString &title, const QString &initialName,
+                                                 YesNoQuestion confirmation, QuestionHandler ask)
 {
+    auto *dialog = new CreateCategoryDialog(screen, title, initialName, std::move(confirmation), std::move(ask));
+    auto *overlay = new ModalOverlay(screen, dialog, 420);
+    overlay->setObjectName(QStringLiteral("createCategoryDialog"));
+    overlay->setEscapeAction([dialog] {
+        if (!dialog->isWorking())
+            dialog->dismiss();
+    });
+    overlay->open();
+    dialog->nameField()->editor()->setFocus(Qt::OtherFocusReason);
+    return dialog;
+}
+
+CreateCategoryDialog::CreateCategoryDialog(QWidget *screen, const QString &title, const QString &initialName,
+                                           YesNoQuestion confirmation, QuestionHandler ask)
+    : m_screen(screen), m_confirmation(std::move(confirmation)), m_ask(std::move(ask))
+{
+    setObjectName(QStringLiteral("createCategoryContent"));
     const WidgetTheme &theme = WidgetTheme::current();
-    setWindowTitle(title);
-    setModal(true);
-    setFixedWidth(400);
-    setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
-                      .arg(theme.card.name(), theme.onSurface.name()));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     auto *heading = new QLabel(title, this);
-    QFont bold = heading->font();
+    heading->setProperty("role", "title");
+    QFont bold = theme.titleLarge;
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
     heading->setFont(bold);
     column->addWidget(heading);
 
     TextfieldOptions options;
+    options.maxLines = 1;
     options.onChanged = [this](const QString &) { refresh(); };
-    options.onSubmitted = [this](const QString &) {
-        if (m_save->isEnabled())
-            async::spawn(trySave(), QStringLiteral("CreateCategoryDialog"));
-    };
+    // Enter reaches the card, which presses Save (the default button).
     m_name = new TextfieldTheme(tx("name") + QStringLiteral("*"), options, this);
     m_name->setText(initialName);
     column->addWidget(m_name);
@@ -54,16 +64,36 @@ CreateCategoryDialog::CreateCategoryDialog(QWidget *parent, const QString &title
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_cancel = new QPushButton(tx("cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("categoryCancel"));
     m_cancel->setProperty("flat", true);
     m_save = new QPushButton(tx("save"), this);
+    m_save->setObjectName(QStringLiteral("categorySave"));
     m_save->setDefault(true);
+    for (QPushButton *b : {m_cancel, m_save}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(36);
+    }
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &CreateCategoryDialog::dismiss);
     connect(m_save, &QPushButton::clicked, this,
             [this] { async::spawn(trySave(), QStringLiteral("CreateCategoryDialog")); });
     refresh();
+}
+
+ModalOverlay *CreateCategoryDialog::overlay() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *o = qobject_cast<ModalOverlay *>(w))
+            return o;
+    return nullptr;
+}
+
+void CreateCategoryDialog::dismiss()
+{
+    if (ModalOverlay *o = overlay())
+        o->dismiss();
 }
 
 void CreateCategoryDialog::refresh()
@@ -81,21 +111,21 @@ QCoro::Task<> CreateCategoryDialog::trySave()
     if (m_working || m_name->text().trimmed().isEmpty())
         co_return;
     QPointer<CreateCategoryDialog> self(this);
-    const bool yes = co_await m_ask(this, m_confirmation);
+    const bool yes = co_await m_ask(m_screen ? m_screen.data() : this, m_confirmation);
     if (!self || !yes)
         co_return;
     const QString typed = m_name->text();
     m_working = true;
     refresh();
-    const ActionResult result = co_await postProductCategory(ScreenContext(parentWidget()), typed);
+    const ActionResult result = co_await postProductCategory(ScreenContext(m_screen.data()), typed);
     if (!self)
         co_return;
     m_working = false;
     if (json::boolean(result, "success")) {
+        QWidget *toastHost = m_screen ? m_screen.data() : window();
         emit created(result.value("category", Json::object()), typed);
-        accept();
-        ToastMessage::show(parentWidget() ? parentWidget() : this, QStringLiteral("Categoría creada con éxito"),
-                           ToastType::success);
+        dismiss();
+        ToastMessage::show(toastHost, QStringLiteral("Categoría creada con éxito"), ToastType::success);
         co_return;
     }
     refresh();

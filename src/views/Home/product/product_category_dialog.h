@@ -1,39 +1,48 @@
 #pragma once
 // The dialog that creates a product category: one name field, Cancel and
-// Save; Save asks for confirmation, then creates the category on the server.
-// A tap outside does not close it.
+// Save, on a card over the dimmed window; Save asks for confirmation, then
+// creates the category on the server. A tap outside does not close it.
 #include "platform/json.h"
 #include "views/Home/product/product_screen_parts.h"
 
-#include <QDialog>
+#include <QPointer>
+#include <QWidget>
 
+class ModalOverlay;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class TextfieldTheme;
 
-class CreateCategoryDialog : public QDialog
+class CreateCategoryDialog : public QWidget
 {
     Q_OBJECT
 public:
-    CreateCategoryDialog(QWidget *parent, const QString &title, const QString &initialName,
-                         YesNoQuestion confirmation, QuestionHandler ask = askYesNo);
+    // Opens the dialog over `screen`'s window; it closes with the screen.
+    static CreateCategoryDialog *open(QWidget *screen, const QString &title, const QString &initialName,
+                                      YesNoQuestion confirmation, QuestionHandler ask = askYesNo);
 
     TextfieldTheme *nameField() const { return m_name; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     bool isWorking() const { return m_working; }
+    ModalOverlay *overlay() const;
 
     // Save as the button runs it.
     QCoro::Task<> trySave();
+    // Closes the card (Cancel, Escape, or after the category was created).
+    void dismiss();
 
 signals:
     // The server's record and the name as typed; the dialog then closes.
     void created(const Json &category, const QString &typedName);
 
 private:
+    CreateCategoryDialog(QWidget *screen, const QString &title, const QString &initialName,
+                         YesNoQuestion confirmation, QuestionHandler ask);
     void refresh();
 
+    QPointer<QWidget> m_screen;
     YesNoQuestion m_confirmation;
     QuestionHandler m_ask;
     TextfieldTheme *m_name;

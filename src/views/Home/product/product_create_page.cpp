@@ -2,6 +2,7 @@
 
 #include "API/base.h"
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
@@ -141,6 +142,7 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
     retranslate();
     refresh();
     async::spawn(m_state.loadChoices(ScreenContext(this)), QStringLiteral("ProductNewPage"));
+    focusOnFirstShow(this, m_sku->editor());
 }
 
 void ProductNewPage::retranslate()
@@ -183,7 +185,9 @@ QCoro::Task<> ProductNewPage::save()
     if (m_state.isSaving() || !m_state.isValid())
         co_return;
     QPointer<ProductNewPage> self(this);
-    const bool yes = co_await m_ask(this, {tx("newProduct"), tx("confirmCreateProduct"), tx("cancel"), tx("save")});
+    // Named, not a temporary inside co_await: the compiler would destroy it twice.
+    const YesNoQuestion question{tx("newProduct"), tx("confirmCreateProduct"), tx("cancel"), tx("save")};
+    const bool yes = co_await m_ask(this, question);
     if (!self || !yes)
         co_return;
     m_state.setSaving(true);
@@ -206,13 +210,11 @@ QCoro::Task<> ProductNewPage::save()
 QCoro::Task<> ProductNewPage::createCategory(QString typed)
 {
     QPointer<ProductNewPage> self(this);
-    auto *dialog = new CreateCategoryDialog(
+    auto *dialog = CreateCategoryDialog::open(
         this, tx("newCategory"), typed,
         {QStringLiteral("Crear Categoría"), tx("confirmCreateCategory"), tx("no"), tx("yes"), true}, m_ask);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &CreateCategoryDialog::created, this,
             [this](const Json &category, const QString &name) { m_state.addCreatedCategory(category, name); });
-    dialog->open();
     co_return;
 }
 

@@ -2,6 +2,7 @@
 
 #include "API/base.h"
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
@@ -134,6 +135,7 @@ ProductDetailPage::ProductDetailPage(Json record, QWidget *parent) : QWidget(par
     retranslate();
     refresh();
     async::spawn(m_state.loadChoices(ScreenContext(this)), QStringLiteral("ProductDetailPage"));
+    focusOnFirstShow(this, m_sku->editor());
 }
 
 bool ProductDetailPage::saveShown() const
@@ -181,8 +183,9 @@ QCoro::Task<> ProductDetailPage::save()
     if (m_state.isSaving() || !m_state.isValid())
         co_return;
     QPointer<ProductDetailPage> self(this);
-    const bool yes = co_await m_ask(
-        this, {tx("updateProduct"), tx("confirmUpdateProduct"), tx("cancel"), tx("updateProduct"), false});
+    // Named, not a temporary inside co_await: the compiler would destroy it twice.
+    const YesNoQuestion question{tx("updateProduct"), tx("confirmUpdateProduct"), tx("cancel"), tx("updateProduct"), false};
+    const bool yes = co_await m_ask(this, question);
     if (!self || !yes)
         co_return;
     m_state.setSaving(true);

@@ -3,8 +3,11 @@
 #include "API/base.h"
 #include "API/pos.h"
 #include "platform/async.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/animated_action_button.h"
 #include "shared/widgets/category_filter_sheet.h"
@@ -99,6 +102,9 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QF
     title->setFont(bold);
     title->setWordWrap(true);
     title->setMaximumHeight(QFontMetrics(bold).lineSpacing() * 2 + 2);
+    // A long name wraps within the row instead of widening it.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setMinimumWidth(1);
     title->setText(name);
     title->setToolTip(name);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
@@ -188,6 +194,8 @@ ProductListPage::ProductListPage(ProductListSource source, QWidget *parent)
     setObjectName(QStringLiteral("screen"));
     build();
     connect(&m_state, &ProductListState::changed, this, &ProductListPage::refresh);
+    connect(&m_state, &ProductListState::loadFailed, this,
+            [this] { ToastMessage::show(this, tx("listLoadFailed"), ToastType::failure); });
     connectProductSync(this, [this] { refreshSync(); });
     followThemeAndLanguage(this, [this] {
         retranslate();
@@ -198,6 +206,7 @@ ProductListPage::ProductListPage(ProductListSource source, QWidget *parent)
     refresh();
     async::spawn(m_state.loadCategories(), QStringLiteral("ProductListPage"));
     async::spawn(m_state.firstLoad(), QStringLiteral("ProductListPage"));
+    focusOnFirstShow(this, m_search->editor());
 }
 
 ProductListPage::~ProductListPage()
@@ -212,7 +221,11 @@ void ProductListPage::build()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     m_bar = new ProductAppBar(this);
-    m_bar->setLeading(productIcon(ProductIcon::Back, Qt::white), QString(), [this] { goBack(); });
+    // The drawer's menu button leads the bar; back (Escape, Alt+Left) goes to the dashboard.
+    m_menuButton = new MenuDrawerButton(this);
+    m_menuButton->setOnAppBar(true);
+    m_bar->setLeadingWidget(m_menuButton);
+    MenuDrawer::markScreen(this, DrawerAction::products);
     root->addWidget(m_bar);
 
     auto *content = new QWidget;
@@ -297,6 +310,7 @@ void ProductListPage::build()
     m_listScroll = new QScrollArea(m_body);
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setWidgetResizable(true);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cardHolder = new QWidget(m_listScroll);
     m_cardColumn = new QVBoxLayout(cardHolder);
     m_cardColumn->setContentsMargins(0, 0, 4, 72);
@@ -378,7 +392,6 @@ void ProductListPage::build()
 void ProductListPage::retranslate()
 {
     m_bar->setTitle(tx("products"));
-    m_bar->leadingButton()->setToolTip(tx("placeholderDashboard"));
     m_search->setLabel(tx("searchProducts"));
     m_syncButton->setToolTip(tx("syncProducts"));
     m_syncButton->setAccessibleName(tx("syncProducts"));
@@ -552,14 +565,12 @@ QCoro::Task<> ProductListPage::openProduct(Json record)
 QCoro::Task<> ProductListPage::createCategory()
 {
     QPointer<ProductListPage> self(this);
-    auto *dialog = new CreateCategoryDialog(
+    auto *dialog = CreateCategoryDialog::open(
         this, QStringLiteral("Nueva Categoría"), QString(),
         {tx("newCategory"), tx("confirmCreateCategory"), tx("no"), tx("yes"), true}, m_ask);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &CreateCategoryDialog::created, this, [this] {
         async::spawn(m_state.loadCategories(), QStringLiteral("ProductListPage"));
     });
-    dialog->open();
     co_return;
 }
 
@@ -595,6 +606,11 @@ void ProductListPage::placeDial()
     turn.rotate(45.0 * m_dialProgress);
     const QPixmap plus = productIcon(ProductIcon::Plus, WidgetTheme::current().onPrimary, 28).pixmap(28, 28);
     m_dialMain->setIcon(QIcon(plus.transformed(turn, Qt::SmoothTransformation)));
+    // Sized once styled: a hidden button measured unstyled clips its label.
+    for (QPushButton *b : {m_createCategory, m_createProduct}) {
+        b->ensurePolished();
+        b->setMinimumWidth(b->sizeHint().width());
+    }
     m_dialActions->adjustSize();
     const QSize size = m_dialActions->sizeHint();
     const int slide = int(0.4 * size.height() * (1.0 - m_dialProgress));
@@ -634,7 +650,14 @@ void ProductListPage::keyPressEvent(QKeyEvent *event)
         toggleDial();
         return;
     }
-    if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+    // Escape first empties a search field that holds text, then leaves.
+    if (event->key() == Qt::Key_Escape && m_search->editor()->hasFocus() && !m_search->text().isEmpty()) {
+        m_search->setText(QString());
+        search();
+        return;
+    }
+    if (event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape
+        || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
         goBack();
         return;
     }

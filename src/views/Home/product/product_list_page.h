@@ -10,6 +10,7 @@
 
 class AnimatedActionButton;
 class CustomPagination;
+class MenuDrawerButton;
 class ProductAppBar;
 class QLabel;
 class QProgressBar;
@@ -66,7 +67,10 @@ public:
     bool dividerShown() const;
     bool shimmerShown() const;
     QPushButton *dialButton() const { return m_dialMain; }
+    MenuDrawerButton *menuButton() const { return m_menuButton; }
     QWidget *dialActions() const { return m_dialActions; }
+    QPushButton *createCategoryButton() const { return m_createCategory; }
+    QPushButton *createProductButton() const { return m_createProduct; }
 
     void search();
     QCoro::Task<> openCategorySheet();
@@ -94,6 +98,7 @@ private:
     ProductListState m_state;
     QuestionHandler m_ask = askYesNo;
     ProductAppBar *m_bar = nullptr;
+    MenuDrawerButton *m_menuButton = nullptr;
     TextfieldTheme *m_search = nullptr;
     AnimatedActionButton *m_searchButton = nullptr;
     AnimatedActionButton *m_syncButton = nullptr;

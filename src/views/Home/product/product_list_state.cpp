@@ -1,8 +1,10 @@
 #include "views/Home/product/product_list_state.h"
 
 #include "platform/async.h"
+#include "shared/current_log_message.h"
 
 #include <QPointer>
+#include <exception>
 
 ProductListState::ProductListState(ProductListSource source, QObject *parent)
     : QObject(parent), m_source(std::move(source))
@@ -22,7 +24,14 @@ QCoro::Task<> ProductListState::loadPage(int page)
     m_pageLoading = true;
     emit changed();
     const ProductListRequest request = requestFor(page);
-    ProductListPageData data = co_await m_source.fetchPage(request);
+    ProductListPageData data;
+    try {
+        data = co_await m_source.fetchPage(request);
+    } catch (const std::exception &e) {
+        if (self)
+            failed(QString::fromUtf8(e.what()));
+        co_return;
+    }
     if (!self)
         co_return;
     m_records = std::move(data.records);
@@ -33,12 +42,30 @@ QCoro::Task<> ProductListState::loadPage(int page)
     emit changed();
 }
 
+void ProductListState::failed(const QString &error)
+{
+    // The list on show stays; the loading marks end so the user can retry.
+    m_pageLoading = false;
+    m_firstLoading = false;
+    CurrentLogMessage::add(QStringLiteral("No se pudo leer la página de productos: ") + error,
+                           QStringLiteral("ProductListPage"), QStringLiteral("ERROR"));
+    emit changed();
+    emit loadFailed();
+}
+
 QCoro::Task<> ProductListState::firstLoad()
 {
     QPointer<ProductListState> self(this);
     m_firstLoading = true;
     emit changed();
-    ProductListPageData data = co_await m_source.fetchPage(ProductListRequest{{}, 0, true, {}});
+    ProductListPageData data;
+    try {
+        data = co_await m_source.fetchPage(ProductListRequest{{}, 0, true, {}});
+    } catch (const std::exception &e) {
+        if (self)
+            failed(QString::fromUtf8(e.what()));
+        co_return;
+    }
     if (!self)
         co_return;
     m_records = std::move(data.records);

@@ -44,7 +44,8 @@ public:
     explicit ProductListState(ProductListSource source, QObject *parent = nullptr);
 
     // Reads the page with the search text and chosen categories as they are
-    // now; a failure leaves everything as it was and is raised.
+    // now; a failure keeps the records on show, ends the loading marks, is
+    // logged and reported through loadFailed.
     QCoro::Task<> loadPage(int page = 0);
     QCoro::Task<> firstLoad();
     QCoro::Task<> loadCategories();
@@ -76,9 +77,12 @@ public:
 
 signals:
     void changed();
+    // A page read failed (the screen tells the user).
+    void loadFailed();
 
 private:
     ProductListRequest requestFor(int page) const;
+    void failed(const QString &error);
 
     ProductListSource m_source;
     std::vector<Json> m_records;

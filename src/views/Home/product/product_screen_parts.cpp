@@ -4,12 +4,10 @@
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/product/product_icons.h"
 
-#include <QCoro/QCoroSignal>
-#include <QDialog>
+#include "shared/widgets/question_dialog.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,50 +46,20 @@ void ProductAppBar::setLeading(const QIcon &icon, const QString &tooltip, std::f
     m_action = std::move(action);
 }
 
+void ProductAppBar::setLeadingWidget(QWidget *widget)
+{
+    m_leading->hide();
+    widget->setParent(this);
+    if (auto *row = qobject_cast<QHBoxLayout *>(layout()))
+        row->insertWidget(0, widget, 0, Qt::AlignVCenter);
+}
+
 QCoro::Task<bool> askYesNo(QWidget *parent, YesNoQuestion question)
 {
-    const WidgetTheme &theme = WidgetTheme::current();
-    QPointer<QDialog> dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(question.title);
-    dialog->setModal(true);
-    dialog->setMinimumWidth(360);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
-                              .arg(theme.card.name(), theme.onSurface.name()));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    if (question.helpIcon) {
-        auto *icon = new QLabel(dialog);
-        icon->setPixmap(productIcon(ProductIcon::Help, theme.primary, 40).pixmap(40, 40));
-        icon->setAlignment(Qt::AlignCenter);
-        column->addWidget(icon);
-    }
-    auto *title = new QLabel(question.title, dialog);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title->setFont(bold);
-    title->setAlignment(question.helpIcon ? Qt::AlignCenter : Qt::AlignLeft);
-    column->addWidget(title);
-    auto *text = new QLabel(question.text, dialog);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *no = new QPushButton(question.noText, dialog);
-    auto *yes = new QPushButton(question.yesText, dialog);
-    no->setProperty("flat", true);
-    yes->setDefault(true);
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
-    column->addLayout(buttons);
-    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
-    yes->setFocus();
-    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return answer == QDialog::Accepted;
+    QIcon icon;
+    if (question.helpIcon)
+        icon = productIcon(ProductIcon::Help, WidgetTheme::current().primary, 40);
+    return askQuestion(parent, Question{question.title, question.text, question.noText, question.yesText, icon});
 }
 
 void closeScreen(QWidget *screen, const QVariant &result)

@@ -20,6 +20,8 @@ public:
     void setTitle(const QString &title);
     // Shows the leading button with `icon`; pressing it runs `action`.
     void setLeading(const QIcon &icon, const QString &tooltip, std::function<void()> action);
+    // Puts `widget` (such as the menu button) in the leading place instead.
+    void setLeadingWidget(QWidget *widget);
     QToolButton *leadingButton() const { return m_leading; }
     QLabel *titleLabel() const { return m_title; }
 

@@ -1,12 +1,14 @@
-#include "views/Auth/modal_overlay.h"
+#include "shared/widgets/modal_overlay.h"
 
 #include "shared/widgets/widget_theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +53,9 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *content, int cardWidth)
 
     if (parentWidget())
         parentWidget()->installEventFilter(this);
+    // A dialog of a screen must not outlive it over the next screen.
+    if (context && context != parentWidget())
+        connect(context, &QObject::destroyed, this, &ModalOverlay::dismiss);
     followTheme(this);
     followTheme(m_card);
 }
@@ -69,6 +74,14 @@ QList<ModalOverlay *> ModalOverlay::openOn(QWidget *window)
 void ModalOverlay::open()
 {
     m_previousFocus = QApplication::focusWidget();
+    // The control that was clicked to open the dialog would keep its hover
+    // shade under the backdrop until the mouse moved over it again.
+    if (parentWidget())
+        for (QWidget *w : parentWidget()->findChildren<QWidget *>())
+            if (w->testAttribute(Qt::WA_UnderMouse) && !isAncestorOf(w)) {
+                w->setAttribute(Qt::WA_UnderMouse, false);
+                w->update();
+            }
     fitToWindow();
     show();
     raise();
@@ -114,8 +127,14 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         fitToWindow();
-    if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible())
-        raise();
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible()) {
+        // Open dialogs stay above what the window gains, in their order, and
+        // the toasts stay readable above them.
+        for (ModalOverlay *o : openOn(parentWidget()))
+            o->raise();
+        if (auto *toasts = parentWidget()->findChild<QWidget *>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly))
+            toasts->raise();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -137,6 +156,21 @@ bool ModalOverlay::focusNextPrevChild(bool next)
 
 void ModalOverlay::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Keys that no field took: the focused button, else the default one.
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (focused && m_card->isAncestorOf(focused) && focused->isEnabled() && focused->isVisible()) {
+            focused->click();
+        } else {
+            for (QPushButton *b : m_card->findChildren<QPushButton *>())
+                if (b->isDefault() && b->isEnabled() && b->isVisibleTo(this)) {
+                    b->click();
+                    break;
+                }
+        }
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
         if (m_onEscape)
             m_onEscape();

@@ -1,0 +1,21 @@
+#include "shared/localization/text_tables.h"
+
+// Texts that tell the user why something did not happen: a server address
+// that is no URL, a list or a form choice that could not be loaded.
+namespace {
+const TextEntry es[] = {
+    {"invalidServerUrl", "La dirección del servidor no es una URL válida (ej.: https://erp.ejemplo.com)."},
+    {"listLoadFailed", "No se pudo cargar la lista. Revise la conexión e intente de nuevo."},
+    {"customerLookupFailed",
+     "No se pudieron cargar los grupos o los tipos de identificación. Revise la conexión y vuelva a abrir el formulario."},
+    {"noTaxIdTypes", "El servidor no tiene tipos de identificación: no se puede guardar el cliente."},
+};
+const TextEntry en[] = {
+    {"invalidServerUrl", "The server address is not a valid URL (e.g. https://erp.example.com)."},
+    {"listLoadFailed", "The list could not be loaded. Check the connection and try again."},
+    {"customerLookupFailed", "The customer groups or ID types could not be loaded. Check the connection and open the form again."},
+    {"noTaxIdTypes", "The server has no ID types: the customer cannot be saved."},
+};
+} // namespace
+
+QUENFOLD_TEXT_SLICE(feedback)
