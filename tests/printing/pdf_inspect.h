@@ -29,6 +29,13 @@ inline QString text(const QByteArray &pdf)
 {
     return QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-"), QStringLiteral("-")}, pdf));
 }
+// The text with its physical layout kept: a label and the value at the
+// right edge of its row come out on one line.
+inline QString layoutText(const QByteArray &pdf)
+{
+    return QString::fromUtf8(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-"), QStringLiteral("-")}, pdf));
+}
 // The text of one page (1-based).
 inline QString pageText(const QByteArray &pdf, int page)
 {

@@ -44,7 +44,9 @@ QStringList pdfFiles(const QString &dir)
 class TestCupsPrinting : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    // Under /tmp itself: the scheduler's filters run as the lp user and must
+    // reach the spool and temporary folders (the test's own TMPDIR is private).
+    QTemporaryDir m_dir{QStringLiteral("/tmp/quenfold-print-XXXXXX")};
     QString m_ownScheduler; // the folder of a scheduler this test started
     QString m_pdfQueue;
     QString m_rejectingQueue;

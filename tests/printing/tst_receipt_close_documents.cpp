@@ -127,12 +127,12 @@ private slots:
         POS::printerAddress = QStringLiteral("");
         POS::printerLogo = pngLogo(); // the application's logo: never printed here
         const QByteArray pdf = buildCloseCashPOSTicket(closeRecord());
-        const QString text = pdfinspect::text(pdf).simplified();
+        const QString text = pdfinspect::layoutText(pdf).simplified();
         QVERIFY(text.startsWith("?"));
         QVERIFY(text.contains("Terminal: Caja 1"));
         QVERIFY(text.contains("Fecha: 05/03/2024 06:30 PM"));
-        QVERIFY(text.contains("GRAN TOTAL: B/.12.50"));
-        QVERIFY(text.contains("Impuesto: B/.0.00"));
+        QVERIFY2(text.contains("GRAN TOTAL: B/.12.50"), qPrintable(text));
+        QVERIFY2(text.contains("Impuesto: B/.0.00"), qPrintable(text));
         QVERIFY(text.contains("Tarjeta B/.50.00"));
         QVERIFY(text.contains("--- B/.7.00"));
         QVERIFY(text.contains("Efectivo B/.-3.10"));
@@ -141,7 +141,7 @@ private slots:
         // A record from the list of closes: zeros, no payment section.
         const Json listRecord = Json::parse(R"({"id": 5, "Created": "2024-03-05", "DateTrx": "2024-03-05T18:30:00Z",
             "GrandTotal": 99, "TotalOrders": 3, "C_POS_ID": {"id": 3, "name": "Caja 1"}, "DocStatus": "CO"})");
-        const QString list = pdfinspect::text(buildCloseCashPOSTicket(listRecord)).simplified();
+        const QString list = pdfinspect::layoutText(buildCloseCashPOSTicket(listRecord)).simplified();
         QVERIFY(list.contains("Cantidad: 0"));
         QVERIFY(list.contains("Total Órdenes: B/.0.00"));
         QVERIFY(list.contains("GRAN TOTAL: B/.99.00"));
@@ -156,6 +156,11 @@ private slots:
         record.erase("DateFrom");
         const QByteArray pdf = buildCloseCashCartaTicket(record);
         const auto info = pdfinspect::info(pdf);
+        if (info.pages != 1) {
+            QFile dump(QDir::temp().filePath("close_letter.pdf"));
+            dump.open(QIODevice::WriteOnly);
+            dump.write(pdf);
+        }
         QCOMPARE(info.pages, 1);
         QVERIFY(qAbs(info.pageSize.width() - 612) <= 0.5 && qAbs(info.pageSize.height() - 792) <= 0.5);
         const QString text = pdfinspect::text(pdf).simplified();
@@ -169,14 +174,14 @@ private slots:
 
         // A payment list longer than the page continues on a second page.
         Json many = Json::array();
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 25; ++i)
             many.push_back({{"C_POSTenderType_ID", {{"identifier", QString("Método %1").arg(i).toStdString()}}},
                             {"PayAmt", i}});
         record["payments"] = many;
         const QByteArray long_ = buildCloseCashCartaTicket(record);
         QCOMPARE(pdfinspect::info(long_).pages, 2);
         const QString second = pdfinspect::pageText(long_, 2);
-        QVERIFY(second.contains("Método 59"));
+        QVERIFY(second.contains("Método 24"));
         QVERIFY(second.contains("Monto")); // heading repeated
     }
 

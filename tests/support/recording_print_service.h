@@ -24,12 +24,14 @@ public:
     QCoro::Task<PrintOutcome> printPdf(QByteArray pdf, QString printerName, QString jobTitle) override
     {
         jobs.append({pdf, printerName, jobTitle, false});
-        co_return printSucceeds ? PrintOutcome::done() : PrintOutcome::notPrinted(QStringLiteral("refused"));
+        PrintOutcome outcome{printSucceeds, printSucceeds ? QString() : QStringLiteral("refused")};
+        co_return outcome;
     }
     QCoro::Task<PrintOutcome> printPdfWithDialog(QByteArray pdf, QString jobTitle) override
     {
         jobs.append({pdf, {}, jobTitle, true});
-        co_return printSucceeds ? PrintOutcome::done() : PrintOutcome::notPrinted(QStringLiteral("refused"));
+        PrintOutcome outcome{printSucceeds, printSucceeds ? QString() : QStringLiteral("refused")};
+        co_return outcome;
     }
 };
 

@@ -27,7 +27,7 @@ Json sampleOrder()
     const double quantities[] = {2, 1, 1.5, 1};
     for (int i = 0; i < 4; ++i)
         lines.push_back({{"M_Product_ID", {{"id", 1001 + i}, {"identifier", names[i]}}},
-                         {"QtyOrdered", quantities[i]},
+                         {"QtyOrdered", i == 2 ? Json(quantities[i]) : Json(qint64(quantities[i]))},
                          {"PriceActual", prices[i]},
                          {"LineNetAmt", prices[i] * quantities[i]},
                          {"Discount", i == 1 ? 10 : 0},

@@ -96,8 +96,10 @@ public:
         layout.setTextOption(option);
         layout.beginLayout();
         double widest = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(1e6); // a line is laid out only once it has a width
             widest = std::max(widest, line.naturalTextWidth());
+        }
         layout.endLayout();
         return std::ceil(widest * 100) / 100 + 0.01;
     }

@@ -205,24 +205,45 @@ std::optional<QString> rollMediaFor(const QSizeF &pagePoints)
 
 QCoro::Task<QList<PrinterInfo>> CupsPrintService::listPrinters()
 {
-    auto printers = co_await offThread<QList<PrinterInfo>>(readPrinters, seconds(10) + workerGrace);
-    co_return printers.value_or(QList<PrinterInfo>{});
+    // Named, not a temporary of the co_await expression (g++ 12 destroys
+    // such temporaries twice).
+    std::function<QList<PrinterInfo>()> work = readPrinters;
+    auto printers = co_await offThread<QList<PrinterInfo>>(std::move(work), seconds(10) + workerGrace);
+    QList<PrinterInfo> listed;
+    if (printers)
+        listed = std::move(*printers);
+    co_return listed;
 }
 
 QCoro::Task<PrintOutcome> CupsPrintService::printPdf(QByteArray pdf, QString printerName, QString jobTitle)
 {
-    if (pdf.isEmpty())
-        co_return PrintOutcome::notPrinted(QStringLiteral("Nothing to print"));
-    if (printerName.trimmed().isEmpty())
-        co_return PrintOutcome::notPrinted(QStringLiteral("No printer chosen"));
+    // Results go through named locals: g++ 12 can destroy a temporary of a
+    // co_return expression twice.
+    PrintOutcome refused;
+    if (pdf.isEmpty()) {
+        refused.message = QStringLiteral("Nothing to print");
+        co_return refused;
+    }
+    if (printerName.trimmed().isEmpty()) {
+        refused.message = QStringLiteral("No printer chosen");
+        co_return refused;
+    }
     const milliseconds bound = printJobTimeout();
-    auto outcome = co_await offThread<PrintOutcome>(
-        [pdf, printerName, jobTitle, bound] { return runJob(pdf, printerName, jobTitle, bound); },
-        bound + workerGrace);
-    co_return outcome.value_or(PrintOutcome::notPrinted(QStringLiteral("The print scheduler did not answer")));
+    std::function<PrintOutcome()> work = [pdf, printerName, jobTitle, bound] {
+        return runJob(pdf, printerName, jobTitle, bound);
+    };
+    auto outcome = co_await offThread<PrintOutcome>(std::move(work), bound + workerGrace);
+    PrintOutcome result;
+    if (outcome)
+        result = std::move(*outcome);
+    else
+        result.message = QStringLiteral("The print scheduler did not answer");
+    co_return result;
 }
 
 QCoro::Task<PrintOutcome> CupsPrintService::printPdfWithDialog(QByteArray, QString)
 {
-    co_return PrintOutcome::notPrinted(QStringLiteral("No print dialog without a screen"));
+    PrintOutcome result;
+    result.message = QStringLiteral("No print dialog without a screen");
+    co_return result;
 }

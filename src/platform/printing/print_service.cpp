@@ -37,8 +37,14 @@ std::optional<PrinterInfo> choosePrinter(const QList<PrinterInfo> &printers)
 
 QCoro::Task<PrintOutcome> printOnDefaultPrinter(PrintService &service, QByteArray pdf, QString jobTitle)
 {
-    const auto printer = choosePrinter(co_await service.listPrinters());
-    if (!printer)
-        co_return PrintOutcome::notPrinted(QStringLiteral("No hay impresoras disponibles"));
-    co_return co_await service.printPdf(std::move(pdf), printer->name, std::move(jobTitle));
+    const QList<PrinterInfo> printers = co_await service.listPrinters();
+    const auto printer = choosePrinter(printers);
+    PrintOutcome outcome;
+    if (!printer) {
+        outcome.message = QStringLiteral("No hay impresoras disponibles");
+        co_return outcome;
+    }
+    const QString name = printer->name;
+    outcome = co_await service.printPdf(std::move(pdf), name, std::move(jobTitle));
+    co_return outcome;
 }

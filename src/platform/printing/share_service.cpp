@@ -15,9 +15,11 @@ class FolderShareService final : public ShareService
 public:
     QCoro::Task<ShareOutcome> shareFile(QByteArray bytes, QString fileName) override
     {
-        const QString folder = shareFolder().value_or(
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        co_return writeShareFile(folder, fileName, bytes);
+        const std::optional<QString> chosen = shareFolder();
+        const QString folder =
+            chosen ? *chosen : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const ShareOutcome outcome = writeShareFile(folder, fileName, bytes);
+        co_return outcome;
     }
 };
 

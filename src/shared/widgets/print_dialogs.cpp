@@ -20,22 +20,28 @@ DesktopPrintService::DesktopPrintService(std::unique_ptr<PrintService> jobs)
 
 QCoro::Task<QList<PrinterInfo>> DesktopPrintService::listPrinters()
 {
-    co_return co_await m_jobs->listPrinters();
+    const QList<PrinterInfo> printers = co_await m_jobs->listPrinters();
+    co_return printers;
 }
 
 QCoro::Task<PrintOutcome> DesktopPrintService::printPdf(QByteArray pdf, QString printerName, QString jobTitle)
 {
-    co_return co_await m_jobs->printPdf(std::move(pdf), std::move(printerName), std::move(jobTitle));
+    const PrintOutcome outcome = co_await m_jobs->printPdf(std::move(pdf), std::move(printerName), std::move(jobTitle));
+    co_return outcome;
 }
 
 QCoro::Task<PrintOutcome> DesktopPrintService::printPdfWithDialog(QByteArray pdf, QString jobTitle)
 {
+    // Results go through named locals (g++ 12 and co_return temporaries).
+    PrintOutcome outcome;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        co_return PrintOutcome::notPrinted(QStringLiteral("The document cannot be read"));
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1) {
+        outcome.message = QStringLiteral("The document cannot be read");
+        co_return outcome;
+    }
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobTitle);
@@ -44,13 +50,15 @@ QCoro::Task<PrintOutcome> DesktopPrintService::printPdfWithDialog(QByteArray pdf
     dialog.setWindowTitle(jobTitle);
     dialog.setMinMax(1, document.pageCount());
     if (dialog.exec() != QDialog::Accepted)
-        co_return PrintOutcome::notPrinted({});
+        co_return outcome;
 
     const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int last = printer.toPage() > 0 ? printer.toPage() - 1 : document.pageCount() - 1;
     QPainter painter;
-    if (!painter.begin(&printer))
-        co_return PrintOutcome::notPrinted(QStringLiteral("The printer cannot be opened"));
+    if (!painter.begin(&printer)) {
+        outcome.message = QStringLiteral("The printer cannot be opened");
+        co_return outcome;
+    }
     for (int page = first; page <= last && page < document.pageCount(); ++page) {
         if (page > first)
             printer.newPage();
@@ -63,21 +71,26 @@ QCoro::Task<PrintOutcome> DesktopPrintService::printPdfWithDialog(QByteArray pdf
         painter.drawImage(QRect(target.topLeft(), pixels), image);
     }
     painter.end();
-    co_return PrintOutcome::done();
+    outcome.printed = true;
+    co_return outcome;
 }
 
 QCoro::Task<ShareOutcome> DesktopShareService::shareFile(QByteArray bytes, QString fileName)
 {
-    if (const auto folder = shareFolder())
-        co_return writeShareFile(*folder, fileName, bytes);
+    ShareOutcome outcome;
+    if (const auto folder = shareFolder()) {
+        outcome = writeShareFile(*folder, fileName, bytes);
+        co_return outcome;
+    }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
                                                         QDir(documents).filePath(safeShareFileName(fileName)),
                                                         QStringLiteral("PDF (*.pdf)"));
     if (chosen.isEmpty())
-        co_return ShareOutcome{};
+        co_return outcome;
     const QFileInfo info(chosen);
-    co_return writeShareFile(info.absolutePath(), info.fileName(), bytes);
+    outcome = writeShareFile(info.absolutePath(), info.fileName(), bytes);
+    co_return outcome;
 }
 
 void installDesktopPrintAndShare()

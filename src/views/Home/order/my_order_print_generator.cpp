@@ -133,7 +133,9 @@ QCoro::Task<std::optional<ElectronicInvoiceInfo>> fetchElectronicInvoiceInfo(qin
                                    QStringLiteral("WARNING"));
             co_return std::nullopt;
         }
-        co_return electronicInvoiceInfoFromAnswer(serverread::decodeUtf8(response));
+        const Json answer = serverread::decodeUtf8(response);
+        const std::optional<ElectronicInvoiceInfo> info = electronicInvoiceInfoFromAnswer(answer);
+        co_return info;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("FE_InvoiceResponseLog: ") + QString::fromUtf8(e.what()), tagFE,
                                QStringLiteral("WARNING"));

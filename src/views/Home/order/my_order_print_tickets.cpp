@@ -265,7 +265,8 @@ QCoro::Task<QByteArray> generatePOSTicket(OrderRecord order)
             throw DocumentRecordError("the order's id is not an integer");
         info = co_await fetchElectronicInvoiceInfo(id.get<qint64>());
     }
-    co_return buildPOSTicket(order, info);
+    const QByteArray bytes = buildPOSTicket(order, info);
+    co_return bytes;
 }
 
 QByteArray buildOrderTicket(const OrderRecord &order, const std::optional<ElectronicInvoiceInfo> &feInfo)
@@ -364,5 +365,6 @@ QCoro::Task<QByteArray> generateOrderTicket(OrderRecord order)
             throw DocumentRecordError("the order's id is not an integer");
         info = co_await fetchElectronicInvoiceInfo(id.get<qint64>());
     }
-    co_return buildOrderTicket(order, info);
+    const QByteArray bytes = buildOrderTicket(order, info);
+    co_return bytes;
 }
