@@ -115,8 +115,12 @@ private slots:
         share = s.get();
         ShareService::setInstance(std::move(s));
         CloseCashDetailPage::layouts = {
-            [](const CloseCashRecord &r) { return QByteArray("%PDF roll ") + QByteArray::number(json::integer(r, "id").value_or(0)); },
-            [](const CloseCashRecord &r) { return QByteArray("%PDF letter ") + QByteArray::number(json::integer(r, "id").value_or(0)); }};
+            [](CloseCashRecord r) -> QCoro::Task<QByteArray> {
+                co_return QByteArray("%PDF roll ") + QByteArray::number(json::integer(r, "id").value_or(0));
+            },
+            [](CloseCashRecord r) -> QCoro::Task<QByteArray> {
+                co_return QByteArray("%PDF letter ") + QByteArray::number(json::integer(r, "id").value_or(0));
+            }};
     }
 
     void init()
@@ -411,7 +415,7 @@ private slots:
             PrintService::setInstance(std::move(p));
         });
         const auto rollLayout = CloseCashDetailPage::layouts.roll;
-        CloseCashDetailPage::layouts.roll = [](const CloseCashRecord &) {
+        CloseCashDetailPage::layouts.roll = [](CloseCashRecord) -> QCoro::Task<QByteArray> {
             QBuffer buffer;
             buffer.open(QIODevice::WriteOnly);
             QPdfWriter writer(&buffer);
@@ -421,7 +425,7 @@ private slots:
             QPainter painter(&writer);
             painter.drawText(100, 200, QStringLiteral("Cierre de Caja 57"));
             painter.end();
-            return buffer.data();
+            co_return buffer.data();
         };
         const auto layoutBack = qScopeGuard([rollLayout] { CloseCashDetailPage::layouts.roll = rollLayout; });
         const QStringList before = QDir(out).entryList(QDir::Files, QDir::Name);

@@ -477,7 +477,7 @@ private:
         QTemporaryDir shareDir;
         qputenv("QUENFOLD_SHARE_DIR", shareDir.path().toUtf8());
         if (!CloseCashDetailPage::layouts.roll)
-            CloseCashDetailPage::layouts.roll = [](const CloseCashRecord &) { return minimalPdf(); };
+            CloseCashDetailPage::layouts.roll = [](CloseCashRecord) -> QCoro::Task<QByteArray> { co_return minimalPdf(); };
         MenuDrawer *drawer = openDrawer(home);
         QVERIFY(drawer && drawer->entryButton(DrawerAction::closeCash));
         QTest::mouseClick(drawer->entryButton(DrawerAction::closeCash), Qt::LeftButton);

@@ -40,11 +40,46 @@ void backOffice(bool withCharts, bool withData)
     DashboardChartRows::salesPerDayByProductCategoryRowsCache = withData ? yearOfChartPoints(cats, today, 3) : Json::array();
 }
 
-QWidget *inNavigator(QWidget *screen)
+// The signed-in values these shots set, put back when the shot is done so
+// that the other screens (and the next pass) see what they saw before.
+struct SavedState
 {
-    auto *nav = new Navigator;
-    nav->push(screen);
-    return nav;
+    std::optional<QString> baseURL = EndPoints::baseURL;
+    std::optional<QString> authorization = Token::authorization;
+    std::optional<qint64> userId = UserData::id;
+    std::optional<QString> userName = UserData::name;
+    bool posMode = POS::isPOSMode;
+    std::optional<qint64> repChart = Charts::salesYTDBySalesRepID;
+    std::optional<qint64> categoryChart = Charts::salesPerDayByProductCategoryID;
+    QString user = LoginCredentials::usuarioController;
+    QString password = LoginCredentials::claveController;
+
+    void restore() const
+    {
+        EndPoints::baseURL = baseURL;
+        Token::authorization = authorization;
+        UserData::id = userId;
+        UserData::name = userName;
+        POS::isPOSMode = posMode;
+        Charts::salesYTDBySalesRepID = repChart;
+        Charts::salesPerDayByProductCategoryID = categoryChart;
+        LoginCredentials::usuarioController = user;
+        LoginCredentials::claveController = password;
+        DashboardChartRows::clearAll();
+    }
+};
+
+template<typename Make>
+std::function<QWidget *()> shot(Make make)
+{
+    return [make] {
+        const SavedState saved;
+        QWidget *screen = make();
+        auto *nav = new Navigator;
+        nav->push(screen);
+        QObject::connect(nav, &QObject::destroyed, [saved] { saved.restore(); });
+        return static_cast<QWidget *>(nav);
+    };
 }
 
 // A fake server with a few closes, started once for the cash-close shots.
@@ -86,34 +121,34 @@ FakeIdempiere &closeServer()
     return *fake;
 }
 
-RegisterScreen dashboardData("dashboard", [] {
+RegisterScreen dashboardData("dashboard", shot([] {
     backOffice(true, true);
-    return inNavigator(new DashboardPage);
-}, {1280, 1400}, 1200);
-RegisterScreen dashboardNarrow("dashboard_narrow", [] {
+    return new DashboardPage;
+}), {1280, 1400}, 1200);
+RegisterScreen dashboardNarrow("dashboard_narrow", shot([] {
     backOffice(true, true);
-    return inNavigator(new DashboardPage);
-}, {600, 1400}, 1200);
-RegisterScreen dashboardEmpty("dashboard_empty", [] {
+    return new DashboardPage;
+}), {600, 1400}, 1200);
+RegisterScreen dashboardEmpty("dashboard_empty", shot([] {
     backOffice(true, false);
-    return inNavigator(new DashboardPage);
-}, {1280, 1200}, 600);
+    return new DashboardPage;
+}), {1280, 1200}, 600);
 RegisterScreen dashboardSkeleton("dashboard_skeleton", [] { return new DashboardSkeleton; }, {1280, 900}, 300);
 // The warning alone: over the dashboard it is a window of its own.
 RegisterScreen dashboardWarning("password_warning", [] { return new PasswordWarningDialog; }, {380, 420}, 300);
-RegisterScreen closeList("close_cash_list", [] {
+RegisterScreen closeList("close_cash_list", shot([] {
     closeServer();
     auto *page = new CloseCashPage;
     QTimer::singleShot(0, page, [page] { page->setOnlyMine(false); });
-    return inNavigator(page);
-}, {1000, 1100}, 1200);
-RegisterScreen closeDetailWide("close_cash_detail", [] {
+    return page;
+}), {1000, 1100}, 1200);
+RegisterScreen closeDetailWide("close_cash_detail", shot([] {
     closeServer();
-    return inNavigator(new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}}));
-}, {1100, 1300}, 1200);
-RegisterScreen closeDetailNarrow("close_cash_detail_narrow", [] {
+    return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
+}), {1100, 1300}, 1200);
+RegisterScreen closeDetailNarrow("close_cash_detail_narrow", shot([] {
     closeServer();
-    return inNavigator(new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}}));
-}, {600, 1600}, 1200);
+    return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
+}), {600, 1600}, 1200);
 
 } // namespace

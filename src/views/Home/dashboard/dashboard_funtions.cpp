@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <unordered_map>
 #include <cstdio>
 
 std::optional<Json> DashboardChartRows::salesYTDBySalesRepRowsCache;
@@ -31,15 +32,31 @@ void consoleLine(const QString &line)
     std::fflush(stdout);
 }
 
-// A JSON value used as text: texts as they are, other values as JSON.
-std::optional<QString> valueText(const Json &point, const char *key)
+// A JSON value used as text (texts as they are, other values as JSON), as
+// raw UTF-8 bytes into `out`; false when absent or null.
+bool rawText(const Json &point, const char *key, std::string &out)
 {
     const auto it = point.find(key);
     if (it == point.end() || it->is_null())
-        return std::nullopt;
+        return false;
     if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
+        out = it->get_ref<const std::string &>();
+    else
+        out = it->dump();
+    return true;
+}
+
+bool isBlank(const std::string &text)
+{
+    for (const char c : text) {
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        if (static_cast<unsigned char>(c) < 0x80)
+            return false;
+        // Other white space (no-break blanks and the like) as the text reader sees it.
+        return QString::fromStdString(text).trimmed().isEmpty();
+    }
+    return true;
 }
 
 std::optional<double> pointAmount(const Json &point)
@@ -157,15 +174,23 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
     co_return std::nullopt;
 }
 
-QCoro::Task<ChartSeries> fetchChart(const ChartRead &read, ScreenContext context, charts::Period period, int offset)
+ChartSeries cutFromToday(const Json &rows, charts::Period period, int offset)
 {
-    const std::optional<Json> rows = co_await chartRows(read, context);
-    if (!rows)
-        co_return ChartSeries{};
     const QDate today = Clock::now().date();
     const QDate target = period == charts::Period::Month ? charts::targetMonth(today, offset)
                                                          : charts::targetDay(today, offset);
-    co_return charts::cutPeriod(*rows, period, target, consoleLine);
+    return charts::cutPeriod(rows, period, target, consoleLine);
+}
+
+QCoro::Task<ChartSeries> fetchChart(const ChartRead &read, ScreenContext context, charts::Period period, int offset)
+{
+    // Cached rows are cut where they lie, without a copy of the list.
+    if (*read.cache)
+        co_return cutFromToday(**read.cache, period, offset);
+    const std::optional<Json> rows = co_await chartRows(read, context);
+    if (!rows)
+        co_return ChartSeries{};
+    co_return cutFromToday(*rows, period, offset);
 }
 
 } // namespace
@@ -214,40 +239,43 @@ ChartSeries cutPeriod(const Json &rows, Period period, const QDate &target,
     ChartSeries sums;
     if (!rows.is_array())
         return sums;
-    QHash<QString, qsizetype> index;
-    QHash<QString, std::optional<QDate>> dates;   // the same date text recurs for every label
+    // Keyed by the raw texts: most points repeat a label and a date already seen.
+    std::unordered_map<std::string, qsizetype> index;
+    std::unordered_map<std::string, std::optional<QDate>> dates;
+    std::string labelKey, dateKey;
     for (const Json &point : rows) {
         if (!point.is_object())
             continue;
-        const std::optional<QString> label = valueText(point, "row");
-        const std::optional<QString> dateText = valueText(point, "column");
-        if (!label || label->trimmed().isEmpty() || !dateText || dateText->trimmed().isEmpty())
+        if (!rawText(point, "row", labelKey) || !rawText(point, "column", dateKey))
+            continue;
+        if (isBlank(labelKey) || isBlank(dateKey))
             continue;
         const std::optional<double> amount = pointAmount(point);
         if (!amount)
             continue;
-        auto known = dates.constFind(*dateText);
-        if (known == dates.constEnd()) {
+        auto known = dates.find(dateKey);
+        if (known == dates.end()) {
             QString error;
-            const std::optional<QDate> parsed = pointDate(*dateText, &error);
+            const QString dateText = QString::fromStdString(dateKey);
+            const std::optional<QDate> parsed = pointDate(dateText, &error);
             if (!parsed && onBadDate)
-                onBadDate(QStringLiteral("No se pudo parsear fecha column=\"%1\": %2").arg(*dateText, error));
-            known = dates.insert(*dateText, parsed);
+                onBadDate(QStringLiteral("No se pudo parsear fecha column=\"%1\": %2").arg(dateText, error));
+            known = dates.emplace(dateKey, parsed).first;
         }
-        if (!*known)
+        if (!known->second)
             continue;
-        const QDate &d = **known;
+        const QDate &d = *known->second;
         const bool inPeriod = period == Period::Month
                                   ? d.year() == target.year() && d.month() == target.month()
                                   : d == target;
         if (!inPeriod)
             continue;
-        const auto at = index.constFind(*label);
-        if (at == index.constEnd()) {
-            index.insert(*label, sums.size());
-            sums.append({*label, *amount});
+        const auto at = index.find(labelKey);
+        if (at == index.end()) {
+            index.emplace(labelKey, sums.size());
+            sums.append({QString::fromStdString(labelKey), *amount});
         } else {
-            sums[*at].second += *amount;
+            sums[at->second].second += *amount;
         }
     }
     std::stable_sort(sums.begin(), sums.end(), [](const auto &a, const auto &b) { return a.second > b.second; });

@@ -12,6 +12,7 @@
 #include "shared/widgets/logo_pill.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
+#include "theme/icons.h"
 #include "theme/theme_toggle_button.h"
 #include "views/Auth/login_credentials.h"
 #include "views/Auth/login_page.h"
@@ -75,7 +76,11 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new HomePageFrame(this, this);
     m_frame->setTitle(tx(QStringLiteral("dashboard")));
-    m_frame->addAction(new ThemeToggleIconButton(this));
+    auto *themeToggle = new ThemeToggleIconButton(this);
+    // White on the coloured title bar, now and after every theme change.
+    themeToggle->setProperty("onAppBar", true);
+    themeToggle->setIcon(shellIcon(appThemeNotifier().isDark() ? ShellIcon::sun : ShellIcon::moon, Qt::white, 24));
+    m_frame->addAction(themeToggle);
     m_logo = new LogoPill(this);
     m_frame->addAction(m_logo);
     layout->addWidget(m_frame);

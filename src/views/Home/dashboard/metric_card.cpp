@@ -250,7 +250,8 @@ void MetricCard::apply()
 
     const QColor grey = theme.isDark() ? QColor(0xbd, 0xbd, 0xbd) : QColor(0x75, 0x75, 0x75);
     m_prev->setIcon(materialIcon(MaterialIcon::ChevronLeft, theme.bodyText));
-    m_next->setIcon(materialIcon(MaterialIcon::ChevronRight, m_offset >= 0 ? grey.lighter(150) : theme.bodyText));
+    const QColor pale = theme.isDark() ? QColor(0x61, 0x61, 0x61) : QColor(0xe0, 0xe0, 0xe0);
+    m_next->setIcon(materialIcon(MaterialIcon::ChevronRight, m_offset >= 0 ? pale : theme.bodyText));
     m_today->setIcon(dashIcon(DashIcon::Today, theme.scheme.primary));
     m_refresh->setIcon(dashIcon(DashIcon::Refresh, grey));
     m_today->setToolTip(tx(m_todayTooltipKey));

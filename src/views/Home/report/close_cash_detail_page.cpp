@@ -213,14 +213,8 @@ QCoro::Task<> CloseCashDetailPage::_printRoll()
     QPointer<CloseCashDetailPage> self(this);
     if (!co_await askToPrint())
         co_return;
-    QByteArray pdf;
-    try {
-        if (layouts.roll)
-            pdf = layouts.roll(m_state.shownRecord());
-    } catch (...) {
-        pdf.clear();
-    }
-    if (pdf.isEmpty())
+    const QByteArray pdf = co_await build(layouts.roll);
+    if (!self || pdf.isEmpty())
         co_return;   // the bytes could not be built: nothing is printed or shared
     const QString fileName = m_state.shareFileName();
     co_await printOrShare(pdf, fileName, fileName);
@@ -228,18 +222,25 @@ QCoro::Task<> CloseCashDetailPage::_printRoll()
 
 QCoro::Task<> CloseCashDetailPage::_printLetter()
 {
+    QPointer<CloseCashDetailPage> self(this);
     if (!co_await askToPrint())
         co_return;
-    QByteArray pdf;
-    try {
-        if (layouts.letter)
-            pdf = layouts.letter(m_state.shownRecord());
-    } catch (...) {
-        pdf.clear();
-    }
-    if (pdf.isEmpty())
+    const QByteArray pdf = co_await build(layouts.letter);
+    if (!self || pdf.isEmpty())
         co_return;
     co_await ShareService::instance().shareFile(pdf, m_state.shareFileName());
+}
+
+QCoro::Task<QByteArray> CloseCashDetailPage::build(CloseCashLayout layout)
+{
+    if (!layout)
+        co_return QByteArray();
+    try {
+        QByteArray pdf = co_await layout(m_state.shownRecord());
+        co_return pdf;
+    } catch (...) {
+    }
+    co_return QByteArray();
 }
 
 void CloseCashDetailPage::resizeEvent(QResizeEvent *event)

@@ -43,10 +43,11 @@ private:
 // The two report layouts (PDF bytes of a close); the application wires the
 // document layouts in. An empty result or a throw means the bytes could not
 // be built.
+using CloseCashLayout = std::function<QCoro::Task<QByteArray>(CloseCashRecord)>;
 struct CloseCashLayouts
 {
-    std::function<QByteArray(const CloseCashRecord &)> roll;     // 75 mm roll ("POS 80mm")
-    std::function<QByteArray(const CloseCashRecord &)> letter;   // US Letter ("Carta")
+    CloseCashLayout roll;     // 75 mm roll ("POS 80mm")
+    CloseCashLayout letter;   // US Letter ("Carta")
 };
 
 class CloseCashDetailPage : public QWidget
@@ -77,6 +78,8 @@ private:
     void rebuild();
     QWidget *buildBody();
     QCoro::Task<bool> askToPrint();
+    // The bytes of one layout; empty when there is none or it failed.
+    QCoro::Task<QByteArray> build(CloseCashLayout layout);
 
     CloseCashDetailState m_state;
     HomePageFrame *m_frame;

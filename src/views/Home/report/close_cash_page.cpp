@@ -183,8 +183,10 @@ QCoro::Task<> CloseCashPage::load()
 void CloseCashPage::rebuildList()
 {
     while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     m_cards.clear();
