@@ -129,6 +129,9 @@ public:
     void setAuthRequired(bool required) { m_authRequired = required; }
     std::optional<FakeSession> sessionOf(const FakeRequest &request) const;
 
+    // Sees every model read's answer before it is sent (a test may change it).
+    std::function<void(const QString &table, Json &answer)> onModelsAnswer;
+
     // Without $top at most this many rows come back.
     static constexpr int kDefaultTop = 100;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The "$filter" language of the REST models, as far as the client uses it:
-// eq, ne (also neq), gt, ge, lt, le, and, or, not, parentheses, contains(),
+// eq, ne (also neq), gt, ge, lt, le, in (...), and, or, not, parentheses, contains(),
 // startswith(), endswith(), tolower(), toupper(), quoted text with doubled
 // single quotes, numbers, true, false and null. Keywords are case-blind
 // ("AND" works as "and").

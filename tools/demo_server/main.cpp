@@ -1,6 +1,7 @@
 // The demo iDempiere server: the fake server with a small Panama shop, on
 // 127.0.0.1 only. Prints its address, the CA file to trust, the demo users
 // and the terminal id.
+#include "support/demo_history_orders.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
 #include "support/test_ca.h"
@@ -85,6 +86,8 @@ int main(int argc, char **argv)
     options.customers = customers;
     options.yappyBaseUrl = fake.baseUrl() + "/yappy";
     DemoShop::seed(fake, options);
+    FakeHistory history(fake);
+    DemoHistoryOrders::seed(fake, history);
 
     QTextStream out(stdout);
     out << "url=" << fake.baseUrl() << "\n"
