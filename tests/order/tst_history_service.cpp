@@ -1,4 +1,5 @@
 #include "catalog/catalog_fixture.h"
+#include "support/demo_history_orders.h"
 #include "support/fake_history.h"
 
 #include "API/user_data.h"
@@ -349,6 +350,27 @@ private slots:
         QCOMPARE(CurrentLogMessage::log.size(), 1);
         QCOMPARE(lastTag(), QStringLiteral("_fetchCreditDocType"));
         QVERIFY(lastLog().startsWith("Error al cargar Tipo de Documento de Nota Crédito: Exception: "));
+    }
+
+    void theDemoShopHasThreeMonthsOfSales()
+    {
+        DemoHistoryOrders::seed(*fx.fake, *history, QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
+        QSet<QString> statuses;
+        int returns = 0, pages = 0;
+        qint64 rowCount = 0;
+        for (qint64 skip = 0; pages == 0 || skip < rowCount; skip += kHistoryPageSize, ++pages) {
+            const auto page = fetch(HistorySearchCriteria(), skip);
+            rowCount = page.rowCount;
+            for (const OrderRecord &o : page.records) {
+                statuses << QString::fromStdString(o["DocStatus"].get<std::string>());
+                returns += o["refOrderId"].is_null() ? 0 : 1;
+                QVERIFY(!o["C_OrderLine"].empty());
+            }
+        }
+        QVERIFY(rowCount >= 130);
+        QCOMPARE(returns, 2);
+        QCOMPARE(statuses, (QSet<QString>{"CO", "DR", "VO"}));
+        QVERIFY(firstWhere("C_Invoice", "DocumentNo", "NC-0001") > 0);
     }
 
     void withoutATokenNothingIsSent()

@@ -36,15 +36,24 @@ class TestOrderHistoryRepository : public QObject
         notified = 0;
         repo->addListener([this] { ++notified; });
     }
+    std::shared_ptr<record_store::Box> box()
+    {
+        async::waitFor(repo->initialize());
+        return repo->box();
+    }
     std::optional<Json> stored(const QString &key)
     {
-        const auto value = repo->box()->get(Key(key));
+        async::waitFor(repo->initialize());
+        const auto value = box()->get(Key(key));
         return value ? std::optional<Json>(cache::toJson(*value)) : std::nullopt;
     }
+    // Writes behind the store's back, as an earlier version or run did, and
+    // starts a new run of the store over the same box.
     void put(const QString &key, const Json &value)
     {
         async::waitFor(repo->initialize());
-        async::waitFor(repo->box()->put(Key(key), cache::toStoredValue(value)));
+        async::waitFor(box()->put(Key(key), cache::toStoredValue(value)));
+        fresh();
     }
     static Json order(qint64 id, const QString &status = "CO", const QString &customer = "Ana Pérez")
     {
@@ -149,7 +158,7 @@ private slots:
         QFETCH(QString, key);
         async::waitFor(repo->upsertOrder(json::parse(order)));
         if (key.isEmpty()) {
-            QCOMPARE(repo->box()->length(), 0);
+            QCOMPARE(box()->length(), 0);
             QCOMPARE(notified, 0);
         } else {
             QVERIFY(stored(key));
@@ -224,10 +233,10 @@ private slots:
         QVERIFY(stored("order:client:11:2"));
         QCOMPARE((*stored("receipt:client:11:40"))["date"], Json("2026-12-01T10:30:15.250"));
 
-        const qint64 size = QFileInfo(*repo->box()->path()).size();
+        const qint64 size = QFileInfo(*box()->path()).size();
         async::waitFor(repo->writePage(criteria, list, 0, receipts(40, 2), 9));
         QCOMPARE(notified, 1);
-        QCOMPARE(QFileInfo(*repo->box()->path()).size(), size);
+        QCOMPARE(QFileInfo(*box()->path()).size(), size);
 
         const auto read = async::waitFor(repo->readPage(HistorySearchCriteria({.customerText = "  ", .docStatus = "CO"}), 0));
         QVERIFY(read);
@@ -276,7 +285,7 @@ private slots:
         }
         legacy["receipts"].push_back(OrderHistoryRepository::receiptToJson(receipt(40)));
         put(OrderHistoryRepository::pageKey(criteria, 0), legacy);
-        const qint64 before = QFileInfo(*repo->box()->path()).size();
+        const qint64 before = QFileInfo(*box()->path()).size();
 
         const auto read = async::waitFor(repo->readPage(criteria, 0));
         QVERIFY(read);
@@ -287,7 +296,7 @@ private slots:
         const Json compact = page(criteria);
         QVERIFY(!compact.contains("orders") && !compact.contains("updatedAt"));
         QCOMPARE(ids(compact["orderIds"]), (QList<qint64>{1, 2}));
-        QVERIFY(QFileInfo(*repo->box()->path()).size() < before);
+        QVERIFY(QFileInfo(*box()->path()).size() < before);
     }
 
     void anOrderGoesOnTopOfMatchingFirstPagesOnly()
@@ -302,7 +311,7 @@ private slots:
         noIndex.erase("pageIndex");
         const QString noIndexKey = QStringLiteral("page:client:11:noindex:0");
         put(noIndexKey, noIndex);
-        const qint64 size = QFileInfo(*repo->box()->path()).size();
+        const qint64 size = QFileInfo(*box()->path()).size();
         notified = 0;
 
         async::waitFor(repo->upsertOrder(order(999, "DR")));
@@ -320,10 +329,10 @@ private slots:
         QCOMPARE(ids((*stored(noIndexKey))["orderIds"]).first(), 1);
 
         // The same order again, or a listed one changed, keeps its place.
-        const qint64 afterFirst = QFileInfo(*repo->box()->path()).size();
+        const qint64 afterFirst = QFileInfo(*box()->path()).size();
         async::waitFor(repo->upsertOrder(order(999, "DR")));
         QCOMPARE(notified, 1);
-        QCOMPARE(QFileInfo(*repo->box()->path()).size(), afterFirst);
+        QCOMPARE(QFileInfo(*box()->path()).size(), afterFirst);
         async::waitFor(repo->upsertOrder(order(5, "DR")));
         QCOMPARE(ids(page(any)["orderIds"]), expected);
         QCOMPARE(page(any)["totalCount"], Json(121));
@@ -383,9 +392,9 @@ private slots:
 
         // No allocation id: nothing at all.
         notified = 0;
-        const qint64 keys = repo->box()->length();
+        const qint64 keys = box()->length();
         async::waitFor(repo->upsertReceipt(receipt(0), 11));
-        QCOMPARE(repo->box()->length(), keys);
+        QCOMPARE(box()->length(), keys);
         QCOMPARE(notified, 0);
     }
 
@@ -423,7 +432,7 @@ private slots:
     {
         const HistorySearchCriteria criteria({.customerText = QString(300, QLatin1Char('a'))});
         async::waitFor(repo->writePage(criteria, orders(1, 2), 0, {}, 2));
-        QCOMPARE(repo->box()->length(), 0);
+        QCOMPARE(box()->length(), 0);
         QCOMPARE(notified, 0);
         QVERIFY(!async::waitFor(repo->readPage(criteria, 0)));
     }
@@ -437,11 +446,11 @@ private slots:
         async::waitFor(repo->upsertOrder(Json{{"id", 2}}));
         const qint64 full = *async::waitFor(repo->cacheSizeBytes());
         async::waitFor(repo->clearCache());
-        QCOMPARE(repo->box()->length(), 0);
+        QCOMPARE(box()->length(), 0);
         QCOMPARE(notified, 4);
         const qint64 empty = *async::waitFor(repo->cacheSizeBytes());
         QVERIFY(empty < full);
-        QCOMPARE(empty, QFileInfo(*repo->box()->path()).size());
+        QCOMPARE(empty, QFileInfo(*box()->path()).size());
     }
 };
 

@@ -227,24 +227,37 @@ OrderHistoryRepository::QueueSlot OrderHistoryRepository::_enqueue()
     return QueueSlot{previous, m_queueTail};
 }
 
-std::optional<Json> OrderHistoryRepository::_read(const QString &key) const
+const OrderHistoryRepository::CachedRecord *OrderHistoryRepository::_cached(const QString &key)
 {
     if (!_box || !storableKey(key))
-        return std::nullopt;
+        return nullptr;
+    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
+        return &*it;
     const auto value = _box->get(Key(key));
     if (!value)
-        return std::nullopt;
-    return cache::toJson(*value);
+        return nullptr;
+    CachedRecord record;
+    record.value = cache::toJson(*value);
+    record.text = record.value.dump();
+    return &*m_cache.insert(key, std::move(record));
+}
+
+std::optional<Json> OrderHistoryRepository::_read(const QString &key)
+{
+    const CachedRecord *record = _cached(key);
+    return record ? std::optional<Json>(record->value) : std::nullopt;
 }
 
 QCoro::Task<bool> OrderHistoryRepository::_putIfChanged(QString key, Json value)
 {
     if (!storableKey(key))
         co_return false;
-    const auto old = _read(key);
-    if (old && old->is_object() && value.is_object() && old->dump() == value.dump())
+    std::string text = value.dump();
+    if (const CachedRecord *old = _cached(key); old && old->value.is_object() && value.is_object() && old->text == text)
         co_return false;
+    m_cache.remove(key);
     co_await _box->put(Key(key), cache::toStoredValue(value));
+    m_cache.insert(key, CachedRecord{std::move(value), std::move(text)});
     co_return true;
 }
 
@@ -292,7 +305,7 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
     const auto id = orderIdOf(order);
     if (!id)
         co_return;
-    const Json copy = Json::parse(order.dump());
+    const Json copy = order;
     bool wrote = co_await _putIfChanged(orderKey(*id), copy);
 
     for (const QString &key : _pageKeys()) {
@@ -423,7 +436,7 @@ QCoro::Task<std::optional<CachedOrderHistoryPage>> OrderHistoryRepository::_read
     co_return _decodePage(*stored);
 }
 
-std::optional<CachedOrderHistoryPage> OrderHistoryRepository::_decodePage(const Json &page) const
+std::optional<CachedOrderHistoryPage> OrderHistoryRepository::_decodePage(const Json &page)
 {
     try {
         CachedOrderHistoryPage out;
@@ -485,7 +498,7 @@ QCoro::Task<> OrderHistoryRepository::_writePage(HistorySearchCriteria criteria,
         if (!id)
             continue;
         orderIds.append(*id);
-        wrote = co_await _putIfChanged(orderKey(*id), Json::parse(order.dump())) || wrote;
+        wrote = co_await _putIfChanged(orderKey(*id), order) || wrote;
     }
     QList<qint64> receiptIds;
     for (const InvoicePaymentReceipt &receipt : receipts) {
@@ -639,6 +652,7 @@ QCoro::Task<> OrderHistoryRepository::clearCache()
     const QueueSlot slot = _enqueue();
     co_await slot.previous;
     co_await initialize();
+    m_cache.clear();
     co_await _box->clear();
     co_await _box->compact();
     co_await _box->flush();

@@ -10,6 +10,7 @@
 #include "record_store/util/shared_result.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -78,7 +79,7 @@ public:
 private:
     QCoro::Task<> _initialize();
     QCoro::Task<std::optional<CachedOrderHistoryPage>> _readPage(HistorySearchCriteria criteria, qint64 pageIndex);
-    std::optional<CachedOrderHistoryPage> _decodePage(const Json &page) const;
+    std::optional<CachedOrderHistoryPage> _decodePage(const Json &page);
     QCoro::Task<> _writePage(HistorySearchCriteria criteria, QList<OrderRecord> orders, qint64 pageIndex,
                              QList<InvoicePaymentReceipt> receipts, qint64 totalCount);
     QCoro::Task<> _upsertOrder(Json order);
@@ -95,10 +96,21 @@ private:
     };
     QueueSlot _enqueue();
     QCoro::Task<bool> _putIfChanged(QString key, Json value);
-    std::optional<Json> _read(const QString &key) const;
+    std::optional<Json> _read(const QString &key);
     void _notify();
 
+    // Decoded records and their JSON texts, so that reads and unchanged
+    // rewrites need not decode the stored values again. The box is this
+    // store's alone (locked by the record store), so the copy stays true.
+    struct CachedRecord
+    {
+        Json value;
+        std::string text;
+    };
+    const CachedRecord *_cached(const QString &key);
+
     BoxOpener m_opener;
+    QHash<QString, CachedRecord> m_cache;
     std::shared_ptr<record_store::Box> _box;
     std::optional<record_store::SharedResult<>> _initFuture;
     record_store::SharedResult<> m_queueTail;
