@@ -628,6 +628,8 @@ FakeResponse FakeIdempiere::modelsGet(const FakeRequest &request)
     const qint64 count = qint64(list.size());
     answer["records"] = std::move(list);
     answer["array-count"] = count;
+    if (onModelsAnswer)
+        onModelsAnswer(t->name, answer);
     return FakeResponse::json(answer);
 }
 

@@ -137,6 +137,9 @@ public:
     // thinks. None (the default) never ends one.
     void setTokenLifetime(std::optional<std::chrono::milliseconds> lifetime) { m_tokenLifetime = lifetime; }
 
+    // Sees every model read's answer before it is sent (a test may change it).
+    std::function<void(const QString &table, Json &answer)> onModelsAnswer;
+
     // Without $top at most this many rows come back.
     static constexpr int kDefaultTop = 100;
 

@@ -160,7 +160,28 @@ private:
                 op = "ne";
             return make(Node::Kind::Compare, op, {left, parseOperand()});
         }
+        if (isWord("in"))
+            return parseIn(left);
         return left;
+    }
+
+    // "Column in (v1, v2, ...)": true when the column equals one of the values.
+    NodePtr parseIn(NodePtr left)
+    {
+        const int pos = next().pos;
+        if (next().kind != Token::Kind::Open)
+            syntax(QStringLiteral("missing '(' after in"), pos);
+        std::vector<NodePtr> args{left};
+        if (peek().kind != Token::Kind::Close) {
+            args.push_back(parseOperand());
+            while (peek().kind == Token::Kind::Comma) {
+                next();
+                args.push_back(parseOperand());
+            }
+        }
+        if (next().kind != Token::Kind::Close)
+            syntax(QStringLiteral("missing ')' after in list"), pos);
+        return make(Node::Kind::Compare, QStringLiteral("in"), std::move(args));
     }
 
     NodePtr parseOperand()
@@ -288,7 +309,13 @@ Json evaluate(const Node &node, const ColumnResolver &resolve)
         return !truthy(evaluate(*node.args[0], resolve));
     case Node::Kind::Compare: {
         const Json a = evaluate(*node.args[0], resolve);
-        const Json b = evaluate(*node.args[1], resolve);
+        const Json b = node.args.size() > 1 ? evaluate(*node.args[1], resolve) : Json();
+        if (node.name == "in") {
+            for (size_t i = 1; i < node.args.size(); ++i)
+                if (equalValues(a, evaluate(*node.args[i], resolve)))
+                    return true;
+            return false;
+        }
         if (node.name == "eq")
             return equalValues(a, b);
         if (node.name == "ne")

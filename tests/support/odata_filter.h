@@ -1,8 +1,8 @@
 #pragma once
 // The "$filter" language of the REST models, as far as the client uses it:
-// eq, ne (also neq), gt, ge, lt, le, and, or, not, parentheses, contains(),
-// startswith(), endswith(), tolower(), toupper(), quoted text, numbers,
-// true, false and null. Keywords are case-blind ("AND" works as "and").
+// eq, ne (also neq), gt, ge, lt, le, in (...), and, or, not, parentheses,
+// contains(), startswith(), endswith(), tolower(), toupper(), quoted text,
+// numbers, true, false and null. Keywords are case-blind ("AND" works as "and").
 // As the real server does, quoted text is bound as written (a doubled quote
 // stays two quotes), an unbalanced parenthesis inside it is a server error,
 // and the text searches match like SQL LIKE: "_" is any one character and

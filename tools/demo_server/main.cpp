@@ -2,6 +2,7 @@
 // 127.0.0.1 only. Prints its address, the CA file to trust, the demo users
 // and the terminal id.
 #include "support/demo_charts.h"
+#include "support/demo_history_orders.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
 #include "support/test_ca.h"
@@ -87,6 +88,8 @@ int main(int argc, char **argv)
     options.yappyBaseUrl = fake.baseUrl() + "/yappy";
     DemoShop::seed(fake, options);
     seedDemoOrdersOfToday(fake);
+    FakeHistory history(fake);
+    DemoHistoryOrders::seed(fake, history);
 
     QTextStream out(stdout);
     out << "url=" << fake.baseUrl() << "\n"

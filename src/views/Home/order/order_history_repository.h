@@ -5,9 +5,12 @@
 // a page write of the same first page.
 #include "platform/json.h"
 #include "record_store/box/box.h"
+#include "views/Home/order/history_search_criteria.h"
+#include "views/Home/order/invoice_payment_receipt.h"
 #include "record_store/util/shared_result.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -29,9 +32,19 @@ public:
     // The one opening, bounded by 30 s; its failure stays for the run.
     QCoro::Task<> initialize();
 
+    // The stored page, or null when there is none or it does not decode.
+    // A failed opening raises.
+    QCoro::Task<std::optional<CachedOrderHistoryPage>> readPage(HistorySearchCriteria criteria, qint64 pageIndex);
+    // Stores the page's records, then the page listing their ids; writes
+    // only what changed and notifies once when anything did.
+    QCoro::Task<> writePage(HistorySearchCriteria criteria, QList<OrderRecord> orders, qint64 pageIndex,
+                            QList<InvoicePaymentReceipt> receipts, qint64 totalCount);
     // Puts the order's record in the store and the order at the top of the
     // stored first pages whose criteria it matches. Store failures raise.
     QCoro::Task<> upsertOrder(const Json &order);
+    // The same for a receipt made in the organisation; an already listed
+    // receipt moves to the top.
+    QCoro::Task<> upsertReceipt(InvoicePaymentReceipt receipt, qint64 organizationId);
     // Deletes every record of every client, compacts, flushes, notifies.
     QCoro::Task<> clearCache();
     // The box file's size after a flush; null when the box has no file path.
@@ -44,18 +57,35 @@ public:
     // "client:" + the current client id (0 when none).
     static QString clientScope();
     static QString orderKey(qint64 orderId);
+    static QString receiptKey(qint64 allocationId);
+    static QString pageKey(const HistorySearchCriteria &criteria, qint64 pageIndex);
     // Ids as the store reads them: integers, truncated numbers, references
     // {"id": n} and integer texts.
     static std::optional<qint64> _asInt(const Json &value);
     // The order's "id", else its "C_Order_ID".
     static std::optional<qint64> orderIdOf(const Json &order);
 
+    static bool _matches(const Json &order, const HistorySearchCriteria &criteria);
+    static bool _receiptMatches(const InvoicePaymentReceipt &receipt, qint64 organizationId,
+                                const HistorySearchCriteria &criteria);
+    // The receipt record and back; a record of the wrong shape reads as
+    // far as it goes (a missing date is the start of 1970).
+    static Json receiptToJson(const InvoicePaymentReceipt &receipt);
+    static InvoicePaymentReceipt _receiptFromJson(const Json &record);
+
     // The opened box (null until opened); for tests and benchmarks.
     std::shared_ptr<record_store::Box> box() const { return _box; }
 
 private:
     QCoro::Task<> _initialize();
+    QCoro::Task<std::optional<CachedOrderHistoryPage>> _readPage(HistorySearchCriteria criteria, qint64 pageIndex);
+    std::optional<CachedOrderHistoryPage> _decodePage(const Json &page);
+    QCoro::Task<> _writePage(HistorySearchCriteria criteria, QList<OrderRecord> orders, qint64 pageIndex,
+                             QList<InvoicePaymentReceipt> receipts, qint64 totalCount);
     QCoro::Task<> _upsertOrder(Json order);
+    QCoro::Task<> _upsertReceipt(InvoicePaymentReceipt receipt, qint64 organizationId);
+    // Stored pages of the current client, as the box lists them now.
+    QStringList _pageKeys() const;
     // One operation's place in line: it waits for `previous`, and its own
     // end (however it ends) lets the next one go.
     struct QueueSlot
@@ -66,10 +96,21 @@ private:
     };
     QueueSlot _enqueue();
     QCoro::Task<bool> _putIfChanged(QString key, Json value);
-    std::optional<Json> _read(const QString &key) const;
+    std::optional<Json> _read(const QString &key);
     void _notify();
 
+    // Decoded records and their JSON texts, so that reads and unchanged
+    // rewrites need not decode the stored values again. The box is this
+    // store's alone (locked by the record store), so the copy stays true.
+    struct CachedRecord
+    {
+        Json value;
+        std::string text;
+    };
+    const CachedRecord *_cached(const QString &key);
+
     BoxOpener m_opener;
+    QHash<QString, CachedRecord> m_cache;
     std::shared_ptr<record_store::Box> _box;
     std::optional<record_store::SharedResult<>> _initFuture;
     record_store::SharedResult<> m_queueTail;

@@ -1,0 +1,34 @@
+#pragma once
+// Server side of the order history: the page query with its customer
+// pre-query, and the document actions still allowed on a saved order.
+#include "API/action_result.h"
+#include "shared/session_ui.h"
+#include "views/Home/order/history_search_criteria.h"
+#include "views/Home/order/order_record.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <optional>
+
+// Rows per history page.
+inline constexpr int kHistoryPageSize = 50;
+
+// One page of sales orders, newest first, in the history form. Raises on a
+// refused or malformed answer; logs nothing.
+QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, HistorySearchCriteria criteria,
+                                                      qint64 skip);
+// Ids of every customer whose name or tax id contains the text, in the
+// order first received, read page after page. Raises on failure.
+QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText);
+// One answer row in the history form; raises on a row without a status.
+OrderRecord historyOrderFromRow(const Json &row);
+
+// Completes a draft order. {"success": true, "isError", "summary"} when the
+// server ran the process, else {"success": false}; never raises.
+QCoro::Task<ActionResult> docComplete(qint64 orderId);
+// A credit note for the invoice; true when the server accepted it.
+QCoro::Task<bool> createCreditMemo(qint64 invoiceId);
+// The first sales-side credit document type, or null (logged).
+QCoro::Task<std::optional<qint64>> _fetchCreditDocType();
+// Sends the invoice to electronic invoicing again.
+QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId);

@@ -1,0 +1,174 @@
+#include "support/fake_history.h"
+
+#include <cmath>
+
+namespace {
+
+std::string s(const QString &text) { return text.toStdString(); }
+
+FakeResponse processAnswer(const QString &summary, bool isError, int status = 200)
+{
+    return FakeResponse::json(Json{{"summary", s(summary)}, {"isError", isError}, {"logs", Json::array()}}, status);
+}
+
+qint64 firstRowOf(FakeIdempiere &fake, const QString &table, const char *column, qint64 id)
+{
+    for (const Json &row : fake.records(table)) {
+        const Json ref = row.value(column, Json());
+        if (ref.is_object() && ref.value("id", Json()) == Json(id))
+            return row.value("id", qint64(0));
+    }
+    return 0;
+}
+
+} // namespace
+
+FakeHistory::FakeHistory(FakeIdempiere &fake) : m_fake(fake)
+{
+    for (const char *t : {"C_Order", "C_OrderLine", "C_Invoice", "C_POSPayment"})
+        if (!fake.hasTable(QString::fromLatin1(t)))
+            fake.declareTable(QString::fromLatin1(t));
+    fake.setReferenceTable("Ref_Order_ID", "C_Order");
+    fake.setReferenceTable("RelatedInvoice_ID", "C_Invoice");
+
+    // Sales-side document types carry IsSOTrx, as on the real server.
+    for (const Json &type : fake.records("C_DocType")) {
+        Json base = type.value("DocBaseType", Json());
+        if (base.is_object())
+            base = base.value("id", Json());
+        if ((base == Json("ARC") || base == Json("ARI") || base == Json("SOO")) && !type.contains("IsSOTrx"))
+            fake.update("C_DocType", type["id"].get<qint64>(), {{"IsSOTrx", true}});
+    }
+
+    fake.onModelsAnswer = [this](const QString &table, Json &answer) {
+        if (knobs.dropRowCount && table.compare(QLatin1String("C_Order"), Qt::CaseInsensitive) == 0)
+            answer.erase("row-count");
+    };
+
+    FakeServer &server = fake.server();
+    const QString processes = QStringLiteral("/api/v1/processes/");
+    server.route("POST", processes + "orderexecutedocaction", [this](const FakeRequest &request) {
+        if (!m_fake.sessionOf(request))
+            return FakeResponse::unauthorized();
+        if (knobs.completeStatus >= 500)
+            return FakeResponse::error(knobs.completeStatus, QStringLiteral("Internal Server Error"),
+                                       QStringLiteral("Process failed"));
+        if (knobs.completeIsError)
+            return processAnswer(QStringLiteral("No se puede completar: período cerrado"), true);
+        const Json body = request.json();
+        const qint64 id = body.value("C_Order_ID", qint64(0));
+        const Json order = m_fake.record("C_Order", id);
+        if (!order.is_object())
+            return processAnswer(QStringLiteral("Orden no encontrada"), true, knobs.completeStatus);
+        const Json status = order.value("DocStatus", Json());
+        if (status.is_object() && status.value("id", Json()) == Json("DR"))
+            m_fake.update("C_Order", id, {{"DocStatus", "CO"}});
+        return processAnswer(QStringLiteral("Documento completado"), false, knobs.completeStatus);
+    });
+    server.route("POST", processes + "qvr-invoicecreatecreditmemo", [this](const FakeRequest &request) {
+        if (!m_fake.sessionOf(request))
+            return FakeResponse::unauthorized();
+        if (knobs.creditMemoIsError)
+            return processAnswer(QStringLiteral("La factura ya tiene nota de crédito"), true);
+        const Json body = request.json();
+        const qint64 invoiceId = body.value("C_Invoice_ID", qint64(0));
+        const Json invoice = m_fake.record("C_Invoice", invoiceId);
+        if (!invoice.is_object())
+            return processAnswer(QStringLiteral("Factura no encontrada"), true);
+        Json credit = {{"IsSOTrx", true}, {"DocStatus", "CO"}, {"RelatedInvoice_ID", invoiceId},
+                       {"DocumentNo", s(QStringLiteral("NC-%1").arg(++m_documentNo))}};
+        for (const char *column : {"AD_Client_ID", "AD_Org_ID", "C_BPartner_ID"})
+            if (const Json ref = invoice.value(column, Json()); ref.is_object())
+                credit[column] = ref["id"];
+        credit["GrandTotal"] = invoice.value("GrandTotal", 0.0);
+        if (body.value("C_DocType_ID", Json()).is_number_integer())
+            credit["C_DocType_ID"] = body["C_DocType_ID"];
+        if (body.value("DateInvoiced", Json()).is_string())
+            credit["DateInvoiced"] = body["DateInvoiced"];
+        m_fake.insert("C_Invoice", credit);
+        return processAnswer(QStringLiteral("Nota de crédito creada"), false);
+    });
+    server.route("POST", processes + "factelecsyncinvoice", [this](const FakeRequest &request) {
+        if (!m_fake.sessionOf(request))
+            return FakeResponse::unauthorized();
+        return processAnswer(QStringLiteral("Factura sincronizada"), false);
+    });
+}
+
+qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
+{
+    double totalLines = 0, grandTotal = 0;
+    QList<Json> lines;
+    for (Json line : o.lines) {
+        const double qty = line.value("QtyOrdered", 1.0);
+        const double price = line.value("PriceActual", 0.0);
+        if (!line.contains("LineNetAmt"))
+            line["LineNetAmt"] = qty * price;
+        const double net = line["LineNetAmt"].get<double>();
+        double rate = 0;
+        if (line.value("C_Tax_ID", Json()).is_number_integer()) {
+            const Json tax = m_fake.record("C_Tax", line["C_Tax_ID"].get<qint64>());
+            if (tax.is_object())
+                rate = tax.value("Rate", 0.0);
+        }
+        totalLines += net;
+        grandTotal += net * (1 + rate / 100.0);
+        lines << line;
+    }
+    grandTotal = std::round(grandTotal * 100) / 100;
+    const QString documentNo = o.documentNo.value_or(QString::number(++m_documentNo));
+    Json columns = {{"AD_Client_ID", o.clientId},
+                    {"AD_Org_ID", o.organizationId},
+                    {"IsSOTrx", true},
+                    {"IsActive", true},
+                    {"DocumentNo", s(documentNo)},
+                    {"DocStatus", s(o.docStatus)},
+                    {"C_BPartner_ID", o.customerId},
+                    {"SalesRep_ID", o.salesRepUserId},
+                    {"C_DocTypeTarget_ID", o.docTypeId},
+                    {"C_DocType_ID", o.docTypeId},
+                    {"Created", s(o.created)},
+                    {"DateOrdered", s(o.created.left(10))},
+                    {"TotalLines", std::round(totalLines * 100) / 100},
+                    {"GrandTotal", grandTotal}};
+    if (const qint64 location = firstRowOf(m_fake, "C_BPartner_Location", "C_BPartner_ID", o.customerId))
+        columns["Bill_Location_ID"] = location;
+    if (const qint64 user = firstRowOf(m_fake, "AD_User", "C_BPartner_ID", o.customerId))
+        columns["Bill_User_ID"] = user;
+    if (o.refOrderId)
+        columns["Ref_Order_ID"] = *o.refOrderId;
+    const qint64 id = m_fake.insert("C_Order", columns);
+    int lineNo = 10;
+    for (Json line : lines) {
+        line["C_Order_ID"] = id;
+        line["Line"] = lineNo;
+        line["Created"] = s(o.created);
+        line["AD_Org_ID"] = o.organizationId;
+        line["IsActive"] = true;
+        lineNo += 10;
+        m_fake.insert("C_OrderLine", line);
+    }
+    if (o.invoiced)
+        m_fake.insert("C_Invoice", {{"AD_Client_ID", o.clientId}, {"AD_Org_ID", o.organizationId}, {"C_Order_ID", id},
+                                    {"C_BPartner_ID", o.customerId}, {"DocStatus", "CO"}, {"IsSOTrx", true},
+                                    {"IsActive", true}, {"DocumentNo", s(QStringLiteral("F-") + documentNo)},
+                                    {"GrandTotal", grandTotal}, {"DateInvoiced", s(o.created.left(10))}});
+    for (const FakeHistoryPayment &p : o.payments)
+        m_fake.insert("C_POSPayment", {{"AD_Org_ID", o.organizationId}, {"C_Order_ID", id}, {"IsActive", true},
+                                       {"C_POSTenderType_ID", p.tenderTypeId}, {"PayAmt", p.amount}});
+    return id;
+}
+
+QList<qint64> FakeHistory::addCustomersNamed(const QString &text, int count)
+{
+    QList<qint64> ids;
+    for (int i = 0; i < count; ++i)
+        ids << m_fake.insert("C_BPartner", {{"AD_Client_ID", 1000000},
+                                            {"AD_Org_ID", 0},
+                                            {"IsActive", true},
+                                            {"IsCustomer", true},
+                                            {"Name", s(QStringLiteral("%1 %2").arg(text).arg(i + 1, 3, 10, QLatin1Char('0')))},
+                                            {"TaxID", s(QStringLiteral("9-%1").arg(700 + i))},
+                                            {"Value", s(QStringLiteral("C%1").arg(9000 + i))}});
+    return ids;
+}
