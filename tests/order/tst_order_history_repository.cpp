@@ -106,8 +106,8 @@ private slots:
         async::waitFor(repo->upsertOrder(Json{{"id", 5}, {"v", 1}}));
         Token::clientId = std::nullopt;
         async::waitFor(repo->upsertOrder(Json{{"id", 5}, {"v", 2}}));
-        QCOMPARE((*stored("order:client:11:5))["v"], Json(1));
-        QCOMPARE((*stored("order:client:0:5))["v"], Json(2));
+        QCOMPARE((*stored("order:client:11:5"))["v"], Json(1));
+        QCOMPARE((*stored("order:client:0:5"))["v"], Json(2));
     }
 
     void aFailedOpeningFailsEveryOperationWithoutRetry()
@@ -116,7 +116,7 @@ private slots:
         OrderHistoryRepository broken([&openings]() -> QCoro::Task<std::shared_ptr<record_store::Box>> {
             ++openings;
             throw std::runtime_error("box is locked");
-            co_return nullptr;
+            co_return std::shared_ptr<record_store::Box>();
         });
         for (int i = 0; i < 2; ++i)
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, async::waitFor(broken.upsertOrder(Json{{"id", 1}})));

@@ -105,25 +105,12 @@ QCoro::Task<> OrderHistoryRepository::_initialize()
     _box = co_await m_opener();
 }
 
-QCoro::Task<> OrderHistoryRepository::_inQueue(std::function<QCoro::Task<>()> work)
+OrderHistoryRepository::QueueSlot OrderHistoryRepository::_enqueue()
 {
-    SharedResult<> previous = m_queueTail;
-    SharedResult<> mine;
-    m_queueTail = mine;
-    try {
-        co_await previous;
-    } catch (...) {
-        // The earlier operation's failure is its own caller's.
-    }
-    std::exception_ptr error;
-    try {
-        co_await work();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    mine.complete();
-    if (error)
-        std::rethrow_exception(error);
+    const SharedResult<> previous = m_queueTail;
+    m_queueTail = SharedResult<>();
+    // A prvalue: the slot is never copied, so only the caller's copy ends it.
+    return QueueSlot{previous, m_queueTail};
 }
 
 std::optional<Json> OrderHistoryRepository::_read(const QString &key) const
@@ -169,12 +156,14 @@ void OrderHistoryRepository::removeListener(int id)
 
 QCoro::Task<> OrderHistoryRepository::upsertOrder(const Json &order)
 {
-    // The map is copied before anything waits, so callers may pass temporaries.
-    return _inQueue([this, copy = order]() { return _upsertOrder(copy); });
+    // The map is copied into the operation before anything waits.
+    return _upsertOrder(order);
 }
 
 QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
 {
+    const QueueSlot slot = _enqueue();
+    co_await slot.previous;
     co_await initialize();
     const auto id = orderIdOf(order);
     if (!id)
@@ -186,22 +175,20 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
 
 QCoro::Task<> OrderHistoryRepository::clearCache()
 {
-    return _inQueue([this]() -> QCoro::Task<> {
-        co_await initialize();
-        co_await _box->clear();
-        co_await _box->compact();
-        co_await _box->flush();
-        _notify();
-    });
+    const QueueSlot slot = _enqueue();
+    co_await slot.previous;
+    co_await initialize();
+    co_await _box->clear();
+    co_await _box->compact();
+    co_await _box->flush();
+    _notify();
 }
 
 QCoro::Task<std::optional<qint64>> OrderHistoryRepository::cacheSizeBytes()
 {
-    auto size = std::make_shared<std::optional<qint64>>();
-    co_await _inQueue([this, size]() -> QCoro::Task<> {
-        co_await initialize();
-        co_await _box->flush();
-        *size = productCacheFileSize(_box->path());
-    });
-    co_return *size;
+    const QueueSlot slot = _enqueue();
+    co_await slot.previous;
+    co_await initialize();
+    co_await _box->flush();
+    co_return productCacheFileSize(_box->path());
 }

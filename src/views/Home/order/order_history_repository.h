@@ -56,8 +56,15 @@ public:
 private:
     QCoro::Task<> _initialize();
     QCoro::Task<> _upsertOrder(Json order);
-    // Runs `work` after every operation started before it has ended.
-    QCoro::Task<> _inQueue(std::function<QCoro::Task<>()> work);
+    // One operation's place in line: it waits for `previous`, and its own
+    // end (however it ends) lets the next one go.
+    struct QueueSlot
+    {
+        record_store::SharedResult<> previous;
+        record_store::SharedResult<> mine;
+        ~QueueSlot() { mine.complete(); }
+    };
+    QueueSlot _enqueue();
     QCoro::Task<bool> _putIfChanged(QString key, Json value);
     std::optional<Json> _read(const QString &key) const;
     void _notify();
