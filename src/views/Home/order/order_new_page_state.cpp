@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <array>
 
 using namespace std::chrono_literals;
 
@@ -224,7 +225,8 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
 
     QList<Json> merged;
     QSet<qint64> seen;
-    for (const QList<Json> *records : {&firstPage.records, const_cast<const QList<Json> *>(&secondPage.records)})
+    const std::array<const QList<Json> *, 2> pages{&firstPage.records, &secondPage.records};
+    for (const QList<Json> *records : pages)
         for (const Json &record : *records) {
             const auto id = idOf(record);
             if (!id || seen.contains(*id))
