@@ -107,6 +107,7 @@ private slots:
         QTRY_VERIFY(!page.state().firstLoad);
         fake->server().route("GET", "/api/v1/models/C_BPartner",
                              [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        Clock::setTimeScale(1.0);   // the toast stays long enough to be read
         page.searchField()->setText(QStringLiteral("zzz"));
         QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY(!page.state().pageLoading);
@@ -117,6 +118,7 @@ private slots:
         for (ToastWidget *t : ToastHost::forWindow(page.window())->toasts())
             toasts << t->message();
         QVERIFY(toasts.contains(tx(QStringLiteral("listLoadFailed"))));
+        Clock::setTimeScale(0.001);
     }
 
     void firstLoadWithoutServerEndsTheShimmer()

@@ -137,7 +137,7 @@ private slots:
     {
         Clock::setTimeScale(1.0);   // the reveal must still run at the second press
         appThemeNotifier().setValue(AppThemes::lightTheme());
-        MainApp app(MainAppOptions{[] { return new QLabel("login"); }, {}, {}, nullptr});
+        MainApp app(MainAppOptions{[] { return new QLabel("login"); }, {}, {}, nullptr, {}});
         app.resize(800, 600);
         auto *button = new ThemeToggleIconButton;
         app.navigator()->push(button);
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(!async::waitFor(StoreUpdateChecker().check("es")).has_value());
 
         auto checker = std::make_shared<FakeChecker>();
-        MainApp app(MainAppOptions{[] { return new QLabel("login"); }, {}, checker, nullptr});
+        MainApp app(MainAppOptions{[] { return new QLabel("login"); }, {}, checker, nullptr, {}});
         app.show();
         QTRY_VERIFY(app.window()->findChild<CustomUpgradeAlert *>());
         auto *alert = app.window()->findChild<CustomUpgradeAlert *>();
