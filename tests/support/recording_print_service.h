@@ -20,7 +20,12 @@ public:
     bool printSucceeds = true;
     QList<Job> jobs;
 
-    QCoro::Task<QList<PrinterInfo>> listPrinters() override { co_return printers; }
+    QCoro::Task<QList<PrinterInfo>> listPrinters() override
+    {
+        // A named copy: GCC 12 moves a member named in co_return.
+        QList<PrinterInfo> copy = printers;
+        co_return copy;
+    }
     QCoro::Task<PrintOutcome> printPdf(QByteArray pdf, QString printerName, QString jobTitle) override
     {
         jobs.append({pdf, printerName, jobTitle, false});

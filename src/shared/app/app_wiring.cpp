@@ -11,6 +11,9 @@
 #include "views/Home/bpartner/bpartner_sync_controller.h"
 #include "views/Home/product/product_list_page.h"
 #include "views/Home/product/product_sync_controller.h"
+#include "views/Home/report/close_cash_detail_page.h"
+#include "views/Home/report/close_cash_print_carta_funtions.h"
+#include "views/Home/report/close_cash_print_pos_funtions.h"
 
 void wireApplicationScreens()
 {
@@ -39,4 +42,6 @@ void wireApplicationScreens()
     SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return new LoginPage; }));
     // Printing through CUPS with the system print dialog; sharing by the save dialog.
     installDesktopPrintAndShare();
+    // The cash-close detail prints the roll and the Letter report.
+    CloseCashDetailPage::layouts = {generateCloseCashPOSTicket, generateCloseCashCartaTicket};
 }
