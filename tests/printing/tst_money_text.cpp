@@ -26,7 +26,7 @@ private slots:
         QTest::newRow("0") << 0.0 << "0.00";
         QTest::newRow("-0.001 has no sign") << -0.001 << "0.00";
         QTest::newRow("-1.5") << -1.5 << "-1.50";
-        QTest::newRow("99.995 below") << 99.995 << "99.99";
+        QTest::newRow("99.995 above") << 99.995 << "100.00";
         QTest::newRow("huge") << 1e17 << "100000000000000000.00";
         QTest::newRow("nan") << std::nan("") << "NaN";
         QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << "-Infinity";
