@@ -1,4 +1,5 @@
 #include "support/demo_shop.h"
+#include "support/demo_settings.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -403,4 +404,5 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
                        {{kOtherOrgId, QStringLiteral("Bodega Istmo"), {{kOtherWarehouseId, QStringLiteral("Bodega Istmo")}}}}}}}}};
     fake.addUser(cashier);
     fake.addUser(admin);
+    seedDemoSettings(fake);
 }

@@ -12,6 +12,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         customersTextSlice(),
         catalogTextSlice(),
         authTextSlice(),
+        settingsTextSlice(),
     };
     return slices;
 }

@@ -20,5 +20,6 @@ TextTableSlice drawerTextSlice();
 TextTableSlice customersTextSlice();
 TextTableSlice catalogTextSlice();
 TextTableSlice authTextSlice();
+TextTableSlice settingsTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
