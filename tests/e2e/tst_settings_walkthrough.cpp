@@ -1,7 +1,7 @@
 // A cashier's walk through the settings of the composed application against
-// the demo shop: the organisation form saved with a new ticket line through
-// its dialog, the console with its cache rows, and the password card with
-// its rules met.
+// the demo shop: the organisation form saved with a new ticket line, the
+// console, and a password change that ends on the login screen, where only
+// the new password signs in.
 #include "API/pos.h"
 #include "API/token.h"
 #include "platform/clock.h"
@@ -73,7 +73,7 @@ private slots:
         Localization::instance().setLanguage("es");
     }
 
-    void cashierEditsTheSettings()
+    void cashierEditsSettingsAndChangesThePassword()
     {
         Preferences::instance().setString("baseURL", m_fake.baseUrl());
         Preferences::instance().setString("cPosID", QString::number(DemoShop::kPosId));
@@ -139,11 +139,23 @@ private slots:
         QTest::keyClicks(passwordCard->newPasswordField()->lineEdit(), QStringLiteral("Nueva.2025"));
         QTest::keyClicks(passwordCard->confirmField()->lineEdit(), QStringLiteral("Nueva.2025"));
         QVERIFY(passwordCard->updateButton()->isActive());
-        // Pressing update goes through the shared yes/no question; its
-        // answer does not yet reach the card in the composed application
-        // (see the closing note), so the walk stops before the press. The
-        // card's own tests cover the press, the server call and the return
-        // to the login screen with an answering stand-in.
+        QTest::mouseClick(passwordCard->updateButton(), Qt::LeftButton);
+        QPushButton *yes = nullptr;
+        QTRY_VERIFY((yes = dialogButton(QStringLiteral("Sí, actualizar"))));
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<LoginPage>(nav));
+        QCOMPARE(nav->depth(), 1);   // no way back
+        auto *login = currentScreen<LoginPage>(nav);
+        QCOMPARE(login->passwordField()->text(), QString());
+        QCOMPARE(LoginCredentials::claveController, QString());
+        QVERIFY(!Token::authorization);
+
+        // Only the new password signs in now.
+        signIn(nav, QString::fromLatin1(DemoShop::kCashierPassword), false);
+        QTest::qWait(200);
+        QVERIFY(currentScreen<LoginPage>(nav));
+        signIn(nav, QStringLiteral("Nueva.2025"));
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
     }
 
 private:

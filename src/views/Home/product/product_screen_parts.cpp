@@ -52,7 +52,6 @@ QCoro::Task<bool> askYesNo(QWidget *parent, YesNoQuestion question)
 {
     const WidgetTheme &theme = WidgetTheme::current();
     QPointer<QDialog> dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(question.title);
     dialog->setModal(true);
     dialog->setMinimumWidth(360);
@@ -90,7 +89,11 @@ QCoro::Task<bool> askYesNo(QWidget *parent, YesNoQuestion question)
     QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
     yes->setFocus();
+    // Deleted only after the answer arrived: a dialog deleted on close is gone
+    // before its queued answer is delivered, and the question never returns.
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return answer == QDialog::Accepted;
 }
 
