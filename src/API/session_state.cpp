@@ -113,4 +113,6 @@ void SessionState::passwordChanged()
     Token::authorization.reset();
     POS::orgInfoUid.reset();
     POS::bankAccountID.reset();
+    // The old password no longer signs in; keeping it would only keep a secret.
+    LoginCredentials::claveController.clear();
 }

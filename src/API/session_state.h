@@ -19,7 +19,7 @@ public:
     static void logOut();
     // Second press of back on the dashboard.
     static void dashboardBackTwice();
-    // End of a password change.
+    // End of a password change: the typed password goes too, the user name stays.
     static void passwordChanged();
 
 private:

@@ -2,6 +2,7 @@
 #include "support/fake_electronic_invoices.h"
 #include "support/demo_orders.h"
 #include "support/demo_charts.h"
+#include "support/demo_settings.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -416,4 +417,5 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
     installFakeElectronicInvoices(fake, true);
     demoorders::seed(fake);
     seedDemoChartsAndCloses(fake, salesRepChart, categoryChart);
+    seedDemoSettings(fake);
 }

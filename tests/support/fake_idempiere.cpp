@@ -774,6 +774,16 @@ void FakeIdempiere::addUser(const FakeUser &user)
     m_users.append(user);
 }
 
+bool FakeIdempiere::setUserPassword(qint64 userId, const QString &password)
+{
+    for (FakeUser &u : m_users)
+        if (u.userId == userId) {
+            u.password = password;
+            return true;
+        }
+    return false;
+}
+
 void FakeIdempiere::revokeTokens()
 {
     m_preAuthTokens.clear();

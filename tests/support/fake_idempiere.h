@@ -123,6 +123,8 @@ public:
 
     // ---- Users and tokens -----------------------------------------------
     void addUser(const FakeUser &user);
+    // Changes a known user's password (the password process); false when unknown.
+    bool setUserPassword(qint64 userId, const QString &password);
     // Issues an access token for the user's first (or the given) choice, as a
     // full sign-in would; returns the "Authorization" value ("Bearer ...").
     QString signIn(const QString &userName, qint64 clientId = 0, qint64 roleId = 0, qint64 organizationId = 0);

@@ -18,6 +18,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         dashboardTextSlice(),
         closeCashTextSlice(),
         feedbackTextSlice(),
+        settingsTextSlice(),
     };
     return slices;
 }

@@ -26,5 +26,6 @@ TextTableSlice saleTextSlice();
 TextTableSlice dashboardTextSlice();
 TextTableSlice closeCashTextSlice();
 TextTableSlice feedbackTextSlice();
+TextTableSlice settingsTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

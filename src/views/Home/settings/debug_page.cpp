@@ -1,118 +1,430 @@
 #include "views/Home/settings/debug_page.h"
 
+#include "API/pos.h"
+#include "platform/async.h"
+#include "platform/clock.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/widget_theme.h"
-#include "theme/app_themes.h"
+#include "views/Home/settings/console_values.h"
 
+#include <QBoxLayout>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QVBoxLayout>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kNarrowRow = 500;
+
+// Label and value side by side in two halves, or the value under the label
+// when the row is narrow.
+class ValueRow : public QWidget
+{
+public:
+    ValueRow(const QString &label, QWidget *value, QWidget *parent) : QWidget(parent), m_value(value)
+    {
+        m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_layout->setContentsMargins(0, 2, 0, 2);
+        auto *name = new QLabel(label, this);
+        name->setWordWrap(true);
+        name->setObjectName(QStringLiteral("consoleLabel"));
+        m_layout->addWidget(name, 1);
+        m_layout->addWidget(value, 1);
+        apply(width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        apply(event->size().width());
+    }
+
+private:
+    void apply(int width)
+    {
+        const bool narrow = width < kNarrowRow;
+        m_layout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        if (auto *label = qobject_cast<QLabel *>(m_value))
+            label->setAlignment(narrow ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+    }
+    QBoxLayout *m_layout;
+    QWidget *m_value;
+};
+
+QLabel *valueLabel(const QString &text, QWidget *parent)
+{
+    auto *value = new QLabel(text, parent);
+    value->setObjectName(QStringLiteral("consoleValue"));
+    value->setTextFormat(Qt::PlainText);
+    value->setWordWrap(true);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont bold = value->font();
+    bold.setBold(true);
+    value->setFont(bold);
+    return value;
+}
+
+QString sectionGlyph(const QString &icon)
+{
+    if (icon == QLatin1String("server")) return QStringLiteral("≣");
+    if (icon == QLatin1String("pos")) return QStringLiteral("▤");
+    if (icon == QLatin1String("person")) return QStringLiteral("☺");
+    if (icon == QLatin1String("building")) return QStringLiteral("▥");
+    if (icon == QLatin1String("printer")) return QStringLiteral("⎙");
+    return QStringLiteral("⛁");
+}
+
+QWidget *sectionHeader(const QString &title, const QString &icon, QWidget *parent)
+{
+    const WidgetTheme &theme = WidgetTheme::current();
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 6, 0, 4);
+    auto *badge = new QLabel(sectionGlyph(icon), row);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(28, 28);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px;")
+                             .arg(withOpacity(theme.primary, 0.15).name(QColor::HexArgb), theme.primary.name()));
+    auto *text = new QLabel(title, row);
+    QFont bold = text->font();
+    bold.setBold(true);
+    text->setFont(bold);
+    layout->addWidget(badge);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().divider.name()));
+    return line;
+}
+
+struct CacheText
+{
+    const char *label;
+    const char *action;
+    const char *title;
+    const char *message;
+    const char *cleared;
+};
+const CacheText kCacheTexts[3] = {
+    {"productCacheSize", "clearProductCache", "clearProductCacheTitle", "clearProductCacheMessage", "productCacheCleared"},
+    {"orderCacheSize", "clearOrderCache", "clearOrderCacheTitle", "clearOrderCacheMessage", "orderCacheCleared"},
+    {"customerCacheSize", "clearCustomerCache", "clearCustomerCacheTitle", "clearCustomerCacheMessage", "customerCacheCleared"},
+};
+
+QString key(const char *k) { return QString::fromLatin1(k); }
+
+} // namespace
 
 DebugPage::DebugPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     MenuDrawer::markScreen(this, DrawerAction::console);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 24);
-    layout->setSpacing(12);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
 
     auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(24, 16, 24, 8);
     bar->setSpacing(10);
     bar->addWidget(new MenuDrawerButton(this), 0, Qt::AlignVCenter);
     m_title = new QLabel(this);
     m_title->setProperty("role", "headline");
+    m_title->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_title, 1);
-    m_clear = new QPushButton(this);
+    outer->addLayout(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *centre = new QHBoxLayout(content);
+    centre->setContentsMargins(16, 8, 16, 24);
+    auto *column = new QWidget(content);
+    column->setMaximumWidth(1000);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(12);
+    centre->addWidget(column, 1);
+
+    m_card = new QFrame(column);
+    m_card->setProperty("role", "card");
+    m_cardLayout = new QVBoxLayout(m_card);
+    m_cardLayout->setContentsMargins(20, 16, 20, 16);
+    columnLayout->addWidget(m_card);
+
+    auto *logBar = new QHBoxLayout;
+    m_logTitle = new QLabel(column);
+    QFont bold = m_logTitle->font();
+    bold.setBold(true);
+    m_logTitle->setFont(bold);
+    logBar->addWidget(m_logTitle, 1);
+    m_clear = new QPushButton(column);
     m_clear->setObjectName(QStringLiteral("clearLogButton"));
     m_clear->setProperty("flat", true);
-    bar->addWidget(m_clear);
-    layout->addLayout(bar);
+    logBar->addWidget(m_clear);
+    columnLayout->addLayout(logBar);
 
-    m_empty = new QLabel(this);
-    m_empty->setProperty("role", "muted");
-    layout->addWidget(m_empty);
-
-    m_view = new QTextEdit(this);
+    m_view = new QTextEdit(column);
     m_view->setObjectName(QStringLiteral("consoleLog"));
     m_view->setReadOnly(true);
     m_view->setLineWrapMode(QTextEdit::WidgetWidth);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSize(9);
+    QFont mono(QStringLiteral("Courier"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamilies({QStringLiteral("Courier"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    mono.setPixelSize(13);
     m_view->setFont(mono);
-    // Fixed width keeps the padded levels in one column whatever the app font is.
-    m_view->setStyleSheet(QStringLiteral("QTextEdit { font-family: '%1', 'DejaVu Sans Mono', 'Liberation Mono', monospace;"
-                                         " font-size: 9pt; border-radius: 10px; padding: 8px; }")
-                              .arg(mono.family()));
-    layout->addWidget(m_view, 1);
+    m_view->setStyleSheet(QStringLiteral("QTextEdit#consoleLog { background: #121212; color: white; border-radius: 12px; padding: 10px; }"));
+    columnLayout->addWidget(m_view);
+    columnLayout->addStretch(1);
+
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    m_snack = new QLabel(this);
+    m_snack->setObjectName(QStringLiteral("consoleSnack"));
+    m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 12px 16px; border-radius: 4px;"));
+    m_snack->hide();
+    outer->addWidget(m_snack);
 
     connect(m_clear, &QPushButton::clicked, this, [this] {
         CurrentLogMessage::log.clear();
-        reload();
+        reloadLog();
     });
-    followThemeAndLanguage(this, [this] {
-        retranslate();
-        reload();
-    });
-    retranslate();
+    followThemeAndLanguage(this, [this] { reload(); });
+    for (int i = 0; i < 3; ++i)
+        requestSize(Cache(i));
     reload();
 }
 
 QString DebugPage::lineText(const LogEntry &entry)
 {
-    return QLatin1Char('[') + entry.ts + QStringLiteral("] ") + entry.level.leftJustified(5) + QStringLiteral(": ")
-           + entry.message;
+    const QString level = entry.level.isEmpty() ? QStringLiteral("INFO") : entry.level;
+    return QLatin1Char('[') + entry.ts + QStringLiteral("] ") + level.leftJustified(5) + QStringLiteral(": ") + entry.message;
 }
 
-QColor DebugPage::levelColor(const QString &level)
+QColor DebugPage::levelColor(const QString &level) { return consoleLevelColor(level); }
+
+ConsoleCacheOps DebugPage::ops(Cache cache) const
 {
-    if (level.contains(QLatin1String("ERROR")))
-        return QColor(0xE5, 0x39, 0x35);
-    if (level.contains(QLatin1String("WARN")))
-        return QColor(0xF5, 0x9E, 0x0B);
-    if (level.contains(QLatin1String("INFO")))
-        return QColor(0x1E, 0x88, 0xE5);
+    ConsoleCaches &caches = ConsoleCaches::current();
+    switch (cache) {
+    case Cache::Products: return caches.products;
+    case Cache::Orders: return caches.orders;
+    case Cache::Customers: return caches.customers;
+    }
     return {};
 }
 
-void DebugPage::retranslate()
+QString DebugPage::cacheSizeText(Cache cache) const { return m_sizeTexts[size_t(cache)]; }
+
+QString DebugPage::valueOf(const QString &label) const
 {
-    m_title->setText(tx("console"));
-    m_clear->setText(tx("clearLog"));
-    m_empty->setText(tx("consoleEmpty"));
+    if (!m_values)
+        return {};
+    for (QLabel *name : m_values->findChildren<QLabel *>(QStringLiteral("consoleLabel")))
+        if (name->text() == label) {
+            const auto values = name->parentWidget()->findChildren<QLabel *>(QStringLiteral("consoleValue"));
+            return values.isEmpty() ? QString() : values.first()->text();
+        }
+    return {};
 }
+
+QString DebugPage::modeTitle() const { return m_modeTitle ? m_modeTitle->text() : QString(); }
+
+QString DebugPage::snackText() const { return m_snack->isHidden() ? QString() : m_snack->text(); }
 
 void DebugPage::reload()
 {
-    const QColor text = appThemeNotifier().value().scheme.onSurface;
+    m_title->setText(tx("console"));
+    m_logTitle->setText(QStringLiteral("▣  ") + tx("systemLogs"));
+    m_clear->setText(QStringLiteral("⌫ ") + tx("clear"));
+    rebuildValues();
+    reloadLog();
+}
+
+void DebugPage::rebuildValues()
+{
+    const WidgetTheme &theme = WidgetTheme::current();
+    if (m_values)
+        m_values->deleteLater();
+    m_values = new QWidget(m_card);
+    auto *layout = new QVBoxLayout(m_values);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    // Mode header.
+    auto *mode = new QWidget(m_values);
+    mode->setAccessibleName(tx("operatingMode"));
+    auto *modeRow = new QHBoxLayout(mode);
+    modeRow->setContentsMargins(0, 0, 0, 8);
+    const QColor modeColour = POS::isPOSMode ? theme.primary : theme.secondary;
+    auto *badge = new QLabel(POS::isPOSMode ? QStringLiteral("▤") : QStringLiteral("⌂"), mode);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(44, 44);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 22px; font-size: 20px;")
+                             .arg(withOpacity(modeColour, 0.15).name(QColor::HexArgb), modeColour.name()));
+    modeRow->addWidget(badge);
+    auto *modeText = new QVBoxLayout;
+    m_modeTitle = new QLabel(tx(POS::isPOSMode ? "pointOfSaleMode" : "salesForceMode"), mode);
+    QFont bold = m_modeTitle->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    m_modeTitle->setFont(bold);
+    m_modeTitle->setStyleSheet(QStringLiteral("color: %1;").arg(modeColour.name()));
+    auto *modeDescription = new QLabel(tx(POS::isPOSMode ? "pointOfSaleModeDescription" : "salesForceModeDescription"), mode);
+    modeDescription->setWordWrap(true);
+    modeText->addWidget(m_modeTitle);
+    modeText->addWidget(modeDescription);
+    modeRow->addLayout(modeText, 1);
+    layout->addWidget(mode);
+
+    for (const ConsoleSection &section : consoleSections()) {
+        layout->addWidget(divider(m_values));
+        layout->addWidget(sectionHeader(tx(section.titleKey), section.icon, m_values));
+        for (const ConsoleRow &row : section.rows)
+            layout->addWidget(new ValueRow(row.label, valueLabel(row.value, m_values), m_values));
+    }
+
+    // Caches.
+    layout->addWidget(divider(m_values));
+    layout->addWidget(sectionHeader(tx("cacheParameters"), QStringLiteral("storage"), m_values));
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new QWidget(m_values);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 2, 0, 2);
+        auto *label = new QLabel(tx(key(kCacheTexts[i].label)), row);
+        label->setObjectName(QStringLiteral("consoleLabel"));
+        label->setMinimumWidth(40);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto *size = valueLabel(m_sizeTexts[size_t(i)], row);
+        size->setWordWrap(false);
+        size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *button = new QToolButton(row);
+        button->setObjectName(QStringLiteral("clearCache%1").arg(i));
+        button->setText(QStringLiteral("🗑"));
+        button->setToolTip(tx(key(kCacheTexts[i].action)));
+        button->setAccessibleName(button->toolTip());
+        button->setStyleSheet(QStringLiteral("color: %1;").arg(theme.error.name()));
+        connect(button, &QToolButton::clicked, this,
+                [this, i] { async::spawn(clearCache(Cache(i)), QStringLiteral("DebugPage clearCache")); });
+        h->addWidget(label, 1);
+        h->addWidget(size);
+        h->addWidget(button);
+        layout->addWidget(row);
+        m_cacheSizes[size_t(i)] = size;
+        m_cacheButtons[size_t(i)] = button;
+    }
+    m_cardLayout->addWidget(m_values);
+}
+
+void DebugPage::reloadLog()
+{
     m_view->clear();
     QTextCursor cursor(m_view->document());
-    QTextCharFormat plain;
-    plain.setForeground(text);
+    QTextBlockFormat block;
+    block.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(block);
+    QTextCharFormat grey;
+    grey.setForeground(QColor(0x9E, 0x9E, 0x9E));
+    QTextCharFormat white;
+    white.setForeground(QColor(Qt::white));
     bool first = true;
     for (const LogEntry &entry : std::as_const(CurrentLogMessage::log)) {
         if (!first)
-            cursor.insertBlock();
+            cursor.insertBlock(block);
         first = false;
         // Texts go in as plain text: a message never becomes markup.
-        cursor.insertText(QLatin1Char('[') + entry.ts + QStringLiteral("] "), plain);
-        QTextCharFormat level = plain;
-        const QColor colour = levelColor(entry.level);
-        if (colour.isValid()) {
-            level.setForeground(colour);
-            level.setFontWeight(QFont::Bold);
-        }
-        cursor.insertText(entry.level.leftJustified(5), level);
-        cursor.insertText(QStringLiteral(": ") + entry.message, plain);
+        cursor.insertText(QLatin1Char('[') + entry.ts + QStringLiteral("] "), grey);
+        const QString level = entry.level.isEmpty() ? QStringLiteral("INFO") : entry.level;
+        QTextCharFormat levelFormat;
+        levelFormat.setForeground(levelColor(level));
+        levelFormat.setFontWeight(QFont::Bold);
+        cursor.insertText(level.leftJustified(5) + QStringLiteral(": "), levelFormat);
+        cursor.insertText(entry.message, white);
     }
-    const bool empty = CurrentLogMessage::log.isEmpty();
-    m_empty->setVisible(empty);
-    m_clear->setEnabled(!empty);
+    m_clear->setEnabled(!CurrentLogMessage::log.isEmpty());
+    const int height = window() ? window()->height() : 600;
+    m_view->setFixedHeight(qMax(160, int(height * 0.55)));
+}
+
+void DebugPage::requestSize(Cache cache)
+{
+    const size_t i = size_t(cache);
+    const int request = ++m_sizeRequests[i];
+    m_sizeTexts[i] = tx("calculating");
+    if (m_cacheSizes[i])
+        m_cacheSizes[i]->setText(m_sizeTexts[i]);
+    const ConsoleCacheOps o = ops(cache);
+    QPointer<DebugPage> self(this);
+    auto run = [](QPointer<DebugPage> self, ConsoleCacheOps o, size_t i, int request) -> QCoro::Task<> {
+        QString text;
+        try {
+            std::optional<qint64> bytes;
+            if (o.size)
+                bytes = co_await o.size();
+            if (bytes)
+                text = formatBytes(*bytes);
+            else
+                text = tx("notApplicable");
+        } catch (...) {
+            text = tx("notApplicable");
+        }
+        if (!self || self->m_sizeRequests[i] != request)
+            co_return;
+        self->m_sizeTexts[i] = text;
+        if (self->m_cacheSizes[i])
+            self->m_cacheSizes[i]->setText(text);
+    };
+    async::spawn(run(self, o, i, request), QStringLiteral("DebugPage cacheSize"));
+}
+
+QCoro::Task<> DebugPage::clearCache(Cache cache)
+{
+    const CacheText &texts = kCacheTexts[size_t(cache)];
+    QPointer<DebugPage> self(this);
+    YesNoQuestion question;
+    question.title = tx(key(texts.title));
+    question.text = tx(key(texts.message));
+    question.noText = tx("no");
+    question.yesText = tx("yes");
+    const bool yes = co_await m_ask(this, question);
+    if (!yes || !self)
+        co_return;
+    const ConsoleCacheOps o = ops(cache);
+    // A failure here is not caught: it reaches the handler of uncaught
+    // asynchronous errors, and no size or message follows.
+    if (o.clear)
+        co_await o.clear();
+    if (!self)
+        co_return;
+    requestSize(cache);
+    showSnack(tx(key(texts.cleared)));
+}
+
+void DebugPage::showSnack(const QString &text)
+{
+    m_snack->setText(text);
+    m_snack->show();
+    const int shown = ++m_snackShown;
+    QTimer::singleShot(Clock::scaled(std::chrono::milliseconds(4000)), this, [this, shown] {
+        if (shown == m_snackShown)
+            m_snack->hide();
+    });
 }
 
 void DebugPage::showEvent(QShowEvent *event)

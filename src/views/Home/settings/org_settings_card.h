@@ -1,11 +1,146 @@
 #pragma once
-// The organisation form of the settings (name, tax id, contact, logo and the
-// ticket lines). For now it shows its title only.
+// The organisation form: logo, name, tax id with its check digit, phone,
+// e-mail and address, and in point-of-sale mode the terminal's four header
+// and four footer ticket lines. A save writes what was typed and updates the
+// ticket data of POS, so the next ticket carries it without a new sign-in.
+#include "views/Home/settings/image_picker.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "views/Home/settings/org_settings_service.h"
+#include "views/Home/settings/pos_printer_service.h"
+
+#include <QByteArray>
+#include <QDialog>
 #include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <optional>
+
+class ButtonPrimary;
+class QLabel;
+class QProgressBar;
+class TextfieldTheme;
 
 class OrgSettingsCard : public QFrame
 {
     Q_OBJECT
 public:
-    explicit OrgSettingsCard(QWidget *parent = nullptr);
+    // Without `startLoad` nothing is read; showLoaded() fills the form (previews).
+    explicit OrgSettingsCard(QWidget *parent = nullptr, bool startLoad = true);
+    ~OrgSettingsCard() override;
+
+    void setImagePicker(std::shared_ptr<ImagePicker> picker) { m_picker = std::move(picker); }
+
+    // State, for the page and for tests.
+    bool isBusy() const { return m_busy; }
+    bool isChanged() const { return m_changed; }
+    bool canSave() const;
+    bool isRucValid() const;
+    bool ticketLinesPending() const { return m_linesPending; }
+    QString ticketLinesStatus() const;
+    std::optional<qint64> countryId() const { return m_countryId; }
+    std::optional<qint64> cityId() const { return m_cityId; }
+    QString cityName() const { return m_cityName; }
+    const QList<LookupRecord> &countries() const { return m_countries; }
+    const QList<LookupRecord> &cities() const { return m_cities; }
+    QByteArray logo() const { return m_logo; }
+    std::optional<qint64> printerConfigId() const { return m_printerConfigId; }
+
+    // The fields.
+    TextfieldTheme *nameField() const { return m_name; }
+    TextfieldTheme *taxIdField() const { return m_taxId; }
+    TextfieldTheme *dvField() const { return m_dv; }
+    TextfieldTheme *phoneField() const { return m_phone; }
+    TextfieldTheme *emailField() const { return m_email; }
+    TextfieldTheme *addressField() const { return m_address1; }
+    TextfieldTheme *shownAddressField() const { return m_visualAddress; }
+    TextfieldTheme *ticketLinesField() const { return m_linesStatus; }
+    // Headers 1..4 then footers 1..4.
+    TextfieldTheme *lineField(int index) const { return m_lines[size_t(index)]; }
+    ButtonPrimary *saveButton() const { return m_save; }
+    QWidget *logoBox() const { return m_logoBox; }
+
+    // The actions behind the taps.
+    QCoro::Task<> pickLogo();
+    QCoro::Task<> save();
+    // Open the dialogs (non-blocking); the open dialog is reachable below.
+    void openPrinterConfigDialog();
+    void openLocationDialog();
+    QDialog *printerConfigDialog() const { return m_printerDialog; }
+    QDialog *locationDialog() const { return m_locationDialog; }
+    SearchableDropdown *countryDropdown() const { return m_countryDropdown; }
+    SearchableDropdown *cityDropdown() const { return m_cityDropdown; }
+    // What the address dialog's lists do on a choice.
+    QCoro::Task<> chooseCountry(Json id);
+    void chooseCity(Json id);
+    // Puts loaded values in the form and ends the busy start.
+    void showLoaded(const std::optional<OrgSettingsRecord> &record, const QList<LookupRecord> &countries,
+                    const QList<LookupRecord> &cities, const std::optional<Json> &ticketLines);
+    // Resolves when the start-up load has ended.
+    QCoro::Task<> loaded();
+
+signals:
+    void loadFinished();
+    void saveFinished(bool success);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<> loadInitialData();
+    void applyOrganizationSettings(const OrgSettingsRecord &record);
+    void applyTicketLines(const Json &lines);
+    void endLoad();
+    void addFieldListeners();
+    void onFieldChanged();
+    void setBusy(bool busy);
+    void setChanged(bool changed);
+    void refresh();
+    void retranslate();
+    void refreshLogo();
+    void layoutPairs();
+    void returnDialogFields();
+    TicketLines trimmedLines() const;
+
+    // Form state.
+    bool m_busy = true;
+    bool m_changed = false;
+    bool m_linesPending = false;
+    bool m_loadDone = false;
+    QByteArray m_logo;
+    std::optional<qint64> m_orgId;
+    std::optional<qint64> m_locationId;
+    std::optional<qint64> m_countryId;
+    std::optional<qint64> m_cityId;
+    QString m_cityName;
+    std::optional<qint64> m_printerConfigId;
+    QList<LookupRecord> m_countries;
+    QList<LookupRecord> m_cities;
+    std::shared_ptr<ImagePicker> m_picker;
+    std::array<QString, 8> m_rememberedLines;
+
+    // Widgets.
+    QProgressBar *m_progress;
+    QLabel *m_logoTitle;
+    QWidget *m_logoBox;
+    QLabel *m_logoImage;
+    QLabel *m_logoPill;
+    TextfieldTheme *m_name;
+    TextfieldTheme *m_taxId;
+    TextfieldTheme *m_dv;
+    TextfieldTheme *m_phone;
+    TextfieldTheme *m_email;
+    TextfieldTheme *m_visualAddress;
+    TextfieldTheme *m_linesStatus;
+    TextfieldTheme *m_address1;
+    std::array<TextfieldTheme *, 8> m_lines{};
+    QList<QPair<QWidget *, QWidget *>> m_pairs;
+    class QGridLayout *m_pairGrid;
+    ButtonPrimary *m_save;
+    QPointer<QDialog> m_printerDialog;
+    QPointer<QDialog> m_locationDialog;
+    QPointer<SearchableDropdown> m_countryDropdown;
+    QPointer<SearchableDropdown> m_cityDropdown;
 };

@@ -1,21 +1,134 @@
 #include "views/Home/settings/settings_page.h"
 
+#include "API/base.h"
+#include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
+#include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
-#include "views/Home/settings/change_password_card.h"
-#include "views/Home/settings/org_settings_card.h"
+#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/widget_theme.h"
+#include "views/Home/settings/settings_content_page.h"
 
-#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
-SettingsPage::SettingsPage(QWidget *parent)
-    : PlaceholderScreen(QStringLiteral("settings"), QStringLiteral("placeholderComingSoon"), parent)
+SettingsMenuItem::SettingsMenuItem(const QString &icon, const QString &titleKey, const QString &subtitleKey, bool enabled,
+                                   std::function<void()> onTap, QWidget *parent)
+    : QFrame(parent), m_titleKey(titleKey), m_subtitleKey(subtitleKey), m_enabled(enabled), m_onTap(std::move(onTap)),
+      m_glyph(icon)
 {
-    installMenuButtonBeside(this, titleLabel());
+    setObjectName(QStringLiteral("settingsMenuItem"));
+    setMinimumHeight(64);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(14);
+    m_icon = new QLabel(icon, this);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setFixedSize(40, 40);
+    row->addWidget(m_icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    m_subtitle = new QLabel(this);
+    QFont small = m_subtitle->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_subtitle->setFont(small);
+    m_subtitle->setVisible(!subtitleKey.isEmpty());
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    m_trailing = new QLabel(enabled ? QStringLiteral("›") : QStringLiteral("🔒"), this);
+    row->addWidget(m_trailing);
+    followThemeAndLanguage(this, [this] { retranslate(); });
+    retranslate();
+}
+
+QString SettingsMenuItem::title() const { return m_title->text(); }
+
+void SettingsMenuItem::retranslate()
+{
+    const WidgetTheme &theme = WidgetTheme::current();
+    const QColor colour = m_enabled ? theme.primary : withOpacity(theme.onSurface, 0.38);
+    m_title->setText(tx(m_titleKey));
+    if (!m_subtitleKey.isEmpty())
+        m_subtitle->setText(tx(m_subtitleKey));
+    m_icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18px;")
+                              .arg(withOpacity(colour, 0.12).name(QColor::HexArgb), colour.name()));
+    setStyleSheet(QStringLiteral("QFrame#settingsMenuItem { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(theme.card.name(), theme.divider.name()));
+}
+
+void SettingsMenuItem::tap()
+{
+    if (m_enabled && m_onTap)
+        m_onTap();
+}
+
+void SettingsMenuItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+}
+
+SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("screen"));
     MenuDrawer::markScreen(this, DrawerAction::settings);
-    if (auto *column = qobject_cast<QBoxLayout *>(layout())) {
-        // Before the closing stretch.
-        const int at = column->count() - 1;
-        column->insertWidget(at, new ChangePasswordCard(this));
-        column->insertWidget(at, new OrgSettingsCard(this));
-    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 12, 16, 8);
+    bar->addWidget(new MenuDrawerButton(this), 0, Qt::AlignVCenter);
+    auto *title = new QLabel(this);
+    title->setProperty("role", "headline");
+    bar->addWidget(title, 1);
+    layout->addLayout(bar);
+    connect(&Localization::instance(), &Localization::languageChanged, title, [title] { title->setText(tx("settings")); });
+    title->setText(tx("settings"));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *centre = new QHBoxLayout(content);
+    centre->setContentsMargins(16, 24, 16, 24);
+    auto *column = new QWidget(content);
+    column->setMaximumWidth(640);
+    auto *entries = new QVBoxLayout(column);
+    entries->setContentsMargins(0, 0, 0, 0);
+    entries->setSpacing(10);
+    centre->addWidget(column, 1);
+
+    auto push = [this](std::function<QWidget *()> make) {
+        return [this, make] {
+            if (Navigator *nav = navigatorFor(this))
+                nav->push(make());
+        };
+    };
+    const QString notYet = QStringLiteral("notAvailableYet");
+    m_entries = {
+        new SettingsMenuItem(QStringLiteral("🏢"), QStringLiteral("organizationInfo"), QString(), true,
+                             push([] { return new OrgSettingsPage; }), column),
+        new SettingsMenuItem(QStringLiteral("🛡"), QStringLiteral("changePassword"), QString(), true,
+                             push([] { return makeChangePasswordPage(); }), column),
+        new SettingsMenuItem(QStringLiteral("◐"), QStringLiteral("myProfile"), notYet, false, {}, column),
+        new SettingsMenuItem(QStringLiteral("◐"), QStringLiteral("themeAppearance"), notYet, false, {}, column),
+        new SettingsMenuItem(QStringLiteral("👤"), QStringLiteral("createEmployee"), notYet, false, {}, column),
+    };
+    for (SettingsMenuItem *entry : m_entries)
+        entries->addWidget(entry);
+    entries->addStretch();
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
 }

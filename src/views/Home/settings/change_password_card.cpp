@@ -1,0 +1,224 @@
+#include "views/Home/settings/change_password_card.h"
+
+#include "API/session_state.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "shared/localization/localization.h"
+#include "shared/session_ui.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/button_loading.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/material_icons.h"
+#include "shared/widgets/textfield_theme.h"
+#include "shared/widgets/widget_theme.h"
+#include "views/Auth/login_credentials.h"
+#include "views/Home/settings/password_service.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kRuleKeys[] = {"atLeast5Chars", "atLeastOneUppercase", "atLeastOneLowercase"};
+
+const QColor kMetIcon(0x2E, 0x7D, 0x32);
+const QColor kMetText(0x1B, 0x5E, 0x20);
+const QColor kUnmetIcon(0xBD, 0xBD, 0xBD);
+const QColor kUnmetText(0x9E, 0x9E, 0x9E);
+
+QColor strengthColor(int met)
+{
+    if (met <= 1)
+        return QColor(0xE5, 0x39, 0x35);
+    if (met == 2)
+        return QColor(0xFB, 0x8C, 0x00);
+    return QColor(0x43, 0xA0, 0x47);
+}
+
+} // namespace
+
+ChangePasswordCard::ChangePasswordCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("changePasswordCard"));
+    setProperty("role", "card");
+    setMaximumWidth(500);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+
+    m_title = new QLabel(this);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    m_title->setFont(bold);
+    column->addWidget(m_title);
+
+    TextfieldOptions hidden;
+    hidden.obscure = true;
+    hidden.showSubIcon = true;
+    hidden.onChanged = [this](const QString &) { recompute(); };
+    m_new = new TextfieldTheme(QString(), hidden, this);
+    m_new->setObjectName(QStringLiteral("newPassword"));
+    m_confirm = new TextfieldTheme(QString(), hidden, this);
+    m_confirm->setObjectName(QStringLiteral("confirmPassword"));
+    column->addWidget(m_new);
+    column->addWidget(m_confirm);
+
+    m_strength = new QProgressBar(this);
+    m_strength->setObjectName(QStringLiteral("passwordStrength"));
+    m_strength->setRange(0, 3);
+    m_strength->setTextVisible(false);
+    m_strength->setFixedHeight(6);
+    column->addWidget(m_strength);
+
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *icon = new QLabel(this);
+        auto *text = new QLabel(this);
+        text->setObjectName(QStringLiteral("passwordRule%1").arg(i));
+        row->addWidget(icon);
+        row->addWidget(text, 1);
+        column->addLayout(row);
+        m_ruleIcons << icon;
+        m_ruleTexts << text;
+    }
+
+    m_update = new ButtonPrimary(QString(), [this] { async::spawn(submit(), QStringLiteral("ChangePasswordCard")); }, this);
+    m_update->setObjectName(QStringLiteral("updatePassword"));
+    m_loadingButton = new ButtonLoading(true, this);
+    m_loadingButton->hide();
+    column->addWidget(m_update);
+    column->addWidget(m_loadingButton);
+
+    followThemeAndLanguage(this, [this] {
+        retranslate();
+        recompute();
+    });
+    retranslate();
+    recompute();
+}
+
+QList<bool> ChangePasswordCard::shownRules() const
+{
+    return {m_rules.minLength, m_rules.upperCase, m_rules.lowerCase};
+}
+
+void ChangePasswordCard::retranslate()
+{
+    m_title->setText(tx("accountSecurity"));
+    m_new->setLabel(tx("newPassword"));
+    m_confirm->setLabel(tx("confirmPassword"));
+    for (int i = 0; i < 3; ++i)
+        m_ruleTexts[i]->setText(tx(QString::fromLatin1(kRuleKeys[i])));
+    m_update->setText(tx("update"));
+}
+
+void ChangePasswordCard::recompute()
+{
+    m_rules = evaluatePassword(m_new->text(), m_confirm->text(), LoginCredentials::usuarioController);
+    const bool empty = m_new->text().trimmed().isEmpty();
+    const int met = empty ? 0 : m_rules.strengthCount();
+    m_strength->setValue(met);
+    const WidgetTheme &theme = WidgetTheme::current();
+    m_strength->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                             " QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                  .arg(theme.divider.name(), strengthColor(met).name()));
+    const QList<bool> shown = shownRules();
+    for (int i = 0; i < 3; ++i) {
+        const bool ok = shown[i];
+        m_ruleIcons[i]->setPixmap(
+            materialIcon(ok ? MaterialIcon::CheckCircle : MaterialIcon::CircleOutline, ok ? kMetIcon : kUnmetIcon, 18)
+                .pixmap(18, 18));
+        m_ruleTexts[i]->setStyleSheet(QStringLiteral("color: %1;").arg((ok ? kMetText : kUnmetText).name()));
+        m_ruleTexts[i]->setProperty("met", ok);
+    }
+    m_update->setButtonEnabled(m_rules.canSubmit());
+}
+
+void ChangePasswordCard::setLoading(bool loading)
+{
+    m_loading = loading;
+    m_update->setVisible(!loading);
+    m_loadingButton->setVisible(loading);
+}
+
+void ChangePasswordCard::toast(const QString &text, int kind)
+{
+    ToastMessage::show(this, text, ToastType(kind));
+}
+
+QCoro::Task<> ChangePasswordCard::submit()
+{
+    if (m_loading || !m_rules.canSubmit())
+        co_return;
+    QPointer<ChangePasswordCard> self(this);
+    if (!m_rules.differsFromUser) {
+        toast(tx("passwordSameAsUserError"), int(ToastType::warning));
+        co_return;
+    }
+    if (isPreviousPassword(m_new->text(), LoginCredentials::claveController)) {
+        toast(tx("passwordSameAsPreviousError"), int(ToastType::warning));
+        co_return;
+    }
+    YesNoQuestion question;
+    question.title = tx("updatePassword");
+    question.text = tx("updatePasswordMsg");
+    question.noText = tx("cancel");
+    question.yesText = tx("yesUpdate");
+    const bool yes = co_await m_ask(this, question);
+    if (!self || !yes)
+        co_return;
+    setLoading(true);
+    const std::optional<QString> userUu = UserData::uu;
+    const QString typed = m_new->text();
+    const PasswordChangeResult result = co_await postChangePassword(userUu, typed);
+    if (!self)
+        co_return;
+    using Outcome = PasswordChangeResult::Outcome;
+    switch (result.outcome) {
+    case Outcome::Changed:
+        toast(tx("passwordUpdated"), int(ToastType::success));
+        break;
+    case Outcome::Refused:
+    {
+        // No conditional expression with temporaries in a coroutine (a compiler fault destroys them twice).
+        QString text = tx("error");
+        if (result.summary && !result.summary->isEmpty())
+            text = *result.summary;
+        toast(text, int(ToastType::failure));
+    }
+        break;
+    case Outcome::ServerError:
+        toast(tx("serverError"), int(ToastType::failure));
+        break;
+    case Outcome::ConnectionError:
+        toast(tx("connectionError"), int(ToastType::failure));
+        break;
+    }
+    setLoading(false);
+    if (result.outcome == Outcome::Changed)
+        co_await signOutAfterChange();
+}
+
+QCoro::Task<> ChangePasswordCard::signOutAfterChange()
+{
+    QPointer<ChangePasswordCard> self(this);
+    // Neither password stays in memory: the old one no longer signs in, and
+    // the new one must be typed on the login screen.
+    m_new->setText(QString());
+    m_confirm->setText(QString());
+    LoginCredentials::claveController.clear();
+    recompute();
+    const ScreenContext context(this);
+    co_await async::delay(std::chrono::milliseconds(1500));
+    SessionState::passwordChanged();
+    ScreenContext target;
+    if (self)
+        target = context;
+    if (SessionUi *ui = SessionUi::current())
+        ui->showLoginAfterSessionEnd(target);
+}

@@ -1,0 +1,364 @@
+#include "views/Home/settings/org_settings_service.h"
+
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/request_headers.h"
+#include "API/server_read.h"
+#include "API/token.h"
+#include "platform/http_client.h"
+#include "platform/query.h"
+#include "shared/current_log_message.h"
+#include "views/Auth/sign_in.h"
+#include "views/Home/settings/pos_printer_service.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString kError = QStringLiteral("ERROR");
+const QString kInfo = QStringLiteral("INFO");
+constexpr qint64 kLookupStep = 100;
+
+void logError(const QString &tag, const QString &message) { CurrentLogMessage::add(message, tag, kError); }
+
+QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + serverread::bodyText(r); }
+
+QString exceptionText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// "records" absent is an empty list; any other non-list is a malformed answer.
+Json rowsOf(const Json &page)
+{
+    if (!page.is_object())
+        throw std::runtime_error("la respuesta no es un objeto JSON");
+    if (!page.contains("records"))
+        return Json::array();
+    if (!page["records"].is_array())
+        throw std::runtime_error("\"records\" no es una lista");
+    return page["records"];
+}
+
+QString textOf(const Json &row, const char *key) { return serverread::optText(row, key).value_or(QString()); }
+
+Json optionalId(const std::optional<qint64> &id) { return id ? Json(*id) : Json(); }
+
+std::string s(const QString &text) { return text.toStdString(); }
+
+QUrl byId(const QString &base, const QString &key) { return query::strictUrl(base + QLatin1Char('/') + query::pathSegment(key)); }
+
+bool isWriteSuccess(int status) { return status == 200 || status == 204; }
+
+// Row count as the server gives it: an integer, or the integer of its text.
+qint64 rowCountOf(const Json &page)
+{
+    if (!page.is_object() || !page.contains("row-count"))
+        return 0;
+    const Json &value = page["row-count"];
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                           : QString::fromUtf8(json::dump(value));
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QCoro::Task<QList<LookupRecord>> fetchLookup(ScreenContext context, QString tag, std::function<QUrl(qint64)> page)
+{
+    QList<LookupRecord> out;
+    try {
+        co_await usuarioAuth(context);
+        qint64 skip = 0;
+        for (;;) {
+            const HttpResponse r = co_await http::get(page(skip), api::_headers());
+            if (r.status != 200) {
+                logError(tag, tag + QStringLiteral(": ") + statusAndBody(r));
+                co_return out;
+            }
+            const Json answer = serverread::decodeUtf8(r);
+            const Json rows = rowsOf(answer);
+            const qint64 rowCount = rowCountOf(answer);
+            for (const Json &row : rows)
+                if (row.is_object())
+                    out.append(orgsettings::_normalizeLookup(row));
+            if (rows.empty() || skip + kLookupStep >= rowCount)
+                co_return out;
+            skip += kLookupStep;
+        }
+    } catch (const std::exception &e) {
+        // An exception drops the pages already read.
+        logError(tag, QStringLiteral("Excepcion en ") + tag + QStringLiteral(": ") + exceptionText(e));
+        co_return QList<LookupRecord>{};
+    }
+}
+
+} // namespace
+
+namespace orgsettings {
+
+LookupRecord _normalizeLookup(const Json &row)
+{
+    Json out = Json::object();
+    out["id"] = row.value("id", Json());
+    QString name;
+    if (auto n = serverread::optText(row, "Name"))
+        name = *n;
+    else if (auto i = serverread::optText(row, "identifier"))
+        name = *i;
+    out["name"] = s(name);
+    if (row.contains("CountryCode") && !row["CountryCode"].is_null())
+        out["CountryCode"] = row["CountryCode"];
+    return out;
+}
+
+QString visualAddress(const Json &location)
+{
+    QString text;
+    if (auto identifier = serverread::optText(location, "identifier"))
+        text = *identifier;
+    else
+        text = textOf(location, "Address1");
+    if (text.trimmed().remove(QLatin1Char(',')).isEmpty())
+        return textOf(location, "Address1");
+    return text;
+}
+
+QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId)
+{
+    const QUrl url = query::Url(EndPoints::adOrgInfo())
+                         .filter(QStringLiteral("AD_Org_ID eq ") + QString::number(organizationId))
+                         .url();
+    const HttpResponse r = co_await http::get(url, api::_headers());
+    if (r.status != 200) {
+        logError(QStringLiteral("fetchOrganizationSettings"),
+                 QStringLiteral("fetchOrganizationSettings AD_OrgInfo: ") + statusAndBody(r));
+        co_return std::nullopt;
+    }
+    const Json rows = rowsOf(serverread::decodeUtf8(r));
+    if (rows.empty() || !rows.front().is_object())
+        co_return std::nullopt;
+    co_return rows.front();
+}
+
+QCoro::Task<std::optional<QString>> _resolveOrgInfoUU()
+{
+    if (POS::orgInfoUid && !POS::orgInfoUid->trimmed().isEmpty())
+        co_return POS::orgInfoUid;
+    if (!Token::organizationId || *Token::organizationId == 0)
+        co_return std::nullopt;
+    const std::optional<Json> info = co_await _fetchOrgInfoByOrgId(*Token::organizationId);
+    std::optional<QString> uid;
+    if (info)
+        uid = serverread::optText(*info, "uid");
+    POS::orgInfoUid = uid;
+    co_return uid;
+}
+
+} // namespace orgsettings
+
+QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenContext context)
+{
+    const QString tag = QStringLiteral("fetchOrganizationSettings");
+    try {
+        co_await usuarioAuth(context);
+        if (!Token::organizationId) {
+            logError(tag, QStringLiteral("fetchOrganizationSettings: organizacion no definida"));
+            co_return std::nullopt;
+        }
+        const qint64 orgId = *Token::organizationId;
+        const QUrl url = query::Url(EndPoints::adOrg()).filter(QStringLiteral("AD_Org_ID eq ") + QString::number(orgId)).url();
+        const HttpResponse r = co_await http::get(url, api::_headers());
+        if (r.status != 200) {
+            logError(tag, QStringLiteral("fetchOrganizationSettings AD_Org: ") + statusAndBody(r));
+            co_return std::nullopt;
+        }
+        const Json rows = rowsOf(serverread::decodeUtf8(r));
+        if (rows.empty() || !rows.front().is_object()) {
+            logError(tag, QStringLiteral("fetchOrganizationSettings: AD_Org no encontrado"));
+            co_return std::nullopt;
+        }
+        const Json org = rows.front();
+
+        const std::optional<Json> info = co_await orgsettings::_fetchOrgInfoByOrgId(orgId);
+        if (info) {
+            if (auto uid = serverread::optText(*info, "uid"))
+                POS::orgInfoUid = *uid;
+        }
+        const Json orgInfo = info.value_or(Json::object());
+
+        Json location = Json::object();
+        bool haveLocation = false;
+        const std::optional<qint64> infoLocationId = json::refId(orgInfo, "C_Location_ID");
+        if (infoLocationId) {
+            const QUrl locationUrl = byId(EndPoints::cLocation(), QString::number(*infoLocationId));
+            const HttpHeaders readHeaders = api::_headers();
+            const HttpResponse lr = co_await http::get(locationUrl, readHeaders);
+            if (lr.status == 200) {
+                location = serverread::decodeUtf8(lr);
+                if (!location.is_object())
+                    throw std::runtime_error("C_Location no es un objeto JSON");
+                haveLocation = true;
+            } else {
+                logError(tag, QStringLiteral("fetchOrganizationSettings C_Location: ") + statusAndBody(lr));
+            }
+        }
+
+        Json record = Json::object();
+        record["adOrgId"] = optionalId(json::integer(org, "id"));
+        // No conditional expressions with temporaries in coroutines (a compiler fault destroys them twice).
+        std::optional<qint64> locationId = infoLocationId;
+        if (haveLocation && json::integer(location, "id"))
+            locationId = json::integer(location, "id");
+        record["cLocationId"] = optionalId(locationId);
+        record["name"] = s(textOf(org, "Name"));
+        record["taxId"] = s(textOf(orgInfo, "TaxID"));
+        record["dv"] = s(textOf(orgInfo, "dv"));
+        record["phone"] = s(textOf(orgInfo, "Phone2"));
+        record["email"] = s(textOf(orgInfo, "EMail"));
+        record["countryId"] = optionalId(json::refId(location, "C_Country_ID"));
+        record["cityId"] = optionalId(json::refId(location, "C_City_ID"));
+        record["cityName"] = s(textOf(location, "City"));
+        record["address1"] = s(textOf(location, "Address1"));
+        QString shownAddress;
+        if (haveLocation)
+            shownAddress = orgsettings::visualAddress(location);
+        record["visualAddress"] = s(shownAddress);
+        co_return record;
+    } catch (const std::exception &e) {
+        logError(tag, QStringLiteral("Excepcion en fetchOrganizationSettings: ") + exceptionText(e));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes)
+{
+    const QString tag = QStringLiteral("saveOrganizationSettings");
+    try {
+        co_await usuarioAuth(context);
+        std::optional<qint64> orgId = changes.orgId;
+        if (!orgId)
+            orgId = Token::organizationId;
+        bool result = false;
+
+        // Name.
+        if (!orgId) {
+            logError(tag, QStringLiteral("saveOrganizationSettings AD_Org: id nulo, no se actualizo Name"));
+        } else {
+            Json body = Json::object();
+            body["Name"] = s(changes.name.trimmed());
+            const QUrl url = byId(EndPoints::adOrg(), QString::number(*orgId));
+            const HttpHeaders headers = _writeHeaders();
+            const HttpResponse r = co_await http::putJson(url, headers, body);
+            if (isWriteSuccess(r.status)) {
+                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_Org OK: %1, id=%2").arg(r.status).arg(*orgId),
+                                       tag, kInfo);
+                result = true;
+            } else {
+                logError(tag, QStringLiteral("saveOrganizationSettings AD_Org: ") + statusAndBody(r));
+            }
+        }
+
+        // Tax and contact data; an empty optional member keeps the stored value.
+        const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();
+        if (!uid || uid->trimmed().isEmpty()) {
+            logError(tag, QStringLiteral("saveOrganizationSettings AD_OrgInfo: uid nulo, no se actualizaron datos fiscales/contacto"));
+            result = false;
+        } else {
+            Json body = Json::object();
+            body["TaxID"] = s(changes.taxId.trimmed());
+            if (!changes.dv.trimmed().isEmpty())
+                body["dv"] = s(changes.dv.trimmed());
+            if (!changes.phone.trimmed().isEmpty())
+                body["Phone2"] = s(changes.phone.trimmed());
+            if (!changes.email.trimmed().isEmpty())
+                body["EMail"] = s(changes.email.trimmed());
+            const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
+            const HttpHeaders headers = _writeHeaders();
+            const HttpResponse r = co_await http::putJson(url, headers, body);
+            if (isWriteSuccess(r.status)) {
+                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo OK: %1, uid=%2").arg(r.status).arg(*uid),
+                                       tag, kInfo);
+            } else {
+                logError(tag, QStringLiteral("saveOrganizationSettings AD_OrgInfo: ") + statusAndBody(r));
+                result = false;
+            }
+        }
+
+        // Address, only for an organisation that has one.
+        if (changes.locationId) {
+            Json body = Json::object();
+            if (changes.countryId)
+                body["C_Country_ID"] = Json{{"id", *changes.countryId}};
+            if (changes.cityId)
+                body["C_City_ID"] = Json{{"id", *changes.cityId}};
+            body["City"] = s(changes.cityName.trimmed());
+            body["Address1"] = s(changes.address1.trimmed());
+            const QUrl url = byId(EndPoints::cLocation(), QString::number(*changes.locationId));
+            const HttpHeaders headers = _writeHeaders();
+            const HttpResponse r = co_await http::putJson(url, headers, body);
+            if (!isWriteSuccess(r.status)) {
+                logError(tag, QStringLiteral("saveOrganizationSettings C_Location: ") + statusAndBody(r));
+                result = false;
+            }
+        }
+        co_return result;
+    } catch (const std::exception &e) {
+        logError(tag, QStringLiteral("Excepcion en saveOrganizationSettings: ") + exceptionText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes)
+{
+    const QString tag = QStringLiteral("updateOrgLogo");
+    try {
+        co_await usuarioAuth(context);
+        if (!Token::organizationId || *Token::organizationId == 0) {
+            logError(tag, QStringLiteral("updateOrgLogo: intento de guardar en Org 0 o token nulo"));
+            co_return false;
+        }
+        const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();
+        if (!uid || uid->trimmed().isEmpty()) {
+            logError(tag, QStringLiteral("updateOrgLogo: OrgInfo uid no encontrado"));
+            co_return false;
+        }
+        Json logo = Json::object();
+        logo["data"] = bytes.toBase64().toStdString();
+        Json body = Json::object();
+        body["Logo_ID"] = logo;
+        const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
+        const HttpHeaders headers = _writeHeaders();
+        const HttpResponse r = co_await http::putJson(url, headers, body);
+        if (!isWriteSuccess(r.status)) {
+            logError(tag, QStringLiteral("updateOrgLogo PUT: ") + statusAndBody(r));
+            co_return false;
+        }
+        POS::printerLogoIsCustom = true;
+        co_return true;
+    } catch (const std::exception &e) {
+        logError(tag, QStringLiteral("Excepcion en updateOrgLogo: ") + exceptionText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<QList<LookupRecord>> fetchCountries(ScreenContext context)
+{
+    return fetchLookup(context, QStringLiteral("fetchCountries"), [](qint64 skip) {
+        return query::Url(EndPoints::cCountry())
+            .skip(skip)
+            .select(QStringLiteral("Name,CountryCode"))
+            .orderBy(QStringLiteral("Name"))
+            .url();
+    });
+}
+
+QCoro::Task<QList<LookupRecord>> fetchCities(ScreenContext context, qint64 countryId)
+{
+    return fetchLookup(context, QStringLiteral("fetchCities"), [countryId](qint64 skip) {
+        return query::Url(EndPoints::cCity())
+            .skip(skip)
+            .filter(QStringLiteral("C_Country_ID eq ") + QString::number(countryId))
+            .select(QStringLiteral("Name"))
+            .orderBy(QStringLiteral("Name"))
+            .url();
+    });
+}

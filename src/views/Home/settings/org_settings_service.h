@@ -1,0 +1,61 @@
+#pragma once
+// Server side of the organisation form: the organisation's name (AD_Org), its
+// tax and contact data and logo (AD_OrgInfo, addressed by its universal id),
+// its address (C_Location) and the country and city lookups. Nothing here
+// raises or shows anything: every failure is logged at level "ERROR" under the
+// operation's tag and the operation gives its empty value.
+#include "platform/json.h"
+#include "shared/session_ui.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <optional>
+
+// {"adOrgId", "cLocationId", "name", "taxId", "dv", "phone", "email",
+//  "countryId", "cityId", "cityName", "address1", "visualAddress"} in this
+// order; texts are "" when absent, the three location ids null.
+using OrgSettingsRecord = Json;
+// {"id", "name"[, "CountryCode"]}.
+using LookupRecord = Json;
+
+// What the form hands to a save; the texts are trimmed here.
+struct OrgSettingsChanges
+{
+    std::optional<qint64> orgId;
+    QString name;
+    QString taxId;
+    QString dv;
+    QString phone;
+    QString email;
+    std::optional<qint64> locationId;
+    std::optional<qint64> countryId;
+    std::optional<qint64> cityId;
+    QString cityName;
+    QString address1;
+};
+
+QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenContext context);
+// True only when the name and the tax and contact data were written and the
+// address write, when there was one, succeeded. The three writes always run.
+QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes);
+// Sends the bytes as they are (Base64); sets POS::printerLogoIsCustom on success.
+QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes);
+// Paged by 100 with the server's page size; ordered by name.
+QCoro::Task<QList<LookupRecord>> fetchCountries(ScreenContext context);
+QCoro::Task<QList<LookupRecord>> fetchCities(ScreenContext context, qint64 countryId);
+
+namespace orgsettings {
+
+LookupRecord _normalizeLookup(const Json &row);
+// The one-line address of a location row: its identifier unless that is
+// nothing but blanks and commas, else its Address1.
+QString visualAddress(const Json &location);
+// The AD_OrgInfo row of an organisation, or nothing; a status failure is
+// logged under "fetchOrganizationSettings", a failed request raises.
+QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId);
+// POS::orgInfoUid when known, else read and stored; nothing without an organisation.
+QCoro::Task<std::optional<QString>> _resolveOrgInfoUU();
+
+} // namespace orgsettings

@@ -1,0 +1,32 @@
+#include "views/Home/settings/password_service.h"
+
+#include "API/end_points.h"
+#include "API/server_read.h"
+#include "API/token.h"
+#include "platform/http_client.h"
+#include "platform/query.h"
+
+QCoro::Task<PasswordChangeResult> postChangePassword(std::optional<QString> userUu, QString newPassword)
+{
+    using Outcome = PasswordChangeResult::Outcome;
+    try {
+        const HttpHeaders headers = serverread::headers(serverread::contentTypeJson, Token::authorization);
+        Json body = Json::object();
+        body["AD_User_UU"] = nullptr;
+        if (userUu)
+            body["AD_User_UU"] = userUu->toStdString();
+        body["Password"] = newPassword.trimmed().toStdString();
+        const HttpResponse r = co_await http::postJson(query::strictUrl(Processes::changePassword()), headers, body);
+        if (r.status != 200 && r.status != 201)
+            co_return PasswordChangeResult{Outcome::ServerError, std::nullopt};
+        const auto answer = json::tryParse(r.body);
+        if (!answer || !answer->is_object())
+            co_return PasswordChangeResult{Outcome::ConnectionError, std::nullopt};
+        if (answer->value("isError", Json(false)) == Json(true))
+            co_return PasswordChangeResult{Outcome::Refused, serverread::optText(*answer, "summary")};
+        co_return PasswordChangeResult{Outcome::Changed, std::nullopt};
+    } catch (const std::exception &) {
+        // The failure's text may carry request details: it is not shown.
+        co_return PasswordChangeResult{Outcome::ConnectionError, std::nullopt};
+    }
+}

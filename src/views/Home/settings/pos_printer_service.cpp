@@ -1,0 +1,106 @@
+#include "views/Home/settings/pos_printer_service.h"
+
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/server_read.h"
+#include "API/request_headers.h"
+#include "API/token.h"
+#include "platform/query.h"
+#include "shared/current_log_message.h"
+#include "views/Auth/sign_in.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString kError = QStringLiteral("ERROR");
+
+void logError(const QString &tag, const QString &message) { CurrentLogMessage::add(message, tag, kError); }
+
+QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + serverread::bodyText(r); }
+
+// "records" absent is an empty list; any other non-list is a malformed answer.
+Json rowsOf(const Json &page)
+{
+    if (!page.is_object())
+        throw std::runtime_error("la respuesta no es un objeto JSON");
+    if (!page.contains("records"))
+        return Json::array();
+    if (!page["records"].is_array())
+        throw std::runtime_error("\"records\" no es una lista");
+    return page["records"];
+}
+
+} // namespace
+
+HttpHeaders _writeHeaders() { return serverread::headers(serverread::contentTypeJson, Token::authorization); }
+
+QCoro::Task<std::optional<Json>> fetchPOSPrinterConfig(ScreenContext context, qint64 posId)
+{
+    const QString tag = QStringLiteral("fetchPOSPrinterConfig");
+    try {
+        co_await usuarioAuth(context);
+        const QUrl url = query::Url(EndPoints::qvrPOSPrinterConfig())
+                             .filter(QStringLiteral("C_POS_ID eq ") + QString::number(posId))
+                             .url();
+        const HttpResponse r = co_await http::get(url, api::_headers());
+        if (r.status != 200) {
+            logError(tag, QStringLiteral("fetchPOSPrinterConfig: ") + statusAndBody(r));
+            co_return std::nullopt;
+        }
+        const Json rows = rowsOf(serverread::decodeUtf8(r));
+        if (rows.empty() || !rows.front().is_object())
+            co_return std::nullopt;
+        co_return rows.front();
+    } catch (const std::exception &e) {
+        logError(tag, QStringLiteral("Excepcion en fetchPOSPrinterConfig: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context, std::optional<qint64> recordId,
+                                                          qint64 posId, TicketLines lines)
+{
+    const QString tag = QStringLiteral("savePOSPrinterConfig");
+    try {
+        co_await usuarioAuth(context);
+        Json body = Json::object();
+        body["C_POS_ID"] = Json{{"id", posId}};
+        for (int i = 0; i < 4; ++i)
+            body["Header" + std::to_string(i + 1)] = lines.headers[size_t(i)].toStdString();
+        for (int i = 0; i < 4; ++i)
+            body["Footer" + std::to_string(i + 1)] = lines.footers[size_t(i)].toStdString();
+        const bool update = recordId && *recordId > 0;
+        const HttpHeaders headers = _writeHeaders();
+        HttpResponse r;
+        if (update)
+            r = co_await http::putJson(
+                query::strictUrl(EndPoints::qvrPOSPrinterConfig() + QLatin1Char('/') + QString::number(*recordId)),
+                headers, body);
+        else
+            r = co_await http::postJson(query::strictUrl(EndPoints::qvrPOSPrinterConfig()), headers, body);
+        if (r.status != 200 && r.status != 201 && r.status != 204) {
+            logError(tag, QStringLiteral("savePOSPrinterConfig Error: ") + statusAndBody(r));
+            co_return PrinterConfigSaveResult{};
+        }
+        PrinterConfigSaveResult result{true, std::nullopt};
+        if (!update) {
+            // The id of the new record comes back so the next save is a PUT.
+            const auto answer = json::tryParse(r.body);
+            if (answer && answer->is_object())
+                result.createdId = json::integer(*answer, "id");
+        }
+        POS::printerHeader1 = lines.headers[0];
+        POS::printerHeader2 = lines.headers[1];
+        POS::printerHeader3 = lines.headers[2];
+        POS::printerHeader4 = lines.headers[3];
+        POS::printerFooter1 = lines.footers[0];
+        POS::printerFooter2 = lines.footers[1];
+        POS::printerFooter3 = lines.footers[2];
+        POS::printerFooter4 = lines.footers[3];
+        co_return result;
+    } catch (const std::exception &e) {
+        logError(tag, QStringLiteral("Excepcion en savePOSPrinterConfig: ") + QString::fromUtf8(e.what()));
+        co_return PrinterConfigSaveResult{};
+    }
+}

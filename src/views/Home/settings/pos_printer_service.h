@@ -1,0 +1,35 @@
+#pragma once
+// The ticket header and footer lines of a point-of-sale terminal
+// (QVR_POSPrinterConfig) and the headers of the settings' writes.
+#include "platform/http_client.h"
+#include "platform/json.h"
+#include "shared/session_ui.h"
+
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <array>
+#include <optional>
+
+struct TicketLines
+{
+    std::array<QString, 4> headers;
+    std::array<QString, 4> footers;
+};
+
+struct PrinterConfigSaveResult
+{
+    bool success = false;
+    // The id of the record a create made, so the next save updates it.
+    std::optional<qint64> createdId;
+};
+
+// "Content-Type": "application/json" (no charset) and the access token.
+// Throws when there is no access token.
+HttpHeaders _writeHeaders();
+
+// The terminal's ticket-lines row, or nothing.
+QCoro::Task<std::optional<Json>> fetchPOSPrinterConfig(ScreenContext context, qint64 posId);
+// PUT with a record id above 0, else POST; on success the lines go to
+// POS::printerHeader1..4 / printerFooter1..4 at once.
+QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context, std::optional<qint64> recordId,
+                                                          qint64 posId, TicketLines lines);

@@ -1,0 +1,314 @@
+#include "support/fake_idempiere.h"
+#include "support/fake_settings.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "shared/localization/localization.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/textfield_theme.h"
+#include "views/Home/settings/org_settings_card.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+// The organisation form against the fake server: what enables the save, what
+// a save sends in which order, the two dialogs and the POS ticket data after.
+class TestOrgSettingsCard : public QObject
+{
+    Q_OBJECT
+
+    struct FakePicker : ImagePicker
+    {
+        std::optional<QByteArray> next;
+        QCoro::Task<std::optional<QByteArray>> pickImage(QWidget *) override { co_return next; }
+    };
+
+    std::unique_ptr<FakeIdempiere> fake;
+    FakeSettingsKnobs knobs;
+    FakeOrgIds ids;
+    std::shared_ptr<FakePicker> picker;
+    std::unique_ptr<QWidget> window;
+    OrgSettingsCard *card = nullptr;
+    static constexpr qint64 kOrg = 21;
+    static constexpr qint64 kPos = 77;
+    const QByteArray currentLogo = QByteArray("current-logo-bytes");
+
+    void open()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(700, 900);
+        card = new OrgSettingsCard(window.get());
+        card->setImagePicker(picker);
+        card->resize(560, 800);
+        window->show();
+        QTRY_VERIFY(!card->isBusy());
+        fake->server().clearRequests();
+    }
+    QStringList writes() const
+    {
+        QStringList out;
+        for (const FakeRequest &r : fake->server().requests())
+            if (r.method != "GET")
+                out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path.section('/', 4, 4);
+        return out;
+    }
+    int requestsTo(const QString &table) const
+    {
+        int n = 0;
+        for (const FakeRequest &r : fake->server().requests())
+            n += r.path.section('/', 4, 4) == table;
+        return n;
+    }
+    QStringList toasts() const
+    {
+        QStringList out;
+        for (ToastWidget *t : ToastHost::forWindow(window.get())->toasts())
+            out << t->message();
+        return out;
+    }
+    void saveAndWait(bool expected)
+    {
+        QVERIFY(card->canSave());
+        QSignalSpy done(card, &OrgSettingsCard::saveFinished);
+        QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(done.first().first().toBool(), expected);
+    }
+    void typeInto(TextfieldTheme *field, const QString &text)
+    {
+        // Typed as an input method would: key clicks take ASCII only.
+        field->lineEdit()->selectAll();
+        field->lineEdit()->insert(text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Toasts must stay long enough to be read (8 s scaled to 0.8 s).
+        Clock::setTimeScale(0.1);
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        Localization::instance().setLanguage(QStringLiteral("es"));
+    }
+
+    void init()
+    {
+        resetSessionState();
+        knobs = FakeSettingsKnobs{};
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        fake->addUser({100, "ana", "pw", {{11, "Shop", {{31, "Cashier", {{kOrg, "Main", {{41, "Store"}}}}}}}}});
+        installSettingsRoutes(*fake, knobs);
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = fake->signIn("ana");
+        Token::organizationId = kOrg;
+        FakeOrgSeed seed;
+        seed.orgId = kOrg;
+        seed.orgName = QStringLiteral("Tienda");
+        seed.taxId = QStringLiteral("155-1-2");
+        seed.dv = QStringLiteral("45");
+        seed.address1 = QStringLiteral("Calle 50");
+        seed.countryName = QStringLiteral("Panamá");
+        seed.cityName = QStringLiteral("Bella Vista");
+        seed.posId = kPos;
+        ids = seedOrganization(*fake, seed);
+        fake->insert("C_City", Json{{"Name", "San Francisco"}, {"C_Country_ID", ids.countryId}});
+        POS::isPOSMode = true;
+        POS::cPosID = kPos;
+        POS::printerLogo = currentLogo;
+        picker = std::make_shared<FakePicker>();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        fake.reset();
+    }
+
+    void loadFillsTheFormUnchanged()
+    {
+        open();
+        QCOMPARE(card->nameField()->text(), QStringLiteral("Tienda"));
+        QCOMPARE(card->taxIdField()->text(), QStringLiteral("155-1-2"));
+        QCOMPARE(card->shownAddressField()->text(), QStringLiteral("Calle 50"));
+        QCOMPARE(card->countryId(), std::optional<qint64>(ids.countryId));
+        QCOMPARE(card->cities().size(), 2);
+        QCOMPARE(card->lineField(0)->text(), QStringLiteral("Gracias por su compra"));
+        QCOMPARE(card->ticketLinesStatus(), QStringLiteral("Configuración cargada"));
+        QVERIFY(!card->isChanged());
+        QVERIFY(!card->canSave());
+    }
+
+    void blankRucDisablesSaveAndACursorMoveEnables()
+    {
+        open();
+        QVERIFY(!card->canSave());
+        card->dvField()->lineEdit()->setCursorPosition(0);
+        QVERIFY(card->canSave());   // moving the cursor counts as a change
+        card->taxIdField()->setText(QStringLiteral("   "));
+        QVERIFY(!card->canSave());
+        QVERIFY(card->taxIdField()->property("marked").toBool());
+        QVERIFY(!card->saveButton()->isActive());
+    }
+
+    void posSaveSendsEverythingInOrderAndUpdatesTickets()
+    {
+        open();
+        typeInto(card->nameField(), QStringLiteral(" Tienda Nueva "));
+        saveAndWait(true);
+        // The unchanged logo is not uploaded; the eight lines go on every save.
+        QCOMPARE(writes(), (QStringList{"PUT AD_Org", "PUT AD_OrgInfo", "PUT C_Location", "PUT QVR_POSPrinterConfig"}));
+        QCOMPARE(knobs.lastLogo, QByteArray());
+        QCOMPARE(POS::printerName, std::optional<QString>("Tienda Nueva"));
+        QCOMPARE(POS::printerHeader1, std::optional<QString>("Gracias por su compra"));
+        QCOMPARE(toasts(), QStringList{"Ajustes guardados exitosamente"});
+        QVERIFY(!card->isChanged());
+    }
+
+    void linesDialogCancelRestoresButStaysChanged()
+    {
+        open();
+        card->openPrinterConfigDialog();
+        QDialog *dialog = card->printerConfigDialog();
+        QVERIFY(dialog);
+        typeInto(card->lineField(1), QStringLiteral("Otra línea"));
+        dialog->findChild<QPushButton *>("cancel")->click();
+        QCOMPARE(card->lineField(1)->text(), QString());
+        QVERIFY(card->isChanged());
+        QVERIFY(!card->ticketLinesPending());
+
+        card->openPrinterConfigDialog();
+        typeInto(card->lineField(5), QStringLiteral("  Nueva al pie  "));
+        card->printerConfigDialog()->findChild<QPushButton *>("accept")->click();
+        QVERIFY(card->ticketLinesPending());
+        QCOMPARE(card->ticketLinesStatus(), QStringLiteral("Cambios pendientes de guardar"));
+        saveAndWait(true);
+        QCOMPARE(POS::printerFooter2, std::optional<QString>("Nueva al pie"));
+        QVERIFY(!card->ticketLinesPending());
+        QCOMPARE(card->ticketLinesStatus(), QStringLiteral("Configuración cargada"));
+    }
+
+    void firstSaveCreatesTheLinesAndTheSecondUpdatesThem()
+    {
+        fake->clearTable("QVR_POSPrinterConfig");
+        open();
+        QVERIFY(!card->printerConfigId());
+        card->nameField()->lineEdit()->setCursorPosition(0);
+        saveAndWait(true);
+        QVERIFY(writes().contains("POST QVR_POSPrinterConfig"));
+        QVERIFY(card->printerConfigId());
+        fake->server().clearRequests();
+        typeInto(card->nameField(), QStringLiteral("X"));
+        saveAndWait(true);
+        QVERIFY(writes().contains("PUT QVR_POSPrinterConfig"));
+        QCOMPARE(fake->records("QVR_POSPrinterConfig").size(), size_t(1));
+    }
+
+    void backOfficeHasNoTicketLines()
+    {
+        POS::isPOSMode = false;
+        open();
+        QVERIFY(card->ticketLinesField()->isHidden());
+        typeInto(card->nameField(), QStringLiteral("Oficina"));
+        saveAndWait(true);
+        QCOMPARE(requestsTo("QVR_POSPrinterConfig"), 0);
+        QCOMPARE(writes(), (QStringList{"PUT AD_Org", "PUT AD_OrgInfo", "PUT C_Location"}));
+    }
+
+    void addressDialog()
+    {
+        open();
+        card->openLocationDialog();
+        QVERIFY(card->locationDialog());
+        const qint64 other = fake->insert("C_Country", Json{{"Name", "Costa Rica"}});
+        fake->insert("C_City", Json{{"Name", "San José"}, {"C_Country_ID", other}});
+        // A country change empties the city, then lists that country's cities.
+        async::waitFor(card->chooseCountry(Json(other)));
+        QVERIFY(!card->cityId());
+        QCOMPARE(card->cityName(), QString());
+        QCOMPARE(card->cities().size(), 1);
+        card->chooseCity(Json(999999));
+        QCOMPARE(card->cityName(), QString());
+        card->chooseCity(card->cities().first()["id"]);
+        QCOMPARE(card->cityName(), QStringLiteral("San José"));
+        card->addressField()->setText(QString());
+        card->locationDialog()->findChild<QPushButton *>("accept")->click();
+        QCOMPARE(card->shownAddressField()->text(), QStringLiteral("Dirección actualizada"));
+        QVERIFY(card->isChanged());
+    }
+
+    void lateCitiesOfAnEarlierCountryAreDropped()
+    {
+        open();
+        const qint64 slow = fake->insert("C_Country", Json{{"Name", "Lento"}});
+        fake->insert("C_City", Json{{"Name", "Ciudad lenta"}, {"C_Country_ID", slow}});
+        fake->server().route("GET", QStringLiteral("/api/v1/models/C_City"), [this, slow](const FakeRequest &r) {
+            const bool isSlow = r.query("$filter").endsWith(QString::number(slow));
+            Json rows = Json::array();
+            rows.push_back(Json{{"id", isSlow ? 1 : 2}, {"Name", isSlow ? "Ciudad lenta" : "Bella Vista"}});
+            FakeResponse answer = FakeResponse::json(Json{{"row-count", 1}, {"records", rows}});
+            return isSlow ? answer.after(300) : answer;
+        });
+        card->openLocationDialog();
+        auto first = card->chooseCountry(Json(slow));
+        async::waitFor(card->chooseCountry(Json(ids.countryId)));
+        async::waitFor(std::move(first));
+        QCOMPARE(card->countryId(), std::optional<qint64>(ids.countryId));
+        QCOMPARE(card->cities().size(), 1);
+        QCOMPARE(json::text(card->cities().first(), "name"), QStringLiteral("Bella Vista"));
+    }
+
+    void newLogoIsUploadedAndItsFailureToldTwice()
+    {
+        open();
+        picker->next = currentLogo;   // the same bytes: nothing to upload
+        async::waitFor(card->pickLogo());
+        saveAndWait(true);
+        QCOMPARE(knobs.lastLogo, QByteArray());
+
+        picker->next = QByteArray("new-logo");
+        async::waitFor(card->pickLogo());
+        QVERIFY(card->isChanged());
+        saveAndWait(true);
+        QCOMPARE(knobs.lastLogo, QByteArray("new-logo"));
+        QCOMPARE(POS::printerLogo, std::optional<QByteArray>("new-logo"));
+
+        fake->server().routeRegex("PUT", QStringLiteral("/api/v1/models/AD_OrgInfo/([^/]+)"), [](const FakeRequest &r) {
+            if (r.body.contains("Logo_ID"))
+                return FakeResponse::error(500, "Internal Server Error");
+            return FakeResponse::json(Json::object());
+        });
+        picker->next = QByteArray("third-logo");
+        async::waitFor(card->pickLogo());
+        fake->server().clearRequests();
+        saveAndWait(false);
+        QCOMPARE(toasts().mid(toasts().size() - 2),
+                 (QStringList{"Error al subir el logo", "Ocurrió un error al guardar. Revisa la consola."}));
+        // The organisation is still written; the ticket lines are skipped.
+        QVERIFY(writes().contains("PUT AD_Org"));
+        QCOMPARE(requestsTo("QVR_POSPrinterConfig"), 0);
+        QVERIFY(card->isChanged());
+    }
+
+    void unknownUidKeepsTheFormChanged()
+    {
+        open();
+        POS::orgInfoUid = QStringLiteral("gone-uid");
+        typeInto(card->nameField(), QStringLiteral("Otra"));
+        saveAndWait(false);
+        QVERIFY(card->isChanged());
+        QCOMPARE(POS::printerName, std::optional<QString>());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestOrgSettingsCard)
+#include "tst_org_settings_card.moc"
