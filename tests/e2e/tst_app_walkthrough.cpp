@@ -519,6 +519,8 @@ private:
         painter.drawText(100, 100, QStringLiteral("Cierre de Caja"));
         painter.end();
         return buffer.data();
+    }
+
     std::unique_ptr<MainApp> signIn(const QString &user, const QString &password, const QString &terminal)
     {
         Preferences::instance().setString("baseURL", m_fake.baseUrl());

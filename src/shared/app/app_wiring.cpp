@@ -11,6 +11,9 @@
 #include "views/Home/bpartner/bpartner_sync_controller.h"
 #include "views/Home/product/product_list_page.h"
 #include "views/Home/product/product_sync_controller.h"
+#include "views/Home/settings/settings_content_page.h"
+#include "shared/app/navigator.h"
+#include "views/Home/dashboard/password_warning_dialog.h"
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/close_cash_print_carta_funtions.h"
 #include "views/Home/report/close_cash_print_pos_funtions.h"
@@ -44,4 +47,9 @@ void wireApplicationScreens()
     installDesktopPrintAndShare();
     // The cash-close detail prints the roll and the Letter report.
     CloseCashDetailPage::layouts = {generateCloseCashPOSTicket, generateCloseCashCartaTicket};
+    // The dashboard's password warning leads to the password change.
+    PasswordWarningDialog::openChangePassword = [](QWidget *) {
+        if (Navigator *nav = navigatorKey().currentState())
+            nav->push(makeChangePasswordPage());
+    };
 }

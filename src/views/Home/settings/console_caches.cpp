@@ -2,6 +2,7 @@
 
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/bpartner/bpartner_sync_controller.h"
+#include "views/Home/order/order_history_repository.h"
 #include "views/Home/product/product_repository.h"
 #include "views/Home/product/product_sync_controller.h"
 
@@ -12,6 +13,15 @@ ConsoleCacheOps ConsoleCaches::productCache()
                 co_await ProductSyncController::instance().stopAndWait();
                 co_await ProductRepository::instance().clearCache();
             }};
+}
+
+ConsoleCacheOps ConsoleCaches::orderCache()
+{
+    return {[]() -> QCoro::Task<std::optional<qint64>> {
+                std::optional<qint64> size = co_await OrderHistoryRepository::instance().cacheSizeBytes();
+                co_return size;
+            },
+            []() -> QCoro::Task<> { co_await OrderHistoryRepository::instance().clearCache(); }};
 }
 
 ConsoleCacheOps ConsoleCaches::customerCache()
@@ -25,6 +35,6 @@ ConsoleCacheOps ConsoleCaches::customerCache()
 
 ConsoleCaches &ConsoleCaches::current()
 {
-    static ConsoleCaches caches{productCache(), {}, customerCache()};
+    static ConsoleCaches caches{productCache(), orderCache(), customerCache()};
     return caches;
 }

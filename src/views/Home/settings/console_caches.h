@@ -24,5 +24,6 @@ struct ConsoleCaches
     static ConsoleCaches &current();
     // The product and customer repositories with their synchronisation stop.
     static ConsoleCacheOps productCache();
+    static ConsoleCacheOps orderCache();
     static ConsoleCacheOps customerCache();
 };
