@@ -259,6 +259,8 @@ private slots:
         QVERIFY(cut.size() < http::kLogBodyChars + 40);
         QVERIFY(cut.contains(QStringLiteral("2952")));
         QCOMPARE(http::bodyForLog(QStringLiteral("short")), QStringLiteral("short"));
+    }
+
     // An address that is no server (typed without "https://", empty, free
     // text) is refused before any connection, by every method, and never
     // brings the process down (a reply that failed at once used to be
