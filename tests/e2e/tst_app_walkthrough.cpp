@@ -494,6 +494,13 @@ private:
         QTRY_VERIFY(detail->state().processed() && !detail->state().loading);
         QVERIFY(!detail->closeButton());
         shot(app, "09c-close-cash-closed");
+        // With the private CUPS of the test run the report goes to its PDF
+        // queue; without a scheduler it is shared into the share folder.
+        const QString cupsOut = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
+        const auto printedFiles = [cupsOut] {
+            return cupsOut.isEmpty() ? 0 : int(QDir(cupsOut).entryList(QDir::Files).size());
+        };
+        const int printedBefore = printedFiles();
         QTest::mouseClick(detail->rollButton(), Qt::LeftButton);
         ask = nullptr;
         QTRY_VERIFY([&] {
@@ -504,7 +511,8 @@ private:
         }());
         QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
         const QString expected = QStringLiteral("Cierre de Caja_%1.pdf").arg(*detail->state().closeId());
-        QTRY_VERIFY(QFile::exists(QDir(shareDir.path()).filePath(expected)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore,
+                                 40000);
         qunsetenv("QUENFOLD_SHARE_DIR");
         nav->pop();
         QTRY_COMPARE(nav->current(), home);

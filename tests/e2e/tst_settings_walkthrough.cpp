@@ -48,10 +48,11 @@ Screen *currentScreen(Navigator *nav)
 // The visible question dialog's button with this text.
 QPushButton *dialogButton(const QString &text)
 {
+    // Questions are dialogs or cards over the window: any visible button counts.
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
-            for (QPushButton *b : dialog->findChildren<QPushButton *>())
-                if (b->text() == text)
+        if (w->isVisible())
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (b->text() == text && b->isVisible())
                     return b;
     return nullptr;
 }

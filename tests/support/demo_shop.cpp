@@ -414,7 +414,7 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
     fake.addUser(cashier);
     fake.addUser(admin);
     // Completed orders get their electronic invoice when first read.
-    installFakeElectronicInvoices(fake, true);
+    installFakeElectronicInvoices(fake, options.electronicInvoicesOnRead);
     demoorders::seed(fake);
     seedDemoChartsAndCloses(fake, salesRepChart, categoryChart);
     seedDemoSettings(fake);

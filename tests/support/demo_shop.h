@@ -12,6 +12,9 @@ struct DemoShopOptions
     int customers = 60;
     // Base URL of the payment service the terminal's configuration names.
     QString yappyBaseUrl = QStringLiteral("https://127.0.0.1/yappy");
+    // The demo gives a completed order its electronic invoice when first read;
+    // tests that count invoice reads keep it off.
+    bool electronicInvoicesOnRead = false;
 };
 
 struct DemoShop

@@ -762,6 +762,7 @@ FakeResponse FakeIdempiere::modelPut(const FakeRequest &request)
             columns[it.key()] = *it;
     Json &rec = const_cast<Json &>(*found);
     rec = shapeColumns(*t, columns, rec);
+    ++m_generation;   // cached query answers are stale now
     return FakeResponse::json(present(*t, rec, {}));
 }
 

@@ -86,6 +86,7 @@ int main(int argc, char **argv)
     options.products = products;
     options.customers = customers;
     options.yappyBaseUrl = fake.baseUrl() + "/yappy";
+    options.electronicInvoicesOnRead = true;
     DemoShop::seed(fake, options);
     seedDemoOrdersOfToday(fake);
     FakeHistory history(fake);
