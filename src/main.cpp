@@ -1,6 +1,5 @@
 #include "API/user_data.h"
 #include "views/Auth/login_page.h"
-#include "views/Home/product/sync_progress_card.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/app/app_info.h"
 #include "shared/app/app_wiring.h"

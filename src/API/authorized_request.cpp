@@ -3,7 +3,6 @@
 #include "API/server_read.h"
 #include "API/token.h"
 #include "platform/async.h"
-#include "views/Auth/sign_in.h"
 
 #include <memory>
 #include <optional>
@@ -20,6 +19,12 @@ struct Renewal
 };
 
 std::shared_ptr<Renewal> g_running;
+
+TokenRenewer &tokenRenewer()
+{
+    static TokenRenewer renewer;
+    return renewer;
+}
 int g_renewals = 0;
 
 QCoro::Task<HttpResponse> sendWith(const QByteArray &method, const QUrl &url, const QByteArray &contentType,
@@ -41,11 +46,12 @@ QCoro::Task<bool> renewAccessToken()
     auto renewal = std::make_shared<Renewal>();
     g_running = renewal;
     ++g_renewals;
-    session::_clearLastTokenGeneratedAt();
     try {
-        // No screen asked for this; a connection failure while the terminal is
-        // read still ends the session through the shell's own navigator.
-        renewal->renewed = co_await usuarioAuth(ScreenContext(), true);
+        const TokenRenewer renewer = tokenRenewer();
+        if (renewer) {
+            QCoro::Task<bool> signIn = renewer();
+            renewal->renewed = co_await std::move(signIn);
+        }
     } catch (...) {
         renewal->renewed = false;
     }
@@ -54,6 +60,8 @@ QCoro::Task<bool> renewAccessToken()
     emit renewal->notifier.done();
     co_return renewal->renewed;
 }
+
+void setTokenRenewer(TokenRenewer renewer) { tokenRenewer() = std::move(renewer); }
 
 int renewalCount() { return g_renewals; }
 

@@ -16,7 +16,15 @@
 #include <QUrl>
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 namespace api {
+
+// The silent full sign-in that renews an ended token (forced, with the typed
+// credentials); true when it succeeded. The sign-in functions install it, so
+// this layer never reaches up to them.
+using TokenRenewer = std::function<QCoro::Task<bool>()>;
+void setTokenRenewer(TokenRenewer renewer);
 
 // Sends with "Content-Type": contentType and "Authorization":
 // Token::authorization. Throws when no authorization is set, and whatever

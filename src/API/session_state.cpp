@@ -4,7 +4,7 @@
 #include "API/pos.h"
 #include "API/token.h"
 #include "API/user_data.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 
 void SessionState::clearConfiguration()
 {

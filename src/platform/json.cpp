@@ -169,6 +169,28 @@ bool boolean(const Json &object, const char *key, bool fallback)
     return fallback;
 }
 
+QString textOf(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+std::optional<qint64> referenceId(const Json &value)
+{
+    if (value.is_number())
+        return int64Of(value, Fraction::Truncate);
+    if (value.is_object()) {
+        const auto id = value.find("id");
+        return id == value.end() ? std::nullopt : referenceId(*id);
+    }
+    if (value.is_null())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 parsed = textOf(value).toLongLong(&ok);
+    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+}
+
 std::optional<qint64> refId(const Json &object, const char *key)
 {
     if (!object.is_object())

@@ -35,6 +35,9 @@ inline std::string fromQString(const QString &s) { return s.toStdString(); }
 // Lenient readers for server maps: a missing key or a value of another type
 // gives the fallback instead of throwing.
 QString text(const Json &object, const char *key, const QString &fallback = {});
+// A value as text: a string as it is, anything else as its JSON text
+// (12 -> "12", null -> "null").
+QString textOf(const Json &value);
 
 // What a number with a fraction gives as an integer.
 enum class Fraction { Reject, Truncate };
@@ -50,5 +53,9 @@ std::optional<double> number(const Json &object, const char *key);
 bool boolean(const Json &object, const char *key, bool fallback = false);
 // The "id" of a foreign key object {"id": n, ...} or a plain id value.
 std::optional<qint64> refId(const Json &object, const char *key);
+// The id a server value refers to, as the stored records keep it: a number
+// (its fraction cut, range-checked), the "id" of a foreign key object, or
+// the whole-number text of anything else; nothing for null or other text.
+std::optional<qint64> referenceId(const Json &value);
 
 } // namespace json

@@ -1,6 +1,6 @@
 #include "shared/document_number_barcode.h"
 
-#include "shared/barcode_symbol.h"
+#include "platform/pdf/barcode_symbol.h"
 
 pdf::BlockPtr documentNumberBarcode(const QString &documentNumber, bool roll)
 {

@@ -70,3 +70,24 @@ QCoro::Task<> SessionChangeHooks::runAllAndWait()
         }
     }
 }
+
+namespace {
+QList<SessionChangeHooks::Reset> &choiceResets()
+{
+    static QList<SessionChangeHooks::Reset> list;
+    return list;
+}
+} // namespace
+
+void SessionChangeHooks::addChoiceReset(Reset reset)
+{
+    choiceResets().append(std::move(reset));
+}
+
+void SessionChangeHooks::runChoiceResets()
+{
+    const QList<Reset> resets = choiceResets();
+    for (const Reset &reset : resets)
+        if (reset)
+            reset();
+}

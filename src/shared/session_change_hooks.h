@@ -21,4 +21,11 @@ public:
     static void runAll();
     // Runs every hook in registration order and waits for all of them.
     static QCoro::Task<> runAllAndWait();
+
+    // What a new choice of company, role and organisation drops at once from
+    // memory (cached chart rows, the product picker's pages), before the new
+    // sign-in; the composition root registers them, the choice screen runs them.
+    using Reset = std::function<void()>;
+    static void addChoiceReset(Reset reset);
+    static void runChoiceResets();
 };

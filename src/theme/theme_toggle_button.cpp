@@ -4,7 +4,7 @@
 #include "platform/preferences.h"
 #include "theme/app_themes.h"
 #include "theme/circular_reveal.h"
-#include "theme/icons.h"
+#include "shared/icons/icon.h"
 
 #include <QPointer>
 #include <stdexcept>
@@ -26,7 +26,7 @@ void ThemeToggleIconButton::refresh()
     // Fixed Spanish tooltips.
     setToolTip(dark ? QStringLiteral("Modo claro") : QStringLiteral("Modo oscuro"));
     const QColor color = property("onAppBar").toBool() ? QColor(Qt::white) : appThemeNotifier().value().scheme.primary;
-    setIcon(shellIcon(dark ? ShellIcon::sun : ShellIcon::moon, color, 24));
+    setIcon(icons::icon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), color, 24));
 }
 
 QCoro::Task<> ThemeToggleIconButton::toggle()

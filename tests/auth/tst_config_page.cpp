@@ -17,7 +17,7 @@
 #include "views/Auth/config_page.h"
 #include "views/Auth/config_page_state.h"
 #include "views/Auth/dynamic_loading_dialog.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 
 #include "shared/widgets/button_primary.h"
 

@@ -17,7 +17,7 @@
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "views/Auth/login_page_state.h"
 #include "views/Auth/modal_overlay.h"

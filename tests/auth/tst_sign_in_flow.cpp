@@ -1,5 +1,6 @@
 // The whole way from the login screen to the work screen, driven through the
 // real main application against the fake server.
+#include "shared/app/app_wiring.h"
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/token.h"
@@ -24,7 +25,7 @@
 #include "support/test_environment.h"
 #include "views/Auth/config_page.h"
 #include "views/Auth/config_page_state.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "views/Auth/login_page_state.h"
 #include "views/Home/dashboard/dashboard_page.h"
@@ -57,6 +58,8 @@ private slots:
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
         SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return new LoginPage; }));
+        // The choice screen and the dashboard open the next screens by name.
+        registerApplicationRoutes();
         SessionChangeHooks::add([this]() -> QCoro::Task<> {
             ++m_hookRuns;
             co_return;

@@ -4,7 +4,7 @@
 #include "views/Home/bpartner/bpartner_sync_controller.h"
 #include "views/Home/product/product_repository.h"
 #include "views/Home/product/product_sync_controller.h"
-#include "views/Home/product/sync_progress_card.h"
+#include "shared/app/app_wiring.h"
 
 #include <QPushButton>
 #include <QCollator>

@@ -215,9 +215,9 @@ private slots:
     void overlongKeysAreNotStored()
     {
         ProductPageRequest request;
-        request.categoryIDs = {};
+        request.categoryID = {};
         for (int i = 0; i < 40; ++i)
-            request.categoryIDs << 1000000000 + i;
+            request.categoryID << 1000000000 + i;
         ProductPage page = async::waitFor(repo->getPage(request));
         QCOMPARE(page.rowCount, 0);
         for (const Key &k : repo->box()->keys())

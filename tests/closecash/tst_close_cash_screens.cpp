@@ -1,3 +1,4 @@
+#include "shared/app/app_wiring.h"
 #include "support/fake_close_cash.h"
 #include "support/fake_idempiere.h"
 #include "support/recording_print_service.h"
@@ -114,6 +115,9 @@ private slots:
         auto s = std::make_unique<RecordingShareService>();
         share = s.get();
         ShareService::setInstance(std::move(s));
+        // The drawer starts the cash close, and lists open by name, as in the program.
+        registerApplicationRoutes();
+        wireMenuDrawer();
         CloseCashDetailPage::layouts = {
             [](CloseCashRecord r) -> QCoro::Task<QByteArray> {
                 co_return QByteArray("%PDF roll ") + QByteArray::number(json::integer(r, "id").value_or(0));

@@ -11,7 +11,7 @@
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/logo_pill.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Home/dashboard/dashboard_page.h"
 #include "views/Home/dashboard/graphic_bar_metric_card.h"
 #include "views/Home/dashboard/graphic_pie_metric_card.h"

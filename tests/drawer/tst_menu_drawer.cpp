@@ -11,7 +11,9 @@
 #include "platform/preferences.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
-#include "shared/menu_drawer/drawer_destinations.h"
+#include "shared/app/app_wiring.h"
+#include "shared/app/routes.h"
+#include "shared/menu_drawer/drawer_services.h"
 #include "shared/menu_drawer/drawer_entries.h"
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/logout_confirm_dialog.h"
@@ -21,7 +23,7 @@
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/order_new_page.h"
 
@@ -108,18 +110,24 @@ private slots:
         resetSessionState();
         Localization::instance().setLanguage("en");
         Preferences::instance().clear();
-        DrawerDestinations::reset();
+        // The application's routes and drawer services, with named stand-ins
+        // for the screens this test only needs to recognise.
+        Routes::instance().clear();
+        registerApplicationRoutes();
+        DrawerServices::reset();
+        wireMenuDrawer();
         stops.clear();
-        auto &d = DrawerDestinations::instance();
-        d.login = [] { return namedScreen("login"); };
-        d.productList = [] { return namedScreen("productList"); };
-        d.customerList = [] { return namedScreen("customerList"); };
-        d.config = [](const Json &clients) {
+        auto &routes = Routes::instance();
+        routes.add(route::login, [](const RouteArgs &) { return namedScreen("login"); });
+        routes.add(route::productList, [](const RouteArgs &) { return namedScreen("productList"); });
+        routes.add(route::customerList, [](const RouteArgs &) { return namedScreen("customerList"); });
+        routes.add(route::config, [](const RouteArgs &args) {
             auto *w = namedScreen("config");
-            w->setProperty("clients", QString::fromUtf8(json::dump(clients)));
+            w->setProperty("clients", QString::fromUtf8(json::dump(args.value(QStringLiteral("clients")).value<Json>())));
             return w;
-        };
-        d.stopSynchronisations = {[this] { stops << "products"; }, [this] { stops << "customers"; }};
+        });
+        DrawerServices::instance().stopSynchronisations = {[this] { stops << "products"; },
+                                                           [this] { stops << "customers"; }};
         async::waitFor(HeldTicketStore::instance().refresh());
         nav = std::make_unique<Navigator>();
         nav->resize(1000, 700);

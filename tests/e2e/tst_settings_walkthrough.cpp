@@ -23,7 +23,7 @@
 #include "support/test_environment.h"
 #include "views/Auth/config_page.h"
 #include "views/Auth/config_page_state.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/settings/change_password_card.h"

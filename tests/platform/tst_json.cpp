@@ -64,6 +64,36 @@ private slots:
         QCOMPARE(got ? QString::number(*got) : QString(), expected);
     }
 
+    // The one reader of stored and server references: products, customers
+    // and the history all keep ids through it.
+    void referenceIds_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("expected");   // empty: nothing
+        QTest::newRow("integer") << QByteArray("1000123") << "1000123";
+        QTest::newRow("float cut") << QByteArray("12.9") << "12";
+        QTest::newRow("foreign key") << QByteArray(R"({"id":7,"identifier":"x"})") << "7";
+        QTest::newRow("foreign key, text id") << QByteArray(R"({"id":"8"})") << "8";
+        QTest::newRow("list value code") << QByteArray(R"({"id":"CO","model-name":"ad_ref_list"})") << "";
+        QTest::newRow("object without id") << QByteArray(R"({"name":"x"})") << "";
+        QTest::newRow("numeric text") << QByteArray(R"("42")") << "42";
+        QTest::newRow("other text") << QByteArray(R"("abc")") << "";
+        QTest::newRow("null") << QByteArray("null") << "";
+        QTest::newRow("boolean") << QByteArray("true") << "";
+        // Above the signed range: nothing, never a wrapped negative id.
+        QTest::newRow("huge unsigned") << QByteArray("18446744073709551615") << "";
+        QTest::newRow("huge float") << QByteArray("1e300") << "";
+    }
+    void referenceIds()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        const auto got = json::referenceId(json::parse(value));
+        QCOMPARE(got ? QString::number(*got) : QString(), expected);
+        QCOMPARE(json::textOf(json::parse(R"("a b")")), QStringLiteral("a b"));
+        QCOMPARE(json::textOf(json::parse("12")), QStringLiteral("12"));
+    }
+
     void outOfRangeIdsCountAsMissing()
     {
         const Json row = json::parse(R"({"a":1e300,"b":18446744073709551615,"c":{"id":1e300}})");

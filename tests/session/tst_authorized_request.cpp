@@ -11,7 +11,7 @@
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_service.h"
 #include "views/Home/product/product_service.h"

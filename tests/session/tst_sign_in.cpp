@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "shared/current_log_message.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/sign_in.h"
 
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/textfield_theme.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/password_rules.h"
 

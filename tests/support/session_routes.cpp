@@ -140,7 +140,7 @@ void installSessionRoutes(FakeServer &server, SessionScenario &s)
 #include "API/user_data.h"
 #include "shared/current_log_message.h"
 #include "shared/session_ui.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 
 void resetSessionState()
 {

@@ -8,7 +8,7 @@
 #include "shared/widgets/doc_type_chip_color.h"
 #include "shared/widgets/glass_switch.h"
 #include "shared/widgets/logo.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/widget_theme.h"
 #include "support/test_environment.h"
@@ -146,7 +146,7 @@ private slots:
 
     void actionButtonWithoutActionIsInert()
     {
-        AnimatedActionButton idle(materialIcon(MaterialIcon::Search, Qt::black), "Buscar", {});
+        AnimatedActionButton idle(icons::icon(QStringLiteral("search"), Qt::black), "Buscar", {});
         idle.resize(48, 48);
         idle.show();
         QCOMPARE(idle.drawOpacity(), 0.5);
@@ -165,7 +165,7 @@ private slots:
     void actionButtonRunsOnReleaseInsideOnly()
     {
         int runs = 0;
-        AnimatedActionButton b(materialIcon(MaterialIcon::Sync, Qt::black), "Sync", [&runs] { ++runs; },
+        AnimatedActionButton b(icons::icon(QStringLiteral("sync"), Qt::black), "Sync", [&runs] { ++runs; },
                                AnimatedActionButton::Options{{}, QColor(Qt::white), true});
         b.resize(48, 48);
         b.show();

@@ -1,5 +1,6 @@
 #include "screen_registry.h"
 
+#include "shared/app/app_wiring.h"
 #include "shared/app/main_app.h"
 #include "shared/localization/localization.h"
 #include "theme/app_themes.h"
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);
+    // Screens by name and the drawer's held tickets, as the program has them.
+    registerApplicationRoutes();
+    wireMenuDrawer();
 
     int written = 0;
     for (const char *theme : {"light", "dark"}) {

@@ -11,7 +11,7 @@
 #include "support/fake_charts.h"
 #include "support/fake_idempiere.h"
 #include "support/test_ca.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Home/dashboard/dashboard_page.h"
 #include "views/Home/dashboard/dashboard_skeleton.h"
 #include "views/Home/dashboard/graphic_bar_metric_card.h"

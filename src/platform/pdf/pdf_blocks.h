@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "shared/barcode_symbol.h"
+#include "platform/pdf/barcode_symbol.h"
 
 class QPainter;
 class QPaintDevice;

@@ -1,48 +1,146 @@
 #include "shared/app/app_wiring.h"
 
 #include "shared/app/keyboard_behaviour.h"
+#include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
-#include "shared/menu_drawer/drawer_destinations.h"
+#include "shared/app/overlay_slots.h"
+#include "shared/app/routes.h"
+#include "shared/menu_drawer/drawer_services.h"
 #include "shared/session_change_hooks.h"
 #include "shared/widgets/print_dialogs.h"
+// The composition root: the one file of shared/ that knows the screens.
 #include "views/Auth/config_page.h"
 #include "views/Auth/login_page.h"
+#include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_list_page.h"
 #include "views/Home/bpartner/bpartner_sync_controller.h"
+#include "views/Home/dashboard/dashboard_funtions.h"
+#include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/dashboard/password_warning_dialog.h"
+#include "views/Home/invoice/invoice_payment_page.h"
+#include "views/Home/order/held_ticket_page.h"
+#include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/order_list_page.h"
+#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/product_selection_popup.h"
 #include "views/Home/product/product_list_page.h"
 #include "views/Home/product/product_sync_controller.h"
-#include "views/Home/settings/settings_content_page.h"
-#include "shared/app/navigator.h"
-#include "views/Home/dashboard/password_warning_dialog.h"
 #include "views/Home/report/close_cash_detail_page.h"
+#include "views/Home/report/close_cash_logic.h"
+#include "views/Home/report/close_cash_page.h"
 #include "views/Home/report/close_cash_print_carta_funtions.h"
 #include "views/Home/report/close_cash_print_pos_funtions.h"
+#include "views/Home/settings/debug_page.h"
+#include "views/Home/settings/settings_content_page.h"
+#include "views/Home/settings/settings_page.h"
 
-void wireApplicationScreens()
+namespace {
+
+template<typename T>
+std::optional<T> optionalArg(const RouteArgs &args, const QString &key)
 {
-    // Enter presses the focused button on every screen.
-    installKeyboardBehaviour();
-    // The screens the menu drawer opens, and what its log-out stops first.
-    auto &destinations = DrawerDestinations::instance();
-    destinations.login = [] { return new LoginPage; };
-    destinations.config = [](const Json &clients) {
+    const auto found = args.constFind(key);
+    if (found == args.constEnd() || !found->isValid())
+        return std::nullopt;
+    return found->value<T>();
+}
+
+} // namespace
+
+ProductSyncOverlay::ProductSyncOverlay(QWidget *parent)
+    : SyncProgressCard({&ProductSyncController::instance(), QStringLiteral("syncingProducts"),
+                        QStringLiteral("productSyncError"), QStringLiteral("productSyncCard"),
+                        QStringLiteral("ProductSyncController.start"), {}},
+                       parent)
+{
+}
+
+// The customers card also redraws when the products card changes, as the two
+// share the overlay column.
+BPartnerSyncOverlay::BPartnerSyncOverlay(QWidget *parent)
+    : SyncProgressCard({&BPartnerSyncController::instance(), QStringLiteral("syncingCustomers"),
+                        QStringLiteral("customerSyncError"), QStringLiteral("bpartnerSyncCard"),
+                        QStringLiteral("BPartnerSyncController.start"), {&ProductSyncController::instance()}},
+                       parent)
+{
+}
+
+void installSyncOverlays()
+{
+    Navigator *nav = navigatorKey().currentState();
+    if (!nav || !nav->overlays())
+        return;
+    nav->overlays()->setCard(OverlaySlot::productSync, new ProductSyncOverlay);
+    nav->overlays()->setCard(OverlaySlot::bpartnerSync, new BPartnerSyncOverlay);
+}
+
+void registerApplicationRoutes()
+{
+    Routes &routes = Routes::instance();
+    routes.add(route::login, [](const RouteArgs &) { return new LoginPage; });
+    routes.add(route::config, [](const RouteArgs &args) {
+        const Json clients = args.value(QStringLiteral("clients")).value<Json>();
         QList<Json> list;
         if (clients.is_array())
             for (const auto &client : clients)
                 list.append(client);
         return new ConfigPage(list);
-    };
-    destinations.productList = [] { return new ProductListPage; };
-    destinations.customerList = [] { return new BPartnerListPage; };
-    destinations.stopSynchronisations = {[] { SessionChangeHooks::runAll(); }};
+    });
+    routes.add(route::dashboard, [](const RouteArgs &) { return new DashboardPage; });
+    routes.add(route::productList, [](const RouteArgs &) { return new ProductListPage; });
+    routes.add(route::customerList, [](const RouteArgs &) { return new BPartnerListPage; });
+    routes.add(route::sale, [](const RouteArgs &args) {
+        return new OrderNewPage(args.value(QStringLiteral("isRefund")).toBool(),
+                                optionalArg<qint64>(args, QStringLiteral("docTypeId")),
+                                optionalArg<QString>(args, QStringLiteral("docTypeName")),
+                                optionalArg<QString>(args, QStringLiteral("docSubTypeSO")));
+    });
+    routes.add(route::heldTickets, [](const RouteArgs &) { return new HeldTicketPage; });
+    routes.add(route::orderList, [](const RouteArgs &) { return new OrderListPage; });
+    routes.add(route::invoicePayment, [](const RouteArgs &) { return new InvoicePaymentPage; });
+    routes.add(route::closeCashList, [](const RouteArgs &) { return new CloseCashPage; });
+    routes.add(route::settings, [](const RouteArgs &) { return new SettingsPage; });
+    routes.add(route::console, [](const RouteArgs &) { return new DebugPage; });
+    routes.add(route::changePassword, [](const RouteArgs &) { return makeChangePasswordPage(); });
+}
+
+void wireMenuDrawer()
+{
+    DrawerServices &drawer = DrawerServices::instance();
+    HeldTicketStore &held = HeldTicketStore::instance();
+    drawer.heldTicketCount = [] { return HeldTicketStore::instance().count(); };
+    drawer.refreshHeldTickets = [] { return HeldTicketStore::instance().refresh(); };
+    drawer.activeOrderSaver = [] { return HeldTicketStore::instance().activeOrderSaver(); };
+    drawer.preAuth = [](QString userName, QString password) { return preAuth(userName, password); };
+    drawer.startCloseCash = [](QPointer<MenuDrawer> menu) { return _handleCloseCashLogic(menu); };
+    drawer.stopSynchronisations = {[] { SessionChangeHooks::runAll(); }};
+    QObject::disconnect(&held, &HeldTicketStore::countChanged, &drawer, nullptr);
+    QObject::connect(&held, &HeldTicketStore::countChanged, &drawer, &DrawerServices::heldTicketCountChanged);
+}
+
+void wireApplicationScreens()
+{
+    // Enter presses the focused button on every screen.
+    installKeyboardBehaviour();
+    // Every screen that opens a screen of another part asks the routes.
+    registerApplicationRoutes();
+    // What the menu drawer uses of the other parts, and what its log-out stops first.
+    wireMenuDrawer();
     // A new sign-in or a log-out stops the catalogue synchronisations first.
     SessionChangeHooks::add([]() -> QCoro::Task<> {
         ProductSyncController::instance().cancelForSessionChange();
         BPartnerSyncController::instance().cancelForSessionChange();
         co_return;
     });
+    // A new choice of company, role and organisation drops the old one's pages.
+    static const bool choiceResetsAdded = [] {
+        SessionChangeHooks::addChoiceReset([] { DashboardChartRows::clearAll(); });
+        SessionChangeHooks::addChoiceReset([] { ProductSelectionPopup::clearGlobalCache(); });
+        return true;
+    }();
+    Q_UNUSED(choiceResetsAdded);
     // A session that ends after a connection failure returns to the login screen.
-    SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return new LoginPage; }));
+    SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return makeScreen(route::login); }));
     // Printing through CUPS with the system print dialog; sharing by the save dialog.
     installDesktopPrintAndShare();
     // The cash-close detail prints the roll and the Letter report.
@@ -50,6 +148,6 @@ void wireApplicationScreens()
     // The dashboard's password warning leads to the password change.
     PasswordWarningDialog::openChangePassword = [](QWidget *) {
         if (Navigator *nav = navigatorKey().currentState())
-            nav->push(makeChangePasswordPage());
+            nav->push(makeScreen(route::changePassword));
     };
 }

@@ -1,6 +1,33 @@
 #pragma once
-// Connects the parts of the application that do not know each other: the
-// screens the menu drawer opens, the session-change hooks of the catalogue
-// synchronisations and the session end's way back to the login screen.
-// The program and the end-to-end test compose the application through it.
+// The composition root: connects the parts of the application that do not
+// know each other. The program and the end-to-end tests compose the
+// application through wireApplicationScreens; a test that needs only the
+// screens by name or the drawer's services calls the two parts alone.
+
+// Fills the routes: one line per screen another part opens.
+void registerApplicationRoutes();
+// Fills the drawer's services (held tickets, auto-hold, change of role,
+// cash-close start, synchronisation stops).
+void wireMenuDrawer();
+// Everything: keyboard behaviour, routes, drawer, session hooks, session end
+// UI, print and share dialogs, the report layouts and the password warning.
 void wireApplicationScreens();
+
+// The progress cards of the product and customer synchronisations, and their
+// place in the navigator's overlay slots.
+#include "shared/widgets/sync_progress_card.h"
+
+class ProductSyncOverlay : public SyncProgressCard
+{
+public:
+    explicit ProductSyncOverlay(QWidget *parent = nullptr);
+};
+
+class BPartnerSyncOverlay : public SyncProgressCard
+{
+public:
+    explicit BPartnerSyncOverlay(QWidget *parent = nullptr);
+};
+
+// Puts both cards into the navigator's overlay slots.
+void installSyncOverlays();

@@ -3,7 +3,7 @@
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "theme/app_themes.h"
-#include "theme/icons.h"
+#include "shared/icons/icon.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,7 +35,7 @@ CustomUpgradeAlert::CustomUpgradeAlert(const AvailableUpdate &update, UpdateChec
     col->setContentsMargins(28, 24, 28, 20);
     col->setSpacing(12);
     auto *icon = new QLabel;
-    icon->setPixmap(shellPixmap(ShellIcon::systemUpdate, theme.scheme.primary, 48, devicePixelRatioF()));
+    icon->setPixmap(icons::pixmap(QStringLiteral("system_update"), theme.scheme.primary, 48, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     col->addWidget(icon);
     auto *title = new QLabel(update.title);

@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/cache/cache_timeout_error.h"
+#include "shared/cache/initialize_once.h"
 
 #include <QDebug>
 
@@ -54,22 +55,9 @@ void LocalCacheStorage::_log(const QString &message)
 
 QCoro::Task<> LocalCacheStorage::initialize()
 {
-    if (!m_initialization) {
-        SharedResult<> result;
-        m_initialization = result;
-        async::spawn([](Initializer init, SharedResult<> result) -> QCoro::Task<> {
-            try {
-                QCoro::Task<bool> bounded = async::boundedWait(init(), kLimit);
-                if (!co_await std::move(bounded))
-                    throw cache::CacheTimeoutError("TimeoutException after 0:00:30.000000: Future not completed");
-                result.complete();
-            } catch (...) {
-                result.fail(std::current_exception());
-            }
-        }(m_initializer, result), "LocalCacheStorage.initialize");
-    }
-    SharedResult<> result = *m_initialization;
-    co_await result;
+    const cache::StartUpStep step = m_initializer;
+    const QString taskName = QStringLiteral("LocalCacheStorage.initialize");
+    co_await cache::initializeOnce(m_initialization, step, kLimit, taskName);
 }
 
 QCoro::Task<std::shared_ptr<Box>> LocalCacheStorage::openBox(QString name)

@@ -9,9 +9,7 @@ std::optional<QString> textOf(const Json &value)
 {
     if (value.is_null())
         return std::nullopt;
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
+    return json::textOf(value);
 }
 
 const Json *member(const Json &map, const char *key)

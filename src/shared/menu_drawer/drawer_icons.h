@@ -1,8 +1,9 @@
 #pragma once
-// Line icons of the navigation drawer, drawn as vectors on a 24-unit grid so
-// they stay crisp at any size and take any colour.
+// The pictures of the navigation drawer's entries, drawn with the Material
+// icons of the same names.
 #include <QColor>
 #include <QIcon>
+#include <QString>
 
 class QPainter;
 class QRectF;
@@ -26,5 +27,7 @@ enum class DrawerGlyph {
     logout,
 };
 
+// The Material icon name of `glyph`.
+QString drawerIconName(DrawerGlyph glyph);
 void paintDrawerGlyph(QPainter &painter, DrawerGlyph glyph, const QRectF &box, const QColor &color);
 QIcon drawerIcon(DrawerGlyph glyph, const QColor &color, int size = 24);

@@ -6,24 +6,14 @@
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
-#include "shared/menu_drawer/drawer_destinations.h"
+#include "shared/app/routes.h"
+#include "shared/menu_drawer/drawer_services.h"
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/logout_confirm_dialog.h"
 #include "shared/menu_drawer/session_cleanup.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
-#include "views/Auth/login_credentials.h"
-#include "views/Auth/sign_in.h"
-#include "views/Home/dashboard/dashboard_page.h"
-#include "views/Home/invoice/invoice_payment_page.h"
-#include "views/Home/order/held_ticket_page.h"
-#include "views/Home/order/held_ticket_store.h"
-#include "views/Home/order/order_list_page.h"
-#include "views/Home/order/order_new_page.h"
-#include "views/Home/report/close_cash_logic.h"
-#include "views/Home/report/close_cash_page.h"
-#include "views/Home/settings/debug_page.h"
-#include "views/Home/settings/settings_page.h"
+#include "API/login_credentials.h"
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>
@@ -216,12 +206,13 @@ MenuDrawer::MenuDrawer(QWidget *parent) : QFrame(parent)
     rebuildEntries();
     retranslate();
 
-    connect(&HeldTicketStore::instance(), &HeldTicketStore::countChanged, this, [this] { rebuildEntries(); });
+    connect(&DrawerServices::instance(), &DrawerServices::heldTicketCountChanged, this, [this] { rebuildEntries(); });
     followThemeAndLanguage(this, [this] {
         retranslate();
         rebuildEntries();
     });
-    async::spawn(HeldTicketStore::instance().refresh(), QStringLiteral("MenuDrawer"));
+    if (const auto &refresh = DrawerServices::instance().refreshHeldTickets)
+        async::spawn(refresh(), QStringLiteral("MenuDrawer"));
 }
 
 MenuDrawer::~MenuDrawer() = default;
@@ -289,7 +280,8 @@ void MenuDrawer::rebuildEntries()
         delete child;
     }
     m_buttons.clear();
-    m_items = drawerItems(DrawerInputs::fromSession(HeldTicketStore::instance().count()));
+    const auto &heldTicketCount = DrawerServices::instance().heldTicketCount;
+    m_items = drawerItems(DrawerInputs::fromSession(heldTicketCount ? heldTicketCount() : 0));
 
     QWidget *host = hostScreen();
     const QVariant hostEntry = host ? host->property(kEntryProperty) : QVariant();
@@ -384,28 +376,35 @@ QWidget *MenuDrawer::screenFor(const DrawerItem &item) const
 {
     switch (item.action) {
     case DrawerAction::dashboard:
-        return new DashboardPage;
+        return makeScreen(route::dashboard);
     case DrawerAction::invoicePayment:
-        return new InvoicePaymentPage;
+        return makeScreen(route::invoicePayment);
     case DrawerAction::newOrder:
-        return new OrderNewPage(false);
-    case DrawerAction::docTypeOrder:
-        return new OrderNewPage(item.docType->isRefund, item.docType->id, item.docType->name,
-                                item.docType->docSubTypeSO);
+        return makeScreen(route::sale, {{QStringLiteral("isRefund"), false}});
+    case DrawerAction::docTypeOrder: {
+        RouteArgs args{{QStringLiteral("isRefund"), item.docType->isRefund}};
+        if (item.docType->id)
+            args.insert(QStringLiteral("docTypeId"), QVariant::fromValue<qint64>(*item.docType->id));
+        if (item.docType->name)
+            args.insert(QStringLiteral("docTypeName"), *item.docType->name);
+        if (item.docType->docSubTypeSO)
+            args.insert(QStringLiteral("docSubTypeSO"), *item.docType->docSubTypeSO);
+        return makeScreen(route::sale, args);
+    }
     case DrawerAction::myOrders:
-        return new OrderListPage;
+        return makeScreen(route::orderList);
     case DrawerAction::heldTickets:
-        return new HeldTicketPage;
+        return makeScreen(route::heldTickets);
     case DrawerAction::myCloseCashs:
-        return new CloseCashPage;
+        return makeScreen(route::closeCashList);
     case DrawerAction::products:
-        return DrawerDestinations::instance().productList();
+        return makeScreen(route::productList);
     case DrawerAction::customers:
-        return DrawerDestinations::instance().customerList();
+        return makeScreen(route::customerList);
     case DrawerAction::settings:
-        return new SettingsPage;
+        return makeScreen(route::settings);
     case DrawerAction::console:
-        return new DebugPage;
+        return makeScreen(route::console);
     default:
         return nullptr;
     }
@@ -427,7 +426,13 @@ void MenuDrawer::activate(const DrawerItem &item)
         if (m_cashCloseLoading)
             return;
         QPointer<MenuDrawer> self(this);
-        async::spawn(_runInternalNavigation([self]() -> QCoro::Task<> { co_await _handleCloseCashLogic(self); }),
+        async::spawn(_runInternalNavigation([self]() -> QCoro::Task<> {
+                         const auto startCloseCash = DrawerServices::instance().startCloseCash;
+                         if (startCloseCash) {
+                             QCoro::Task<> start = startCloseCash(self);
+                             co_await std::move(start);
+                         }
+                     }),
                      context);
         return;
     }
@@ -465,7 +470,8 @@ QCoro::Task<> MenuDrawer::_runInternalNavigation(std::function<QCoro::Task<>()> 
     setBusy(true);
     std::exception_ptr failure;
     try {
-        const ActiveOrderSaver saver = HeldTicketStore::instance().activeOrderSaver();
+        const auto &currentSaver = DrawerServices::instance().activeOrderSaver;
+        const std::function<QCoro::Task<>()> saver = currentSaver ? currentSaver() : nullptr;
         if (saver)
             co_await saver();
         if (!self)
@@ -495,26 +501,34 @@ QCoro::Task<> MenuDrawer::_handleLogout()
     if (!self)
         co_return;
     if (Navigator *nav = self->navigator())
-        nav->replace(DrawerDestinations::instance().login());
+        nav->replace(makeScreen(route::login));
 }
 
 QCoro::Task<> MenuDrawer::_handleChangeRole()
 {
     QPointer<MenuDrawer> self(this);
-    const std::optional<Json> answer = co_await preAuth(LoginCredentials::usuarioController.trimmed(),
-                                                        LoginCredentials::claveController.trimmed());
+    const auto preAuth = DrawerServices::instance().preAuth;
+    std::optional<Json> answer;
+    if (preAuth) {
+        const QString userName = LoginCredentials::usuarioController.trimmed();
+        const QString password = LoginCredentials::claveController.trimmed();
+        QCoro::Task<std::optional<Json>> asking = preAuth(userName, password);
+        answer = co_await std::move(asking);
+    }
     if (!self)
         co_return;
     Navigator *nav = self->navigator();
     if (!answer) {
         cleanSessionData();
         if (nav)
-            nav->replaceAll(DrawerDestinations::instance().login());
+            nav->replaceAll(makeScreen(route::login));
         co_return;
     }
     const Json clients = answer->is_object() && answer->contains("clients") ? answer->at("clients") : Json::array();
-    if (nav)
-        async::spawn(nav->push(DrawerDestinations::instance().config(clients)), QStringLiteral("MenuDrawer"));
+    if (nav) {
+        const RouteArgs args{{QStringLiteral("clients"), QVariant::fromValue(clients)}};
+        async::spawn(nav->push(makeScreen(route::config, args)), QStringLiteral("MenuDrawer"));
+    }
 }
 
 void MenuDrawer::keyPressEvent(QKeyEvent *event)

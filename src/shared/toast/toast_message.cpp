@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "theme/app_themes.h"
-#include "theme/icons.h"
+#include "shared/icons/icon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -26,15 +26,15 @@ ToastStyle toastStyle(ToastType type)
 
 namespace {
 
-ShellIcon iconOf(ToastType type)
+QString iconOf(ToastType type)
 {
     switch (type) {
-    case ToastType::success: return ShellIcon::checkCircle;
-    case ToastType::failure: return ShellIcon::errorCircle;
-    case ToastType::warning: return ShellIcon::warningTriangle;
-    case ToastType::help: return ShellIcon::infoCircle;
+    case ToastType::success: return QStringLiteral("check_circle");
+    case ToastType::failure: return QStringLiteral("error");
+    case ToastType::warning: return QStringLiteral("warning");
+    case ToastType::help: return QStringLiteral("info");
     }
-    return ShellIcon::infoCircle;
+    return QStringLiteral("info");
 }
 
 constexpr int dismissDragPx = 80;
@@ -53,7 +53,7 @@ ToastWidget::ToastWidget(const QString &message, ToastType type, QWidget *parent
     row->setContentsMargins(16, 12, 8, 14);
     row->setSpacing(12);
     auto *icon = new QLabel;
-    icon->setPixmap(shellPixmap(iconOf(type), m_style.color, 26, devicePixelRatioF()));
+    icon->setPixmap(icons::pixmap(iconOf(type), m_style.color, 26, devicePixelRatioF()));
     icon->setFixedSize(26, 26);
     row->addWidget(icon, 0, Qt::AlignTop);
     m_label = new QLabel(message);
@@ -63,7 +63,7 @@ ToastWidget::ToastWidget(const QString &message, ToastType type, QWidget *parent
     row->addWidget(m_label, 1);
     auto *close = new QToolButton;
     close->setObjectName(QStringLiteral("toastClose"));
-    close->setIcon(shellIcon(ShellIcon::close, m_style.color.darker(110), 18));
+    close->setIcon(icons::icon(QStringLiteral("close"), m_style.color.darker(110), 18));
     close->setIconSize(QSize(18, 18));
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"));

@@ -1,7 +1,7 @@
 #include "shared/widgets/animated_action_button.h"
 
 #include "platform/clock.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/widget_theme.h"
 
 #include <QKeyEvent>

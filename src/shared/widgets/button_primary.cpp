@@ -1,7 +1,7 @@
 #include "shared/widgets/button_primary.h"
 
 #include "platform/clock.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/paint_helpers.h"
 #include "shared/widgets/widget_theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "shared/localization/localization.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/paint_helpers.h"
 #include "shared/widgets/search_suggestions.h"
 #include "shared/widgets/widget_theme.h"
@@ -83,9 +83,9 @@ protected:
                    QFontMetricsF(f).elidedText(m_name, Qt::ElideRight, textBox.width()));
         const QRectF mark(box.right() - 36, box.center().y() - 12, 24, 24);
         if (m_selected)
-            paintMaterialIcon(p, MaterialIcon::CheckCircle, mark, t.primary);
+            icons::paint(p, QStringLiteral("check_circle"), mark, t.primary);
         else
-            paintMaterialIcon(p, MaterialIcon::CircleOutline, mark, QColor(0xFF9E9E9E));
+            icons::paint(p, QStringLiteral("radio_button_unchecked"), mark, QColor(0xFF9E9E9E));
     }
 
 private:

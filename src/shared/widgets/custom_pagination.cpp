@@ -1,7 +1,7 @@
 #include "shared/widgets/custom_pagination.h"
 
 #include "shared/localization/localization.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/widget_theme.h"
 
 #include <QHBoxLayout>
@@ -22,11 +22,11 @@ QString tonalStyle(const WidgetTheme &t)
         .arg(bg.name(QColor::HexArgb), hover.name(QColor::HexArgb), disabled.name(QColor::HexArgb));
 }
 
-QIcon tonalIcon(MaterialIcon kind, const WidgetTheme &t)
+QIcon tonalIcon(const QString &kind, const WidgetTheme &t)
 {
     QIcon icon;
-    const QIcon on = materialIcon(kind, t.onPrimaryContainer);
-    const QIcon off = materialIcon(kind, withOpacity(t.onSurface, 0.38));
+    const QIcon on = icons::icon(kind, t.onPrimaryContainer);
+    const QIcon off = icons::icon(kind, withOpacity(t.onSurface, 0.38));
     for (qreal dpr : {1.0, 2.0}) {
         icon.addPixmap(on.pixmap(QSize(24, 24), dpr), QIcon::Normal);
         icon.addPixmap(off.pixmap(QSize(24, 24), dpr), QIcon::Disabled);
@@ -94,8 +94,8 @@ void CustomPagination::refresh()
     const QString style = tonalStyle(t);
     m_previous->setStyleSheet(style);
     m_next->setStyleSheet(style);
-    m_previous->setIcon(tonalIcon(MaterialIcon::ChevronLeft, t));
-    m_next->setIcon(tonalIcon(MaterialIcon::ChevronRight, t));
+    m_previous->setIcon(tonalIcon(QStringLiteral("chevron_left"), t));
+    m_next->setIcon(tonalIcon(QStringLiteral("chevron_right"), t));
     QFont f = t.bodyLarge;
     f.setWeight(QFont::Bold);
     m_label->setFont(f);

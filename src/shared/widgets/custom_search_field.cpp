@@ -1,7 +1,7 @@
 #include "shared/widgets/custom_search_field.h"
 
 #include "platform/async.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/search_suggestions.h"
 #include "shared/widgets/widget_theme.h"
@@ -199,7 +199,7 @@ void CustomSearchField::rebuildList()
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 4, 10, 4);
         auto *icon = new QLabel(box);
-        icon->setPixmap(materialIcon(MaterialIcon::AddCircle, kBlueAccent, 20).pixmap(20, 20));
+        icon->setPixmap(icons::icon(QStringLiteral("add_circle"), kBlueAccent, 20).pixmap(20, 20));
         auto *text = new QLabel(box);
         text->setFont(t.bodyMedium);
         text->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(kBlueAccent.name()));

@@ -1,7 +1,7 @@
 #include "shared/widgets/doc_type_chip.h"
 
 #include "shared/widgets/doc_type_chip_color.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/widget_theme.h"
 
 #include <QFontMetricsF>
@@ -51,7 +51,7 @@ void DocTypeChip::paintEvent(QPaintEvent *)
     p.setPen(QPen(c, 1));
     p.setBrush(withOpacity(c, 0.12));
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    paintMaterialIcon(p, m_isReturn ? MaterialIcon::Undo : MaterialIcon::Document,
+    icons::paint(p, m_isReturn ? QStringLiteral("undo") : QStringLiteral("description"),
                       QRectF(kPadX, (height() - kIcon) / 2.0, kIcon, kIcon), c);
     p.setFont(chipFont());
     p.setPen(c);

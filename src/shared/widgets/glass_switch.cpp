@@ -1,7 +1,7 @@
 #include "shared/widgets/glass_switch.h"
 
 #include "platform/clock.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/paint_helpers.h"
 #include "shared/widgets/widget_theme.h"
 
@@ -132,7 +132,7 @@ void GlassSwitch::paintEvent(QPaintEvent *)
     if (m_mark > 0.01) {
         const qreal size = 14 * std::clamp(m_mark, 0.0, 1.0);
         const QColor mark = t.dark ? QColor(0, 0, 0, 222) : QColor(Qt::white);
-        paintMaterialIcon(p, MaterialIcon::Check,
+        icons::paint(p, QStringLiteral("check"),
                           QRectF(knob.center().x() - size / 2, knob.center().y() - size / 2, size, size), mark);
     }
 }

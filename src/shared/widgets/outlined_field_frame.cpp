@@ -1,6 +1,6 @@
 #include "shared/widgets/outlined_field_frame.h"
 
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/widget_theme.h"
 
 #include <QEvent>

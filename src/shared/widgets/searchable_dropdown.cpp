@@ -1,7 +1,7 @@
 #include "shared/widgets/searchable_dropdown.h"
 
 #include "platform/clock.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/widget_theme.h"
 
@@ -119,7 +119,7 @@ void SearchableDropdown::refreshField()
     if (!m_options.enabled)
         textColor = withOpacity(textColor, 0.5);
     m_text->setStyleSheet(QStringLiteral("color: %1;").arg(textColor.name(QColor::HexArgb)));
-    m_arrow->setPixmap(tintedPixmap(materialIcon(MaterialIcon::ArrowDropDown, Qt::black), 24,
+    m_arrow->setPixmap(tintedPixmap(icons::icon(QStringLiteral("arrow_drop_down"), Qt::black), 24,
                                     m_options.enabled ? t.bodyText : withOpacity(t.bodyText, 0.4),
                                     devicePixelRatioF()));
     m_frame->refresh();

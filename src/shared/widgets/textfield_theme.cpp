@@ -1,7 +1,7 @@
 #include "shared/widgets/textfield_theme.h"
 
 #include "shared/widgets/growing_text_edit.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/widget_theme.h"
 
@@ -245,8 +245,8 @@ void TextfieldTheme::refreshEcho()
         }
     }
     if (m_eye) {
-        m_eye->setIcon(m_eyeOpen ? materialIcon(MaterialIcon::Eye, t.error)
-                                 : materialIcon(MaterialIcon::EyeOff, t.secondary));
+        m_eye->setIcon(m_eyeOpen ? icons::icon(QStringLiteral("visibility"), t.error)
+                                 : icons::icon(QStringLiteral("visibility_off"), t.secondary));
         m_eye->setToolTip(QString());
     }
     m_frame->update();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "shared/localization/localization.h"
+#include "theme/app_themes.h"
 
 namespace {
 
@@ -33,49 +34,33 @@ WidgetTheme &currentTheme()
 
 } // namespace
 
-WidgetTheme WidgetTheme::lightDefaults()
+WidgetTheme WidgetTheme::from(const AppTheme &theme)
 {
+    // One palette: every colour comes from the application theme.
     WidgetTheme t;
-    t.dark = false;
-    t.primary = QColor(0xFF494371);
-    t.onPrimary = Qt::white;
-    t.primaryContainer = QColor(0xFFD9D2FF);
-    t.onPrimaryContainer = QColor(0xFF1D1743);
-    t.secondary = QColor(0xFF356813);
-    t.error = QColor(0xFFBA1A1A);
-    t.errorContainer = QColor(0xFFFFDAD6);
-    t.surface = QColor(0xFFFDF8FD);
-    t.onSurface = QColor(0xFF1C1B1E);
-    t.background = QColor(0xFFE5DEFF);
-    t.card = QColor(0xFFFDF8FD);
+    const ColorScheme &s = theme.scheme;
+    t.dark = s.dark;
+    t.primary = s.primary;
+    t.onPrimary = s.onPrimary;
+    t.primaryContainer = s.primaryContainer;
+    t.onPrimaryContainer = s.onPrimaryContainer;
+    t.secondary = s.secondary;
+    t.error = s.error;
+    t.errorContainer = s.errorContainer;
+    t.surface = s.surface;
+    t.onSurface = s.onSurface;
+    t.background = theme.windowBackground;
+    t.card = theme.card;
     t.shadow = Qt::black;
-    t.divider = QColor(0xFF78767F);
-    t.bodyText = QColor(0xFF494371);
+    t.divider = theme.divider;
+    t.bodyText = theme.bodyText;
     setFonts(t);
     return t;
 }
 
-WidgetTheme WidgetTheme::darkDefaults()
-{
-    WidgetTheme t;
-    t.dark = true;
-    t.primary = QColor(0xFFC8C0F6);
-    t.onPrimary = QColor(0xFF302A56);
-    t.primaryContainer = QColor(0xFF47406E);
-    t.onPrimaryContainer = QColor(0xFFE5DEFF);
-    t.secondary = QColor(0xFF9CD675);
-    t.error = QColor(0xFFFFB4AB);
-    t.errorContainer = QColor(0xFF93000A);
-    t.surface = QColor(0xFF262636);
-    t.onSurface = Qt::white;
-    t.background = QColor(0xFF1A1A24);
-    t.card = QColor(0xFF262636);
-    t.shadow = Qt::black;
-    t.divider = QColor(255, 255, 255, 38);
-    t.bodyText = QColor(0xFFE0E0E0);
-    setFonts(t);
-    return t;
-}
+WidgetTheme WidgetTheme::lightDefaults() { return from(AppThemes::lightTheme()); }
+
+WidgetTheme WidgetTheme::darkDefaults() { return from(AppThemes::darkTheme()); }
 
 const WidgetTheme &WidgetTheme::current() { return currentTheme(); }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The colours and text styles the shared widgets draw with, read through one
-// place so the widgets do not depend on how the application's themes are
-// built. For now the values follow the application palette (dark when its
-// window colour is dark), with the app's light and dark defaults.
+// place. Every colour is taken from the application theme's colour scheme
+// (theme/app_themes), the one palette of the application.
 #include <QColor>
 #include <QFont>
 #include <QObject>
 #include <functional>
+
+struct AppTheme;
 
 struct WidgetTheme
 {
@@ -32,6 +33,9 @@ struct WidgetTheme
     QFont bodyMedium;
     QFont bodySmall;
 
+    // The widgets' view of an application theme.
+    static WidgetTheme from(const AppTheme &theme);
+    // The light and dark application themes.
     static WidgetTheme lightDefaults();
     static WidgetTheme darkDefaults();
     // The theme the widgets draw with now.

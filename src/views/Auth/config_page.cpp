@@ -1,5 +1,6 @@
 #include "views/Auth/config_page.h"
 
+#include "shared/app/routes.h"
 #include "API/pos.h"
 #include "API/session_state.h"
 #include "platform/async.h"
@@ -15,15 +16,11 @@
 #include "shared/widgets/glass_switch.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Auth/auth_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Auth/remember_row.h"
 #include "views/Auth/config_page_state.h"
 #include "views/Auth/dynamic_loading_dialog.h"
 #include "views/Auth/sign_in.h"
-#include "views/Home/dashboard/dashboard_page.h"
-#include "views/Home/dashboard/dashboard_funtions.h"
-#include "views/Home/order/order_new_page.h"
-#include "views/Home/order/product_selection_popup.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -205,8 +202,7 @@ QCoro::Task<> ConfigPage::_continue()
     state->beginBusy();
     DynamicLoadingDialog::show(ScreenContext(this));
 
-    DashboardChartRows::clearAll();
-    ProductSelectionPopup::clearGlobalCache();
+    SessionChangeHooks::runChoiceResets();
     SessionChangeHooks::runAll();
 
     const bool signedIn = co_await usuarioAuth(ScreenContext(this), true);
@@ -218,10 +214,16 @@ QCoro::Task<> ConfigPage::_continue()
         if (state->remember())
             state->rememberChoice();
         QWidget *next = nullptr;
-        if (POS::isPOSMode)
-            next = new OrderNewPage(POS::docSubTypeSO == QStringLiteral("RM"), POS::docTypeID, POS::docTypeName);
-        else
-            next = new DashboardPage;
+        if (POS::isPOSMode) {
+            RouteArgs args{{QStringLiteral("isRefund"), POS::docSubTypeSO == QStringLiteral("RM")}};
+            if (POS::docTypeID)
+                args.insert(QStringLiteral("docTypeId"), QVariant::fromValue<qint64>(*POS::docTypeID));
+            if (POS::docTypeName)
+                args.insert(QStringLiteral("docTypeName"), *POS::docTypeName);
+            next = makeScreen(route::sale, args);
+        } else {
+            next = makeScreen(route::dashboard);
+        }
         state->endBusy();
         if (Navigator *nav = navigatorFor(this))
             nav->replaceAll(next);

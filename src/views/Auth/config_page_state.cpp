@@ -4,7 +4,7 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/preferences.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/sign_in.h"
 
 #include <QPointer>

@@ -18,10 +18,10 @@
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Auth/auth_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Auth/remember_row.h"
 #include "views/Auth/config_page.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/login_page_state.h"
 #include "views/Auth/login_settings.h"
 #include "views/Auth/modal_overlay.h"
@@ -56,10 +56,10 @@ std::vector<Json> languageItems()
 // line edits must not draw a second one inside it.
 const char *kFieldSheet = "TextfieldTheme QLineEdit, TextfieldTheme QLineEdit:focus { border: none; padding: 0px; }";
 
-QToolButton *dialogIconButton(AuthIcon icon, const QColor &color, const QString &tip)
+QToolButton *dialogIconButton(const QString &icon, const QColor &color, const QString &tip)
 {
     auto *b = new QToolButton;
-    b->setIcon(authIcon(icon, color, 40));
+    b->setIcon(icons::icon(icon, color, 40));
     b->setIconSize(QSize(40, 40));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
@@ -132,7 +132,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
 
     const WidgetTheme &t = WidgetTheme::current();
     TextfieldOptions userOptions;
-    userOptions.icono = authIcon(AuthIcon::Person, t.primary);
+    userOptions.icono = icons::icon(QStringLiteral("person"), t.primary);
     userOptions.inputType = InputType::Email;
     userOptions.maxLines = 1;
     userOptions.onChanged = [](const QString &text) { LoginCredentials::usuarioController = text; };
@@ -142,7 +142,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     fields->addWidget(m_user);
 
     TextfieldOptions passOptions;
-    passOptions.icono = authIcon(AuthIcon::Lock, t.primary);
+    passOptions.icono = icons::icon(QStringLiteral("lock"), t.primary);
     passOptions.obscure = true;
     passOptions.showSubIcon = true;
     passOptions.onChanged = [](const QString &text) { LoginCredentials::claveController = text; };
@@ -205,7 +205,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     column->addWidget(m_versionRow, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    m_settings = new AnimatedActionButton(authIcon(AuthIcon::Settings, t.onPrimary, 26), tx("server"),
+    m_settings = new AnimatedActionButton(icons::icon(QStringLiteral("settings"), t.onPrimary, 26), tx("server"),
                                           [this] { _showBaseURLDialog(); },
                                           AnimatedActionButton::Options{t.primary, t.onPrimary, false}, this);
     m_settings->setObjectName(QStringLiteral("serverSettingsButton"));
@@ -223,7 +223,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, this, [this] {
         const WidgetTheme &theme = WidgetTheme::current();
         m_settings->deleteLater();
-        m_settings = new AnimatedActionButton(authIcon(AuthIcon::Settings, theme.onPrimary, 26), tx("server"),
+        m_settings = new AnimatedActionButton(icons::icon(QStringLiteral("settings"), theme.onPrimary, 26), tx("server"),
                                               [this] { _showBaseURLDialog(); },
                                               AnimatedActionButton::Options{theme.primary, theme.onPrimary, false}, this);
         m_settings->setObjectName(QStringLiteral("serverSettingsButton"));
@@ -283,7 +283,7 @@ void LoginPage::refresh()
                                       .arg(t.primary.name()));
 
     m_versionRow->setVisible(!m_state->version().isEmpty());
-    m_versionIcon->setPixmap(authIcon(AuthIcon::Info, t.bodyText.isValid() ? t.bodyText : QColor(Qt::gray), 18).pixmap(18, 18));
+    m_versionIcon->setPixmap(icons::icon(QStringLiteral("info"), t.bodyText.isValid() ? t.bodyText : QColor(Qt::gray), 18).pixmap(18, 18));
     m_versionText->setText(QStringLiteral("Versión ") + m_state->version());
 }
 
@@ -361,7 +361,7 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
     col->addWidget(dialogTitle(tx("server")));
 
     TextfieldOptions urlOptions;
-    urlOptions.icono = authIcon(AuthIcon::Globe, t.primary);
+    urlOptions.icono = icons::icon(QStringLiteral("public"), t.primary);
     urlOptions.inputType = InputType::Url;
     urlOptions.maxLines = 1;
     urlOptions.pista = QStringLiteral("Ej: ") + LoginBuildSettings::exampleServerAddress();
@@ -382,7 +382,7 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
     col->addWidget(addressError);
 
     TextfieldOptions posOptions;
-    posOptions.icono = authIcon(AuthIcon::Terminal, t.primary);
+    posOptions.icono = icons::icon(QStringLiteral("terminal"), t.primary);
     posOptions.inputType = InputType::Number;
     posOptions.maxLines = 1;
     posOptions.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")))};
@@ -394,9 +394,9 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = dialogIconButton(AuthIcon::Cancel, kCancelRed, tx("cancel"));
+    auto *cancel = dialogIconButton(QStringLiteral("cancel"), kCancelRed, tx("cancel"));
     cancel->setObjectName(QStringLiteral("serverCancel"));
-    auto *confirm = dialogIconButton(AuthIcon::CheckCircle, kConfirmGreen, QStringLiteral("OK"));
+    auto *confirm = dialogIconButton(QStringLiteral("check_circle"), kConfirmGreen, QStringLiteral("OK"));
     confirm->setObjectName(QStringLiteral("serverConfirm"));
     buttons->addWidget(cancel);
     buttons->addSpacing(8);
@@ -460,7 +460,7 @@ void LoginPage::_resetDialog()
     col->addWidget(text);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *ok = dialogIconButton(AuthIcon::CheckCircle, kConfirmGreen, QStringLiteral("OK"));
+    auto *ok = dialogIconButton(QStringLiteral("check_circle"), kConfirmGreen, QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("serverSavedOk"));
     row->addWidget(ok);
     col->addLayout(row);

@@ -7,7 +7,7 @@
 #include "shared/app/app_info.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/login_settings.h"
 #include "views/Auth/sign_in.h"
 

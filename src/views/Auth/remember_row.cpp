@@ -3,7 +3,7 @@
 #include "shared/localization/localization.h"
 #include "shared/widgets/glass_switch.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Auth/auth_icons.h"
+#include "shared/icons/icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ void showRemember(const RememberRow &row, bool on)
 {
     const WidgetTheme &t = WidgetTheme::current();
     row.toggle->setValue(on);
-    row.icon->setPixmap(authIcon(AuthIcon::Save, on ? t.primary : QColor(0x8a, 0x8a, 0x8a), 22).pixmap(22, 22));
+    row.icon->setPixmap(icons::icon(QStringLiteral("save"), on ? t.primary : QColor(0x8a, 0x8a, 0x8a), 22).pixmap(22, 22));
     QFont f = t.bodyLarge;
     f.setBold(on);
     row.label->setFont(f);

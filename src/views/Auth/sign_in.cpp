@@ -1,5 +1,6 @@
 #include "views/Auth/sign_in.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/fe_session.h"
 #include "API/pos.h"
@@ -12,13 +13,25 @@
 #include "platform/preferences.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Auth/pos_loader.h"
 #include "views/Auth/sign_in_reads.h"
 
 #include <stdexcept>
 
 namespace {
+
+// A 401 on an authorised request renews the token through the full sign-in:
+// the stamp is cleared so the 40-minute reuse cannot answer instead. No
+// screen asked for it; a connection failure still ends the session through
+// the shell's own navigator.
+[[maybe_unused]] const bool tokenRenewerInstalled = [] {
+    api::setTokenRenewer([] {
+        session::_clearLastTokenGeneratedAt();
+        return usuarioAuth(ScreenContext(), true);
+    });
+    return true;
+}();
 
 const QString levelError = QStringLiteral("ERROR");
 constexpr qint64 tokenReuseMinutes = 40;

@@ -1,5 +1,6 @@
 #include "views/Home/bpartner/bpartner_list_page.h"
 
+#include "shared/app/routes.h"
 #include "API/base.h"
 #include "platform/async.h"
 #include "shared/app/keyboard_behaviour.h"
@@ -14,16 +15,14 @@
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/eliding_label.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
 #include "theme/app_themes.h"
 #include "views/Home/bpartner/bpartner_create_page.h"
 #include "views/Home/bpartner/bpartner_detail_page.h"
-#include "views/Home/bpartner/bpartner_icons.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/bpartner/bpartner_sync_controller.h"
-#include "views/Home/dashboard/dashboard_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -125,14 +124,14 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     m_search = new TextfieldTheme(QString(), searchOptions, content);
     searchRow->addWidget(m_search, 1);
     auto searchAction = [this] { async::spawn(loadPage(0), QStringLiteral("BPartnerListPage")); };
-    m_searchButton = new AnimatedActionButton(materialIcon(MaterialIcon::Search, Qt::white), QStringLiteral("Buscar"),
+    m_searchButton = new AnimatedActionButton(icons::icon(QStringLiteral("search"), Qt::white), QStringLiteral("Buscar"),
                                               searchAction, content);
     m_searchButton->setFixedSize(48, 48);
     searchRow->addWidget(m_searchButton);
     AnimatedActionButton::Options syncOptions;
     syncOptions.background = QColor(0x4C, 0xAF, 0x50, int(255 * 0.8));
     syncOptions.iconColor = Qt::white;
-    m_syncButton = new AnimatedActionButton(materialIcon(MaterialIcon::Sync, Qt::white), QString(), {}, syncOptions, content);
+    m_syncButton = new AnimatedActionButton(icons::icon(QStringLiteral("sync"), Qt::white), QString(), {}, syncOptions, content);
     m_syncButton->setFixedSize(48, 48);
     searchRow->addWidget(m_syncButton);
     layout->addLayout(searchRow);
@@ -378,7 +377,7 @@ QWidget *BPartnerListPage::customerCard(const Json &record)
     QColor tint = theme.scheme.primary;
     tint.setAlpha(30);
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(card(tint)));
-    icon->setPixmap(bpartnerIcon(BPartnerIcon::person, theme.scheme.primary, 22).pixmap(22, 22));
+    icon->setPixmap(icons::icon(QStringLiteral("person"), theme.scheme.primary, 22).pixmap(22, 22));
     row->addWidget(icon);
 
     auto *texts = new QVBoxLayout;
@@ -412,7 +411,7 @@ QWidget *BPartnerListPage::customerCard(const Json &record)
     }
     row->addLayout(texts, 1);
     auto *chevron = new QLabel(cardFrame);
-    chevron->setPixmap(bpartnerIcon(BPartnerIcon::chevronRight, theme.listIcon, 22).pixmap(22, 22));
+    chevron->setPixmap(icons::icon(QStringLiteral("chevron_right"), theme.listIcon, 22).pixmap(22, 22));
     row->addWidget(chevron);
     return cardFrame;
 }
@@ -451,12 +450,12 @@ void BPartnerListPage::retranslate()
     m_syncButton->setToolTip(tx(QStringLiteral("syncCustomers")));
     m_syncTitle->setText(tx(QStringLiteral("syncingCustomers")));
     m_syncStop->setToolTip(tx(QStringLiteral("stop")));
-    m_syncStop->setIcon(bpartnerIcon(BPartnerIcon::stop, theme.scheme.error));
+    m_syncStop->setIcon(icons::icon(QStringLiteral("stop"), theme.scheme.error));
     m_syncError->setText(tx(QStringLiteral("customerSyncError")));
     m_syncError->setStyleSheet(QStringLiteral("color: %1;").arg(card(theme.scheme.error)));
     m_empty->setText(tx(QStringLiteral("noProductsFound")));
     m_add->setToolTip(tx(QStringLiteral("add")));
-    m_add->setIcon(bpartnerIcon(BPartnerIcon::add, theme.fabIcon));
+    m_add->setIcon(icons::icon(QStringLiteral("add"), theme.fabIcon));
     m_add->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 28px; }"
                                         "QToolButton:focus { border: 2px solid %2; }")
                              .arg(card(theme.fab), card(theme.scheme.onSurface)));
@@ -491,5 +490,5 @@ void BPartnerListPage::goBack()
 {
     // Back leads to the dashboard, never to what lay beneath.
     if (Navigator *nav = navigatorKey().currentState(); nav && nav->current() == this)
-        nav->replace(new DashboardPage);
+        nav->replace(makeScreen(route::dashboard));
 }

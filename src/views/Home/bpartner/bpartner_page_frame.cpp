@@ -5,7 +5,7 @@
 #include "shared/widgets/custom_container.h"
 #include "shared/widgets/custom_footer.h"
 #include "theme/app_themes.h"
-#include "views/Home/bpartner/bpartner_icons.h"
+#include "shared/icons/icon.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -86,7 +86,7 @@ void BPartnerPageFrame::insertAboveContent(QWidget *widget) { m_layout->insertWi
 void BPartnerPageFrame::refreshTheme()
 {
     if (m_back)
-        m_back->setIcon(bpartnerIcon(BPartnerIcon::back, appThemeNotifier().value().appBarForeground));
+        m_back->setIcon(icons::icon(QStringLiteral("arrow_back"), appThemeNotifier().value().appBarForeground));
 }
 
 void popScreen(QWidget *screen, const QVariant &result)

@@ -5,10 +5,6 @@
 namespace bpartner {
 
 namespace {
-QString textOf(const Json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
-}
 Json field(const Json &map, const char *key)
 {
     auto it = map.find(key);
@@ -27,19 +23,6 @@ Json mapsOf(const Json &row, const char *key)
 bool present(const Json &v) { return !v.is_null(); }
 } // namespace
 
-std::optional<qint64> _asInt(const Json &value)
-{
-    if (value.is_number())
-        return json::int64Of(value, json::Fraction::Truncate);
-    if (value.is_object())
-        return _asInt(field(value, "id"));
-    if (value.is_null())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 n = textOf(value).toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
 Json _referenceValue(const Json &value)
 {
     return value.is_object() ? field(value, "id") : value;
@@ -51,7 +34,7 @@ Json _referenceName(const Json &value)
         return nullptr;
     for (const char *key : {"identifier", "Name", "name"})
         if (value.contains(key) && !value[key].is_null())
-            return textOf(value[key]).toStdString();
+            return json::textOf(value[key]).toStdString();
     return nullptr;
 }
 
@@ -63,7 +46,7 @@ Json _deepMap(const Json &value)
 std::optional<qint64> recordId(const Json &record)
 {
     const Json id = field(record, "id");
-    return _asInt(id.is_null() ? field(record, "C_BPartner_ID") : id);
+    return json::referenceId(id.is_null() ? field(record, "C_BPartner_ID") : id);
 }
 
 BPartnerRecord _normalize(const Json &row)
@@ -81,16 +64,16 @@ BPartnerRecord _normalize(const Json &row)
     r["name"] = present(field(row, "Name")) ? field(row, "Name") : Json("");
     r["TaxID"] = field(row, "TaxID");
     r["dv"] = field(row, "dv");
-    r["M_PriceList_ID"] = intOrNull(_asInt(field(row, "M_PriceList_ID")));
+    r["M_PriceList_ID"] = intOrNull(json::referenceId(field(row, "M_PriceList_ID")));
     r["TipoClienteFE"] = _referenceValue(field(row, "TipoClienteFE"));
-    r["LCO_TaxIdType_ID"] = intOrNull(_asInt(field(row, "LCO_TaxIdType_ID")));
+    r["LCO_TaxIdType_ID"] = intOrNull(json::referenceId(field(row, "LCO_TaxIdType_ID")));
     r["LCO_TaxIdTypeName"] = _referenceName(field(row, "LCO_TaxIdType_ID"));
-    r["C_BP_Group_ID"] = intOrNull(_asInt(field(row, "C_BP_Group_ID")));
+    r["C_BP_Group_ID"] = intOrNull(json::referenceId(field(row, "C_BP_Group_ID")));
     r["AD_User"] = users;
-    r["AD_User_ID"] = firstUser.is_object() ? intOrNull(_asInt(field(firstUser, "id"))) : Json();
+    r["AD_User_ID"] = firstUser.is_object() ? intOrNull(json::referenceId(field(firstUser, "id"))) : Json();
     r["email"] = firstUser.is_object() ? field(firstUser, "EMail") : Json();
     r["C_BPartner_Location"] = locations;
-    r["C_BPartner_Location_ID"] = firstLocation.is_object() ? intOrNull(_asInt(field(firstLocation, "id"))) : Json();
+    r["C_BPartner_Location_ID"] = firstLocation.is_object() ? intOrNull(json::referenceId(field(firstLocation, "id"))) : Json();
     Json locationName, location;
     if (firstLocation.is_object()) {
         const Json name = field(firstLocation, "Name");
@@ -112,7 +95,7 @@ BPartnerRecord _normalize(const Json &row)
     r["location"] = location;
     bool hasLocation = false;
     for (const Json &l : locations)
-        if (_asInt(field(l, "id")))
+        if (json::referenceId(field(l, "id")))
             hasLocation = true;
     r["hasLocation"] = hasLocation;
     return r;

@@ -19,7 +19,6 @@ struct BPartnerPage
 
 namespace bpartner {
 
-std::optional<qint64> _asInt(const Json &value);
 Json _referenceValue(const Json &value);
 Json _referenceName(const Json &value);
 // A deep copy; anything but a map gives an empty map.

@@ -3,12 +3,14 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "shared/cache/cache_timeout_error.h"
+#include "shared/cache/catalog_keys.h"
+#include "shared/cache/in_flight.h"
+#include "shared/cache/initialize_once.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/cache/stored_value_json.h"
 #include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_service.h"
-#include "views/Home/product/product_repository.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -51,38 +53,29 @@ QString BPartnerRepository::_totalKey() const
     return QStringLiteral("meta:") + clientNamespace() + QStringLiteral(":total");
 }
 
-QCoro::Task<> BPartnerRepository::initialize()
-{
-    if (!m_initialization) {
-        SharedResult<> result;
-        m_initialization = result;
-        async::spawn([](BPartnerRepository *self, SharedResult<> result) -> QCoro::Task<> {
-            try {
-                auto opened = co_await async::boundedWait(self->m_opener(), LocalCacheStorage::openLimit());
-                if (!opened)
-                    throw cache::CacheTimeoutError(QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed"));
-                self->m_box = *opened;
-                result.complete();
-            } catch (...) {
-                result.fail(std::current_exception());
-            }
-        }(this, result), QStringLiteral("BPartnerRepository.initialize"));
-    }
-    SharedResult<> result = *m_initialization;
-    co_await result;
-}
-
 namespace {
-std::optional<Json> storedJson(const std::shared_ptr<record_store::Box> &box, const QString &key)
+// A coroutine of its own, so what it uses lives in its frame for as long as
+// the opening runs, even past the start-up's time limit.
+QCoro::Task<> openBoxInto(BPartnerRepository::BoxOpener opener, std::function<void(std::shared_ptr<record_store::Box>)> keep)
 {
-    if (!box || !catalog::isStorableKey(key))
-        return std::nullopt;
-    auto value = box->get(Key(key));
-    if (!value)
-        return std::nullopt;
-    return cache::toJson(*value);
+    QCoro::Task<std::shared_ptr<record_store::Box>> opening = opener();
+    std::shared_ptr<record_store::Box> box = co_await std::move(opening);
+    keep(std::move(box));
 }
 } // namespace
+
+QCoro::Task<> BPartnerRepository::initialize()
+{
+    // The box is kept only when it opened within the limit.
+    const cache::StartUpStep step = [this] {
+        return openBoxInto(m_opener, [this](std::shared_ptr<record_store::Box> box) {
+            if (m_initialization && !m_initialization->isDone())
+                m_box = std::move(box);
+        });
+    };
+    const QString taskName = QStringLiteral("BPartnerRepository.initialize");
+    co_await cache::initializeOnce(m_initialization, step, LocalCacheStorage::openLimit(), taskName);
+}
 
 QCoro::Task<bool> BPartnerRepository::_putIfChanged(QString key, Json value)
 {
@@ -90,7 +83,7 @@ QCoro::Task<bool> BPartnerRepository::_putIfChanged(QString key, Json value)
     // the read itself still answers from the server.
     if (!catalog::isStorableKey(key))
         co_return false;
-    const auto old = storedJson(m_box, key);
+    const auto old = catalog::storedJson(m_box, key);
     if ((old ? old->dump() : Json().dump()) == value.dump())
         co_return false;
     m_decoded.remove(key);
@@ -121,28 +114,11 @@ QCoro::Task<BPartnerPage> BPartnerRepository::refreshPage(ScreenContext context,
     const qint64 clientId = Token::clientId.value_or(0);
     const QString key = QString::number(clientId) + QLatin1Char('|') + bpartner::normalizedSearch(searchTerm) +
                         QLatin1Char('|') + QString::number(pageIndex);
-    auto pending = m_inFlight.constFind(key);
-    if (pending != m_inFlight.constEnd()) {
-        SharedResult<BPartnerPage> shared = *pending;
-        co_return co_await shared;
-    }
-    SharedResult<BPartnerPage> result;
-    m_inFlight.insert(key, result);
-    std::exception_ptr error;
-    std::optional<BPartnerPage> outcome;
-    try {
-        BPartnerPage page = co_await _runRefresh(context, pageIndex, searchTerm, clientId);
-        outcome = std::move(page);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    m_inFlight.remove(key);
-    if (outcome) {
-        result.complete(*outcome);
-        co_return *outcome;
-    }
-    result.fail(error);
-    std::rethrow_exception(error);
+    const std::function<QCoro::Task<BPartnerPage>()> read = [this, context, pageIndex, searchTerm, clientId] {
+        return _runRefresh(context, pageIndex, searchTerm, clientId);
+    };
+    QCoro::Task<BPartnerPage> shared = cache::joinInFlight(m_inFlight, key, read);
+    co_return co_await std::move(shared);
 }
 
 QCoro::Task<BPartnerPage> BPartnerRepository::_runRefresh(ScreenContext context, qint64 pageIndex, QString searchTerm,
@@ -172,7 +148,7 @@ QCoro::Task<BPartnerPage> BPartnerRepository::_runRefresh(ScreenContext context,
                 ids.push_back(record["id"]);
             page.records.append(std::move(record));
         }
-    page.rowCount = bpartner::_asInt(body.is_object() ? body.value("row-count", Json()) : Json()).value_or(mapRows);
+    page.rowCount = json::referenceId(body.is_object() ? body.value("row-count", Json()) : Json()).value_or(mapRows);
     if (bpartner::normalizedSearch(searchTerm).isEmpty()) {
         const bool wrote = co_await _putIfChanged(_totalKey(), Json(page.rowCount));
         changedAny = changedAny || wrote;
@@ -188,7 +164,7 @@ QCoro::Task<BPartnerPage> BPartnerRepository::_runRefresh(ScreenContext context,
 QCoro::Task<std::optional<BPartnerPage>> BPartnerRepository::readCachedPage(qint64 pageIndex, QString searchTerm)
 {
     co_await initialize();
-    const auto entry = storedJson(m_box, _pageKey(searchTerm, pageIndex));
+    const auto entry = catalog::storedJson(m_box, _pageKey(searchTerm, pageIndex));
     if (!entry || !entry->is_object())
         co_return std::nullopt;
     BPartnerPage page;
@@ -196,14 +172,14 @@ QCoro::Task<std::optional<BPartnerPage>> BPartnerRepository::readCachedPage(qint
     const Json ids = entry->value("ids", Json::array());
     if (ids.is_array())
         for (const Json &raw : ids) {
-            const auto id = bpartner::_asInt(raw);
+            const auto id = json::referenceId(raw);
             if (!id)
                 continue;
-            auto record = storedJson(m_box, _recordKey(*id));
+            auto record = catalog::storedJson(m_box, _recordKey(*id));
             if (record && record->is_object())
                 page.records.append(std::move(*record));
         }
-    page.rowCount = bpartner::_asInt(entry->value("rowCount", Json())).value_or(page.records.size());
+    page.rowCount = json::referenceId(entry->value("rowCount", Json())).value_or(page.records.size());
     co_return page;
 }
 
@@ -251,11 +227,7 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
         QString key;
     };
     std::vector<Match> matches;
-    auto textOf = [](const Json &v) {
-        if (v.is_null())
-            return QString();
-        return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
-    };
+    auto textOf = [](const Json &v) { return v.is_null() ? QString() : json::textOf(v); };
     for (const Key &key : m_box->keys()) {
         if (!key.isText() || !key.text().startsWith(prefix))
             continue;
@@ -294,7 +266,7 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
 QCoro::Task<std::optional<BPartnerRecord>> BPartnerRepository::readById(qint64 id)
 {
     co_await initialize();
-    auto record = storedJson(m_box, _recordKey(id));
+    auto record = catalog::storedJson(m_box, _recordKey(id));
     if (!record || !record->is_object())
         co_return std::nullopt;
     co_return *record;
@@ -338,5 +310,5 @@ QCoro::Task<std::optional<qint64>> BPartnerRepository::cacheSizeBytes()
 {
     co_await initialize();
     co_await m_box->flush();
-    co_return productCacheFileSize(m_box->path());
+    co_return cacheFileSize(m_box->path());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Full synchronisation of the customers, page by page, into the customer
 // repository's store.
-#include "views/Home/product/product_sync_controller.h"
+#include "shared/cache/sync_state.h"
 
 class BPartnerSyncController : public SyncState
 {
@@ -15,4 +15,6 @@ public:
 
     // The client id the counts belong to.
     std::optional<qint64> contextKey;
+
+    QCoro::Task<> startFrom(ScreenContext context) override { return start(context); }
 };

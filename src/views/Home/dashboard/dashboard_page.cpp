@@ -1,5 +1,6 @@
 #include "views/Home/dashboard/dashboard_page.h"
 
+#include "shared/app/routes.h"
 #include "API/end_points.h"
 #include "API/session_state.h"
 #include "platform/async.h"
@@ -12,17 +13,14 @@
 #include "shared/widgets/logo_pill.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
-#include "theme/icons.h"
+#include "shared/icons/icon.h"
 #include "theme/theme_toggle_button.h"
-#include "views/Auth/login_credentials.h"
-#include "views/Auth/login_page.h"
-#include "views/Home/dashboard/dashboard_icons.h"
+#include "API/login_credentials.h"
 #include "views/Home/dashboard/dashboard_skeleton.h"
 #include "views/Home/dashboard/graphic_bar_metric_card.h"
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
 #include "views/Home/dashboard/home_page_frame.h"
 #include "views/Home/dashboard/password_warning_dialog.h"
-#include "views/Home/order/order_list_page.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -79,7 +77,7 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
     auto *themeToggle = new ThemeToggleIconButton(this);
     // White on the coloured title bar, now and after every theme change.
     themeToggle->setProperty("onAppBar", true);
-    themeToggle->setIcon(shellIcon(appThemeNotifier().isDark() ? ShellIcon::sun : ShellIcon::moon, Qt::white, 24));
+    themeToggle->setIcon(icons::icon(appThemeNotifier().isDark() ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), Qt::white, 24));
     m_frame->addAction(themeToggle);
     m_logo = new LogoPill(this);
     m_frame->addAction(m_logo);
@@ -148,7 +146,7 @@ void DashboardPage::buildContent()
     column->setSpacing(16);
 
     const AppTheme &theme = appThemeNotifier().value();
-    m_myOrders = new QPushButton(dashIcon(DashIcon::List, theme.scheme.secondary), tx(QStringLiteral("myOrders")), content);
+    m_myOrders = new QPushButton(icons::icon(QStringLiteral("list"), theme.scheme.secondary), tx(QStringLiteral("myOrders")), content);
     m_myOrders->setObjectName(QStringLiteral("myOrdersButton"));
     m_myOrders->setFont(AppTheme::font(11, QFont::Bold));
     m_myOrders->setMinimumHeight(44);
@@ -164,7 +162,7 @@ void DashboardPage::buildContent()
                                   .arg(tint.alphaF()));
     connect(m_myOrders, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = navigatorFor(this))
-            nav->push(new OrderListPage);
+            nav->push(makeScreen(route::orderList));
     });
     column->addWidget(m_myOrders);
 
@@ -203,7 +201,7 @@ void DashboardPage::handleBack()
     m_lastBack.reset();
     SessionState::dashboardBackTwice();
     if (Navigator *nav = navigatorFor(this))
-        nav->replace(new LoginPage);
+        nav->replace(makeScreen(route::login));
 }
 
 void DashboardPage::showSnackBar(const QString &text)

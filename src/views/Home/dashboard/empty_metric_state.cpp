@@ -1,5 +1,6 @@
 #include "views/Home/dashboard/empty_metric_state.h"
 
+#include "shared/app/routes.h"
 #include "API/pos.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
@@ -7,8 +8,7 @@
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/order/order_new_page.h"
+#include "shared/icons/icon.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -50,11 +50,11 @@ void EmptyMetricState::retranslate()
     const AppTheme &theme = appThemeNotifier().value();
     QColor pale = theme.scheme.primary;
     pale.setAlphaF(0.35);
-    m_icon->setPixmap(dashIcon(DashIcon::Stats, pale, 64).pixmap(64, 64));
+    m_icon->setPixmap(icons::icon(QStringLiteral("bar_chart"), pale, 64).pixmap(64, 64));
     m_headline->setText(tx(QStringLiteral("noOrdersRegistered")));
     m_text->setText(tx(QStringLiteral("readyForFirstOrder")));
     m_button->setText(tx(QStringLiteral("newOrder")));
-    m_button->setIcon(dashIcon(DashIcon::AddCart, theme.scheme.onPrimary));
+    m_button->setIcon(icons::icon(QStringLiteral("add_shopping_cart"), theme.scheme.onPrimary));
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; padding: 8px 16px; }")
                                 .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
 }
@@ -137,7 +137,7 @@ NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *parent) : QDialo
         line->setFrameShape(QFrame::HLine);
         layout->addWidget(line);
         for (const Json &t : types) {
-            auto *entry = new QPushButton(dashIcon(DashIcon::AddCart, theme.scheme.primary), typeName(t), this);
+            auto *entry = new QPushButton(icons::icon(QStringLiteral("add_shopping_cart"), theme.scheme.primary), typeName(t), this);
             entry->setFlat(true);
             entry->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
             const std::optional<qint64> id = typeId(t);
@@ -145,8 +145,11 @@ NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *parent) : QDialo
             connect(entry, &QPushButton::clicked, this, [this, id, name] {
                 QWidget *host = parentWidget();
                 close();
+                RouteArgs args{{QStringLiteral("isRefund"), false}, {QStringLiteral("docTypeName"), name}};
+                if (id)
+                    args.insert(QStringLiteral("docTypeId"), QVariant::fromValue<qint64>(*id));
                 if (Navigator *nav = navigatorFor(host))
-                    nav->push(new OrderNewPage(false, id, name));
+                    nav->push(makeScreen(route::sale, args));
             });
             m_entries.append(entry);
             layout->addWidget(entry);

@@ -5,12 +5,11 @@
 #include "platform/clock.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "views/Home/dashboard/chart_models.h"
-#include "views/Home/dashboard/dashboard_icons.h"
 #include "views/Home/dashboard/empty_metric_state.h"
 
 #include <QDateTime>
@@ -249,11 +248,11 @@ void MetricCard::apply()
     m_descriptionLabel->setStyleSheet(QStringLiteral("color: grey;"));
 
     const QColor grey = theme.isDark() ? QColor(0xbd, 0xbd, 0xbd) : QColor(0x75, 0x75, 0x75);
-    m_prev->setIcon(materialIcon(MaterialIcon::ChevronLeft, theme.bodyText));
+    m_prev->setIcon(icons::icon(QStringLiteral("chevron_left"), theme.bodyText));
     const QColor pale = theme.isDark() ? QColor(0x61, 0x61, 0x61) : QColor(0xe0, 0xe0, 0xe0);
-    m_next->setIcon(materialIcon(MaterialIcon::ChevronRight, m_offset >= 0 ? pale : theme.bodyText));
-    m_today->setIcon(dashIcon(DashIcon::Today, theme.scheme.primary));
-    m_refresh->setIcon(dashIcon(DashIcon::Refresh, grey));
+    m_next->setIcon(icons::icon(QStringLiteral("chevron_right"), m_offset >= 0 ? pale : theme.bodyText));
+    m_today->setIcon(icons::icon(QStringLiteral("today"), theme.scheme.primary));
+    m_refresh->setIcon(icons::icon(QStringLiteral("refresh"), grey));
     m_today->setToolTip(tx(m_todayTooltipKey));
     m_refresh->setToolTip(tx(QStringLiteral("refresh")));
     m_prev->setEnabled(!m_loading);

@@ -6,7 +6,7 @@
 #include "shared/screens/placeholder_screen.h"
 #include "shared/widgets/button_primary.h"
 #include "theme/app_themes.h"
-#include "views/Home/dashboard/dashboard_icons.h"
+#include "shared/icons/icon.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -35,7 +35,7 @@ PasswordWarningDialog::PasswordWarningDialog(QWidget *parent) : QDialog(parent)
     layout->setContentsMargins(28, 28, 28, 20);
     layout->setSpacing(12);
     auto *icon = new QLabel(this);
-    icon->setPixmap(dashIcon(DashIcon::Warning, QColor(0xff, 0xc1, 0x07), 64).pixmap(64, 64));
+    icon->setPixmap(icons::icon(QStringLiteral("warning"), QColor(0xff, 0xc1, 0x07), 64).pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto *title = new QLabel(tx(QStringLiteral("passwordWarningTitle")), this);

@@ -4,6 +4,8 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "shared/cache/cache_timeout_error.h"
+#include "shared/cache/catalog_keys.h"
+#include "shared/cache/initialize_once.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/cache/stored_value_json.h"
 #include "views/Home/product/product_repository.h"
@@ -108,7 +110,7 @@ QList<qint64> idList(const Json &page, const char *key)
     const Json list = member(page, key);
     if (list.is_array())
         for (const Json &item : list)
-            if (const auto id = OrderHistoryRepository::_asInt(item))
+            if (const auto id = json::referenceId(item))
                 out.append(*id);
     return out;
 }
@@ -160,29 +162,6 @@ QString OrderHistoryRepository::pageKey(const HistorySearchCriteria &criteria, q
            QLatin1Char(':') + QString::number(pageIndex);
 }
 
-std::optional<qint64> OrderHistoryRepository::_asInt(const Json &value)
-{
-    if (value.is_number_integer())
-        return value.is_number_unsigned() ? qint64(value.get<quint64>()) : value.get<qint64>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
-            return std::nullopt;
-        return qint64(std::trunc(d));
-    }
-    if (value.is_object()) {
-        const auto it = value.find("id");
-        return it == value.end() ? std::nullopt : _asInt(*it);
-    }
-    if (value.is_null())
-        return std::nullopt;
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromStdString(value.dump());
-    bool ok = false;
-    const qint64 parsed = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(parsed) : std::nullopt;
-}
-
 std::optional<qint64> OrderHistoryRepository::orderIdOf(const Json &order)
 {
     if (!order.is_object())
@@ -190,28 +169,14 @@ std::optional<qint64> OrderHistoryRepository::orderIdOf(const Json &order)
     auto it = order.find("id");
     if (it == order.end() || it->is_null())
         it = order.find("C_Order_ID");
-    return it == order.end() ? std::nullopt : _asInt(*it);
+    return it == order.end() ? std::nullopt : json::referenceId(*it);
 }
 
 QCoro::Task<> OrderHistoryRepository::initialize()
 {
-    if (!_initFuture) {
-        SharedResult<> result;
-        _initFuture = result;
-        async::spawn([](OrderHistoryRepository *self, SharedResult<> result) -> QCoro::Task<> {
-            try {
-                const bool done = co_await async::boundedWait(self->_initialize(), 30s);
-                if (!done)
-                    throw cache::CacheTimeoutError(
-                        QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed"));
-                result.complete();
-            } catch (...) {
-                result.fail(std::current_exception());
-            }
-        }(this, result), QStringLiteral("OrderHistoryRepository.initialize"));
-    }
-    SharedResult<> result = *_initFuture;
-    co_await result;
+    const cache::StartUpStep step = [this] { return _initialize(); };
+    const QString taskName = QStringLiteral("OrderHistoryRepository.initialize");
+    co_await cache::initializeOnce(_initFuture, step, 30s, taskName);
 }
 
 QCoro::Task<> OrderHistoryRepository::_initialize()
@@ -342,7 +307,7 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
         const Json criteriaJson = member(page, "criteria");
         const HistorySearchCriteria criteria =
             criteriaJson.is_object() ? HistorySearchCriteria::fromJson(criteriaJson) : HistorySearchCriteria();
-        if (_asInt(member(page, "pageIndex")).value_or(-1) != 0)
+        if (json::referenceId(member(page, "pageIndex")).value_or(-1) != 0)
             continue;
         if (!_matches(copy, criteria))
             continue;
@@ -355,7 +320,7 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
         ids.prepend(*id);
         if (ids.size() > kFirstPageCap)
             ids.removeLast();
-        page["totalCount"] = _asInt(member(page, "totalCount")).value_or(0) + 1;
+        page["totalCount"] = json::referenceId(member(page, "totalCount")).value_or(0) + 1;
         page["orderIds"] = toJsonList(ids);
         page.erase("orders");
         wrote = co_await _putIfChanged(key, page) || wrote;
@@ -386,7 +351,7 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
         const Json criteriaJson = member(page, "criteria");
         const HistorySearchCriteria criteria =
             criteriaJson.is_object() ? HistorySearchCriteria::fromJson(criteriaJson) : HistorySearchCriteria();
-        if (_asInt(member(page, "pageIndex")).value_or(-1) != 0)
+        if (json::referenceId(member(page, "pageIndex")).value_or(-1) != 0)
             continue;
         if (!_receiptMatches(receipt, organizationId, criteria))
             continue;
@@ -395,18 +360,18 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
         const bool fromInline = ids.isEmpty();
         if (fromInline)
             for (const Json &r : inlineReceipts)
-                if (const auto inlineId = _asInt(member(r, "allocationId")))
+                if (const auto inlineId = json::referenceId(member(r, "allocationId")))
                     ids.append(*inlineId);
         const bool listed = ids.removeOne(receipt.allocationId);
         ids.prepend(receipt.allocationId);
         if (ids.size() > kFirstPageCap)
             ids.removeLast();
         if (!listed)
-            page["totalCount"] = _asInt(member(page, "totalCount")).value_or(0) + 1;
+            page["totalCount"] = json::referenceId(member(page, "totalCount")).value_or(0) + 1;
         // The inline receipts lose their list below: keep their records.
         if (fromInline)
             for (const Json &r : inlineReceipts)
-                if (const auto inlineId = _asInt(member(r, "allocationId"));
+                if (const auto inlineId = json::referenceId(member(r, "allocationId"));
                     inlineId && *inlineId != receipt.allocationId && !_read(receiptKey(*inlineId)))
                     wrote = co_await _putIfChanged(receiptKey(*inlineId), r) || wrote;
         page["receiptIds"] = toJsonList(ids);
@@ -462,7 +427,7 @@ std::optional<CachedOrderHistoryPage> OrderHistoryRepository::_decodePage(const 
             for (const Json &r : mapElements(page, "receipts"))
                 out.receipts.append(_receiptFromJson(r));
         }
-        out.totalCount = _asInt(member(page, "totalCount")).value_or(0);
+        out.totalCount = json::referenceId(member(page, "totalCount")).value_or(0);
         return out;
     } catch (const std::exception &) {
         // A damaged page is no page: the screen waits for the server.
@@ -538,11 +503,11 @@ bool OrderHistoryRepository::_matches(const Json &order, const HistorySearchCrit
             return false;
     }
     if (criteria.onlyMyMovements()) {
-        const auto salesRep = _asInt(referenceValue(member(order, "SalesRep_ID")));
+        const auto salesRep = json::referenceId(referenceValue(member(order, "SalesRep_ID")));
         if (!salesRep || !UserData::id || *salesRep != *UserData::id)
             return false;
     }
-    if (criteria.organizationId() && _asInt(member(order, "AD_Org_ID")) != criteria.organizationId())
+    if (criteria.organizationId() && json::referenceId(member(order, "AD_Org_ID")) != criteria.organizationId())
         return false;
     return true;
 }
@@ -613,24 +578,24 @@ Json OrderHistoryRepository::receiptToJson(const InvoicePaymentReceipt &r)
 InvoicePaymentReceipt OrderHistoryRepository::_receiptFromJson(const Json &record)
 {
     InvoicePaymentReceipt r;
-    r.allocationId = _asInt(member(record, "allocationId")).value_or(0);
+    r.allocationId = json::referenceId(member(record, "allocationId")).value_or(0);
     const Json documentNo = member(record, "documentNo");
     if (!documentNo.is_null())
         r.documentNo = textForm(documentNo);
     r.date = parseStamp(member(record, "date"));
-    r.customerId = _asInt(member(record, "customerId")).value_or(0);
+    r.customerId = json::referenceId(member(record, "customerId")).value_or(0);
     r.customerName = textMember(record, "customerName");
     r.customerTaxId = textMember(record, "customerTaxId");
     r.customerAddress = textMember(record, "customerAddress");
     r.customerPhone = textMember(record, "customerPhone");
-    r.salesRepId = _asInt(member(record, "salesRepId")).value_or(0);
+    r.salesRepId = json::referenceId(member(record, "salesRepId")).value_or(0);
     r.salesRepName = textMember(record, "salesRepName");
-    r.posId = _asInt(member(record, "posId"));
+    r.posId = json::referenceId(member(record, "posId"));
     r.posName = textMember(record, "posName");
     r.hasTraceConflict = member(record, "hasTraceConflict") == Json(true);
     for (const Json &i : mapElements(record, "invoices")) {
         InvoicePaymentReceiptInvoice invoice;
-        invoice.id = _asInt(member(i, "id")).value_or(0);
+        invoice.id = json::referenceId(member(i, "id")).value_or(0);
         invoice.documentNo = textMember(i, "documentNo");
         invoice.originalAmount = numberMember(i, "originalAmount");
         invoice.appliedAmount = numberMember(i, "appliedAmount");
@@ -638,7 +603,7 @@ InvoicePaymentReceipt OrderHistoryRepository::_receiptFromJson(const Json &recor
     }
     for (const Json &p : mapElements(record, "payments")) {
         InvoicePaymentReceiptPayment payment;
-        payment.id = _asInt(member(p, "id")).value_or(0);
+        payment.id = json::referenceId(member(p, "id")).value_or(0);
         payment.documentNo = textMember(p, "documentNo");
         payment.methodName = textMember(p, "methodName");
         payment.amount = numberMember(p, "amount");
@@ -665,5 +630,5 @@ QCoro::Task<std::optional<qint64>> OrderHistoryRepository::cacheSizeBytes()
     co_await slot.previous;
     co_await initialize();
     co_await _box->flush();
-    co_return productCacheFileSize(_box->path());
+    co_return cacheFileSize(_box->path());
 }

@@ -59,9 +59,6 @@ public:
     static QString orderKey(qint64 orderId);
     static QString receiptKey(qint64 allocationId);
     static QString pageKey(const HistorySearchCriteria &criteria, qint64 pageIndex);
-    // Ids as the store reads them: integers, truncated numbers, references
-    // {"id": n} and integer texts.
-    static std::optional<qint64> _asInt(const Json &value);
     // The order's "id", else its "C_Order_ID".
     static std::optional<qint64> orderIdOf(const Json &order);
 

@@ -15,7 +15,7 @@
 #include "views/Home/order/sale_money.h"
 #include "views/Home/order/sale_payments.h"
 #include "views/Home/order/tax_record.h"
-#include "views/Home/product/product_service.h"
+#include "views/Home/product/product_repository.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "views/Home/order/print_layout_parts.h"
 
-#include "shared/barcode_symbol.h"
+#include "platform/pdf/barcode_symbol.h"
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "views/Home/order/my_order_print_generator.h"

@@ -3,6 +3,7 @@
 // record as JSON text}
 // when a product was created, with nothing on every other way out.
 #include "views/Home/product/product_form_state.h"
+#include "views/Home/product/product_form_view.h"
 #include "views/Home/product/product_screen_parts.h"
 
 #include <QWidget>
@@ -13,7 +14,6 @@ class ButtonPrimary;
 class ButtonSecondary;
 class CustomSearchField;
 class ProductAppBar;
-class QStackedWidget;
 class SearchableDropdown;
 class TextfieldTheme;
 
@@ -27,16 +27,17 @@ public:
     void setQuestionHandler(QuestionHandler handler) { m_ask = std::move(handler); }
 
     // The parts, for keyboard users' focus order and tests.
-    TextfieldTheme *skuField() const { return m_sku; }
-    TextfieldTheme *nameField() const { return m_name; }
-    TextfieldTheme *upcField() const { return m_upc; }
-    TextfieldTheme *priceField() const { return m_price; }
-    SearchableDropdown *typeDropdown() const { return m_type; }
-    CustomSearchField *categoryField() const { return m_category; }
-    SearchableDropdown *taxDropdown() const { return m_tax; }
-    ButtonPrimary *saveButton() const { return m_save; }
-    ButtonSecondary *cancelButton() const { return m_cancel; }
-    ButtonLoading *loadingButton() const { return m_loading; }
+    ProductFormView *form() const { return m_form; }
+    TextfieldTheme *skuField() const { return m_form->skuField(); }
+    TextfieldTheme *nameField() const { return m_form->nameField(); }
+    TextfieldTheme *upcField() const { return m_form->upcField(); }
+    TextfieldTheme *priceField() const { return m_form->priceField(); }
+    SearchableDropdown *typeDropdown() const { return m_form->typeDropdown(); }
+    CustomSearchField *categoryField() const { return m_form->categoryField(); }
+    SearchableDropdown *taxDropdown() const { return m_form->taxDropdown(); }
+    ButtonPrimary *saveButton() const { return m_form->saveButton(); }
+    ButtonSecondary *cancelButton() const { return m_form->cancelButton(); }
+    ButtonLoading *loadingButton() const { return m_form->loadingButton(); }
 
     QCoro::Task<> save();
     // The create-category dialog, prefilled with `typed`.
@@ -48,23 +49,10 @@ signals:
 
 private:
     void retranslate();
-    void refresh();
-    void refreshChoices();
     void finish(const QVariant &result);
 
     ProductFormState m_state;
     QuestionHandler m_ask = askYesNo;
     ProductAppBar *m_bar;
-    TextfieldTheme *m_sku;
-    TextfieldTheme *m_name;
-    TextfieldTheme *m_upc;
-    TextfieldTheme *m_price;
-    SearchableDropdown *m_type;
-    QStackedWidget *m_categoryStack;
-    CustomSearchField *m_category;
-    QStackedWidget *m_taxStack;
-    SearchableDropdown *m_tax;
-    ButtonPrimary *m_save;
-    ButtonLoading *m_loading;
-    ButtonSecondary *m_cancel;
+    ProductFormView *m_form;
 };

@@ -1,5 +1,6 @@
 #include "views/Home/product/product_list_page.h"
 
+#include "shared/app/routes.h"
 #include "API/base.h"
 #include "API/pos.h"
 #include "platform/async.h"
@@ -14,16 +15,14 @@
 #include "shared/widgets/custom_container.h"
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/custom_pagination.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_page.h"
 #include "views/Home/product/product_catalog_link.h"
 #include "views/Home/product/product_category_dialog.h"
 #include "views/Home/product/product_create_page.h"
 #include "views/Home/product/product_detail_page.h"
-#include "views/Home/product/product_icons.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -51,10 +50,10 @@ QString plainNumber(const Json &value)
     return {};
 }
 
-QLabel *iconLabel(ProductIcon icon, const QColor &color, int size, QWidget *parent)
+QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(productIcon(icon, color, size).pixmap(size, size));
+    label->setPixmap(icons::icon(icon, color, size).pixmap(size, size));
     label->setFixedSize(size, size);
     return label;
 }
@@ -88,7 +87,7 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QF
     auto *iconBox = new QLabel(this);
     iconBox->setFixedSize(44, 44);
     iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setPixmap(productIcon(ProductIcon::Inventory, t.primary, 24).pixmap(24, 24));
+    iconBox->setPixmap(icons::icon(QStringLiteral("inventory_2"), t.primary, 24).pixmap(24, 24));
     iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
                                .arg(withOpacity(t.primary, 0.12).name(QColor::HexArgb)));
     row->addWidget(iconBox, 0, Qt::AlignVCenter);
@@ -121,7 +120,7 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QF
 
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(6);
-    priceRow->addWidget(iconLabel(ProductIcon::Money, t.secondary, 18, this));
+    priceRow->addWidget(iconLabel(QStringLiteral("attach_money"), t.secondary, 18, this));
     m_price = new QLabel(record.contains("price") ? plainNumber(record["price"]) : QString(), this);
     m_price->setStyleSheet(QStringLiteral("color: %1;").arg(t.bodyText.name()));
     priceRow->addWidget(m_price);
@@ -138,7 +137,7 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QF
             spinner->setFixedSize(18, 6);
             stockRow->addWidget(spinner, 0, Qt::AlignVCenter);
         } else {
-            stockRow->addWidget(iconLabel(ProductIcon::Stock, t.secondary, 18, this));
+            stockRow->addWidget(iconLabel(QStringLiteral("warehouse"), t.secondary, 18, this));
         }
         const bool known = record.contains("QtyAvailable") && !record["QtyAvailable"].is_null();
         m_stock = new QLabel(known ? tx("exist") + QStringLiteral(": ") + plainNumber(record["QtyAvailable"])
@@ -150,7 +149,7 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QF
         column->addLayout(stockRow);
     }
     row->addLayout(column, 1);
-    row->addWidget(iconLabel(ProductIcon::Chevron, t.bodyText, 20, this), 0, Qt::AlignVCenter);
+    row->addWidget(iconLabel(QStringLiteral("chevron_right"), t.bodyText, 20, this), 0, Qt::AlignVCenter);
 }
 
 QString ProductCard::stockText() const
@@ -236,15 +235,15 @@ void ProductListPage::build()
     auto *searchRow = new QHBoxLayout;
     searchRow->setSpacing(8);
     TextfieldOptions searchOptions;
-    searchOptions.icono = materialIcon(MaterialIcon::Search, t.bodyText);
+    searchOptions.icono = icons::icon(QStringLiteral("search"), t.bodyText);
     searchOptions.onSubmitted = [this](const QString &) { search(); };
     m_search = new TextfieldTheme(QString(), searchOptions, content);
-    m_searchButton = new AnimatedActionButton(materialIcon(MaterialIcon::Search, t.onPrimary),
+    m_searchButton = new AnimatedActionButton(icons::icon(QStringLiteral("search"), t.onPrimary),
                                               QStringLiteral("Buscar"), [this] { search(); }, content);
     AnimatedActionButton::Options syncOptions;
     syncOptions.background = QColor(0xFF2E7D32);
     syncOptions.iconColor = Qt::white;
-    m_syncButton = new AnimatedActionButton(materialIcon(MaterialIcon::Sync, Qt::white), QString(),
+    m_syncButton = new AnimatedActionButton(icons::icon(QStringLiteral("sync"), Qt::white), QString(),
                                             [this] { startProductSync(); }, syncOptions, content);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_searchButton, 0, Qt::AlignVCenter);
@@ -268,7 +267,7 @@ void ProductListPage::build()
     m_syncTitle->setFont(bold);
     m_syncCount = new QLabel(m_syncCard);
     m_syncStop = new QPushButton(m_syncCard);
-    m_syncStop->setIcon(productIcon(ProductIcon::Stop, t.error));
+    m_syncStop->setIcon(icons::icon(QStringLiteral("stop"), t.error));
     m_syncStop->setProperty("flat", true);
     connect(m_syncStop, &QPushButton::clicked, this, [] { stopProductSync(); });
     syncHead->addWidget(m_syncTitle);
@@ -342,9 +341,9 @@ void ProductListPage::build()
                                              " padding: 8px 16px; text-align: left; }"
                                              " QPushButton:focus { border: 2px solid %3; }")
                                   .arg(t.primaryContainer.name(), t.onPrimaryContainer.name(), t.primary.name());
-    m_createCategory = new QPushButton(productIcon(ProductIcon::Category, t.onPrimaryContainer),
+    m_createCategory = new QPushButton(icons::icon(QStringLiteral("category"), t.onPrimaryContainer),
                                        QStringLiteral("Crear Categoría"), m_dialActions);
-    m_createProduct = new QPushButton(productIcon(ProductIcon::Inventory, t.onPrimaryContainer),
+    m_createProduct = new QPushButton(icons::icon(QStringLiteral("inventory_2"), t.onPrimaryContainer),
                                       QStringLiteral("Crear Producto"), m_dialActions);
     for (QPushButton *b : {m_createCategory, m_createProduct}) {
         b->setStyleSheet(dialStyle);
@@ -400,10 +399,10 @@ void ProductListPage::retranslate()
     m_syncStop->setToolTip(tx("stop"));
     m_syncError->setText(tx("productSyncError"));
     m_categoriesChip->setText(tx("categories"));
-    m_categoriesChip->setIcon(productIcon(ProductIcon::Tune, WidgetTheme::current().onPrimaryContainer));
+    m_categoriesChip->setIcon(icons::icon(QStringLiteral("tune"), WidgetTheme::current().onPrimaryContainer));
     m_categoriesChip->setStyleSheet(chipStyle(WidgetTheme::current()));
     m_empty->setText(tx("noProductsFound"));
-    m_dialMain->setIcon(productIcon(ProductIcon::Plus, WidgetTheme::current().onPrimary));
+    m_dialMain->setIcon(icons::icon(QStringLiteral("add"), WidgetTheme::current().onPrimary));
     m_dialMain->setAccessibleName(tx("newProduct"));
     refreshSync();
 }
@@ -476,7 +475,7 @@ void ProductListPage::rebuildChips()
                                  .arg(t.onPrimaryContainer.name()));
         auto *remove = new QToolButton(chip);
         remove->setAutoRaise(true);
-        remove->setIcon(productIcon(ProductIcon::Close, t.onPrimaryContainer, 16));
+        remove->setIcon(icons::icon(QStringLiteral("close"), t.onPrimaryContainer, 16));
         remove->setAccessibleName(label->text());
         connect(remove, &QToolButton::clicked, this, [this, id] {
             m_state.removeChosenCategory(id);
@@ -577,7 +576,7 @@ QCoro::Task<> ProductListPage::createCategory()
 void ProductListPage::goBack()
 {
     if (Navigator *nav = navigatorKey().currentState(); nav && nav->current() == this)
-        nav->replace(new DashboardPage);
+        nav->replace(makeScreen(route::dashboard));
 }
 
 void ProductListPage::toggleDial()
@@ -604,7 +603,7 @@ void ProductListPage::placeDial()
     // The plus turns an eighth of a turn while open.
     QTransform turn;
     turn.rotate(45.0 * m_dialProgress);
-    const QPixmap plus = productIcon(ProductIcon::Plus, WidgetTheme::current().onPrimary, 28).pixmap(28, 28);
+    const QPixmap plus = icons::icon(QStringLiteral("add"), WidgetTheme::current().onPrimary, 28).pixmap(28, 28);
     m_dialMain->setIcon(QIcon(plus.transformed(turn, Qt::SmoothTransformation)));
     // Sized once styled: a hidden button measured unstyled clips its label.
     for (QPushButton *b : {m_createCategory, m_createProduct}) {

@@ -20,37 +20,14 @@ ProductPage ProductPage::copyWith(QList<ProductRecord> newRecords, std::optional
 namespace product {
 
 namespace {
-QString textOf(const Json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 Json textOrNull(const Json &row, const char *key)
 {
     auto it = row.find(key);
     if (it == row.end() || it->is_null())
         return nullptr;
-    return textOf(*it).toStdString();
+    return json::textOf(*it).toStdString();
 }
 } // namespace
-
-std::optional<qint64> referenceID(const Json &value)
-{
-    if (value.is_number())
-        return json::int64Of(value, json::Fraction::Truncate);
-    if (value.is_object()) {
-        auto it = value.find("id");
-        if (it != value.end() && it->is_number())
-            return referenceID(*it);
-    }
-    if (value.is_null())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = textOf(value).toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
-}
 
 Json referenceValue(const Json &value)
 {
@@ -66,7 +43,7 @@ double number(const Json &value)
     if (value.is_null())
         return 0;
     bool ok = false;
-    const double d = textOf(value).trimmed().toDouble(&ok);
+    const double d = json::textOf(value).trimmed().toDouble(&ok);
     return ok ? d : 0;
 }
 
@@ -126,19 +103,19 @@ std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceL
 {
     if (!row.is_object())
         return std::nullopt;
-    const auto productId = referenceID(row.value("M_Product_ID", Json()));
-    const auto taxCategory = referenceID(row.value("C_TaxCategory_ID", Json()));
-    const auto rowVersion = referenceID(row.value("M_PriceList_Version_ID", Json()));
+    const auto productId = json::referenceId(row.value("M_Product_ID", Json()));
+    const auto taxCategory = json::referenceId(row.value("C_TaxCategory_ID", Json()));
+    const auto rowVersion = json::referenceId(row.value("M_PriceList_Version_ID", Json()));
     if (!productId || !taxCategory || (rowVersion && *rowVersion != priceListVersion))
         return std::nullopt;
     const Json stock = stockByWarehouse(row);
     const Json stamp = isoNow().toStdString();
-    const auto productPrice = referenceID(row.value("M_ProductPrice_ID", Json()));
-    const auto category = referenceID(row.value("M_Product_Category_ID", Json()));
+    const auto productPrice = json::referenceId(row.value("M_ProductPrice_ID", Json()));
+    const auto category = json::referenceId(row.value("M_Product_Category_ID", Json()));
     ProductRecord r = Json::object();
     r["id"] = *productId;
     r["productPriceID"] = productPrice ? Json(*productPrice) : Json();
-    r["name"] = row.contains("Name") && !row["Name"].is_null() ? Json(textOf(row["Name"]).toStdString()) : Json("");
+    r["name"] = row.contains("Name") && !row["Name"].is_null() ? Json(json::textOf(row["Name"]).toStdString()) : Json("");
     r["value"] = textOrNull(row, "Value");
     r["sku"] = textOrNull(row, "SKU");
     r["upc"] = textOrNull(row, "UPC");
@@ -167,8 +144,8 @@ std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListV
         for (const Json &p : row["M_ProductPrice"])
             if (p.is_object())
                 prices.push_back(p);
-    const auto taxCategory = referenceID(row.value("C_TaxCategory_ID", Json()));
-    const auto id = referenceID(row.value("id", Json()));
+    const auto taxCategory = json::referenceId(row.value("C_TaxCategory_ID", Json()));
+    const auto id = json::referenceId(row.value("id", Json()));
     if (prices.empty() || !taxCategory || !id)
         return std::nullopt;
     const Json &price = prices[0];
@@ -181,17 +158,17 @@ std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListV
                 if (!s.is_object() || !s.contains("M_Locator_ID") || !s["M_Locator_ID"].is_object())
                     continue;
                 const Json &locator = s["M_Locator_ID"];
-                if (referenceID(locator.value("M_Warehouse_ID", Json())) != warehouse)
+                if (json::referenceId(locator.value("M_Warehouse_ID", Json())) != warehouse)
                     continue;
                 sum += number(s.value("QtyOnHand", Json())) - number(s.value("QtyReserved", Json()));
             }
         qty = sum;
     }
-    const auto category = referenceID(row.value("M_Product_Category_ID", Json()));
+    const auto category = json::referenceId(row.value("M_Product_Category_ID", Json()));
     const QString stamp = isoNow();
     ProductRecord r = Json::object();
     r["id"] = *id;
-    r["name"] = row.contains("Name") && !row["Name"].is_null() ? Json(textOf(row["Name"]).toStdString()) : Json("");
+    r["name"] = row.contains("Name") && !row["Name"].is_null() ? Json(json::textOf(row["Name"]).toStdString()) : Json("");
     r["value"] = textOrNull(row, "Value");
     r["sku"] = textOrNull(row, "SKU");
     r["upc"] = textOrNull(row, "UPC");

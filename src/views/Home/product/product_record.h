@@ -28,9 +28,6 @@ struct ProductPage
 
 namespace product {
 
-// A number gives its integer part; a reference map gives its "id"; anything
-// else is read as decimal text. Null when none of these gives an integer.
-std::optional<qint64> referenceID(const Json &value);
 // A reference map gives its "id"; any other value is taken as it is.
 Json referenceValue(const Json &value);
 // A number as floating point; text is parsed; anything else gives 0.

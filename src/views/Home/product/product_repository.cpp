@@ -6,6 +6,9 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/cache/cache_timeout_error.h"
+#include "shared/cache/catalog_keys.h"
+#include "shared/cache/in_flight.h"
+#include "shared/cache/initialize_once.h"
 #include "shared/cache/local_cache_storage.h"
 #include "shared/cache/stored_value_json.h"
 #include "views/Auth/pos_loader.h"
@@ -18,53 +21,9 @@ using record_store::Box;
 using record_store::Key;
 using record_store::SharedResult;
 
-namespace catalog {
 
-QString base64Url(const QString &text)
-{
-    return QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
-}
-
-bool isStorableKey(const QString &key)
-{
-    return key.toUtf8().size() <= 255;
-}
-
-std::optional<QDateTime> parseStamp(const Json &value)
-{
-    if (value.is_null())
-        return std::nullopt;
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromStdString(value.dump());
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed;
-}
-
-} // namespace catalog
-
-std::optional<qint64> productCacheFileSize(const std::optional<QString> &path)
-{
-    if (!path || path->isEmpty())
-        return std::nullopt;
-    const QFileInfo info(*path);
-    return info.exists() ? info.size() : 0;
-}
 
 namespace {
-
-std::optional<Json> storedJson(const std::shared_ptr<Box> &box, const QString &key)
-{
-    if (!box || !catalog::isStorableKey(key))
-        return std::nullopt;
-    auto value = box->get(Key(key));
-    if (!value)
-        return std::nullopt;
-    return cache::toJson(*value);
-}
 
 bool sameStoredValue(const std::optional<Json> &old, const Json &fresh)
 {
@@ -117,22 +76,9 @@ QString ProductRepository::catalogCacheNamespace() const
 
 QCoro::Task<> ProductRepository::initialize()
 {
-    if (!m_initialization) {
-        SharedResult<> result;
-        m_initialization = result;
-        async::spawn([](ProductRepository *self, SharedResult<> result) -> QCoro::Task<> {
-            try {
-                const bool done = co_await async::boundedWait(self->_initialize(), LocalCacheStorage::openLimit());
-                if (!done)
-                    throw cache::CacheTimeoutError(QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed"));
-                result.complete();
-            } catch (...) {
-                result.fail(std::current_exception());
-            }
-        }(this, result), QStringLiteral("ProductRepository.initialize"));
-    }
-    SharedResult<> result = *m_initialization;
-    co_await result;
+    const cache::StartUpStep step = [this] { return _initialize(); };
+    const QString taskName = QStringLiteral("ProductRepository.initialize");
+    co_await cache::initializeOnce(m_initialization, step, LocalCacheStorage::openLimit(), taskName);
 }
 
 QCoro::Task<> ProductRepository::_initialize()
@@ -214,7 +160,7 @@ QCoro::Task<std::optional<qint64>> ProductRepository::effectivePriceListVersion(
 
 QString ProductRepository::_queryKey(const ProductPageRequest &request, qint64 version) const
 {
-    QList<qint64> categories = request.categoryIDs;
+    QList<qint64> categories = request.categoryID;
     std::sort(categories.begin(), categories.end());
     QStringList ids;
     for (qint64 id : categories)
@@ -284,34 +230,18 @@ QCoro::Task<ProductPage> ProductRepository::refreshPage(ProductPageRequest reque
     const Context context = _captureContext();
     const QString key = _queryKey(request, *version);
     const QString inFlightKey = key + QStringLiteral("|generation:") + QString::number(context.generation);
-    auto pending = m_inFlight.constFind(inFlightKey);
-    if (pending != m_inFlight.constEnd()) {
-        SharedResult<ProductPage> shared = *pending;
-        co_return co_await shared;
-    }
-    SharedResult<ProductPage> result;
-    m_inFlight.insert(inFlightKey, result);
-    std::exception_ptr error;
-    std::optional<ProductPage> outcome;
-    try {
-        ProductPage page = co_await _runRefresh(key, request, *version, context);
-        outcome = std::move(page);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    m_inFlight.remove(inFlightKey);
-    if (outcome) {
-        result.complete(*outcome);
-        co_return *outcome;
-    }
-    result.fail(error);
-    std::rethrow_exception(error);
+    const qint64 priceListVersion = *version;
+    const std::function<QCoro::Task<ProductPage>()> read = [this, key, request, priceListVersion, context] {
+        return _runRefresh(key, request, priceListVersion, context);
+    };
+    QCoro::Task<ProductPage> shared = cache::joinInFlight(m_inFlight, inFlightKey, read);
+    co_return co_await std::move(shared);
 }
 
 QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, ProductPageRequest request, qint64 version,
                                                         Context context)
 {
-    const ProductQuery query{request.categoryIDs, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
+    const ProductQuery query{request.categoryID, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
     const RemoteProductPage remote = co_await product::fetchPreferredRemotePage(m_capability, context.scope, query);
     _ensureContext(context);
     ProductPage page = remote.fromView ? remote.page : _mergeLastKnownStock(remote.page, version, context);
@@ -336,7 +266,7 @@ QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, Produc
 QCoro::Task<ProductPage> ProductRepository::_refreshPageStock(QString queryKey, ProductPageRequest request,
                                                               qint64 version, Context context)
 {
-    const ProductQuery query{request.categoryIDs, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
+    const ProductQuery query{request.categoryID, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
     ProductPage page = co_await product::fetchLegacyRemotePage(query, true);
     _ensureContext(context);
     m_memoryPages.insert(queryKey, page);
@@ -354,7 +284,7 @@ ProductPage ProductRepository::_mergeLastKnownStock(const ProductPage &page, qin
     for (const ProductRecord &record : page.records) {
         const Json id = record.value("id", Json());
         if (id.is_number_integer()) {
-            const auto stored = storedJson(m_box, _productStorageKey(context.scope, version, context.warehouse, id.get<qint64>()));
+            const auto stored = catalog::storedJson(m_box, _productStorageKey(context.scope, version, context.warehouse, id.get<qint64>()));
             if (stored && stored->is_object() && stored->contains("QtyAvailable") && !(*stored)["QtyAvailable"].is_null()) {
                 ProductRecord copy = record;
                 copy["QtyAvailable"] = (*stored)["QtyAvailable"];
@@ -371,8 +301,8 @@ ProductPage ProductRepository::_mergeLastKnownStock(const ProductPage &page, qin
 
 std::optional<ProductPage> ProductRepository::_readCachedPage(const ProductPageRequest &request, qint64 version) const
 {
-    const auto entry = storedJson(m_box, _pageStorageKey(_queryKey(request, version)));
-    if (!entry || !entry->is_object() || product::referenceID(entry->value("schema", Json())) != 1)
+    const auto entry = catalog::storedJson(m_box, _pageStorageKey(_queryKey(request, version)));
+    if (!entry || !entry->is_object() || json::referenceId(entry->value("schema", Json())) != 1)
         return std::nullopt;
     const QString scope = catalogScope();
     const qint64 warehouse = product::currentWarehouse();
@@ -380,10 +310,10 @@ std::optional<ProductPage> ProductRepository::_readCachedPage(const ProductPageR
     const Json ids = entry->value("ids", Json::array());
     if (ids.is_array())
         for (const Json &rawId : ids) {
-            const auto id = product::referenceID(rawId.is_object() ? Json(rawId.dump()) : rawId);
+            const auto id = json::referenceId(rawId.is_object() ? Json(rawId.dump()) : rawId);
             if (!id)
                 continue;
-            auto stored = storedJson(m_box, _productStorageKey(scope, version, warehouse, *id));
+            auto stored = catalog::storedJson(m_box, _productStorageKey(scope, version, warehouse, *id));
             if (!stored || !stored->is_object())
                 continue;
             (*stored)["fromCache"] = true;
@@ -392,8 +322,8 @@ std::optional<ProductPage> ProductRepository::_readCachedPage(const ProductPageR
         }
     if (page.records.isEmpty())
         return std::nullopt;
-    page.rowCount = product::referenceID(entry->value("rowCount", Json())).value_or(page.records.size());
-    page.pageIndex = product::referenceID(entry->value("pageIndex", Json())).value_or(0);
+    page.rowCount = json::referenceId(entry->value("rowCount", Json())).value_or(page.records.size());
+    page.pageIndex = json::referenceId(entry->value("pageIndex", Json())).value_or(0);
     page.fromCache = true;
     return page;
 }
@@ -410,7 +340,7 @@ QCoro::Task<> ProductRepository::_writePage(QString queryKey, qint64 version, Pr
     // categories): the page is served from memory and the server only.
     if (!catalog::isStorableKey(key))
         co_return;
-    const auto old = storedJson(m_box, key);
+    const auto old = catalog::storedJson(m_box, key);
     Json entry = Json::object();
     entry["schema"] = 1;
     Json ids = Json::array();
@@ -434,7 +364,7 @@ QCoro::Task<> ProductRepository::_writeProduct(ProductRecord record, qint64 vers
     const QString key = _productStorageKey(context.scope, version, context.warehouse, id.get<qint64>());
     if (!catalog::isStorableKey(key))
         co_return;
-    const auto old = storedJson(m_box, key);
+    const auto old = catalog::storedJson(m_box, key);
     Json stored = record;
     stored["fromCache"] = false;
     stored["stockLoading"] = false;
@@ -529,7 +459,7 @@ QCoro::Task<std::optional<qint64>> ProductRepository::cacheSizeBytes()
 {
     co_await initialize();
     co_await m_box->flush();
-    co_return productCacheFileSize(m_box->path());
+    co_return cacheFileSize(m_box->path());
 }
 
 QCoro::Task<QString> ProductRepository::syncContextKey()
@@ -537,4 +467,9 @@ QCoro::Task<QString> ProductRepository::syncContextKey()
     const auto version = co_await effectivePriceListVersion(std::nullopt);
     co_return catalogScope() + QStringLiteral("|plv:") + QString::number(version.value_or(0)) + QStringLiteral("|wh:") +
         QString::number(product::currentWarehouse());
+}
+
+QCoro::Task<ProductPage> fetchProductPage(ProductPageOptions options)
+{
+    co_return co_await ProductRepository::instance().getPage(std::move(options));
 }

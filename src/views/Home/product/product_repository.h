@@ -4,7 +4,9 @@
 // Every server result is checked against the catalogue context it was asked
 // for before anything of it is kept.
 #include "record_store/box/box.h"
+#include "shared/cache/catalog_keys.h"
 #include "record_store/util/shared_result.h"
+#include "views/Home/product/product_page_request.h"
 #include "views/Home/product/product_service.h"
 
 #include <QHash>
@@ -15,23 +17,7 @@
 #include <optional>
 #include <stdexcept>
 
-// A read whose server, client, warehouse or cache generation changed before
-// its answer arrived; its result is dropped.
-class CatalogContextChanged : public std::logic_error
-{
-public:
-    using std::logic_error::logic_error;
-};
 
-struct ProductPageRequest
-{
-    QList<qint64> categoryIDs;
-    qint64 pageIndex = 0;
-    std::optional<qint64> priceListID;
-    bool preferCache = true;
-    QString searchTerm;
-    bool waitForStock = false;
-};
 
 class ProductRepository : public QObject
 {
@@ -107,14 +93,6 @@ private:
     int m_generation = 0;
 };
 
-// The box file's length: null for no path, 0 when the file is missing.
-std::optional<qint64> productCacheFileSize(const std::optional<QString> &path);
-
-namespace catalog {
-// Base64url (padded) of the UTF-8 of `text`.
-QString base64Url(const QString &text);
-// Whether the record store can hold this text as a key.
-bool isStorableKey(const QString &key);
-// Local ISO date-time in the stored time stamps, or null when it does not parse.
-std::optional<QDateTime> parseStamp(const Json &value);
-}
+// The sale screen's page read: the options go unchanged to
+// ProductRepository::instance().getPage; its failures reach the caller.
+QCoro::Task<ProductPage> fetchProductPage(ProductPageOptions options = {});

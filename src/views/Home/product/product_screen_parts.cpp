@@ -2,7 +2,7 @@
 
 #include "shared/app/navigator.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/product/product_icons.h"
+#include "shared/icons/icon.h"
 
 #include "shared/widgets/question_dialog.h"
 
@@ -58,7 +58,7 @@ QCoro::Task<bool> askYesNo(QWidget *parent, YesNoQuestion question)
 {
     QIcon icon;
     if (question.helpIcon)
-        icon = productIcon(ProductIcon::Help, WidgetTheme::current().primary, 40);
+        icon = icons::icon(QStringLiteral("help"), WidgetTheme::current().primary, 40);
     return askQuestion(parent, Question{question.title, question.text, question.noText, question.yesText, icon});
 }
 

@@ -7,7 +7,6 @@
 #include "API/server_read.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
-#include "views/Home/product/product_repository.h"
 
 #include <stdexcept>
 
@@ -195,18 +194,6 @@ QCoro::Task<RemoteProductPage> fetchPreferredRemotePage(ProductViewCapability &c
 }
 
 } // namespace product
-
-QCoro::Task<ProductPage> fetchProductPage(ProductPageOptions options)
-{
-    ProductPageRequest request;
-    request.categoryIDs = options.categoryID;
-    request.pageIndex = options.pageIndex;
-    request.preferCache = options.preferCache;
-    request.priceListID = options.priceListID;
-    request.searchTerm = options.searchTerm;
-    request.waitForStock = options.waitForStock;
-    co_return co_await ProductRepository::instance().getPage(request);
-}
 
 QCoro::Task<QList<Json>> fetchProductCategory()
 {

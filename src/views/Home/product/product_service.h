@@ -72,18 +72,5 @@ QCoro::Task<RemoteProductPage> fetchPreferredRemotePage(ProductViewCapability &c
 
 } // namespace product
 
-// The sale screen's page read: options as ProductRepository::getPage takes them.
-struct ProductPageOptions
-{
-    QList<qint64> categoryID;
-    qint64 pageIndex = 0;
-    bool preferCache = true;
-    std::optional<qint64> priceListID;
-    QString searchTerm;
-    bool waitForStock = false;
-};
-// Failures reach the caller.
-QCoro::Task<ProductPage> fetchProductPage(ProductPageOptions options = {});
-
 // {"id", "name"} per product category, by name; empty on any failure.
 QCoro::Task<QList<Json>> fetchProductCategory();

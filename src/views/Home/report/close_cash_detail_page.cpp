@@ -8,7 +8,7 @@
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
-#include "views/Home/dashboard/dashboard_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Home/dashboard/home_page_frame.h"
 #include "views/Home/report/report_funtions.h"
 #include "views/Home/report/report_widgets.h"
@@ -72,13 +72,13 @@ qint64 countOf(const Json &record, const char *key)
 }
 
 // An icon, a small bold caption and the value below it.
-QWidget *infoLine(DashIcon icon, const QString &caption, QWidget *value, int iconSize, bool alignEnd, QWidget *parent)
+QWidget *infoLine(const QString &icon, const QString &caption, QWidget *value, int iconSize, bool alignEnd, QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 4, 0, 4);
     auto *ic = new QLabel(w);
-    ic->setPixmap(dashIcon(icon, appThemeNotifier().value().scheme.primary, iconSize).pixmap(iconSize, iconSize));
+    ic->setPixmap(icons::icon(icon, appThemeNotifier().value().scheme.primary, iconSize).pixmap(iconSize, iconSize));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *cap = label(caption, 9, QFont::Bold, w);
@@ -288,20 +288,20 @@ QWidget *CloseCashDetailPage::buildBody()
     auto *first = new QWidget(body);
     auto *firstCol = new QVBoxLayout(first);
     firstCol->setContentsMargins(0, 0, 0, 0);
-    firstCol->addWidget(infoLine(DashIcon::Terminal, QStringLiteral("Terminal PDV"),
+    firstCol->addWidget(infoLine(QStringLiteral("terminal"), QStringLiteral("Terminal PDV"),
                                  label(closeCashRefName(r, "C_POS_ID"), 10, QFont::Normal, first), iconSize, false, first));
-    firstCol->addWidget(infoLine(DashIcon::Calendar, QStringLiteral("Desde Fecha"),
+    firstCol->addWidget(infoLine(QStringLiteral("calendar_month"), QStringLiteral("Desde Fecha"),
                                  label(dateOf(r, "DateFrom"), 10, QFont::Normal, first), iconSize, false, first));
     const bool processed = m_state.processed();
-    firstCol->addWidget(processed ? new StatusPillLabel(QStringLiteral("Procesado"), QColor(0x4c, 0xaf, 0x50), DashIcon::CheckCircle, first)
-                                  : new StatusPillLabel(QStringLiteral("No procesado"), QColor(0x9e, 0x9e, 0x9e), DashIcon::Circle, first));
+    firstCol->addWidget(processed ? new StatusPillLabel(QStringLiteral("Procesado"), QColor(0x4c, 0xaf, 0x50), QStringLiteral("check_circle"), first)
+                                  : new StatusPillLabel(QStringLiteral("No procesado"), QColor(0x9e, 0x9e, 0x9e), QStringLiteral("circle"), first));
     auto *second = new QWidget(body);
     auto *secondCol = new QVBoxLayout(second);
     secondCol->setContentsMargins(0, 0, 0, 0);
     const bool end = !narrow;
-    secondCol->addWidget(infoLine(DashIcon::Badge, QStringLiteral("Representante Compañía"),
+    secondCol->addWidget(infoLine(QStringLiteral("badge"), QStringLiteral("Representante Compañía"),
                                   label(closeCashRefName(r, "SalesRep_ID"), 10, QFont::Normal, second), iconSize, end, second));
-    secondCol->addWidget(infoLine(DashIcon::Clock, QStringLiteral("Fecha Transacción"),
+    secondCol->addWidget(infoLine(QStringLiteral("schedule"), QStringLiteral("Fecha Transacción"),
                                   label(dateOf(r, "DateTrx"), 10, QFont::Normal, second), iconSize, end, second));
     const QString status = json::text(r, "DocStatus");
     if (!status.isEmpty())
@@ -345,7 +345,7 @@ QWidget *CloseCashDetailPage::buildBody()
                               .arg(tint.blue()));
     auto *bannerRow = new QHBoxLayout(banner);
     auto *wallet = new QLabel(banner);
-    wallet->setPixmap(dashIcon(DashIcon::Wallet, theme.scheme.primary, 28).pixmap(28, 28));
+    wallet->setPixmap(icons::icon(QStringLiteral("account_balance_wallet"), theme.scheme.primary, 28).pixmap(28, 28));
     bannerRow->addWidget(wallet);
     bannerRow->addWidget(label(QStringLiteral("Gran Total"), 11, QFont::Bold, banner), 1);
     auto *grandLabel = label(closeCashMoney(grand), 16, QFont::Bold, banner);
@@ -379,7 +379,7 @@ QWidget *CloseCashDetailPage::buildBody()
 
     QPointer<CloseCashDetailPage> self(this);
     if (m_state.offersClose()) {
-        m_closeButton = new QPushButton(dashIcon(DashIcon::Padlock, theme.scheme.onPrimary), QStringLiteral("Cerrar Caja"), body);
+        m_closeButton = new QPushButton(icons::icon(QStringLiteral("lock"), theme.scheme.onPrimary), QStringLiteral("Cerrar Caja"), body);
         m_closeButton->setObjectName(QStringLiteral("closeCashButton"));
         m_closeButton->setMinimumHeight(44);
         m_closeButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; }")
@@ -397,14 +397,14 @@ QWidget *CloseCashDetailPage::buildBody()
     auto *printCol = new QVBoxLayout(printBox);
     auto *printTitle = new QHBoxLayout;
     auto *printer = new QLabel(printBox);
-    printer->setPixmap(dashIcon(DashIcon::Printer, theme.scheme.primary, 22).pixmap(22, 22));
+    printer->setPixmap(icons::icon(QStringLiteral("print"), theme.scheme.primary, 22).pixmap(22, 22));
     printTitle->addWidget(printer);
     printTitle->addWidget(label(QStringLiteral("Imprimir Cierre de Caja"), 10, QFont::Bold, printBox), 1);
     printCol->addLayout(printTitle);
     auto *printButtons = new QHBoxLayout;
-    m_letter = new QPushButton(dashIcon(DashIcon::Printer, theme.bodyText), QStringLiteral("Carta"), printBox);
+    m_letter = new QPushButton(icons::icon(QStringLiteral("print"), theme.bodyText), QStringLiteral("Carta"), printBox);
     m_letter->setObjectName(QStringLiteral("printLetter"));
-    m_roll = new QPushButton(dashIcon(DashIcon::Receipt, theme.bodyText), QStringLiteral("POS 80mm"), printBox);
+    m_roll = new QPushButton(icons::icon(QStringLiteral("receipt"), theme.bodyText), QStringLiteral("POS 80mm"), printBox);
     m_roll->setObjectName(QStringLiteral("printRoll"));
     printButtons->addWidget(m_letter, 1);
     printButtons->addWidget(m_roll, 1);

@@ -1,5 +1,6 @@
 #include "views/Home/report/close_cash_page.h"
 
+#include "shared/app/routes.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
@@ -9,8 +10,7 @@
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/dashboard/dashboard_page.h"
+#include "shared/icons/icon.h"
 #include "views/Home/dashboard/home_page_frame.h"
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/report_widgets.h"
@@ -33,13 +33,13 @@ QLabel *text(const QString &t, int size, QFont::Weight weight, QWidget *parent)
     return l;
 }
 
-QWidget *captioned(DashIcon icon, const QString &caption, const QString &value, int valueSize, QWidget *parent)
+QWidget *captioned(const QString &icon, const QString &caption, const QString &value, int valueSize, QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     auto *ic = new QLabel(w);
-    ic->setPixmap(dashIcon(icon, appThemeNotifier().value().scheme.primary, 20).pixmap(20, 20));
+    ic->setPixmap(icons::icon(icon, appThemeNotifier().value().scheme.primary, 20).pixmap(20, 20));
     row->addWidget(ic, 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(1);
@@ -60,12 +60,12 @@ CloseCashCard::CloseCashCard(const CloseCashRow &row, QWidget *parent) : QWidget
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
-    layout->addWidget(captioned(DashIcon::Terminal, tx(QStringLiteral("terminal")), closeCashRefName(row, "C_POS_ID"), 12, this));
-    layout->addWidget(captioned(DashIcon::Person, tx(QStringLiteral("user")), closeCashRefName(row, "SalesRep_ID"), 10, this));
+    layout->addWidget(captioned(QStringLiteral("terminal"), tx(QStringLiteral("terminal")), closeCashRefName(row, "C_POS_ID"), 12, this));
+    layout->addWidget(captioned(QStringLiteral("person"), tx(QStringLiteral("user")), closeCashRefName(row, "SalesRep_ID"), 10, this));
     m_dates = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_dates->addWidget(captioned(DashIcon::Calendar, tx(QStringLiteral("closeCashFrom")),
+    m_dates->addWidget(captioned(QStringLiteral("calendar_month"), tx(QStringLiteral("closeCashFrom")),
                                  formatCloseCashDateUI(json::text(row, "DateFrom")), 10, this), 1);
-    m_dates->addWidget(captioned(DashIcon::Clock, tx(QStringLiteral("closeCashUntil")),
+    m_dates->addWidget(captioned(QStringLiteral("schedule"), tx(QStringLiteral("closeCashUntil")),
                                  formatCloseCashDateUI(json::text(row, "DateTrx")), 10, this), 1);
     layout->addLayout(m_dates);
     auto *statusLine = new QHBoxLayout;
@@ -215,7 +215,7 @@ void CloseCashPage::rebuildList()
 void CloseCashPage::handleBack()
 {
     if (Navigator *nav = navigatorFor(this))
-        nav->replace(new DashboardPage);
+        nav->replace(makeScreen(route::dashboard));
 }
 
 void CloseCashPage::keyPressEvent(QKeyEvent *event)

@@ -76,22 +76,22 @@ QString closeCashRefName(const Json &record, const char *key)
 StatusPill docStatusPill(const QString &code)
 {
     if (code == QLatin1String("DR"))
-        return {QStringLiteral("Borrador"), QColor(0x9e, 0x9e, 0x9e), DashIcon::Pencil};
+        return {QStringLiteral("Borrador"), QColor(0x9e, 0x9e, 0x9e), QStringLiteral("edit")};
     if (code == QLatin1String("CO"))
-        return {QStringLiteral("Completado"), QColor(0x4c, 0xaf, 0x50), DashIcon::CheckCircle};
+        return {QStringLiteral("Completado"), QColor(0x4c, 0xaf, 0x50), QStringLiteral("check_circle")};
     if (code == QLatin1String("CL"))
-        return {QStringLiteral("Cerrado"), QColor(0x60, 0x7d, 0x8b), DashIcon::Padlock};
+        return {QStringLiteral("Cerrado"), QColor(0x60, 0x7d, 0x8b), QStringLiteral("lock")};
     if (code == QLatin1String("VO"))
-        return {QStringLiteral("Anulado"), QColor(0xf4, 0x43, 0x36), DashIcon::CrossCircle};
+        return {QStringLiteral("Anulado"), QColor(0xf4, 0x43, 0x36), QStringLiteral("cancel")};
     if (code == QLatin1String("IP"))
-        return {QStringLiteral("En proceso"), QColor(0xff, 0x98, 0x00), DashIcon::Hourglass};
+        return {QStringLiteral("En proceso"), QColor(0xff, 0x98, 0x00), QStringLiteral("hourglass_empty")};
     if (code == QLatin1String("PR"))
-        return {QStringLiteral("Preparado"), QColor(0xff, 0x98, 0x00), DashIcon::Hourglass};
+        return {QStringLiteral("Preparado"), QColor(0xff, 0x98, 0x00), QStringLiteral("hourglass_empty")};
     if (code == QLatin1String("WC"))
-        return {QStringLiteral("Esperando completar"), QColor(0xff, 0xab, 0x40), DashIcon::Hourglass};
+        return {QStringLiteral("Esperando completar"), QColor(0xff, 0xab, 0x40), QStringLiteral("hourglass_empty")};
     if (code == QLatin1String("AP"))
-        return {QStringLiteral("Aprobado"), QColor(0x21, 0x96, 0xf3), DashIcon::ThumbUp};
+        return {QStringLiteral("Aprobado"), QColor(0x21, 0x96, 0xf3), QStringLiteral("thumb_up")};
     if (code == QLatin1String("RJ"))
-        return {QStringLiteral("Rechazado"), QColor(0xff, 0x52, 0x52), DashIcon::ThumbDown};
-    return {code, QColor(), DashIcon::Flag};
+        return {QStringLiteral("Rechazado"), QColor(0xff, 0x52, 0x52), QStringLiteral("thumb_down")};
+    return {code, QColor(), QStringLiteral("flag")};
 }

@@ -8,7 +8,6 @@
 #include <QString>
 #include <optional>
 
-#include "views/Home/dashboard/dashboard_icons.h"
 
 // A number as is; any other value as text without ",", read as a decimal;
 // 0 when it does not read.
@@ -30,6 +29,6 @@ struct StatusPill
 {
     QString label;
     QColor colour;     // invalid: the theme's primary colour
-    DashIcon icon;
+    QString icon;   // a Material icon name
 };
 StatusPill docStatusPill(const QString &code);

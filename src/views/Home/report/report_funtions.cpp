@@ -153,7 +153,7 @@ QString _processErrorMessage(const std::optional<Json> &answer, const QString &f
     auto textOf = [](const Json &v) -> QString {
         if (v.is_null())
             return {};
-        return (v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump())).trimmed();
+        return json::textOf(v).trimmed();
     };
     for (const char *key : {"summary", "message", "error"}) {
         const auto it = answer->find(key);

@@ -1,5 +1,6 @@
 #include "views/Home/report/report_widgets.h"
 
+#include "shared/icons/icon.h"
 #include "theme/app_themes.h"
 
 #include <QHBoxLayout>
@@ -8,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-StatusPillLabel::StatusPillLabel(const QString &label, const QColor &colour, DashIcon icon, QWidget *parent)
+StatusPillLabel::StatusPillLabel(const QString &label, const QColor &colour, QString icon, QWidget *parent)
     : QWidget(parent), m_label(label), m_colour(colour), m_icon(icon)
 {
     setObjectName(QStringLiteral("statusPill"));
@@ -37,7 +38,7 @@ void StatusPillLabel::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.drawPixmap(QPointF(10, (height() - 16) / 2.0), dashIcon(m_icon, colour, 16).pixmap(16, 16));
+    p.drawPixmap(QPointF(10, (height() - 16) / 2.0), icons::icon(m_icon, colour, 16).pixmap(16, 16));
     p.setPen(colour);
     p.drawText(r.adjusted(32, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }

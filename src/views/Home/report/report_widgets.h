@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces of the cash-close screens: the rounded status pill and the
 // modal question with its two answers.
+#include "shared/icons/icon.h"
 #include <QDialog>
 #include <QWidget>
 
@@ -13,7 +14,7 @@ class StatusPillLabel : public QWidget
     Q_OBJECT
 public:
     // An invalid colour takes the theme's primary colour.
-    StatusPillLabel(const QString &label, const QColor &colour, DashIcon icon, QWidget *parent = nullptr);
+    StatusPillLabel(const QString &label, const QColor &colour, QString icon, QWidget *parent = nullptr);
     explicit StatusPillLabel(const QString &code, QWidget *parent = nullptr);
     QString text() const { return m_label; }
     QSize sizeHint() const override;
@@ -24,7 +25,7 @@ protected:
 private:
     QString m_label;
     QColor m_colour;
-    DashIcon m_icon;
+    QString m_icon;
 };
 
 // A modal question; only the yes button answers yes. With `spread` the two

@@ -8,10 +8,10 @@
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Auth/login_credentials.h"
+#include "API/login_credentials.h"
 #include "views/Home/settings/password_service.h"
 
 #include <QHBoxLayout>
@@ -131,7 +131,7 @@ void ChangePasswordCard::recompute()
     for (int i = 0; i < 3; ++i) {
         const bool ok = shown[i];
         m_ruleIcons[i]->setPixmap(
-            materialIcon(ok ? MaterialIcon::CheckCircle : MaterialIcon::CircleOutline, ok ? kMetIcon : kUnmetIcon, 18)
+            icons::icon(ok ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), ok ? kMetIcon : kUnmetIcon, 18)
                 .pixmap(18, 18));
         m_ruleTexts[i]->setStyleSheet(QStringLiteral("color: %1;").arg((ok ? kMetText : kUnmetText).name()));
         m_ruleTexts[i]->setProperty("met", ok);

@@ -1,0 +1,4 @@
+#include "API/login_credentials.h"
+
+QString LoginCredentials::usuarioController;
+QString LoginCredentials::claveController;

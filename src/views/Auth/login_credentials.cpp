@@ -1,4 +1,0 @@
-#include "views/Auth/login_credentials.h"
-
-QString LoginCredentials::usuarioController;
-QString LoginCredentials::claveController;
