@@ -1,4 +1,5 @@
 #include "platform/http_client.h"
+#include "platform/http_send_once.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -10,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QCoro/QCoroNetworkReply>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -103,6 +105,36 @@ QSslConfiguration sslConfiguration()
     return cached;
 }
 
+// A request body that can be read once and never rewound. When a
+// connection drops before any answer byte, Qt sends a request again by
+// itself; with this body that attempt fails instead of repeating a write.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_pos >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+
+protected:
+    qint64 readData(char *out, qint64 maxSize) override
+    {
+        if (m_pos >= m_data.size())
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, m_data.size() - m_pos);
+        std::memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
 bool isConnectionLevel(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -182,8 +214,9 @@ QString urlRefusal(const QUrl &url)
     return {};
 }
 
-QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
-                               QByteArray body)
+namespace {
+
+QCoro::Task<HttpResponse> perform(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body, bool once)
 {
     if (const QString refusal = urlRefusal(url); !refusal.isEmpty())
         throw HttpTransportError(QStringLiteral("%1: %2").arg(QString::fromLatin1(method), refusal));
@@ -200,7 +233,18 @@ QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
         request.setRawHeader(name, value);
 
     std::unique_ptr<QNetworkReply, LaterDeleter> reply;
-    if (method == "GET")
+    if (once) {
+        auto *device = new OneShotBody(body);
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        if (method == "POST")
+            reply.reset(manager().post(request, device));
+        else if (method == "PUT")
+            reply.reset(manager().put(request, device));
+        else
+            reply.reset(manager().sendCustomRequest(request, method, device));
+        device->setParent(reply.get());
+    } else if (method == "GET")
         reply.reset(manager().get(request));
     else if (method == "POST")
         reply.reset(manager().post(request, body));
@@ -253,6 +297,10 @@ QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                                            : QStringLiteral(": sin conexión a tiempo")),
                                watch->requestSent);
 
+    // Qt wanted to send a once-only request again: the first one went out
+    // and its answer was lost.
+    if (reply->error() == QNetworkReply::ContentReSendError)
+        throw HttpConnectionError(where + QStringLiteral(": la conexión se cerró sin respuesta; no se reenvía"));
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttr.isValid()) {
         const QString message = where + QStringLiteral(": ") + reply->errorString();
@@ -271,6 +319,18 @@ QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
         response.headers.append(pair);
     response.body = reply->readAll();
     co_return response;
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
+{
+    return perform(std::move(method), std::move(url), std::move(headers), std::move(body), false);
+}
+
+QCoro::Task<HttpResponse> sendOnce(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
+{
+    return perform(std::move(method), std::move(url), std::move(headers), std::move(body), true);
 }
 
 QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers)

@@ -6,6 +6,8 @@
 #include "API/server_read.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "platform/http_send_once.h"
+#include "API/token.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
@@ -291,12 +293,24 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
             buildInvoicePaymentBatch(request.customerId, request.bankAccountId, configuration, now, request.invoices,
                                      request.organizationId, request.paymentMethods, request.posId, request.salesRepId);
         // Without a token nothing is sent.
-        api::_headers();
+        const HttpHeaders headers = api::_headers();
+        const QString usedAuthorization = *Token::authorization;
         const QUrl url(EndPoints::batch());
+        const QByteArray method("POST");
+        const QByteArray payload = json::dump(operations);
         sent = true;
         // Sent once: a lost answer is reported, never followed by a second
         // batch that could pay the same invoices twice.
-        const HttpResponse response = co_await api::authorizedPostJson(url, serverread::contentTypeUtf8, operations);
+        HttpResponse response = co_await http::sendOnce(method, url, headers, payload);
+        // A 401 ran nothing: after a new sign-in the batch may go once more.
+        if (response.status == 401) {
+            if (Token::authorization == usedAuthorization)
+                co_await api::renewAccessToken();
+            if (Token::authorization && *Token::authorization != usedAuthorization) {
+                const HttpHeaders renewed = api::_headers();
+                response = co_await http::sendOnce(method, url, renewed, payload);
+            }
+        }
         sent = false;
 
         // A reply that is empty or not JSON is no batch reply at all.
