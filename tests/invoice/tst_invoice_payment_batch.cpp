@@ -301,7 +301,7 @@ private slots:
             knobs->withoutIdAt = 3;
         const InvoicePaymentBatchResult r = pay(twoByTwo());
         QCOMPARE(r.success, success);
-        QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+        QVERIFY2(success ? r.message.isEmpty() : r.message.startsWith(message), qPrintable(r.message));
         QCOMPARE(bool(r.receipt), success);
         QCOMPARE(stored("C_Payment"), success ? 2 : 0);
     }
@@ -329,6 +329,7 @@ private slots:
         QCOMPARE(pay(otherOrg).message,
                  QStringLiteral("Invalid argument(s): Todas las facturas deben pertenecer a la organización activa."));
         setFakeInvoicePaymentDocTypes(*fake, 0, 1);
+        _clearInvoicePaymentConfigurationCache();
         QVERIFY(pay(twoByTwo()).message.startsWith(QStringLiteral("Exception: Se esperaba un único tipo")));
         setFakeInvoicePaymentDocTypes(*fake, 1, 1);
         // No token, no request.

@@ -117,7 +117,8 @@ private slots:
                "C_BPartner_ID": {"id": 5, "Name": "Ana", "TaxID": "8-7"}, "Amount": 20.005},
               {"C_Invoice_ID": {"id": 2, "GrandTotal": 30}, "C_Payment_ID": {"id": 10}, "C_BPartner_ID": 5,
                "Amount": 10},
-              {"C_Invoice_ID": {"id": 1}, "C_Payment_ID": {"id": 11, "TenderType": {"identifier": "Tarjeta"}},
+              {"C_Invoice_ID": {"id": 1, "DocumentNo": "F-1", "GrandTotal": 50},
+               "C_Payment_ID": {"id": 11, "TenderType": {"identifier": "Tarjeta"}},
                "Amount": "10.5"},
               {"C_Invoice_ID": 3, "C_Payment_ID": 12, "Amount": 99},
               "junk"]})");
