@@ -263,8 +263,10 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
 {
     co_await usuarioAuth(context);
     // Receipts exist only as completed documents.
-    if (criteria.docStatus() && criteria.docStatus()->trimmed() != QStringLiteral("CO"))
-        co_return emptyPage(0);
+    if (criteria.docStatus() && criteria.docStatus()->trimmed() != QStringLiteral("CO")) {
+        PagedResult<InvoicePaymentReceipt> none = emptyPage(0);
+        co_return none;
+    }
 
     const QString allocationFilter = QStringLiteral("DocBaseType eq 'CMA'");
     const qint64 allocationType = co_await _fetchUniqueDocTypeId(allocationFilter);
@@ -287,22 +289,31 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
     const qint64 rowCount = _asInt(member(headerPage, "row-count")).value_or(headers.size());
 
     const QList<qint64> paymentIds = distinctIds(headers, "C_Payment_ID");
-    if (paymentIds.isEmpty())
-        co_return emptyPage(rowCount);
+    if (paymentIds.isEmpty()) {
+        PagedResult<InvoicePaymentReceipt> none = emptyPage(rowCount);
+        co_return none;
+    }
     const QList<qint64> invoiceIds = distinctIds(headers, "C_Invoice_ID");
     const QList<qint64> customerIds = distinctIds(headers, "C_BPartner_ID");
 
+    // Every argument named: temporaries inside a co_await are not safe here.
     const QString invoiceUrl = EndPoints::cInvoice();
-    const QHash<qint64, Json> invoices = co_await _fetchRecordsByIds(
-        invoiceUrl, QStringLiteral("C_Invoice_ID"), invoiceIds, QStringLiteral("DocumentNo,GrandTotal,C_BPartner_ID"));
+    const QString invoiceKey = QStringLiteral("C_Invoice_ID");
+    const QString invoiceSelect = QStringLiteral("DocumentNo,GrandTotal,C_BPartner_ID");
+    const std::optional<QString> noExpand;
+    const QHash<qint64, Json> invoices =
+        co_await _fetchRecordsByIds(invoiceUrl, invoiceKey, invoiceIds, invoiceSelect, noExpand);
     const QString paymentUrl = EndPoints::cPayment();
+    const QString paymentKey = QStringLiteral("C_Payment_ID");
+    const QString paymentSelect = QStringLiteral("DocumentNo,PayAmt,TenderType,C_POSTenderType_ID,C_BPartner_ID");
     const std::optional<QString> paymentExpand = QStringLiteral("C_POSTenderType_ID");
-    const QHash<qint64, Json> payments = co_await _fetchRecordsByIds(
-        paymentUrl, QStringLiteral("C_Payment_ID"), paymentIds,
-        QStringLiteral("DocumentNo,PayAmt,TenderType,C_POSTenderType_ID,C_BPartner_ID"), paymentExpand);
+    const QHash<qint64, Json> payments =
+        co_await _fetchRecordsByIds(paymentUrl, paymentKey, paymentIds, paymentSelect, paymentExpand);
     const QString customerUrl = EndPoints::cBPartner();
+    const QString customerKey = QStringLiteral("C_BPartner_ID");
+    const QString customerSelect = QStringLiteral("Name,TaxID");
     const QHash<qint64, Json> customers =
-        co_await _fetchRecordsByIds(customerUrl, QStringLiteral("C_BPartner_ID"), customerIds, QStringLiteral("Name,TaxID"));
+        co_await _fetchRecordsByIds(customerUrl, customerKey, customerIds, customerSelect, noExpand);
 
     QList<Json> traces;
     for (qsizetype start = 0; start < paymentIds.size(); start += kIdsPerRead) {
@@ -313,8 +324,10 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
         const QUrl traceUrl = traceQuery.url();
         const HttpResponse traceResponse = co_await api::authorizedGet(traceUrl, serverread::contentTypeUtf8);
         // A server without the trace table has no receipts of ours.
-        if (traceResponse.status == 404)
-            co_return emptyPage(0);
+        if (traceResponse.status == 404) {
+            PagedResult<InvoicePaymentReceipt> none = emptyPage(0);
+            co_return none;
+        }
         if (traceResponse.status != 200)
             throw InvoicePaymentException(
                 QStringLiteral("No se pudieron cargar las trazas de pagos (%1).").arg(traceResponse.status));

@@ -89,7 +89,8 @@ QCoro::Task<QList<OpenInvoiceRecord>> fetchCompletedCustomerInvoices(qint64 cust
         const serverread::PageFetch fetch = [](QUrl url) {
             return api::authorizedGet(std::move(url), serverread::contentTypeUtf8);
         };
-        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decodeInvoicePage);
+        const serverread::PageDecode decode = decodeInvoicePage;
+        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed)
             throw InvoicePaymentException(QStringLiteral("Error al cargar facturas: %1").arg(all.failed->status));
         QList<OpenInvoiceRecord> invoices = normalizeOutstandingCustomerInvoices(all.records);
