@@ -28,10 +28,18 @@ Json optionalJson(const std::optional<QString> &value)
 
 OrderNewPage::OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId, std::optional<QString> docTypeName,
                            std::optional<QString> docSubTypeSO, QWidget *parent)
-    : PlaceholderScreen(QStringLiteral("placeholderOrderNew"), QStringLiteral("placeholderComingSoon"), parent),
-      m_isRefund(isRefund), m_docTypeTargetId(docTypeTargetId), m_docTypeName(std::move(docTypeName)),
-      m_docSubTypeSO(std::move(docSubTypeSO))
+    : OrderNewPage(OrderNewPageArgs{isRefund, docTypeTargetId, std::move(docTypeName), std::nullopt,
+                                    std::move(docSubTypeSO), std::nullopt},
+                   parent)
 {
+}
+
+OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
+    : PlaceholderScreen(QStringLiteral("placeholderOrderNew"), QStringLiteral("placeholderComingSoon"), parent),
+      m_isRefund(args.isRefund), m_docTypeTargetId(args.doctypeID), m_docTypeName(args.orderName),
+      m_docSubTypeSO(args.docSubTypeSO)
+{
+    m_state = new OrderNewPageState(ScreenContext(this), [] { return true; }, std::move(args), this);
     if (m_docTypeName)
         titleLabel()->setText(*m_docTypeName);
     installMenuButtonBeside(this, titleLabel());
@@ -82,4 +90,9 @@ QCoro::Task<> OrderNewPage::_autoPutOnHold()
         co_return;
     self->m_lines.clear();
     ToastMessage::show(self, tx("heldTicketSaved"), ToastType::success);
+}
+
+QCoro::Task<> OrderNewPage::_createInvoice()
+{
+    co_await m_state->createInvoice();
 }

@@ -4,6 +4,7 @@
 // before it leaves the screen.
 #include "platform/json.h"
 #include "shared/screens/placeholder_screen.h"
+#include "views/Home/order/order_new_page_state.h"
 
 #include <QList>
 #include <QString>
@@ -14,10 +15,15 @@ class OrderNewPage : public PlaceholderScreen
 {
     Q_OBJECT
 public:
+    explicit OrderNewPage(OrderNewPageArgs args, QWidget *parent = nullptr);
     explicit OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId = std::nullopt,
                           std::optional<QString> docTypeName = std::nullopt,
                           std::optional<QString> docSubTypeSO = std::nullopt, QWidget *parent = nullptr);
     ~OrderNewPage() override;
+
+    OrderNewPageState &state() { return *m_state; }
+    // The Process button: the completion set on the state.
+    QCoro::Task<> _createInvoice();
 
     bool isRefund() const { return m_isRefund; }
     std::optional<qint64> docTypeTargetId() const { return m_docTypeTargetId; }
@@ -41,4 +47,5 @@ private:
     std::optional<QString> m_docSubTypeSO;
     QList<Json> m_lines;
     bool m_submitting = false;
+    OrderNewPageState *m_state = nullptr;
 };
