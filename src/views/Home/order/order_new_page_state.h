@@ -81,8 +81,13 @@ public:
     void setProductPageReader(ProductPageReader reader) { m_productPageReader = std::move(reader); }
     void setQrPaymentRequest(QrPaymentRequest request) { m_qrPaymentRequest = std::move(request); }
     void setInvoiceCreator(InvoiceCreator creator) { m_invoiceCreator = std::move(creator); }
+    // Where a hold writes its ticket; the held tickets' store by default.
+    void setHeldTicketWriter(std::function<QCoro::Task<>(Json)> writer) { m_heldTicketWriter = std::move(writer); }
     // Runs the QR payment for the tender; nothing when none is set.
     QCoro::Task<> requestQrPayment(qint64 tenderId);
+    // The QR row's cancellation of a completed payment (after the cashier
+    // confirmed): the field reads "0.0" once the service confirmed.
+    QCoro::Task<bool> _cancelQrFromRow(qint64 tenderId);
     // Runs the completion; nothing when none is set.
     QCoro::Task<> createInvoice();
     // The screen's hold action (registered with the held tickets while open).
@@ -267,6 +272,7 @@ private:
     ProductPageReader m_productPageReader;
     QrPaymentRequest m_qrPaymentRequest;
     InvoiceCreator m_invoiceCreator;
+    std::function<QCoro::Task<>(Json)> m_heldTicketWriter;
     std::function<QCoro::Task<>()> m_autoPutOnHold;
     QMetaObject::Connection m_productListener;
     QMetaObject::Connection m_bpartnerListener;

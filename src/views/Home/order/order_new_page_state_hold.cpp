@@ -138,7 +138,12 @@ QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
     bool saved = false;
     QString failure;
     try {
-        co_await HeldTicketStore::instance().save(std::move(ticket));
+        if (m_heldTicketWriter) {
+            const auto writer = m_heldTicketWriter;
+            co_await writer(std::move(ticket));
+        } else {
+            co_await HeldTicketStore::instance().save(std::move(ticket));
+        }
         saved = true;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());

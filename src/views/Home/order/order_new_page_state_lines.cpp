@@ -129,3 +129,18 @@ QCoro::Task<QList<Json>> OrderNewPageState::_searchProductSuggestions(QString te
     QList<Json> merged = picker::mergeById(pages);
     co_return merged;
 }
+
+QCoro::Task<bool> OrderNewPageState::_cancelQrFromRow(qint64 tenderId)
+{
+    if (!yappyTransactionId)
+        co_return false;
+    Guard self(this);
+    const bool cancelled = co_await cancelQr(*yappyTransactionId);
+    if (!self || !cancelled || !shown())
+        co_return false;
+    setPaymentText(tenderId, QStringLiteral("0.0"));
+    yappyTransactionId.reset();
+    _validateForm();
+    toast(QStringLiteral("Pago anulado correctamente"), ToastKind::Help);
+    co_return true;
+}
