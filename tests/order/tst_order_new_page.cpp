@@ -1,6 +1,7 @@
 #include "sale_state_fixture.h"
 #include "support/test_environment.h"
 #include "API/end_points.h"
+#include "platform/clock.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/custom_search_field.h"
@@ -44,7 +45,9 @@ class TestOrderNewPage : public QObject
     // The sale fixture's lists and tender types on the screen's state.
     void feed(const QList<Json> &lines, bool withYappy = false)
     {
+        const bool pos = POS::isPOSMode;
         auto fixture = state(lines, withYappy);
+        POS::isPOSMode = pos;
         OrderNewPageState &s = page->state();
         s.taxes = fixture->taxes;
         s.paymentMethods = fixture->paymentMethods;
@@ -128,6 +131,7 @@ private slots:
         open({}, width);
         feed({});
         QCoreApplication::processEvents();
+        QCOMPARE(page->width(), width);
         QCOMPARE(page->paymentsBox()->isVisible(), pos);
         const QRect main = at(page->mainBox());
         const QRect summary = at(page->summaryBox());
@@ -228,8 +232,11 @@ private slots:
         view.reset(SaleMainCard::productSuggestionView(Json{{"name", "B"}}));
         QCOMPARE(view->findChild<QLabel *>("suggestionPrice")->text(), QString("$0.00"));
         QCOMPARE(view->findChild<QLabel *>("stockLine")->text(), QString("Updating stock…"));
-        QCOMPARE(SaleMainCard::amountLine(cartLine(1, 5, 2, kTax7), s.taxes), QString("2 x $5.00 = $10.00 + 7%"));
-        QCOMPARE(SaleMainCard::amountLine(cartLine(1, 5, 2, 404), s.taxes), QString("2 x $5.00 = $10.00 + No tax"));
+        Json two = cartLine(1, 5, 2, kTax7);
+        two["quantity"] = 2;
+        QCOMPARE(SaleMainCard::amountLine(two, s.taxes), QString("2 x $5.00 = $10.00 + 7%"));
+        two["C_Tax_ID"] = 404;
+        QCOMPARE(SaleMainCard::amountLine(two, s.taxes), QString("2 x $5.00 = $10.00 + No tax"));
     }
 
     void lineEditorThroughItsDialog()
@@ -351,7 +358,10 @@ private slots:
         QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
         QVERIFY(!summary->holdButton()->isEnabled());
 
-        page->state().invoiceLines = {Json{{"id", 1}, {"price", 8.0}, {"PriceList", 10.0}, {"quantity", 1}, {"C_Tax_ID", kTax7}}};
+        // The hold started a new sale; this one has a customer and a discounted line.
+        page->state().customerId = 77;
+        page->state().invoiceLines = {Json{{"id", 1}, {"price", 8.0}, {"PriceList", 10.0}, {"quantity", 1},
+                                           {"C_Tax_ID", kTax7}, {"priceSyncState", "valid"}}};
         page->state()._recalculateSummary();
         page->state()._validateForm();
         const QStringList rows = summary->rowTexts();

@@ -5,6 +5,8 @@
 
 using namespace picker;
 
+Q_DECLARE_METATYPE(Json)
+
 class TestProductPickerLogic : public QObject
 {
     Q_OBJECT
@@ -104,6 +106,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(Json)
 QUENFOLD_TEST_MAIN(TestProductPickerLogic)
 #include "tst_product_picker_logic.moc"

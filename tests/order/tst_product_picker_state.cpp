@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Json product(qint64 id, const char *name) { return Json{{"id", id}, {"name", name}, {"price", 1.0}}; }
+Json productRecord(qint64 id, const char *name) { return Json{{"id", id}, {"name", name}, {"price", 1.0}}; }
 
 ProductPage pageOf(QList<Json> records, qint64 rowCount, qint64 index = 0)
 {
@@ -54,7 +54,7 @@ private slots:
             // The first search answers last.
             if (o.searchTerm == "ca")
                 co_await async::delay(200ms);
-            co_return pageOf({product(asked.size(), qPrintable(o.searchTerm))}, 1);
+            co_return pageOf({productRecord(asked.size(), qPrintable(o.searchTerm))}, 1);
         });
         async::waitFor(s->_loadFirstPage());
         QCOMPARE(asked.size(), 1);
@@ -86,7 +86,7 @@ private slots:
             co_await async::delay(20ms);
             QList<Json> records;
             for (int i = 0; i < 100; ++i)
-                records << product(o.pageIndex * 100 + i + 1, "p");
+                records << productRecord(o.pageIndex * 100 + i + 1, "p");
             co_return pageOf(records, 250, o.pageIndex);
         });
         async::waitFor(s->_loadFirstPage());
@@ -141,7 +141,7 @@ private slots:
         s->setPageReader([&reads](ProductPageOptions) -> QCoro::Task<ProductPage> {
             ++reads;
             co_await async::delay(30ms);
-            co_return pageOf({product(1, "a")}, 1);
+            co_return pageOf({productRecord(1, "a")}, 1);
         });
         s->_onRepositoryChanged();
         s->_onRepositoryChanged();

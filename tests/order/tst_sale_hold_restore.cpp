@@ -1,6 +1,7 @@
 #include "sale_state_fixture.h"
 #include "support/test_environment.h"
 #include "platform/clock.h"
+#include "platform/preferences.h"
 #include "shared/localization/localization.h"
 #include "views/Home/order/held_ticket_store.h"
 

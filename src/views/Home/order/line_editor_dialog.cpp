@@ -89,6 +89,7 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
 
     TextfieldOptions priceOptions;
     priceOptions.inputType = InputType::Decimal;
+    priceOptions.maxLines = 1;
     priceOptions.readOnly = !m_start.priceEditable;
     priceOptions.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9.,]*$")))};
     priceOptions.pista = m_start.priceHint;
@@ -98,6 +99,7 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
 
     TextfieldOptions discountOptions;
     discountOptions.inputType = InputType::Decimal;
+    discountOptions.maxLines = 1;
     discountOptions.readOnly = !m_start.priceEditable;
     discountOptions.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[-0-9.,]*$")))};
     m_discount = new TextfieldTheme(QStringLiteral("% Desc."), discountOptions, this);

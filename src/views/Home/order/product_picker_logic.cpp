@@ -201,19 +201,15 @@ QString plainPriceText(const Json &record)
     const auto value = sale::numberOf(*it);
     if (!value || !std::isfinite(*value))
         return QStringLiteral("$0.00");
-    QString text = QString::number(*value, 'g', 17);
-    // The shortest text that reads back as the same double.
-    for (int precision = 1; precision <= 17; ++precision) {
-        const QString candidate = QString::number(*value, 'g', precision);
+    // The shortest text with at least one decimal that reads back as the same number.
+    QString text = QString::number(*value, 'f', 2);
+    for (int decimals = 1; decimals <= 15; ++decimals) {
+        const QString candidate = QString::number(*value, 'f', decimals);
         if (candidate.toDouble() == *value) {
             text = candidate;
             break;
         }
     }
-    if (text.contains(QLatin1Char('e')))
-        text = QString::number(*value, 'f', 2);
-    else if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
     return QLatin1Char('$') + text;
 }
 

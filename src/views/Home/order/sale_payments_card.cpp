@@ -149,6 +149,7 @@ void SalePaymentsCard::rebuild()
         auto *line = new QHBoxLayout;
         TextfieldOptions options;
         options.inputType = InputType::Decimal;
+        options.maxLines = 1;
         options.inputFormatters = {new NumericTextFormatterWithDecimal()};
         const qint64 tender = *id;
         options.onChanged = [state, tender](const QString &text) {
