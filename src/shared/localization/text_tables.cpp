@@ -20,6 +20,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         feedbackTextSlice(),
         settingsTextSlice(),
         invoiceDataTextSlice(),
+        saleScreenTextSlice(),
     };
     return slices;
 }
