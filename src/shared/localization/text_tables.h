@@ -27,5 +27,6 @@ TextTableSlice dashboardTextSlice();
 TextTableSlice closeCashTextSlice();
 TextTableSlice feedbackTextSlice();
 TextTableSlice settingsTextSlice();
+TextTableSlice saleCompletionTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

@@ -4,6 +4,7 @@
 // before it leaves the screen.
 #include "platform/json.h"
 #include "shared/screens/placeholder_screen.h"
+#include "views/Home/order/order_new_page_state.h"
 
 #include <QList>
 #include <QString>
@@ -14,11 +15,13 @@ class OrderNewPage : public PlaceholderScreen
 {
     Q_OBJECT
 public:
+    explicit OrderNewPage(OrderNewPageArgs args, QWidget *parent = nullptr);
     explicit OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId = std::nullopt,
                           std::optional<QString> docTypeName = std::nullopt,
                           std::optional<QString> docSubTypeSO = std::nullopt, QWidget *parent = nullptr);
     ~OrderNewPage() override;
 
+    const OrderNewPageArgs &args() const { return m_args; }
     bool isRefund() const { return m_isRefund; }
     std::optional<qint64> docTypeTargetId() const { return m_docTypeTargetId; }
     std::optional<QString> docTypeName() const { return m_docTypeName; }
@@ -35,6 +38,7 @@ public:
     QCoro::Task<> _autoPutOnHold();
 
 private:
+    OrderNewPageArgs m_args;
     bool m_isRefund;
     std::optional<qint64> m_docTypeTargetId;
     std::optional<QString> m_docTypeName;
