@@ -20,6 +20,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         feedbackTextSlice(),
         settingsTextSlice(),
         saleCompletionTextSlice(),
+        saleScreenTextSlice(),
     };
     return slices;
 }

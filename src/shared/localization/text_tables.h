@@ -28,5 +28,6 @@ TextTableSlice closeCashTextSlice();
 TextTableSlice feedbackTextSlice();
 TextTableSlice settingsTextSlice();
 TextTableSlice saleCompletionTextSlice();
+TextTableSlice saleScreenTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

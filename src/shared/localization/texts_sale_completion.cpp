@@ -4,7 +4,6 @@
 // order detail opened after a back-office sale.
 namespace {
 const TextEntry es[] = {
-    {"process", "Procesar"},
     {"confirmCompleteCreditNote", "¿Está seguro de que desea {action} la nota de crédito?"},
     {"confirmCompleteOrder", "¿Está seguro de que desea {action} la orden?"},
     {"returnAlreadyExists", "Esta orden ya tiene una devolución activa."},
@@ -15,7 +14,6 @@ const TextEntry es[] = {
      "No se pudo comprobar si la orden ya llegó al servidor. Intente nuevamente; no se envió nada."},
     {"change", "Vuelto"},
     {"close", "Cerrar"},
-    {"creditNote", "Nota de crédito"},
     {"cancelYappyTransaction", "¿Cancelar Transacción Yappy?"},
     {"heldTicketsLoadError", "No se pudieron cargar los tickets en espera."},
     {"noHeldTickets", "No hay tickets en espera."},
@@ -24,7 +22,6 @@ const TextEntry es[] = {
     {"deleteCannotBeUndone", "Esta acción no se puede deshacer."},
     {"resumeHeldTicket", "Reanudar"},
     {"heldTicketProducts", "{count} productos"},
-    {"product", "Producto"},
     {"paymentMethod", "Método de pago"},
     {"orderDetail", "Detalle de la orden"},
     {"orderDocumentNo", "Orden N.º {number}"},
@@ -33,7 +30,6 @@ const TextEntry es[] = {
     {"orderStatus", "Estado"},
 };
 const TextEntry en[] = {
-    {"process", "Process"},
     {"confirmCompleteCreditNote", "Are you sure you want to {action} the credit note?"},
     {"confirmCompleteOrder", "Are you sure you want to {action} the order?"},
     {"returnAlreadyExists", "This order already has an active return."},
@@ -44,7 +40,6 @@ const TextEntry en[] = {
      "Could not check whether the order already reached the server. Please try again; nothing was sent."},
     {"change", "Change"},
     {"close", "Close"},
-    {"creditNote", "Credit Note"},
     {"cancelYappyTransaction", "Cancel Yappy Transaction?"},
     {"heldTicketsLoadError", "Held tickets could not be loaded."},
     {"noHeldTickets", "There are no held tickets."},
@@ -53,7 +48,6 @@ const TextEntry en[] = {
     {"deleteCannotBeUndone", "This action cannot be undone."},
     {"resumeHeldTicket", "Resume"},
     {"heldTicketProducts", "{count} products"},
-    {"product", "Product"},
     {"paymentMethod", "Payment method"},
     {"orderDetail", "Order detail"},
     {"orderDocumentNo", "Order No. {number}"},

@@ -5,6 +5,8 @@
 #include "platform/async.h"
 #include "shared/localization/localization.h"
 #include "views/Home/bpartner/bpartner_repository.h"
+#include "shared/current_log_message.h"
+#include "platform/clock.h"
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/order_service.h"
@@ -86,8 +88,12 @@ void OrderNewPageState::open()
     Guard self(this);
     HeldTicketStore::instance().setActiveOrderSaver(
         [self]() -> QCoro::Task<> {
-            if (self && self->m_autoPutOnHold)
+            if (!self)
+                co_return;
+            if (self->m_autoPutOnHold)
                 co_await self->m_autoPutOnHold();
+            else
+                co_await self->_autoPutOnHold();
         },
         this);
     m_productListener = connect(&ProductRepository::instance(), &ProductRepository::changed, this,
@@ -129,6 +135,22 @@ void OrderNewPageState::close()
         HeldTicketStore::instance().clearActiveOrderSaver(this);
     m_opened = false;
     paymentControllers.clear();
+}
+
+QCoro::Task<> OrderNewPageState::requestQrPayment(qint64 tenderId)
+{
+    if (!m_qrPaymentRequest)
+        co_return;
+    const QrPaymentRequest request = m_qrPaymentRequest;
+    co_await request(tenderId);
+}
+
+QCoro::Task<> OrderNewPageState::createInvoice()
+{
+    if (!m_invoiceCreator)
+        co_return;
+    const InvoiceCreator creator = m_invoiceCreator;
+    co_await creator();
 }
 
 bool OrderNewPageState::referenceLoadsDone() const
@@ -182,15 +204,7 @@ QCoro::Task<> OrderNewPageState::_loadBPartner(std::optional<QString> searchTerm
 
 QList<qint64> OrderNewPageState::_findMatchingCategoryIDs(const QString &term) const
 {
-    QList<qint64> ids;
-    const QString needle = term.trimmed().toLower();
-    if (needle.isEmpty())
-        return ids;
-    for (const Json &category : productCategories)
-        if (nameOf(category).toLower().contains(needle))
-            if (const auto id = idOf(category))
-                ids.append(*id);
-    return ids;
+    return picker::findMatchingCategoryIDs(term, productCategories);
 }
 
 QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showLoadingIndicator)
