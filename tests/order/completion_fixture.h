@@ -94,7 +94,8 @@ struct SaleScreen
     bool loaded() const
     {
         return state && !state->isLoadingTaxes && !state->isLoadingSalesReps && !state->isLoadingDocumentActions
-            && !state->isLoadingPaymentMethods && !state->isLoadingCustomers && state->customerId.has_value();
+            && !state->isLoadingPaymentMethods && !state->isLoadingCustomers
+            && (state->customerId.has_value() || state->args().heldTicket.has_value());
     }
     void close()
     {

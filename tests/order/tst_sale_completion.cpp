@@ -12,6 +12,7 @@
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/order_service.h"
+#include "views/Home/order/possibly_sent_order.h"
 #include "views/Home/order/sale_completion.h"
 #include "views/Home/order/sale_completion_dialogs.h"
 #include "views/Home/product/product_repository.h"
@@ -93,14 +94,18 @@ class TestSaleCompletion : public QObject
     // 15.50 exempt of tax, paid with `cash` in cash.
     void fillSale(const QString &cash = QStringLiteral("20.00"))
     {
+        // A resumed sale brings its customer; these tickets name none.
+        if (!sale->state->customerId)
+            sale->state->customerId = DemoShop::kCashCustomerId;
         sale->state->_addCartLine(productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax()));
         sale->state->onPaymentTyped(cashId(), cash);
     }
     // Starts the flow; the test answers its dialogs.
     bool *process()
     {
-        auto *done = new bool(false);
-        async::spawn(runFlow(completion, done));
+        auto *done = new bool(!completion);
+        if (completion)
+            async::spawn(runFlow(completion, done));
         return done;
     }
     QList<Json> orderBodies() const
@@ -456,6 +461,22 @@ private slots:
         QVERIFY(!sale->state->possiblySentAt);
         QVERIFY(sale->state->invoiceLines.isEmpty());
         delete done;
+    }
+
+    // Held and resumed, a sale whose answer was lost is still looked up first.
+    void heldSaleKeepsThePossiblySentMark()
+    {
+        openSale();
+        fillSale(QStringLiteral("15.50"));
+        const QDateTime at = QDateTime::currentDateTime().addSecs(-30);
+        sale->state->possiblySentAt = at;
+        const Json data = sale->state->_heldTicketData();
+        QCOMPARE(possiblySentMarkFrom(data).value_or(QDateTime()).toMSecsSinceEpoch(), at.toMSecsSinceEpoch());
+        sale->state->possiblySentAt.reset();
+        sale->state->_applyHeldTicketData(data);
+        QVERIFY(sale->state->possiblySentAt);
+        sale->state->_applyHeldTicketData(Json{{"invoiceLines", Json::array()}});
+        QVERIFY(!sale->state->possiblySentAt);
     }
 
     // A marked sale that no stored order matches (here: changed since) is sent.

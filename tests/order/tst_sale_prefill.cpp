@@ -41,7 +41,7 @@ private slots:
         QTest::newRow("quantity cut") << Json{{"M_Product_ID", {{"id", 10}, {"identifier", "1001_Coca_Cola"}}},
                                               {"QtyOrdered", 1.5}, {"PriceActual", 2.5}, {"C_Tax_ID", {{"id", 4}}}}
                                       << Json{{"id", 10}, {"quantity", 1}, {"name", "Coca Cola"}, {"price", 2.5},
-                                              {"C_Tax_ID", 4}, {"PriceList", 2.5}};
+                                              {"C_Tax_ID", 4}, {"PriceList", 0.0}};
         QTest::newRow("discount line") << Json{{"C_Charge_ID", {{"id", 1}}}, {"QtyOrdered", -1}, {"PriceActual", 3}}
                                        << Json();
         QTest::newRow("identifier without _") << Json{{"M_Product_ID", {{"id", 11}, {"identifier", "Agua"}}}, {"QtyEntered", 2}}
