@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(page->paymentsBox()->isVisible(), pos);
         const QRect main = at(page->mainBox());
         const QRect summary = at(page->summaryBox());
-        QCOMPARE(main.width(), SaleCardFlow::kCardWidth);
+        QVERIFY(main.width() > 300 && main.width() <= SaleCardFlow::kCardWidth);
         QCOMPARE(summary.top() > main.top(), rows == 2);
         if (pos && rows == 2)
             QCOMPARE(summary.right(), at(page->paymentsBox()).right());
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(s.invoiceLines.size(), 2);
         QCOMPARE(s.invoiceLines[1]["quantity"], Json(1));
         QCOMPARE(s.invoiceLines[1]["Discount"], Json(25.0));
-        QVERIFY(page->mainCard()->productField()->text().isEmpty());
+        QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
         QTRY_VERIFY(page->mainCard()->productField()->lineEdit()->hasFocus());
 
         // Texts of a suggestion and of a line.

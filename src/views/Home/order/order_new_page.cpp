@@ -8,6 +8,7 @@
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
+#include "shared/session_ui.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/category_filter_sheet.h"
 #include "shared/widgets/custom_container.h"
@@ -133,9 +134,9 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(8, 0, 8, 0);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
     auto *cards = new QWidget(holder);
-    m_flow = new SaleCardFlow([this] { return width() - 16; }, cards);
+    m_flow = new SaleCardFlow([this] { return width(); }, cards);
     CustomContainer::Options box;
     box.maxWidth = SaleCardFlow::kCardWidth;
     box.margin = 0;
@@ -159,9 +160,20 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
     footer->setContentsMargins(0, 6, 0, 8);
     layout->addWidget(footer);
 
-    MenuDrawer::markScreen(this, args.doctypeID ? DrawerAction::docTypeOrder : DrawerAction::newOrder, args.doctypeID);
+    const auto docType = m_state->args().doctypeID;
+    MenuDrawer::markScreen(this, docType ? DrawerAction::docTypeOrder : DrawerAction::newOrder, docType);
 
     connect(m_state, &OrderNewPageState::changed, this, &OrderNewPage::refresh);
+    // Without the application's toast road (a screen on its own) the screen shows them.
+    connect(m_state, &OrderNewPageState::toastRequested, this, [this](const QString &text, ToastKind kind) {
+        if (SessionUi::current())
+            return;
+        const ToastType type = kind == ToastKind::Success ? ToastType::success
+            : kind == ToastKind::Failure                   ? ToastType::failure
+            : kind == ToastKind::Warning                   ? ToastType::warning
+                                                           : ToastType::help;
+        ToastMessage::show(this, text, type);
+    });
     connect(&Localization::instance(), &Localization::languageChanged, this, &OrderNewPage::refresh);
     connect(&appThemeNotifier(), &AppThemeNotifier::changed, this, &OrderNewPage::refreshAppBarTheme);
     m_state->open();

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -47,10 +48,11 @@ public:
     std::function<void()> onTap;
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         QFrame::mouseReleaseEvent(event);
-        if (onTap)
+        if (onTap && rect().contains(event->position().toPoint()))
             onTap();
     }
     void keyPressEvent(QKeyEvent *event) override
@@ -377,6 +379,9 @@ void ProductSelectionPopup::rebuildGrid(QScrollArea *area, const QList<Json> &pr
             grid->addWidget(new QLabel(QStringLiteral("…"), holder), i / columns, i % columns, Qt::AlignCenter);
         grid->setRowStretch(i / columns + 1, 1);
     }
+    // The old cards go later: one of them may be sending the tap that led here.
+    if (QWidget *old = area->takeWidget())
+        old->deleteLater();
     area->setWidget(holder);
     area->verticalScrollBar()->setValue(scroll);
 }
@@ -420,5 +425,7 @@ void ProductSelectionPopup::rebuildCategories()
         }
         grid->setRowStretch(i / columns + 1, 1);
     }
+    if (QWidget *old = m_categories->takeWidget())
+        old->deleteLater();
     m_categories->setWidget(holder);
 }

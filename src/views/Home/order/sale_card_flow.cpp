@@ -69,8 +69,9 @@ int SaleCardFlow::arrange(const QRect &rect, bool apply) const
     if (shown.isEmpty())
         return 0;
     const int decideBy = m_columnsWidth ? std::max(m_columnsWidth(), 0) : rect.width();
-    const int perRow = cardsPerRow(std::min(decideBy, std::max(rect.width(), decideBy)), int(shown.size()));
-    const int cardWidth = std::min(kCardWidth, std::max(rect.width(), 1));
+    const int perRow = cardsPerRow(decideBy, int(shown.size()));
+    // A scroll bar may take a few pixels from the row: the cards give them up.
+    const int cardWidth = std::max(1, std::min(kCardWidth, (rect.width() - (perRow - 1) * kGap) / perRow));
     const int blockWidth = perRow * cardWidth + (perRow - 1) * kGap;
     const int blockLeft = rect.x() + std::max(0, (rect.width() - blockWidth) / 2);
     int y = rect.y();

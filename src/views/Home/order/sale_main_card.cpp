@@ -16,6 +16,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -177,10 +179,16 @@ SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget 
     setAccessibleName(name);
 }
 
+void SaleLineChip::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void SaleLineChip::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    emit tapped();
+    if (rect().contains(event->position().toPoint()))
+        emit tapped();
 }
 
 void SaleLineChip::keyPressEvent(QKeyEvent *event)
@@ -386,7 +394,14 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
 
     connect(state, &OrderNewPageState::focusProductSearchRequested, this, [this] { m_productFocus->requestFocus(); });
     connect(state, &OrderNewPageState::focusCustomerSearchRequested, this, [this] { m_customerFocus->requestFocus(); });
-    connect(state, &OrderNewPageState::productQueryRewritten, this, [this] { setProductText(m_state->productQueryText); });
+    // The field writes a picked name itself after the pick handler started:
+    // the emptying comes after that write.
+    connect(state, &OrderNewPageState::productQueryRewritten, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            m_state->productQueryText.clear();
+            setProductText(QString());
+        });
+    });
 
     setTabOrder(m_seller, m_customerField->lineEdit());
     setTabOrder(m_customerField->lineEdit(), m_customerButton);
@@ -554,7 +569,11 @@ void SaleMainCard::rebuildChips()
     if (key == m_chipsKey)
         return;
     m_chipsKey = key;
-    qDeleteAll(m_chips);
+    // A chip may be the sender of the click that led here.
+    for (QPushButton *chip : std::as_const(m_chips)) {
+        chip->hide();
+        chip->deleteLater();
+    }
     m_chips.clear();
     auto *layout = static_cast<QHBoxLayout *>(m_chipsBox->layout());
     while (QLayoutItem *item = layout->takeAt(0))
@@ -588,7 +607,12 @@ void SaleMainCard::rebuildLines()
     if (key == m_linesKey)
         return;
     m_linesKey = key;
-    qDeleteAll(m_lineChips);
+    // A chip may be the sender of the click that led here.
+    for (SaleLineChip *chip : std::as_const(m_lineChips)) {
+        m_linesBox->layout()->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
     m_lineChips.clear();
     QPointer<OrderNewPage> page(m_page);
     QPointer<OrderNewPageState> state(m_state);

@@ -98,7 +98,10 @@ bool SalePaymentsCard::showsShimmer() const
 
 void SalePaymentsCard::rebuild()
 {
-    delete m_rowsBox;
+    if (m_rowsBox) {
+        m_rowsBox->hide();
+        m_rowsBox->deleteLater();
+    }
     m_rows.clear();
     m_rowsBox = new QWidget(this);
     auto *v = new QVBoxLayout(m_rowsBox);

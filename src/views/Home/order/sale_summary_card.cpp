@@ -163,7 +163,10 @@ void SaleSummaryCard::refresh()
             + QString::number(int(row.second.second)) + QLatin1Char('\n');
     if (key != m_rowsKey) {
         m_rowsKey = key;
-        delete m_rowsBox;
+        if (m_rowsBox) {
+            m_rowsBox->hide();
+            m_rowsBox->deleteLater();
+        }
         m_rowsBox = new QWidget(this);
         auto *v = new QVBoxLayout(m_rowsBox);
         v->setContentsMargins(0, 0, 0, 0);
