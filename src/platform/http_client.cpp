@@ -1,5 +1,4 @@
 #include "platform/http_client.h"
-#include "platform/http_send_once.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -11,6 +10,7 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QCoro/QCoroNetworkReply>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -23,6 +23,9 @@ HttpTransportError::HttpTransportError(const QString &message)
 
 HttpTimeoutError::HttpTimeoutError(const QString &message, bool requestSent)
     : HttpConnectionError(message), m_requestSent(requestSent) {}
+
+HttpNoAnswerError::HttpNoAnswerError(const QString &message)
+    : HttpConnectionError(message) {}
 
 HttpInsecureAddressError::HttpInsecureAddressError(const QString &message)
     : HttpTransportError(message) {}
@@ -105,36 +108,6 @@ QSslConfiguration sslConfiguration()
     return cached;
 }
 
-// A request body that can be read once and never rewound. When a
-// connection drops before any answer byte, Qt sends a request again by
-// itself; with this body that attempt fails instead of repeating a write.
-class OneShotBody : public QIODevice
-{
-public:
-    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return m_pos >= m_data.size() && QIODevice::bytesAvailable() == 0; }
-    bool reset() override { return false; }
-    bool seek(qint64) override { return false; }
-
-protected:
-    qint64 readData(char *out, qint64 maxSize) override
-    {
-        if (m_pos >= m_data.size())
-            return -1;
-        const qint64 n = std::min<qint64>(maxSize, m_data.size() - m_pos);
-        std::memcpy(out, m_data.constData() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_data;
-    qint64 m_pos = 0;
-};
-
 bool isConnectionLevel(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -156,6 +129,51 @@ bool isConnectionLevel(QNetworkReply::NetworkError error)
         return false;
     }
 }
+
+// A request body that can be read once: when the network layer wants to
+// start it again (to re-send the request) the reset is refused, and the
+// request fails instead of reaching the server a second time.
+class ReadOnceBody : public QIODevice
+{
+public:
+    ReadOnceBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return m_data.size(); }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read; }
+    bool atEnd() const override { return m_read >= m_data.size(); }
+    bool reset() override { return m_read == 0; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_read);
+        if (n <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        std::memcpy(out, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
+
+struct LaterObjectDeleter
+{
+    void operator()(QObject *object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
+                                      bool once);
 
 } // namespace
 
@@ -214,10 +232,26 @@ QString urlRefusal(const QUrl &url)
     return {};
 }
 
+QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
+                               QByteArray body)
+{
+    return sendRequest(std::move(method), std::move(url), std::move(headers), std::move(body), false);
+}
+
+QCoro::Task<HttpResponse> postOnce(QUrl url, HttpHeaders headers, QByteArray body)
+{
+    return sendRequest("POST", std::move(url), std::move(headers), std::move(body), true);
+}
+
+} // namespace http
+
 namespace {
 
-QCoro::Task<HttpResponse> perform(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body, bool once)
+QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
+                                      bool once)
 {
+    using http::isSecureServerAddress;
+    using http::urlRefusal;
     if (const QString refusal = urlRefusal(url); !refusal.isEmpty())
         throw HttpTransportError(QStringLiteral("%1: %2").arg(QString::fromLatin1(method), refusal));
     const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + url.toDisplayString(QUrl::RemoveQuery);
@@ -232,18 +266,17 @@ QCoro::Task<HttpResponse> perform(QByteArray method, QUrl url, HttpHeaders heade
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
+    // Declared before the reply so it goes after it.
+    std::unique_ptr<QNetworkAccessManager, LaterObjectDeleter> ownManager;
     std::unique_ptr<QNetworkReply, LaterDeleter> reply;
     if (once) {
-        auto *device = new OneShotBody(body);
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        // A connection of its own: no idle connection that the server already
+        // closed, which is the one case where a re-send would be harmless.
+        ownManager.reset(new QNetworkAccessManager);
+        ownManager->setAutoDeleteReplies(false);
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        if (method == "POST")
-            reply.reset(manager().post(request, device));
-        else if (method == "PUT")
-            reply.reset(manager().put(request, device));
-        else
-            reply.reset(manager().sendCustomRequest(request, method, device));
-        device->setParent(reply.get());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply.reset(ownManager->post(request, new ReadOnceBody(body, ownManager.get())));
     } else if (method == "GET")
         reply.reset(manager().get(request));
     else if (method == "POST")
@@ -297,11 +330,12 @@ QCoro::Task<HttpResponse> perform(QByteArray method, QUrl url, HttpHeaders heade
                                                            : QStringLiteral(": sin conexión a tiempo")),
                                watch->requestSent);
 
-    // Qt wanted to send a once-only request again: the first one went out
-    // and its answer was lost.
-    if (reply->error() == QNetworkReply::ContentReSendError)
-        throw HttpConnectionError(where + QStringLiteral(": la conexión se cerró sin respuesta; no se reenvía"));
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (once && reply->error() != QNetworkReply::NoError
+        && (reply->error() == QNetworkReply::ContentReSendError
+            || (watch->requestSent && (!statusAttr.isValid() || reply->error() == QNetworkReply::RemoteHostClosedError))))
+        throw HttpNoAnswerError(where + QStringLiteral(": enviado, sin respuesta (") + reply->errorString()
+                                + QLatin1Char(')'));
     if (!statusAttr.isValid()) {
         const QString message = where + QStringLiteral(": ") + reply->errorString();
         if (isConnectionLevel(reply->error()))
@@ -323,15 +357,7 @@ QCoro::Task<HttpResponse> perform(QByteArray method, QUrl url, HttpHeaders heade
 
 } // namespace
 
-QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
-{
-    return perform(std::move(method), std::move(url), std::move(headers), std::move(body), false);
-}
-
-QCoro::Task<HttpResponse> sendOnce(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
-{
-    return perform(std::move(method), std::move(url), std::move(headers), std::move(body), true);
-}
+namespace http {
 
 QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers)
 {

@@ -20,6 +20,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         feedbackTextSlice(),
         settingsTextSlice(),
         invoiceDataTextSlice(),
+        saleCompletionTextSlice(),
         saleScreenTextSlice(),
     };
     return slices;

@@ -28,6 +28,7 @@ TextTableSlice closeCashTextSlice();
 TextTableSlice feedbackTextSlice();
 TextTableSlice settingsTextSlice();
 TextTableSlice invoiceDataTextSlice();
+TextTableSlice saleCompletionTextSlice();
 TextTableSlice saleScreenTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

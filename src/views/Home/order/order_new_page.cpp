@@ -21,10 +21,12 @@
 #include "views/Home/order/line_editor_dialog.h"
 #include "views/Home/order/product_selection_popup.h"
 #include "views/Home/order/sale_card_flow.h"
+#include "views/Home/order/sale_completion.h"
 #include "views/Home/order/sale_line_editor.h"
 #include "views/Home/order/sale_main_card.h"
 #include "views/Home/order/sale_payments_card.h"
 #include "views/Home/order/sale_summary_card.h"
+#include "views/Home/order/yappy_qr_payment.h"
 #include "views/Home/product/product_create_page.h"
 
 #include <QApplication>
@@ -90,6 +92,12 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
     Page self(this);
     m_state = new OrderNewPageState(ScreenContext(this), [self] { return !self.isNull() && !self->m_leaving; },
                                     std::move(args), this);
+    // Process, the QR button and every cancellation of a QR payment.
+    auto *completion = new SaleCompletion(*m_state, this);
+    m_state->setInvoiceCreator([completion]() { return completion->createInvoice(); });
+    auto *qrPayment = new YappyPayment(*m_state, this);
+    m_state->setQrPaymentRequest([qrPayment](qint64 tenderId) { return qrPayment->requestQrPayment(tenderId); });
+    m_state->setQrCancellation([](QString id) { return YappyPayment::cancelTransaction(std::move(id)); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/order_service.h"
+#include "views/Home/order/sale_prefill.h"
 #include "views/Home/order/sale_reference_reads.h"
 #include "views/Home/order/tax_record.h"
 #include "views/Home/product/product_repository.h"
@@ -102,6 +103,8 @@ void OrderNewPageState::open()
     isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
+    if (m_args.sourceOrderId && !m_args.heldTicket)
+        async::spawn(_prefillFromExistingOrder(*this), QStringLiteral("OrderNewPage"));
 }
 
 void OrderNewPageState::startLoads()
@@ -169,7 +172,9 @@ QCoro::Task<> OrderNewPageState::_initializeBPartners()
 {
     Guard self(this);
     co_await _loadBPartner(QString());
-    if (!self || !self->shown() || m_args.heldTicket)
+    // A sale from an existing order takes that order's customer (the prefill
+    // chooses the cash customer itself when the order has none).
+    if (!self || !self->shown() || m_args.heldTicket || m_args.sourceOrderId)
         co_return;
     co_await _initialPartner();
 }
@@ -926,6 +931,7 @@ void OrderNewPageState::clearInvoiceFields()
     yappyTransactionId.reset();
     customerId.reset();
     lockedPayments.clear();
+    possiblySentAt.reset();
 }
 
 void OrderNewPageState::_resetAfterCompletion()

@@ -115,6 +115,9 @@ public:
     std::optional<QString> expectedDocumentNo;
     std::optional<QString> activeHeldTicketId;
     std::optional<QDateTime> activeHeldTicketCreatedAt;
+    // When an order request of this sale went out and its answer was lost:
+    // the order may exist, and is looked up before the sale is sent again.
+    std::optional<QDateTime> possiblySentAt;
     QHash<qint64, record_store::SharedResult<>> priceChecks;
 
     // ---- Reference lists and flags ----------------------------------------

@@ -9,6 +9,7 @@
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/possibly_sent_order.h"
 #include "views/Home/order/order_http.h"
 
 #include <QPointer>
@@ -116,6 +117,9 @@ Json OrderNewPageState::_heldTicketData() const
     // A completed QR payment stays with the sale: without its transaction
     // id a resumed sale would lose the payment at the first cart change.
     data["yappyTransactionId"] = optionalJson(yappyTransactionId);
+    // A sale whose order request was lost stays marked: it is looked up first.
+    if (possiblySentAt)
+        data[kPossiblySentKey] = possiblySentMarkJson(possiblySentAt);
     return data;
 }
 
@@ -188,6 +192,7 @@ QCoro::Task<> OrderNewPageState::_restoreHeldTicket(Json ticket)
 
 void OrderNewPageState::_applyHeldTicketData(const Json &data)
 {
+    possiblySentAt = possiblySentMarkFrom(data);
     customerId = savedInteger(data, "customerId");
     customerNameText = data.contains("customerName") ? valueText(data["customerName"]) : QString();
     hasLocationBPartner = json::boolean(data, "hasLocationBPartner");

@@ -140,6 +140,8 @@ QCoro::Task<bool> OrderNewPageState::_cancelQrFromRow(qint64 tenderId)
         co_return false;
     setPaymentText(tenderId, QStringLiteral("0.0"));
     yappyTransactionId.reset();
+    // The field is usable again: a new code can be asked for.
+    lockedPayments.remove(tenderId);
     _validateForm();
     toast(QStringLiteral("Pago anulado correctamente"), ToastKind::Help);
     co_return true;
