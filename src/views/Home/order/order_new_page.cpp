@@ -26,6 +26,12 @@ Json optionalJson(const std::optional<QString> &value)
 
 } // namespace
 
+OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
+    : OrderNewPage(args.isRefund, args.doctypeID, args.orderName, args.docSubTypeSO, parent)
+{
+    m_sourceOrderId = args.sourceOrderId;
+}
+
 OrderNewPage::OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId, std::optional<QString> docTypeName,
                            std::optional<QString> docSubTypeSO, QWidget *parent)
     : PlaceholderScreen(QStringLiteral("placeholderOrderNew"), QStringLiteral("placeholderComingSoon"), parent),

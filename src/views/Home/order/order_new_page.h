@@ -4,6 +4,7 @@
 // before it leaves the screen.
 #include "platform/json.h"
 #include "shared/screens/placeholder_screen.h"
+#include "views/Home/order/order_new_page_state.h"
 
 #include <QList>
 #include <QString>
@@ -17,12 +18,14 @@ public:
     explicit OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId = std::nullopt,
                           std::optional<QString> docTypeName = std::nullopt,
                           std::optional<QString> docSubTypeSO = std::nullopt, QWidget *parent = nullptr);
+    explicit OrderNewPage(OrderNewPageArgs args, QWidget *parent = nullptr);
     ~OrderNewPage() override;
 
     bool isRefund() const { return m_isRefund; }
     std::optional<qint64> docTypeTargetId() const { return m_docTypeTargetId; }
     std::optional<QString> docTypeName() const { return m_docTypeName; }
     std::optional<QString> docSubTypeSO() const { return m_docSubTypeSO; }
+    std::optional<qint64> sourceOrderId() const { return m_sourceOrderId; }
 
     // The sale's lines, each a line map.
     const QList<Json> &lines() const { return m_lines; }
@@ -39,6 +42,7 @@ private:
     std::optional<qint64> m_docTypeTargetId;
     std::optional<QString> m_docTypeName;
     std::optional<QString> m_docSubTypeSO;
+    std::optional<qint64> m_sourceOrderId;
     QList<Json> m_lines;
     bool m_submitting = false;
 };
