@@ -5,6 +5,7 @@
 
 #include "API/pos.h"
 #include "platform/async.h"
+#include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/motion_preference.h"
@@ -18,6 +19,7 @@
 #include "views/Home/order/order_detail_page.h"
 #include "views/Home/order/order_list_page.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -117,6 +119,7 @@ private slots:
         nav = new Navigator(window.get());
         nav->setGeometry(window->rect());
         navigatorKey().attach(nav);
+        nav->push(new QWidget);   // the first screen is never popped
         window->show();
         POS::isPOSMode = true;
         POS::docTypesComplete.clear();
@@ -172,7 +175,7 @@ private slots:
     {
         auto road = printOrderTicket(window.get(), record(1, "CO"), stubLayouts());
         answer(false);
-        QCOMPARE(async::waitFor(std::move(road)), PrintRoadEnd::Declined);
+        QVERIFY(async::waitFor(std::move(road)) == PrintRoadEnd::Declined);
         QVERIFY(printer->jobs.isEmpty() && share->files.isEmpty());
     }
 
@@ -184,9 +187,25 @@ private slots:
         Json order = record(id, "CO");
         auto road = printOrderTicket(window.get(), order);
         answer(true);
-        QCOMPARE(async::waitFor(std::move(road)), PrintRoadEnd::Shared);
+        QVERIFY(async::waitFor(std::move(road)) == PrintRoadEnd::Shared);
         QCOMPARE(share->files.first().fileName, QStringLiteral("Order_FAC-1.pdf"));
         QVERIFY(share->files.first().bytes.startsWith("%PDF"));
+    }
+
+    void aTicketJobReachesTheCupsQueue()
+    {
+        const QString out = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || out.isEmpty())
+            QSKIP("needs the private CUPS of the test run (CUPS_SERVER, QUENFOLD_CUPS_OUT)");
+        PrintService::setInstance(std::make_unique<CupsPrintService>());
+        printer = nullptr;
+        const QStringList before = QDir(out).entryList(QDir::Files);
+        const qint64 id = addOrder("CO", true);
+        auto road = printOrderTicket(window.get(), record(id, "CO"));
+        answer(true);
+        QVERIFY(async::waitFor(std::move(road)) == PrintRoadEnd::Printed);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(out).entryList(QDir::Files).size() > before.size(), 30000);
+        QVERIFY(share->files.isEmpty());
     }
 
     // ---- Cards ----
@@ -285,9 +304,9 @@ private slots:
         QCOMPARE(little.scale, 0.95);
         PullController pull;
         QVERIFY(!pull.pullTo(95));
-        QCOMPARE(pull.state(), PullState::Drag);
+        QVERIFY(pull.state() == PullState::Drag);
         QVERIFY(pull.pullTo(96));
-        QCOMPARE(pull.state(), PullState::Armed);
+        QVERIFY(pull.state() == PullState::Armed);
         QVERIFY(!pull.pullTo(200));   // armed once
         QCOMPARE(pull.height(), 64.0);
         QCOMPARE(HistorySearchDrawer::widthFor(200), 320);

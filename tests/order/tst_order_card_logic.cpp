@@ -101,7 +101,7 @@ private slots:
         // A status outside the table keeps its code, the main colour and a flag.
         const DocStatusStyle unknown = docStatusStyle("XX", Qt::blue);
         QCOMPARE(unknown.labelKey, QStringLiteral("XX"));
-        QCOMPARE(unknown.glyph, StatusGlyph::Unknown);
+        QVERIFY(unknown.glyph == StatusGlyph::Unknown);
         QCOMPARE(docStatusStyles().size(), 9);
         QCOMPARE(docStatusStyles().first().code, QStringLiteral("DR"));
     }

@@ -192,7 +192,11 @@ private slots:
     void aStoreThatFailsToOpenCountsAsNothingStored()
     {
         repo = std::make_unique<OrderHistoryRepository>(
-            []() -> QCoro::Task<std::shared_ptr<record_store::Box>> { throw std::runtime_error("locked"); });
+            []() -> QCoro::Task<std::shared_ptr<record_store::Box>> {
+                throw std::runtime_error("locked");
+                std::shared_ptr<record_store::Box> none;
+                co_return none;
+            });
         server->orderRows = 1;
         auto state = makeState();
         QSignalSpy failed(state.get(), &OrderListState::loadFailed);

@@ -93,12 +93,19 @@ protected:
     }
 };
 
-struct ActionSpec
+// Deletes what a layout holds, nested layouts and their widgets included.
+void clearLayout(QLayout *layout)
 {
-    const char *value;
-    QString tooltip;
-    QIcon icon;
-};
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+            delete inner;
+        } else {
+            delete item->widget();
+            delete item;
+        }
+    }
+}
 
 } // namespace
 
@@ -279,16 +286,13 @@ void OrderDetailPage::buildCard()
 {
     const WidgetTheme &t = WidgetTheme::current();
     auto *outer = static_cast<QVBoxLayout *>(m_cardHolder->layout());
-    while (QLayoutItem *item = outer->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    clearLayout(outer);
     m_feBlock = nullptr;
     m_retry = nullptr;
     m_qr = nullptr;
     m_feMessage = nullptr;
-    m_cardHolder->setStyleSheet(QStringLiteral("background: %1;").arg(t.background.name()));
+    m_cardHolder->setObjectName(QStringLiteral("detailBody"));
+    m_cardHolder->setStyleSheet(QStringLiteral("QWidget#detailBody { background: %1; }").arg(t.background.name()));
     outer->setContentsMargins(16, 16, 16, 16);
 
     auto *card = new QFrame(m_cardHolder);

@@ -58,7 +58,7 @@ QString chipStyle(const WidgetTheme &t, bool selected, bool receipts)
 
 } // namespace
 
-OrderListPage::OrderListPage(QWidget *parent) : OrderListPage(HistorySource::standard(ScreenContext()), parent)
+OrderListPage::OrderListPage(QWidget *parent) : OrderListPage(HistorySource(), parent)
 {
 }
 
