@@ -576,8 +576,14 @@ bool OrderListPage::eventFilter(QObject *watched, QEvent *event)
 
 void OrderListPage::goBack()
 {
-    if (Navigator *nav = navigatorKey().currentState(); nav && nav->current() == this)
-        nav->replace(new DashboardPage);
+    // Queued: the key or click that asked must not be inside this screen when it goes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (Navigator *nav = navigatorKey().currentState(); nav && nav->current() == this)
+                nav->replace(new DashboardPage);
+        },
+        Qt::QueuedConnection);
 }
 
 void OrderListPage::keyPressEvent(QKeyEvent *event)
@@ -588,7 +594,7 @@ void OrderListPage::keyPressEvent(QKeyEvent *event)
         return;
     }
     // Escape first empties the filter field that holds text, then leaves.
-    if (event->key() == Qt::Key_Escape && m_localFilter->editor()->hasFocus() && !m_localFilter->text().isEmpty()) {
+    if (event->key() == Qt::Key_Escape && !m_localFilter->text().isEmpty()) {
         m_localFilter->setText(QString());
         m_state->setLocalFilterText(QString());
         return;
