@@ -22,6 +22,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         invoiceDataTextSlice(),
         saleCompletionTextSlice(),
         saleScreenTextSlice(),
+        historyScreensTextSlice(),
     };
     return slices;
 }

@@ -30,5 +30,6 @@ TextTableSlice settingsTextSlice();
 TextTableSlice invoiceDataTextSlice();
 TextTableSlice saleCompletionTextSlice();
 TextTableSlice saleScreenTextSlice();
+TextTableSlice historyScreensTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
