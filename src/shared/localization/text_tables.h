@@ -27,5 +27,6 @@ TextTableSlice dashboardTextSlice();
 TextTableSlice closeCashTextSlice();
 TextTableSlice feedbackTextSlice();
 TextTableSlice settingsTextSlice();
+TextTableSlice invoiceScreensTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
