@@ -19,6 +19,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         closeCashTextSlice(),
         feedbackTextSlice(),
         settingsTextSlice(),
+        invoiceDataTextSlice(),
         invoiceScreensTextSlice(),
     };
     return slices;

@@ -27,6 +27,7 @@ TextTableSlice dashboardTextSlice();
 TextTableSlice closeCashTextSlice();
 TextTableSlice feedbackTextSlice();
 TextTableSlice settingsTextSlice();
+TextTableSlice invoiceDataTextSlice();
 TextTableSlice invoiceScreensTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
