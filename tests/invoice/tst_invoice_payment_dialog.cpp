@@ -1,6 +1,7 @@
 // The invoice dialog: what it accepts as the amount paid now, its two modes,
 // its lines table, and the ways it closes with nothing.
 #include "platform/async.h"
+#include "shared/localization/localization.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/textfield_theme.h"
 #include "support/test_environment.h"

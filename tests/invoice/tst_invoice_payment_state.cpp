@@ -5,6 +5,7 @@
 #include "API/pos.h"
 #include "API/user_data.h"
 #include "platform/async.h"
+#include "shared/localization/localization.h"
 #include "support/test_environment.h"
 #include "views/Home/invoice/invoice_payment_state.h"
 

@@ -160,6 +160,7 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
     // 5. The amount field.
     TextfieldOptions options;
     options.inputType = InputType::Decimal;
+    options.maxLines = 1;
     options.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")))};
     options.icono = renderedIcon(20, [](QPainter &p, const QRectF &box) {
         QFont f = p.font();

@@ -228,8 +228,9 @@ void InvoicePaymentPage::buildBoxes()
             async::spawn(self->m_state->_selectCustomer(customer), QStringLiteral("InvoicePaymentPage::_selectCustomer"));
     };
     options.remoteSearch = [self](const QString &text) -> QCoro::Task<std::vector<Json>> {
+        std::vector<Json> none;
         if (!self)
-            co_return std::vector<Json>{};
+            co_return none;
         std::vector<Json> found = co_await self->m_state->_searchCustomers(text);
         co_return found;
     };
@@ -318,6 +319,35 @@ void InvoicePaymentPage::refresh()
     rebuildPaymentArea();
     rebuildSummary();
     syncFields();
+    fixTabOrder();
+}
+
+void InvoicePaymentPage::fixTabOrder()
+{
+    // Areas are built again as they change, so creation order is no guide:
+    // Tab follows the boxes from left to right, top to bottom.
+    QList<QWidget *> chain;
+    if (m_seller)
+        chain << m_seller;
+    if (m_salesRepRefresh)
+        chain << m_salesRepRefresh;
+    chain << m_customerField->lineEdit() << m_customerTrailing;
+    chain << m_invoiceEntries;
+    if (m_invoiceReload)
+        chain << m_invoiceReload;
+    for (const Json &method : m_state->paymentMethods()) {
+        const qint64 id = idOf(method).value_or(0);
+        if (TextfieldTheme *field = m_amountFields.value(id))
+            chain << field->editor();
+        if (QToolButton *fill = m_fillButtons.value(id))
+            chain << fill;
+    }
+    for (SelectedInvoiceCard *card : m_cards)
+        chain << card->editButton() << card->removeButton();
+    if (m_process)
+        chain << m_process;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void InvoicePaymentPage::syncFields()
@@ -556,6 +586,7 @@ void InvoicePaymentPage::rebuildPaymentArea()
         auto *row = new QHBoxLayout;
         TextfieldOptions options;
         options.inputType = InputType::Decimal;
+        options.maxLines = 1;
         // Digits, point and comma only.
         options.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")))};
         options.onChanged = [self, methodId](const QString &text) {

@@ -77,6 +77,7 @@ private:
     void rebuildPaymentArea();
     void rebuildSummary();
     void syncFields();
+    void fixTabOrder();
 
     InvoicePaymentPageState *m_state;
     HomePageFrame *m_frame;
