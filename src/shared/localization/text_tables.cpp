@@ -23,6 +23,7 @@ const std::vector<TextTableSlice> &allTextSlices()
         saleCompletionTextSlice(),
         saleScreenTextSlice(),
         historyScreensTextSlice(),
+        invoiceScreensTextSlice(),
     };
     return slices;
 }

@@ -31,5 +31,6 @@ TextTableSlice invoiceDataTextSlice();
 TextTableSlice saleCompletionTextSlice();
 TextTableSlice saleScreenTextSlice();
 TextTableSlice historyScreensTextSlice();
+TextTableSlice invoiceScreensTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();
