@@ -6,7 +6,7 @@
 #include "API/server_read.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
-#include "platform/http_send_once.h"
+#include "platform/http_client.h"
 #include "API/token.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
@@ -296,19 +296,18 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         const HttpHeaders headers = api::_headers();
         const QString usedAuthorization = *Token::authorization;
         const QUrl url(EndPoints::batch());
-        const QByteArray method("POST");
         const QByteArray payload = json::dump(operations);
         sent = true;
         // Sent once: a lost answer is reported, never followed by a second
         // batch that could pay the same invoices twice.
-        HttpResponse response = co_await http::sendOnce(method, url, headers, payload);
+        HttpResponse response = co_await http::postOnce(url, headers, payload);
         // A 401 ran nothing: after a new sign-in the batch may go once more.
         if (response.status == 401) {
             if (Token::authorization == usedAuthorization)
                 co_await api::renewAccessToken();
             if (Token::authorization && *Token::authorization != usedAuthorization) {
                 const HttpHeaders renewed = api::_headers();
-                response = co_await http::sendOnce(method, url, renewed, payload);
+                response = co_await http::postOnce(url, renewed, payload);
             }
         }
         sent = false;

@@ -77,12 +77,6 @@ Navigator *navigatorOf(QWidget *widget)
 
 } // namespace
 
-OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
-    : OrderNewPage(args.isRefund, args.doctypeID, args.orderName, args.docSubTypeSO, parent)
-{
-    m_sourceOrderId = args.sourceOrderId;
-}
-
 OrderNewPage::OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId, std::optional<QString> docTypeName,
                            std::optional<QString> docSubTypeSO, QWidget *parent)
     : OrderNewPage(OrderNewPageArgs{isRefund, docTypeTargetId, std::move(docTypeName), std::nullopt,
