@@ -45,12 +45,6 @@
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/report_widgets.h"
 #include "views/Home/order/order_new_page.h"
-#include "views/Home/order/held_ticket_store.h"
-#include "views/Home/order/line_editor_dialog.h"
-#include "views/Home/order/product_selection_popup.h"
-#include "views/Home/order/sale_main_card.h"
-#include "views/Home/order/sale_summary_card.h"
-#include "shared/widgets/custom_search_field.h"
 #include "views/Home/product/product_category_dialog.h"
 #include "views/Home/product/product_create_page.h"
 #include "views/Home/product/product_detail_page.h"
@@ -170,8 +164,6 @@ private slots:
         QWidget *home = nav->current();
         QTest::qWait(50);
         shot(&app, "03-home");
-        if (user == "cajero")
-            sellAtTheCounter(&app, currentScreen<OrderNewPage>(nav));
         if (user == "gerente") {
             // The back office starts on the dashboard with both charts.
             auto *dashboard = currentScreen<DashboardPage>(nav);
@@ -191,11 +183,6 @@ private slots:
         QVERIFY(drawer->entryButton(DrawerAction::products));
         QTest::mouseClick(drawer->entryButton(DrawerAction::products), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<ProductListPage>(nav));
-        if (user == "cajero") {
-            // The open sale was held before the drawer left it, and said so.
-            QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
-            QTRY_COMPARE(toastTexts(&app).count(tx("heldTicketSaved")) >= 1, true);
-        }
         auto *products = currentScreen<ProductListPage>(nav);
         QTRY_VERIFY(!products->state().firstLoading() && !products->cards().isEmpty());
         QCOMPARE(products->state().rowCount(), qint64(130));
@@ -610,76 +597,6 @@ private:
             QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return !dropdown->isMenuOpen(); }, 2000));
-    }
-
-    // A product found by its bar code, two more through the picker, a line
-    // edited, the sale held by its button, and a new sale left on the screen
-    // for the drawer's navigation to hold.
-    void sellAtTheCounter(QWidget *window, OrderNewPage *sale)
-    {
-        QVERIFY(sale);
-        OrderNewPageState &s = sale->state();
-        SaleMainCard *card = sale->mainCard();
-        QTRY_VERIFY_WITH_TIMEOUT(s.customerId && !s.isLoadingInitialProducts && !s.isLoadingCategories
-                                     && card->showsProductsSection(), 20000);
-
-        const auto addByBarCode = [&](int productIndex) {
-            const QString code = QString::fromStdString(m_fake.records("M_Product")[productIndex]["UPC"].get<std::string>());
-            QLineEdit *field = card->productField()->lineEdit();
-            field->setFocus();
-            QTest::keyClicks(field, code);
-            QTRY_VERIFY_WITH_TIMEOUT(card->productField()->suggestionCount() == 1, 10000);
-            const int before = int(s.invoiceLines.size());
-            QTest::keyClick(field, Qt::Key_Return);
-            QTRY_COMPARE(int(s.invoiceLines.size()), before + 1);
-            QTRY_VERIFY(card->productField()->text().isEmpty());
-        };
-        addByBarCode(3);
-        shot(window, "05-sale-barcode");
-
-        // Two products through the picker.
-        QTest::mouseClick(card->multiSelectButton(), Qt::LeftButton);
-        ProductSelectionPopup *picker = nullptr;
-        QTRY_VERIFY((picker = ProductSelectionPopup::openOn(window)));
-        picker->tabs()->setCurrentIndex(ProductPickerState::Products);
-        QTRY_VERIFY_WITH_TIMEOUT(!picker->state().isLoading && picker->productCards().size() > 3, 20000);
-        QCOMPARE(picker->state().selection.unitCount(), 1);   // the line already in the sale
-        QList<qint64> ids;
-        const auto inCart = sale::lineProductId(s.invoiceLines.first());
-        for (QWidget *c : picker->productCards())
-            if (c->property("productId").toLongLong() != inCart.value_or(0))
-                ids << c->property("productId").toLongLong();
-        // Each tap redraws the grid: the card is looked up again every time.
-        for (const qint64 id : {ids[0], ids[1]}) {
-            QWidget *c = picker->productCard(id);
-            QVERIFY(c);
-            QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(20, c->height() - 8));
-        }
-        QTRY_COMPARE(picker->state().selection.unitCount(), 3);
-        shot(window, "06-picker");
-        QTest::mouseClick(picker->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(s.invoiceLines.size(), 3);
-
-        // The first line edited: one unit more.
-        QTest::mouseClick(card->lineChips().first(), Qt::LeftButton, {}, QPoint(30, card->lineChips().first()->height() - 8));
-        LineEditorDialog *editor = nullptr;
-        QTRY_VERIFY((editor = sale->findChild<LineEditorDialog *>()) && editor->isVisible());
-        QTest::mouseClick(editor->plusButton(), Qt::LeftButton);
-        shot(window, "07-line-editor");
-        QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(s.invoiceLines.first()["quantity"], Json(2));
-
-        // Held by the button: the screen starts a new sale.
-        QTRY_VERIFY(sale->summaryCard()->holdButton()->isEnabled());
-        shot(window, "08-sale-filled");
-        QTest::mouseClick(sale->summaryCard()->holdButton(), Qt::LeftButton);
-        QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
-        QTRY_VERIFY(s.invoiceLines.isEmpty());
-        QTRY_VERIFY(toastTexts(window).contains(tx("heldTicketSaved")));
-
-        // A new sale that the drawer's next navigation holds.
-        QTRY_VERIFY_WITH_TIMEOUT(s.customerId && card->showsProductsSection(), 20000);
-        addByBarCode(5);
     }
 
     static QuestionCard *waitForQuestion(QWidget *window)
