@@ -600,45 +600,71 @@ void SaleMainCard::rebuildChips()
     m_chipsBox->setVisible(!ids.isEmpty());
 }
 
-void SaleMainCard::rebuildLines()
+SaleLineChip *SaleMainCard::makeChip(int i)
 {
-    const QString key = keyOf(m_state->invoiceLines) + QLatin1Char('|') + keyOf(m_state->taxes)
-        + Localization::instance().language();
-    if (key == m_linesKey)
-        return;
-    m_linesKey = key;
-    // A chip may be the sender of the click that led here.
-    for (SaleLineChip *chip : std::as_const(m_lineChips)) {
-        m_linesBox->layout()->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
-    }
-    m_lineChips.clear();
     QPointer<OrderNewPage> page(m_page);
     QPointer<OrderNewPageState> state(m_state);
-    auto *layout = m_linesBox->layout();
-    QWidget *previous = m_productRefresh;
-    for (int i = 0; i < m_state->invoiceLines.size(); ++i) {
-        const Json &line = m_state->invoiceLines[i];
-        auto *chip = new SaleLineChip(line, amountLine(line, m_state->taxes), m_linesBox);
-        connect(chip, &SaleLineChip::tapped, this, [page, state, i] {
-            if (page && state && i < state->invoiceLines.size())
-                async::spawn(page->_showQuantityDialog(state->invoiceLines[i], i), where());
-        });
-        connect(chip, &SaleLineChip::deleteRequested, this, [state, i] {
-            if (state)
-                async::spawn([](QPointer<OrderNewPageState> s, int at) -> QCoro::Task<> {
-                    if (s)
-                        co_await s->_deleteLine(at);
-                }(state, i), where());
-        });
-        connect(chip, &SaleLineChip::updatePriceRequested, this, [state, i] {
-            if (state)
-                state->_acceptServerPrice(i);
-        });
-        layout->addWidget(chip);
-        setTabOrder(previous, chip);
-        previous = chip->deleteButton();
-        m_lineChips.append(chip);
+    const Json &line = m_state->invoiceLines[i];
+    auto *chip = new SaleLineChip(line, amountLine(line, m_state->taxes), m_linesBox);
+    connect(chip, &SaleLineChip::tapped, this, [page, state, i] {
+        if (page && state && i < state->invoiceLines.size())
+            async::spawn(page->_showQuantityDialog(state->invoiceLines[i], i), where());
+    });
+    connect(chip, &SaleLineChip::deleteRequested, this, [state, i] {
+        if (state)
+            async::spawn([](QPointer<OrderNewPageState> s, int at) -> QCoro::Task<> {
+                if (s)
+                    co_await s->_deleteLine(at);
+            }(state, i), where());
+    });
+    connect(chip, &SaleLineChip::updatePriceRequested, this, [state, i] {
+        if (state)
+            state->_acceptServerPrice(i);
+    });
+    return chip;
+}
+
+void SaleMainCard::rebuildLines()
+{
+    auto *layout = static_cast<QVBoxLayout *>(m_linesBox->layout());
+    const int count = int(m_state->invoiceLines.size());
+    // Only the chips whose line changed are made again (a cashier adds one
+    // line at a time to a long sale). A chip may be the sender of the click
+    // that led here, so old chips go later.
+    const auto retire = [layout](SaleLineChip *chip) {
+        layout->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    };
+    const QString common = keyOf(m_state->taxes) + Localization::instance().language();
+    if (common != m_linesKey) {
+        // Taxes or language changed: every amount line is redrawn.
+        m_linesKey = common;
+        for (SaleLineChip *chip : std::as_const(m_lineChips))
+            retire(chip);
+        m_lineChips.clear();
+        m_lineKeys.clear();
     }
+    for (int i = 0; i < count; ++i) {
+        const QString key = QString::fromUtf8(json::dump(m_state->invoiceLines[i]));
+        if (i < m_lineChips.size() && i < m_lineKeys.size() && m_lineKeys[i] == key)
+            continue;
+        SaleLineChip *chip = makeChip(i);
+        if (i < m_lineChips.size()) {
+            retire(m_lineChips[i]);
+            m_lineChips[i] = chip;
+            m_lineKeys[i] = key;
+            layout->insertWidget(i, chip);
+        } else {
+            m_lineChips.append(chip);
+            m_lineKeys.append(key);
+            layout->addWidget(chip);
+        }
+    }
+    while (m_lineChips.size() > count) {
+        retire(m_lineChips.takeLast());
+        m_lineKeys.removeLast();
+    }
+    while (m_lineKeys.size() > count)
+        m_lineKeys.removeLast();
 }

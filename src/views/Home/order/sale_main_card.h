@@ -105,6 +105,7 @@ private:
     void rebuildChips();
     void rebuildLines();
     void switchArea(int index);
+    SaleLineChip *makeChip(int index);
 
     OrderNewPage *m_page;
     OrderNewPageState *m_state;
@@ -130,6 +131,7 @@ private:
     QLabel *m_linesHeading;
     QWidget *m_linesBox;
     QList<SaleLineChip *> m_lineChips;
+    QStringList m_lineKeys;
     QString m_linesKey;
     QString m_chipsKey;
     QString m_customersKey;
