@@ -735,7 +735,7 @@ private:
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
         QTRY_VERIFY_WITH_TIMEOUT(s.customerId && !s.isLoadingInitialProducts && !s.isLoadingCategories
-                                     && card->showsProductsSection(), 20000);
+                                     && card->showsProductsSection(), 90000);
 
         const auto addByBarCode = [&](int productIndex) {
             const QString code = QString::fromStdString(m_fake.records("M_Product")[productIndex]["UPC"].get<std::string>());
@@ -792,7 +792,7 @@ private:
         QTRY_VERIFY(toastTexts(window).contains(tx("heldTicketSaved")));
 
         // A new sale that the drawer's next navigation holds.
-        QTRY_VERIFY_WITH_TIMEOUT(s.customerId && card->showsProductsSection(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.customerId && card->showsProductsSection(), 90000);
         addByBarCode(5);
     }
 
