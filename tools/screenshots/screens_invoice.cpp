@@ -9,6 +9,7 @@
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -55,6 +56,24 @@ InvoicePaymentSource shopSource()
     return s;
 }
 
+// A customer chosen, two invoices paid in full and amounts that fall short.
+QCoro::Task<> fillIn(QPointer<InvoicePaymentPage> p)
+{
+    const Json customer{{"id", 71}, {"name", "Abril Navarro"}};
+    co_await p->state()._selectCustomer(customer);
+    if (!p)
+        co_return;
+    const QList<Json> invoices = p->state().invoices();
+    co_await p->state()._showInvoiceDialog(invoices[0]);
+    if (!p)
+        co_return;
+    co_await p->state()._showInvoiceDialog(invoices[1]);
+    if (!p)
+        co_return;
+    p->state().setAmountText(1, QStringLiteral("100"));
+    p->state().setAmountText(2, QStringLiteral("79,90"));
+}
+
 struct Signed
 {
     std::optional<qint64> id = UserData::id;
@@ -93,18 +112,7 @@ QWidget *paymentPage(bool filled)
                 std::optional<double> all = inv.value("outstandingDebt", 0.0);
                 co_return all;
             });
-            async::spawn([](QPointer<InvoicePaymentPage> p) -> QCoro::Task<> {
-                co_await p->state()._selectCustomer(Json{{"id", 71}, {"name", "Abril Navarro"}});
-                if (!p)
-                    co_return;
-                const QList<Json> invoices = p->state().invoices();
-                co_await p->state()._showInvoiceDialog(invoices[0]);
-                co_await p->state()._showInvoiceDialog(invoices[1]);
-                if (!p)
-                    co_return;
-                p->state().setAmountText(1, QStringLiteral("100"));
-                p->state().setAmountText(2, QStringLiteral("79,90"));
-            }(page));
+            async::spawn(fillIn(QPointer<InvoicePaymentPage>(page)));
         });
     }
     return inNavigator(page, saved);
