@@ -10,6 +10,8 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QCoro/QCoroNetworkReply>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -21,6 +23,9 @@ HttpTransportError::HttpTransportError(const QString &message)
 
 HttpTimeoutError::HttpTimeoutError(const QString &message, bool requestSent)
     : HttpConnectionError(message), m_requestSent(requestSent) {}
+
+HttpNoAnswerError::HttpNoAnswerError(const QString &message)
+    : HttpConnectionError(message) {}
 
 HttpInsecureAddressError::HttpInsecureAddressError(const QString &message)
     : HttpTransportError(message) {}
@@ -125,6 +130,51 @@ bool isConnectionLevel(QNetworkReply::NetworkError error)
     }
 }
 
+// A request body that can be read once: when the network layer wants to
+// start it again (to re-send the request) the reset is refused, and the
+// request fails instead of reaching the server a second time.
+class ReadOnceBody : public QIODevice
+{
+public:
+    ReadOnceBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return m_data.size(); }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read; }
+    bool atEnd() const override { return m_read >= m_data.size(); }
+    bool reset() override { return m_read == 0; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_read);
+        if (n <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        std::memcpy(out, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
+
+struct LaterObjectDeleter
+{
+    void operator()(QObject *object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
+                                      bool once);
+
 } // namespace
 
 namespace http {
@@ -185,6 +235,23 @@ QString urlRefusal(const QUrl &url)
 QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                QByteArray body)
 {
+    return sendRequest(std::move(method), std::move(url), std::move(headers), std::move(body), false);
+}
+
+QCoro::Task<HttpResponse> postOnce(QUrl url, HttpHeaders headers, QByteArray body)
+{
+    return sendRequest("POST", std::move(url), std::move(headers), std::move(body), true);
+}
+
+} // namespace http
+
+namespace {
+
+QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
+                                      bool once)
+{
+    using http::isSecureServerAddress;
+    using http::urlRefusal;
     if (const QString refusal = urlRefusal(url); !refusal.isEmpty())
         throw HttpTransportError(QStringLiteral("%1: %2").arg(QString::fromLatin1(method), refusal));
     const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + url.toDisplayString(QUrl::RemoveQuery);
@@ -199,8 +266,18 @@ QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
+    // Declared before the reply so it goes after it.
+    std::unique_ptr<QNetworkAccessManager, LaterObjectDeleter> ownManager;
     std::unique_ptr<QNetworkReply, LaterDeleter> reply;
-    if (method == "GET")
+    if (once) {
+        // A connection of its own: no idle connection that the server already
+        // closed, which is the one case where a re-send would be harmless.
+        ownManager.reset(new QNetworkAccessManager);
+        ownManager->setAutoDeleteReplies(false);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply.reset(ownManager->post(request, new ReadOnceBody(body, ownManager.get())));
+    } else if (method == "GET")
         reply.reset(manager().get(request));
     else if (method == "POST")
         reply.reset(manager().post(request, body));
@@ -254,6 +331,11 @@ QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                watch->requestSent);
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (once && reply->error() != QNetworkReply::NoError
+        && (reply->error() == QNetworkReply::ContentReSendError
+            || (watch->requestSent && (!statusAttr.isValid() || reply->error() == QNetworkReply::RemoteHostClosedError))))
+        throw HttpNoAnswerError(where + QStringLiteral(": enviado, sin respuesta (") + reply->errorString()
+                                + QLatin1Char(')'));
     if (!statusAttr.isValid()) {
         const QString message = where + QStringLiteral(": ") + reply->errorString();
         if (isConnectionLevel(reply->error()))
@@ -272,6 +354,10 @@ QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
     response.body = reply->readAll();
     co_return response;
 }
+
+} // namespace
+
+namespace http {
 
 QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers)
 {

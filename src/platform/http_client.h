@@ -66,6 +66,14 @@ private:
     bool m_requestSent;
 };
 
+// The whole request went out and the connection ended before any answer:
+// the server may have acted on it, so a write counts as possibly done.
+class HttpNoAnswerError : public HttpConnectionError
+{
+public:
+    explicit HttpNoAnswerError(const QString &message);
+};
+
 // Refused before anything was sent: an address that would carry the password
 // or the token in clear.
 class HttpInsecureAddressError : public HttpTransportError
@@ -94,6 +102,13 @@ QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
 QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
 QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, const QByteArray &body);
 QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, const QByteArray &body);
+
+// A POST that goes out at most once. Qt sends a request again by itself when
+// its connection drops before the answer, which would repeat a write the
+// server already did; here the request gets a connection of its own and a
+// body that cannot be read a second time. Lost after it was sent:
+// HttpNoAnswerError (HttpTimeoutError with requestSent() when it went silent).
+QCoro::Task<HttpResponse> postOnce(QUrl url, HttpHeaders headers, QByteArray body);
 
 // Convenience for JSON bodies.
 QCoro::Task<HttpResponse> postJson(const QUrl &url, const HttpHeaders &headers, const Json &body);

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <functional>
 
 struct PrintingRoadOutcome
 {
@@ -21,3 +22,14 @@ QCoro::Task<PrintingRoadOutcome> printOrShare(QByteArray pdf, QString jobTitle, 
                                               PrintService &printer, ShareService &share);
 // The same with the process-wide services.
 QCoro::Task<PrintingRoadOutcome> printOrShare(QByteArray pdf, QString jobTitle, QString shareFileName);
+
+// Makes the document's bytes; may raise, or give none, when it cannot.
+using PdfMaker = std::function<QCoro::Task<QByteArray>()>;
+
+// The road of a document made on demand: the bytes are made and printed or
+// shared as above; when they cannot be made, or the share fails, new bytes
+// are made and shared once more, and a failure of that last step is ignored.
+// Never raises.
+QCoro::Task<PrintingRoadOutcome> printOrShareMade(PdfMaker makePdf, QString jobTitle, QString shareFileName,
+                                                  PrintService &printer, ShareService &share);
+QCoro::Task<PrintingRoadOutcome> printOrShareMade(PdfMaker makePdf, QString jobTitle, QString shareFileName);

@@ -45,6 +45,17 @@
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/report_widgets.h"
 #include "views/Home/order/order_new_page.h"
+#include "views/Home/order/held_ticket_page.h"
+#include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/sale_completion_dialogs.h"
+#include "views/Home/order/sale_money.h"
+#include "views/Home/order/sale_payments_card.h"
+#include "support/fake_yappy.h"
+#include "views/Home/order/line_editor_dialog.h"
+#include "views/Home/order/product_selection_popup.h"
+#include "views/Home/order/sale_main_card.h"
+#include "views/Home/order/sale_summary_card.h"
+#include "shared/widgets/custom_search_field.h"
 #include "views/Home/product/product_category_dialog.h"
 #include "views/Home/product/product_create_page.h"
 #include "views/Home/product/product_detail_page.h"
@@ -87,6 +98,8 @@ private slots:
         Clock::setTimeScale(0.001);
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{130, 12, m_fake.baseUrl() + "/yappy"});
+        m_yappy = std::make_unique<FakeYappy>(m_fake.server());
+        m_yappy->completeAfterPolls = 3;
         wireApplicationScreens();   // composed as the program composes it
         m_shots = qEnvironmentVariable("QUENFOLD_WALKTHROUGH_SHOTS");
         if (!m_shots.isEmpty())
@@ -163,6 +176,8 @@ private slots:
         QWidget *home = nav->current();
         QTest::qWait(50);
         shot(&app, "03-home");
+        if (user == "cajero")
+            sellAtTheCounter(&app, currentScreen<OrderNewPage>(nav));
         if (user == "gerente") {
             // The back office starts on the dashboard with both charts.
             auto *dashboard = currentScreen<DashboardPage>(nav);
@@ -182,6 +197,11 @@ private slots:
         QVERIFY(drawer->entryButton(DrawerAction::products));
         QTest::mouseClick(drawer->entryButton(DrawerAction::products), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<ProductListPage>(nav));
+        if (user == "cajero") {
+            // The open sale was held before the drawer left it, and said so.
+            QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
+            QTRY_COMPARE(toastTexts(&app).count(tx("heldTicketSaved")) >= 1, true);
+        }
         auto *products = currentScreen<ProductListPage>(nav);
         QTRY_VERIFY(!products->state().firstLoading() && !products->cards().isEmpty());
         QCOMPARE(products->state().rowCount(), qint64(130));
@@ -238,6 +258,8 @@ private slots:
 
         if (user == "cajero")
             closeTheTill(&app, nav, home);
+        if (user == "cajero")
+            completeAHeldSale(&app, nav, home);
 
         // Log-out, confirmed.
         drawer = openDrawer(home);
@@ -517,6 +539,111 @@ private:
         QTRY_COMPARE(nav->current(), home);
     }
 
+    // The newest held sale resumed from the drawer's held tickets, paid in
+    // part by QR (the fake service confirms after a few polls) and in cash
+    // with change, processed and its ticket printed (a job in the PDF queue
+    // of the run's CUPS, else a shared file); the held ticket is gone.
+    void completeAHeldSale(QWidget *app, Navigator *nav, QWidget *home)
+    {
+        QTemporaryDir shareDir;
+        qputenv("QUENFOLD_SHARE_DIR", shareDir.path().toUtf8());
+        const int heldBefore = HeldTicketStore::instance().count();
+        QVERIFY(heldBefore >= 1);
+        MenuDrawer *drawer = openDrawer(home);
+        QVERIFY(drawer && drawer->entryButton(DrawerAction::heldTickets));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::heldTickets), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
+        auto *held = currentScreen<HeldTicketPage>(nav);
+        QTRY_VERIFY_WITH_TIMEOUT(held->cards().size() == heldBefore, 20000);
+        shot(app, "09d-held-tickets");
+        HeldTicketCard *card = held->cards().first();
+        const QString resumedId = card->ticket().id();
+        QTest::mouseClick(card->resumeButton(), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
+        auto *sale = currentScreen<OrderNewPage>(nav);
+        OrderNewPageState &s = sale->state();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.invoiceLines.isEmpty() && s.referenceLoadsDone() && s.customerId
+                                     && s.activeHeldTicketId == resumedId && s.total > 0,
+                                 20000);
+
+        qint64 cash = 0;
+        qint64 qr = 0;
+        for (const Json &m : s.paymentMethods) {
+            const QString name = json::text(m, "name");
+            if (name == QLatin1String("Efectivo"))
+                cash = json::integer(m, "id").value_or(0);
+            if (name.contains(QLatin1String("yappy"), Qt::CaseInsensitive))
+                qr = json::integer(m, "id").value_or(0);
+        }
+        QVERIFY(cash && qr);
+        const SalePaymentsCard::Row *qrRow = sale->paymentsCard()->row(qr);
+        const SalePaymentsCard::Row *cashRow = sale->paymentsCard()->row(cash);
+        QVERIFY(qrRow && cashRow && qrRow->qr);
+
+        // One dollar by QR: the code shows and the payment arrives.
+        qrRow->field->lineEdit()->setFocus();
+        QTest::keyClicks(qrRow->field->lineEdit(), "1.00");
+        QTRY_VERIFY(qrRow->qr->isVisible());
+        QTest::mouseClick(qrRow->qr, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s.lockedPayments.contains(qr), 30000);
+        QVERIFY(s.yappyTransactionId);
+        QTRY_VERIFY(toastTexts(app).contains(QStringLiteral("Pago recibido correctamente")));
+
+        // The rest in cash, five dollars over: change.
+        const QString cashText = sale::moneyText(sale::r2(s.netTotalAmount() - 1.0 + 5.0));
+        cashRow->field->lineEdit()->setFocus();
+        QTest::keyClicks(cashRow->field->lineEdit(), cashText);
+        QTRY_VERIFY(s.isFormValid);
+        QCOMPARE(s.changeAmount, 5.0);
+        shot(app, "09e-sale-paid");
+
+        const QString cupsOut = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
+        const auto printedFiles = [cupsOut] {
+            return cupsOut.isEmpty() ? 0 : int(QDir(cupsOut).entryList(QDir::Files).size());
+        };
+        const int printedBefore = printedFiles();
+        const int ordersBefore = int(m_fake.records("C_Order").size());
+        QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = waitForQuestion(app, 30000);
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        ChangeCard *change = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (ModalOverlay *o : ModalOverlay::openOn(app))
+                if (auto *c = qobject_cast<ChangeCard *>(o->content()))
+                    change = c;
+            return change != nullptr;
+        }(), 30000);
+        QCOMPARE(change->amountLabel()->text(), QStringLiteral("$5.00"));
+        shot(app, "09f-change");
+        QTest::mouseClick(change->closeButton(), Qt::LeftButton);
+        QuestionCard *print = waitForQuestion(app, 30000);
+        QVERIFY(print);
+        QCOMPARE(print->findChild<QLabel *>("questionTitle")->text(), tx("confirmPrintTicket"));
+        QTest::mouseClick(print->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_fake.records("C_Order").size()), ordersBefore + 1, 20000);
+        const Json order = m_fake.records("C_Order").back();
+        const QString expected = "Order_" + QString::fromStdString(order["DocumentNo"].get<std::string>()) + ".pdf";
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore,
+                                 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines.isEmpty() && !s.isSubmitting, 20000);
+        // The QR payment went with the order, and the resumed ticket is gone.
+        bool routed = false;
+        for (const Json &p : m_fake.records("C_POSPayment"))
+            if (json::integer(p, "C_Order_ID") == json::integer(order, "id") && p.contains("RoutingNo"))
+                routed = true;
+        QVERIFY(routed);
+        QCOMPARE(HeldTicketStore::instance().count(), heldBefore - 1);
+        qunsetenv("QUENFOLD_SHARE_DIR");
+
+        // Back to the list, which no longer shows it.
+        QTest::keyClick(sale, Qt::Key_Escape);
+        QTRY_COMPARE(nav->current(), static_cast<QWidget *>(held));
+        QTRY_COMPARE(held->cards().size(), heldBefore - 1);
+        nav->pop();
+        QTRY_COMPARE(nav->current(), home);
+    }
+
     static QByteArray minimalPdf()
     {
         QBuffer buffer;
@@ -598,14 +725,84 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return !dropdown->isMenuOpen(); }, 2000));
     }
 
-    static QuestionCard *waitForQuestion(QWidget *window)
+    // A product found by its bar code, two more through the picker, a line
+    // edited, the sale held by its button, and a new sale left on the screen
+    // for the drawer's navigation to hold.
+    void sellAtTheCounter(QWidget *window, OrderNewPage *sale)
+    {
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        QTRY_VERIFY_WITH_TIMEOUT(s.customerId && !s.isLoadingInitialProducts && !s.isLoadingCategories
+                                     && card->showsProductsSection(), 90000);
+
+        const auto addByBarCode = [&](int productIndex) {
+            const QString code = QString::fromStdString(m_fake.records("M_Product")[productIndex]["UPC"].get<std::string>());
+            QLineEdit *field = card->productField()->lineEdit();
+            field->setFocus();
+            QTest::keyClicks(field, code);
+            QTRY_VERIFY_WITH_TIMEOUT(card->productField()->suggestionCount() == 1, 10000);
+            const int before = int(s.invoiceLines.size());
+            QTest::keyClick(field, Qt::Key_Return);
+            QTRY_COMPARE(int(s.invoiceLines.size()), before + 1);
+            QTRY_VERIFY(card->productField()->text().isEmpty());
+        };
+        addByBarCode(3);
+        shot(window, "05-sale-barcode");
+
+        // Two products through the picker.
+        QTest::mouseClick(card->multiSelectButton(), Qt::LeftButton);
+        ProductSelectionPopup *picker = nullptr;
+        QTRY_VERIFY((picker = ProductSelectionPopup::openOn(window)));
+        picker->tabs()->setCurrentIndex(ProductPickerState::Products);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->state().isLoading && picker->productCards().size() > 3, 20000);
+        QCOMPARE(picker->state().selection.unitCount(), 1);   // the line already in the sale
+        QList<qint64> ids;
+        const auto inCart = sale::lineProductId(s.invoiceLines.first());
+        for (QWidget *c : picker->productCards())
+            if (c->property("productId").toLongLong() != inCart.value_or(0))
+                ids << c->property("productId").toLongLong();
+        // Each tap redraws the grid: the card is looked up again every time.
+        for (const qint64 id : {ids[0], ids[1]}) {
+            QWidget *c = picker->productCard(id);
+            QVERIFY(c);
+            QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(20, c->height() - 8));
+        }
+        QTRY_COMPARE(picker->state().selection.unitCount(), 3);
+        shot(window, "06-picker");
+        QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.invoiceLines.size(), 3);
+
+        // The first line edited: one unit more.
+        QTest::mouseClick(card->lineChips().first(), Qt::LeftButton, {}, QPoint(30, card->lineChips().first()->height() - 8));
+        LineEditorDialog *editor = nullptr;
+        QTRY_VERIFY((editor = sale->findChild<LineEditorDialog *>()) && editor->isVisible());
+        QTest::mouseClick(editor->plusButton(), Qt::LeftButton);
+        shot(window, "07-line-editor");
+        QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.invoiceLines.first()["quantity"], Json(2));
+
+        // Held by the button: the screen starts a new sale.
+        QTRY_VERIFY(sale->summaryCard()->holdButton()->isEnabled());
+        shot(window, "08-sale-filled");
+        QTest::mouseClick(sale->summaryCard()->holdButton(), Qt::LeftButton);
+        QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
+        QTRY_VERIFY(s.invoiceLines.isEmpty());
+        QTRY_VERIFY(toastTexts(window).contains(tx("heldTicketSaved")));
+
+        // A new sale that the drawer's next navigation holds.
+        QTRY_VERIFY_WITH_TIMEOUT(s.customerId && card->showsProductsSection(), 90000);
+        addByBarCode(5);
+    }
+
+    static QuestionCard *waitForQuestion(QWidget *window, int ms = 3000)
     {
         QuestionCard *card = nullptr;
         (void)QTest::qWaitFor([&] {
             const QList<QuestionCard *> open = openQuestions(window);
             card = open.isEmpty() ? nullptr : open.last();
             return card && card->isVisible();
-        }, 3000);
+        }, ms);
         return card;
     }
 
@@ -633,6 +830,7 @@ private:
     }
 
     FakeIdempiere m_fake;
+    std::unique_ptr<FakeYappy> m_yappy;
     QString m_shots;
     QString m_prefix;
 };

@@ -3,6 +3,7 @@
 #include "support/demo_orders.h"
 #include "support/demo_charts.h"
 #include "support/demo_settings.h"
+#include "support/demo_invoice_payments.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -418,4 +419,5 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
     demoorders::seed(fake);
     seedDemoChartsAndCloses(fake, salesRepChart, categoryChart);
     seedDemoSettings(fake);
+    seedDemoInvoicePayments(fake);
 }

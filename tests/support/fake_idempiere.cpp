@@ -952,3 +952,21 @@ FakeResponse FakeIdempiere::authList(const FakeRequest &request, const QString &
     answer[str(what)] = std::move(list);
     return FakeResponse::json(answer);
 }
+
+FakeResponse FakeIdempiere::genericModelsGet(const FakeRequest &request)
+{
+    try {
+        return modelsGet(request);
+    } catch (const Refusal &r) {
+        return FakeResponse::error(r.status, r.title, r.detail);
+    }
+}
+
+FakeResponse FakeIdempiere::genericModelGetOne(const FakeRequest &request)
+{
+    try {
+        return modelGetOne(request);
+    } catch (const Refusal &r) {
+        return FakeResponse::error(r.status, r.title, r.detail);
+    }
+}

@@ -145,6 +145,12 @@ public:
     // Without $top at most this many rows come back.
     static constexpr int kDefaultTop = 100;
 
+    // The generic answers, for a route that changes one table's reads: the
+    // request's first capture is the table, the second the record key.
+    FakeResponse genericModelsGet(const FakeRequest &request);
+    FakeResponse genericModelGetOne(const FakeRequest &request);
+    bool authRequired() const { return m_authRequired; }
+
 private:
     struct Table
     {

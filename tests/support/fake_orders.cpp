@@ -47,6 +47,8 @@ FakeResponse refuse(const QString &detail)
     return FakeResponse::error(400, QStringLiteral("Bad Request"), detail);
 }
 
+} // namespace
+
 FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
 {
     const auto session = fake.sessionOf(request);
@@ -90,6 +92,8 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
     if (!columns.contains("AD_Org_ID") || columns["AD_Org_ID"].is_null())
         columns["AD_Org_ID"] = session->organizationId;
     columns["IsActive"] = true;
+    // The server stamps who created the record.
+    columns["CreatedBy"] = session->userId;
 
     const Json lines = body->value("order-line", Json::array());
     const Json payments = body->value("pos-payment", Json::array());
@@ -150,8 +154,6 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
     }
     return FakeResponse::json(fake.record("C_Order", orderId), 201);
 }
-
-} // namespace
 
 void install(FakeIdempiere &fake)
 {

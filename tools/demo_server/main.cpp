@@ -5,6 +5,7 @@
 #include "support/demo_history_orders.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
+#include "support/fake_yappy.h"
 #include "support/test_ca.h"
 
 #include <QCommandLineParser>
@@ -91,6 +92,9 @@ int main(int argc, char **argv)
     seedDemoOrdersOfToday(fake);
     FakeHistory history(fake);
     DemoHistoryOrders::seed(fake, history);
+    // The payment service where the terminal points: a code is paid after a few polls.
+    FakeYappy yappy(fake.server());
+    yappy.completeAfterPolls = 4;
 
     QTextStream out(stdout);
     out << "url=" << fake.baseUrl() << "\n"

@@ -19,6 +19,11 @@ const std::vector<TextTableSlice> &allTextSlices()
         closeCashTextSlice(),
         feedbackTextSlice(),
         settingsTextSlice(),
+        invoiceDataTextSlice(),
+        saleCompletionTextSlice(),
+        saleScreenTextSlice(),
+        historyScreensTextSlice(),
+        invoiceScreensTextSlice(),
     };
     return slices;
 }

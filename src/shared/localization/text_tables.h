@@ -27,5 +27,10 @@ TextTableSlice dashboardTextSlice();
 TextTableSlice closeCashTextSlice();
 TextTableSlice feedbackTextSlice();
 TextTableSlice settingsTextSlice();
+TextTableSlice invoiceDataTextSlice();
+TextTableSlice saleCompletionTextSlice();
+TextTableSlice saleScreenTextSlice();
+TextTableSlice historyScreensTextSlice();
+TextTableSlice invoiceScreensTextSlice();
 
 const std::vector<TextTableSlice> &allTextSlices();

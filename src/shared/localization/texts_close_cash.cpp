@@ -23,8 +23,8 @@ const TextEntry en[] = {
     {"errorNoRecords", "No records found."},
     {"paymentMethods", "Payment methods"},
     {"noData", "No data available"},
-    {"confirmPrintTicket", "Confirm LoPrint"},
-    {"printTicketMessage", "Are you want to print?"},
+    {"confirmPrintTicket", "Confirm print"},
+    {"printTicketMessage", "Do you want to print?"},
 };
 } // namespace
 

@@ -214,6 +214,8 @@ void CustomSearchField::rebuildList()
         outer->addWidget(box);
         m_list->setItemWidget(item, holder);
     }
+    if (m_options.highlightFirst && !m_records.empty())
+        m_list->setCurrentRow(0);
     placeList();
 }
 

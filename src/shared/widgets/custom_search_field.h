@@ -50,6 +50,8 @@ struct CustomSearchFieldOptions
     std::function<void(const QString &)> onCreate;
     std::function<void(const QString &)> onSubmit;
     std::function<void(const QString &)> onChanged;
+    // The first suggestion of a search is highlighted, so Enter picks it.
+    bool highlightFirst = false;
 };
 
 class CustomSearchField : public QWidget

@@ -1,10 +1,114 @@
 #pragma once
-// The payment of a customer's open invoices.
-#include "shared/screens/placeholder_screen.h"
+// The payment of a customer's open invoices: the seller, the customer and
+// its invoices (each opened in the invoice dialog to choose what is paid now),
+// the amounts per payment method, and the summary with its one warning and
+// Process. Processing confirms, sends one batch, stores the receipt in the
+// history, offers to print it and resets the screen.
+#include "views/Home/invoice/invoice_payment_state.h"
+#include "views/Home/order/invoice_payment_receipt.h"
 
-class InvoicePaymentPage : public PlaceholderScreen
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+class ButtonPrimary;
+class CustomSearchField;
+class CustomSearchFieldController;
+class HomePageFrame;
+class InlineWarning;
+class QGridLayout;
+class QToolButton;
+class SearchableDropdown;
+class SelectedInvoiceCard;
+class TextfieldTheme;
+
+class InvoicePaymentPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit InvoicePaymentPage(QWidget *parent = nullptr);
+    // Tests and tools hand in their own lookups.
+    explicit InvoicePaymentPage(InvoicePaymentSource source, QWidget *parent = nullptr);
+
+    InvoicePaymentPageState &state() { return *m_state; }
+    const InvoicePaymentPageState &state() const { return *m_state; }
+
+    // The parts a user works with.
+    SearchableDropdown *sellerDropdown() const { return m_seller; }
+    QWidget *salesRepRefreshButton() const { return m_salesRepRefresh; }
+    CustomSearchField *customerField() const { return m_customerField; }
+    QToolButton *customerTrailingButton() const { return m_customerTrailing; }
+    // One button per listed invoice, in list order.
+    QList<QWidget *> invoiceEntries() const { return m_invoiceEntries; }
+    QWidget *invoiceReloadButton() const { return m_invoiceReload; }
+    TextfieldTheme *amountField(qint64 methodId) const { return m_amountFields.value(methodId); }
+    QToolButton *fillButton(qint64 methodId) const { return m_fillButtons.value(methodId); }
+    QList<SelectedInvoiceCard *> selectedCards() const { return m_cards; }
+    ButtonPrimary *processButton() const { return m_process; }
+    bool showsProgressButton() const { return m_progressShown; }
+    // The warning shown in the summary ("" when none).
+    QString warningShown() const;
+    // The five summary rows: label and value.
+    QList<QPair<QString, QString>> summaryRows() const { return m_summaryRows; }
+    // How many boxes share the first row at the present width.
+    int boxesPerRow() const { return m_columns; }
+    static constexpr int kNarrowBelow = 700;
+
+    QCoro::Task<> _processPayments();
+    QCoro::Task<std::optional<bool>> _confirmPrintReceipt();
+    // Roll ticket printed or shared in point-of-sale mode (never raises);
+    // the page receipt in the print dialog otherwise (raises on failure).
+    QCoro::Task<> _printReceipt(InvoicePaymentReceipt receipt);
+    QCoro::Task<> _openInvoicePaymentPrintDialog(InvoicePaymentReceipt receipt, QByteArray bytes);
+    static QString receiptFileName(const InvoicePaymentReceipt &receipt);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildBoxes();
+    void refresh();
+    void refreshTitle();
+    void placeBoxes();
+    void rebuildSellerArea();
+    void rebuildInvoiceArea();
+    void rebuildPaymentArea();
+    void rebuildSummary();
+    void syncFields();
+    void fixTabOrder();
+
+    InvoicePaymentPageState *m_state;
+    HomePageFrame *m_frame;
+    QWidget *m_body = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QWidget *m_customerBox = nullptr;
+    QWidget *m_paymentBox = nullptr;
+    QWidget *m_summaryBox = nullptr;
+    QWidget *m_sellerArea = nullptr;
+    QWidget *m_customerLoading = nullptr;
+    QWidget *m_invoiceArea = nullptr;
+    QWidget *m_paymentArea = nullptr;
+    QWidget *m_summaryArea = nullptr;
+    SearchableDropdown *m_seller = nullptr;
+    QWidget *m_salesRepRefresh = nullptr;
+    CustomSearchField *m_customerField = nullptr;
+    CustomSearchFieldController *m_customerFocus = nullptr;
+    QToolButton *m_customerTrailing = nullptr;
+    QList<QWidget *> m_invoiceEntries;
+    QWidget *m_invoiceReload = nullptr;
+    QMap<qint64, TextfieldTheme *> m_amountFields;
+    QMap<qint64, QToolButton *> m_fillButtons;
+    QList<SelectedInvoiceCard *> m_cards;
+    ButtonPrimary *m_process = nullptr;
+    InlineWarning *m_warning = nullptr;
+    QList<QPair<QString, QString>> m_summaryRows;
+    bool m_progressShown = false;
+    bool m_started = false;
+    bool m_paymentAreaBuiltLoading = true;
+    int m_columns = 0;
+    // What the seller and invoice areas were last built from.
+    QString m_sellerKey;
+    QString m_invoiceKey;
 };

@@ -6,7 +6,7 @@
 #include "API/user_data.h"
 #include "platform/preferences.h"
 
-#include <QDateTime>
+#include <QDebug>
 #include <QUrl>
 #include <algorithm>
 
@@ -15,39 +15,6 @@ namespace {
 QString decimal(const std::optional<qint64> &value)
 {
     return value ? QString::number(*value) : QString();
-}
-
-QDateTime updatedAt(const Json &ticket)
-{
-    auto it = ticket.find("updatedAt");
-    if (it == ticket.end() || !it->is_string())
-        return {};
-    return QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs);
-}
-
-bool isTicket(const Json &value)
-{
-    if (!value.is_object())
-        return false;
-    auto version = value.find("version");
-    auto data = value.find("data");
-    if (version == value.end() || !version->is_number_integer() || version->get<qint64>() != 1)
-        return false;
-    if (data == value.end() || !data->is_object() || !value.contains("id"))
-        return false;
-    for (const char *key : {"createdAt", "updatedAt"}) {
-        auto it = value.find(key);
-        if (it == value.end() || !it->is_string()
-            || !QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs).isValid())
-            return false;
-    }
-    return true;
-}
-
-QString idOf(const Json &ticket)
-{
-    const Json &id = ticket.at("id");
-    return id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromStdString(id.dump());
 }
 
 } // namespace
@@ -67,51 +34,114 @@ QString HeldTicketStore::_key()
     return QStringLiteral("held_tickets_v1_") + QString::fromLatin1(space.toUtf8().toPercentEncoding("!~*'()"));
 }
 
-QList<Json> HeldTicketStore::read()
+QString HeldTicketStore::_unreadableKey()
+{
+    return _key() + QStringLiteral("_unreadable");
+}
+
+QList<HeldTicket> HeldTicketStore::read()
 {
     const auto text = Preferences::instance().getString(_key());
-    QList<Json> tickets;
+    QList<HeldTicket> tickets;
     if (!text || text->trimmed().isEmpty())
         return tickets;
-    const auto decoded = json::tryParse(text->toUtf8());
-    if (!decoded || !decoded->is_array())
-        return tickets;
-    for (const Json &element : *decoded)
-        if (isTicket(element))
-            tickets << element;
-    std::stable_sort(tickets.begin(), tickets.end(),
-                     [](const Json &a, const Json &b) { return updatedAt(a) > updatedAt(b); });
+    try {
+        const Json decoded = json::parse(text->toUtf8());
+        if (!decoded.is_array())
+            throw std::runtime_error("Invalid held ticket list");
+        for (const Json &element : decoded)
+            if (auto ticket = HeldTicket::fromJson(element))
+                tickets << std::move(*ticket);
+        std::stable_sort(tickets.begin(), tickets.end(),
+                         [](const HeldTicket &a, const HeldTicket &b) { return a.updatedAt() > b.updatedAt(); });
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Held tickets could not be decoded: ") + QString::fromUtf8(e.what());
+        tickets.clear();
+    }
     return tickets;
 }
 
-QCoro::Task<QList<Json>> HeldTicketStore::load()
+QCoro::Task<QList<HeldTicket>> HeldTicketStore::loadTickets()
 {
-    QList<Json> tickets = read();
+    QList<HeldTicket> tickets = read();
     setCount(static_cast<int>(tickets.size()));
     co_return tickets;
 }
 
-QCoro::Task<> HeldTicketStore::refresh()
+QCoro::Task<QList<Json>> HeldTicketStore::load()
 {
-    co_await load();
+    const QList<HeldTicket> tickets = co_await loadTickets();
+    QList<Json> out;
+    for (const HeldTicket &t : tickets)
+        out << t.toJson();
+    co_return out;
 }
 
-QCoro::Task<> HeldTicketStore::save(Json ticket)
+QCoro::Task<> HeldTicketStore::refresh()
 {
-    QList<Json> tickets = read();
-    const QString id = idOf(ticket);
-    tickets.removeIf([&](const Json &t) { return idOf(t) == id; });
+    co_await loadTickets();
+}
+
+QCoro::Task<> HeldTicketStore::save(HeldTicket ticket)
+{
+    QList<HeldTicket> tickets = read();
+    const QString id = ticket.id();
+    tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
     tickets.prepend(std::move(ticket));
     _write(tickets);
     co_return;
 }
 
-void HeldTicketStore::_write(const QList<Json> &tickets)
+QCoro::Task<> HeldTicketStore::save(Json ticket)
 {
+    std::optional<HeldTicket> parsed = HeldTicket::fromJson(ticket);
+    if (!parsed)
+        throw std::invalid_argument("not a held ticket");
+    HeldTicket value = std::move(*parsed);
+    co_await save(std::move(value));
+}
+
+QCoro::Task<> HeldTicketStore::deleteTicket(QString id)
+{
+    QList<HeldTicket> tickets = read();
+    tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
+    _write(tickets);
+    co_return;
+}
+
+QCoro::Task<> HeldTicketStore::deleteRefundsForSourceOrder(qint64 orderId)
+{
+    QList<HeldTicket> tickets = read();
+    tickets.removeIf([&](const HeldTicket &t) { return t.isRefundOf(orderId); });
+    _write(tickets);
+    co_return;
+}
+
+void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
+{
+    Preferences &prefs = Preferences::instance();
+    const QString key = _key();
+    const auto current = prefs.getString(key);
+    // A stored text this version cannot read is kept aside, not overwritten.
+    if (current && !current->trimmed().isEmpty()) {
+        const auto decoded = json::tryParse(current->toUtf8());
+        if (!decoded || !decoded->is_array()) {
+            if (!prefs.setString(_unreadableKey(), *current))
+                throw HeldTicketWriteError("Held tickets could not be stored");
+        }
+    }
     Json list = Json::array();
-    for (const Json &t : tickets)
-        list.push_back(t);
-    Preferences::instance().setString(_key(), QString::fromUtf8(json::dump(list)));
+    for (const HeldTicket &t : tickets)
+        list.push_back(t.toJson());
+    if (!prefs.setString(key, QString::fromUtf8(json::dump(list)))) {
+        // The store keeps a value it failed to write in memory: put back what
+        // is on disk, so nothing reads as held that is not.
+        if (current)
+            prefs.setString(key, *current);
+        else
+            prefs.remove(key);
+        throw HeldTicketWriteError("Held tickets could not be stored");
+    }
     setCount(static_cast<int>(tickets.size()));
 }
 

@@ -98,4 +98,9 @@ struct UnifiedHistoryPage
 {
     QList<HistoryItem> items;
     qint64 totalCount = 0;
+    // The two queries' row counts of a page read from the server: a page
+    // holds up to 50 of each, so the pager counts pages and ranges by them.
+    // Absent for a page read from the store (it keeps only the total).
+    std::optional<qint64> orderRowCount {};
+    std::optional<qint64> receiptRowCount {};
 };

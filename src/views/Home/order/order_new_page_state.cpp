@@ -5,9 +5,12 @@
 #include "platform/async.h"
 #include "shared/localization/localization.h"
 #include "views/Home/bpartner/bpartner_repository.h"
+#include "shared/current_log_message.h"
+#include "platform/clock.h"
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/order_service.h"
+#include "views/Home/order/sale_prefill.h"
 #include "views/Home/order/sale_reference_reads.h"
 #include "views/Home/order/tax_record.h"
 #include "views/Home/product/product_repository.h"
@@ -85,8 +88,12 @@ void OrderNewPageState::open()
     Guard self(this);
     HeldTicketStore::instance().setActiveOrderSaver(
         [self]() -> QCoro::Task<> {
-            if (self && self->m_autoPutOnHold)
+            if (!self)
+                co_return;
+            if (self->m_autoPutOnHold)
                 co_await self->m_autoPutOnHold();
+            else
+                co_await self->_autoPutOnHold();
         },
         this);
     m_productListener = connect(&ProductRepository::instance(), &ProductRepository::changed, this,
@@ -96,6 +103,8 @@ void OrderNewPageState::open()
     isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
+    if (m_args.sourceOrderId && !m_args.heldTicket)
+        async::spawn(_prefillFromExistingOrder(*this), QStringLiteral("OrderNewPage"));
 }
 
 void OrderNewPageState::startLoads()
@@ -128,6 +137,22 @@ void OrderNewPageState::close()
     paymentControllers.clear();
 }
 
+QCoro::Task<> OrderNewPageState::requestQrPayment(qint64 tenderId)
+{
+    if (!m_qrPaymentRequest)
+        co_return;
+    const QrPaymentRequest request = m_qrPaymentRequest;
+    co_await request(tenderId);
+}
+
+QCoro::Task<> OrderNewPageState::createInvoice()
+{
+    if (!m_invoiceCreator)
+        co_return;
+    const InvoiceCreator creator = m_invoiceCreator;
+    co_await creator();
+}
+
 bool OrderNewPageState::referenceLoadsDone() const
 {
     return !isLoadingTaxes && !isLoadingSalesReps && !isLoadingDocumentActions
@@ -147,7 +172,9 @@ QCoro::Task<> OrderNewPageState::_initializeBPartners()
 {
     Guard self(this);
     co_await _loadBPartner(QString());
-    if (!self || !self->shown() || m_args.heldTicket)
+    // A sale from an existing order takes that order's customer (the prefill
+    // chooses the cash customer itself when the order has none).
+    if (!self || !self->shown() || m_args.heldTicket || m_args.sourceOrderId)
         co_return;
     co_await _initialPartner();
 }
@@ -177,15 +204,7 @@ QCoro::Task<> OrderNewPageState::_loadBPartner(std::optional<QString> searchTerm
 
 QList<qint64> OrderNewPageState::_findMatchingCategoryIDs(const QString &term) const
 {
-    QList<qint64> ids;
-    const QString needle = term.trimmed().toLower();
-    if (needle.isEmpty())
-        return ids;
-    for (const Json &category : productCategories)
-        if (nameOf(category).toLower().contains(needle))
-            if (const auto id = idOf(category))
-                ids.append(*id);
-    return ids;
+    return picker::findMatchingCategoryIDs(term, productCategories);
 }
 
 QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showLoadingIndicator)
@@ -912,6 +931,7 @@ void OrderNewPageState::clearInvoiceFields()
     yappyTransactionId.reset();
     customerId.reset();
     lockedPayments.clear();
+    possiblySentAt.reset();
 }
 
 void OrderNewPageState::_resetAfterCompletion()

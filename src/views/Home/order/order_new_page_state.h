@@ -11,6 +11,7 @@
 #include "shared/session_ui.h"
 #include "views/Home/order/cart_line.h"
 #include "views/Home/order/payment_method_record.h"
+#include "views/Home/order/product_picker_logic.h"
 #include "views/Home/order/sale_discounts.h"
 #include "views/Home/order/sale_money.h"
 #include "views/Home/order/sale_payments.h"
@@ -45,6 +46,12 @@ struct OrderNewPageArgs
 // tests, it is given.
 using QrCancellation = std::function<QCoro::Task<bool>(QString transactionId)>;
 
+// Starts a QR payment for a tender type. The QR payment fills this in.
+using QrPaymentRequest = std::function<QCoro::Task<>(qint64 tenderId)>;
+
+// Completes the open sale (the Process button). The completion fills this in.
+using InvoiceCreator = std::function<QCoro::Task<>()>;
+
 // The product page read of the suggestions; fetchProductPage by default.
 using ProductPageReader = std::function<QCoro::Task<ProductPage>(ProductPageOptions options)>;
 
@@ -72,6 +79,17 @@ public:
 
     void setQrCancellation(QrCancellation cancel) { m_qrCancellation = std::move(cancel); }
     void setProductPageReader(ProductPageReader reader) { m_productPageReader = std::move(reader); }
+    void setQrPaymentRequest(QrPaymentRequest request) { m_qrPaymentRequest = std::move(request); }
+    void setInvoiceCreator(InvoiceCreator creator) { m_invoiceCreator = std::move(creator); }
+    // Where a hold writes its ticket; the held tickets' store by default.
+    void setHeldTicketWriter(std::function<QCoro::Task<>(Json)> writer) { m_heldTicketWriter = std::move(writer); }
+    // Runs the QR payment for the tender; nothing when none is set.
+    QCoro::Task<> requestQrPayment(qint64 tenderId);
+    // The QR row's cancellation of a completed payment (after the cashier
+    // confirmed): the field reads "0.0" once the service confirmed.
+    QCoro::Task<bool> _cancelQrFromRow(qint64 tenderId);
+    // Runs the completion; nothing when none is set.
+    QCoro::Task<> createInvoice();
     // The screen's hold action (registered with the held tickets while open).
     void setAutoPutOnHold(std::function<QCoro::Task<>()> hold) { m_autoPutOnHold = std::move(hold); }
 
@@ -97,6 +115,9 @@ public:
     std::optional<QString> expectedDocumentNo;
     std::optional<QString> activeHeldTicketId;
     std::optional<QDateTime> activeHeldTicketCreatedAt;
+    // When an order request of this sale went out and its answer was lost:
+    // the order may exist, and is looked up before the sale is sent again.
+    std::optional<QDateTime> possiblySentAt;
     QHash<qint64, record_store::SharedResult<>> priceChecks;
 
     // ---- Reference lists and flags ----------------------------------------
@@ -189,6 +210,36 @@ public:
     // Appends a line made from a product, starts its price check, recomputes.
     void _addCartLine(CartLine line);
 
+    // ---- Lines from the line editor, the suggestions and the picker -------
+    // Each changes the lines only after the payments reset agreed; false
+    // when it refused (or the screen went away).
+    // A line confirmed in the line editor: replaces the line at `index`, or
+    // is appended; its price check starts.
+    QCoro::Task<bool> _submitLine(CartLine line, std::optional<int> index);
+    QCoro::Task<bool> _deleteLine(int index);
+    // A product picked in the suggestions with a terminal id: one new line
+    // of quantity 1.
+    QCoro::Task<bool> _addProductFromSuggestion(Json product);
+    // The picker's result merged into the cart (its categories applied
+    // first, whatever the reset answers).
+    QCoro::Task<bool> _applyProductSelection(picker::ProductSelectionResult result);
+    // The product field's remote suggestions; failures reach the caller.
+    QCoro::Task<QList<Json>> _searchProductSuggestions(QString text);
+    static QString _normalizeSearchText(const QString &text) { return picker::normalizeSearchText(text); }
+
+    // ---- Hold and restore -------------------------------------------------------
+    // Lines, or an amount other than zero typed for any tender type.
+    bool _hasMeaningfulContent() const;
+    Json _heldTicketData() const;
+    // Stores the sale as a held ticket and starts a new one; a failed write
+    // keeps the sale on screen (and no toast). True when stored.
+    QCoro::Task<bool> _putOnHold(bool showConfirmation = true);
+    // Holds a sale with lines that is not being submitted.
+    QCoro::Task<> _autoPutOnHold();
+    // Waits for the reference loads, then puts the ticket's sale back.
+    QCoro::Task<> _restoreHeldTicket(Json ticket);
+    void _applyHeldTicketData(const Json &data);
+
     // ---- Order entries and resets --------------------------------------------------
     QList<Json> orderLineEntries() const { return sale::orderLineEntries(invoiceLines); }
     QList<Json> paymentEntries() const;
@@ -205,6 +256,8 @@ signals:
     // A field's text was rewritten by the program; its caret goes to the end.
     void paymentTextRewritten(qint64 tenderId);
     void toastRequested(const QString &text, ToastKind kind);
+    // The product field's text was set by the state (emptied after an add).
+    void productQueryRewritten();
 
 private:
     bool shown() const { return m_isShown(); }
@@ -220,6 +273,9 @@ private:
     OrderNewPageArgs m_args;
     QrCancellation m_qrCancellation;
     ProductPageReader m_productPageReader;
+    QrPaymentRequest m_qrPaymentRequest;
+    InvoiceCreator m_invoiceCreator;
+    std::function<QCoro::Task<>(Json)> m_heldTicketWriter;
     std::function<QCoro::Task<>()> m_autoPutOnHold;
     QMetaObject::Connection m_productListener;
     QMetaObject::Connection m_bpartnerListener;

@@ -147,13 +147,17 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
         co_return ActionResult{{"success", false}, {"message", kDiscountNotConfigured.toStdString()}};
     }
     QString failure;
+    bool possiblySent = false;
     try {
         co_await usuarioAuth(context);
         const Json body = salesOrderBody(input);
         if (!EndPoints::baseURL)
             throw std::runtime_error("sin URL del servidor");
         const QUrl url = query::strictUrl(*EndPoints::baseURL + QStringLiteral("/api/v1/windows/sales-order"));
-        const HttpResponse r = co_await http::post(url, orderhttp::headers(orderhttp::kJson), json::dump(body));
+        const HttpHeaders headers = orderhttp::headers(orderhttp::kJson);
+        const QByteArray bytes = json::dump(body);
+        // Sent at most once: a lost answer must not become a second order.
+        const HttpResponse r = co_await http::postOnce(url, headers, bytes);
         if (r.status == 201 || r.status == 200) {
             const Json answer = json::parse(r.body);
             if (!answer.is_object())
@@ -164,12 +168,21 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
         CurrentLogMessage::add(QStringLiteral("Error al procesar la orden: ") + r.utf8(), kPostTag,
                                QStringLiteral("ERROR"));
         co_return ActionResult{{"success", false}, {"message", "Error al guardar o actualizar la orden."}};
+    } catch (const HttpNoAnswerError &e) {
+        failure = QString::fromUtf8(e.what());
+        possiblySent = true;
+    } catch (const HttpTimeoutError &e) {
+        failure = QString::fromUtf8(e.what());
+        possiblySent = e.requestSent();
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Excepción general en postInvoice: ") + failure, kPostTag,
                            QStringLiteral("ERROR"));
-    co_return ActionResult{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + failure).toStdString()}};
+    ActionResult result{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + failure).toStdString()}};
+    if (possiblySent)
+        result["possiblySent"] = true;
+    co_return result;
 }
 
 const QString kOrderReadExpand = QStringLiteral(

@@ -34,7 +34,8 @@ struct SalesOrderInput
 inline const QString kDiscountNotConfigured = QStringLiteral(
     "No se puede procesar la orden: el POS no tiene configurado el charge o impuesto de descuento.");
 
-// Creates the order once; never raises, never retries.
+// Creates the order once; never raises, never retries. A failure after the
+// request went out without an answer carries "possiblySent": true.
 QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput input);
 
 // The request body, keys in the order the server is sent them.

@@ -1,0 +1,360 @@
+#include "views/Home/invoice/invoice_payment_batch.h"
+
+#include "API/authorized_request.h"
+#include "API/end_points.h"
+#include "API/request_headers.h"
+#include "API/server_read.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "platform/http_client.h"
+#include "API/token.h"
+#include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
+#include "views/Auth/sign_in.h"
+#include "views/Home/invoice/invoice_allocation.h"
+#include "views/Home/invoice/invoice_payment_errors.h"
+
+namespace invoicepay {
+
+namespace {
+
+const QString kTag = QStringLiteral("postInvoicePaymentBatch");
+
+Json member(const Json &map, const char *key)
+{
+    if (!map.is_object())
+        return Json();
+    const auto it = map.find(key);
+    return it == map.end() ? Json() : *it;
+}
+
+// The first of the keys whose value is there and not null.
+Json firstPresent(const Json &map, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        Json value = member(map, key);
+        if (!value.is_null())
+            return value;
+    }
+    return Json();
+}
+
+QString textOf(const Json &value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+std::string paymentAlias(qint64 methodId)
+{
+    return "payment_" + std::to_string(methodId);
+}
+
+Json operation(const char *path, const std::string &alias, Json body)
+{
+    Json op = Json::object();
+    op["method"] = "POST";
+    op["path"] = path;
+    op["responseAlias"] = alias;
+    op["body"] = std::move(body);
+    return op;
+}
+
+QString entryLabel(qsizetype index, qsizetype allocationIndex)
+{
+    if (index == allocationIndex)
+        return QStringLiteral("la asignación");
+    const qsizetype method = index / 2 + 1;
+    return index % 2 ? QStringLiteral("la traza del pago %1").arg(method) : QStringLiteral("el pago %1").arg(method);
+}
+
+// A failure after the request went out: the server may have committed.
+bool mayHaveReachedServer(const std::exception &failure)
+{
+    if (dynamic_cast<const HttpInsecureAddressError *>(&failure))
+        return false;
+    if (const auto *timeout = dynamic_cast<const HttpTimeoutError *>(&failure))
+        return timeout->requestSent();
+    return dynamic_cast<const HttpConnectionError *>(&failure) || dynamic_cast<const HttpTransportError *>(&failure);
+}
+
+InvoicePaymentBatchResult failed(const QString &message)
+{
+    InvoicePaymentBatchResult result;
+    result.success = false;
+    result.message = message;
+    return result;
+}
+
+} // namespace
+
+QString _formatDate(const QDateTime &date)
+{
+    const QDate day = date.toLocalTime().date();
+    return QStringLiteral("%1-%2-%3")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QString> _optionalText(const Json &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    const QString text = textOf(value).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+Json buildInvoicePaymentPayload(qint64 customerId, qint64 bankAccountId, qint64 currencyId, const QDateTime &date,
+                                qint64 organizationId, qint64 receiptDocTypeId, double amount, qint64 tenderTypeId,
+                                const QString &tenderTypeCode)
+{
+    const std::string day = _formatDate(date).toStdString();
+    Json body = Json::object();
+    body["AD_Org_ID"] = organizationId;
+    body["C_BankAccount_ID"] = bankAccountId;
+    body["TenderType"] = Json{{"id", tenderTypeCode.trimmed().toStdString()}};
+    body["C_Currency_ID"] = currencyId;
+    body["C_POSTenderType_ID"] = tenderTypeId;
+    body["C_DocType_ID"] = receiptDocTypeId;
+    body["PayAmt"] = _roundMoney(amount);
+    body["C_BPartner_ID"] = customerId;
+    body["DateTrx"] = day;
+    body["DateAcct"] = day;
+    body["doc-action"] = "CO";
+    return body;
+}
+
+Json buildInvoicePaymentBatch(qint64 customerId, qint64 bankAccountId, const InvoicePaymentConfiguration &configuration,
+                              const QDateTime &date, const QList<OpenInvoiceRecord> &invoices, qint64 organizationId,
+                              const QList<PaymentMethodRecord> &paymentMethods, std::optional<qint64> posId,
+                              qint64 salesRepId)
+{
+    const QList<Json> lines = buildFifoAllocationLines(customerId, invoices, organizationId, paymentMethods);
+    Json operations = Json::array();
+    for (const PaymentMethodRecord &method : paymentMethods) {
+        const qint64 methodId = _asInt(member(method, "id")).value_or(0);
+        const QString code = textOf(member(method, "tenderTypeID")).trimmed();
+        if (code.isEmpty())
+            throw InvoiceArgumentError(QStringLiteral("Un método de pago no tiene TenderType configurado."));
+        const double amount = _asDouble(member(method, "amount"));
+        const std::string alias = paymentAlias(methodId);
+        operations.push_back(operation("v1/windows/payment-and-receipt", alias,
+                                       buildInvoicePaymentPayload(customerId, bankAccountId, configuration.currencyId,
+                                                                  date, organizationId, configuration.receiptDocTypeId,
+                                                                  amount, methodId, code)));
+        Json trace = Json::object();
+        trace["AD_Org_ID"] = organizationId;
+        trace["C_Payment_ID"] = "@" + alias + "$.id@";
+        trace["SalesRep_ID"] = salesRepId;
+        if (posId)
+            trace["C_POS_ID"] = *posId;
+        operations.push_back(operation("v1/models/QVR_POSPaymentTrace", "payment_trace_" + std::to_string(methodId),
+                                       std::move(trace)));
+    }
+    const std::string day = _formatDate(date).toStdString();
+    Json allocation = Json::object();
+    allocation["AD_Org_ID"] = organizationId;
+    allocation["C_DocType_ID"] = configuration.allocationDocTypeId;
+    allocation["C_Currency_ID"] = configuration.currencyId;
+    allocation["DateTrx"] = day;
+    allocation["DateAcct"] = day;
+    allocation["IsManual"] = true;
+    allocation["ApprovalAmt"] = 0;
+    Json lineList = Json::array();
+    for (const Json &line : lines)
+        lineList.push_back(line);
+    allocation["C_AllocationLine"] = std::move(lineList);
+    allocation["doc-action"] = "CO";
+    operations.push_back(operation("v1/models/C_AllocationHdr", "allocation", std::move(allocation)));
+    return operations;
+}
+
+QString _extractBatchError(const Json &body)
+{
+    if (!body.is_object())
+        return textOf(body).trimmed();
+    for (const char *key : {"detail", "summary", "title", "message"}) {
+        const QString text = textOf(member(body, key)).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString::fromStdString(body.dump());
+}
+
+std::optional<QString> validateInvoicePaymentBatchResponse(const Json &reply, int paymentMethodCount)
+{
+    if (!reply.is_array() || reply.empty())
+        return QStringLiteral(
+            "El servidor no devolvió una respuesta batch válida; puede no soportar batch/responseAlias.");
+    const qsizetype expected = qsizetype(paymentMethodCount) * 2 + 1;
+    const qsizetype allocationIndex = expected - 1;
+    qsizetype index = 0;
+    for (const Json &entry : reply) {
+        const QString label = entryLabel(index, allocationIndex);
+        if (!entry.is_object())
+            return QStringLiteral("Respuesta inválida para %1.").arg(label);
+        const std::optional<qint64> status = _asInt(member(entry, "statusCode"));
+        if (!status || (*status != 200 && *status != 201 && *status != 202)) {
+            const QString error = _extractBatchError(member(entry, "body"));
+            return error.isEmpty() ? QStringLiteral("Falló ") + label : QStringLiteral("Falló %1: %2").arg(label, error);
+        }
+        const Json body = member(entry, "body");
+        if (!body.is_object())
+            return label + QStringLiteral(" no devolvió un registro verificable.");
+        const std::optional<qint64> id = _asInt(member(body, "id"));
+        if (!id || *id < 1)
+            return label + QStringLiteral(" no devolvió un ID válido.");
+        const bool isTrace = index != allocationIndex && index % 2 == 1;
+        if (!isTrace) {
+            Json docStatus = firstPresent(body, {"DocStatus", "doc-status"});
+            if (docStatus.is_object())
+                docStatus = member(docStatus, "id");
+            const std::optional<QString> state = _optionalText(docStatus);
+            if (state != QStringLiteral("CO"))
+                return QStringLiteral("%1 no completó el documento (estado: %2).")
+                    .arg(label, state.value_or(QStringLiteral("desconocido")));
+        }
+        ++index;
+    }
+    if (qsizetype(reply.size()) == expected)
+        return std::nullopt;
+    return QStringLiteral("El servidor devolvió %1 operaciones exitosas; se esperaban %2. El batch se detuvo antes de "
+                          "completar todas las operaciones.")
+        .arg(reply.size())
+        .arg(expected);
+}
+
+InvoicePaymentReceipt buildInvoicePaymentReceiptFromBatch(const QString &customerAddress, qint64 customerId,
+                                                          const QString &customerName, const QString &customerTaxId,
+                                                          const QDateTime &date, const Json &reply,
+                                                          const QList<OpenInvoiceRecord> &invoices,
+                                                          const QList<PaymentMethodRecord> &paymentMethods,
+                                                          std::optional<qint64> posId, qint64 salesRepId,
+                                                          const QString &salesRepName)
+{
+    const size_t expected = size_t(paymentMethods.size()) * 2 + 1;
+    if (!reply.is_array() || reply.size() != expected)
+        throw InvoiceArgumentError(QStringLiteral("No se puede construir el recibo desde una respuesta batch inválida."));
+    const Json allocation = member(reply[expected - 1], "body");
+
+    InvoicePaymentReceipt receipt;
+    for (qsizetype i = 0; i < paymentMethods.size(); ++i) {
+        const PaymentMethodRecord &method = paymentMethods[i];
+        const Json body = member(reply[size_t(i) * 2], "body");
+        InvoicePaymentReceiptPayment payment;
+        payment.id = _asInt(member(body, "id")).value_or(0);
+        const Json number = firstPresent(body, {"DocumentNo", "documentNo"});
+        payment.documentNo = number.is_null() ? QString::number(payment.id) : textOf(number);
+        const Json name = firstPresent(method, {"name", "Name", "identifier"});
+        payment.methodName = name.is_null() ? QStringLiteral("Pago") : textOf(name);
+        // What the cashier typed, not the server's PayAmt.
+        payment.amount = _roundMoney(_asDouble(member(method, "amount")));
+        receipt.payments.append(payment);
+    }
+    for (const OpenInvoiceRecord &record : invoices) {
+        InvoicePaymentReceiptInvoice invoice;
+        invoice.id = _asInt(member(record, "id")).value_or(0);
+        invoice.documentNo = textOf(firstPresent(record, {"documentNo", "DocumentNo", "id"}));
+        invoice.originalAmount = _roundMoney(_asDouble(firstPresent(record, {"grandTotal", "GrandTotal"})));
+        invoice.appliedAmount = _roundMoney(_asDouble(member(record, "amountToPay")));
+        receipt.invoices.append(invoice);
+    }
+    receipt.allocationId = _asInt(member(allocation, "id")).value_or(0);
+    receipt.documentNo = _optionalText(firstPresent(allocation, {"DocumentNo", "documentNo"}));
+    receipt.date = date;
+    receipt.customerId = customerId;
+    receipt.customerName = customerName;
+    receipt.customerTaxId = customerTaxId;
+    receipt.customerAddress = customerAddress;
+    receipt.salesRepId = salesRepId;
+    receipt.salesRepName = salesRepName;
+    receipt.posId = posId;
+    receipt.hasTraceConflict = false;
+    return receipt;
+}
+
+QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBatchRequest request,
+                                                               ScreenContext context)
+{
+    bool sent = false;
+    try {
+        co_await usuarioAuth(context);
+        const InvoicePaymentConfiguration configuration =
+            co_await resolveInvoicePaymentConfiguration(request.bankAccountId, context);
+        _validateInvoiceContext(configuration.currencyId, request.invoices, request.organizationId);
+        const QDateTime now = Clock::now();
+        const Json operations =
+            buildInvoicePaymentBatch(request.customerId, request.bankAccountId, configuration, now, request.invoices,
+                                     request.organizationId, request.paymentMethods, request.posId, request.salesRepId);
+        // Without a token nothing is sent.
+        const HttpHeaders headers = api::_headers();
+        const QString usedAuthorization = *Token::authorization;
+        const QUrl url(EndPoints::batch());
+        const QByteArray payload = json::dump(operations);
+        sent = true;
+        // Sent once: a lost answer is reported, never followed by a second
+        // batch that could pay the same invoices twice.
+        HttpResponse response = co_await http::postOnce(url, headers, payload);
+        // A 401 ran nothing: after a new sign-in the batch may go once more.
+        if (response.status == 401) {
+            if (Token::authorization == usedAuthorization)
+                co_await api::renewAccessToken();
+            if (Token::authorization && *Token::authorization != usedAuthorization) {
+                const HttpHeaders renewed = api::_headers();
+                response = co_await http::postOnce(url, renewed, payload);
+            }
+        }
+        sent = false;
+
+        // A reply that is empty or not JSON is no batch reply at all.
+        Json reply;
+        if (!response.body.isEmpty()) {
+            if (const std::optional<Json> parsed = json::tryParse(response.body))
+                reply = *parsed;
+        }
+        std::optional<QString> message = validateInvoicePaymentBatchResponse(reply, int(request.paymentMethods.size()));
+        // Any 2xx with a complete reply means the transaction committed:
+        // calling it a failure would invite the cashier to pay again.
+        if (response.status >= 200 && response.status < 300 && !message) {
+            const QDateTime arrived = Clock::now();
+            InvoicePaymentReceipt receipt = buildInvoicePaymentReceiptFromBatch(
+                request.customerAddress, request.customerId, request.customerName, request.customerTaxId, arrived,
+                reply, request.invoices, request.paymentMethods, request.posId, request.salesRepId,
+                request.salesRepName);
+            InvoicePaymentBatchResult result;
+            result.success = true;
+            result.response = reply;
+            result.allocationId = receipt.allocationId;
+            result.allocationDocumentNo = receipt.documentNo;
+            result.payments = receipt.payments;
+            result.receipt = std::move(receipt);
+            co_return result;
+        }
+        if (!message)
+            message = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(http::bodyForLog(response.utf8()));
+        CurrentLogMessage::add(*message, kTag, QStringLiteral("ERROR"));
+        InvoicePaymentBatchResult result = failed(*message);
+        co_return result;
+    } catch (const std::exception &failure) {
+        const QString text = failureText(failure);
+        CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag, QStringLiteral("ERROR"));
+        QString message = text;
+        if (sent && mayHaveReachedServer(failure))
+            message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
+        InvoicePaymentBatchResult result = failed(message);
+        co_return result;
+    } catch (...) {
+        const QString text = QStringLiteral("error desconocido");
+        CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag, QStringLiteral("ERROR"));
+        InvoicePaymentBatchResult result = failed(text);
+        co_return result;
+    }
+}
+
+} // namespace invoicepay

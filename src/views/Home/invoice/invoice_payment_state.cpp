@@ -1,0 +1,451 @@
+#include "views/Home/invoice/invoice_payment_state.h"
+
+#include "API/pos.h"
+#include "API/user_data.h"
+#include "shared/format/money_text.h"
+#include "shared/localization/localization.h"
+#include "views/Home/invoice/invoice_allocation.h"
+#include "views/Home/invoice/open_invoices.h"
+#include "views/Home/order/sale_reference_reads.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+double parsed(QString text, bool commaAsPoint)
+{
+    if (commaAsPoint)
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+double read(const Json &value, bool commaAsPoint)
+{
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string())
+        return parsed(QString::fromStdString(value.get<std::string>()), commaAsPoint);
+    return 0.0;
+}
+
+std::optional<qint64> idOf(const Json &record)
+{
+    const auto it = record.find("id");
+    if (it == record.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+QString textOf(const Json &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+double sumOf(const QList<Json> &records, const char *key)
+{
+    double sum = 0;
+    for (const Json &r : records) {
+        const auto it = r.find(key);
+        sum += it == r.end() ? 0.0 : invoiceScreenAmount(*it);
+    }
+    return sum;
+}
+
+} // namespace
+
+double invoiceScreenAmount(const Json &value) { return read(value, true); }
+double invoiceScreenAmount(const QString &text) { return parsed(text, true); }
+double invoiceScreenNumber(const Json &value) { return read(value, false); }
+QString invoiceScreenMoney(double amount) { return QStringLiteral("$") + fixedDecimals(amount, 2); }
+
+InvoicePaymentSource InvoicePaymentSource::server()
+{
+    InvoicePaymentSource source;
+    source.searchCustomers = [](ScreenContext context, QString text) -> QCoro::Task<QList<Json>> {
+        QList<Json> found = co_await fetchBPartner(context, text);
+        co_return found;
+    };
+    source.paymentMethods = []() -> QCoro::Task<QList<Json>> {
+        QList<Json> methods = co_await fetchPaymentMethods();
+        co_return methods;
+    };
+    source.salesReps = []() -> QCoro::Task<QList<Json>> {
+        QList<Json> reps = co_await fetctSalesRep();
+        co_return reps;
+    };
+    source.openInvoices = [](qint64 customerId, ScreenContext context) -> QCoro::Task<QList<Json>> {
+        QList<Json> invoices = co_await invoicepay::fetchCompletedCustomerInvoices(customerId, context);
+        co_return invoices;
+    };
+    return source;
+}
+
+InvoicePaymentPageState::InvoicePaymentPageState(InvoicePaymentSource source, QObject *parent)
+    : QObject(parent), m_source(std::move(source))
+{
+}
+
+// ---- Loads and choices ----
+
+QCoro::Task<> InvoicePaymentPageState::_loadCustomers()
+{
+    QPointer<InvoicePaymentPageState> self(this);
+    const QString text = m_customerText.trimmed();
+    m_loadingCustomers = true;
+    emit changed();
+    QList<Json> found;
+    if (m_source.searchCustomers)
+        found = co_await m_source.searchCustomers(m_context, text);
+    if (!self)
+        co_return;
+    m_customers = found;
+    m_loadingCustomers = false;
+    emit changed();
+    if (!text.isEmpty() && found.size() == 1) {
+        emit customerFocusReleased();
+        const Json only = found.first();
+        co_await _selectCustomer(only);
+    }
+}
+
+QCoro::Task<std::vector<Json>> InvoicePaymentPageState::_searchCustomers(QString text)
+{
+    QPointer<InvoicePaymentPageState> self(this);
+    m_loadingCustomers = true;
+    emit changed();
+    QList<Json> found;
+    if (m_source.searchCustomers)
+        found = co_await m_source.searchCustomers(m_context, text.trimmed());
+    if (self) {
+        m_customers = found;
+        m_loadingCustomers = false;
+        emit changed();
+    }
+    std::vector<Json> out(found.begin(), found.end());
+    co_return out;
+}
+
+QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
+{
+    const std::optional<qint64> id = idOf(customer);
+    if (!id)
+        co_return;
+    QPointer<InvoicePaymentPageState> self(this);
+    m_selectedCustomerId = id;
+    m_selectedCustomerName = textOf(customer, "name");
+    m_selectedCustomerTaxId = textOf(customer, "TaxID");
+    m_selectedCustomerLocationName = textOf(customer, "locationName");
+    // Set after the name, so this change of text does not clear the choice.
+    m_customerText = *m_selectedCustomerName;
+    m_invoices.clear();
+    m_selectedInvoices.clear();
+    m_invoiceLoadError.reset();
+    m_loadingInvoices = true;
+    clearAmounts();
+    emit changed();
+
+    const qint64 customerId = *id;
+    QList<Json> invoices;
+    bool failed = false;
+    try {
+        if (m_source.openInvoices)
+            invoices = co_await m_source.openInvoices(customerId, m_context);
+    } catch (...) {
+        failed = true;
+    }
+    // An answer for a customer that is no longer the selected one is dropped.
+    if (!self || m_selectedCustomerId != customerId)
+        co_return;
+    if (failed)
+        m_invoiceLoadError = tx(QStringLiteral("invoiceLoadError"));
+    else
+        m_invoices = invoices;
+    m_loadingInvoices = false;
+    emit changed();
+}
+
+QCoro::Task<> InvoicePaymentPageState::reloadInvoices()
+{
+    if (!m_selectedCustomerId)
+        co_return;
+    const Json customer{{"id", *m_selectedCustomerId},
+                        {"name", m_selectedCustomerName.value_or(QString()).toStdString()},
+                        {"TaxID", m_selectedCustomerTaxId.value_or(QString()).toStdString()},
+                        {"locationName", m_selectedCustomerLocationName.value_or(QString()).toStdString()}};
+    co_await _selectCustomer(customer);
+}
+
+void InvoicePaymentPageState::_clearCustomerSelection()
+{
+    m_selectedCustomerId.reset();
+    m_selectedCustomerName.reset();
+    m_selectedCustomerTaxId.reset();
+    m_selectedCustomerLocationName.reset();
+    m_customerText.clear();
+    m_invoices.clear();
+    m_selectedInvoices.clear();
+    m_invoiceLoadError.reset();
+    clearAmounts();
+    emit changed();
+}
+
+QCoro::Task<> InvoicePaymentPageState::_loadPaymentMethods()
+{
+    QPointer<InvoicePaymentPageState> self(this);
+    QList<Json> methods;
+    if (m_source.paymentMethods)
+        methods = co_await m_source.paymentMethods();
+    if (!self)
+        co_return;
+    m_paymentMethods.clear();
+    for (const Json &m : methods) {
+        const auto discount = m.find("isDiscount");
+        if (discount != m.end() && discount->is_boolean() && discount->get<bool>())
+            continue;   // the discount tender types are no way to pay an invoice
+        m_paymentMethods.append(m);
+        if (const auto id = idOf(m); id && !m_amounts.contains(*id))
+            m_amounts.insert(*id, QString());
+    }
+    m_loadingPaymentMethods = false;
+    emit changed();
+}
+
+QCoro::Task<> InvoicePaymentPageState::_loadSalesReps()
+{
+    QPointer<InvoicePaymentPageState> self(this);
+    m_loadingSalesReps = true;
+    emit changed();
+    QList<Json> reps;
+    if (m_source.salesReps)
+        reps = co_await m_source.salesReps();
+    if (!self)
+        co_return;
+    m_salesReps = reps;
+    m_selectedSalesRepId = _defaultSalesRepId();
+    m_loadingSalesReps = false;
+    emit changed();
+}
+
+QCoro::Task<> InvoicePaymentPageState::_showInvoiceDialog(Json invoice)
+{
+    const std::optional<qint64> id = idOf(invoice);
+    if (m_processing || !id || !m_dialog)
+        co_return;
+    QPointer<InvoicePaymentPageState> self(this);
+    std::optional<double> initial;
+    if (const Json *chosen = selectedInvoice(*id))
+        initial = invoiceScreenAmount(chosen->value("amountToPay", Json()));
+    const std::optional<double> amount = co_await m_dialog(invoice, initial);
+    if (!self || !amount)
+        co_return;
+    Json entry = invoice;
+    entry["amountToPay"] = *amount;
+    bool replaced = false;
+    for (Json &existing : m_selectedInvoices) {
+        if (idOf(existing) == id) {
+            existing = entry;   // keeps its place
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        m_selectedInvoices.append(entry);
+    emit changed();
+}
+
+void InvoicePaymentPageState::setCustomerText(const QString &text)
+{
+    if (text == m_customerText)
+        return;
+    m_customerText = text;
+    if (m_selectedCustomerId && text != m_selectedCustomerName.value_or(QString()))
+        _clearCustomerSelection();
+}
+
+void InvoicePaymentPageState::setAmountText(qint64 methodId, const QString &text)
+{
+    if (!m_amounts.contains(methodId) || m_amounts.value(methodId) == text || m_processing)
+        return;
+    m_amounts[methodId] = text;
+    emit changed();
+}
+
+void InvoicePaymentPageState::fillWithRemaining(qint64 methodId)
+{
+    if (m_processing || !m_amounts.contains(methodId))
+        return;
+    QList<double> others;
+    for (auto it = m_amounts.cbegin(); it != m_amounts.cend(); ++it)
+        if (it.key() != methodId)
+            others.append(invoiceScreenAmount(it.value()));
+    const double remaining = invoicepay::calculateRemainingInvoicePayment(others, _allocatedValue());
+    m_amounts[methodId] = fixedDecimals(remaining, 2);
+    emit changed();
+}
+
+void InvoicePaymentPageState::removeSelectedInvoice(qint64 invoiceId)
+{
+    if (m_processing)
+        return;
+    for (qsizetype i = 0; i < m_selectedInvoices.size(); ++i) {
+        if (idOf(m_selectedInvoices[i]) == invoiceId) {
+            m_selectedInvoices.removeAt(i);
+            emit changed();
+            return;
+        }
+    }
+}
+
+void InvoicePaymentPageState::chooseSalesRep(std::optional<qint64> id)
+{
+    if (m_processing || id == m_selectedSalesRepId)
+        return;
+    m_selectedSalesRepId = id;
+    emit changed();
+}
+
+void InvoicePaymentPageState::setProcessing(bool processing)
+{
+    if (processing == m_processing)
+        return;
+    m_processing = processing;
+    emit changed();
+}
+
+void InvoicePaymentPageState::resetAfterPayment()
+{
+    m_processing = false;
+    m_selectedCustomerId.reset();
+    m_selectedCustomerName.reset();
+    m_selectedCustomerTaxId.reset();
+    m_selectedCustomerLocationName.reset();
+    m_customerText.clear();
+    m_invoices.clear();
+    m_selectedInvoices.clear();
+    m_invoiceLoadError.reset();
+    m_selectedSalesRepId = _defaultSalesRepId();
+    clearAmounts();
+    emit changed();
+}
+
+void InvoicePaymentPageState::clearAmounts()
+{
+    for (auto it = m_amounts.begin(); it != m_amounts.end(); ++it)
+        it.value().clear();
+}
+
+const Json *InvoicePaymentPageState::selectedInvoice(qint64 invoiceId) const
+{
+    for (const Json &entry : m_selectedInvoices)
+        if (idOf(entry) == invoiceId)
+            return &entry;
+    return nullptr;
+}
+
+// ---- Totals and rules ----
+
+std::optional<qint64> InvoicePaymentPageState::_defaultSalesRepId() const
+{
+    return invoicepay::selectDefaultSalesRepId(m_salesReps, UserData::id);
+}
+
+double InvoicePaymentPageState::_selectedValue() const { return sumOf(m_selectedInvoices, "grandTotal"); }
+double InvoicePaymentPageState::_allocatedValue() const { return sumOf(m_selectedInvoices, "amountToPay"); }
+double InvoicePaymentPageState::_historicalPaidValue() const { return sumOf(m_selectedInvoices, "totalPaid"); }
+double InvoicePaymentPageState::_outstandingDebtValue() const { return sumOf(m_selectedInvoices, "outstandingDebt"); }
+
+double InvoicePaymentPageState::_historicalPaymentProgress() const
+{
+    const double selected = _selectedValue();
+    if (!(selected > 0))
+        return 0;
+    return std::clamp(_historicalPaidValue() / selected, 0.0, 1.0);
+}
+
+double InvoicePaymentPageState::_paymentValue() const
+{
+    double sum = 0;
+    for (const QString &text : m_amounts)
+        sum += invoiceScreenAmount(text);
+    return sum;
+}
+
+QList<Json> InvoicePaymentPageState::_usedPaymentMethods() const
+{
+    QList<Json> used;
+    for (const Json &m : m_paymentMethods) {
+        const auto id = idOf(m);
+        if (id && invoiceScreenAmount(m_amounts.value(*id)) > 0)
+            used.append(m);
+    }
+    return used;
+}
+
+bool InvoicePaymentPageState::_usedMethodsHaveTenderType() const
+{
+    for (const Json &m : _usedPaymentMethods())
+        if (textOf(m, "tenderTypeID").trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+bool InvoicePaymentPageState::_paymentTotalsMatch() const
+{
+    return invoicepay::invoicePaymentAmountsMatch(_allocatedValue(), _paymentValue());
+}
+
+bool InvoicePaymentPageState::_canProcessPayments() const
+{
+    return !m_processing && !m_loadingSalesReps && m_selectedSalesRepId && m_selectedCustomerId
+           && !m_selectedInvoices.isEmpty() && _allocatedValue() > 0 && _paymentValue() > 0
+           && _paymentTotalsMatch() && POS::bankAccountID && _usedMethodsHaveTenderType();
+}
+
+std::optional<QString> InvoicePaymentPageState::warningKey() const
+{
+    if (!m_loadingSalesReps && !m_selectedSalesRepId)
+        return QStringLiteral("salesRepRequired");
+    if (!POS::bankAccountID)
+        return QStringLiteral("paymentBankAccountRequired");
+    if (_paymentValue() > 0 && !_paymentTotalsMatch())
+        return QStringLiteral("invoicePaymentTotalsMismatch");
+    if (!_usedPaymentMethods().isEmpty() && !_usedMethodsHaveTenderType())
+        return QStringLiteral("paymentTenderTypeRequired");
+    return std::nullopt;
+}
+
+// ---- What the batch gets ----
+
+QList<Json> InvoicePaymentPageState::paymentMethodsToSend() const
+{
+    QList<Json> out;
+    for (Json m : _usedPaymentMethods()) {
+        m["amount"] = invoiceScreenAmount(m_amounts.value(*idOf(m)));
+        out.append(m);
+    }
+    return out;
+}
+
+QString InvoicePaymentPageState::_selectedSalesRepName() const
+{
+    for (const Json &rep : m_salesReps) {
+        const auto id = invoicepay::_asInt(rep.value("id", Json()));
+        if (!id || id != m_selectedSalesRepId)
+            continue;
+        for (const char *key : {"name", "Name", "identifier"}) {
+            const QString name = textOf(rep, key);
+            if (!name.isEmpty())
+                return name;
+        }
+        break;
+    }
+    return QStringLiteral("Representante");
+}

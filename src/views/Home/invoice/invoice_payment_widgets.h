@@ -1,0 +1,98 @@
+#pragma once
+// The small pieces of the invoice payment screen and its invoice dialog: a
+// label and value row, the inline warning strip, the empty state, the
+// paid/owed block with its progress bar and the card of a selected invoice.
+#include "platform/json.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+QLabel *invoiceText(const QString &text, int pointSize, QFont::Weight weight, QWidget *parent,
+                    const QColor &color = {});
+
+// The label on the left taking the free width, the value on the right.
+class InfoRow : public QWidget
+{
+    Q_OBJECT
+public:
+    InfoRow(const QString &label, const QString &value, bool emphasized = false,
+            std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
+    QString label() const;
+    QString value() const;
+
+private:
+    QLabel *m_label;
+    QLabel *m_value;
+};
+
+// A light error-coloured strip with a warning icon and the message.
+class InlineWarning : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit InlineWarning(const QString &message, QWidget *parent = nullptr);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A large grey icon, the message and an optional action below.
+class EmptyState : public QWidget
+{
+    Q_OBJECT
+public:
+    EmptyState(const QIcon &icon, const QString &message, QWidget *action = nullptr, QWidget *parent = nullptr);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Paid so far, what is still owed (highlighted as a tinted box or as an
+// emphasized row), a progress bar in green over the error colour and the
+// percentage.
+class PaymentStatusBlock : public QWidget
+{
+    Q_OBJECT
+public:
+    PaymentStatusBlock(double totalPaid, double outstandingDebt, double progress, bool compact, bool highlightDebt,
+                       QWidget *parent = nullptr);
+    // progress x 100 without decimals and "%".
+    static QString percentText(double progress);
+    QString percentShown() const;
+    QProgressBar *bar() const { return m_bar; }
+
+private:
+    QProgressBar *m_bar;
+    QLabel *m_percent;
+};
+
+// One selected invoice in the summary: title with edit and remove buttons,
+// its value, the amount paid now and its compact status block.
+class SelectedInvoiceCard : public QWidget
+{
+    Q_OBJECT
+public:
+    SelectedInvoiceCard(const Json &invoice, std::function<void()> onEdit, std::function<void()> onRemove,
+                        bool enabled, QWidget *parent = nullptr);
+    QToolButton *editButton() const { return m_edit; }
+    QToolButton *removeButton() const { return m_remove; }
+    qint64 invoiceId() const { return m_id; }
+
+private:
+    QToolButton *m_edit;
+    QToolButton *m_remove;
+    qint64 m_id = 0;
+};
+
+// The colours the two screens use for what is paid and owed.
+QColor invoicePaidGreen();
+QColor invoiceErrorColor();

@@ -1,0 +1,50 @@
+#pragma once
+// A sale put on hold: its id, when it was first and last held, and the
+// sale's data. Stored as JSON with "version" 1 and local ISO times with
+// milliseconds (and microseconds when there are any).
+#include "platform/json.h"
+
+#include <QDateTime>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+// An instant with microseconds, as the hold action stamps it.
+using HeldTime = std::chrono::sys_time<std::chrono::microseconds>;
+
+HeldTime heldTimeNow();
+HeldTime heldTimeFrom(const QDateTime &at);
+QDateTime heldTimeToDateTime(HeldTime at);
+// "yyyy-MM-ddTHH:mm:ss.zzz" in local time, then three more digits when the
+// microseconds are not zero.
+QString heldTimeText(HeldTime at);
+// ISO-8601 date-time text (local without a zone, or with "Z" or an offset,
+// any number of fraction digits); none when it does not parse.
+std::optional<HeldTime> parseHeldTime(const QString &text);
+
+class HeldTicket
+{
+public:
+    HeldTicket(QString id, HeldTime createdAt, HeldTime updatedAt, Json data);
+
+    const QString &id() const { return m_id; }
+    HeldTime createdAt() const { return m_createdAt; }
+    HeldTime updatedAt() const { return m_updatedAt; }
+    const Json &data() const { return m_data; }
+
+    // {"version": 1, "id", "createdAt", "updatedAt", "data"}.
+    Json toJson() const;
+    // A ticket only from a map with "version" 1, a map "data", parseable
+    // "createdAt" and "updatedAt" and an "id" (its text form); never raises.
+    static std::optional<HeldTicket> fromJson(const Json &value);
+
+    // The sale is a return of an existing order `orderId` ("sourceOrderId"
+    // as a number or as its text).
+    bool isRefundOf(qint64 orderId) const;
+
+private:
+    QString m_id;
+    HeldTime m_createdAt;
+    HeldTime m_updatedAt;
+    Json m_data;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// What the process button of the sale screen runs: the prices confirmed once
+// more, the user's confirmation, the order request (or, after a lost answer,
+// the look-up of the order it may have created), the held tickets of the sale
+// removed, the change shown, the order read back into the history, its ticket
+// printed or its detail shown, and the screen made ready for the next sale.
+// Dialogs and toasts appear over `screen`; the flow stops at the first wait
+// after which the screen is gone, except that held tickets of an order the
+// server accepted are always removed.
+#include "views/Home/order/order_new_page_state.h"
+#include "views/Home/order/order_record.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+class SaleCompletion : public QObject
+{
+    Q_OBJECT
+public:
+    SaleCompletion(OrderNewPageState &state, QWidget *screen);
+
+    // The process button: nothing while a submission runs or the screen is
+    // gone; else the flow under isSubmitting. Passes on what the flow raises.
+    QCoro::Task<> createInvoice();
+    QCoro::Task<> _createInvoiceOnce(qint64 customerId, QList<CartLine> lines);
+    // The print question: true for yes, false for no or a dismissal.
+    QCoro::Task<bool> _printTicketConfirmation();
+
+    // Opens the order's detail after a back-office sale and completes when it
+    // is closed; pushes OrderDetailPage on the screen's navigator by default.
+    using DetailOpener = std::function<QCoro::Task<>(OrderRecord order)>;
+    void setDetailOpener(DetailOpener opener) { m_openDetail = std::move(opener); }
+    // Closes the sale screen with a result; pops it from its navigator by default.
+    using ScreenCloser = std::function<void(const QVariant &result)>;
+    void setScreenCloser(ScreenCloser closer) { m_closeScreen = std::move(closer); }
+
+    // The action's name for the confirmation text: the entry of the allowed
+    // document actions whose code is `code`, else the first; empty without any.
+    static QString actionName(const std::optional<QString> &code);
+
+signals:
+    // The server accepted the order (id as it answered; 0 when unreadable).
+    void orderCreated(qint64 orderId);
+
+private:
+    bool alive() const;
+    void toast(const QString &text, int kind);
+    QCoro::Task<> printTicket(OrderRecord order);
+    QCoro::Task<> openDetail(OrderRecord order);
+    void closeScreen(const QVariant &result);
+
+    QPointer<OrderNewPageState> m_state;
+    QPointer<QWidget> m_screen;
+    DetailOpener m_openDetail;
+    ScreenCloser m_closeScreen;
+};
+
+// Removes the held tickets of an accepted order: every held return of the
+// source order for a return of an existing order, else the sale's own ticket.
+// Failures are logged; never raises.
+QCoro::Task<> deleteHeldTicketsOfCompletedSale(bool isRefund, std::optional<qint64> sourceOrderId,
+                                               std::optional<QString> heldTicketId);

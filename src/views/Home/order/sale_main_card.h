@@ -1,0 +1,140 @@
+#pragma once
+// The sale screen's main card: seller, customer box, the products area
+// (categories, product search, the cart lines) over the sale state.
+#include "platform/json.h"
+
+#include <QFrame>
+#include <QList>
+#include <QWidget>
+
+class CustomSearchField;
+class CustomSearchFieldController;
+class OrderNewPage;
+class OrderNewPageState;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class QVariantAnimation;
+class SearchableDropdown;
+
+// The customer box: a red frame and tint while no customer is chosen,
+// fading in and out in 300 ms.
+class CustomerBox : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit CustomerBox(QWidget *parent = nullptr);
+    void setMissing(bool missing);
+    bool isMissing() const { return m_missing; }
+    qreal frameStrength() const { return m_strength; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool m_missing = true;
+    qreal m_strength = 1;
+    QVariantAnimation *m_fade;
+};
+
+// One cart line: the "changed" bar when the server price moved, and the
+// chip with name, description and amount line.
+class SaleLineChip : public QFrame
+{
+    Q_OBJECT
+public:
+    SaleLineChip(const Json &line, const QString &amountLine, QWidget *parent = nullptr);
+    QLabel *amountLabel() const { return m_amount; }
+    QToolButton *deleteButton() const { return m_delete; }
+    QToolButton *updatePriceButton() const { return m_update; }
+    QWidget *changedBar() const { return m_bar; }
+
+signals:
+    void tapped();
+    void deleteRequested();
+    void updatePriceRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QLabel *m_amount;
+    QToolButton *m_delete;
+    QToolButton *m_update = nullptr;
+    QWidget *m_bar = nullptr;
+};
+
+class SaleMainCard : public QWidget
+{
+    Q_OBJECT
+public:
+    SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent = nullptr);
+
+    void refresh();
+    void setCustomerText(const QString &text);
+    void setProductText(const QString &text);
+    // The amount line of a cart line: "2 x $5.00 = $10.00 + 7%".
+    static QString amountLine(const Json &line, const QList<Json> &taxes);
+    // A product suggestion: name, code, stock line (point of sale), price.
+    static QWidget *productSuggestionView(const Json &record);
+
+    SearchableDropdown *sellerDropdown() const { return m_seller; }
+    QProgressBar *customerProgress() const { return m_customerProgress; }
+    CustomerBox *customerBox() const { return m_customerBox; }
+    CustomSearchField *customerField() const { return m_customerField; }
+    QToolButton *customerButton() const { return m_customerButton; }
+    QLabel *customerWarning() const { return m_warning; }
+    QStackedWidget *productsArea() const { return m_area; }
+    bool showsProductsSection() const;
+    bool showsProductsShimmer() const;
+    QPushButton *categoriesButton() const { return m_categories; }
+    QToolButton *multiSelectButton() const { return m_multi; }
+    QList<QPushButton *> categoryChips() const { return m_chips; }
+    CustomSearchField *productField() const { return m_productField; }
+    QToolButton *productRefreshButton() const { return m_productRefresh; }
+    QLabel *linesHeading() const { return m_linesHeading; }
+    QList<SaleLineChip *> lineChips() const { return m_lineChips; }
+    CustomSearchFieldController *productFocus() const { return m_productFocus; }
+
+private:
+    void rebuildChips();
+    void rebuildLines();
+    void switchArea(int index);
+    SaleLineChip *makeChip(int index);
+
+    OrderNewPage *m_page;
+    OrderNewPageState *m_state;
+    SearchableDropdown *m_seller;
+    QProgressBar *m_customerProgress;
+    CustomerBox *m_customerBox;
+    CustomSearchField *m_customerField;
+    CustomSearchFieldController *m_customerFocus;
+    QToolButton *m_customerButton;
+    QLabel *m_warning;
+    QStackedWidget *m_area;
+    QWidget *m_placeholder;
+    QStackedWidget *m_section;   // shimmer or products
+    QWidget *m_categoriesRow;
+    QPushButton *m_categories;
+    QToolButton *m_multi;
+    QWidget *m_chipsBox;
+    QList<QPushButton *> m_chips;
+    QProgressBar *m_productProgress;
+    CustomSearchField *m_productField;
+    CustomSearchFieldController *m_productFocus;
+    QToolButton *m_productRefresh;
+    QLabel *m_linesHeading;
+    QWidget *m_linesBox;
+    QList<SaleLineChip *> m_lineChips;
+    QStringList m_lineKeys;
+    QString m_linesKey;
+    QString m_chipsKey;
+    QString m_customersKey;
+    QString m_productsKey;
+    QString m_sellersKey;
+};

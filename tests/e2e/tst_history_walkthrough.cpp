@@ -1,0 +1,205 @@
+// A cashier's walk through the order history of the composed application
+// against the demo shop with three months of sales: the drawer, the list
+// with its filter, the search drawer, a pull to refresh, an order's detail,
+// its printed ticket (the save dialog, as the till has no printer) and back.
+#include "API/pos.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "platform/preferences.h"
+#include "shared/app/app_wiring.h"
+#include "shared/app/main_app.h"
+#include "shared/app/navigator.h"
+#include "shared/cache/local_cache_storage.h"
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/drawer_entry_button.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/custom_pagination.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/question_dialog.h"
+#include "shared/widgets/textfield_theme.h"
+#include "support/demo_history_orders.h"
+#include "support/demo_shop.h"
+#include "support/fake_history.h"
+#include "support/fake_idempiere.h"
+#include "support/recording_print_service.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+#include "views/Auth/config_page.h"
+#include "views/Auth/config_page_state.h"
+#include "views/Auth/login_page.h"
+#include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/order/history_cards.h"
+#include "views/Home/order/history_search_drawer.h"
+#include "views/Home/order/order_detail_page.h"
+#include "views/Home/order/order_list_page.h"
+#include "views/Home/order/order_new_page.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+template<typename Screen>
+Screen *currentScreen(Navigator *nav)
+{
+    return nav ? qobject_cast<Screen *>(nav->current()) : nullptr;
+}
+} // namespace
+
+class TestHistoryWalkthrough : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        // Not much faster than real time: the history store must open within its limit.
+        Clock::setTimeScale(0.1);
+        QVERIFY(m_fake.start());
+        DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
+        m_history = std::make_unique<FakeHistory>(m_fake);
+        DemoHistoryOrders::seed(m_fake, *m_history, QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
+        wireApplicationScreens();
+        resetSessionState();
+        Preferences::instance().clear();
+        Localization::instance().setLanguage("es");
+    }
+
+    void cashierFindsPrintsAndLeavesAnOrder()
+    {
+        auto printer = std::make_unique<RecordingPrintService>();
+        printer->printers.clear();   // a till without a printer
+        RecordingPrintService *jobs = printer.get();
+        PrintService::setInstance(std::move(printer));
+        auto share = std::make_unique<RecordingShareService>();
+        RecordingShareService *files = share.get();
+        ShareService::setInstance(std::move(share));
+
+        Preferences::instance().setString("baseURL", m_fake.baseUrl());
+        Preferences::instance().setString("cPosID", QString::number(DemoShop::kPosId));
+        MainAppOptions options;
+        options.loginFactory = [] { return new LoginPage; };
+        options.prepareStore = []() -> QCoro::Task<> { return LocalCacheStorage::instance().initialize(); };
+        MainApp app(options);
+        app.resize(1280, 900);
+        app.show();
+        Navigator *nav = app.navigator();
+        signIn(nav);
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
+
+        // The drawer's history entry.
+        MenuDrawer *drawer = MenuDrawer::openOver(nav->current());
+        QTest::qWait(50);
+        QVERIFY(drawer && drawer->entryButton(DrawerAction::myOrders));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::myOrders), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<OrderListPage>(nav));
+        auto *history = currentScreen<OrderListPage>(nav);
+        QTRY_VERIFY(!history->shimmerShown());
+        QTRY_VERIFY(!history->state().isSyncing());
+        QString shown = history->rangeText();
+        for (ToastWidget *t : ToastHost::forWindow(&app)->toasts())
+            shown += " | " + t->message();
+        QVERIFY2(!history->orderCards().isEmpty(), qPrintable(shown));
+        QVERIFY(history->rangeText().startsWith(QStringLiteral("Mostrando 1–")));
+        QVERIFY(history->pagination()->nextButton()->isEnabled());
+
+        // The local filter narrows the page by a customer's name.
+        const QString customer = history->orderCards().first()->order()["bpartner"]["name"].get<std::string>().c_str();
+        QTest::keyClicks(history->localFilterField()->lineEdit(), customer.left(4).toLower());
+        QVERIFY(history->state().localFilterText() == customer.left(4).toLower());
+        QVERIFY(history->rangeText().startsWith(QStringLiteral("Mostrando ")));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(history->localFilterField()->lineEdit(), Qt::Key_Backspace);
+        QVERIFY(history->state().localFilterText().isEmpty());
+
+        // The search drawer: drafts, then a status search; the dot marks it.
+        QTest::mouseClick(history->searchButton(), Qt::LeftButton);
+        QVERIFY(history->drawerOpen());
+        HistorySearchDrawer *search = history->drawer();
+        QCOMPARE(search->width(), 460);
+        QTest::keyClicks(search->customerField()->lineEdit(), QStringLiteral("zz"));
+        QTest::mouseClick(search->cancelButton(), Qt::LeftButton);
+        QVERIFY(!history->drawerOpen());
+        QVERIFY(history->state().pendingCriteria().isEmpty());
+        QTest::mouseClick(history->searchButton(), Qt::LeftButton);
+        QCOMPARE(search->customerField()->text(), QString());
+        // "Completado" is the second status below "Todos los estados".
+        search->statusBox()->setFocus();
+        QTest::keyClick(search->statusBox(), Qt::Key_Down);
+        QTest::keyClick(search->statusBox(), Qt::Key_Down);
+        QCOMPARE(history->state().pendingCriteria().docStatus(), std::optional<QString>("CO"));
+        QTest::mouseClick(search->searchButton(), Qt::LeftButton);
+        QVERIFY(!history->drawerOpen());
+        QTRY_VERIFY(history->searchDotShown());
+        QTRY_VERIFY(!history->state().isSyncing() && !history->state().isBusy() && !history->state().isLoading());
+        for (OrderHistoryCard *card : history->orderCards())
+            QCOMPARE(card->order()["DocStatus"], Json("CO"));
+
+        // A pull past the top with the wheel refreshes the first page.
+        QTest::mouseClick(history->pagination()->nextButton(), Qt::LeftButton);
+        QTRY_COMPARE(history->state().currentPage(), 1);
+        QTRY_VERIFY(!history->state().isSyncing() && !history->state().isBusy());
+        history->listScroll()->verticalScrollBar()->setValue(0);
+        QWidget *viewport = history->listScroll()->viewport();
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        QTRY_COMPARE(history->state().currentPage(), 0);
+
+        // An order's detail, its ticket, and back.
+        QTRY_VERIFY(!history->orderCards().isEmpty());
+        OrderHistoryCard *card = history->orderCards().first();
+        const QString number = QString::fromStdString(card->order()["DocumentNo"].get<std::string>());
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() - 4));
+        QTRY_VERIFY(currentScreen<OrderDetailPage>(nav));
+        auto *detail = currentScreen<OrderDetailPage>(nav);
+        QVERIFY(detail->isWide());
+        QVERIFY(detail->titleText().endsWith(QStringLiteral(" #") + number));
+        QToolButton *print = detail->actionButtons().value(QStringLiteral("printTicket"));
+        QVERIFY(print);
+        QTest::mouseClick(print, Qt::LeftButton);
+        QTRY_VERIFY(!openQuestions(&app).isEmpty());
+        QTest::mouseClick(openQuestions(&app).last()->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(files->files.size(), 1);
+        QCOMPARE(files->files.first().fileName, QStringLiteral("Order_") + number + QStringLiteral(".pdf"));
+        QVERIFY(files->files.first().bytes.startsWith("%PDF"));
+        QVERIFY(jobs->jobs.isEmpty());
+        QTest::keyClick(detail, Qt::Key_Escape);
+        QTRY_COMPARE(nav->current(), history);
+
+        // Back from the history leads to the dashboard.
+        history->setFocus();
+        QTest::keyClick(history, Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(currentScreen<DashboardPage>(nav));
+    }
+
+private:
+    void signIn(Navigator *nav)
+    {
+        auto *login = currentScreen<LoginPage>(nav);
+        QVERIFY(login);
+        QTest::keyClicks(login->userField()->lineEdit(), QString::fromLatin1(DemoShop::kCashierName));
+        QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromLatin1(DemoShop::kCashierPassword));
+        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(currentScreen<ConfigPage>(nav));
+        auto *config = currentScreen<ConfigPage>(nav);
+        QTRY_VERIFY(config->state()->choiceComplete());
+        QTRY_VERIFY(!config->state()->busy());
+        QTest::mouseClick(config->continueButton(), Qt::LeftButton);
+    }
+
+    FakeIdempiere m_fake;
+    std::unique_ptr<FakeHistory> m_history;
+};
+
+QUENFOLD_TEST_MAIN(TestHistoryWalkthrough)
+#include "tst_history_walkthrough.moc"

@@ -1,0 +1,344 @@
+#include "support/fake_idempiere.h"
+#include "support/fake_invoice_payments.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include "API/end_points.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/current_log_message.h"
+#include "views/Home/invoice/invoice_payment_batch.h"
+#include "views/Home/invoice/invoice_payment_errors.h"
+
+#include <QtTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(Json)
+
+using namespace invoicepay;
+
+// The payment batch: the request it builds, how each reply is judged, and
+// the whole road against the fake server's transactional engine.
+class TestInvoicePaymentBatch : public QObject
+{
+    Q_OBJECT
+
+    static constexpr qint64 kOrg = 1000000;
+    std::unique_ptr<FakeIdempiere> fake;
+    std::shared_ptr<FakeInvoicePaymentKnobs> knobs;
+    qint64 customer = 0, bank = 0, cash = 0, card = 0, invoiceA = 0, invoiceB = 0, pos = 0, rep = 0;
+    const QString batchPath = QStringLiteral("/api/v1/batch");
+
+    static Json method(qint64 id, const char *code, double amount, const char *name)
+    {
+        return {{"id", id}, {"name", name}, {"tenderType", code}, {"tenderTypeID", code}, {"amount", amount}};
+    }
+    Json selected(qint64 id, double toPay)
+    {
+        Json inv = json::parse(R"({"organizationId": 1000000, "currencyId": 100})");
+        inv["id"] = id;
+        inv["documentNo"] = json::fromQString(QStringLiteral("F-%1").arg(id));
+        inv["grandTotal"] = 100.0;
+        inv["outstandingDebt"] = 100.0;
+        inv["amountToPay"] = toPay;
+        return inv;
+    }
+    InvoicePaymentBatchRequest twoByTwo()
+    {
+        InvoicePaymentBatchRequest r;
+        r.customerAddress = QStringLiteral("Calle 50");
+        r.customerId = customer;
+        r.customerName = QStringLiteral("Ana Pérez");
+        r.customerTaxId = QStringLiteral("8-700-123");
+        r.bankAccountId = bank;
+        r.invoices = {selected(invoiceA, 70.0), selected(invoiceB, 30.0)};
+        r.organizationId = kOrg;
+        r.paymentMethods = {method(cash, "X", 60.004, "Efectivo"), method(card, "K", 40.0, "Tarjeta")};
+        r.posId = pos;
+        r.salesRepId = rep;
+        r.salesRepName = QStringLiteral("Cajera Ana");
+        return r;
+    }
+    InvoicePaymentBatchResult pay(const InvoicePaymentBatchRequest &request)
+    {
+        return async::waitFor(postInvoicePaymentBatch(request, nullptr));
+    }
+    int stored(const char *table) const
+    {
+        int n = 0;
+        for (const Json &r : fake->records(QString::fromLatin1(table)))
+            n += r.value("IsActive", true) != false;
+        return n;
+    }
+    static QString message(const std::optional<QString> &m) { return m.value_or(QStringLiteral("<valid>")); }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setTimeScale(0.001);
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+    }
+
+    void init()
+    {
+        resetSessionState();
+        _clearInvoicePaymentConfigurationCache();
+        CurrentLogMessage::log.clear();
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        fake->setAuthRequired(false);
+        knobs = installInvoicePaymentRoutes(*fake);
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = QStringLiteral("Bearer batch-token");
+        Token::clientId = 1000000;
+        Token::organizationId = kOrg;
+        fake->insert("C_Currency", {{"id", 100}, {"ISO_Code", "USD"}});
+        bank = fake->insert("C_BankAccount", {{"Name", "Caja"}, {"C_Currency_ID", 100}});
+        customer = fake->insert("C_BPartner", {{"Name", "Ana Pérez"}, {"TaxID", "8-700-123"}});
+        cash = fake->insert("C_POSTenderType", {{"Name", "Efectivo"}, {"TenderType", "X"}});
+        card = fake->insert("C_POSTenderType", {{"Name", "Tarjeta"}, {"TenderType", "K"}});
+        pos = fake->insert("C_POS", {{"Name", "Caja 1"}});
+        rep = fake->insert("AD_User", {{"Name", "Cajera Ana"}});
+        invoiceA = addFakeCustomerInvoice(*fake, {customer, 1000000, kOrg, 100, 100.0, {}, QStringLiteral("F-A")});
+        invoiceB = addFakeCustomerInvoice(*fake, {customer, 1000000, kOrg, 100, 100.0, {}, QStringLiteral("F-B")});
+    }
+
+    void cleanup()
+    {
+        Clock::reset();
+        fake.reset();
+    }
+
+    void requestForOneMethod()
+    {
+        const InvoicePaymentConfiguration config{31, 32, 100};
+        const QDateTime seventhOfMarch(QDate(2026, 3, 7), QTime(23, 59, 59));
+        const Json ops = buildInvoicePaymentBatch(5, 9, config, seventhOfMarch, {selected(40, 25.0)}, 11,
+                                                  {method(7, " X ", 25.0, "Efectivo")}, 3, 100);
+        QCOMPARE(QString::fromUtf8(json::dump(ops)),
+                 QStringLiteral(
+                     R"([{"method":"POST","path":"v1/windows/payment-and-receipt","responseAlias":"payment_7","body":)"
+                     R"({"AD_Org_ID":11,"C_BankAccount_ID":9,"TenderType":{"id":"X"},"C_Currency_ID":100,)"
+                     R"("C_POSTenderType_ID":7,"C_DocType_ID":31,"PayAmt":25.0,"C_BPartner_ID":5,)"
+                     R"("DateTrx":"2026-03-07","DateAcct":"2026-03-07","doc-action":"CO"}},)"
+                     R"({"method":"POST","path":"v1/models/QVR_POSPaymentTrace","responseAlias":"payment_trace_7",)"
+                     R"("body":{"AD_Org_ID":11,"C_Payment_ID":"@payment_7$.id@","SalesRep_ID":100,"C_POS_ID":3}},)"
+                     R"({"method":"POST","path":"v1/models/C_AllocationHdr","responseAlias":"allocation","body":)"
+                     R"({"AD_Org_ID":11,"C_DocType_ID":32,"C_Currency_ID":100,"DateTrx":"2026-03-07",)"
+                     R"("DateAcct":"2026-03-07","IsManual":true,"ApprovalAmt":0,"C_AllocationLine":[)"
+                     R"({"AD_Org_ID":11,"C_Payment_ID":"@payment_7$.id@","C_Invoice_ID":40,"C_BPartner_ID":5,)"
+                     R"("Amount":25.0,"DiscountAmt":0,"WriteOffAmt":0,"OverUnderAmt":0}],"doc-action":"CO"}}])"));
+
+        // Without a terminal the trace has no C_POS_ID key at all.
+        const Json noTerminal = buildInvoicePaymentBatch(5, 9, config, seventhOfMarch, {selected(40, 25.0)}, 11,
+                                                         {method(7, "X", 25.0, "Efectivo")}, std::nullopt, 100);
+        QVERIFY(!noTerminal[1]["body"].contains("C_POS_ID"));
+        QCOMPARE(_formatDate(QDateTime(QDate(987, 1, 2), QTime(0, 0))), QStringLiteral("0987-01-02"));
+
+        // A method without a tender type code is refused.
+        try {
+            buildInvoicePaymentBatch(5, 9, config, seventhOfMarch, {selected(40, 25.0)}, 11,
+                                     {method(7, "  ", 25.0, "Efectivo")}, 3, 100);
+            QFAIL("accepted");
+        } catch (const InvoiceArgumentError &e) {
+            QCOMPARE(failureText(e),
+                     QStringLiteral("Invalid argument(s): Un método de pago no tiene TenderType configurado."));
+        }
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("methods");
+        QTest::addColumn<QString>("message");
+        const QByteArray pay = R"({"statusCode":201,"body":{"id":1000134,"DocStatus":"CO"}})";
+        const QByteArray trace = R"({"statusCode":201,"body":{"id":77}})";
+        QTest::newRow("complete, ids as floats, status as text")
+            << QByteArray(R"([{"statusCode":"201","body":{"id":1000134.0,"DocStatus":{"id":"CO"}}},)"
+                          R"({"statusCode":200,"body":{"id":77.0}},)"
+                          R"({"statusCode":202,"body":{"id":5,"doc-status":" CO "}}])")
+            << 1 << "<valid>";
+        QTest::newRow("trace refused") << "[" + pay + R"(,{"statusCode":500,"body":{"detail":"Duplicate"}}])" << 1
+                                       << "Falló la traza del pago 1: Duplicate";
+        QTest::newRow("allocation draft")
+            << "[" + pay + "," + trace + R"(,{"statusCode":201,"body":{"id":5,"DocStatus":{"id":"DR"}}}])" << 1
+            << "la asignación no completó el documento (estado: DR).";
+        QTest::newRow("payment without status")
+            << QByteArray(R"([{"statusCode":201,"body":{"id":3}}])") << 1
+            << "el pago 1 no completó el documento (estado: desconocido).";
+        QTest::newRow("cut short") << "[" + pay + "," + trace + "," + pay + "," + trace + "]" << 2
+                                   << "El servidor devolvió 4 operaciones exitosas; se esperaban 5. El batch se detuvo "
+                                      "antes de completar todas las operaciones.";
+        QTest::newRow("error body quoted")
+            << QByteArray(R"([{"statusCode":400,"body":{"code":7,"detail":"  "}}])") << 1
+            << R"(Falló el pago 1: {"code":7,"detail":"  "})";
+        QTest::newRow("refused without text") << QByteArray(R"([{"statusCode":"x","body":null}])") << 1
+                                              << "Falló el pago 1";
+        QTest::newRow("second payment without id")
+            << "[" + pay + "," + trace + R"(,{"statusCode":201,"body":{"id":0,"DocStatus":"CO"}}])" << 2
+            << "el pago 2 no devolvió un ID válido.";
+        QTest::newRow("no record") << QByteArray(R"([{"statusCode":201,"body":[1]}])") << 1
+                                   << "el pago 1 no devolvió un registro verificable.";
+        QTest::newRow("entry not a map") << QByteArray("[7]") << 1 << "Respuesta inválida para el pago 1.";
+        const QString invalid =
+            QStringLiteral("El servidor no devolvió una respuesta batch válida; puede no soportar batch/responseAlias.");
+        QTest::newRow("empty list") << QByteArray("[]") << 1 << invalid;
+        QTest::newRow("not a list") << QByteArray(R"({"records":[]})") << 1 << invalid;
+        QTest::newRow("none") << QByteArray("null") << 1 << invalid;
+    }
+    void validation()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, methods);
+        QFETCH(QString, message);
+        QCOMPARE(this->message(validateInvoicePaymentBatchResponse(json::parse(reply), methods)), message);
+    }
+
+    void paysTwoInvoicesWithTwoMethods()
+    {
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const InvoicePaymentBatchResult r = pay(twoByTwo());
+        QVERIFY2(r.success, qPrintable(r.message));
+        QCOMPARE(stored("C_Payment"), 2);
+        QCOMPARE(stored("QVR_POSPaymentTrace"), 2);
+        QCOMPARE(knobs->committedBatches, 1);
+        // The allocation applies 60 + 10 to A and 30 to B.
+        QList<double> amounts;
+        for (const Json &line : fake->records("C_AllocationLine"))
+            amounts << line["Amount"].get<double>();
+        QCOMPARE(amounts, QList<double>({60.0, 10.0, 30.0}));
+
+        const FakeRequest sent = fake->server().requestsTo("POST", batchPath).first();
+        QCOMPARE(sent.query("transaction"), QStringLiteral("true"));
+        QCOMPARE(sent.header("content-type"), QByteArray("application/json; charset=UTF-8"));
+
+        QVERIFY(r.receipt);
+        const InvoicePaymentReceipt &receipt = *r.receipt;
+        QVERIFY(receipt.allocationId > 0);
+        QCOMPARE(r.allocationId, receipt.allocationId);
+        QVERIFY(receipt.documentNo && receipt.documentNo->startsWith(QStringLiteral("ASG-")));
+        QVERIFY(receipt.date >= before);
+        QCOMPARE(receipt.customerName, QStringLiteral("Ana Pérez"));
+        QCOMPARE(receipt.customerAddress, QStringLiteral("Calle 50"));
+        QCOMPARE(receipt.posId, std::optional<qint64>(pos));
+        QCOMPARE(receipt.salesRepName, QStringLiteral("Cajera Ana"));
+        QCOMPARE(receipt.payments.size(), 2);
+        // The method's amount in cents, not the server's PayAmt.
+        QCOMPARE(receipt.payments[0].amount, 60.0);
+        QCOMPARE(receipt.payments[0].methodName, QStringLiteral("Efectivo"));
+        QVERIFY(receipt.payments[0].documentNo.startsWith(QStringLiteral("PAG-")));
+        QCOMPARE(receipt.invoices.size(), 2);
+        QCOMPARE(receipt.invoices[1].documentNo, QStringLiteral("F-%1").arg(invoiceB));
+        QCOMPARE(receipt.invoices[1].appliedAmount, 30.0);
+        QCOMPARE(r.payments, receipt.payments);
+    }
+
+    void failedOperationLeavesNothing_data()
+    {
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first payment") << 0 << "Falló el pago 1: Operación rechazada";
+        QTest::newRow("first trace") << 1 << "Falló la traza del pago 1: Operación rechazada";
+        QTest::newRow("second payment") << 2 << "Falló el pago 2: Operación rechazada";
+        QTest::newRow("allocation") << 4 << "Falló la asignación: Operación rechazada";
+    }
+    void failedOperationLeavesNothing()
+    {
+        QFETCH(int, failAt);
+        QFETCH(QString, message);
+        knobs->failAt = failAt;
+        const InvoicePaymentBatchResult r = pay(twoByTwo());
+        QVERIFY(!r.success);
+        QCOMPARE(r.message, message);
+        QCOMPARE(stored("C_Payment") + stored("QVR_POSPaymentTrace") + stored("C_AllocationLine"), 0);
+        QCOMPARE(CurrentLogMessage::log.size(), 1);
+        QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("postInvoicePaymentBatch"));
+        QCOMPARE(CurrentLogMessage::log.last().level, QStringLiteral("ERROR"));
+    }
+
+    void engineRefusesWhatTheServerWould()
+    {
+        // The engine checks the allocation itself: more than the invoice owes.
+        InvoicePaymentBatchRequest r = twoByTwo();
+        fake->update("C_Invoice", invoiceB, {{"GrandTotal", 20.0}});
+        const InvoicePaymentBatchResult refused = pay(r);
+        QVERIFY(refused.message.startsWith(QStringLiteral("Falló la asignación: Allocation exceeds")));
+        QCOMPARE(stored("C_Payment"), 0);
+    }
+
+    void replyShapes_data()
+    {
+        QTest::addColumn<QString>("knob");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        const QString invalid =
+            QStringLiteral("El servidor no devolvió una respuesta batch válida; puede no soportar batch/responseAlias.");
+        QTest::newRow("201 complete") << "created" << true << "";
+        QTest::newRow("floats and text status") << "floats" << true << "";
+        QTest::newRow("500 valid-looking") << "500" << false << "Error en el batch (500): [";
+        QTest::newRow("not a list") << "notList" << false << invalid;
+        QTest::newRow("empty") << "empty" << false << invalid;
+        QTest::newRow("draft") << "draft" << false << "la asignación no completó el documento (estado: DR).";
+        QTest::newRow("no id") << "noId" << false << "la traza del pago 2 no devolvió un ID válido.";
+    }
+    void replyShapes()
+    {
+        QFETCH(QString, knob);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        knobs->createdStatus = knob == "created";
+        knobs->idsAsFloats = knobs->statusCodeAsText = knob == "floats";
+        knobs->serverErrorWithValidReply = knob == "500";
+        if (knob == "notList")
+            knobs->replyShape = FakeInvoicePaymentKnobs::ReplyShape::NotList;
+        if (knob == "empty")
+            knobs->replyShape = FakeInvoicePaymentKnobs::ReplyShape::Empty;
+        if (knob == "draft")
+            knobs->draftAt = 4;
+        if (knob == "noId")
+            knobs->withoutIdAt = 3;
+        const InvoicePaymentBatchResult r = pay(twoByTwo());
+        QCOMPARE(r.success, success);
+        QVERIFY2(success ? r.message.isEmpty() : r.message.startsWith(message), qPrintable(r.message));
+        QCOMPARE(bool(r.receipt), success);
+        QCOMPARE(stored("C_Payment"), success ? 2 : 0);
+    }
+
+    void droppedAnswerIsNeverSentAgain()
+    {
+        knobs->dropAfterCommit = true;
+        const InvoicePaymentBatchResult r = pay(twoByTwo());
+        QVERIFY(!r.success);
+        QVERIFY2(r.message.endsWith(QStringLiteral("el servidor pudo haber registrado el pago.")), qPrintable(r.message));
+        // The server committed once; the batch went out once.
+        QCOMPARE(knobs->committedBatches, 1);
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(CurrentLogMessage::log.size(), 1);
+        QVERIFY(CurrentLogMessage::log.last().message.startsWith(QStringLiteral("Excepción en pago y asignación: ")));
+    }
+
+    void refusedBeforeSending()
+    {
+        InvoicePaymentBatchRequest twice = twoByTwo();
+        twice.paymentMethods[1]["id"] = cash;
+        QCOMPARE(pay(twice).message, QStringLiteral("Invalid argument(s): Un método de pago aparece más de una vez."));
+        InvoicePaymentBatchRequest otherOrg = twoByTwo();
+        otherOrg.organizationId = 1000001;
+        QCOMPARE(pay(otherOrg).message,
+                 QStringLiteral("Invalid argument(s): Todas las facturas deben pertenecer a la organización activa."));
+        setFakeInvoicePaymentDocTypes(*fake, 0, 1);
+        _clearInvoicePaymentConfigurationCache();
+        QVERIFY(pay(twoByTwo()).message.startsWith(QStringLiteral("Exception: Se esperaba un único tipo")));
+        setFakeInvoicePaymentDocTypes(*fake, 1, 1);
+        // No token, no request.
+        Token::authorization.reset();
+        _clearInvoicePaymentConfigurationCache();
+        QVERIFY(!pay(twoByTwo()).success);
+        QCOMPARE(fake->server().countTo("POST", batchPath), 0);
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestInvoicePaymentBatch)
+#include "tst_invoice_payment_batch.moc"

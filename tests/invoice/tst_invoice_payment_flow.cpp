@@ -1,0 +1,437 @@
+// The invoice payment screen end to end on the fake server: invoices chosen
+// through the real dialog, amounts typed, Process confirmed on the real
+// question cards, the one batch, the receipt in the history store, printing
+// (on the private CUPS queue when one runs) or the save dialog, and the
+// failures that keep every entry. Customers, tender types and sellers come
+// from stand-ins with the fake's ids; invoices, batch and store are real.
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "platform/printing/cups_print_service.h"
+#include "shared/app/navigator.h"
+#include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/question_dialog.h"
+#include "shared/widgets/textfield_theme.h"
+#include "support/fake_idempiere.h"
+#include "support/fake_invoice_payments.h"
+#include "support/recording_print_service.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+#include "views/Home/invoice/invoice_payment_configuration.h"
+#include "views/Home/invoice/invoice_payment_dialog.h"
+#include "views/Home/invoice/invoice_payment_page.h"
+#include "views/Home/order/order_history_repository.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+class TestInvoicePaymentFlow : public QObject
+{
+    Q_OBJECT
+
+    static constexpr qint64 kOrg = 1000000;
+    std::unique_ptr<FakeIdempiere> fake;
+    std::shared_ptr<FakeInvoicePaymentKnobs> knobs;
+    std::unique_ptr<Navigator> nav;
+    RecordingPrintService *printer = nullptr;
+    RecordingShareService *share = nullptr;
+    qint64 customer = 0, bank = 0, cash = 0, card = 0, invoiceA = 0, invoiceB = 0, pos = 0, rep = 0;
+    const QString batchPath = QStringLiteral("/api/v1/batch");
+
+    InvoicePaymentSource source()
+    {
+        InvoicePaymentSource s = InvoicePaymentSource::server();
+        const qint64 c = customer, x = cash, k = card, r = rep;
+        s.searchCustomers = [c](ScreenContext, QString) -> QCoro::Task<QList<Json>> {
+            QList<Json> found{Json{{"id", c}, {"name", "Ana Pérez"}, {"TaxID", "8-700-123"}, {"locationName", "Calle 50"}}};
+            co_return found;
+        };
+        s.paymentMethods = [x, k]() -> QCoro::Task<QList<Json>> {
+            QList<Json> methods{Json{{"id", x}, {"name", "Efectivo"}, {"tenderTypeID", "X"}, {"isDiscount", false}},
+                                Json{{"id", k}, {"name", "Tarjeta"}, {"tenderTypeID", "K"}, {"isDiscount", false}}};
+            co_return methods;
+        };
+        s.salesReps = [r]() -> QCoro::Task<QList<Json>> {
+            QList<Json> reps{Json{{"id", r}, {"name", "Cajera Ana"}}};
+            co_return reps;
+        };
+        return s;
+    }
+
+    InvoicePaymentPage *open()
+    {
+        auto *page = new InvoicePaymentPage(source());
+        nav->push(page);
+        (void)QTest::qWaitFor([&] {
+            return !page->state().loadingPaymentMethods() && !page->state().loadingSalesReps()
+                   && !page->state().loadingCustomers();
+        }, 5000);
+        return page;
+    }
+
+    QuestionCard *question()
+    {
+        QuestionCard *card = nullptr;
+        (void)QTest::qWaitFor([&] {
+            const QList<QuestionCard *> open = openQuestions(nav.get());
+            card = open.isEmpty() ? nullptr : open.last();
+            return card != nullptr;
+        }, 5000);
+        return card;
+    }
+
+    // The customer chosen by Enter on its name, both invoices through the
+    // dialog (the whole balance typed), 60 cash and the rest filled on card.
+    void fillIn(InvoicePaymentPage *page)
+    {
+        QLineEdit *field = page->customerField()->lineEdit();
+        field->setFocus();
+        QTest::keyClicks(field, "Ana");
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(page->state().selectedCustomerId(), std::optional<qint64>(customer));
+        QTRY_COMPARE(page->invoiceEntries().size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(page->invoiceEntries()[i], Qt::LeftButton);
+            InvoicePaymentDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = nav->findChild<InvoicePaymentDialog *>()) != nullptr);
+            QTest::keyClicks(dialog->amountField()->lineEdit(), i == 0 ? "70" : "30");
+            QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);
+            QTRY_COMPARE(page->state().selectedInvoices().size(), qsizetype(i + 1));
+            QTRY_VERIFY(!nav->findChild<InvoicePaymentDialog *>());
+        }
+        QTest::keyClicks(page->amountField(cash)->lineEdit(), "60");
+        QTest::mouseClick(page->fillButton(card), Qt::LeftButton);
+        QCOMPARE(page->amountField(card)->text(), QStringLiteral("40.00"));
+        QTRY_VERIFY(page->processButton() && page->processButton()->isActive());
+    }
+
+    void pressProcessAndConfirm(InvoicePaymentPage *page, bool yes = true)
+    {
+        QTest::mouseClick(page->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = question();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->yesButton()->text(), tx("confirm"));
+        QTest::mouseClick(yes ? confirm->yesButton() : confirm->noButton(), Qt::LeftButton);
+    }
+
+    void answerPrint(bool yes)
+    {
+        QuestionCard *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QuestionCard *c : openQuestions(nav.get()))
+                if (c->findChild<QLabel *>("questionTitle")->text() == QStringLiteral("Confirmar impresión"))
+                    card = c;
+            return card != nullptr;
+        }(), 10000);
+        QTest::mouseClick(yes ? card->yesButton() : card->noButton(), Qt::LeftButton);
+    }
+
+    QStringList toasts()
+    {
+        QStringList out;
+        for (ToastWidget *t : ToastHost::forWindow(nav.get())->toasts())
+            out << t->message();
+        return out;
+    }
+
+    std::optional<CachedOrderHistoryPage> firstHistoryPage()
+    {
+        return async::waitFor(OrderHistoryRepository::instance().readPage(HistorySearchCriteria(), 0));
+    }
+
+    void assertEverythingKept(InvoicePaymentPage *page)
+    {
+        QCOMPARE(page->state().selectedCustomerId(), std::optional<qint64>(customer));
+        QCOMPARE(page->state().selectedInvoices().size(), 2);
+        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(rep));
+        QCOMPARE(page->amountField(cash)->text(), QStringLiteral("60"));
+        QCOMPARE(page->amountField(card)->text(), QStringLiteral("40.00"));
+        QVERIFY(!page->state().processing());
+        QVERIFY(page->processButton() && page->processButton()->isActive());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Real speed: the toasts must stay long enough to be read.
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        Localization::instance().setLanguage("es");
+    }
+
+    void init()
+    {
+        resetSessionState();
+        invoicepay::_clearInvoicePaymentConfigurationCache();
+        CurrentLogMessage::log.clear();
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        fake->setAuthRequired(false);
+        knobs = installInvoicePaymentRoutes(*fake);
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = QStringLiteral("Bearer pay-token");
+        Token::clientId = 1000000;
+        Token::organizationId = kOrg;
+        fake->insert("C_Currency", {{"id", 100}, {"ISO_Code", "USD"}});
+        bank = fake->insert("C_BankAccount", {{"Name", "Caja"}, {"C_Currency_ID", 100}});
+        customer = fake->insert("C_BPartner", {{"Name", "Ana Pérez"}, {"TaxID", "8-700-123"}});
+        cash = fake->insert("C_POSTenderType", {{"Name", "Efectivo"}, {"TenderType", "X"}});
+        card = fake->insert("C_POSTenderType", {{"Name", "Tarjeta"}, {"TenderType", "K"}});
+        pos = fake->insert("C_POS", {{"Name", "Caja 1"}});
+        rep = fake->insert("AD_User", {{"Name", "Cajera Ana"}});
+        invoiceA = addFakeCustomerInvoice(*fake, {customer, 1000000, kOrg, 100, 100.0, {}, QStringLiteral("F-A"), {}, QStringLiteral("CO"), true, {}});
+        invoiceB = addFakeCustomerInvoice(*fake, {customer, 1000000, kOrg, 100, 30.0, {}, QStringLiteral("F-B"), {}, QStringLiteral("CO"), true, {}});
+        UserData::id = rep;
+        UserData::name = QStringLiteral("Cajera Ana");
+        POS::bankAccountID = bank;
+        POS::cPosID = pos;
+        POS::isPOSMode = true;
+
+        auto p = std::make_unique<RecordingPrintService>();
+        auto s = std::make_unique<RecordingShareService>();
+        printer = p.get();
+        share = s.get();
+        PrintService::setInstance(std::move(p));
+        ShareService::setInstance(std::move(s));
+
+        // The history was shown once: its first page is stored.
+        async::waitFor(OrderHistoryRepository::instance().writePage(HistorySearchCriteria(), {}, 0, {}, 0));
+
+        nav = std::make_unique<Navigator>();
+        nav->push(new QLabel(QStringLiteral("home")));
+        nav->resize(1280, 900);
+        nav->show();
+    }
+
+    void cleanup()
+    {
+        nav.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fake.reset();
+    }
+
+    void paysTwoInvoicesInOneBatchAndKeepsTheReceipt()
+    {
+        InvoicePaymentPage *page = open();
+        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(rep));
+        fillIn(page);
+        pressProcessAndConfirm(page);
+        QTRY_VERIFY(page->showsProgressButton());
+        answerPrint(false);
+        QTRY_VERIFY(toasts().contains(tx("invoicePaymentsCreated")));
+
+        const QList<FakeRequest> batches = fake->server().requestsTo("POST", batchPath);
+        QCOMPARE(batches.size(), 1);
+        const Json ops = batches.first().json();
+        QCOMPARE(ops.size(), std::size_t(5));
+        QCOMPARE(ops[0]["body"]["PayAmt"], Json(60.0));
+        QCOMPARE(ops[2]["body"]["PayAmt"], Json(40.0));
+        QCOMPARE(ops[1]["body"]["SalesRep_ID"], Json(rep));
+        QCOMPARE(ops[1]["body"]["C_POS_ID"], Json(pos));
+        QCOMPARE(ops[4]["body"]["C_AllocationLine"].size(), std::size_t(3));
+        QCOMPARE(knobs->committedBatches, 1);
+
+        // The receipt is on top of the history's first page.
+        const auto first = firstHistoryPage();
+        QVERIFY(first && !first->receipts.isEmpty());
+        const InvoicePaymentReceipt &r = first->receipts.first();
+        QCOMPARE(r.customerName, QStringLiteral("Ana Pérez"));
+        QCOMPARE(r.totalApplied(), 100.0);
+        QCOMPARE(r.salesRepName, QStringLiteral("Cajera Ana"));
+
+        // The screen is ready for the next payment; nothing printed.
+        QVERIFY(!page->state().selectedCustomerId());
+        QVERIFY(page->state().selectedInvoices().isEmpty());
+        QCOMPARE(page->customerField()->text(), QString());
+        QCOMPARE(page->amountField(cash)->text(), QString());
+        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(rep));
+        QVERIFY(!page->showsProgressButton());
+        QVERIFY(printer->jobs.isEmpty() && share->files.isEmpty());
+    }
+
+    // Yes to printing in point-of-sale mode: the roll on the printer; with
+    // no printer, or one that answers "not printed", the save dialog gets
+    // it under the receipt's name. In back office the page receipt goes to
+    // the print dialog, and closing that still resets the screen.
+    void printsTheReceipt_data()
+    {
+        QTest::addColumn<bool>("posMode");
+        QTest::addColumn<bool>("hasPrinter");
+        QTest::addColumn<bool>("prints");
+        QTest::newRow("roll printed") << true << true << true;
+        QTest::newRow("no printer") << true << false << true;
+        QTest::newRow("not printed") << true << true << false;
+        QTest::newRow("back office, dialog closed") << false << true << false;
+    }
+    void printsTheReceipt()
+    {
+        QFETCH(bool, posMode);
+        QFETCH(bool, hasPrinter);
+        QFETCH(bool, prints);
+        POS::isPOSMode = posMode;
+        if (!hasPrinter)
+            printer->printers.clear();
+        printer->printSucceeds = prints;
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        pressProcessAndConfirm(page);
+        answerPrint(true);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(tx("invoicePaymentsCreated")), 20000);
+        const auto first = firstHistoryPage();
+        QVERIFY(first && !first->receipts.isEmpty());
+        const QString name = QStringLiteral("Recibo_Pago_") + first->receipts.first().displayDocumentNo() + ".pdf";
+        if (!posMode) {
+            QCOMPARE(printer->jobs.size(), 1);
+            QVERIFY(printer->jobs.first().viaDialog);
+            QCOMPARE(printer->jobs.first().title, name);
+            QVERIFY(share->files.isEmpty());
+            QVERIFY(!toasts().join('|').contains("no se pudo imprimir"));
+        } else if (hasPrinter && prints) {
+            QCOMPARE(printer->jobs.size(), 1);
+            QVERIFY(!printer->jobs.first().viaDialog);
+            QVERIFY(share->files.isEmpty());
+        } else {
+            QCOMPARE(share->files.size(), 1);
+            QCOMPARE(share->files.first().fileName, name);
+            QVERIFY(share->files.first().bytes.startsWith("%PDF"));
+        }
+        QVERIFY(!page->state().selectedCustomerId());
+    }
+
+    // A back-office print that fails: the failure toast, then the reset and
+    // the success toast.
+    void aFailedPrintDialogGivesTwoToasts()
+    {
+        POS::isPOSMode = false;
+        struct Broken final : PrintService
+        {
+            QCoro::Task<QList<PrinterInfo>> listPrinters() override
+            {
+                QList<PrinterInfo> none;
+                co_return none;
+            }
+            QCoro::Task<PrintOutcome> printPdf(QByteArray, QString, QString) override
+            {
+                PrintOutcome outcome;
+                co_return outcome;
+            }
+            QCoro::Task<PrintOutcome> printPdfWithDialog(QByteArray, QString) override
+            {
+                PrintOutcome never;
+                throw std::runtime_error("sin diálogo");
+                co_return never;
+            }
+        };
+        PrintService::setInstance(std::make_unique<Broken>());
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        pressProcessAndConfirm(page);
+        answerPrint(true);
+        QTRY_VERIFY(toasts().contains(tx("invoicePaymentsCreated")));
+        const QStringList shown = toasts();
+        const qsizetype failed = shown.indexOf(QStringLiteral("El pago fue completado, pero no se pudo imprimir el recibo: sin diálogo"));
+        QVERIFY(failed >= 0);
+        QVERIFY(failed < shown.indexOf(tx("invoicePaymentsCreated")));
+        QVERIFY(!page->state().selectedCustomerId());
+    }
+
+    void cancellingTheConfirmationSendsNothing()
+    {
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        pressProcessAndConfirm(page, false);
+        QTest::qWait(100);
+        QCOMPARE(fake->server().requestsTo("POST", batchPath).size(), 0);
+        assertEverythingKept(page);
+    }
+
+    void withoutOrganisationNothingHappens()
+    {
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        Token::organizationId.reset();
+        pressProcessAndConfirm(page);
+        QTest::qWait(100);
+        QCOMPARE(fake->server().requestsTo("POST", batchPath).size(), 0);
+        QVERIFY(toasts().isEmpty());
+        assertEverythingKept(page);
+    }
+
+    // A refused batch, a server error and a dropped connection: the message
+    // in a failure toast, no retry, every entry kept.
+    void aFailedBatchKeepsEveryEntry_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused payment") << "refused" << "Falló el pago 2: Operación rechazada";
+        QTest::newRow("server error") << "server" << "Error en el batch (500)";
+        QTest::newRow("no server") << "down" << "";
+    }
+    void aFailedBatchKeepsEveryEntry()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        if (how == "refused")
+            knobs->failAt = 2;
+        else if (how == "server")
+            knobs->serverErrorWithValidReply = true;
+        else
+            EndPoints::baseURL = QStringLiteral("https://127.0.0.1:1");
+        const qsizetype before = fake->server().requestsTo("POST", batchPath).size();
+        pressProcessAndConfirm(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().processing(), 20000);
+        QTRY_VERIFY(!toasts().isEmpty());
+        QVERIFY2(toasts().first().contains(message), qPrintable(toasts().first()));
+        QVERIFY(!toasts().contains(tx("invoicePaymentsCreated")));
+        QVERIFY(fake->server().requestsTo("POST", batchPath).size() <= before + 1);
+        QCOMPARE(knobs->committedBatches, 0);
+        assertEverythingKept(page);
+    }
+
+    // The cashier leaves while the batch runs: the receipt still reaches
+    // the history.
+    void leavingDuringTheBatchStillStoresTheReceipt()
+    {
+        // The server takes its time over this batch.
+        FakeIdempiere *f = fake.get();
+        FakeInvoicePaymentKnobs *k = knobs.get();
+        fake->server().route("POST", batchPath, [f, k](const FakeRequest &request) {
+            const FakeBatchOutcome outcome = runFakeInvoicePaymentBatch(*f, *k, request.json());
+            return FakeResponse::json(outcome.entries, outcome.status).after(500);
+        });
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        QPointer<InvoicePaymentPage> guard(page);
+        pressProcessAndConfirm(page);
+        QTRY_COMPARE(fake->server().requestsTo("POST", batchPath).size(), 1);
+        QVERIFY(page->showsProgressButton());
+        nav->pop();
+        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(knobs->committedBatches == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            const auto first = firstHistoryPage();
+            return first && !first->receipts.isEmpty();
+        }(), 20000);
+        QVERIFY(openQuestions(nav.get()).isEmpty());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestInvoicePaymentFlow)
+#include "tst_invoice_payment_flow.moc"

@@ -1,0 +1,142 @@
+// The held tickets screen: its states, a card's title, colour and payments,
+// resuming (after the open sale is held) and deleting through the question.
+#include "completion_fixture.h"
+#include "shared/app/navigator.h"
+#include "shared/localization/localization.h"
+#include "shared/widgets/widget_theme.h"
+#include "support/test_environment.h"
+#include "views/Home/order/held_ticket_page.h"
+#include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/order_list_page.h"
+#include "views/Home/order/order_new_page.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace completionfx;
+
+namespace {
+
+HeldTicket ticket(const QString &id, Json data)
+{
+    const HeldTime now = heldTimeNow();
+    return HeldTicket(id, now, now, std::move(data));
+}
+
+} // namespace
+
+class TestHeldTicketPage : public QObject
+{
+    Q_OBJECT
+    OrderFixture fx;
+    std::unique_ptr<Navigator> nav;
+
+    HeldTicketPage *openPage()
+    {
+        nav = std::make_unique<Navigator>();
+        nav->resize(1000, 720);
+        nav->show();
+        nav->push(new QWidget);   // the screen the drawer left
+        auto *page = new HeldTicketPage;
+        nav->push(page);
+        waitUntil([page] { return page->loadState() != HeldTicketPage::LoadState::Loading; });
+        return page;
+    }
+
+private slots:
+    void initTestCase() { Localization::instance().setLanguage("es"); }
+    void init()
+    {
+        fx.setUp();
+        async::waitFor(HeldTicketStore::instance().deleteTicket("none"));
+    }
+    void cleanup()
+    {
+        nav.reset();
+        HeldTicketStore::instance().clearActiveOrderSaver(this);
+        fx.tearDown();
+    }
+
+    void emptyAndFilledList()
+    {
+        HeldTicketPage *page = openPage();
+        QCOMPARE(page->loadState(), HeldTicketPage::LoadState::Loaded);
+        QCOMPARE(page->messageLabel()->text(), QStringLiteral("No hay tickets en espera."));
+        QVERIFY(page->cards().isEmpty());
+
+        const qint64 cash = fx.tenderId("Efectivo");
+        const qint64 card = fx.tenderId("Tarjeta");
+        async::waitFor(HeldTicketStore::instance().save(ticket("ret", Json{{"isRefund", true}, {"orderName", nullptr},
+                                                                             {"invoiceLines", Json::array({Json{{"name", "Arroz"}, {"quantity", 2}}, 5})},
+                                                                             {"payments", {{std::to_string(cash), "0,00"}, {std::to_string(card), "12,50"}}},
+                                                                             {"total", 12.5}})));
+        page->_reload();
+        QVERIFY(waitUntil([page] { return page->cards().size() == 1; }));
+        HeldTicketCard *c = page->cards().first();
+        QCOMPARE(c->titleLabel()->text(), QStringLiteral("Nota de crédito"));
+        QCOMPARE(c->accent(), WidgetTheme::current().error);
+        QCOMPARE(c->paymentRows(), QStringList{"Tarjeta $12,50"});
+        QVERIFY(!c->details()->isVisible());
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(c->details()->isVisible());
+        bool countsEveryLine = false;
+        for (QLabel *l : c->findChildren<QLabel *>("heldTicketBadge"))
+            countsEveryLine = countsEveryLine || l->text() == QStringLiteral("2 productos");
+        QVERIFY(countsEveryLine);
+    }
+
+    void deleteAsksFirst()
+    {
+        async::waitFor(HeldTicketStore::instance().save(ticket("d1", Json{{"orderName", "Orden POS"}})));
+        HeldTicketPage *page = openPage();
+        QCOMPARE(page->cards().size(), 1);
+        QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+        QuestionCard *question = nextQuestion(page);
+        QVERIFY(question);
+        QVERIFY(question->findChild<QLabel *>("deleteCannotBeUndone"));
+        QTest::mouseClick(question->noButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(async::waitFor(HeldTicketStore::instance().loadTickets()).size(), 1);
+
+        QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+        question = nextQuestion(page);
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([page] { return page->cards().isEmpty() && page->loadState() == HeldTicketPage::LoadState::Loaded; }));
+        QCOMPARE(HeldTicketStore::instance().count(), 0);
+    }
+
+    // Resuming holds the open sale first; a completed return of an existing
+    // order lands on the order history.
+    void resumeHoldsTheOpenSaleFirst()
+    {
+        async::waitFor(HeldTicketStore::instance().save(
+            ticket("r9", Json{{"isRefund", true}, {"sourceOrderId", 9}, {"doctypeID", 5}, {"orderName", "Devolución"}})));
+        HeldTicketPage *page = openPage();
+        QStringList events;
+        HeldTicketStore::instance().setActiveOrderSaver(
+            [&events]() -> QCoro::Task<> {
+                events << "held";
+                co_await async::delay(std::chrono::milliseconds(50));
+                events << "held done";
+            },
+            this);
+        connect(nav.get(), &Navigator::screensChanged, this, [&events, this] {
+            if (qobject_cast<OrderNewPage *>(nav->current()))
+                events << "sale opened";
+        });
+        QTest::mouseClick(page->cards().first()->resumeButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return qobject_cast<OrderNewPage *>(nav->current()) != nullptr; }));
+        QCOMPARE(events, (QStringList{"held", "held done", "sale opened"}));
+        auto *sale = qobject_cast<OrderNewPage *>(nav->current());
+        QCOMPARE(sale->args().sourceOrderId, std::optional<qint64>(9));
+        QVERIFY(sale->args().heldTicket);
+        QCOMPARE((*sale->args().heldTicket)["id"], Json("r9"));
+        nav->pop(QVariant(true));
+        QVERIFY(waitUntil([this] { return qobject_cast<OrderListPage *>(nav->current()) != nullptr; }));
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestHeldTicketPage)
+#include "tst_held_ticket_page.moc"

@@ -1,0 +1,373 @@
+#include "order_fixture.h"
+#include "support/fake_history.h"
+#include "support/recording_print_service.h"
+#include "support/test_environment.h"
+
+#include "API/pos.h"
+#include "platform/async.h"
+#include "platform/printing/cups_print_service.h"
+#include "shared/app/navigator.h"
+#include "shared/localization/localization.h"
+#include "shared/motion_preference.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/bottom_message_bar.h"
+#include "shared/widgets/question_dialog.h"
+#include "views/Home/order/history_actions.h"
+#include "views/Home/order/history_cards.h"
+#include "views/Home/order/history_search_drawer.h"
+#include "views/Home/order/history_sync_card.h"
+#include "views/Home/order/order_detail_page.h"
+#include "views/Home/order/order_list_page.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+#include <stdexcept>
+
+// The history's widgets against the fake server: cards, the print road with
+// its fallbacks, the card and detail actions through their real questions,
+// the sync card and the detail's layout.
+class TestHistoryScreens : public QObject
+{
+    Q_OBJECT
+
+    OrderFixture fx;
+    std::unique_ptr<FakeHistory> history;
+    RecordingPrintService *printer = nullptr;
+    RecordingShareService *share = nullptr;
+    std::unique_ptr<QWidget> window;
+    Navigator *nav = nullptr;
+
+    // Answers the newest question of the window once it shows.
+    void answer(bool yes)
+    {
+        QTRY_VERIFY(!openQuestions(window.get()).isEmpty());
+        QuestionCard *card = openQuestions(window.get()).last();
+        (yes ? card->yesButton() : card->noButton())->click();
+    }
+    QStringList toasts()
+    {
+        QStringList out;
+        for (ToastWidget *t : ToastHost::forWindow(window.get())->toasts())
+            out << t->message();
+        return out;
+    }
+    qint64 addOrder(const QString &status, bool invoiced)
+    {
+        FakeHistoryOrder o;
+        o.customerId = DemoShop::kCashCustomerId;
+        o.organizationId = DemoShop::kOrgId;
+        o.salesRepUserId = DemoShop::kCashierUserId;
+        o.docTypeId = fx.docTypeId("Orden POS");
+        o.docStatus = status;
+        o.created = "2026-12-01T10:00:00Z";
+        o.lines = {Json{{"M_Product_ID", fx.anyProduct()}, {"QtyOrdered", 2.0}, {"PriceActual", 5.0},
+                        {"C_Tax_ID", fx.taxId("ITBMS 7%")}}};
+        o.invoiced = invoiced;
+        return history->addOrder(o);
+    }
+    static Json record(qint64 id, const QString &status, Json invoices = Json::array())
+    {
+        return Json{{"id", id},
+                    {"DocumentNo", "FAC-1"},
+                    {"DocStatus", status.toStdString()},
+                    {"GrandTotal", 10.7},
+                    {"bpartner", {{"name", "Ana"}}},
+                    {"doctypetarget", {{"id", 7}, {"name", "Orden POS"}}},
+                    {"C_Invoice", invoices}};
+    }
+    static OrderTicketLayouts stubLayouts(bool rollFails = false)
+    {
+        OrderTicketLayouts l;
+        l.roll = [rollFails](OrderRecord) -> QCoro::Task<QByteArray> {
+            if (rollFails)
+                throw std::runtime_error("roll layout failed");
+            co_return QByteArray("ROLL");
+        };
+        l.page = [](OrderRecord) -> QCoro::Task<QByteArray> { co_return QByteArray("PAGE"); };
+        return l;
+    }
+
+    // The history over the fake server without the process-wide store.
+    OrderListPage *pushHistory()
+    {
+        HistorySource source = HistorySource::standard(nullptr);
+        source.repository = nullptr;
+        auto *page = new OrderListPage(source);
+        nav->push(page);
+        return page;
+    }
+
+private slots:
+    void init()
+    {
+        fx.setUp();
+        fx.fake->setListColumn("DocStatus", {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"},
+                                             {"RE", "Reversed"}, {"CL", "Closed"}});
+        history = std::make_unique<FakeHistory>(*fx.fake);
+        Localization::instance().setLanguage("es");
+        auto p = std::make_unique<RecordingPrintService>();
+        printer = p.get();
+        PrintService::setInstance(std::move(p));
+        auto s = std::make_unique<RecordingShareService>();
+        share = s.get();
+        ShareService::setInstance(std::move(s));
+        window = std::make_unique<QWidget>();
+        window->resize(900, 700);
+        nav = new Navigator(window.get());
+        nav->setGeometry(window->rect());
+        navigatorKey().attach(nav);
+        nav->push(new QWidget);   // the first screen is never popped
+        window->show();
+        POS::isPOSMode = true;
+        POS::docTypesComplete.clear();
+    }
+    void cleanup()
+    {
+        window.reset();
+        history.reset();
+        fx.tearDown();
+        MotionPreference::instance().setReducedMotion(false);
+    }
+
+    // ---- The print road ----
+
+    void theTicketPrintsOrFallsBackToTheSaveDialog_data()
+    {
+        QTest::addColumn<bool>("hasPrinter");
+        QTest::addColumn<bool>("printWorks");
+        QTest::addColumn<bool>("rollFails");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<QString>("sharedBytes");   // "" when nothing shared
+        QTest::newRow("printed on the default printer") << true << true << false << 1 << "";
+        QTest::newRow("no printer: the same bytes to the save dialog") << false << true << false << 0 << "ROLL";
+        QTest::newRow("not printed is a failure too") << true << false << false << 1 << "ROLL";
+        QTest::newRow("the roll layout failed: the page ticket") << true << true << true << 0 << "PAGE";
+    }
+    void theTicketPrintsOrFallsBackToTheSaveDialog()
+    {
+        QFETCH(bool, hasPrinter);
+        QFETCH(bool, printWorks);
+        QFETCH(bool, rollFails);
+        QFETCH(int, jobs);
+        QFETCH(QString, sharedBytes);
+        if (!hasPrinter)
+            printer->printers.clear();
+        printer->printSucceeds = printWorks;
+        auto road = printOrderTicket(window.get(), record(1, "CO"), stubLayouts(rollFails));
+        answer(true);
+        async::waitFor(std::move(road));
+        QCOMPARE(printer->jobs.size(), jobs);
+        if (jobs)
+            QCOMPARE(printer->jobs.first().pdf, QByteArray("ROLL"));
+        if (sharedBytes.isEmpty()) {
+            QVERIFY(share->files.isEmpty());
+        } else {
+            QCOMPARE(share->files.size(), 1);
+            QCOMPARE(share->files.first().bytes, sharedBytes.toUtf8());
+            QCOMPARE(share->files.first().fileName, QStringLiteral("Order_FAC-1.pdf"));
+        }
+    }
+
+    void answeringNoPrintsNothing()
+    {
+        auto road = printOrderTicket(window.get(), record(1, "CO"), stubLayouts());
+        answer(false);
+        QVERIFY(async::waitFor(std::move(road)) == PrintRoadEnd::Declined);
+        QVERIFY(printer->jobs.isEmpty() && share->files.isEmpty());
+    }
+
+    void aBackOfficeTicketIsThePageFormUnderItsNumber()
+    {
+        POS::isPOSMode = false;
+        printer->printers.clear();
+        const qint64 id = addOrder("CO", true);
+        Json order = record(id, "CO");
+        auto road = printOrderTicket(window.get(), order);
+        answer(true);
+        QVERIFY(async::waitFor(std::move(road)) == PrintRoadEnd::Shared);
+        QCOMPARE(share->files.first().fileName, QStringLiteral("Order_FAC-1.pdf"));
+        QVERIFY(share->files.first().bytes.startsWith("%PDF"));
+    }
+
+    void aTicketJobReachesTheCupsQueue()
+    {
+        const QString out = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || out.isEmpty())
+            QSKIP("needs the private CUPS of the test run (CUPS_SERVER, QUENFOLD_CUPS_OUT)");
+        PrintService::setInstance(std::make_unique<CupsPrintService>());
+        printer = nullptr;
+        const QStringList before = QDir(out).entryList(QDir::Files);
+        const qint64 id = addOrder("CO", true);
+        auto road = printOrderTicket(window.get(), record(id, "CO"));
+        answer(true);
+        QVERIFY(async::waitFor(std::move(road)) == PrintRoadEnd::Printed);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(out).entryList(QDir::Files).size() > before.size(), 30000);
+        QVERIFY(share->files.isEmpty());
+    }
+
+    // ---- Cards ----
+
+    void cardsShowTheFallbacksOfMissingMembers()
+    {
+        Json noLines = record(1, "XX");
+        noLines.erase("GrandTotal");
+        noLines["GrandTotal"] = "12.50";
+        OrderHistoryCard card(noLines, true);
+        QCOMPARE(card.netText(), QStringLiteral("0.00"));
+        QCOMPARE(card.taxesText(), QStringLiteral("12.50"));
+        QStringList pills;
+        for (HistoryPill *p : card.pills())
+            pills << p->text();
+        QCOMPARE(pills, QStringList{"XX"});
+
+        Json returned = record(2, "CO");
+        returned["hasActiveReturn"] = true;
+        OrderHistoryCard marked(returned, true);
+        QVERIFY(marked.findChildren<HistoryPill *>().size() == 2);
+        returned["doctypetarget"]["subtype"] = "RM";
+        OrderHistoryCard returnOrder(returned, true);
+        QCOMPARE(returnOrder.findChildren<HistoryPill *>().size(), 1);   // no "Return generated" on a return
+
+        InvoicePaymentReceipt receipt;
+        receipt.allocationId = 4411;
+        receipt.customerName = QStringLiteral("Luis");
+        ReceiptHistoryCard receiptCard(receipt);
+        QCOMPARE(receiptCard.numberText(), QStringLiteral("Recibo #4411"));
+    }
+
+    // ---- Card actions through their questions ----
+
+    void completeShowsEachResultShape_data()
+    {
+        QTest::addColumn<bool>("isError");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("toast");   // "" for none
+        QTest::newRow("done") << false << 200 << "";
+        QTest::newRow("refused by the server") << true << 200 << "No se puede completar: período cerrado";
+        QTest::newRow("failed") << false << 500 << "No se pudo completar la acción";
+    }
+    void completeShowsEachResultShape()
+    {
+        QFETCH(bool, isError);
+        QFETCH(int, status);
+        QFETCH(QString, toast);
+        history->knobs.completeIsError = isError;
+        history->knobs.completeStatus = status;
+        const qint64 id = addOrder("DR", false);
+        OrderListPage *page = pushHistory();
+        auto action = page->onOrderAction("docComplete", record(id, "DR"));
+        answer(true);
+        async::waitFor(std::move(action));
+        if (toast.isEmpty())
+            QVERIFY(toasts().isEmpty());
+        else
+            QVERIFY2(toasts().contains(toast), qPrintable(toasts().join(" | ")));
+    }
+
+    void aReturnMadeDuringTheCreditMemoQuestionStopsIt()
+    {
+        POS::isPOSMode = false;
+        const qint64 id = addOrder("CO", true);
+        const Json invoices = Json::array({Json{{"id", fx.fake->records("C_Invoice").back()["id"]}}});
+        OrderListPage *page = pushHistory();
+        auto action = page->onOrderAction("arc", record(id, "CO", invoices));
+        QTRY_VERIFY(!openQuestions(window.get()).isEmpty());
+        // Another terminal returns the order meanwhile.
+        fx.fake->insert("C_Order", {{"AD_Client_ID", DemoShop::kClientId}, {"Ref_Order_ID", id}, {"DocStatus", "CO"},
+                                    {"C_DocTypeTarget_ID", fx.docTypeId("Devolución POS")}});
+        answer(true);
+        async::waitFor(std::move(action));
+        QVERIFY(toasts().contains("Esta orden ya tiene una devolución activa."));
+        QCOMPARE(fx.countTo("POST", "/api/v1/processes/qvr-invoicecreatecreditmemo"), 0);
+    }
+
+    void convertingWithNoTypesSaysSo()
+    {
+        OrderListPage *page = pushHistory();
+        async::waitFor(page->onOrderAction("convert", record(1, "CO")));
+        QVERIFY(toasts().contains("No hay tipos de documento disponibles para convertir."));
+    }
+
+    // ---- Sync card, pull and drawer ----
+
+    void thePullAreaFollowsTheDistance()
+    {
+        PullMetrics half = pullMetrics(48);
+        QCOMPARE(half.progress, 0.5);
+        QCOMPARE(half.opacity, 1.0);
+        QCOMPARE(half.scale, 1.0);
+        PullMetrics little = pullMetrics(23.04);
+        QCOMPARE(little.opacity, 0.5);
+        QCOMPARE(little.scale, 0.95);
+        PullController pull;
+        QVERIFY(!pull.pullTo(95));
+        QVERIFY(pull.state() == PullState::Drag);
+        QVERIFY(pull.pullTo(96));
+        QVERIFY(pull.state() == PullState::Armed);
+        QVERIFY(!pull.pullTo(200));   // armed once
+        QCOMPARE(pull.height(), 64.0);
+        QCOMPARE(HistorySearchDrawer::widthFor(200), 320);
+        QCOMPARE(HistorySearchDrawer::widthFor(1000), 460);
+    }
+
+    void reducedMotionHoldsTheCardStill()
+    {
+        MotionPreference::instance().setReducedMotion(true);
+        HistorySyncCard card(window.get());
+        card.show();
+        QCOMPARE(card.t(), HistorySyncCard::kStillT);
+        QVERIFY(!card.animating() && !card.sweeping());
+        MotionPreference::instance().setReducedMotion(false);
+        QVERIFY(card.animating());
+        card.hide();
+        QVERIFY(!card.animating());
+    }
+
+    // ---- Detail ----
+
+    void theDetailSwitchesLayoutAtSixHundred()
+    {
+        for (int width : {600, 599}) {
+            window->resize(width, 700);
+            auto *detail = new OrderDetailPage(record(0, "CO", Json::array({Json{{"id", 5}}})));
+            nav->push(detail);
+            QTRY_COMPARE(detail->isWide(), width == 600);
+            QCOMPARE(detail->actionMenuButton() == nullptr, width == 600);
+            if (width == 600)
+                QCOMPARE(detail->actionButtons().keys(),
+                         (QStringList{"convert", "duplicate", "printTicket", "refund", "share"}));
+            nav->pop();
+        }
+    }
+
+    void theElectronicInvoiceBlockAndItsResend()
+    {
+        const qint64 id = addOrder("CO", true);
+        auto *detail = new OrderDetailPage(record(id, "CO"));
+        nav->push(detail);
+        detail->setElectronicInvoiceInfo(Json{{"url", "https://fe.example/q?x=1"}, {"responseCode", "200"}});
+        QVERIFY(detail->qrView());
+        QVERIFY(!detail->retryButton());
+        detail->setElectronicInvoiceInfo(Json{{"url", ""}, {"responseCode", "500"}});
+        QVERIFY(!detail->electronicInvoiceBlock());
+        detail->setElectronicInvoiceInfo(
+            Json{{"url", "https://fe.example/q"}, {"responseCode", "500"}, {"responseMessage", ""}, {"cInvoiceID", 77}});
+        QVERIFY(detail->retryButton());
+        QCOMPARE(detail->feMessageLabel()->text(), QString());
+        QPointer<OrderDetailPage> alive(detail);
+        detail->retryButton()->click();
+        answer(true);
+        // Resent: a green bar at the bottom and the screen closes with true.
+        QTRY_VERIFY(!alive);
+        BottomMessageBar *bar = BottomMessageBar::current(window.get());
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), QStringLiteral("Factura sincronizada"));
+        QCOMPARE(bar->background(), QColor(0x2E7D32));
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestHistoryScreens)
+#include "tst_history_screens.moc"

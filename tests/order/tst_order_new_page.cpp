@@ -1,0 +1,392 @@
+#include "sale_state_fixture.h"
+#include "support/test_environment.h"
+#include "API/end_points.h"
+#include "platform/clock.h"
+#include "shared/localization/localization.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/eliding_label.h"
+#include "shared/widgets/question_dialog.h"
+#include "shared/widgets/textfield_theme.h"
+#include "theme/app_themes.h"
+#include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/line_editor_dialog.h"
+#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/sale_card_flow.h"
+#include "views/Home/order/sale_main_card.h"
+#include "views/Home/order/sale_payments_card.h"
+#include "views/Home/order/sale_summary_card.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace salefx;
+
+// The sale screen drawn over a state fed by the test (no server: the
+// reference reads fail at once and leave the lists as the test sets them).
+class TestOrderNewPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<OrderNewPage> page;
+
+    OrderNewPage *open(OrderNewPageArgs args = {}, int width = 1366)
+    {
+        page = std::make_unique<OrderNewPage>(std::move(args));
+        page->resize(width, 768);
+        page->show();
+        QTest::qWaitForWindowExposed(page.get());
+        QCoreApplication::processEvents();
+        return page.get();
+    }
+    // The sale fixture's lists and tender types on the screen's state.
+    void feed(const QList<Json> &lines, bool withYappy = false)
+    {
+        const bool pos = POS::isPOSMode;
+        auto fixture = state(lines, withYappy);
+        POS::isPOSMode = pos;
+        OrderNewPageState &s = page->state();
+        s.taxes = fixture->taxes;
+        s.paymentMethods = fixture->paymentMethods;
+        s.paymentControllers = fixture->paymentControllers;
+        s.invoiceLines = lines;
+        s.customerId = 77;
+        s.hasLocationBPartner = true;
+        s.isLoadingPaymentMethods = s.isLoadingInitialProducts = s.isLoadingCategories = false;
+        s.isLoadingDocumentActions = false;
+        s._recalculateSummary();
+        s._validateForm();
+    }
+    static QRect at(QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+    static void answer(bool yes)
+    {
+        QTimer::singleShot(30, [yes] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                for (QuestionCard *card : openQuestions(w))
+                    QTest::mouseClick(yes ? card->yesButton() : card->noButton(), Qt::LeftButton);
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Localization::instance().setLanguage("en");
+        EndPoints::baseURL.reset();
+        Clock::setTimeScale(0.01);
+    }
+    void init()
+    {
+        POS::isPOSMode = true;
+        POS::multiplePayments = true;
+        POS::cPosID = 1;
+        POS::priceListID = 1000;
+        discountTerminal(false);
+        UserData::name = "Ana";
+    }
+    void cleanup() { page.reset(); }
+
+    void titleFontsAndCredit()
+    {
+        OrderNewPageArgs named;
+        named.orderName = "Ticket";
+        open(named, 699);
+        QCOMPARE(page->userLine()->font().pointSize(), 12);
+        QCOMPARE(page->saleTitle()->font().pointSize(), 16);
+        QCOMPARE(page->saleTitle()->fullText(), QString("Ticket: "));
+        QCOMPARE(page->userLine()->fullText(), QString("User: Ana"));
+        page->resize(700, 768);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->userLine()->font().pointSize(), 14);
+        QCOMPARE(page->saleTitle()->font().pointSize(), 20);
+        page->state().expectedDocumentNo = "1005";
+        emit page->state().changed();
+        QCOMPARE(page->saleTitle()->fullText(), QString("Ticket: 1005"));
+
+        OrderNewPageArgs credit;
+        credit.isRefund = true;
+        open(credit);
+        QCOMPARE(page->saleTitle()->fullText(), QString("Credit Note"));
+        QVERIFY(page->appBar()->styleSheet().contains(appThemeNotifier().value().scheme.error.name()));
+    }
+
+    void cardsFlowWithTheWidth_data()
+    {
+        QTest::addColumn<bool>("pos");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("three from 992") << true << 992 << 1;
+        QTest::newRow("summary under payments at 991") << true << 991 << 2;
+        QTest::newRow("back office pair from 656") << false << 656 << 1;
+        QTest::newRow("back office single below") << false << 655 << 2;
+    }
+    void cardsFlowWithTheWidth()
+    {
+        QFETCH(bool, pos);
+        QFETCH(int, width);
+        QFETCH(int, rows);
+        POS::isPOSMode = pos;
+        open({}, width);
+        feed({});
+        QCoreApplication::processEvents();
+        QCOMPARE(page->width(), width);
+        QCOMPARE(page->paymentsBox()->isVisible(), pos);
+        const QRect main = at(page->mainBox());
+        const QRect summary = at(page->summaryBox());
+        QVERIFY(main.width() > 300 && main.width() <= SaleCardFlow::kCardWidth);
+        QCOMPARE(summary.top() > main.top(), rows == 2);
+        if (pos && rows == 2)
+            QCOMPARE(summary.right(), at(page->paymentsBox()).right());
+        if (rows == 1) {
+            // The block is centred.
+            const int left = main.left();
+            const int right = page->width() - summary.right() - 1;
+            QVERIFY(qAbs(left - right) <= 16);
+        }
+    }
+
+    void customerBoxStates()
+    {
+        open();
+        feed({});
+        OrderNewPageState &s = page->state();
+        SaleMainCard *card = page->mainCard();
+        s.customerId.reset();
+        emit s.changed();
+        QVERIFY(card->customerBox()->isMissing());
+        QCOMPARE(card->customerWarning()->text(), QString("⚠ Please select a customer"));
+        QVERIFY(!card->showsProductsSection());
+        async::waitFor(page->_onCustomerPicked(Json{{"id", 5}, {"name", "No address"}}));
+        QVERIFY(!card->customerBox()->isMissing());
+        QVERIFY(card->customerWarning()->text().contains("does not have a valid address"));
+        QVERIFY(!card->showsProductsSection());
+        QCOMPARE(card->customerButton()->toolTip(), QString("Quitar cliente"));
+        async::waitFor(page->_onCustomerPicked(Json{{"id", 6}, {"name", "Ok"}, {"C_BPartner_Location_ID", 3}}));
+        QVERIFY(card->customerWarning()->isHidden());
+        QVERIFY(card->showsProductsSection());
+
+        // At the point of sale removing the customer keeps the lines, hidden.
+        s.invoiceLines = {cartLine(1, 1, 1, kTax7), cartLine(2, 1, 1, kTax7), cartLine(3, 1, 1, kTax7)};
+        emit s.changed();
+        async::waitFor(page->_removeCustomer());
+        QCOMPARE(s.invoiceLines.size(), 3);
+        QVERIFY(!card->showsProductsSection());
+    }
+
+    void backOfficeCustomerChangeAsks()
+    {
+        POS::isPOSMode = false;
+        open();
+        feed({cartLine(1, 2, 1, kTax7), cartLine(2, 2, 1, kTax7)});
+        OrderNewPageState &s = page->state();
+        s.customers = {Json{{"id", 77}, {"name", "First"}}, Json{{"id", 78}, {"name", "Second"}}};
+        answer(false);
+        async::waitFor(page->_onCustomerPicked(s.customers[1]));
+        QCOMPARE(s.customerId, std::optional<qint64>(77));
+        QCOMPARE(s.customerNameText, QString("First"));
+        QCOMPARE(page->mainCard()->customerField()->text(), QString("First"));
+        QCOMPARE(s.invoiceLines.size(), 2);
+        answer(true);
+        async::waitFor(page->_onCustomerPicked(s.customers[1]));
+        QCOMPARE(s.customerId, std::optional<qint64>(78));
+        QVERIFY(s.invoiceLines.isEmpty());
+    }
+
+    void backOfficePriceListDecidesTheReread()
+    {
+        POS::isPOSMode = false;
+        open();
+        feed({});
+        int reads = 0;
+        page->state().setProductPageReader([&reads](ProductPageOptions) -> QCoro::Task<ProductPage> {
+            ++reads;
+            co_return ProductPage{};
+        });
+        page->state().bpartnerPriceListID = 1000;
+        async::waitFor(page->_onCustomerPicked(Json{{"id", 8}, {"name", "Same"}, {"M_PriceList_ID", 1000}}));
+        QCOMPARE(reads, 0);
+        async::waitFor(page->_onCustomerPicked(Json{{"id", 9}, {"name", "Other"}, {"M_PriceList_ID", {{"id", 2000}}}}));
+        QCOMPARE(reads, 1);
+        QCOMPARE(page->state().bpartnerPriceListID, std::optional<qint64>(2000));
+    }
+
+    void productsFromTheSuggestions()
+    {
+        open();
+        feed({});
+        const Json p{{"id", 9}, {"name", "Tea"}, {"price", 15}, {"PriceList", 20}, {"fromCache", true}};
+        async::waitFor(page->_onProductPicked(p));
+        async::waitFor(page->_onProductPicked(p));
+        OrderNewPageState &s = page->state();
+        QCOMPARE(s.invoiceLines.size(), 2);
+        QCOMPARE(s.invoiceLines[1]["quantity"], Json(1));
+        QCOMPARE(s.invoiceLines[1]["Discount"], Json(25.0));
+        QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
+        QTRY_VERIFY(page->mainCard()->productField()->lineEdit()->hasFocus());
+
+        // Texts of a suggestion and of a line.
+        std::unique_ptr<QWidget> view(SaleMainCard::productSuggestionView(Json{{"name", "A"}, {"price", 10}}));
+        QCOMPARE(view->findChild<QLabel *>("suggestionPrice")->text(), QString("$10.0"));
+        view.reset(SaleMainCard::productSuggestionView(Json{{"name", "B"}}));
+        QCOMPARE(view->findChild<QLabel *>("suggestionPrice")->text(), QString("$0.00"));
+        QCOMPARE(view->findChild<QLabel *>("stockLine")->text(), QString("Updating stock…"));
+        Json two = cartLine(1, 5, 2, kTax7);
+        two["quantity"] = 2;
+        QCOMPARE(SaleMainCard::amountLine(two, s.taxes), QString("2 x $5.00 = $10.00 + 7%"));
+        two["C_Tax_ID"] = 404;
+        QCOMPARE(SaleMainCard::amountLine(two, s.taxes), QString("2 x $5.00 = $10.00 + No tax"));
+    }
+
+    void lineEditorThroughItsDialog()
+    {
+        POS::isPOSMode = false;
+        open();
+        feed({cartLine(1, 1, 1, kTax7), cartLine(2, 1, 1, kTax7), cartLine(3, 1, 1, kTax7)});
+        page->mainCard()->setProductText("tea");
+        async::spawn(page->_showQuantityDialog(Json{{"id", 9}, {"name", "Tea"}, {"price", 15}, {"priceList", 20}}));
+        LineEditorDialog *d = nullptr;
+        QTRY_VERIFY((d = page->findChild<LineEditorDialog *>()) && d->isVisible());
+        QCOMPARE(d->priceText(), QString("15.00"));
+        QCOMPARE(d->discountText(), QString("25.00"));
+        QCOMPARE(d->listPriceLabel()->text(), QString("$20.00"));
+        d->priceField()->lineEdit()->selectAll();
+        QTest::keyClicks(d->priceField()->lineEdit(), "18");
+        QCOMPARE(d->discountText(), QString("10.00"));
+        d->discountField()->lineEdit()->selectAll();
+        QTest::keyClicks(d->discountField()->lineEdit(), "50");
+        QCOMPARE(d->priceText(), QString("10.00"));
+        d->discountField()->lineEdit()->selectAll();
+        QTest::keyClicks(d->discountField()->lineEdit(), "-");
+        QCOMPARE(d->priceText(), QString("10.00"));
+        QTest::mouseClick(d->minusButton(), Qt::LeftButton);
+        QCOMPARE(d->quantityText(), QString("1"));
+        d->quantityField()->clear();
+        QTest::mouseClick(d->plusButton(), Qt::LeftButton);
+        QCOMPARE(d->quantityText(), QString("2"));
+        // Zero is refused and the dialog stays.
+        d->quantityField()->setText("0");
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        QVERIFY(d->quantityField()->property("refused").toBool());
+        d->quantityField()->setText("3");
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(page->state().invoiceLines.size(), 4);
+        QCOMPARE(page->state().invoiceLines[3]["quantity"], Json(3));
+        QCOMPARE(page->state().invoiceLines[3]["price"], Json(10.0));
+        QVERIFY(page->state().invoiceLines[3]["manualPriceOverride"].get<bool>());
+
+        // Cancel clears the product text and changes nothing.
+        page->mainCard()->setProductText("x");
+        async::spawn(page->_showQuantityDialog(page->state().invoiceLines[1], 1));
+        QTRY_VERIFY((d = page->findChild<LineEditorDialog *>()) && d->isVisible());
+        QTest::keyClick(d, Qt::Key_Escape);
+        QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
+        QCOMPARE(page->state().invoiceLines.size(), 4);
+    }
+
+    void paymentsCard()
+    {
+        open();
+        feed({cartLine(1, 47.30, 1, kTax0)}, true);
+        SalePaymentsCard *card = page->paymentsCard();
+        QCOMPARE(card->methodsHeading()->text(), QString("Payment methods"));
+        QVERIFY(!card->discountsHeading());
+        QCOMPARE(card->rows().size(), 3);   // cash, card, Yappy in their order
+        QCOMPARE(card->rows()[0].id, kCash);
+        QCOMPARE(card->rows()[2].id, kYappy);
+
+        // Typing: no comma, no third decimal, the change line under cash.
+        QLineEdit *cash = card->row(kCash)->field->lineEdit();
+        cash->setFocus();
+        QTest::keyClicks(cash, "5,0");
+        QCOMPARE(cash->text(), QString("50"));
+        cash->clear();
+        QTest::keyClicks(cash, "50.005");
+        QCOMPARE(cash->text(), QString("50.00"));
+        QVERIFY(card->row(kCash)->change->isVisible());
+        QCOMPARE(card->row(kCash)->change->text(), QString("Vuelto: $2.70"));
+
+        // The money button fills what is missing.
+        cash->clear();
+        QTest::keyClicks(card->row(kCard)->field->lineEdit(), "20");
+        QTest::mouseClick(card->row(kCash)->fill, Qt::LeftButton);
+        QCOMPARE(page->state().paymentText(kCash), QString("27.30"));
+
+        // The QR button once an amount is typed and while no transaction exists.
+        page->state().isYappyEnabled = true;
+        emit page->state().changed();
+        QVERIFY(card->row(kYappy)->qr->isHidden());
+        QTest::keyClicks(card->row(kYappy)->field->lineEdit(), "1");
+        QVERIFY(card->row(kYappy)->qr->isVisible());
+        page->state().yappyTransactionId = "TX";
+        page->state().lockedPayments.insert(kYappy);
+        emit page->state().changed();
+        QVERIFY(card->row(kYappy)->qr->isHidden());
+        QVERIFY(card->row(kYappy)->qrCancel->isVisible());
+        QVERIFY(card->row(kYappy)->field->lineEdit()->isReadOnly());
+    }
+
+    void discountRowsNeedTheWholeSetUp()
+    {
+        discountTerminal(true);
+        OrderNewPageArgs credit;
+        credit.isRefund = true;
+        open(credit);
+        feed({cartLine(1, 10, 1, kTax7)});
+        SalePaymentsCard *card = page->paymentsCard();
+        QVERIFY(card->discountsHeading());
+        QCOMPARE(card->rows()[0].id, kRetire);
+        QCOMPARE(card->rows()[1].id, kGlobal);
+        QCOMPARE(card->methodsHeading()->text(), QString("Refund methods"));
+        POS::discountTaxRate.reset();
+        emit page->state().changed();
+        QVERIFY(!card->discountsHeading());
+        QCOMPARE(card->rows().size(), 2);
+    }
+
+    void summaryHoldAndProcess()
+    {
+        open();
+        feed({});
+        SaleSummaryCard *summary = page->summaryCard();
+        QVERIFY(!summary->holdButton()->isEnabled());
+        QTest::keyClicks(page->paymentsCard()->row(kCard)->field->lineEdit(), "5.00");
+        QVERIFY(summary->holdButton()->isEnabled());
+        QTest::mouseClick(summary->holdButton(), Qt::LeftButton);
+        QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
+        QVERIFY(!summary->holdButton()->isEnabled());
+
+        // The hold started a new sale; this one has a customer and a discounted line.
+        page->state().customerId = 77;
+        page->state().invoiceLines = {Json{{"id", 1}, {"price", 8.0}, {"PriceList", 10.0}, {"quantity", 1},
+                                           {"C_Tax_ID", kTax7}, {"priceSyncState", "valid"}}};
+        page->state()._recalculateSummary();
+        page->state()._validateForm();
+        const QStringList rows = summary->rowTexts();
+        QVERIFY(rows.contains("Price List|$10.00"));
+        QVERIFY(rows.contains("Line discounts|-$2.00"));
+        QVERIFY(rows.contains("Subtotal|$8.00"));
+        QVERIFY(rows.contains("Total taxes|$0.56"));
+
+        // Process runs the completion; while it runs the back action is refused.
+        int completions = 0;
+        page->state().setInvoiceCreator([&completions]() -> QCoro::Task<> {
+            ++completions;
+            co_return;
+        });
+        page->state().setPaymentText(kCash, "8.56");
+        page->state()._validateForm();
+        QVERIFY(summary->processButton()->isActive());
+        QTest::mouseClick(summary->processButton(), Qt::LeftButton);
+        QTRY_COMPARE(completions, 1);
+        page->setSubmitting(true);
+        QVERIFY(summary->processButton()->isHidden());
+        QVERIFY(!async::waitFor(page->_onBack()));
+        QCOMPARE(page->state().invoiceLines.size(), 1);
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestOrderNewPage)
+#include "tst_order_new_page.moc"

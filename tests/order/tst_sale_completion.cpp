@@ -1,0 +1,579 @@
+// Completing a sale against the fake server: the order request and its
+// branches, the held tickets, the change, the read-back, the ticket on the
+// print road (and the private CUPS when the run has one), the lost answer,
+// and the resets. The real dialogs are answered by clicking their buttons.
+#include "completion_fixture.h"
+#include "platform/printing/cups_print_service.h"
+#include "shared/localization/localization.h"
+#include "shared/printing_road.h"
+#include "support/fake_orders.h"
+#include "support/recording_print_service.h"
+#include "support/test_environment.h"
+#include "views/Home/bpartner/bpartner_repository.h"
+#include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/order_service.h"
+#include "views/Home/order/possibly_sent_order.h"
+#include "views/Home/order/sale_completion.h"
+#include "views/Home/order/sale_completion_dialogs.h"
+#include "views/Home/product/product_repository.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace completionfx;
+
+namespace {
+
+QCoro::Task<> runFlow(SaleCompletion *completion, bool *done)
+{
+    co_await completion->createInvoice();
+    *done = true;
+}
+
+HeldTicket heldTicket(const QString &id, Json data)
+{
+    const HeldTime now = heldTimeNow();
+    return HeldTicket(id, now, now, std::move(data));
+}
+
+QStringList heldIds()
+{
+    QStringList ids;
+    for (const HeldTicket &t : async::waitFor(HeldTicketStore::instance().loadTickets()))
+        ids << t.id();
+    return ids;
+}
+
+// A share service whose first `failures` hand-overs fail with a reason.
+class FailingShare final : public ShareService
+{
+public:
+    int failures = 1;
+    QList<QByteArray> files;
+    QCoro::Task<ShareOutcome> shareFile(QByteArray bytes, QString fileName) override
+    {
+        ShareOutcome outcome;
+        if (failures > 0) {
+            --failures;
+            outcome.message = QStringLiteral("disk full");
+            co_return outcome;
+        }
+        files << bytes;
+        outcome.shared = true;
+        outcome.path = fileName;
+        co_return outcome;
+    }
+};
+
+} // namespace
+
+class TestSaleCompletion : public QObject
+{
+    Q_OBJECT
+    OrderFixture fx;
+    std::unique_ptr<SaleScreen> sale;
+    SaleCompletion *completion = nullptr;
+    RecordingPrintService *printer = nullptr;
+    RecordingShareService *share = nullptr;
+    QList<qint64> historyIds;
+
+    qint64 cashId() const { return fx.tenderId("Efectivo"); }
+    qint64 cardId() const { return fx.tenderId("Tarjeta"); }
+    qint64 exemptTax() const { return fx.taxId("Exento"); }
+
+    void openSale(OrderNewPageArgs args = {})
+    {
+        sale = std::make_unique<SaleScreen>();
+        sale->open(std::move(args));
+        QVERIFY(waitUntil([this] { return sale->loaded(); }));
+        completion = new SaleCompletion(*sale->state, sale->window);
+    }
+    // 15.50 exempt of tax, paid with `cash` in cash.
+    void fillSale(const QString &cash = QStringLiteral("20.00"))
+    {
+        // A resumed sale brings its customer; these tickets name none.
+        if (!sale->state->customerId)
+            sale->state->customerId = DemoShop::kCashCustomerId;
+        sale->state->_addCartLine(productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax()));
+        sale->state->onPaymentTyped(cashId(), cash);
+    }
+    // Starts the flow; the test answers its dialogs.
+    bool *process()
+    {
+        auto *done = new bool(!completion);
+        if (completion)
+            async::spawn(runFlow(completion, done));
+        return done;
+    }
+    QList<Json> orderBodies() const
+    {
+        QList<Json> out;
+        for (const FakeRequest &r : fx.requestsTo("POST", "/api/v1/windows/sales-order"))
+            out << r.json();
+        return out;
+    }
+    void answer(bool yes)
+    {
+        QuestionCard *card = nextQuestion(sale->window);
+        QVERIFY(card);
+        QTest::mouseClick(yes ? card->yesButton() : card->noButton(), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Localization::instance().setLanguage("es");
+        Clock::setTimeScale(0.01);
+    }
+
+    void init()
+    {
+        fx.setUp();
+        async::waitFor(ProductRepository::instance().clearCache());
+        async::waitFor(BPartnerRepository::instance().clearCache());
+        POS::documentActions.clear();
+        auto p = std::make_unique<RecordingPrintService>();
+        printer = p.get();
+        PrintService::setInstance(std::move(p));
+        auto s = std::make_unique<RecordingShareService>();
+        share = s.get();
+        ShareService::setInstance(std::move(s));
+        historyIds.clear();
+        setOrderHistoryWriterForTests([this](const Json &order) -> QCoro::Task<> {
+            historyIds << order.value("id", Json()).get<qint64>();
+            co_return;
+        });
+        async::waitFor(HeldTicketStore::instance().deleteTicket(QStringLiteral("none")));
+    }
+
+    void cleanup()
+    {
+        sale.reset();
+        setOrderHistoryWriterForTests(nullptr);
+        fx.tearDown();
+    }
+
+    // The cashier's sale: sent once with the change taken from the cash, the
+    // resumed ticket deleted, the change shown, the order stored in the
+    // history, the ticket printed on yes, then the screen reset.
+    void cashSaleIsSentPrintedAndReset()
+    {
+        async::waitFor(HeldTicketStore::instance().save(heldTicket("h-1", Json{{"isRefund", false}})));
+        async::waitFor(HeldTicketStore::instance().save(heldTicket("h-other", Json{{"isRefund", false}})));
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        args.heldTicket = Json{{"id", "h-1"}, {"createdAt", "2026-01-01T10:00:00.000"}};
+        openSale(args);
+        sale->state->customerId = DemoShop::kCashCustomerId;
+        sale->state->selectedCategories = {7};
+        fillSale();
+        QCOMPARE(sale->state->changeAmount, 4.5);
+        QVERIFY(sale->state->isFormValid);
+
+        bool *done = process();
+        QuestionCard *confirm = nextQuestion(sale->window);
+        QVERIFY(confirm);
+        QVERIFY(sale->state->isSubmitting);
+        QVERIFY(!POS::documentActions.isEmpty());
+        QCOMPARE(confirm->findChild<QLabel *>("questionText")->text(),
+                 QStringLiteral("¿Está seguro de que desea %1 la orden?").arg(POS::documentActions.first().value("name")));
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+
+        ChangeCard *change = nextDialog<ChangeCard>(sale->window);
+        QVERIFY(change);
+        QCOMPARE(change->amountLabel()->text(), QStringLiteral("$4.50"));
+        QCOMPARE(heldIds(), QStringList{"h-other"});   // deleted before the change shows
+        QTest::mouseClick(change->closeButton(), Qt::LeftButton);
+        answer(true);   // print
+        QVERIFY(waitUntil([done] { return *done; }));
+
+        const QList<Json> bodies = orderBodies();
+        QCOMPARE(bodies.size(), 1);
+        const Json payments = bodies[0]["pos-payment"];
+        QCOMPARE(payments.size(), size_t(1));
+        QCOMPARE(payments[0]["PayAmt"], Json(15.5));
+        QCOMPARE(bodies[0]["doc-action"], Json("CO"));
+        const qint64 orderId = fx.fake->records("C_Order").back()["id"].get<qint64>();
+        QCOMPARE(historyIds, QList<qint64>{orderId});
+        QCOMPARE(printer->jobs.size(), 1);
+        QVERIFY(printer->jobs[0].pdf.startsWith("%PDF"));
+        QVERIFY(share->files.isEmpty());
+        QVERIFY(hasToast(sale->window, QStringLiteral("Nueva Orden")));
+
+        OrderNewPageState *s = sale->state;
+        QVERIFY(!s->isSubmitting);
+        QVERIFY(s->invoiceLines.isEmpty());
+        QCOMPARE(s->paymentText(cashId()), QString());
+        QVERIFY(!s->activeHeldTicketId);
+        QCOMPARE(s->selectedCategories, QSet<qint64>{7});   // kept after a completion
+        QVERIFY(waitUntil([s] { return s->customerId == DemoShop::kCashCustomerId; }));
+        delete done;
+    }
+
+    // Without document actions the question names "Procesar" and "DR" is
+    // sent; answering Cancel sends nothing and keeps the sale for a retry.
+    void confirmationWithoutDocumentActions()
+    {
+        openSale();
+        POS::documentActions.clear();
+        sale->state->docActionCode.reset();
+        fillSale(QStringLiteral("15.50"));
+        bool *done = process();
+        QuestionCard *confirm = nextQuestion(sale->window);
+        QCOMPARE(confirm->findChild<QLabel *>("questionText")->text(),
+                 QStringLiteral("¿Está seguro de que desea Procesar la orden?"));
+        QTest::mouseClick(confirm->noButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(orderBodies().size(), 0);
+        QCOMPARE(sale->state->invoiceLines.size(), 1);
+
+        *done = false;
+        async::spawn(runFlow(completion, done));
+        answer(true);
+        answer(false);   // no ticket
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(orderBodies().size(), 1);
+        QCOMPARE(orderBodies()[0]["doc-action"], Json("DR"));
+        QCOMPARE(printer->jobs.size(), 0);
+        delete done;
+    }
+
+    // Stops before anything is sent: no seller; a return of an order that
+    // already has one; a return whose check cannot be made.
+    void stopsBeforeTheRequest()
+    {
+        openSale();
+        fillSale(QStringLiteral("15.50"));
+        sale->state->salesRepID.reset();
+        bool *done = process();
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QVERIFY(hasToast(sale->window, QStringLiteral("Seleccione un vendedor antes de procesar.")));
+        QCOMPARE(orderBodies().size(), 0);
+        QVERIFY(!sale->state->isSubmitting);
+        delete done;
+
+        // An order with an active return (a return order naming it).
+        const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9001"}, {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                                          {"DocStatus", "CO"}, {"IsSOTrx", true}, {"AD_Client_ID", DemoShop::kClientId}});
+        fx.fake->insert("C_Order", {{"DocumentNo", "9002"}, {"C_BPartner_ID", DemoShop::kCashCustomerId}, {"DocStatus", "CO"},
+                                    {"C_DocTypeTarget_ID", fx.docTypeId("Devolución POS")}, {"Ref_Order_ID", source},
+                                    {"IsSOTrx", true}, {"AD_Client_ID", DemoShop::kClientId}});
+        OrderNewPageArgs args;
+        args.isRefund = true;
+        args.sourceOrderId = source;
+        args.doctypeID = fx.docTypeId("Devolución POS");
+        openSale(args);
+        fillSale(QStringLiteral("15.50"));
+        done = process();
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QVERIFY(hasToast(sale->window, QStringLiteral("Esta orden ya tiene una devolución activa.")));
+        QCOMPARE(orderBodies().size(), 0);
+        delete done;
+
+        // The check cannot be made.
+        fx.fake->server().route("GET", "/api/v1/models/C_Invoice",
+                                [](const FakeRequest &) { return FakeResponse::error(500, "Internal Server Error"); });
+        fx.fake->server().route("GET", "/api/v1/models/C_Order",
+                                [](const FakeRequest &) { return FakeResponse::error(500, "Internal Server Error"); });
+        openSale(args);
+        fillSale(QStringLiteral("15.50"));
+        done = process();
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QVERIFY(hasToast(sale->window, QStringLiteral("No se pudo verificar el estado de la devolución")));
+        QCOMPARE(orderBodies().size(), 0);
+        delete done;
+    }
+
+    // A refusal keeps the sale as it was; the next press sends again.
+    void refusalKeepsTheSale()
+    {
+        int calls = 0;
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().route("POST", "/api/v1/windows/sales-order", [&calls, fake](const FakeRequest &r) {
+            if (++calls == 1)
+                return FakeResponse::error(400, "Bad Request", "Período cerrado");
+            return fakeorders::createOrder(*fake, r);
+        });
+        openSale();
+        fillSale(QStringLiteral("15.50"));
+        bool *done = process();
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QVERIFY(hasToast(sale->window, QStringLiteral("Error al guardar o actualizar la orden.")));
+        QCOMPARE(sale->state->invoiceLines.size(), 1);
+        QCOMPARE(sale->state->paymentText(cashId()), QStringLiteral("15.50"));
+        QVERIFY(!sale->state->possiblySentAt);
+
+        *done = false;
+        async::spawn(runFlow(completion, done));
+        answer(true);
+        answer(false);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(calls, 2);
+        QVERIFY(sale->state->invoiceLines.isEmpty());
+        delete done;
+    }
+
+    // A return of an existing order removes every held return of that order
+    // (not its sales) and closes the screen with true.
+    void returnOfAnExistingOrderClosesTheScreen()
+    {
+        const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9101"}, {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                                          {"DocStatus", "CO"}, {"IsSOTrx", true}, {"AD_Client_ID", DemoShop::kClientId}});
+        const Json returnData{{"isRefund", true}, {"sourceOrderId", source}};
+        const Json returnAsText{{"isRefund", true}, {"sourceOrderId", QString::number(source).toStdString()}};
+        const Json saleOfSource{{"isRefund", false}, {"sourceOrderId", source}};
+        async::waitFor(HeldTicketStore::instance().save(heldTicket("r-1", returnData)));
+        async::waitFor(HeldTicketStore::instance().save(heldTicket("r-2", returnAsText)));
+        async::waitFor(HeldTicketStore::instance().save(heldTicket("s-1", saleOfSource)));
+        OrderNewPageArgs args;
+        args.isRefund = true;
+        args.sourceOrderId = source;
+        args.doctypeID = fx.docTypeId("Devolución POS");
+        openSale(args);
+        QVariant closedWith;
+        completion->setScreenCloser([&closedWith](const QVariant &result) { closedWith = result; });
+        fillSale(QStringLiteral("15.50"));
+        bool *done = process();
+        answer(true);
+        answer(false);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(orderBodies().size(), 1);
+        QCOMPARE(orderBodies()[0]["Ref_Order_ID"]["id"], Json(source));
+        QCOMPARE(heldIds(), QStringList{"s-1"});
+        QCOMPARE(closedWith, QVariant(true));
+        QVERIFY(hasToast(sale->window, QStringLiteral("Nota de crédito")));
+        QCOMPARE(sale->state->invoiceLines.size(), 1);   // not reset: the screen closes
+        delete done;
+    }
+
+    // Back office: a sale opens the order's detail, a credit note shows
+    // nothing; neither asks to print.
+    void backOfficeShowsTheDetailOfASale()
+    {
+        POS::isPOSMode = false;
+        openSale();
+        QList<qint64> shown;
+        completion->setDetailOpener([&shown](OrderRecord order) -> QCoro::Task<> {
+            shown << order["id"].get<qint64>();
+            co_return;
+        });
+        fillSale(QStringLiteral("15.50"));
+        bool *done = process();
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0], fx.fake->records("C_Order").back()["id"].get<qint64>());
+
+        OrderNewPageArgs refund;
+        refund.isRefund = true;
+        openSale(refund);
+        completion->setDetailOpener([&shown](OrderRecord order) -> QCoro::Task<> {
+            shown << order["id"].get<qint64>();
+            co_return;
+        });
+        fillSale(QStringLiteral("15.50"));
+        *done = false;
+        async::spawn(runFlow(completion, done));
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(openQuestions(sale->window).isEmpty());
+        QCOMPARE(printer->jobs.size(), 0);
+        QCOMPARE(orderBodies().size(), 2);
+        delete done;
+    }
+
+    // The screen closed while the order was being sent: the order exists,
+    // so its held ticket goes; nothing else happens.
+    void screenClosedAfterThePostStillDeletesTheHeldTicket()
+    {
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().route("POST", "/api/v1/windows/sales-order", [fake](const FakeRequest &r) {
+            FakeResponse answer = fakeorders::createOrder(*fake, r);
+            return answer.after(300);
+        });
+        async::waitFor(HeldTicketStore::instance().save(heldTicket("h-closed", Json{{"isRefund", false}})));
+        OrderNewPageArgs args;
+        args.heldTicket = Json{{"id", "h-closed"}, {"createdAt", "2026-01-01T10:00:00.000"}};
+        openSale(args);
+        fillSale(QStringLiteral("15.50"));
+        bool *done = process();
+        answer(true);
+        QVERIFY(waitUntil([this] { return fx.countTo("POST", "/api/v1/windows/sales-order") == 1; }));
+        sale->close();
+        QVERIFY(waitUntil([done] { return *done; }));
+        QVERIFY(waitUntil([] { return heldIds().isEmpty(); }));
+        QCOMPARE(historyIds.size(), 0);   // no read-back for a closed screen
+        delete done;
+    }
+
+    // The answer is lost after the server stored the order: the network
+    // layer does not send it again, the sale is marked, and the next press
+    // finds the order instead of booking it twice.
+    void lostAnswerIsLookedUpInsteadOfSentAgain()
+    {
+        FakeIdempiere *fake = fx.fake.get();
+        int posts = 0;
+        fx.fake->server().route("POST", "/api/v1/windows/sales-order", [fake, &posts](const FakeRequest &r) {
+            FakeResponse answer = fakeorders::createOrder(*fake, r);
+            if (++posts == 1)
+                answer.fault = FakeResponse::Fault::DropConnection;
+            return answer;
+        });
+        async::waitFor(HeldTicketStore::instance().save(heldTicket("h-lost", Json{{"isRefund", false}})));
+        OrderNewPageArgs args;
+        args.heldTicket = Json{{"id", "h-lost"}, {"createdAt", "2026-01-01T10:00:00.000"}};
+        openSale(args);
+        fillSale(QStringLiteral("15.50"));
+        sale->state->_addCartLine(productLine(fx.anyProduct(), "Arroz", 2.25, 2, exemptTax()));
+        sale->state->onPaymentTyped(cashId(), QStringLiteral("25.00"));
+        bool *done = process();
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(posts, 1);
+        QCOMPARE(fx.fake->records("C_Order").size(), size_t(1));
+        QVERIFY(hasToast(sale->window, QStringLiteral("Excepción inesperada: ")));
+        QVERIFY(sale->state->possiblySentAt);
+        QCOMPARE(sale->state->invoiceLines.size(), 2);
+        QCOMPARE(heldIds(), QStringList{"h-lost"});
+
+        *done = false;
+        async::spawn(runFlow(completion, done));
+        answer(true);
+        ChangeCard *change = nextDialog<ChangeCard>(sale->window);
+        QVERIFY(change);
+        QTest::mouseClick(change->closeButton(), Qt::LeftButton);
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(posts, 1);   // found, not sent again
+        QCOMPARE(fx.fake->records("C_Order").size(), size_t(1));
+        const qint64 orderId = fx.fake->records("C_Order").back()["id"].get<qint64>();
+        QCOMPARE(historyIds, QList<qint64>{orderId});
+        QCOMPARE(printer->jobs.size(), 1);
+        QVERIFY(heldIds().isEmpty());
+        QVERIFY(!sale->state->possiblySentAt);
+        QVERIFY(sale->state->invoiceLines.isEmpty());
+        delete done;
+    }
+
+    // Held and resumed, a sale whose answer was lost is still looked up first.
+    void heldSaleKeepsThePossiblySentMark()
+    {
+        openSale();
+        fillSale(QStringLiteral("15.50"));
+        const QDateTime at = QDateTime::currentDateTime().addSecs(-30);
+        sale->state->possiblySentAt = at;
+        const Json data = sale->state->_heldTicketData();
+        QCOMPARE(possiblySentMarkFrom(data).value_or(QDateTime()).toMSecsSinceEpoch(), at.toMSecsSinceEpoch());
+        sale->state->possiblySentAt.reset();
+        sale->state->_applyHeldTicketData(data);
+        QVERIFY(sale->state->possiblySentAt);
+        sale->state->_applyHeldTicketData(Json{{"invoiceLines", Json::array()}});
+        QVERIFY(!sale->state->possiblySentAt);
+    }
+
+    // A marked sale that no stored order matches (here: changed since) is sent.
+    void markedSaleWithoutAMatchIsSent()
+    {
+        openSale();
+        fillSale(QStringLiteral("15.50"));
+        sale->state->possiblySentAt = QDateTime::currentDateTime().addSecs(-5);
+        bool *done = process();
+        answer(true);
+        answer(false);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(orderBodies().size(), 1);
+        QVERIFY(!fx.requestsTo("GET", "/api/v1/models/C_Order").isEmpty());
+        delete done;
+    }
+
+    // The print road: no printer, a printer that does not print, a share that
+    // fails once, bytes that cannot be made.
+    void printRoadFallsBackToTheShare()
+    {
+        const QString name = QStringLiteral("Order_1234.pdf");
+        int made = 0;
+        PdfMaker maker = [&made]() -> QCoro::Task<QByteArray> {
+            ++made;
+            QByteArray bytes = "%PDF-1.4 ticket " + QByteArray::number(made);
+            co_return bytes;
+        };
+        printer->printers.clear();
+        PrintingRoadOutcome outcome = async::waitFor(printOrShareMade(maker, "t", name));
+        QVERIFY(outcome.shared);
+        QCOMPARE(share->files.size(), 1);
+        QCOMPARE(share->files[0].fileName, name);
+
+        printer->printers = {{QStringLiteral("Roll"), true}};
+        printer->printSucceeds = false;   // "not printed"
+        outcome = async::waitFor(printOrShareMade(maker, "t", name));
+        QVERIFY(!outcome.printed && outcome.shared);
+        QCOMPARE(share->files.size(), 2);
+        QCOMPARE(share->files[1].bytes, printer->jobs.last().pdf);   // the same bytes
+
+        auto failing = std::make_unique<FailingShare>();
+        FailingShare *failingShare = failing.get();
+        made = 0;
+        outcome = async::waitFor(printOrShareMade(maker, "t", name, *printer, *failing));
+        QCOMPARE(made, 2);   // new bytes for the second hand-over
+        QCOMPARE(failingShare->files, QList<QByteArray>{"%PDF-1.4 ticket 2"});
+
+        made = 0;
+        PdfMaker broken = [&made]() -> QCoro::Task<QByteArray> {
+            if (++made == 1)
+                throw std::runtime_error("layout");
+            QByteArray bytes = "%PDF again";
+            co_return bytes;
+        };
+        const int jobsBefore = int(printer->jobs.size());
+        outcome = async::waitFor(printOrShareMade(broken, "t", name, *printer, *share));
+        QCOMPARE(int(printer->jobs.size()), jobsBefore);
+        QCOMPARE(share->files.last().bytes, QByteArray("%PDF again"));
+    }
+
+    // With no printer the sale's ticket is shared as "Order_<number>.pdf".
+    void ticketWithoutPrinterIsShared()
+    {
+        printer->printers.clear();
+        openSale();
+        fillSale(QStringLiteral("15.50"));
+        bool *done = process();
+        answer(true);
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        const QString number = QString::fromStdString(fx.fake->records("C_Order").back()["DocumentNo"].get<std::string>());
+        QCOMPARE(share->files.size(), 1);
+        QCOMPARE(share->files[0].fileName, "Order_" + number + ".pdf");
+        QVERIFY(share->files[0].bytes.startsWith("%PDF"));
+        delete done;
+    }
+
+    // Against the private CUPS of the run: the ticket is a job of its PDF queue.
+    void ticketReachesTheCupsQueue()
+    {
+        const QString out = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
+        if (out.isEmpty() || qEnvironmentVariable("CUPS_SERVER").isEmpty())
+            QSKIP("no private CUPS (scripts/test starts one)");
+        PrintService::setInstance(std::make_unique<CupsPrintService>());
+        const QStringList before = QDir(out).entryList(QDir::Files);
+        openSale();
+        fillSale(QStringLiteral("15.50"));
+        bool *done = process();
+        answer(true);
+        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }, 60000));
+        QVERIFY(waitUntil([&] { return QDir(out).entryList(QDir::Files).size() > before.size(); }, 30000));
+        QCOMPARE(share->files.size(), 0);
+        delete done;
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestSaleCompletion)
+#include "tst_sale_completion.moc"

@@ -1,0 +1,230 @@
+#include "sale_state_fixture.h"
+#include "support/test_environment.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+#include "shared/localization/localization.h"
+#include "views/Home/order/held_ticket_store.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace salefx;
+
+// Hold and restore of the open sale, the line changes of the editor and the
+// picker, and the suggestions' two reads, on a state without a server.
+class TestSaleHoldRestore : public QObject
+{
+    Q_OBJECT
+
+    QList<Json> stored() { return async::waitFor(HeldTicketStore::instance().load()); }
+
+    static QStringList keysOf(const Json &object)
+    {
+        QStringList keys;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            keys << QString::fromStdString(it.key());
+        return keys;
+    }
+
+private slots:
+    void init()
+    {
+        Localization::instance().setLanguage("en");
+        Preferences::instance().remove(HeldTicketStore::_key());
+        async::waitFor(HeldTicketStore::instance().refresh());
+        UserData::id = 100;
+        POS::cPosID = 1;
+        Clock::reset();
+    }
+
+    void heldDataKeepsOrderAndTheQrPayment()
+    {
+        auto s = state(exampleCart(), true);
+        s->setPaymentText(kCash, "10,00");
+        s->setPaymentText(kCard, "0");
+        s->yappyTransactionId = "TX-9";
+        s->lockedPayments = {kYappy};
+        s->customerNameText = "Ana";
+        const Json data = s->_heldTicketData();
+        QCOMPARE(keysOf(data), (QStringList{"isRefund", "doctypeID", "orderName", "sourceOrderId", "docSubTypeSO",
+                                            "customerId", "customerName", "hasLocationBPartner", "bpartnerPriceListID",
+                                            "salesRepID", "docActionCode", "invoiceLines", "selectedCategories",
+                                            "selectedTax", "payments", "paymentDetails", "lockedPayments", "subtotal",
+                                            "iva", "total", "yappyTransactionId"}));
+        QCOMPARE(data["payments"][std::to_string(kCash)], Json("10,00"));
+        QCOMPARE(data["paymentDetails"].size(), std::size_t(1));
+        QCOMPARE(data["paymentDetails"][0]["name"], Json("Efectivo"));
+        QCOMPARE(data["yappyTransactionId"], Json("TX-9"));
+
+        // Restored in a fresh sale: the payment and its transaction come back.
+        auto resumed = state({}, true);
+        resumed->_applyHeldTicketData(data);
+        QCOMPARE(resumed->yappyTransactionId, std::optional<QString>("TX-9"));
+        QCOMPARE(resumed->paymentText(kCash), QString("10,00"));
+        QVERIFY(resumed->lockedPayments.contains(kYappy));
+        QCOMPARE(resumed->invoiceLines.size(), 2);
+        // A ticket stored without the key restores without a transaction.
+        Json old = data;
+        old.erase("yappyTransactionId");
+        auto older = state({}, true);
+        older->_applyHeldTicketData(old);
+        QVERIFY(!older->yappyTransactionId);
+    }
+
+    void holdByButtonAndOnLeaving()
+    {
+        auto s = state({});
+        QStringList toasts;
+        connect(s.get(), &OrderNewPageState::toastRequested, [&](const QString &t, ToastKind) { toasts << t; });
+        QVERIFY(!s->_hasMeaningfulContent());
+        QVERIFY(!async::waitFor(s->_putOnHold()));
+        s->setPaymentText(kCard, "5,00");
+        QVERIFY(s->_hasMeaningfulContent());
+        // Leaving holds only a sale with lines.
+        async::waitFor(s->_autoPutOnHold());
+        QCOMPARE(stored().size(), 0);
+        QVERIFY(async::waitFor(s->_putOnHold()));
+        QCOMPARE(stored().size(), 1);
+        QCOMPARE(toasts, QStringList{"The ticket was placed on hold."});
+        QCOMPARE(s->paymentText(kCard), QString());
+
+        // A second new sale is a second ticket.
+        s->invoiceLines = exampleCart();
+        async::waitFor(s->_autoPutOnHold());
+        QCOMPARE(stored().size(), 2);
+
+        // Nothing is held while the sale is being sent.
+        s->invoiceLines = exampleCart();
+        s->isSubmitting = true;
+        QVERIFY(!async::waitFor(s->_putOnHold()));
+        QCOMPARE(stored().size(), 2);
+    }
+
+    void resumedSaleKeepsItsTicket()
+    {
+        Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+        OrderNewPageArgs args;
+        args.heldTicket = Json{{"id", "t-1"}, {"createdAt", "2024-04-30T08:00:00.000"}, {"data", Json::object()}};
+        OrderNewPageState s(nullptr, [] { return true; }, args);
+        s.open();
+        s.invoiceLines = exampleCart();
+        QVERIFY(async::waitFor(s._putOnHold()));
+        const QList<Json> tickets = stored();
+        QCOMPARE(tickets.size(), 1);
+        QCOMPARE(tickets[0]["id"], Json("t-1"));
+        QCOMPARE(tickets[0]["createdAt"], Json("2024-04-30T08:00:00.000"));
+        QVERIFY(!s.activeHeldTicketId);
+    }
+
+    void failedWriteKeepsTheSale()
+    {
+        auto s = state(exampleCart());
+        QStringList toasts;
+        connect(s.get(), &OrderNewPageState::toastRequested, [&](const QString &t, ToastKind) { toasts << t; });
+        s->setHeldTicketWriter([](Json) -> QCoro::Task<> {
+            throw std::runtime_error("disk full");
+            co_return;
+        });
+        QVERIFY(!async::waitFor(s->_putOnHold()));
+        QCOMPARE(s->invoiceLines.size(), 2);
+        QVERIFY(toasts.isEmpty());
+    }
+
+    // The restore waits for the loads, then takes what the ticket holds.
+    void restoreWaitsAndReadsLeniently()
+    {
+        POS::multiplePayments = false;
+        OrderNewPageState s(nullptr, [] { return true; });
+        s.taxes = {Json{{"id", kTax7}, {"name", "ITBMS"}, {"rate", 7}}};
+        s.isLoadingTaxes = s.isLoadingSalesReps = s.isLoadingDocumentActions = true;
+        const Json pending{{"id", 42}, {"name", "P"}, {"price", 2.0}, {"quantity", 1}, {"C_Tax_ID", kTax7},
+                           {"fromCache", true}, {"priceSyncState", "pending"}};
+        const Json ticket{{"id", "t"},
+                          {"data",
+                           {{"customerId", 5},
+                            {"customerName", "Ana"},
+                            {"salesRepID", nullptr},
+                            {"invoiceLines", Json::array({pending, 7, "x"})},
+                            {"selectedCategories", Json::array({3, "bad"})},
+                            {"selectedTax", {{"id", 99}, {"name", "Old"}, {"rate", 5}}},
+                            {"payments", {{std::to_string(kCash), "4.00"}}},
+                            {"lockedPayments", Json::array({kCash})}}}};
+        bool done = false;
+        async::spawn([](OrderNewPageState *st, Json t, bool *flag) -> QCoro::Task<> {
+            co_await st->_restoreHeldTicket(t);
+            *flag = true;
+        }(&s, ticket, &done));
+        QTest::qWait(120);
+        QVERIFY(!done);
+        QVERIFY(s.invoiceLines.isEmpty());
+        s.isLoadingTaxes = s.isLoadingSalesReps = s.isLoadingDocumentActions = false;
+        QTRY_VERIFY(done);
+        QCOMPARE(s.customerId, std::optional<qint64>(5));
+        QCOMPARE(s.salesRepID, std::optional<qint64>(100));
+        QCOMPARE(s.invoiceLines.size(), 1);
+        QCOMPARE(s.selectedCategories, QSet<qint64>{3});
+        QCOMPARE(s.selectedTax->value("name", Json()), Json("Old"));
+        QVERIFY(s.paymentControllers.isEmpty());
+        // The pending line got its check again (here it fails: no server).
+        QTRY_VERIFY(sale::priceSyncState(s.invoiceLines[0]) != QLatin1String("pending"));
+        POS::multiplePayments = true;
+    }
+
+    void lineChangesWaitForThePaymentsReset()
+    {
+        QList<Json> five;
+        for (int i = 1; i <= 5; ++i)
+            five << cartLine(i, i, 1, kTax7);
+        auto s = state(five, true);
+        Json third = five[2];
+        third["quantity"] = 4;
+        QVERIFY(async::waitFor(s->_submitLine(third, 2)));
+        QCOMPARE(s->invoiceLines[2]["id"], Json(3));
+        QCOMPARE(s->invoiceLines[2]["quantity"], Json(4));
+        QVERIFY(async::waitFor(s->_addProductFromSuggestion(Json{{"id", 9}, {"price", 15}, {"PriceList", 20}})));
+        QVERIFY(async::waitFor(s->_addProductFromSuggestion(Json{{"id", 9}, {"price", 15}, {"PriceList", 20}})));
+        QCOMPARE(s->invoiceLines.size(), 7);
+        QCOMPARE(s->invoiceLines[6]["Discount"], Json(25.0));
+        QCOMPARE(s->invoiceLines[6]["quantity"], Json(1));
+
+        // A QR payment the service will not cancel blocks every change.
+        QStringList toasts;
+        connect(s.get(), &OrderNewPageState::toastRequested, [&](const QString &t, ToastKind) { toasts << t; });
+        s->yappyTransactionId = "TX";
+        s->setQrCancellation([](QString) -> QCoro::Task<bool> { co_return false; });
+        QVERIFY(!async::waitFor(s->_deleteLine(0)));
+        QVERIFY(!async::waitFor(s->_addProductFromSuggestion(Json{{"id", 10}, {"price", 1}})));
+        picker::ProductSelectionResult result{{}, {{1, 0}}, {8}};
+        QVERIFY(!async::waitFor(s->_applyProductSelection(result)));
+        QCOMPARE(s->invoiceLines.size(), 7);
+        QCOMPARE(s->selectedCategories, QSet<qint64>{8});
+        QCOMPARE(toasts.size(), 3);
+        QCOMPARE(s->yappyTransactionId, std::optional<QString>("TX"));
+    }
+
+    void suggestionsMergeTheMatchedCategories()
+    {
+        auto s = state({});
+        s->productCategories = {Json{{"id", 4}, {"name", "Café"}}};
+        QList<ProductPageOptions> asked;
+        s->setProductPageReader([&asked](ProductPageOptions o) -> QCoro::Task<ProductPage> {
+            asked << o;
+            ProductPage page;
+            if (o.searchTerm.isEmpty())
+                page.records = {Json{{"id", 2}, {"name", "Molido"}}, Json{{"id", 1}, {"name", "Cafe"}}};
+            else
+                page.records = {Json{{"id", 1}, {"name", "Cafe"}}};
+            co_return page;
+        });
+        const QList<Json> found = async::waitFor(s->_searchProductSuggestions(" cafe "));
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0]["id"], Json(1));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1].categoryID, QList<qint64>{4});
+        QVERIFY(!asked[0].preferCache && asked[0].waitForStock);
+        QVERIFY(async::waitFor(s->_searchProductSuggestions("  ")).isEmpty());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestSaleHoldRestore)
+#include "tst_sale_hold_restore.moc"

@@ -1,0 +1,84 @@
+// A write that must reach the server at most once: Qt sends a request again
+// by itself when its connection drops before any answer byte; postOnce
+// must not, and must say that the request went out without an answer.
+#include "platform/async.h"
+#include "platform/http_client.h"
+#include "support/fake_server.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include <QtTest>
+
+class TestHttpPostOnce : public QObject
+{
+    Q_OBJECT
+    FakeServer server;
+    int received = 0;
+
+private slots:
+    void initTestCase()
+    {
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        QVERIFY(server.start());
+        server.route("POST", "/drop", [this](const FakeRequest &) {
+            ++received;
+            return FakeResponse::dropConnection();
+        });
+        server.route("POST", "/ok", [this](const FakeRequest &r) {
+            ++received;
+            return FakeResponse::json(Json{{"echo", QString::fromUtf8(r.body).toStdString()}}, 201);
+        });
+    }
+    void init() { received = 0; }
+
+    void droppedAfterTheRequestIsNotSentAgain()
+    {
+        bool noAnswer = false;
+        try {
+            async::waitFor(http::postOnce(QUrl(server.baseUrl() + "/drop"), {}, "{\"a\":1}"));
+        } catch (const HttpNoAnswerError &) {
+            noAnswer = true;
+        }
+        QVERIFY(noAnswer);
+        QTest::qWait(200);
+        QCOMPARE(received, 1);
+    }
+
+    // The fault postOnce exists for: the plain POST reaches the server again.
+    void plainPostIsSentAgainByTheNetworkLayer()
+    {
+        try {
+            async::waitFor(http::post(QUrl(server.baseUrl() + "/drop"), {}, "{\"a\":1}"));
+        } catch (const HttpConnectionError &) {
+        }
+        QTest::qWait(200);
+        QVERIFY2(received >= 2, qPrintable(QString::number(received)));
+    }
+
+    void answeredAndRefusedRequests()
+    {
+        const HttpResponse r = async::waitFor(http::postOnce(QUrl(server.baseUrl() + "/ok"), {}, "body-1"));
+        QCOMPARE(r.status, 201);
+        QCOMPARE(r.json()["echo"], Json("body-1"));
+        QCOMPARE(received, 1);
+
+        // Nobody listening: nothing went out, so it is no "possibly sent".
+        FakeServer gone;
+        QVERIFY(gone.start());
+        const QString address = gone.baseUrl();
+        gone.stop();
+        bool connection = false;
+        bool noAnswer = false;
+        try {
+            async::waitFor(http::postOnce(QUrl(address + "/ok"), {}, "x"));
+        } catch (const HttpNoAnswerError &) {
+            noAnswer = true;
+        } catch (const HttpConnectionError &) {
+            connection = true;
+        }
+        QVERIFY(connection && !noAnswer);
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestHttpPostOnce)
+#include "tst_http_post_once.moc"
