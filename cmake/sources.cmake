@@ -89,10 +89,15 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/localization/texts_dashboard.cpp
     src/shared/localization/texts_drawer.cpp
     src/shared/localization/texts_feedback.cpp
+    src/shared/localization/texts_history_screens.cpp
+    src/shared/localization/texts_invoice_data.cpp
+    src/shared/localization/texts_invoice_screens.cpp
     src/shared/localization/texts_placeholders.cpp
     src/shared/localization/texts_printing.cpp
     src/shared/localization/texts_products.cpp
     src/shared/localization/texts_sale.cpp
+    src/shared/localization/texts_sale_completion.cpp
+    src/shared/localization/texts_sale_screen.cpp
     src/shared/localization/texts_server.cpp
     src/shared/localization/texts_settings.cpp
     src/shared/localization/texts_shell.cpp
@@ -105,6 +110,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/menu_drawer/drawer_services.h
     src/shared/menu_drawer/session_cleanup.cpp
     src/shared/menu_drawer/session_cleanup.h
+    src/shared/motion_preference.cpp
+    src/shared/motion_preference.h
     src/shared/printing_road.cpp
     src/shared/printing_road.h
     src/shared/session_change_hooks.cpp
@@ -149,12 +156,29 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/dashboard/chart_models.h
     src/views/Home/dashboard/dashboard_funtions.cpp
     src/views/Home/dashboard/dashboard_funtions.h
+    src/views/Home/invoice/invoice_allocation.cpp
+    src/views/Home/invoice/invoice_allocation.h
+    src/views/Home/invoice/invoice_payment_batch.cpp
+    src/views/Home/invoice/invoice_payment_batch.h
+    src/views/Home/invoice/invoice_payment_configuration.cpp
+    src/views/Home/invoice/invoice_payment_configuration.h
+    src/views/Home/invoice/invoice_payment_errors.cpp
+    src/views/Home/invoice/invoice_payment_errors.h
     src/views/Home/invoice/invoice_payment_print_generator.cpp
     src/views/Home/invoice/invoice_payment_print_generator.h
+    src/views/Home/invoice/invoice_payment_state.cpp
+    src/views/Home/invoice/invoice_payment_state.h
+    src/views/Home/invoice/invoice_receipt_history.cpp
+    src/views/Home/invoice/invoice_receipt_history.h
+    src/views/Home/invoice/open_invoice_record.h
+    src/views/Home/invoice/open_invoices.cpp
+    src/views/Home/invoice/open_invoices.h
     src/views/Home/order/active_return_check.cpp
     src/views/Home/order/active_return_check.h
     src/views/Home/order/cart_line.cpp
     src/views/Home/order/cart_line.h
+    src/views/Home/order/held_ticket.cpp
+    src/views/Home/order/held_ticket.h
     src/views/Home/order/held_ticket_store.cpp
     src/views/Home/order/held_ticket_store.h
     src/views/Home/order/history_search_criteria.cpp
@@ -167,33 +191,55 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/my_order_print_generator.h
     src/views/Home/order/my_order_print_gift.cpp
     src/views/Home/order/my_order_print_tickets.cpp
+    src/views/Home/order/order_card_logic.cpp
+    src/views/Home/order/order_card_logic.h
+    src/views/Home/order/order_detail_logic.cpp
+    src/views/Home/order/order_detail_logic.h
     src/views/Home/order/order_history_repository.cpp
     src/views/Home/order/order_history_repository.h
     src/views/Home/order/order_http.cpp
     src/views/Home/order/order_http.h
     src/views/Home/order/order_line_helper.cpp
     src/views/Home/order/order_line_helper.h
+    src/views/Home/order/order_list_state.cpp
+    src/views/Home/order/order_list_state.h
     src/views/Home/order/order_new_page_state.cpp
     src/views/Home/order/order_new_page_state.h
+    src/views/Home/order/order_new_page_state_hold.cpp
+    src/views/Home/order/order_new_page_state_lines.cpp
     src/views/Home/order/order_record.h
     src/views/Home/order/order_service.cpp
     src/views/Home/order/order_service.h
     src/views/Home/order/payment_method_record.cpp
     src/views/Home/order/payment_method_record.h
+    src/views/Home/order/possibly_sent_order.cpp
+    src/views/Home/order/possibly_sent_order.h
     src/views/Home/order/print_layout_parts.cpp
     src/views/Home/order/print_layout_parts.h
-    src/views/Home/order/product_selection_popup.cpp
-    src/views/Home/order/product_selection_popup.h
+    src/views/Home/order/product_picker_logic.cpp
+    src/views/Home/order/product_picker_logic.h
+    src/views/Home/order/product_picker_state.cpp
+    src/views/Home/order/product_picker_state.h
+    src/views/Home/order/pull_to_refresh.cpp
+    src/views/Home/order/pull_to_refresh.h
+    src/views/Home/order/receipt_history_source.cpp
+    src/views/Home/order/receipt_history_source.h
     src/views/Home/order/sale_discounts.cpp
     src/views/Home/order/sale_discounts.h
+    src/views/Home/order/sale_line_editor.cpp
+    src/views/Home/order/sale_line_editor.h
     src/views/Home/order/sale_money.cpp
     src/views/Home/order/sale_money.h
     src/views/Home/order/sale_payments.cpp
     src/views/Home/order/sale_payments.h
+    src/views/Home/order/sale_prefill.cpp
+    src/views/Home/order/sale_prefill.h
     src/views/Home/order/sale_reference_reads.cpp
     src/views/Home/order/sale_reference_reads.h
     src/views/Home/order/tax_record.cpp
     src/views/Home/order/tax_record.h
+    src/views/Home/order/yappy_service.cpp
+    src/views/Home/order/yappy_service.h
     src/views/Home/product/product_catalog_link.cpp
     src/views/Home/product/product_catalog_link.h
     src/views/Home/product/product_form_service.cpp
@@ -278,6 +324,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/toast/toast_message.h
     src/shared/widgets/animated_action_button.cpp
     src/shared/widgets/animated_action_button.h
+    src/shared/widgets/bottom_message_bar.cpp
+    src/shared/widgets/bottom_message_bar.h
     src/shared/widgets/button_loading.cpp
     src/shared/widgets/button_loading.h
     src/shared/widgets/button_primary.cpp
@@ -304,6 +352,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/glass_switch.h
     src/shared/widgets/growing_text_edit.cpp
     src/shared/widgets/growing_text_edit.h
+    src/shared/widgets/home_page_frame.cpp
+    src/shared/widgets/home_page_frame.h
     src/shared/widgets/loading_container.cpp
     src/shared/widgets/loading_container.h
     src/shared/widgets/logo.cpp
@@ -369,20 +419,56 @@ set(QUENFOLD_SCREEN_SOURCES
     src/views/Home/dashboard/graphic_bar_metric_card.h
     src/views/Home/dashboard/graphic_pie_metric_card.cpp
     src/views/Home/dashboard/graphic_pie_metric_card.h
-    src/views/Home/dashboard/home_page_frame.cpp
-    src/views/Home/dashboard/home_page_frame.h
     src/views/Home/dashboard/metric_card.cpp
     src/views/Home/dashboard/metric_card.h
     src/views/Home/dashboard/password_warning_dialog.cpp
     src/views/Home/dashboard/password_warning_dialog.h
+    src/views/Home/invoice/invoice_payment_details_page.cpp
+    src/views/Home/invoice/invoice_payment_details_page.h
+    src/views/Home/invoice/invoice_payment_dialog.cpp
+    src/views/Home/invoice/invoice_payment_dialog.h
     src/views/Home/invoice/invoice_payment_page.cpp
     src/views/Home/invoice/invoice_payment_page.h
+    src/views/Home/invoice/invoice_payment_widgets.cpp
+    src/views/Home/invoice/invoice_payment_widgets.h
+    src/views/Home/order/convert_sheet.cpp
+    src/views/Home/order/convert_sheet.h
     src/views/Home/order/held_ticket_page.cpp
     src/views/Home/order/held_ticket_page.h
+    src/views/Home/order/history_actions.cpp
+    src/views/Home/order/history_actions.h
+    src/views/Home/order/history_cards.cpp
+    src/views/Home/order/history_cards.h
+    src/views/Home/order/history_search_drawer.cpp
+    src/views/Home/order/history_search_drawer.h
+    src/views/Home/order/history_sync_card.cpp
+    src/views/Home/order/history_sync_card.h
+    src/views/Home/order/line_editor_dialog.cpp
+    src/views/Home/order/line_editor_dialog.h
+    src/views/Home/order/order_detail_page.cpp
+    src/views/Home/order/order_detail_page.h
     src/views/Home/order/order_list_page.cpp
     src/views/Home/order/order_list_page.h
     src/views/Home/order/order_new_page.cpp
     src/views/Home/order/order_new_page.h
+    src/views/Home/order/product_selection_popup.cpp
+    src/views/Home/order/product_selection_popup.h
+    src/views/Home/order/sale_card_flow.cpp
+    src/views/Home/order/sale_card_flow.h
+    src/views/Home/order/sale_completion.cpp
+    src/views/Home/order/sale_completion.h
+    src/views/Home/order/sale_completion_dialogs.cpp
+    src/views/Home/order/sale_completion_dialogs.h
+    src/views/Home/order/sale_main_card.cpp
+    src/views/Home/order/sale_main_card.h
+    src/views/Home/order/sale_payments_card.cpp
+    src/views/Home/order/sale_payments_card.h
+    src/views/Home/order/sale_summary_card.cpp
+    src/views/Home/order/sale_summary_card.h
+    src/views/Home/order/shimmer_field.cpp
+    src/views/Home/order/shimmer_field.h
+    src/views/Home/order/yappy_qr_payment.cpp
+    src/views/Home/order/yappy_qr_payment.h
     src/views/Home/product/product_category_dialog.cpp
     src/views/Home/product/product_category_dialog.h
     src/views/Home/product/product_create_page.cpp

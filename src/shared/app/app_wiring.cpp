@@ -12,17 +12,21 @@
 #include "views/Auth/config_page.h"
 #include "views/Auth/login_page.h"
 #include "views/Auth/sign_in.h"
+#include "views/Home/bpartner/bpartner_create_page.h"
 #include "views/Home/bpartner/bpartner_list_page.h"
 #include "views/Home/bpartner/bpartner_sync_controller.h"
 #include "views/Home/dashboard/dashboard_funtions.h"
 #include "views/Home/dashboard/dashboard_page.h"
 #include "views/Home/dashboard/password_warning_dialog.h"
+#include "views/Home/invoice/invoice_payment_details_page.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 #include "views/Home/order/held_ticket_page.h"
 #include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/order_detail_page.h"
 #include "views/Home/order/order_list_page.h"
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/order/product_selection_popup.h"
+#include "views/Home/product/product_create_page.h"
 #include "views/Home/product/product_list_page.h"
 #include "views/Home/product/product_sync_controller.h"
 #include "views/Home/report/close_cash_detail_page.h"
@@ -102,6 +106,21 @@ void registerApplicationRoutes()
     routes.add(route::settings, [](const RouteArgs &) { return new SettingsPage; });
     routes.add(route::console, [](const RouteArgs &) { return new DebugPage; });
     routes.add(route::changePassword, [](const RouteArgs &) { return makeChangePasswordPage(); });
+    routes.add(route::newCustomer, [](const RouteArgs &args) {
+        return new BPartnerNewPage(optionalArg<QString>(args, QStringLiteral("name")));
+    });
+    routes.add(route::newProduct, [](const RouteArgs &args) {
+        return new ProductNewPage(optionalArg<QString>(args, QStringLiteral("name")));
+    });
+    routes.add(route::orderDetail, [](const RouteArgs &args) {
+        return new OrderDetailPage(args.value(QStringLiteral("order")).value<Json>());
+    });
+    routes.add(route::receiptDetail, [](const RouteArgs &args) {
+        return new InvoicePaymentDetailsPage(args.value(QStringLiteral("receipt")).value<InvoicePaymentReceipt>());
+    });
+    routes.add(route::closeCashDetail, [](const RouteArgs &args) {
+        return new CloseCashDetailPage(args.value(QStringLiteral("record")).value<Json>());
+    });
 }
 
 void wireMenuDrawer()

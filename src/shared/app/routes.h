@@ -31,6 +31,15 @@ inline const QString closeCashList = QStringLiteral("closeCashList");
 inline const QString settings = QStringLiteral("settings");
 inline const QString console = QStringLiteral("console");
 inline const QString changePassword = QStringLiteral("changePassword");
+// "name": the typed text to start from (optional).
+inline const QString newCustomer = QStringLiteral("newCustomer");
+inline const QString newProduct = QStringLiteral("newProduct");
+// "order": the order record (Json).
+inline const QString orderDetail = QStringLiteral("orderDetail");
+// "receipt": the InvoicePaymentReceipt.
+inline const QString receiptDetail = QStringLiteral("receiptDetail");
+// "record": the cash-close record (Json).
+inline const QString closeCashDetail = QStringLiteral("closeCashDetail");
 } // namespace route
 
 class Routes

@@ -19,7 +19,7 @@
 #include "views/Home/dashboard/dashboard_skeleton.h"
 #include "views/Home/dashboard/graphic_bar_metric_card.h"
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
-#include "views/Home/dashboard/home_page_frame.h"
+#include "shared/widgets/home_page_frame.h"
 #include "views/Home/dashboard/password_warning_dialog.h"
 
 #include <QEvent>

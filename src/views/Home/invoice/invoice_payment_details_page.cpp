@@ -10,8 +10,7 @@
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/invoice/invoice_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -246,7 +245,7 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
         row->setContentsMargins(0, 6, 0, 6);
         const QColor orange(0xfb, 0x8c, 0x00);
         auto *ic = new QLabel(m_warning);
-        ic->setPixmap(dashIcon(DashIcon::Warning, orange, 20).pixmap(20, 20));
+        ic->setPixmap(icons::icon(QStringLiteral("warning"), orange, 20).pixmap(20, 20));
         row->addWidget(ic, 0, Qt::AlignTop);
         row->addWidget(text(QStringLiteral("Esta operación contiene trazas con vendedores o POS diferentes."), 9,
                             QFont::Normal, m_warning, orange), 1);
@@ -255,9 +254,9 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
 
     // 4. The two status chips.
     auto *chips = new QHBoxLayout;
-    chips->addWidget(chip(dashIcon(DashIcon::Receipt, theme.primary, 16), QStringLiteral("Pago a facturas"), theme.primary, card));
+    chips->addWidget(chip(icons::icon(QStringLiteral("receipt"), theme.primary, 16), QStringLiteral("Pago a facturas"), theme.primary, card));
     const QColor green(0x2e, 0x7d, 0x32);
-    chips->addWidget(chip(dashIcon(DashIcon::CheckCircle, green, 16), QStringLiteral("Completado"), green, card));
+    chips->addWidget(chip(icons::icon(QStringLiteral("check_circle"), green, 16), QStringLiteral("Completado"), green, card));
     chips->addStretch();
     column->addSpacing(6);
     column->addLayout(chips);
@@ -299,9 +298,9 @@ void InvoicePaymentDetailsPage::refreshTheme()
     f.setPointSize(13);
     f.setWeight(QFont::DemiBold);
     m_title->setFont(f);
-    m_back->setIcon(invoiceIcon(InvoiceIcon::Back, onBar));
-    m_share->setIcon(invoiceIcon(InvoiceIcon::Share, onBar));
-    m_print->setIcon(dashIcon(DashIcon::Printer, onBar));
+    m_back->setIcon(icons::icon(QStringLiteral("arrow_back"), onBar));
+    m_share->setIcon(icons::icon(QStringLiteral("share"), onBar));
+    m_print->setIcon(icons::icon(QStringLiteral("print"), onBar));
     const QColor background = theme.dark ? QColor(0x12, 0x12, 0x12) : QColor(0xf2, 0xf2, 0xf2);
     QPalette p = palette();
     p.setColor(QPalette::Window, background);
@@ -328,7 +327,7 @@ QCoro::Task<bool> InvoicePaymentDetailsPage::_printConfirmation()
     question.text = QStringLiteral("¿Desea imprimir?");
     question.noText = QStringLiteral("No");
     question.yesText = QStringLiteral("Sí");
-    question.icon = dashIcon(DashIcon::Printer, WidgetTheme::current().primary, 48);
+    question.icon = icons::icon(QStringLiteral("print"), WidgetTheme::current().primary, 48);
     const bool yes = co_await askQuestion(this, question);
     co_return yes;
 }

@@ -2,12 +2,10 @@
 
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/invoice/invoice_icons.h"
 #include "views/Home/invoice/invoice_payment_state.h"
 #include "views/Home/invoice/invoice_payment_widgets.h"
 
@@ -105,7 +103,7 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
     // 1. Title.
     auto *title = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(dashIcon(DashIcon::Receipt, theme.primary, 26).pixmap(26, 26));
+    icon->setPixmap(icons::icon(QStringLiteral("receipt"), theme.primary, 26).pixmap(26, 26));
     title->addWidget(icon);
     auto *titleText = invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + json::text(m_invoice, "documentNo"),
                                   14, QFont::Bold, this);
@@ -162,13 +160,7 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
     options.inputType = InputType::Decimal;
     options.maxLines = 1;
     options.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")))};
-    options.icono = renderedIcon(20, [](QPainter &p, const QRectF &box) {
-        QFont f = p.font();
-        f.setPixelSize(int(box.height() * 0.8));
-        p.setFont(f);
-        p.setPen(WidgetTheme::current().bodyText);
-        p.drawText(box, Qt::AlignCenter, QStringLiteral("$"));
-    });
+    options.icono = icons::icon(QStringLiteral("attach_money"), WidgetTheme::current().bodyText, 20);
     options.onSubmitted = [this](const QString &) { _submit(); };
     options.onChanged = [this](const QString &) {
         if (m_amountError) {
@@ -195,8 +187,8 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
     m_cancel = new QPushButton(tx(QStringLiteral("cancel")), this);
     m_cancel->setObjectName(QStringLiteral("invoiceDialogCancel"));
     m_cancel->setProperty("flat", true);
-    m_submit = new QPushButton(isEditMode() ? invoiceIcon(InvoiceIcon::Save, theme.onPrimary, 18)
-                                            : invoiceIcon(InvoiceIcon::Add, theme.onPrimary, 18),
+    m_submit = new QPushButton(isEditMode() ? icons::icon(QStringLiteral("save"), theme.onPrimary, 18)
+                                            : icons::icon(QStringLiteral("add"), theme.onPrimary, 18),
                                tx(isEditMode() ? QStringLiteral("edit") : QStringLiteral("add")), this);
     m_submit->setObjectName(QStringLiteral("invoiceDialogSubmit"));
     m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; }")

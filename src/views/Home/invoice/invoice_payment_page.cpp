@@ -20,9 +20,8 @@
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/dashboard/home_page_frame.h"
-#include "views/Home/invoice/invoice_icons.h"
+#include "shared/icons/icon.h"
+#include "shared/widgets/home_page_frame.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
@@ -358,8 +357,8 @@ void InvoicePaymentPage::syncFields()
     m_customerField->setEnabledInput(!locked);
     const bool selected = m_state->selectedCustomerId().has_value();
     const QColor iconColor = WidgetTheme::current().bodyText;
-    m_customerTrailing->setIcon(selected ? invoiceIcon(InvoiceIcon::Close, iconColor, 20)
-                                         : invoiceIcon(InvoiceIcon::Search, iconColor, 20));
+    m_customerTrailing->setIcon(selected ? icons::icon(QStringLiteral("close"), iconColor, 20)
+                                         : icons::icon(QStringLiteral("search"), iconColor, 20));
     m_customerTrailing->setToolTip(tx(selected ? QStringLiteral("close") : QStringLiteral("refresh")));
     m_customerTrailing->setEnabled(!(selected && locked));
     for (auto it = m_amountFields.cbegin(); it != m_amountFields.cend(); ++it) {
@@ -455,7 +454,7 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     const QColor grey(0x9e, 0x9e, 0x9e);
 
     if (!s.selectedCustomerId()) {
-        replaceContent(m_invoiceArea, new EmptyState(invoiceIcon(InvoiceIcon::PersonSearch, grey, 48),
+        replaceContent(m_invoiceArea, new EmptyState(icons::icon(QStringLiteral("person_search"), grey, 48),
                                                      tx(QStringLiteral("selectCustomerForInvoices"))));
         return;
     }
@@ -469,19 +468,19 @@ void InvoicePaymentPage::rebuildInvoiceArea()
         return;
     }
     if (s.invoiceLoadError()) {
-        auto *reload = new QPushButton(dashIcon(DashIcon::Refresh, theme.primary, 18), tx(QStringLiteral("refresh")));
+        auto *reload = new QPushButton(icons::icon(QStringLiteral("refresh"), theme.primary, 18), tx(QStringLiteral("refresh")));
         reload->setObjectName(QStringLiteral("invoiceReload"));
         reload->setProperty("flat", true);
         connect(reload, &QPushButton::clicked, this, [this] {
             async::spawn(m_state->reloadInvoices(), QStringLiteral("InvoicePaymentPage::reloadInvoices"));
         });
         m_invoiceReload = reload;
-        replaceContent(m_invoiceArea, new EmptyState(invoiceIcon(InvoiceIcon::Error, grey, 48),
+        replaceContent(m_invoiceArea, new EmptyState(icons::icon(QStringLiteral("error"), grey, 48),
                                                      *s.invoiceLoadError(), reload));
         return;
     }
     if (s.invoices().isEmpty()) {
-        replaceContent(m_invoiceArea, new EmptyState(dashIcon(DashIcon::Receipt, grey, 48),
+        replaceContent(m_invoiceArea, new EmptyState(icons::icon(QStringLiteral("receipt"), grey, 48),
                                                      tx(QStringLiteral("noCompletedInvoices"))));
         return;
     }
@@ -511,7 +510,7 @@ void InvoicePaymentPage::rebuildInvoiceArea()
         auto *row = new QHBoxLayout(entry);
         row->setContentsMargins(10, 8, 10, 8);
         auto *icon = new QLabel(entry);
-        icon->setPixmap((chosen ? dashIcon(DashIcon::CheckCircle, main, 22) : dashIcon(DashIcon::Receipt, main, 22)).pixmap(22, 22));
+        icon->setPixmap((chosen ? icons::icon(QStringLiteral("check_circle"), main, 22) : icons::icon(QStringLiteral("receipt"), main, 22)).pixmap(22, 22));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -534,7 +533,7 @@ void InvoicePaymentPage::rebuildInvoiceArea()
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addLayout(texts, 1);
         auto *chevron = new QLabel(entry);
-        chevron->setPixmap(dashIcon(DashIcon::Chevron, grey, 18).pixmap(18, 18));
+        chevron->setPixmap(icons::icon(QStringLiteral("chevron_right"), grey, 18).pixmap(18, 18));
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(chevron);
         entry->setMinimumHeight(row->sizeHint().height());
@@ -568,7 +567,7 @@ void InvoicePaymentPage::rebuildPaymentArea()
     }
     m_paymentAreaBuiltLoading = false;
     if (s.paymentMethods().isEmpty()) {
-        replaceContent(m_paymentArea, new EmptyState(invoiceIcon(InvoiceIcon::Payments, QColor(0x9e, 0x9e, 0x9e), 48),
+        replaceContent(m_paymentArea, new EmptyState(icons::icon(QStringLiteral("payments"), QColor(0x9e, 0x9e, 0x9e), 48),
                                                      tx(QStringLiteral("noPaymentMethods"))));
         return;
     }
@@ -600,7 +599,7 @@ void InvoicePaymentPage::rebuildPaymentArea()
         auto *fill = new QToolButton(w);
         fill->setObjectName(QStringLiteral("fillWithRemaining"));
         fill->setToolTip(tx(QStringLiteral("fillWithRemaining")));
-        fill->setIcon(invoiceIcon(InvoiceIcon::Money, iconColor, 22));
+        fill->setIcon(icons::icon(QStringLiteral("attach_money"), iconColor, 22));
         fill->setIconSize(QSize(22, 22));
         fill->setAutoRaise(true);
         fill->setFocusPolicy(Qt::StrongFocus);
@@ -626,7 +625,7 @@ void InvoicePaymentPage::rebuildSummary()
     column->setSpacing(8);
 
     if (s.selectedInvoices().isEmpty()) {
-        column->addWidget(new EmptyState(invoiceIcon(InvoiceIcon::PlaylistAdd, QColor(0x9e, 0x9e, 0x9e), 48),
+        column->addWidget(new EmptyState(icons::icon(QStringLiteral("playlist_add"), QColor(0x9e, 0x9e, 0x9e), 48),
                                          tx(QStringLiteral("noSelectedInvoices")), nullptr, w));
     } else {
         for (const Json &chosen : s.selectedInvoices()) {
@@ -776,7 +775,7 @@ QCoro::Task<std::optional<bool>> InvoicePaymentPage::_confirmPrintReceipt()
     question.text = QStringLiteral("¿Desea imprimir el recibo de pago a facturas?");
     question.noText = tx(QStringLiteral("no"));
     question.yesText = tx(QStringLiteral("yes"));
-    question.icon = dashIcon(DashIcon::Printer, WidgetTheme::current().primary, 48);
+    question.icon = icons::icon(QStringLiteral("print"), WidgetTheme::current().primary, 48);
     const bool yes = co_await askQuestion(this, question);
     std::optional<bool> answer = yes;
     co_return answer;

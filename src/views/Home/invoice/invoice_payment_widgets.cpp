@@ -2,8 +2,7 @@
 
 #include "shared/localization/localization.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/invoice/invoice_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_state.h"
 
 #include <QHBoxLayout>
@@ -64,7 +63,7 @@ InlineWarning::InlineWarning(const QString &message, QWidget *parent) : QWidget(
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     auto *icon = new QLabel(this);
-    icon->setPixmap(dashIcon(DashIcon::Warning, error, 20).pixmap(20, 20));
+    icon->setPixmap(icons::icon(QStringLiteral("warning"), error, 20).pixmap(20, 20));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *text = invoiceText(message, 9, QFont::Normal, this, error);
     text->setObjectName(QStringLiteral("inlineWarningText"));
@@ -114,7 +113,7 @@ PaymentStatusBlock::PaymentStatusBlock(double totalPaid, double outstandingDebt,
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         auto *wallet = new QLabel(box);
-        wallet->setPixmap(dashIcon(DashIcon::Wallet, error, 22).pixmap(22, 22));
+        wallet->setPixmap(icons::icon(QStringLiteral("account_balance_wallet"), error, 22).pixmap(22, 22));
         row->addWidget(wallet);
         row->addWidget(invoiceText(tx(QStringLiteral("outstandingDebt")), 10, QFont::Bold, box, error), 1);
         auto *amount = invoiceText(invoiceScreenMoney(outstandingDebt), 13, QFont::ExtraBold, box, error);
@@ -162,18 +161,18 @@ SelectedInvoiceCard::SelectedInvoiceCard(const Json &invoice, std::function<void
     column->setSpacing(4);
     auto *title = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(dashIcon(DashIcon::Receipt, theme.primary, 20).pixmap(20, 20));
+    icon->setPixmap(icons::icon(QStringLiteral("receipt"), theme.primary, 20).pixmap(20, 20));
     title->addWidget(icon);
     const QString number = json::text(invoice, "documentNo");
     title->addWidget(invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + number, 10, QFont::Bold, this), 1);
     m_edit = new QToolButton(this);
     m_edit->setObjectName(QStringLiteral("editSelectedInvoice"));
     m_edit->setToolTip(tx(QStringLiteral("edit")));
-    m_edit->setIcon(dashIcon(DashIcon::Pencil, theme.bodyText, 20));
+    m_edit->setIcon(icons::icon(QStringLiteral("edit"), theme.bodyText, 20));
     m_remove = new QToolButton(this);
     m_remove->setObjectName(QStringLiteral("removeSelectedInvoice"));
     m_remove->setToolTip(tx(QStringLiteral("remove")));
-    m_remove->setIcon(invoiceIcon(InvoiceIcon::Delete, theme.error, 20));
+    m_remove->setIcon(icons::icon(QStringLiteral("delete"), theme.error, 20));
     for (QToolButton *b : {m_edit, m_remove}) {
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::StrongFocus);

@@ -1,8 +1,7 @@
 #include "views/Home/order/convert_sheet.h"
 
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/order/history_icons.h"
+#include "shared/icons/icon.h"
 
 #include <QCoro/QCoroSignal>
 #include <QKeyEvent>
@@ -38,7 +37,7 @@ ConvertSheet::ConvertSheet(const QString &title, const QList<ConvertTarget> &tar
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(t.divider.name()));
     column->addWidget(line);
-    const QIcon transform = historyIcon(HistoryIcon::Transform, t.primary);
+    const QIcon transform = icons::icon(QStringLiteral("transform"), t.primary);
     for (int i = 0; i < targets.size(); ++i) {
         auto *row = new QPushButton(transform, targets[i].name, m_panel);
         row->setObjectName(QStringLiteral("convertRow"));

@@ -6,9 +6,8 @@
 #include "shared/printing_road.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
-#include "views/Home/order/history_icons.h"
 #include "views/Home/order/my_order_print_generator.h"
 #include "views/Home/order/order_card_logic.h"
 
@@ -73,7 +72,7 @@ bool shareFailed(const PrintingRoadOutcome &outcome)
 QCoro::Task<bool> askPrintTicket(QWidget *screen)
 {
     Question q = question(tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
-                          dashIcon(DashIcon::Printer, WidgetTheme::current().primary, 45));
+                          icons::icon(QStringLiteral("print"), WidgetTheme::current().primary, 45));
     const bool yes = co_await askQuestion(screen, q);
     co_return yes;
 }
@@ -81,7 +80,7 @@ QCoro::Task<bool> askPrintTicket(QWidget *screen)
 QCoro::Task<bool> askCompleteOrder(QWidget *screen)
 {
     Question q = question(tx(QStringLiteral("completeOrderTitle")), tx(QStringLiteral("completeOrderBody")),
-                          historyIcon(HistoryIcon::Check, QColor(0x4CAF50), 45));
+                          icons::icon(QStringLiteral("check"), QColor(0x4CAF50), 45));
     const bool yes = co_await askQuestion(screen, q);
     co_return yes;
 }
@@ -89,7 +88,7 @@ QCoro::Task<bool> askCompleteOrder(QWidget *screen)
 QCoro::Task<bool> askCreditNote(QWidget *screen)
 {
     Question q = question(tx(QStringLiteral("confirmCreditNoteTitle")), tx(QStringLiteral("confirmCreditNoteBody")),
-                          dashIcon(DashIcon::Warning, QColor(0xFF5252), 45));
+                          icons::icon(QStringLiteral("warning"), QColor(0xFF5252), 45));
     const QString warning = tx(QStringLiteral("cannotUndoWarning"));
     const bool yes = co_await askWithWarning(screen, q, warning);
     co_return yes;
@@ -99,7 +98,7 @@ QCoro::Task<bool> askDetailCreditMemo(QWidget *screen)
 {
     Question q = question(QStringLiteral("Confirmar Nota de Crédito"),
                           QStringLiteral("¿Seguro que quiere convertir a nota de crédito?"),
-                          dashIcon(DashIcon::Warning, QColor(0xF44336), 45));
+                          icons::icon(QStringLiteral("warning"), QColor(0xF44336), 45));
     const QString warning = QStringLiteral("Recuerde que esta acción no se puede deshacer.");
     const bool yes = co_await askWithWarning(screen, q, warning);
     co_return yes;
@@ -108,7 +107,7 @@ QCoro::Task<bool> askDetailCreditMemo(QWidget *screen)
 QCoro::Task<bool> askDetailReturn(QWidget *screen)
 {
     Question q = question(QStringLiteral("Confirmar Devolución"), QStringLiteral("¿Seguro que quiere hacer una devolución?"),
-                          dashIcon(DashIcon::Warning, QColor(0xF44336), 45));
+                          icons::icon(QStringLiteral("warning"), QColor(0xF44336), 45));
     const bool yes = co_await askQuestion(screen, q);
     co_return yes;
 }
@@ -116,7 +115,7 @@ QCoro::Task<bool> askDetailReturn(QWidget *screen)
 QCoro::Task<bool> askResendElectronicInvoice(QWidget *screen)
 {
     Question q = question(tx(QStringLiteral("syncFETitle")), tx(QStringLiteral("syncFEBody")),
-                          historyIcon(HistoryIcon::Error, QColor(0xF44336), 45));
+                          icons::icon(QStringLiteral("error"), QColor(0xF44336), 45));
     const bool yes = co_await askQuestion(screen, q);
     co_return yes;
 }

@@ -4,8 +4,7 @@
 #include "shared/localization/localization.h"
 #include "shared/widgets/doc_type_chip.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/order/history_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Home/order/order_card_logic.h"
 
 #include <QHBoxLayout>
@@ -24,17 +23,17 @@ const QColor kReceiptGreen(0x388E3C);
 QIcon statusIcon(StatusGlyph glyph, const QColor &color)
 {
     switch (glyph) {
-    case StatusGlyph::Draft: return dashIcon(DashIcon::Pencil, color, 14);
-    case StatusGlyph::Completed: return dashIcon(DashIcon::CheckCircle, color, 14);
-    case StatusGlyph::Closed: return dashIcon(DashIcon::Padlock, color, 14);
-    case StatusGlyph::Voided: return dashIcon(DashIcon::CrossCircle, color, 14);
+    case StatusGlyph::Draft: return icons::icon(QStringLiteral("edit"), color, 14);
+    case StatusGlyph::Completed: return icons::icon(QStringLiteral("check_circle"), color, 14);
+    case StatusGlyph::Closed: return icons::icon(QStringLiteral("lock"), color, 14);
+    case StatusGlyph::Voided: return icons::icon(QStringLiteral("cancel"), color, 14);
     case StatusGlyph::HourglassBottom:
-    case StatusGlyph::HourglassTop: return dashIcon(DashIcon::Hourglass, color, 14);
-    case StatusGlyph::Approved: return dashIcon(DashIcon::ThumbUp, color, 14);
-    case StatusGlyph::Rejected: return dashIcon(DashIcon::ThumbDown, color, 14);
+    case StatusGlyph::HourglassTop: return icons::icon(QStringLiteral("hourglass_empty"), color, 14);
+    case StatusGlyph::Approved: return icons::icon(QStringLiteral("thumb_up"), color, 14);
+    case StatusGlyph::Rejected: return icons::icon(QStringLiteral("thumb_down"), color, 14);
     case StatusGlyph::Unknown: break;
     }
-    return dashIcon(DashIcon::Flag, color, 14);
+    return icons::icon(QStringLiteral("flag"), color, 14);
 }
 
 QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent)
@@ -50,7 +49,7 @@ QLabel *avatar(const QColor &color, QWidget *parent)
     auto *label = new QLabel(parent);
     label->setFixedSize(40, 40);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(dashIcon(DashIcon::Person, color, 22).pixmap(22, 22));
+    label->setPixmap(icons::icon(QStringLiteral("person"), color, 22).pixmap(22, 22));
     label->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
                              .arg(withOpacity(color, 0.15).name(QColor::HexArgb)));
     return label;
@@ -98,14 +97,14 @@ QFrame *summaryBox(QWidget *parent, const QString &date)
     column->setSpacing(6);
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(iconLabel(historyIcon(HistoryIcon::Payments, t.primary, 16), 16, box));
+    head->addWidget(iconLabel(icons::icon(QStringLiteral("payments"), t.primary, 16), 16, box));
     auto *title = new QLabel(tx(QStringLiteral("summary")), box);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     head->addWidget(title);
     head->addStretch();
-    head->addWidget(iconLabel(dashIcon(DashIcon::Calendar, t.bodyText, 16), 16, box));
+    head->addWidget(iconLabel(icons::icon(QStringLiteral("calendar_month"), t.bodyText, 16), 16, box));
     auto *when = new QLabel(date, box);
     when->setObjectName(QStringLiteral("cardDate"));
     when->setFont(t.bodySmall);
@@ -183,7 +182,7 @@ HistoryPill *makeDocStatusPill(const OrderRecord &order, QWidget *parent)
 HistoryPill *makeReturnPill(QWidget *parent)
 {
     const QColor red = WidgetTheme::current().dark ? QColor(0xEF9A9A) : QColor(0xD32F2F);
-    return new HistoryPill(tx(QStringLiteral("refundGenerated")), red, dashIcon(DashIcon::Receipt, red, 14), parent);
+    return new HistoryPill(tx(QStringLiteral("refundGenerated")), red, icons::icon(QStringLiteral("receipt"), red, 14), parent);
 }
 
 // ---- OrderHistoryCard ---------------------------------------------------------
@@ -231,19 +230,19 @@ OrderHistoryCard::OrderHistoryCard(const OrderRecord &order, bool posMode, QWidg
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("orderMenuButton"));
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setIcon(historyIcon(HistoryIcon::More, t.onSurface));
+    m_menuButton->setIcon(icons::icon(QStringLiteral("more_vert"), t.onSurface));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setAccessibleName(QStringLiteral("⋮"));
     m_menu = new QMenu(m_menuButton);
     struct Entry { const char *value; const char *key; QIcon icon; };
     const Entry entries[] = {
-        {"printTicket", "printTicket", dashIcon(DashIcon::Printer, QColor(0x4CAF50))},
-        {"printGiftInvoice", "giftInvoice", historyIcon(HistoryIcon::Gift, QColor(0xFF5722))},
-        {"duplicate", "duplicate", historyIcon(HistoryIcon::Copy, t.primary)},
-        {"convert", "copyToNewDocument", historyIcon(HistoryIcon::Transform, QColor(0x9C27B0))},
-        {"docComplete", "complete", historyIcon(HistoryIcon::Check, QColor(0x4CAF50))},
-        {"refund", "refund", historyIcon(HistoryIcon::Undo, QColor(0xF44336))},
-        {"arc", "arc", dashIcon(DashIcon::Receipt, QColor(0xF44336))},
+        {"printTicket", "printTicket", icons::icon(QStringLiteral("print"), QColor(0x4CAF50))},
+        {"printGiftInvoice", "giftInvoice", icons::icon(QStringLiteral("card_giftcard"), QColor(0xFF5722))},
+        {"duplicate", "duplicate", icons::icon(QStringLiteral("content_copy"), t.primary)},
+        {"convert", "copyToNewDocument", icons::icon(QStringLiteral("transform"), QColor(0x9C27B0))},
+        {"docComplete", "complete", icons::icon(QStringLiteral("check"), QColor(0x4CAF50))},
+        {"refund", "refund", icons::icon(QStringLiteral("undo"), QColor(0xF44336))},
+        {"arc", "arc", icons::icon(QStringLiteral("receipt"), QColor(0xF44336))},
     };
     for (const Entry &e : entries) {
         const QString value = QString::fromLatin1(e.value);
@@ -265,11 +264,11 @@ OrderHistoryCard::OrderHistoryCard(const OrderRecord &order, bool posMode, QWidg
     m_netText = formatAmount(facts.net);
     m_taxesText = formatAmount(facts.total - facts.net);
     m_totalText = formatAmount(facts.total);
-    amounts->addWidget(amountItem(dashIcon(DashIcon::Receipt, t.primary, 16), tx(QStringLiteral("subtotal")), m_netText,
+    amounts->addWidget(amountItem(icons::icon(QStringLiteral("receipt"), t.primary, 16), tx(QStringLiteral("subtotal")), m_netText,
                                   false, box));
-    amounts->addWidget(amountItem(dashIcon(DashIcon::Wallet, t.primary, 16), tx(QStringLiteral("taxes")), m_taxesText,
+    amounts->addWidget(amountItem(icons::icon(QStringLiteral("account_balance_wallet"), t.primary, 16), tx(QStringLiteral("taxes")), m_taxesText,
                                   false, box));
-    amounts->addWidget(amountItem(historyIcon(HistoryIcon::Payments, t.secondary, 16), tx(QStringLiteral("total")),
+    amounts->addWidget(amountItem(icons::icon(QStringLiteral("payments"), t.secondary, 16), tx(QStringLiteral("total")),
                                   m_totalText, true, box));
     amounts->addStretch();
     static_cast<QVBoxLayout *>(box->layout())->addLayout(amounts);
@@ -352,7 +351,7 @@ ReceiptHistoryCard::ReceiptHistoryCard(const InvoicePaymentReceipt &receipt, QWi
     m_print = new QToolButton(this);
     m_print->setObjectName(QStringLiteral("receiptPrintButton"));
     m_print->setAutoRaise(true);
-    m_print->setIcon(dashIcon(DashIcon::Printer, kReceiptGreen));
+    m_print->setIcon(icons::icon(QStringLiteral("print"), kReceiptGreen));
     m_print->setToolTip(tx(QStringLiteral("printTicket")));
     m_print->setAccessibleName(tx(QStringLiteral("printTicket")));
     connect(m_print, &QToolButton::clicked, this, &ReceiptHistoryCard::printRequested);
@@ -362,7 +361,7 @@ ReceiptHistoryCard::ReceiptHistoryCard(const InvoicePaymentReceipt &receipt, QWi
     QFrame *box = summaryBox(this, formatDateUI(receipt.date.toString(Qt::ISODateWithMs)));
     auto *amount = new QHBoxLayout;
     amount->setSpacing(4);
-    amount->addWidget(iconLabel(dashIcon(DashIcon::Wallet, kReceiptGreen, 16), 16, box));
+    amount->addWidget(iconLabel(icons::icon(QStringLiteral("account_balance_wallet"), kReceiptGreen, 16), 16, box));
     amount->addWidget(new QLabel(tx(QStringLiteral("amountLabel")) + QLatin1Char(' '), box));
     auto *value = new QLabel(QStringLiteral("B/.") + formatAmount(receipt.totalApplied()), box);
     value->setObjectName(QStringLiteral("amount"));
@@ -378,9 +377,9 @@ ReceiptHistoryCard::ReceiptHistoryCard(const InvoicePaymentReceipt &receipt, QWi
     auto *pills = new QHBoxLayout;
     pills->setSpacing(6);
     pills->addWidget(new HistoryPill(tx(QStringLiteral("invoicePayments")), kReceiptGreen,
-                                     dashIcon(DashIcon::Receipt, kReceiptGreen, 14), this));
+                                     icons::icon(QStringLiteral("receipt"), kReceiptGreen, 14), this));
     pills->addWidget(new HistoryPill(tx(QStringLiteral("statusCompleted")), QColor(0x4CAF50),
-                                     dashIcon(DashIcon::CheckCircle, QColor(0x4CAF50), 14), this));
+                                     icons::icon(QStringLiteral("check_circle"), QColor(0x4CAF50), 14), this));
     pills->addStretch();
     column->addLayout(pills);
     setAccessibleName(receipt.customerName + QLatin1Char(' ') + m_numberText);

@@ -3,11 +3,9 @@
 #include "platform/async.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/glass_switch.h"
-#include "shared/widgets/material_icons.h"
+#include "shared/icons/icon.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
-#include "views/Home/order/history_icons.h"
 #include "views/Home/order/order_card_logic.h"
 #include "views/Home/order/order_list_state.h"
 #include "views/Home/order/order_history_repository.h"
@@ -54,7 +52,7 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     // Header.
     auto *head = new QHBoxLayout;
     auto *searchIcon = new QLabel(this);
-    searchIcon->setPixmap(materialIcon(MaterialIcon::Search, t.primary).pixmap(22, 22));
+    searchIcon->setPixmap(icons::icon(QStringLiteral("search"), t.primary).pixmap(22, 22));
     head->addWidget(searchIcon);
     m_title = boldLabel(this);
     m_title->setFont(t.titleLarge);
@@ -62,7 +60,7 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("drawerClose"));
     m_close->setAutoRaise(true);
-    m_close->setIcon(historyIcon(HistoryIcon::Close, t.onSurface));
+    m_close->setIcon(icons::icon(QStringLiteral("close"), t.onSurface));
     connect(m_close, &QToolButton::clicked, this, &HistorySearchDrawer::cancelRequested);
     head->addWidget(m_close);
     root->addLayout(head);
@@ -78,13 +76,13 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     column->setSpacing(12);
 
     TextfieldOptions customerOptions;
-    customerOptions.icono = dashIcon(DashIcon::Person, t.bodyText);
+    customerOptions.icono = icons::icon(QStringLiteral("person"), t.bodyText);
     customerOptions.onChanged = [this](const QString &) { textsEdited(); };
     customerOptions.onSubmitted = [this](const QString &) { submit(); };
     m_customer = new TextfieldTheme(QString(), customerOptions, middle);
     column->addWidget(m_customer);
     TextfieldOptions documentOptions;
-    documentOptions.icono = dashIcon(DashIcon::Receipt, t.bodyText);
+    documentOptions.icono = icons::icon(QStringLiteral("receipt"), t.bodyText);
     documentOptions.onChanged = [this](const QString &) { textsEdited(); };
     documentOptions.onSubmitted = [this](const QString &) { submit(); };
     m_document = new TextfieldTheme(QString(), documentOptions, middle);
@@ -141,7 +139,7 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     m_pinnedTitle = boldLabel(middle);
     pinnedHead->addWidget(m_pinnedTitle);
     m_pinnedInfo = new QLabel(middle);
-    m_pinnedInfo->setPixmap(historyIcon(HistoryIcon::Info, t.bodyText).pixmap(18, 18));
+    m_pinnedInfo->setPixmap(icons::icon(QStringLiteral("info"), t.bodyText).pixmap(18, 18));
     pinnedHead->addWidget(m_pinnedInfo);
     pinnedHead->addStretch();
     column->addLayout(pinnedHead);
@@ -188,7 +186,7 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     foot->addWidget(m_cancel);
     m_search = new QPushButton(this);
     m_search->setObjectName(QStringLiteral("drawerSearch"));
-    m_search->setIcon(materialIcon(MaterialIcon::Search, t.onPrimary));
+    m_search->setIcon(icons::icon(QStringLiteral("search"), t.onPrimary));
     m_search->setDefault(true);
     foot->addWidget(m_search);
     root->addLayout(foot);
@@ -224,7 +222,7 @@ void HistorySearchDrawer::retranslate()
     m_pinnedTitle->setText(tx(QStringLiteral("pinnedFilters")));
     m_pinnedInfo->setToolTip(tx(QStringLiteral("pinnedFiltersInfo")));
     m_reset->setText(tx(QStringLiteral("reset")));
-    m_reset->setIcon(historyIcon(HistoryIcon::Restart, WidgetTheme::current().primary));
+    m_reset->setIcon(icons::icon(QStringLiteral("restart_alt"), WidgetTheme::current().primary));
     m_clear->setText(tx(QStringLiteral("clear")));
     m_cancel->setText(tx(QStringLiteral("cancel")));
     m_search->setText(tx(QStringLiteral("search")));
@@ -244,7 +242,7 @@ void HistorySearchDrawer::rebuildChoices()
     m_organization->clear();
     m_organization->addItem(tx(QStringLiteral("allOrganizations")), QVariant());
     for (const Json &org : m_state.organizations()) {
-        const std::optional<qint64> id = OrderHistoryRepository::_asInt(org.is_object() ? org.value("id", Json()) : Json());
+        const std::optional<qint64> id = json::referenceId(org.is_object() ? org.value("id", Json()) : Json());
         if (!id)
             continue;
         m_organization->addItem(recordText(org.value("name", Json())), QVariant::fromValue<qlonglong>(*id));
@@ -264,7 +262,7 @@ void HistorySearchDrawer::refresh()
     const bool pinned = m_state.hasPinnedFilters();
     const WidgetTheme &t = WidgetTheme::current();
     m_pin->setText(tx(pinned ? QStringLiteral("updatePinnedFilters") : QStringLiteral("pinAndApply")));
-    m_pin->setIcon(historyIcon(pinned ? HistoryIcon::Pin : HistoryIcon::PinOutline, t.primary));
+    m_pin->setIcon(icons::icon(pinned ? QStringLiteral("push_pin") : QStringLiteral("push_pin_outlined"), t.primary));
     m_pin->setEnabled(!busy);
     m_reset->setEnabled(pinned && !busy);
     m_clear->setEnabled(!busy);

@@ -3,7 +3,7 @@
 #include "shared/localization/localization.h"
 #include "shared/motion_preference.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/order/history_icons.h"
+#include "shared/icons/icon.h"
 
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>
@@ -256,7 +256,7 @@ void PullToSyncHint::paintEvent(QPaintEvent *)
     p.drawEllipse(ring);
     p.setPen(QPen(theme.primary, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, 90 * 16, -int(360 * 16 * m_ring));
-    historyIcon(HistoryIcon::ArrowDown, theme.primary, 16).paint(&p, ring.center().x() - 8, ring.center().y() - 8, 16, 16);
+    icons::icon(QStringLiteral("keyboard_arrow_down"), theme.primary, 16).paint(&p, ring.center().x() - 8, ring.center().y() - 8, 16, 16);
     QFont f = theme.bodyLarge;
     f.setBold(true);
     p.setFont(f);

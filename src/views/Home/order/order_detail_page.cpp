@@ -4,7 +4,7 @@
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
-#include "shared/barcode_symbol.h"
+#include "platform/pdf/barcode_symbol.h"
 #include "shared/format/formatters.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
@@ -14,19 +14,17 @@
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/doc_type_chip.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Home/order/active_return_check.h"
 #include "views/Home/order/convert_sheet.h"
 #include "views/Home/order/history_actions.h"
 #include "views/Home/order/history_cards.h"
-#include "views/Home/order/history_icons.h"
 #include "views/Home/order/history_service.h"
 #include "views/Home/order/my_order_print_generator.h"
 #include "views/Home/order/order_card_logic.h"
 #include "views/Home/order/order_detail_logic.h"
 #include "views/Home/order/order_line_helper.h"
 #include "views/Home/order/order_new_page.h"
-#include "views/Home/product/product_icons.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -219,7 +217,7 @@ void OrderDetailPage::buildBar()
     auto *back = new QToolButton(m_bar);
     back->setObjectName(QStringLiteral("detailBack"));
     back->setAutoRaise(true);
-    back->setIcon(productIcon(ProductIcon::Back, foreground));
+    back->setIcon(icons::icon(QStringLiteral("arrow_back"), foreground));
     back->setAccessibleName(tx(QStringLiteral("back")));
     connect(back, &QToolButton::clicked, this, &OrderDetailPage::goBack);
     bar->addWidget(back);
@@ -255,30 +253,30 @@ void OrderDetailPage::buildBar()
     };
     const QColor red(0xF44336);
     if (m_wide) {
-        addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")), historyIcon(HistoryIcon::Share, foreground));
-        addAction(QStringLiteral("duplicate"), tx(QStringLiteral("duplicate")), historyIcon(HistoryIcon::Copy, foreground));
+        addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")), icons::icon(QStringLiteral("share"), foreground));
+        addAction(QStringLiteral("duplicate"), tx(QStringLiteral("duplicate")), icons::icon(QStringLiteral("content_copy"), foreground));
         addAction(QStringLiteral("convert"), QStringLiteral("Convertir Documento"),
-                  historyIcon(HistoryIcon::Transform, foreground));
-        addAction(QStringLiteral("complete"), QStringLiteral("Completar"), historyIcon(HistoryIcon::Check, QColor(0x69F0AE)));
-        addAction(QStringLiteral("refund"), tx(QStringLiteral("refund")), historyIcon(HistoryIcon::Undo, QColor(0xFF8A80)));
-        addAction(QStringLiteral("arc"), tx(QStringLiteral("arc")), dashIcon(DashIcon::Receipt, QColor(0xFF8A80)));
-        addAction(QStringLiteral("printTicket"), tx(QStringLiteral("printTicket")), dashIcon(DashIcon::Printer, foreground));
+                  icons::icon(QStringLiteral("transform"), foreground));
+        addAction(QStringLiteral("complete"), QStringLiteral("Completar"), icons::icon(QStringLiteral("check"), QColor(0x69F0AE)));
+        addAction(QStringLiteral("refund"), tx(QStringLiteral("refund")), icons::icon(QStringLiteral("undo"), QColor(0xFF8A80)));
+        addAction(QStringLiteral("arc"), tx(QStringLiteral("arc")), icons::icon(QStringLiteral("receipt"), QColor(0xFF8A80)));
+        addAction(QStringLiteral("printTicket"), tx(QStringLiteral("printTicket")), icons::icon(QStringLiteral("print"), foreground));
     } else {
         m_menuButton = new QToolButton(m_bar);
         m_menuButton->setObjectName(QStringLiteral("detailMenuButton"));
         m_menuButton->setAutoRaise(true);
-        m_menuButton->setIcon(historyIcon(HistoryIcon::More, foreground));
+        m_menuButton->setIcon(icons::icon(QStringLiteral("more_vert"), foreground));
         m_menuButton->setPopupMode(QToolButton::InstantPopup);
         m_menuButton->setAccessibleName(QStringLiteral("⋮"));
         m_menuButton->setMenu(new QMenu(m_menuButton));
         bar->addWidget(m_menuButton);
-        addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")), historyIcon(HistoryIcon::Share, t.onSurface));
-        addAction(QStringLiteral("printTicket"), tx(QStringLiteral("printTicket")), dashIcon(DashIcon::Printer, t.onSurface));
-        addAction(QStringLiteral("duplicate"), tx(QStringLiteral("duplicate")), historyIcon(HistoryIcon::Copy, t.onSurface));
-        addAction(QStringLiteral("convert"), QStringLiteral("Convertir"), historyIcon(HistoryIcon::Transform, t.onSurface));
-        addAction(QStringLiteral("complete"), QStringLiteral("Completar"), historyIcon(HistoryIcon::Check, QColor(0x4CAF50)));
-        addAction(QStringLiteral("refund"), tx(QStringLiteral("refund")), historyIcon(HistoryIcon::Undo, red));
-        addAction(QStringLiteral("arc"), tx(QStringLiteral("arc")), dashIcon(DashIcon::Receipt, red));
+        addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")), icons::icon(QStringLiteral("share"), t.onSurface));
+        addAction(QStringLiteral("printTicket"), tx(QStringLiteral("printTicket")), icons::icon(QStringLiteral("print"), t.onSurface));
+        addAction(QStringLiteral("duplicate"), tx(QStringLiteral("duplicate")), icons::icon(QStringLiteral("content_copy"), t.onSurface));
+        addAction(QStringLiteral("convert"), QStringLiteral("Convertir"), icons::icon(QStringLiteral("transform"), t.onSurface));
+        addAction(QStringLiteral("complete"), QStringLiteral("Completar"), icons::icon(QStringLiteral("check"), QColor(0x4CAF50)));
+        addAction(QStringLiteral("refund"), tx(QStringLiteral("refund")), icons::icon(QStringLiteral("undo"), red));
+        addAction(QStringLiteral("arc"), tx(QStringLiteral("arc")), icons::icon(QStringLiteral("receipt"), red));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "views/Home/order/order_list_page.h"
 
+#include "shared/app/routes.h"
 #include "API/base.h"
 #include "API/pos.h"
 #include "platform/async.h"
@@ -14,20 +15,17 @@
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/dashboard/dashboard_page.h"
-#include "views/Home/invoice/invoice_payment_details_page.h"
 #include "views/Home/order/active_return_check.h"
 #include "views/Home/order/convert_sheet.h"
 #include "views/Home/order/history_actions.h"
 #include "views/Home/order/history_cards.h"
-#include "views/Home/order/history_icons.h"
+#include "shared/icons/icon.h"
 #include "views/Home/order/history_search_drawer.h"
 #include "views/Home/order/history_service.h"
 #include "views/Home/order/history_sync_card.h"
 #include "views/Home/order/order_card_logic.h"
 #include "views/Home/order/order_detail_page.h"
 #include "views/Home/order/order_new_page.h"
-#include "views/Home/product/product_icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -145,7 +143,7 @@ void OrderListPage::build()
     m_filterTitle->setFont(bold);
     filterColumn->addWidget(m_filterTitle);
     TextfieldOptions filterOptions;
-    filterOptions.icono = historyIcon(HistoryIcon::Filter, t.bodyText);
+    filterOptions.icono = icons::icon(QStringLiteral("filter_list"), t.bodyText);
     filterOptions.onChanged = [this](const QString &text) { m_state->setLocalFilterText(text); };
     m_localFilter = new TextfieldTheme(QString(), filterOptions, filterBox);
     m_localFilter->setObjectName(QStringLiteral("localFilterField"));
@@ -236,7 +234,7 @@ void OrderListPage::build()
         m_addButton->setObjectName(QStringLiteral("historyAddButton"));
         m_addButton->setFixedSize(56, 56);
         m_addButton->setIconSize(QSize(28, 28));
-        m_addButton->setIcon(productIcon(ProductIcon::Plus, t.onPrimary, 28));
+        m_addButton->setIcon(icons::icon(QStringLiteral("add"), t.onPrimary, 28));
         m_addButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 28px; }"
                                                   " QPushButton:focus { border: 3px solid %2; }")
                                        .arg(t.primary.name(), t.primaryContainer.name()));
@@ -264,7 +262,7 @@ void OrderListPage::retranslate()
     m_title->setText(tx(QStringLiteral("myOrders")));
     m_searchButton->setToolTip(tx(QStringLiteral("advancedSearch")));
     m_searchButton->setAccessibleName(tx(QStringLiteral("advancedSearch")));
-    m_searchButton->setIcon(productIcon(ProductIcon::Tune, t.dark ? t.onSurface : t.onPrimary));
+    m_searchButton->setIcon(icons::icon(QStringLiteral("tune"), t.dark ? t.onSurface : t.onPrimary));
     m_filterTitle->setText(tx(QStringLiteral("filterThisPage")));
     m_localFilter->setLabel(tx(QStringLiteral("customerOrderReceipt")));
     m_docTypeLabel->setText(tx(QStringLiteral("documentTypeFilter")));
@@ -355,7 +353,7 @@ void OrderListPage::rebuildChips()
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(chipStyle(t, chip.selected, chip.receipts));
         if (chip.receipts)
-            button->setIcon(historyIcon(HistoryIcon::Payments, chip.selected ? t.onPrimaryContainer : t.onSurface, 16));
+            button->setIcon(icons::icon(QStringLiteral("payments"), chip.selected ? t.onPrimaryContainer : t.onSurface, 16));
         const std::optional<QString> value = chip.value;
         const bool selected = chip.selected;
         connect(button, &QPushButton::clicked, this, [this, value, selected] {
@@ -581,7 +579,7 @@ void OrderListPage::goBack()
         this,
         [this] {
             if (Navigator *nav = navigatorKey().currentState(); nav && nav->current() == this)
-                nav->replace(new DashboardPage);
+                nav->replace(makeScreen(route::dashboard));
         },
         Qt::QueuedConnection);
 }
@@ -640,8 +638,10 @@ QCoro::Task<> OrderListPage::openOrder(OrderRecord order)
 
 void OrderListPage::openReceipt(const InvoicePaymentReceipt &receipt)
 {
-    if (Navigator *nav = navigatorKey().currentState())
-        async::spawn(nav->push(new InvoicePaymentDetailsPage(receipt)), kContext);
+    if (Navigator *nav = navigatorKey().currentState()) {
+        const RouteArgs args{{QStringLiteral("receipt"), QVariant::fromValue(receipt)}};
+        async::spawn(nav->push(makeScreen(route::receiptDetail, args)), kContext);
+    }
 }
 
 void OrderListPage::openNewOrder()

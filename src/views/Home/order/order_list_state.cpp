@@ -243,7 +243,7 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
         for (OrderRecord &order : orders.records) {
             if (!order.is_object())
                 continue;
-            const std::optional<qint64> id = OrderHistoryRepository::_asInt(order.value("id", Json()));
+            const std::optional<qint64> id = json::referenceId(order.value("id", Json()));
             order["hasActiveReturn"] = id && withReturn.contains(*id);
         }
 
@@ -514,7 +514,7 @@ void OrderListState::readPinnedFilters()
     }
     if (const std::optional<qint64> org = criteria.organizationId()) {
         const bool offered = std::any_of(organizations.cbegin(), organizations.cend(), [&](const Json &o) {
-            return o.is_object() && OrderHistoryRepository::_asInt(o.value("id", Json())) == *org;
+            return o.is_object() && json::referenceId(o.value("id", Json())) == *org;
         });
         if (!offered) {
             HistorySearchCriteria::Changes drop;

@@ -1,5 +1,6 @@
 #include "views/Home/order/order_new_page.h"
 
+#include "shared/app/routes.h"
 #include "API/base.h"
 #include "API/pos.h"
 #include "API/user_data.h"
@@ -17,7 +18,6 @@
 #include "shared/widgets/logo_pill.h"
 #include "shared/widgets/question_dialog.h"
 #include "theme/app_themes.h"
-#include "views/Home/bpartner/bpartner_create_page.h"
 #include "views/Home/order/line_editor_dialog.h"
 #include "views/Home/order/product_selection_popup.h"
 #include "views/Home/order/sale_card_flow.h"
@@ -27,7 +27,6 @@
 #include "views/Home/order/sale_payments_card.h"
 #include "views/Home/order/sale_summary_card.h"
 #include "views/Home/order/yappy_qr_payment.h"
-#include "views/Home/product/product_create_page.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -390,7 +389,9 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     Navigator *nav = navigatorOf(this);
     if (!nav)
         co_return;
-    const QVariant answer = co_await nav->push(new BPartnerNewPage(typed));
+    const RouteArgs customerArgs{{QStringLiteral("name"), typed}};
+    QWidget *newCustomer = makeScreen(route::newCustomer, customerArgs);
+    const QVariant answer = co_await nav->push(newCustomer);
     if (!self)
         co_return;
     const Json result = answer.canConvert<Json>() ? answer.value<Json>() : Json();
@@ -459,7 +460,9 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
     Navigator *nav = navigatorOf(this);
     if (!nav)
         co_return;
-    const QVariant answer = co_await nav->push(new ProductNewPage(typed));
+    const RouteArgs productArgs{{QStringLiteral("name"), typed}};
+    QWidget *newProduct = makeScreen(route::newProduct, productArgs);
+    const QVariant answer = co_await nav->push(newProduct);
     if (!self)
         co_return;
     const Json result = answer.canConvert<Json>() ? answer.value<Json>() : Json();

@@ -2,7 +2,7 @@
 
 #include "platform/async.h"
 #include "platform/clock.h"
-#include "shared/barcode_symbol.h"
+#include "platform/pdf/barcode_symbol.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"

@@ -9,7 +9,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "shared/icons/icon.h"
-#include "views/Home/dashboard/home_page_frame.h"
+#include "shared/widgets/home_page_frame.h"
 #include "views/Home/report/report_funtions.h"
 #include "views/Home/report/report_widgets.h"
 

@@ -11,7 +11,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "shared/icons/icon.h"
-#include "views/Home/dashboard/home_page_frame.h"
+#include "shared/widgets/home_page_frame.h"
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/report_widgets.h"
 

@@ -1,4 +1,4 @@
-#include "views/Home/dashboard/home_page_frame.h"
+#include "shared/widgets/home_page_frame.h"
 
 #include "API/base.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
