@@ -36,8 +36,12 @@ qint64 docType(FakeIdempiere &fake, const char *base)
 void seedDemoInvoicePayments(FakeIdempiere &fake)
 {
     const auto knobs = installInvoicePaymentRoutes(fake);
-    QList<qint64> customers = ids(fake, "C_BPartner");
-    customers.removeAll(DemoShop::kCashCustomerId);
+    // Real customers only: the staff partners come first and are no customers.
+    QList<qint64> customers;
+    for (const Json &partner : fake.records(QStringLiteral("C_BPartner")))
+        if (partner.value("IsCustomer", false) == true && partner.value("IsEmployee", false) != true
+            && idOf(partner) != DemoShop::kCashCustomerId)
+            customers << idOf(partner);
     const QList<qint64> products = ids(fake, "M_Product");
     const QList<qint64> tenders = ids(fake, "C_POSTenderType");
     const QList<qint64> banks = ids(fake, "C_BankAccount");

@@ -215,6 +215,13 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
                                    {"IsCustomer", true}, {"IsSalesRep", false}, {"C_BP_Group_ID", groupRetail},
                                    {"LCO_TaxIdType_ID", idCedula}, {"TaxID", "CF"}, {"TipoClienteFE", "02"},
                                    {"M_PriceList_ID", kPriceListId}}));
+    // The cash customer has the shop's own address, as a terminal's cash
+    // customer needs one to sell.
+    {
+        const qint64 location = addLocation(QStringLiteral("Vía España"), QStringLiteral("Panamá"));
+        fake.insert("C_BPartner_Location", own({{"Name", "Vía España"}, {"C_BPartner_ID", kCashCustomerId},
+                                                {"C_Location_ID", location}, {"IsBillTo", true}, {"IsShipTo", true}}));
+    }
     addPartner({{"Value", "cajero"}, {"Name", "Yamileth Cajera"}, {"IsCustomer", false}, {"IsEmployee", true},
                 {"IsSalesRep", true}, {"C_BP_Group_ID", groupStaff}},
                "Yamileth Cajera", "cajero@laesquina.example", "Calle 50", "Panamá", kCashierUserId);
