@@ -137,7 +137,10 @@ private slots:
         }
         QVERIFY(withAddress);
         QVERIFY(async::waitFor(fetchBPartnerHasLocation(nullptr, withAddress)));
-        QVERIFY(!async::waitFor(fetchBPartnerHasLocation(nullptr, DemoShop::kCashCustomerId)));
+        QVERIFY(async::waitFor(fetchBPartnerHasLocation(nullptr, DemoShop::kCashCustomerId)));
+        const qint64 withoutAddress = fx.fake->insert("C_BPartner", Json{{"Value", "SD"}, {"Name", "Sin Dirección"},
+                                                                        {"IsCustomer", true}, {"IsActive", true}});
+        QVERIFY(!async::waitFor(fetchBPartnerHasLocation(nullptr, withoutAddress)));
     }
 
     void expectedDocumentNumber()

@@ -36,14 +36,7 @@ const TextEntry es[] = {
     {"quantityShort", "Cant."},
     {"invalidInvoicePaymentAmount", "Ingrese un monto mayor que cero y no superior a la deuda pendiente."},
     // Keys other screens may bring as well (same texts): keep one copy.
-    {"seller", "Vendedor"},
-    {"customer", "Cliente"},
-    {"close", "Cerrar"},
-    {"summary", "Resumen"},
     {"salesRepRequired", "Seleccione un representante comercial antes de procesar."},
-    {"process", "Procesar"},
-    {"product", "Producto"},
-    {"subtotal", "Subtotal"},
 };
 const TextEntry en[] = {
     {"customerInvoices", "Customer invoices"},
@@ -79,14 +72,7 @@ const TextEntry en[] = {
     {"quantityShort", "Qty."},
     {"invalidInvoicePaymentAmount", "Enter an amount greater than zero and no higher than the outstanding balance."},
     // Keys other screens may bring as well (same texts): keep one copy.
-    {"seller", "Seller"},
-    {"customer", "Customer"},
-    {"close", "Close"},
-    {"summary", "Summary"},
     {"salesRepRequired", "Select a sales representative before processing."},
-    {"process", "Process"},
-    {"product", "Product"},
-    {"subtotal", "Subtotal"},
 };
 } // namespace
 

@@ -557,10 +557,18 @@ QCoro::Task<> OrderNewPage::_showProductSelectionPopup()
         self->m_state->selectedCategories = ids;
         async::spawn(self->m_state->_loadProduct(false, true), where());
     };
-    const auto result = co_await ProductSelectionPopup::show(this, m_state->selectedCategories, m_state->invoiceLines,
-                                                             m_state->productQueryText.trimmed(), onCategories,
-                                                             m_state->bpartnerPriceListID);
+    // Named before awaiting: temporaries inside a co_await are not safe here.
+    QSet<qint64> categories = m_state->selectedCategories;
+    QList<CartLine> lines = m_state->invoiceLines;
+    QString search = m_state->productQueryText.trimmed();
+    std::function<void(QSet<qint64>)> categoriesChanged = onCategories;
+    const std::optional<qint64> priceList = m_state->bpartnerPriceListID;
+    auto shown = ProductSelectionPopup::show(this, std::move(categories), std::move(lines), std::move(search),
+                                             std::move(categoriesChanged), priceList);
+    const std::optional<picker::ProductSelectionResult> result = co_await std::move(shown);
     if (!self || !result)
         co_return;
-    co_await m_state->_applyProductSelection(*result);
+    const picker::ProductSelectionResult chosen = *result;
+    auto applied = m_state->_applyProductSelection(chosen);
+    co_await std::move(applied);
 }

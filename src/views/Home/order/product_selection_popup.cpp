@@ -195,15 +195,18 @@ ProductSelectionPopup::show(QWidget *context, QSet<qint64> selectedCategories, Q
 {
     QPointer<ProductSelectionPopup> popup =
         new ProductSelectionPopup(bpartnerPriceListID, initialSearch, std::move(selectedCategories), invoiceLines, context);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted here after its answer is read, not on close: a close would
+    // delete it before this coroutine resumes and the answer would be lost.
     if (beforeOpen)
         beforeOpen(popup);
     popup->state().start();
     popup->open();
     co_await qCoro(popup.data(), &QDialog::finished);
     std::optional<picker::ProductSelectionResult> result;
-    if (popup)
+    if (popup) {
         result = popup->result();
+        popup->deleteLater();
+    }
     if (result && onCategoriesChanged)
         onCategoriesChanged(result->selectedCategoryIDs);
     co_return result;

@@ -145,7 +145,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
 
     // 6. A seller is required.
     if (!m_state->salesRepID) {
-        toast(tx(QStringLiteral("salesRepRequired")), int(ToastType::failure));
+        toast(tx(QStringLiteral("saleSellerRequired")), int(ToastType::failure));
         co_return;
     }
 
