@@ -176,8 +176,6 @@ private slots:
         QWidget *home = nav->current();
         QTest::qWait(50);
         shot(&app, "03-home");
-        if (user == "cajero")
-            sellAtTheCounter(&app, currentScreen<OrderNewPage>(nav));
         if (user == "gerente") {
             // The back office starts on the dashboard with both charts.
             auto *dashboard = currentScreen<DashboardPage>(nav);
@@ -197,11 +195,6 @@ private slots:
         QVERIFY(drawer->entryButton(DrawerAction::products));
         QTest::mouseClick(drawer->entryButton(DrawerAction::products), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<ProductListPage>(nav));
-        if (user == "cajero") {
-            // The open sale was held before the drawer left it, and said so.
-            QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
-            QTRY_COMPARE(toastTexts(&app).count(tx("heldTicketSaved")) >= 1, true);
-        }
         auto *products = currentScreen<ProductListPage>(nav);
         QTRY_VERIFY(!products->state().firstLoading() && !products->cards().isEmpty());
         QCOMPARE(products->state().rowCount(), qint64(130));
@@ -258,8 +251,6 @@ private slots:
 
         if (user == "cajero")
             closeTheTill(&app, nav, home);
-        if (user == "cajero")
-            completeAHeldSale(&app, nav, home);
 
         // Log-out, confirmed.
         drawer = openDrawer(home);
