@@ -101,6 +101,9 @@ private slots:
             co_return page;
         });
         s->open();
+        // The opening loads settle first, so only the notices' reads count.
+        QTest::qWait(300);
+        reads = 0;
         emit ProductRepository::instance().changed();
         QCOMPARE(reads, 0);   // no suggestions yet: nothing to refresh
         s->products = {Json{{"id", 1}}};
