@@ -78,9 +78,11 @@ private slots:
         QCOMPARE(c->titleLabel()->text(), QStringLiteral("Nota de crédito"));
         QCOMPARE(c->accent(), WidgetTheme::current().error);
         QCOMPARE(c->paymentRows(), QStringList{"Tarjeta $12,50"});
-        QVERIFY(!c->details()->isVisible());
+        // A loaded machine may still be laying the page out: wait for the card itself.
+        QVERIFY(waitUntil([c] { return c->isVisible(); }));
+        QVERIFY(!c->details()->isVisibleTo(c));
         QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(30, 30));
-        QVERIFY(c->details()->isVisible());
+        QVERIFY(c->details()->isVisibleTo(c));
         bool countsEveryLine = false;
         for (QLabel *l : c->findChildren<QLabel *>("heldTicketBadge"))
             countsEveryLine = countsEveryLine || l->text() == QStringLiteral("2 productos");
