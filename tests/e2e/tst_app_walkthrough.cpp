@@ -176,6 +176,8 @@ private slots:
         QWidget *home = nav->current();
         QTest::qWait(50);
         shot(&app, "03-home");
+        if (user == "cajero")
+            sellAtTheCounter(&app, currentScreen<OrderNewPage>(nav));
         if (user == "gerente") {
             // The back office starts on the dashboard with both charts.
             auto *dashboard = currentScreen<DashboardPage>(nav);
@@ -195,6 +197,11 @@ private slots:
         QVERIFY(drawer->entryButton(DrawerAction::products));
         QTest::mouseClick(drawer->entryButton(DrawerAction::products), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<ProductListPage>(nav));
+        if (user == "cajero") {
+            // The open sale was held before the drawer left it, and said so.
+            QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
+            QTRY_COMPARE(toastTexts(&app).count(tx("heldTicketSaved")) >= 1, true);
+        }
         auto *products = currentScreen<ProductListPage>(nav);
         QTRY_VERIFY(!products->state().firstLoading() && !products->cards().isEmpty());
         QCOMPARE(products->state().rowCount(), qint64(130));
@@ -251,6 +258,8 @@ private slots:
 
         if (user == "cajero")
             closeTheTill(&app, nav, home);
+        if (user == "cajero")
+            completeAHeldSale(&app, nav, home);
 
         // Log-out, confirmed.
         drawer = openDrawer(home);
@@ -730,7 +739,13 @@ private:
         const auto addByBarCode = [&](int productIndex) {
             const QString code = QString::fromStdString(m_fake.records("M_Product")[productIndex]["UPC"].get<std::string>());
             QLineEdit *field = card->productField()->lineEdit();
+            // A scan comes after the screen has drawn the last change, into
+            // the focused field of the active window.
+            QTest::qWait(50);
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
             field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
             QTest::keyClicks(field, code);
             QTRY_VERIFY_WITH_TIMEOUT(card->productField()->suggestionCount() == 1, 10000);
             const int before = int(s.invoiceLines.size());
