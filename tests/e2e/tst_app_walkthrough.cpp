@@ -86,6 +86,23 @@ Screen *currentScreen(Navigator *nav)
 {
     return nav ? qobject_cast<Screen *>(nav->current()) : nullptr;
 }
+// Writes down each toast as its host receives it.
+class ToastLog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ToastLog(QWidget *host) : QObject(host) { host->installEventFilter(this); }
+    QStringList messages;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            if (auto *toast = qobject_cast<ToastWidget *>(static_cast<QChildEvent *>(event)->child()))
+                messages << toast->message();
+        return false;
+    }
+};
 } // namespace
 
 class TestAppWalkthrough : public QObject
@@ -142,6 +159,7 @@ private slots:
         MainApp app(options);
         app.resize(1366, 768);
         app.show();
+        startToastLog(&app);
         Navigator *nav = app.navigator();
 
         auto *login = currentScreen<LoginPage>(nav);
@@ -581,7 +599,7 @@ private:
         QVERIFY(qrRow && cashRow && qrRow->qr);
 
         // One dollar by QR: the code shows and the payment arrives.
-        qrRow->field->lineEdit()->setFocus();
+        clickAmount(qrRow->field->lineEdit());
         QTest::keyClicks(qrRow->field->lineEdit(), "1.00");
         QTRY_VERIFY(qrRow->qr->isVisible());
         QTest::mouseClick(qrRow->qr, Qt::LeftButton);
@@ -591,7 +609,7 @@ private:
 
         // The rest in cash, five dollars over: change.
         const QString cashText = sale::moneyText(sale::r2(s.netTotalAmount() - 1.0 + 5.0));
-        cashRow->field->lineEdit()->setFocus();
+        clickAmount(cashRow->field->lineEdit());
         QTest::keyClicks(cashRow->field->lineEdit(), cashText);
         QTRY_VERIFY(s.isFormValid);
         QCOMPARE(s.changeAmount, 5.0);
@@ -630,7 +648,7 @@ private:
         // The QR payment went with the order, and the resumed ticket is gone.
         bool routed = false;
         for (const Json &p : m_fake.records("C_POSPayment"))
-            if (json::integer(p, "C_Order_ID") == json::integer(order, "id") && p.contains("RoutingNo"))
+            if (json::referenceId(p.value("C_Order_ID", Json())) == json::integer(order, "id") && p.contains("RoutingNo"))
                 routed = true;
         QVERIFY(routed);
         QCOMPARE(HeldTicketStore::instance().count(), heldBefore - 1);
@@ -642,6 +660,15 @@ private:
         QTRY_COMPARE(held->cards().size(), heldBefore - 1);
         nav->pop();
         QTRY_COMPARE(nav->current(), home);
+    }
+
+    // A click into an amount field: a zero there is selected, to be typed over.
+    static void clickAmount(QLineEdit *field)
+    {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([field] { return field->hasFocus(); }, 2000));
+        if (sale::parseAmount(field->text()) == 0 && !field->text().isEmpty())
+            QVERIFY(QTest::qWaitFor([field] { return field->hasSelectedText(); }, 2000));
     }
 
     static QByteArray minimalPdf()
@@ -665,6 +692,7 @@ private:
         auto app = std::make_unique<MainApp>(options);
         app->resize(1366, 768);
         app->show();
+        startToastLog(app.get());
         // Window shortcuts (F2) act in the active window.
         app->activateWindow();
         (void)QTest::qWaitForWindowActive(app.get());
@@ -812,12 +840,23 @@ private:
         return card;
     }
 
+    // Every toast the window has shown since its log started, and those
+    // on screen now: at the test's time scale a toast lives milliseconds.
     static QStringList toastTexts(QWidget *window)
     {
-        QStringList out;
-        for (ToastWidget *t : ToastHost::forWindow(window->window())->toasts())
+        ToastHost *host = ToastHost::forWindow(window->window());
+        auto *log = host->findChild<ToastLog *>(QString(), Qt::FindDirectChildrenOnly);
+        QStringList out = log ? log->messages : QStringList();
+        for (ToastWidget *t : host->toasts())
             out << t->message();
         return out;
+    }
+
+    static void startToastLog(QWidget *window)
+    {
+        ToastHost *host = ToastHost::forWindow(window->window());
+        if (!host->findChild<ToastLog *>(QString(), Qt::FindDirectChildrenOnly))
+            new ToastLog(host);
     }
 
     MenuDrawer *openDrawer(QWidget *screen)

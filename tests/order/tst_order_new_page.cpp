@@ -314,6 +314,16 @@ private slots:
         QTest::mouseClick(card->row(kCash)->fill, Qt::LeftButton);
         QCOMPARE(page->state().paymentText(kCash), QString("27.30"));
 
+        // A zero left by a product change is replaced by what is typed after a click.
+        QLineEdit *cardField = card->row(kCard)->field->lineEdit();
+        page->state().setPaymentText(kCard, "0.00");
+        emit page->state().changed();
+        cash->setFocus();
+        QTest::mouseClick(cardField, Qt::LeftButton);
+        QTRY_VERIFY(cardField->hasSelectedText());
+        QTest::keyClicks(cardField, "7.5");
+        QCOMPARE(cardField->text(), QString("7.5"));
+
         // The QR button once an amount is typed and while no transaction exists.
         page->state().isYappyEnabled = true;
         emit page->state().changed();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,21 @@ double plainAmount(const QString &text)
 }
 
 } // namespace
+
+// A zero amount is selected when the field gains the focus, so what the
+// cashier types replaces it: the formatter would refuse digits after "0.00".
+bool SalePaymentsCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !edit->isReadOnly()) {
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, edit, [edit] {
+                if (edit->hasFocus() && plainAmount(edit->text()) == 0 && !edit->text().isEmpty())
+                    edit->selectAll();
+            });
+        }
+    return QWidget::eventFilter(watched, event);
+}
 
 SalePaymentsCard::SalePaymentsCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent)
     : QWidget(parent), m_page(page), m_state(state)
@@ -158,8 +174,10 @@ void SalePaymentsCard::rebuild()
         };
         r.field = new TextfieldTheme(json::text(method, "name"), options, r.box);
         r.field->setObjectName(QStringLiteral("tenderField_%1").arg(tender));
-        if (r.field->lineEdit())
+        if (r.field->lineEdit()) {
             r.field->lineEdit()->setMaxLength(kAmountLength);
+            r.field->lineEdit()->installEventFilter(this);
+        }
         r.field->setText(m_state->paymentText(tender));
         line->addWidget(r.field, 1);
         const bool retire = sale::flag(method, "isRetireDiscount");

@@ -43,6 +43,9 @@ public:
     QLabel *mustCoverLine() const { return m_mustCover; }
     bool showsShimmer() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
 
