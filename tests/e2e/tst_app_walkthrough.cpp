@@ -621,6 +621,8 @@ private:
         };
         const int printedBefore = printedFiles();
         const int ordersBefore = int(m_fake.records("C_Order").size());
+        QTRY_VERIFY(sale->state().expectedDocumentNo.has_value());
+        const QString titleBefore = sale->saleTitleText();
         QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
         QuestionCard *confirm = waitForQuestion(app, 30000);
         QVERIFY(confirm);
@@ -641,6 +643,8 @@ private:
         QTest::mouseClick(print->yesButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(int(m_fake.records("C_Order").size()), ordersBefore + 1, 20000);
         const Json order = m_fake.records("C_Order").back();
+        // The title announced the number the server gave.
+        QVERIFY2(titleBefore.endsWith(": " + json::text(order, "DocumentNo")), qPrintable(titleBefore));
         const QString expected = "Order_" + QString::fromStdString(order["DocumentNo"].get<std::string>()) + ".pdf";
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore,
                                  40000);

@@ -47,6 +47,24 @@ FakeResponse refuse(const QString &detail)
     return FakeResponse::error(400, QStringLiteral("Bad Request"), detail);
 }
 
+// The server numbers a document from its type's sequence and moves the
+// sequence on; types without one get a running number.
+QString nextDocumentNo(FakeIdempiere &fake, const Json &docTypeId)
+{
+    if (const auto type = json::integer(docTypeId)) {
+        const Json doctype = fake.record("C_DocType", *type);
+        const auto sequenceId = doctype.is_object() ? json::referenceId(doctype.value("DocNoSequence_ID", Json()))
+                                                    : std::nullopt;
+        const Json sequence = sequenceId ? fake.record("AD_Sequence", *sequenceId) : Json();
+        if (sequence.is_object() && sequence.value("CurrentNext", Json()).is_number_integer()) {
+            const qint64 next = sequence["CurrentNext"].get<qint64>();
+            fake.update("AD_Sequence", *sequenceId, {{"CurrentNext", next + 1}});
+            return QString::number(next);
+        }
+    }
+    return QString::number(100000 + fake.records("C_Order").size() + 1);
+}
+
 } // namespace
 
 FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
@@ -84,7 +102,7 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
     columns["Bill_BPartner_ID"] = *partner;
     const QString action = qs(body->value("doc-action", Json()));
     columns["DocStatus"] = action == QLatin1String("CO") ? "CO" : "DR";
-    columns["DocumentNo"] = QString::number(100000 + fake.records("C_Order").size() + 1).toStdString();
+    columns["DocumentNo"] = nextDocumentNo(fake, columns.value("C_DocTypeTarget_ID", Json())).toStdString();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     columns["DateOrdered"] = now.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     columns["Created"] = now.toString(Qt::ISODate).toStdString();
