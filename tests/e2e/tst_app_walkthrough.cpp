@@ -10,6 +10,7 @@
 #include "shared/app/main_app.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
+#include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/drawer_services.h"
 #include "shared/menu_drawer/drawer_entry_button.h"
@@ -44,6 +45,11 @@
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/report_widgets.h"
+#include "views/Home/invoice/invoice_payment_dialog.h"
+#include "views/Home/invoice/invoice_payment_page.h"
+#include "views/Home/invoice/invoice_payment_state.h"
+#include "views/Home/order/history_cards.h"
+#include "views/Home/order/order_list_page.h"
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/order/held_ticket_page.h"
 #include "views/Home/order/held_ticket_store.h"
@@ -112,7 +118,7 @@ private slots:
     void initTestCase()
     {
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
-        Clock::setTimeScale(0.001);
+        Clock::setTimeScale(0.01);
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{130, 12, m_fake.baseUrl() + "/yappy"});
         m_yappy = std::make_unique<FakeYappy>(m_fake.server());
@@ -274,10 +280,18 @@ private slots:
         nav->pop();
         QTRY_COMPARE(nav->current(), home);
 
-        if (user == "cajero")
+        if (user == "cajero") {
+            payTwoInvoices(&app, nav, home);
+            if (QTest::currentTestFailed())
+                return;
+            home = nav->current();
             closeTheTill(&app, nav, home);
-        if (user == "cajero")
+            if (QTest::currentTestFailed())
+                return;
             completeAHeldSale(&app, nav, home);
+            if (QTest::currentTestFailed())
+                return;
+        }
 
         // Log-out, confirmed.
         drawer = openDrawer(home);
@@ -509,6 +523,112 @@ private slots:
     }
 
 private:
+    // The cashier opens invoice payments from the drawer, pays two open
+    // invoices of a seeded customer with the real dialog, fields and
+    // question cards, declines the print and finds the receipt on the first
+    // card of the history.
+    void payTwoInvoices(QWidget *app, Navigator *nav, QWidget *home)
+    {
+        MenuDrawer *drawer = openDrawer(home);
+        QVERIFY(drawer && drawer->entryButton(DrawerAction::invoicePayment));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::invoicePayment), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<InvoicePaymentPage>(nav));
+        auto *page = currentScreen<InvoicePaymentPage>(nav);
+        QTRY_VERIFY(!page->state().loadingPaymentMethods() && !page->state().loadingSalesReps());
+        QVERIFY(!page->state().paymentMethods().isEmpty());
+        if (!page->state().selectedSalesRepId())
+            pickByKeyboard(page->sellerDropdown(), page->sellerDropdown()->textOf(page->state().salesReps().first()));
+        QVERIFY(page->state().selectedSalesRepId());
+        shot(app, "09a-invoice-payment");
+
+        // A customer of the demo with two or more invoices, chosen by its
+        // name and Enter.
+        QMap<qint64, int> invoicesOf;
+        for (const Json &invoice : m_fake.records("C_Invoice"))
+            if (const auto customer = json::refId(invoice, "C_BPartner_ID"))
+                ++invoicesOf[*customer];
+        QLineEdit *field = page->customerField()->lineEdit();
+        bool found = false;
+        for (const Json &partner : m_fake.records("C_BPartner")) {
+            const qint64 id = json::integer(partner, "id").value_or(0);
+            if (invoicesOf.value(id) < 2 || invoicesOf.value(id) > 10)
+                continue;
+            field->setFocus();
+            // Names carry accents the key simulator cannot type: pasted.
+            field->selectAll();
+            field->insert(json::text(partner, "Name"));
+            QTest::keyClick(field, Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return page->state().selectedCustomerId() == id && !page->state().loadingInvoices(); }, 5000))
+                continue;
+            if (page->invoiceEntries().size() >= 2) {
+                found = true;
+                break;
+            }
+        }
+        QVERIFY2(found, "no demo customer with two open invoices");
+
+        // Two invoices, each paid in full through its dialog (Enter submits).
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(page->invoiceEntries()[i], Qt::LeftButton);
+            InvoicePaymentDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = app->findChild<InvoicePaymentDialog *>()) != nullptr);
+            const Json invoice = page->state().invoices()[i];
+            QVERIFY(dialog->amountField()->lineEdit()->hasFocus());
+            QTest::keyClicks(dialog->amountField()->lineEdit(),
+                             fixedDecimals(invoiceScreenAmount(invoice.value("outstandingDebt", Json())), 2));
+            if (i == 0)
+                shot(app, "09b-invoice-dialog");
+            QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);
+            QTRY_COMPARE(page->state().selectedInvoices().size(), qsizetype(i + 1));
+            QTRY_VERIFY(!app->findChild<InvoicePaymentDialog *>());
+        }
+        // The first payment method takes what remains.
+        const qint64 method = json::integer(page->state().paymentMethods().first(), "id").value_or(0);
+        QTest::mouseClick(page->fillButton(method), Qt::LeftButton);
+        QTRY_VERIFY(page->processButton() && page->processButton()->isActive());
+        shot(app, "09c-invoice-payment-filled");
+        const double allocated = page->state()._allocatedValue();
+
+        QTest::mouseClick(page->processButton(), Qt::LeftButton);
+        QuestionCard *question = waitForQuestion(app);
+        QVERIFY(question);
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+        question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QuestionCard *c : openQuestions(app))
+                if (c->findChild<QLabel *>("questionTitle")->text() == QStringLiteral("Confirmar impresión"))
+                    question = c;
+            return question != nullptr;
+        }(), 20000);
+        QTest::mouseClick(question->noButton(), Qt::LeftButton);
+        // Reset for the next payment (the toast is gone at this test speed).
+        QTRY_VERIFY(!page->state().processing() && page->state().selectedInvoices().isEmpty());
+        QVERIFY(!page->state().selectedCustomerId());
+        shot(app, "09d-invoice-payment-done");
+        nav->pop();
+        QTRY_COMPARE(nav->current(), home);
+
+        // The history leads with the receipt.
+        qint64 allocation = 0;
+        for (const Json &a : m_fake.records("C_AllocationHdr"))
+            allocation = std::max(allocation, json::integer(a, "id").value_or(0));
+        QVERIFY(allocation > 0);
+        drawer = openDrawer(home);
+        QVERIFY(drawer && drawer->entryButton(DrawerAction::myOrders));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::myOrders), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<OrderListPage>(nav));
+        auto *history = currentScreen<OrderListPage>(nav);
+        QTRY_VERIFY_WITH_TIMEOUT(!history->receiptCards().isEmpty(), 20000);
+        ReceiptHistoryCard *receipt = history->receiptCards().first();
+        QCOMPARE(receipt->receipt().allocationId, allocation);
+        QVERIFY(qAbs(receipt->receipt().totalApplied() - allocated) < 0.005);
+        for (OrderHistoryCard *order : history->orderCards())
+            QVERIFY(receipt->mapTo(history, QPoint()).y() < order->mapTo(history, QPoint()).y());
+        shot(app, "09e-history-receipt");
+        history->goBack();
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav) || currentScreen<DashboardPage>(nav));
+    }
+
     // The cashier starts a close from the drawer, closes it and prints the
     // roll report (no printer here: it goes to the share folder).
     void closeTheTill(QWidget *app, Navigator *nav, QWidget *home)
