@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -46,8 +47,22 @@ class ProductCard : public QFrame
 {
 public:
     std::function<void()> onTap;
+    QColor fill;
+    QColor border;
+    int borderWidth = 1;
 
 protected:
+    // Painted here rather than by a style sheet: a page holds a hundred
+    // cards, and a sheet per card costs more than the rest of the card.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(border, borderWidth));
+        painter.setBrush(fill);
+        const qreal inset = borderWidth / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 10, 10);
+    }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -280,10 +295,9 @@ QWidget *ProductSelectionPopup::productCardFor(const Json &product, QWidget *par
     card->setMinimumHeight(int(kCardWidth / 0.86 * 0.6));
     card->setAccessibleName(json::text(product, "name"));
     card->setAccessibleDescription(units > 0 ? QStringLiteral("selected") : QString());
-    card->setStyleSheet(QStringLiteral("QFrame#productCard { background: %1; border: %2px solid %3; border-radius: 10px; }")
-                            .arg(theme.card.name())
-                            .arg(units > 0 ? 2 : 1)
-                            .arg(units > 0 ? theme.scheme.primary.name() : theme.divider.name()));
+    card->fill = theme.card;
+    card->borderWidth = units > 0 ? 2 : 1;
+    card->border = units > 0 ? theme.scheme.primary : theme.divider;
     auto *v = new QVBoxLayout(card);
     auto *top = new QHBoxLayout;
     auto *name = new QLabel(json::text(product, "name"), card);
@@ -324,8 +338,14 @@ QWidget *ProductSelectionPopup::productCardFor(const Json &product, QWidget *par
         chip->setFont(AppTheme::font(8));
         bool ok = false;
         const double qty = stock.toDouble(&ok);
-        if (ok && qty > 0)
-            chip->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme.scheme.primary.name()));
+        if (ok && qty > 0) {
+            QPalette palette = chip->palette();
+            palette.setColor(QPalette::WindowText, theme.scheme.primary);
+            chip->setPalette(palette);
+            QFont font = chip->font();
+            font.setWeight(QFont::DemiBold);
+            chip->setFont(font);
+        }
         bottom->addWidget(chip);
     }
     v->addLayout(bottom);
