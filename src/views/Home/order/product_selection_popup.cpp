@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -251,6 +252,9 @@ void ProductSelectionPopup::resizeEvent(QResizeEvent *event)
     m_gridKey.clear();
     m_categoriesKey.clear();
     refresh();
+    // The grids' own widths follow once the layout has run: the columns are
+    // counted again then (the key holds those widths, so only a change redraws).
+    QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
 void ProductSelectionPopup::refresh()
@@ -260,7 +264,8 @@ void ProductSelectionPopup::refresh()
     m_clear->setEnabled(!s.selection.order.isEmpty());
     m_add->setEnabled(s.canAddToOrder());
     QString key = QString::number(s.isLoading) + QString::number(s.isLoadingMore) + QString::number(s.loadError.has_value())
-        + QString::number(m_tabs->currentIndex()) + QString::number(width());
+        + QString::number(m_tabs->currentIndex()) + QLatin1Char('w') + QString::number(m_products->viewport()->width())
+        + QLatin1Char('w') + QString::number(m_favorites->viewport()->width());
     for (const Json &p : s.products)
         key += QString::fromUtf8(json::dump(p.value("id", Json()))) + QLatin1Char(',');
     for (const qint64 id : s.favoriteIds)
