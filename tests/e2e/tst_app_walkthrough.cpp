@@ -888,21 +888,22 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(s.customerId && !s.isLoadingInitialProducts && !s.isLoadingCategories
                                      && card->showsProductsSection(), 90000);
 
+        // As a scanner does: the code and Enter at once; the line is the
+        // code's product, not whatever an earlier keystroke listed first.
         const auto addByBarCode = [&](int productIndex) {
-            const QString code = QString::fromStdString(m_fake.records("M_Product")[productIndex]["UPC"].get<std::string>());
+            const Json product = m_fake.records("M_Product")[productIndex];
+            const QString code = json::text(product, "UPC");
             QLineEdit *field = card->productField()->lineEdit();
-            // A scan comes after the screen has drawn the last change, into
-            // the focused field of the active window.
             QTest::qWait(50);
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window));
             field->setFocus();
             QTRY_VERIFY(field->hasFocus());
-            QTest::keyClicks(field, code);
-            QTRY_VERIFY_WITH_TIMEOUT(card->productField()->suggestionCount() == 1, 10000);
             const int before = int(s.invoiceLines.size());
+            QTest::keyClicks(field, code);
             QTest::keyClick(field, Qt::Key_Return);
-            QTRY_COMPARE(int(s.invoiceLines.size()), before + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines.size()), before + 1, 10000);
+            QCOMPARE(sale::lineProductId(s.invoiceLines.back()), json::integer(product, "id"));
             QTRY_VERIFY(card->productField()->text().isEmpty());
         };
         addByBarCode(3);

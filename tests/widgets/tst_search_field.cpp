@@ -202,6 +202,41 @@ private slots:
         QCOMPARE(f.field->text(), QString("Norte"));
     }
 
+    // A scanner types the code and Enter at once: the Enter waits for the
+    // code's own result instead of taking the row an earlier keystroke found.
+    void enterDuringARunningSearchAnswersItsResult()
+    {
+        std::vector<Json> picked;
+        QStringList submitted;
+        CustomSearchFieldOptions o;
+        o.secondKey = "TaxID";
+        o.highlightFirst = true;
+        o.onSelected = [&picked](const Json &r) { picked.push_back(r); };
+        o.onSubmit = [&submitted](const QString &t) { submitted << t; };
+        o.remoteSearch = [](const QString &q) -> QCoro::Task<std::vector<Json>> {
+            co_await async::delay(5ms);
+            if (q == "77")
+                co_return std::vector<Json>{Json{{"id", 3}, {"name", "Sur"}}};
+            co_return std::vector<Json>{};
+        };
+        Fixture f(sampleItems(), o);
+        QTest::keyClicks(f.field->lineEdit(), "7");          // local rows, the first highlighted
+        QVERIFY(!f.field->suggestionRecords().empty());
+        QTest::keyClicks(f.field->lineEdit(), "7");
+        QTest::keyClick(f.field->lineEdit(), Qt::Key_Return);
+        QVERIFY(picked.empty());
+        QTRY_COMPARE(picked.size(), std::size_t(1));
+        QCOMPARE(picked[0]["id"], Json(3));
+
+        // A code that finds nothing is submitted once its search has ended.
+        f.field->lineEdit()->setFocus();
+        f.field->lineEdit()->clear();
+        QTest::keyClicks(f.field->lineEdit(), "999");
+        QTest::keyClick(f.field->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(submitted, QStringList({"999"}));
+        QCOMPARE(picked.size(), std::size_t(1));
+    }
+
     void hintAndFocusController()
     {
         CustomSearchFieldController controller;

@@ -59,6 +59,7 @@ CustomSearchField::CustomSearchField(std::vector<Json> items, const QString &lab
 
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_frame->refresh();
+        m_enterPending = false;   // an Enter belongs to the text it was pressed on
         if (!m_settingOwnText)
             startSearch(text);
     });
@@ -144,7 +145,20 @@ QCoro::Task<> CustomSearchField::runSearch(QPointer<CustomSearchField> self, QSt
         if (!self || self->m_generation != generation)
             co_return;
     }
+    self->m_shownGeneration = generation;
     self->showSuggestions(std::move(records));
+    if (self->m_enterPending) {
+        self->m_enterPending = false;
+        self->submitOrPick();
+    }
+}
+
+void CustomSearchField::submitOrPick()
+{
+    if (isListOpen() && m_list->currentRow() >= 0)
+        chooseSuggestion(m_list->currentRow());
+    else if (m_options.onSubmit)
+        m_options.onSubmit(m_edit->text());
 }
 
 void CustomSearchField::showSuggestions(std::vector<Json> records)
@@ -306,11 +320,12 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (isListOpen() && m_list->currentRow() >= 0) {
-                    chooseSuggestion(m_list->currentRow());
-                } else if (m_options.onSubmit) {
-                    m_options.onSubmit(m_edit->text());
-                }
+                // The list still shows an older text's result: picking from it
+                // would add what the previous keystrokes found.
+                if (m_shownGeneration != m_generation)
+                    m_enterPending = true;
+                else
+                    submitOrPick();
                 return true;
             }
             break;

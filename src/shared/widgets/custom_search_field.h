@@ -77,6 +77,8 @@ public:
     QString createEntryText() const;
     // Picks suggestion `row` as a click would (the create entry is last).
     void chooseSuggestion(int row);
+    // Enter's answer: the highlighted suggestion, else the submit callback.
+    void submitOrPick();
     int searchGeneration() const { return m_generation; }
     QListWidget *suggestionList() const { return m_list; }
 
@@ -108,6 +110,10 @@ private:
     std::vector<QString> m_suggestions;   // search text of each suggestion
     bool m_hasCreate = false;
     int m_generation = 0;
+    int m_shownGeneration = 0;   // the search whose result the list shows
+    // Enter came while the search for the typed text was still running (a
+    // scanner types a code and Enter at once): answered when the result comes.
+    bool m_enterPending = false;
     QString m_lastQuery;
     bool m_settingOwnText = false;
     bool m_searched = false;
