@@ -235,7 +235,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     m_customerFocus = new CustomSearchFieldController(this);
     CustomSearchFieldOptions customerOptions;
     customerOptions.secondKey = QStringLiteral("TaxID");
-    customerOptions.offerCreate = true;
+    customerOptions.offerCreate = false;   // once a customer search found nothing
     customerOptions.highlightFirst = true;
     customerOptions.focusController = m_customerFocus;
     customerOptions.onSelected = [pagePtr](const Json &record) {
@@ -339,7 +339,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     CustomSearchFieldOptions productOptions;
     productOptions.secondKey = QStringLiteral("upc");
     productOptions.hintTerm = QStringLiteral("UPC, SKU");
-    productOptions.offerCreate = true;
+    productOptions.offerCreate = false;   // once a product read found nothing
     productOptions.highlightFirst = true;
     productOptions.focusController = m_productFocus;
     productOptions.itemView = &SaleMainCard::productSuggestionView;
@@ -525,6 +525,8 @@ void SaleMainCard::refresh()
         m_customersKey = customersKey;
         m_customerField->setItems(std::vector<Json>(s.customers.begin(), s.customers.end()));
     }
+    m_customerField->setLabel(tx(QStringLiteral("customer")));
+    m_customerField->setOfferCreate(s.customerNoResults);
     if (!m_customerField->lineEdit()->hasFocus())
         setCustomerText(s.customerNameText);
     const bool chosen = s.customerId.has_value();
@@ -553,6 +555,8 @@ void SaleMainCard::refresh()
         m_productsKey = productsKey;
         m_productField->setItems(std::vector<Json>(s.products.begin(), s.products.end()));
     }
+    m_productField->setLabel(tx(QStringLiteral("product")));
+    m_productField->setOfferCreate(s.productNoResults);
     m_linesHeading->setText(tx(QStringLiteral("productSummary")));
     m_linesHeading->setVisible(!s.invoiceLines.isEmpty());
     rebuildLines();
