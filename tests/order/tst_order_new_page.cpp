@@ -478,6 +478,47 @@ private slots:
         QCOMPARE(page->state().invoiceLines.size(), 1);
     }
 
+    // Tab walks the controls in reading order, card after card.
+    void tabWalksTheScreenInReadingOrder()
+    {
+        open();
+        feed({cartLine(1, 10, 1, kTax7), cartLine(2, 5, 1, kTax7)});
+        OrderNewPageState &s = page->state();
+        s.setPaymentText(kCash, QString::number(s.netTotalAmount(), 'f', 2));
+        s._validateForm();
+        SaleMainCard *main = page->mainCard();
+        SalePaymentsCard *payments = page->paymentsCard();
+        SaleSummaryCard *summary = page->summaryCard();
+        QVERIFY(summary->processButton()->isEnabled());
+        QList<QWidget *> expected{main->sellerDropdown(),    main->customerField()->lineEdit(), main->customerButton(),
+                                  main->categoriesButton(),  main->multiSelectButton(),       main->productField()->lineEdit(),
+                                  main->productRefreshButton()};
+        for (SaleLineChip *chip : main->lineChips())
+            expected << chip << chip->deleteButton();
+        for (const qint64 id : {kCash, kCard})
+            expected << payments->row(id)->field->lineEdit() << payments->row(id)->fill;
+        expected << summary->documentAction() << summary->holdButton() << summary->processButton();
+
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_VERIFY(main->lineChips().size() == 2 && main->lineChips().last()->isVisible());
+        main->sellerDropdown()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> walked{QApplication::focusWidget()};
+        while (walked.size() < expected.size() + 3 && walked.last() && walked.last() != summary->processButton()) {
+            QTest::keyClick(walked.last(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        const auto names = [](const QList<QWidget *> &widgets) {
+            QStringList out;
+            for (QWidget *w : widgets)
+                out << (w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName()
+                                + QLatin1Char(' ') + w->accessibleName()
+                          : QStringLiteral("none"));
+            return out;
+        };
+        QCOMPARE(names(walked), names(expected));
+        QVERIFY(walked == expected);
+    }
 
     // The customer field's creation entry opens the customer screen with the
     // typed name; the created customer becomes the sale's, the cart stays.

@@ -318,6 +318,14 @@ void OrderNewPage::refresh()
     m_payments->refresh();
     m_summary->refresh();
     m_flow->invalidate();
+    refreshTabOrder();
+}
+
+void OrderNewPage::refreshTabOrder()
+{
+    const QList<QWidget *> chain = m_main->tabChain() + m_payments->tabChain() + m_summary->tabChain();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 std::optional<qint64> OrderNewPage::effectivePriceList(std::optional<qint64> customerList) const

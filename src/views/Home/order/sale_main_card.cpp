@@ -411,6 +411,19 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     setTabOrder(m_productField->lineEdit(), m_productRefresh);
 }
 
+QList<QWidget *> SaleMainCard::tabChain() const
+{
+    QList<QWidget *> chain{m_seller,     m_customerField->lineEdit(), m_customerButton, m_categories,
+                           m_multi,      m_productField->lineEdit(),  m_productRefresh};
+    for (SaleLineChip *chip : m_lineChips) {
+        chain << chip;
+        if (chip->updatePriceButton())
+            chain << chip->updatePriceButton();
+        chain << chip->deleteButton();
+    }
+    return chain;
+}
+
 void SaleMainCard::setCustomerText(const QString &text)
 {
     if (m_customerField->text() != text)
