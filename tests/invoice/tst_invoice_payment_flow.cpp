@@ -350,6 +350,26 @@ private slots:
         QVERIFY(!page->state().selectedCustomerId());
     }
 
+    // The screen follows a change of language while it is shown, the
+    // customer field's label with the other texts.
+    void labelsFollowTheLanguage()
+    {
+        InvoicePaymentPage *page = open();
+        QLabel *title = nullptr;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (l->property("textKey").toString() == QStringLiteral("customerInvoices"))
+                title = l;
+        QVERIFY(title);
+        QCOMPARE(page->customerField()->label(), QStringLiteral("Cliente"));
+        const QString spanishTitle = title->text();
+        Localization::instance().setLanguage("en");
+        QCOMPARE(page->customerField()->label(), QStringLiteral("Customer"));
+        QVERIFY(title->text() != spanishTitle);
+        Localization::instance().setLanguage("es");
+        QCOMPARE(page->customerField()->label(), QStringLiteral("Cliente"));
+        QCOMPARE(title->text(), spanishTitle);
+    }
+
     void cancellingTheConfirmationSendsNothing()
     {
         InvoicePaymentPage *page = open();

@@ -1,14 +1,20 @@
+#include "completion_fixture.h"
 #include "sale_state_fixture.h"
 #include "support/test_environment.h"
 #include "API/end_points.h"
 #include "platform/clock.h"
+#include "shared/app/app_wiring.h"
+#include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/question_dialog.h"
+#include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "theme/app_themes.h"
+#include "views/Home/bpartner/bpartner_create_page.h"
+#include "views/Home/bpartner/bpartner_form_view.h"
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/line_editor_dialog.h"
 #include "views/Home/order/order_new_page.h"
@@ -16,8 +22,10 @@
 #include "views/Home/order/sale_main_card.h"
 #include "views/Home/order/sale_payments_card.h"
 #include "views/Home/order/sale_summary_card.h"
+#include "views/Home/product/product_create_page.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -32,6 +40,70 @@ class TestOrderNewPage : public QObject
     Q_OBJECT
 
     std::unique_ptr<OrderNewPage> page;
+    // The creation screens need the demo shop and the application's navigator.
+    OrderFixture fx;
+    std::unique_ptr<QWidget> window;
+    QPointer<Navigator> nav;
+
+    // The sale screen on the navigator, loaded from the demo shop, with one line in the cart.
+    OrderNewPage *openOnNavigator()
+    {
+        Clock::reset();
+        fx.setUp();
+        registerApplicationRoutes();
+        window = std::make_unique<QWidget>();
+        window->resize(1366, 768);
+        nav = new Navigator(window.get());
+        nav->setGeometry(window->rect());
+        navigatorKey().attach(nav);
+        nav->push(new QWidget);   // the first screen is never popped
+        window->show();
+        auto *sale = new OrderNewPage(OrderNewPageArgs{});
+        nav->push(sale);
+        const bool loaded = completionfx::waitUntil([sale] {
+            const OrderNewPageState &s = sale->state();
+            return !s.isLoadingTaxes && !s.isLoadingSalesReps && !s.isLoadingPaymentMethods && !s.isLoadingCustomers
+                && !s.isLoadingInitialProducts && !s.isLoadingCategories && !s.isRefreshingProducts
+                && s.customerId && sale->mainCard()->showsProductsSection();
+        });
+        if (!loaded)
+            return nullptr;
+        OrderNewPageState &s = sale->state();
+        s.invoiceLines = {cartLine(fx.anyProduct(), 5, 1, fx.taxId("ITBMS 7%"))};
+        s._recalculateSummary();
+        s._validateForm();
+        return sale;
+    }
+    static void pickByKeyboard(SearchableDropdown *dropdown, const QString &text)
+    {
+        dropdown->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dropdown, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return dropdown->isMenuOpen(); }, 2000));
+        const int row = dropdown->menuTexts().indexOf(text);
+        QVERIFY2(row >= 0, qPrintable(text));
+        QListWidget *list = dropdown->menuList();
+        list->setFocus();
+        list->setCurrentRow(0);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !dropdown->isMenuOpen(); }, 2000));
+    }
+    // Types a text no record has into a search field; its creation entry
+    // comes once the search for it (Enter) has found nothing.
+    static void typeUnknown(CustomSearchField *field, const QString &text)
+    {
+        QLineEdit *edit = field->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::qWait(400);   // longer texts are searched after a pause
+        QTRY_COMPARE(field->suggestionCount(), 0);
+        QVERIFY(!field->hasCreateEntry());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(field->hasCreateEntry());
+        QTRY_VERIFY(field->isListOpen());
+    }
 
     OrderNewPage *open(OrderNewPageArgs args = {}, int width = 1366)
     {
@@ -86,7 +158,16 @@ private slots:
         discountTerminal(false);
         UserData::name = "Ana";
     }
-    void cleanup() { page.reset(); }
+    void cleanup()
+    {
+        page.reset();
+        if (fx.fake) {
+            window.reset();
+            fx.tearDown();
+            EndPoints::baseURL.reset();
+            Clock::setTimeScale(0.01);
+        }
+    }
 
     void titleFontsAndCredit()
     {
@@ -395,6 +476,155 @@ private slots:
         QVERIFY(summary->processButton()->isHidden());
         QVERIFY(!async::waitFor(page->_onBack()));
         QCOMPARE(page->state().invoiceLines.size(), 1);
+    }
+
+    // Tab walks the controls in reading order, card after card.
+    void tabWalksTheScreenInReadingOrder()
+    {
+        open();
+        feed({cartLine(1, 10, 1, kTax7), cartLine(2, 5, 1, kTax7)});
+        OrderNewPageState &s = page->state();
+        s.setPaymentText(kCash, QString::number(s.netTotalAmount(), 'f', 2));
+        s._validateForm();
+        SaleMainCard *main = page->mainCard();
+        SalePaymentsCard *payments = page->paymentsCard();
+        SaleSummaryCard *summary = page->summaryCard();
+        QVERIFY(summary->processButton()->isEnabled());
+        QList<QWidget *> expected{main->sellerDropdown(),    main->customerField()->lineEdit(), main->customerButton(),
+                                  main->categoriesButton(),  main->multiSelectButton(),       main->productField()->lineEdit(),
+                                  main->productRefreshButton()};
+        for (SaleLineChip *chip : main->lineChips())
+            expected << chip << chip->deleteButton();
+        for (const qint64 id : {kCash, kCard})
+            expected << payments->row(id)->field->lineEdit() << payments->row(id)->fill;
+        expected << summary->documentAction() << summary->holdButton() << summary->processButton();
+
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_VERIFY(main->lineChips().size() == 2 && main->lineChips().last()->isVisible());
+        main->sellerDropdown()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> walked{QApplication::focusWidget()};
+        while (walked.size() < expected.size() + 3 && walked.last() && walked.last() != summary->processButton()) {
+            QTest::keyClick(walked.last(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        const auto names = [](const QList<QWidget *> &widgets) {
+            QStringList out;
+            for (QWidget *w : widgets)
+                out << (w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName()
+                                + QLatin1Char(' ') + w->accessibleName()
+                          : QStringLiteral("none"));
+            return out;
+        };
+        QCOMPARE(names(walked), names(expected));
+        QVERIFY(walked == expected);
+    }
+
+    // The customer field's creation entry opens the customer screen with the
+    // typed name; the created customer becomes the sale's, the cart stays.
+    void customerCreatedFromTheSearchField()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        const QList<Json> cart = s.invoiceLines;
+        CustomSearchField *field = sale->mainCard()->customerField();
+        typeUnknown(field, "Zulema Quiroz");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(s.customerNoResults);
+        QCOMPARE(field->createEntryText(), QString("Crear Customer \"Zulema Quiroz\""));
+        QTest::keyClick(field->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+
+        BPartnerNewPage *created = nullptr;
+        QTRY_VERIFY((created = qobject_cast<BPartnerNewPage *>(nav->current())));
+        BPartnerFormView *form = created->form();
+        QCOMPARE(form->nameField()->text(), QString("Zulema Quiroz"));
+        QTRY_VERIFY(!form->groupsShimmering() && !form->taxTypesShimmering());
+        // The sale takes the name the customer was created with.
+        auto *nameEdit = qobject_cast<QLineEdit *>(form->nameField()->editor());
+        QVERIFY(nameEdit);
+        nameEdit->setFocus();
+        nameEdit->end(false);
+        QTest::keyClicks(nameEdit, " Ruiz");
+        QTest::keyClicks(form->addressField()->editor(), "Calle 5, David");
+        pickByKeyboard(form->groupDropdown(), "Mayoristas");
+        pickByKeyboard(form->taxTypeDropdown(), "RUC");
+        QTRY_VERIFY(created->saveButton()->isActive());
+        QTest::mouseClick(created->saveButton(), Qt::LeftButton);
+        QuestionCard *question = completionfx::nextQuestion(nav);
+        QVERIFY(question);
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+
+        QTRY_COMPARE(nav->current(), static_cast<QWidget *>(sale));
+        const qint64 newId = fx.idByName("C_BPartner", "Zulema Quiroz Ruiz");
+        QVERIFY(newId > 0);
+        QCOMPARE(s.customerId, std::optional<qint64>(newId));
+        QCOMPARE(s.customerNameText, QString("Zulema Quiroz Ruiz"));
+        QCOMPARE(field->text(), QString("Zulema Quiroz Ruiz"));
+        QVERIFY(s.hasLocationBPartner);
+        // The customers are searched again with the new name.
+        QCOMPARE(s.lastCustomerSearchTerm, QString("Zulema Quiroz Ruiz"));
+        QTRY_VERIFY(!s.isLoadingCustomers);
+        QCOMPARE(s.invoiceLines, cart);
+    }
+
+    // The product field's creation entry opens the product screen with the
+    // typed name; after the creation the field shows the new product's name
+    // and the products are read again for it; the cart stays.
+    void productCreatedFromTheSearchField()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        const QList<Json> cart = s.invoiceLines;
+        CustomSearchField *field = sale->mainCard()->productField();
+        typeUnknown(field, "Helado de coco");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(s.productNoResults);
+        QCOMPARE(field->createEntryText(), QString("Crear Product \"Helado de coco\""));
+        QObject watcher;
+        bool reread = false;
+        connect(&s, &OrderNewPageState::changed, &watcher, [&] {
+            reread = reread || (s.isRefreshingProducts && s.productQueryText == QLatin1String("Helado de coco 1L"));
+        });
+        QTest::keyClick(field->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+
+        ProductNewPage *created = nullptr;
+        QTRY_VERIFY((created = qobject_cast<ProductNewPage *>(nav->current())));
+        QCOMPARE(created->nameField()->text(), QString("Helado de coco"));
+        QTRY_VERIFY(created->taxDropdown()->isVisible());
+        // The field takes the name the product was created with.
+        QWidget *nameEdit = created->nameField()->editor();
+        nameEdit->setFocus();
+        QTest::keyClick(nameEdit, Qt::Key_End);
+        QTest::keyClicks(nameEdit, " 1L");
+        QCOMPARE(created->nameField()->text(), QString("Helado de coco 1L"));
+        pickByKeyboard(created->typeDropdown(), "Servicio");
+        QLineEdit *categoryEdit = created->categoryField()->lineEdit();
+        categoryEdit->setFocus();
+        QTest::keyClicks(categoryEdit, "Bebidas");
+        QTRY_VERIFY(created->categoryField()->suggestionCount() > 0);
+        QTest::keyClick(categoryEdit, Qt::Key_Down);
+        QTest::keyClick(categoryEdit, Qt::Key_Return);
+        pickByKeyboard(created->taxDropdown(), "ITBMS 7%");
+        QTest::keyClicks(created->priceField()->editor(), "2.75");
+        QTRY_VERIFY(created->saveButton()->isActive());
+        QVERIFY(!reread);
+        QTest::mouseClick(created->saveButton(), Qt::LeftButton);
+        QuestionCard *question = completionfx::nextQuestion(nav);
+        QVERIFY(question);
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+
+        QTRY_COMPARE(nav->current(), static_cast<QWidget *>(sale));
+        QCOMPARE(fx.requestsTo("POST", "/api/v1/models/M_Product").last().json()["Name"], Json("Helado de coco 1L"));
+        QTRY_COMPARE(field->text(), QString("Helado de coco 1L"));
+        QTRY_VERIFY(reread);
+        QTRY_VERIFY(!s.isRefreshingProducts);
+        QCOMPARE(s.invoiceLines, cart);
     }
 };
 

@@ -113,6 +113,30 @@ void CustomSearchField::setEnabledInput(bool enabled)
         closeList();
 }
 
+void CustomSearchField::setOfferCreate(bool offer)
+{
+    if (m_options.offerCreate == offer)
+        return;
+    m_options.offerCreate = offer;
+    const bool hasCreate = m_records.empty() && offer && !m_edit->text().trimmed().isEmpty();
+    if (hasCreate == m_hasCreate)
+        return;
+    m_hasCreate = hasCreate;
+    rebuildList();
+    if (m_edit->hasFocus())
+        openList();
+}
+
+void CustomSearchField::setLabel(const QString &label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    m_frame->setLabel(label);
+    if (m_hasCreate)
+        rebuildList();
+}
+
 QString CustomSearchField::text() const { return m_edit->text(); }
 void CustomSearchField::setText(const QString &text) { m_edit->setText(text); }
 

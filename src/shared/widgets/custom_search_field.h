@@ -64,6 +64,11 @@ public:
 
     void setItems(std::vector<Json> items);
     void setEnabledInput(bool enabled);
+    // Whether the creation entry may be offered; the shown list follows at once.
+    void setOfferCreate(bool offer);
+    // The field's label (also named by the creation entry), for a change of language.
+    void setLabel(const QString &label);
+    QString label() const { return m_label; }
     QString text() const;
     void setText(const QString &text);
     QLineEdit *lineEdit() const { return m_edit; }

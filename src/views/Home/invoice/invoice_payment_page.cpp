@@ -137,6 +137,7 @@ InvoicePaymentPage::InvoicePaymentPage(InvoicePaymentSource source, QWidget *par
         for (QLabel *title : findChildren<QLabel *>())
             if (title->property("textKey").isValid())
                 title->setText(tx(title->property("textKey").toString()));
+        m_customerField->setLabel(tx(QStringLiteral("customer")));
         m_paymentAreaBuiltLoading = true;
         refresh();
     });

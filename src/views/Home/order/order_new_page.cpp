@@ -66,6 +66,31 @@ Question warningQuestion(QWidget *context, const QString &title, const QString &
                     context->style()->standardIcon(QStyle::SP_MessageBoxWarning)};
 }
 
+// A creation screen's result as one map. The customer screen closes with a
+// JSON map; the product screen with a variant map whose record is JSON text.
+Json creationResult(const QVariant &answer)
+{
+    if (answer.metaType() == QMetaType::fromType<Json>())
+        return answer.value<Json>();
+    if (answer.typeId() != QMetaType::QVariantMap)
+        return Json();
+    Json out = Json::object();
+    const QVariantMap map = answer.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QVariant &value = it.value();
+        const std::string key = it.key().toStdString();
+        if (value.metaType() == QMetaType::fromType<Json>())
+            out[key] = value.value<Json>();
+        else if (value.typeId() == QMetaType::Bool)
+            out[key] = value.toBool();
+        else if (value.typeId() == QMetaType::QString) {
+            const std::optional<Json> parsed = json::tryParse(value.toString().toUtf8());
+            out[key] = parsed && parsed->is_object() ? *parsed : Json(value.toString().toStdString());
+        }
+    }
+    return out;
+}
+
 Navigator *navigatorOf(QWidget *widget)
 {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
@@ -293,6 +318,14 @@ void OrderNewPage::refresh()
     m_payments->refresh();
     m_summary->refresh();
     m_flow->invalidate();
+    refreshTabOrder();
+}
+
+void OrderNewPage::refreshTabOrder()
+{
+    const QList<QWidget *> chain = m_main->tabChain() + m_payments->tabChain() + m_summary->tabChain();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 std::optional<qint64> OrderNewPage::effectivePriceList(std::optional<qint64> customerList) const
@@ -335,8 +368,9 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
     OrderNewPageState &s = *m_state;
     const auto pickedId = json::integer(record, "id");
     if (!POS::isPOSMode && s.customerId && pickedId != s.customerId && !s.invoiceLines.isEmpty()) {
-        const bool yes = co_await askQuestion(
-            this, warningQuestion(this, tx(QStringLiteral("changeClient")), tx(QStringLiteral("changeClientWarning"))));
+        // Named, not a temporary inside co_await: the compiler would destroy it twice.
+        Question question = warningQuestion(this, tx(QStringLiteral("changeClient")), tx(QStringLiteral("changeClientWarning")));
+        const bool yes = co_await askQuestion(this, question);
         if (!self)
             co_return;
         if (!yes) {
@@ -375,9 +409,10 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     OrderNewPageState &s = *m_state;
     const auto before = effectivePriceList(s.bpartnerPriceListID);
     if (!POS::isPOSMode && s.customerId && !s.invoiceLines.isEmpty()) {
-        const bool yes = co_await askQuestion(
-            this, warningQuestion(this, QStringLiteral("¿Cambiar cliente?"),
-                                  QStringLiteral("Si selecciona otro cliente, se eliminarán los productos.\n¿Desea continuar?")));
+        Question question = warningQuestion(
+            this, QStringLiteral("¿Cambiar cliente?"),
+            QStringLiteral("Si selecciona otro cliente, se eliminarán los productos.\n¿Desea continuar?"));
+        const bool yes = co_await askQuestion(this, question);
         if (!self || !yes)
             co_return;
         const bool reset = co_await s._resetPaymentsForProductChange();
@@ -394,7 +429,7 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     const QVariant answer = co_await nav->push(newCustomer);
     if (!self)
         co_return;
-    const Json result = answer.canConvert<Json>() ? answer.value<Json>() : Json();
+    const Json result = creationResult(answer);
     if (!result.is_object() || !json::boolean(result, "created") || !result.contains("bpartner"))
         co_return;
     const Json b = result["bpartner"];
@@ -419,10 +454,10 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
     OrderNewPageState &s = *m_state;
     if (!POS::isPOSMode) {
         if (!s.invoiceLines.isEmpty()) {
-            const bool yes = co_await askQuestion(
-                this, warningQuestion(this, QStringLiteral("¿Quitar cliente?"),
-                                      QStringLiteral("Al quitar el cliente, se eliminarán los productos agregados a "
-                                                     "la orden.\n¿Desea continuar?")));
+            Question question = warningQuestion(this, QStringLiteral("¿Quitar cliente?"),
+                                                QStringLiteral("Al quitar el cliente, se eliminarán los productos "
+                                                               "agregados a la orden.\n¿Desea continuar?"));
+            const bool yes = co_await askQuestion(this, question);
             if (!self || !yes)
                 co_return;
         }
@@ -465,10 +500,12 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
     const QVariant answer = co_await nav->push(newProduct);
     if (!self)
         co_return;
-    const Json result = answer.canConvert<Json>() ? answer.value<Json>() : Json();
+    const Json result = creationResult(answer);
     if (!result.is_object() || !json::boolean(result, "created"))
         co_return;
-    const Json product = result.value("product", Json::object());
+    Json product = result.value("product", Json::object());
+    if (!product.is_object())
+        product = Json::object();
     QString name = json::text(product, "name");
     if (name.isEmpty())
         name = json::text(product, "Name");

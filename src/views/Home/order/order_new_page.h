@@ -88,6 +88,9 @@ private:
     void refresh();
     void refreshTitle();
     void refreshAppBarTheme();
+    // Tab walks the cards in reading order; rows and chips come and go, so
+    // the chain is laid again after every rebuild.
+    void refreshTabOrder();
     // The effective price list: the terminal's, or in back office the customer's.
     std::optional<qint64> effectivePriceList(std::optional<qint64> customerList) const;
 

@@ -235,7 +235,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     m_customerFocus = new CustomSearchFieldController(this);
     CustomSearchFieldOptions customerOptions;
     customerOptions.secondKey = QStringLiteral("TaxID");
-    customerOptions.offerCreate = true;
+    customerOptions.offerCreate = false;   // once a customer search found nothing
     customerOptions.highlightFirst = true;
     customerOptions.focusController = m_customerFocus;
     customerOptions.onSelected = [pagePtr](const Json &record) {
@@ -339,7 +339,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     CustomSearchFieldOptions productOptions;
     productOptions.secondKey = QStringLiteral("upc");
     productOptions.hintTerm = QStringLiteral("UPC, SKU");
-    productOptions.offerCreate = true;
+    productOptions.offerCreate = false;   // once a product read found nothing
     productOptions.highlightFirst = true;
     productOptions.focusController = m_productFocus;
     productOptions.itemView = &SaleMainCard::productSuggestionView;
@@ -409,6 +409,19 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     setTabOrder(m_categories, m_multi);
     setTabOrder(m_multi, m_productField->lineEdit());
     setTabOrder(m_productField->lineEdit(), m_productRefresh);
+}
+
+QList<QWidget *> SaleMainCard::tabChain() const
+{
+    QList<QWidget *> chain{m_seller,     m_customerField->lineEdit(), m_customerButton, m_categories,
+                           m_multi,      m_productField->lineEdit(),  m_productRefresh};
+    for (SaleLineChip *chip : m_lineChips) {
+        chain << chip;
+        if (chip->updatePriceButton())
+            chain << chip->updatePriceButton();
+        chain << chip->deleteButton();
+    }
+    return chain;
 }
 
 void SaleMainCard::setCustomerText(const QString &text)
@@ -525,6 +538,8 @@ void SaleMainCard::refresh()
         m_customersKey = customersKey;
         m_customerField->setItems(std::vector<Json>(s.customers.begin(), s.customers.end()));
     }
+    m_customerField->setLabel(tx(QStringLiteral("customer")));
+    m_customerField->setOfferCreate(s.customerNoResults);
     if (!m_customerField->lineEdit()->hasFocus())
         setCustomerText(s.customerNameText);
     const bool chosen = s.customerId.has_value();
@@ -553,6 +568,8 @@ void SaleMainCard::refresh()
         m_productsKey = productsKey;
         m_productField->setItems(std::vector<Json>(s.products.begin(), s.products.end()));
     }
+    m_productField->setLabel(tx(QStringLiteral("product")));
+    m_productField->setOfferCreate(s.productNoResults);
     m_linesHeading->setText(tx(QStringLiteral("productSummary")));
     m_linesHeading->setVisible(!s.invoiceLines.isEmpty());
     rebuildLines();

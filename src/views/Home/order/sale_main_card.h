@@ -100,6 +100,8 @@ public:
     QLabel *linesHeading() const { return m_linesHeading; }
     QList<SaleLineChip *> lineChips() const { return m_lineChips; }
     CustomSearchFieldController *productFocus() const { return m_productFocus; }
+    // The card's keyboard stops in reading order (hidden ones are skipped by Tab).
+    QList<QWidget *> tabChain() const;
 
 private:
     void rebuildChips();

@@ -250,6 +250,18 @@ void SalePaymentsCard::rebuild()
     }
 }
 
+QList<QWidget *> SalePaymentsCard::tabChain() const
+{
+    QList<QWidget *> chain;
+    for (const Row &r : m_rows)
+        for (QWidget *w : {static_cast<QWidget *>(r.field->lineEdit()), static_cast<QWidget *>(r.percent),
+                           static_cast<QWidget *>(r.fill), static_cast<QWidget *>(r.remove),
+                           static_cast<QWidget *>(r.qr), static_cast<QWidget *>(r.qrCancel)})
+            if (w)
+                chain << w;
+    return chain;
+}
+
 void SalePaymentsCard::refresh()
 {
     OrderNewPageState &s = *m_state;

@@ -42,6 +42,8 @@ public:
     QLabel *methodsHeading() const { return m_methodsHeading; }
     QLabel *mustCoverLine() const { return m_mustCover; }
     bool showsShimmer() const;
+    // The amount fields with their row buttons, in reading order.
+    QList<QWidget *> tabChain() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -118,6 +118,11 @@ SaleSummaryCard::SaleSummaryCard(OrderNewPage *page, OrderNewPageState *state, Q
     m_layout->addWidget(m_loading);
 }
 
+QList<QWidget *> SaleSummaryCard::tabChain() const
+{
+    return {m_action, m_hold, m_process};
+}
+
 QStringList SaleSummaryCard::rowTexts() const
 {
     QStringList out;

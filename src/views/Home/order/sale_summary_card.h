@@ -29,6 +29,8 @@ public:
     ButtonPrimary *processButton() const { return m_process; }
     ButtonLoading *processLoading() const { return m_loading; }
     QLabel *priceWarning() const { return m_priceWarning; }
+    // Document action, hold and process, in reading order.
+    QList<QWidget *> tabChain() const;
 
 private:
     OrderNewPage *m_page;
