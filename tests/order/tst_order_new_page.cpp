@@ -560,7 +560,8 @@ private slots:
         QTRY_COMPARE(nav->current(), static_cast<QWidget *>(sale));
         const qint64 newId = fx.idByName("C_BPartner", "Zulema Quiroz Ruiz");
         QVERIFY(newId > 0);
-        QCOMPARE(s.customerId, std::optional<qint64>(newId));
+        // The screen takes the result after the creation screen has closed.
+        QTRY_COMPARE(s.customerId, std::optional<qint64>(newId));
         QCOMPARE(s.customerNameText, QString("Zulema Quiroz Ruiz"));
         QCOMPARE(field->text(), QString("Zulema Quiroz Ruiz"));
         QVERIFY(s.hasLocationBPartner);
