@@ -158,6 +158,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/dashboard/dashboard_funtions.h
     src/views/Home/invoice/invoice_allocation.cpp
     src/views/Home/invoice/invoice_allocation.h
+    src/views/Home/invoice/invoice_json_read.cpp
+    src/views/Home/invoice/invoice_json_read.h
     src/views/Home/invoice/invoice_payment_batch.cpp
     src/views/Home/invoice/invoice_payment_batch.h
     src/views/Home/invoice/invoice_payment_configuration.cpp
