@@ -23,7 +23,7 @@ Question question(const QString &title, const QString &text, const QIcon &icon)
     return Question{title, text, tx(QStringLiteral("no")), tx(QStringLiteral("yes")), icon};
 }
 
-// A question with a bold red warning under its text.
+// A question with a bold red warning under its text (none when empty).
 QCoro::Task<bool> askWithWarning(QWidget *screen, Question q, QString warning)
 {
     auto *card = new QuestionCard(q);
@@ -43,6 +43,18 @@ QCoro::Task<bool> askWithWarning(QWidget *screen, Question q, QString warning)
             column->insertWidget(column->indexOf(text) + 1, label);
     }
     const bool yes = co_await askWithCard(screen, card);
+    co_return yes;
+}
+
+// A yes/no question under an icon of the given name and colour, with the
+// optional warning. The ask functions return this task directly: their
+// arguments are copied into its frame before they go.
+QCoro::Task<bool> ask(QWidget *screen, QString title, QString text, QString iconName, QColor iconColor,
+                      QString warning = {})
+{
+    const QIcon icon = icons::icon(iconName, iconColor, 45);
+    const Question q = question(title, text, icon);
+    const bool yes = co_await askWithWarning(screen, q, warning);
     co_return yes;
 }
 
@@ -71,53 +83,39 @@ bool shareFailed(const PrintingRoadOutcome &outcome)
 
 QCoro::Task<bool> askPrintTicket(QWidget *screen)
 {
-    Question q = question(tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
-                          icons::icon(QStringLiteral("print"), WidgetTheme::current().primary, 45));
-    const bool yes = co_await askQuestion(screen, q);
-    co_return yes;
+    return ask(screen, tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
+               QStringLiteral("print"), WidgetTheme::current().primary);
 }
 
 QCoro::Task<bool> askCompleteOrder(QWidget *screen)
 {
-    Question q = question(tx(QStringLiteral("completeOrderTitle")), tx(QStringLiteral("completeOrderBody")),
-                          icons::icon(QStringLiteral("check"), QColor(0x4CAF50), 45));
-    const bool yes = co_await askQuestion(screen, q);
-    co_return yes;
+    return ask(screen, tx(QStringLiteral("completeOrderTitle")), tx(QStringLiteral("completeOrderBody")),
+               QStringLiteral("check"), QColor(0x4CAF50));
 }
 
 QCoro::Task<bool> askCreditNote(QWidget *screen)
 {
-    Question q = question(tx(QStringLiteral("confirmCreditNoteTitle")), tx(QStringLiteral("confirmCreditNoteBody")),
-                          icons::icon(QStringLiteral("warning"), QColor(0xFF5252), 45));
-    const QString warning = tx(QStringLiteral("cannotUndoWarning"));
-    const bool yes = co_await askWithWarning(screen, q, warning);
-    co_return yes;
+    return ask(screen, tx(QStringLiteral("confirmCreditNoteTitle")), tx(QStringLiteral("confirmCreditNoteBody")),
+               QStringLiteral("warning"), QColor(0xFF5252), tx(QStringLiteral("cannotUndoWarning")));
 }
 
 QCoro::Task<bool> askDetailCreditMemo(QWidget *screen)
 {
-    Question q = question(QStringLiteral("Confirmar Nota de Crédito"),
-                          QStringLiteral("¿Seguro que quiere convertir a nota de crédito?"),
-                          icons::icon(QStringLiteral("warning"), QColor(0xF44336), 45));
-    const QString warning = QStringLiteral("Recuerde que esta acción no se puede deshacer.");
-    const bool yes = co_await askWithWarning(screen, q, warning);
-    co_return yes;
+    return ask(screen, QStringLiteral("Confirmar Nota de Crédito"),
+               QStringLiteral("¿Seguro que quiere convertir a nota de crédito?"), QStringLiteral("warning"),
+               QColor(0xF44336), QStringLiteral("Recuerde que esta acción no se puede deshacer."));
 }
 
 QCoro::Task<bool> askDetailReturn(QWidget *screen)
 {
-    Question q = question(QStringLiteral("Confirmar Devolución"), QStringLiteral("¿Seguro que quiere hacer una devolución?"),
-                          icons::icon(QStringLiteral("warning"), QColor(0xF44336), 45));
-    const bool yes = co_await askQuestion(screen, q);
-    co_return yes;
+    return ask(screen, QStringLiteral("Confirmar Devolución"), QStringLiteral("¿Seguro que quiere hacer una devolución?"),
+               QStringLiteral("warning"), QColor(0xF44336));
 }
 
 QCoro::Task<bool> askResendElectronicInvoice(QWidget *screen)
 {
-    Question q = question(tx(QStringLiteral("syncFETitle")), tx(QStringLiteral("syncFEBody")),
-                          icons::icon(QStringLiteral("error"), QColor(0xF44336), 45));
-    const bool yes = co_await askQuestion(screen, q);
-    co_return yes;
+    return ask(screen, tx(QStringLiteral("syncFETitle")), tx(QStringLiteral("syncFEBody")), QStringLiteral("error"),
+               QColor(0xF44336));
 }
 
 QString orderTicketFileName(const OrderRecord &order)
