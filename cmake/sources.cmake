@@ -183,6 +183,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/held_ticket.h
     src/views/Home/order/held_ticket_store.cpp
     src/views/Home/order/held_ticket_store.h
+    src/views/Home/order/history_sale_args.cpp
+    src/views/Home/order/history_sale_args.h
     src/views/Home/order/history_search_criteria.cpp
     src/views/Home/order/history_search_criteria.h
     src/views/Home/order/history_service.cpp

@@ -19,6 +19,7 @@
 #include "views/Home/order/convert_sheet.h"
 #include "views/Home/order/history_actions.h"
 #include "views/Home/order/history_cards.h"
+#include "views/Home/order/history_sale_args.h"
 #include "views/Home/order/history_service.h"
 #include "views/Home/order/my_order_print_generator.h"
 #include "views/Home/order/order_card_logic.h"
@@ -584,17 +585,17 @@ void OrderDetailPage::setElectronicInvoiceInfo(const std::optional<Json> &info)
 void OrderDetailPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = isWideDetailWindow(windowWidth());
-    if (wide != m_wide) {
-        m_wide = wide;
-        buildBar();
-        buildElectronicInvoiceBlock();
-    }
+    followWindowWidth();
 }
 
 void OrderDetailPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    followWindowWidth();
+}
+
+void OrderDetailPage::followWindowWidth()
+{
     const bool wide = isWideDetailWindow(windowWidth());
     if (wide != m_wide) {
         m_wide = wide;
@@ -659,13 +660,7 @@ void OrderDetailPage::actionDuplicate()
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         return;
-    OrderNewPageArgs args;
-    args.isRefund = false;
-    const std::optional<qint64> typeId = json::refId(m_order, "doctypetarget");
-    const QString typeName = referenceText(m_order, "doctypetarget", "name");
-    args.doctypeID = typeId ? typeId : POS::docTypeID;
-    args.orderName = typeName.isEmpty() ? POS::docTypeName : std::optional<QString>(typeName);
-    args.sourceOrderId = orderFacts(m_order).id;
+    const OrderNewPageArgs args = duplicateOrderArgs(m_order);
     async::spawn(nav->push(new OrderNewPage(args)), kContext);
 }
 
@@ -685,11 +680,7 @@ QCoro::Task<> OrderDetailPage::actionConvert()
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         co_return;
-    OrderNewPageArgs args;
-    args.isRefund = false;
-    args.doctypeID = chosen->id;
-    args.orderName = chosen->name;
-    args.sourceOrderId = orderFacts(m_order).id;
+    const OrderNewPageArgs args = convertOrderArgs(m_order, *chosen);
     async::spawn(nav->push(new OrderNewPage(args)), kContext);
 }
 
@@ -779,11 +770,7 @@ QCoro::Task<> OrderDetailPage::actionRefund()
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         co_return;
-    OrderNewPageArgs args;
-    args.isRefund = true;
-    args.doctypeID = POS::refundDocTypeID;
-    args.orderName = POS::refundDocTypeName;
-    args.sourceOrderId = orderId;
+    const OrderNewPageArgs args = refundOrderArgs(orderId);
     const QVariant result = co_await nav->push(new OrderNewPage(args));
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         closeWith(QVariant(true));

@@ -76,6 +76,8 @@ protected:
 private:
     void rebuild();
     void buildBar();
+    // Rebuilds the bar and the invoice block when the window crosses the wide limit.
+    void followWindowWidth();
     void buildCard();
     void buildElectronicInvoiceBlock();
     void requestElectronicInvoice();
