@@ -222,6 +222,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/print_layout_parts.h
     src/views/Home/order/product_picker_logic.cpp
     src/views/Home/order/product_picker_logic.h
+    src/views/Home/order/product_picker_reads.cpp
+    src/views/Home/order/product_picker_reads.h
     src/views/Home/order/product_picker_state.cpp
     src/views/Home/order/product_picker_state.h
     src/views/Home/order/pull_to_refresh.cpp

@@ -10,6 +10,7 @@
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/order_service.h"
+#include "views/Home/order/product_picker_reads.h"
 #include "views/Home/order/sale_prefill.h"
 #include "views/Home/order/sale_reference_reads.h"
 #include "views/Home/order/tax_record.h"
@@ -227,20 +228,10 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
     first.priceListID = bpartnerPriceListID;
     first.preferCache = !narrowed;
     first.waitForStock = narrowed;
-    QCoro::Task<ProductPage> firstRead = m_productPageReader(first);
-    std::optional<QCoro::Task<ProductPage>> secondRead;
-    if (!matching.isEmpty()) {
-        ProductPageOptions second;
-        second.categoryID = matching;
-        second.priceListID = bpartnerPriceListID;
-        second.preferCache = false;
-        second.waitForStock = narrowed;
-        secondRead.emplace(m_productPageReader(second));
-    }
-    const ProductPage firstPage = co_await std::move(firstRead);
-    ProductPage secondPage;
-    if (secondRead)
-        secondPage = co_await std::move(*secondRead);
+    const ProductPageReader reader = m_productPageReader;
+    const picker::SearchPages read = co_await picker::readSearchPages(reader, first, matching, narrowed);
+    const ProductPage &firstPage = read.first;
+    const ProductPage &secondPage = read.second;
 
     QList<Json> merged;
     QSet<qint64> seen;
