@@ -883,15 +883,8 @@ void OrderNewPageState::_acceptServerPrice(int lineIndex)
     if (lineIndex < 0 || lineIndex >= invoiceLines.size())
         return;
     CartLine &line = invoiceLines[lineIndex];
-    auto firstNumber = [&line](std::initializer_list<const char *> keys) -> std::optional<double> {
-        for (const char *key : keys)
-            if (const auto it = line.find(key); it != line.end() && !it->is_null())
-                if (const auto n = sale::numberOf(*it))
-                    return n;
-        return std::nullopt;
-    };
-    const double price = sale::r2(firstNumber({"serverPrice", "price"}).value_or(0));
-    const double list = sale::r2(firstNumber({"serverPriceList"}).value_or(price));
+    const double price = sale::r2(sale::firstNumber(line, {"serverPrice", "price"}).value_or(0));
+    const double list = sale::r2(sale::firstNumber(line, {"serverPriceList"}).value_or(price));
     const bool keepHandSet = json::boolean(line, "manualPriceOverride")
         && ((POS::isPOSMode && POS::isModifyPrice) || !POS::isPOSMode);
     if (!keepHandSet)
@@ -899,7 +892,7 @@ void OrderNewPageState::_acceptServerPrice(int lineIndex)
     line["PriceList"] = list;
     line["priceList"] = list;
     line["catalogPriceAtAdd"] = price;
-    const double current = sale::r2(firstNumber({"price"}).value_or(0));
+    const double current = sale::r2(sale::firstNumber(line, {"price"}).value_or(0));
     line["Discount"] = list > 0 ? sale::r2((1 - current / list) * 100) : 0.0;
     line["priceSyncState"] = "valid";
     line["fromCache"] = false;
