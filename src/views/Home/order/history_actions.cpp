@@ -79,6 +79,27 @@ bool shareFailed(const PrintingRoadOutcome &outcome)
     return !outcome.printed && !outcome.shared && !outcome.share.message.isEmpty();
 }
 
+// Asks, builds the layout (roll or page, as it chooses when called) and
+// prints or shares the bytes as fileName; a failed build ends the road
+// without a fallback. The callers return this task directly: their
+// arguments are copied into its frame.
+QCoro::Task<PrintRoadEnd> askAndPrint(QWidget *screen, std::function<QCoro::Task<QByteArray>()> layout, QString fileName,
+                                      QString what)
+{
+    QPointer<QWidget> self(screen);
+    const bool yes = co_await askPrintTicket(screen);
+    if (!yes || !self)
+        co_return PrintRoadEnd::Declined;
+    const QByteArray pdf = co_await build(layout, what);
+    if (pdf.isEmpty())
+        co_return PrintRoadEnd::Failed;
+    const PrintingRoadOutcome outcome = co_await printOrShare(pdf, fileName, fileName);
+    if (outcome.printed)
+        co_return PrintRoadEnd::Printed;
+    const PrintRoadEnd end = shareFailed(outcome) ? PrintRoadEnd::Failed : PrintRoadEnd::Shared;
+    co_return end;
+}
+
 } // namespace
 
 QCoro::Task<bool> askPrintTicket(QWidget *screen)
@@ -163,48 +184,22 @@ QCoro::Task<PrintRoadEnd> printOrderTicket(QWidget *screen, OrderRecord order, O
 
 QCoro::Task<PrintRoadEnd> printGiftInvoice(QWidget *screen, OrderRecord order)
 {
-    QPointer<QWidget> self(screen);
-    const bool yes = co_await askPrintTicket(screen);
-    if (!yes || !self)
-        co_return PrintRoadEnd::Declined;
     const QString fileName = documentFileName(QStringLiteral("Factura_Regalo_"),
                                               printText(order.is_object() ? order.value("DocumentNo", Json()) : Json()));
-    const GiftInvoiceLabels labels = giftInvoiceLabels();
-    const bool roll = POS::isPOSMode;
-    const std::function<QCoro::Task<QByteArray>()> layout = [order, labels, roll] {
-        return roll ? generateGiftPOSTicket(order, labels) : generateGiftOrderTicket(order, labels);
+    const std::function<QCoro::Task<QByteArray>()> layout = [order] {
+        const GiftInvoiceLabels labels = giftInvoiceLabels();
+        return POS::isPOSMode ? generateGiftPOSTicket(order, labels) : generateGiftOrderTicket(order, labels);
     };
-    const QString what = QStringLiteral("Gift receipt");
-    const QByteArray pdf = co_await build(layout, what);
-    if (pdf.isEmpty())
-        co_return PrintRoadEnd::Failed;
-    const PrintingRoadOutcome outcome = co_await printOrShare(pdf, fileName, fileName);
-    if (outcome.printed)
-        co_return PrintRoadEnd::Printed;
-    const PrintRoadEnd end = shareFailed(outcome) ? PrintRoadEnd::Failed : PrintRoadEnd::Shared;
-    co_return end;
+    return askAndPrint(screen, layout, fileName, QStringLiteral("Gift receipt"));
 }
 
 QCoro::Task<PrintRoadEnd> printInvoicePaymentReceipt(QWidget *screen, InvoicePaymentReceipt receipt)
 {
-    QPointer<QWidget> self(screen);
-    const bool yes = co_await askPrintTicket(screen);
-    if (!yes || !self)
-        co_return PrintRoadEnd::Declined;
     const QString fileName = documentFileName(QStringLiteral("Recibo_Pago_"), receipt.displayDocumentNo());
-    const bool roll = POS::isPOSMode;
-    const std::function<QCoro::Task<QByteArray>()> layout = [receipt, roll] {
-        return roll ? generateInvoicePaymentPOSTicket(receipt) : generateInvoicePaymentReceipt(receipt);
+    const std::function<QCoro::Task<QByteArray>()> layout = [receipt] {
+        return POS::isPOSMode ? generateInvoicePaymentPOSTicket(receipt) : generateInvoicePaymentReceipt(receipt);
     };
-    const QString what = QStringLiteral("Payment receipt");
-    const QByteArray pdf = co_await build(layout, what);
-    if (pdf.isEmpty())
-        co_return PrintRoadEnd::Failed;
-    const PrintingRoadOutcome outcome = co_await printOrShare(pdf, fileName, fileName);
-    if (outcome.printed)
-        co_return PrintRoadEnd::Printed;
-    const PrintRoadEnd end = shareFailed(outcome) ? PrintRoadEnd::Failed : PrintRoadEnd::Shared;
-    co_return end;
+    return askAndPrint(screen, layout, fileName, QStringLiteral("Payment receipt"));
 }
 
 QCoro::Task<PrintRoadEnd> shareOrderTicket(OrderRecord order)
