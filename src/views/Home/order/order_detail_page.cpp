@@ -731,17 +731,25 @@ QCoro::Task<bool> OrderDetailPage::returnCheckPasses(qint64 orderId)
     co_return true;
 }
 
+QCoro::Task<bool> OrderDetailPage::confirmReturn(qint64 orderId, QCoro::Task<bool> (*ask)(QWidget *))
+{
+    QPointer<OrderDetailPage> self(this);
+    const bool passes = co_await returnCheckPasses(orderId);
+    if (!passes || !self)
+        co_return false;
+    const bool yes = co_await ask(this);
+    const bool goOn = yes && self;
+    co_return goOn;
+}
+
 QCoro::Task<> OrderDetailPage::actionArc()
 {
     QPointer<OrderDetailPage> self(this);
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    const bool passes = co_await returnCheckPasses(*orderId);
-    if (!passes || !self)
-        co_return;
-    const bool yes = co_await askDetailCreditMemo(this);
-    if (!yes || !self)
+    const bool confirmed = co_await confirmReturn(*orderId, &askDetailCreditMemo);
+    if (!confirmed || !self)
         co_return;
     // A return may have been made by another terminal while the question was open.
     const bool stillPasses = co_await returnCheckPasses(*orderId);
@@ -761,11 +769,8 @@ QCoro::Task<> OrderDetailPage::actionRefund()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    const bool passes = co_await returnCheckPasses(*orderId);
-    if (!passes || !self)
-        co_return;
-    const bool yes = co_await askDetailReturn(this);
-    if (!yes || !self)
+    const bool confirmed = co_await confirmReturn(*orderId, &askDetailReturn);
+    if (!confirmed || !self)
         co_return;
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
