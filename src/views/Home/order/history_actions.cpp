@@ -8,6 +8,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
+#include "views/Home/order/history_service.h"
 #include "views/Home/order/my_order_print_generator.h"
 #include "views/Home/order/order_card_logic.h"
 
@@ -137,6 +138,23 @@ QCoro::Task<bool> askResendElectronicInvoice(QWidget *screen)
 {
     return ask(screen, tx(QStringLiteral("syncFETitle")), tx(QStringLiteral("syncFEBody")), QStringLiteral("error"),
                QColor(0xF44336));
+}
+
+QCoro::Task<std::optional<ActionResult>> askAndCompleteOrder(QWidget *screen, OrderRecord order)
+{
+    QPointer<QWidget> self(screen);
+    const bool yes = co_await askCompleteOrder(screen);
+    std::optional<ActionResult> none;
+    if (!yes || !self)
+        co_return none;
+    const std::optional<qint64> orderId = orderFacts(order).id;
+    ActionResult result = Json{{"success", false}};
+    if (orderId)
+        result = co_await docComplete(*orderId);
+    if (!self)
+        co_return none;
+    const std::optional<ActionResult> answer = result;
+    co_return answer;
 }
 
 QString orderTicketFileName(const OrderRecord &order)

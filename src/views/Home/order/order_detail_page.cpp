@@ -686,16 +686,10 @@ QCoro::Task<> OrderDetailPage::actionConvert()
 
 QCoro::Task<> OrderDetailPage::actionComplete()
 {
-    QPointer<OrderDetailPage> self(this);
-    const bool yes = co_await askCompleteOrder(this);
-    if (!yes || !self)
+    const std::optional<ActionResult> answer = co_await askAndCompleteOrder(this, m_order);
+    if (!answer)
         co_return;
-    const std::optional<qint64> orderId = orderFacts(m_order).id;
-    ActionResult result = Json{{"success", false}};
-    if (orderId)
-        result = co_await docComplete(*orderId);
-    if (!self)
-        co_return;
+    const ActionResult &result = *answer;
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);
     const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
     const QString summary = result.is_object() ? recordText(result.value("summary", Json())) : QString();

@@ -760,16 +760,10 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
 
 QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
 {
-    QPointer<OrderListPage> self(this);
-    const bool yes = co_await askCompleteOrder(this);
-    if (!yes || !self)
+    const std::optional<ActionResult> answer = co_await askAndCompleteOrder(this, order);
+    if (!answer)
         co_return;
-    const std::optional<qint64> orderId = orderFacts(order).id;
-    ActionResult result = Json{{"success", false}};
-    if (orderId)
-        result = co_await docComplete(*orderId);
-    if (!self)
-        co_return;
+    const ActionResult &result = *answer;
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);
     const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
     if (success && !isError)
