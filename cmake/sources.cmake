@@ -158,6 +158,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/dashboard/dashboard_funtions.h
     src/views/Home/invoice/invoice_allocation.cpp
     src/views/Home/invoice/invoice_allocation.h
+    src/views/Home/invoice/invoice_json_read.cpp
+    src/views/Home/invoice/invoice_json_read.h
     src/views/Home/invoice/invoice_payment_batch.cpp
     src/views/Home/invoice/invoice_payment_batch.h
     src/views/Home/invoice/invoice_payment_configuration.cpp
@@ -181,6 +183,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/held_ticket.h
     src/views/Home/order/held_ticket_store.cpp
     src/views/Home/order/held_ticket_store.h
+    src/views/Home/order/history_sale_args.cpp
+    src/views/Home/order/history_sale_args.h
     src/views/Home/order/history_search_criteria.cpp
     src/views/Home/order/history_search_criteria.h
     src/views/Home/order/history_service.cpp
@@ -218,6 +222,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/print_layout_parts.h
     src/views/Home/order/product_picker_logic.cpp
     src/views/Home/order/product_picker_logic.h
+    src/views/Home/order/product_picker_reads.cpp
+    src/views/Home/order/product_picker_reads.h
     src/views/Home/order/product_picker_state.cpp
     src/views/Home/order/product_picker_state.h
     src/views/Home/order/pull_to_refresh.cpp

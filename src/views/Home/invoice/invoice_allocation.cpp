@@ -1,5 +1,6 @@
 #include "views/Home/invoice/invoice_allocation.h"
 
+#include "views/Home/invoice/invoice_json_read.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 #include "views/Home/order/sale_money.h"
 
@@ -8,24 +9,10 @@
 
 namespace invoicepay {
 
+using jsonread::member;
+using jsonread::textOf;
+
 namespace {
-
-QString textOf(const Json &value)
-{
-    if (value.is_null())
-        return {};
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
-Json member(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return Json();
-    const auto it = map.find(key);
-    return it == map.end() ? Json() : *it;
-}
 
 struct Remaining
 {

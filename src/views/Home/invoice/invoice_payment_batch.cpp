@@ -12,21 +12,17 @@
 #include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_allocation.h"
+#include "views/Home/invoice/invoice_json_read.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 
 namespace invoicepay {
 
+using jsonread::member;
+using jsonread::textOf;
+
 namespace {
 
 const QString kTag = QStringLiteral("postInvoicePaymentBatch");
-
-Json member(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return Json();
-    const auto it = map.find(key);
-    return it == map.end() ? Json() : *it;
-}
 
 // The first of the keys whose value is there and not null.
 Json firstPresent(const Json &map, std::initializer_list<const char *> keys)
@@ -37,15 +33,6 @@ Json firstPresent(const Json &map, std::initializer_list<const char *> keys)
             return value;
     }
     return Json();
-}
-
-QString textOf(const Json &value)
-{
-    if (value.is_null())
-        return {};
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
 }
 
 std::string paymentAlias(qint64 methodId)

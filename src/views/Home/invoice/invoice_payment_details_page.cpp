@@ -12,6 +12,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
+#include "views/Home/invoice/invoice_payment_widgets.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -22,19 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *text(const QString &value, int pointSize, QFont::Weight weight, QWidget *parent, const QColor &color = {})
-{
-    auto *l = new QLabel(value, parent);
-    QFont f = l->font();
-    f.setPointSize(pointSize);
-    f.setWeight(weight);
-    l->setFont(f);
-    l->setWordWrap(true);
-    if (color.isValid())
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-    return l;
-}
 
 QWidget *dashedDivider(QWidget *parent)
 {
@@ -60,10 +48,10 @@ QWidget *amountRow(const QString &title, const QString &subtitle, const QString 
     row->setContentsMargins(0, 4, 0, 4);
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
-    left->addWidget(text(title, 10, QFont::Bold, w));
-    left->addWidget(text(subtitle, 8, QFont::Normal, w, QColor(0x75, 0x75, 0x75)));
+    left->addWidget(invoiceText(title, 10, QFont::Bold, w));
+    left->addWidget(invoiceText(subtitle, 8, QFont::Normal, w, QColor(0x75, 0x75, 0x75)));
     row->addLayout(left, 1);
-    auto *value = text(amount, 10, QFont::Bold, w);
+    auto *value = invoiceText(amount, 10, QFont::Bold, w);
     value->setWordWrap(false);
     row->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
     return w;
@@ -80,7 +68,7 @@ QWidget *chip(const QIcon &icon, const QString &label, const QColor &color, QWid
     auto *ic = new QLabel(w);
     ic->setPixmap(icon.pixmap(16, 16));
     row->addWidget(ic);
-    row->addWidget(text(label, 9, QFont::DemiBold, w, color));
+    row->addWidget(invoiceText(label, 9, QFont::DemiBold, w, color));
     return w;
 }
 
@@ -202,13 +190,13 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
         }
     }
     const QString orgName = POS::printerName.value_or(QString());
-    m_header = text(orgName.isEmpty() ? QStringLiteral("Recibo de pago a facturas") : orgName, 15, QFont::Bold, card);
+    m_header = invoiceText(orgName.isEmpty() ? QStringLiteral("Recibo de pago a facturas") : orgName, 15, QFont::Bold, card);
     m_header->setObjectName(QStringLiteral("receiptHeader"));
     m_header->setAlignment(Qt::AlignCenter);
     column->addWidget(m_header);
     const QString taxId = POS::printerTaxId.value_or(QString());
     if (!taxId.isEmpty()) {
-        auto *ruc = text(QStringLiteral("RUC: ") + taxId, 8, QFont::Normal, card, grey);
+        auto *ruc = invoiceText(QStringLiteral("RUC: ") + taxId, 8, QFont::Normal, card, grey);
         ruc->setObjectName(QStringLiteral("receiptTaxId"));
         ruc->setAlignment(Qt::AlignCenter);
         column->addWidget(ruc);
@@ -227,10 +215,10 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
                                                                            : m_receipt.posName});
     for (int i = 0; i < m_rows.size(); ++i) {
         auto *row = new QHBoxLayout;
-        auto *label = text(m_rows[i].first, 9, QFont::Normal, card, grey);
+        auto *label = invoiceText(m_rows[i].first, 9, QFont::Normal, card, grey);
         label->setFixedWidth(120);
         row->addWidget(label);
-        auto *value = text(m_rows[i].second, 10, i == 0 ? QFont::Bold : QFont::Normal, card);
+        auto *value = invoiceText(m_rows[i].second, 10, i == 0 ? QFont::Bold : QFont::Normal, card);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(value, 1);
         column->addLayout(row);
@@ -247,7 +235,7 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
         auto *ic = new QLabel(m_warning);
         ic->setPixmap(icons::icon(QStringLiteral("warning"), orange, 20).pixmap(20, 20));
         row->addWidget(ic, 0, Qt::AlignTop);
-        row->addWidget(text(QStringLiteral("Esta operación contiene trazas con vendedores o POS diferentes."), 9,
+        row->addWidget(invoiceText(QStringLiteral("Esta operación contiene trazas con vendedores o POS diferentes."), 9,
                             QFont::Normal, m_warning, orange), 1);
         column->addWidget(m_warning);
     }
@@ -263,7 +251,7 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
 
     // 5. The invoices.
     column->addWidget(dashedDivider(card));
-    column->addWidget(text(QStringLiteral("Facturas aplicadas").toUpper(), 9, QFont::Bold, card, grey));
+    column->addWidget(invoiceText(QStringLiteral("Facturas aplicadas").toUpper(), 9, QFont::Bold, card, grey));
     for (const InvoicePaymentReceiptInvoice &invoice : m_receipt.invoices)
         column->addWidget(amountRow(QStringLiteral("Factura ") + invoice.documentNo,
                                     QStringLiteral("Valor: ") + _money(invoice.originalAmount),
@@ -271,7 +259,7 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
 
     // 6. The payments.
     column->addWidget(dashedDivider(card));
-    column->addWidget(text(QStringLiteral("Métodos de pago").toUpper(), 9, QFont::Bold, card, grey));
+    column->addWidget(invoiceText(QStringLiteral("Métodos de pago").toUpper(), 9, QFont::Bold, card, grey));
     for (const InvoicePaymentReceiptPayment &payment : m_receipt.payments)
         column->addWidget(amountRow(payment.methodName, QStringLiteral("Pago ") + payment.documentNo,
                                     _money(payment.amount), card));
@@ -279,8 +267,8 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
     // 7. The total.
     column->addWidget(dashedDivider(card));
     auto *total = new QHBoxLayout;
-    total->addWidget(text(QStringLiteral("Total aplicado"), 11, QFont::Bold, card), 1);
-    auto *totalValue = text(_money(m_receipt.totalApplied()), 12, QFont::Bold, card);
+    total->addWidget(invoiceText(QStringLiteral("Total aplicado"), 11, QFont::Bold, card), 1);
+    auto *totalValue = invoiceText(_money(m_receipt.totalApplied()), 12, QFont::Bold, card);
     totalValue->setObjectName(QStringLiteral("receiptTotal"));
     totalValue->setWordWrap(false);
     total->addWidget(totalValue);

@@ -185,14 +185,7 @@ QCoro::Task<> InvoicePaymentPageState::reloadInvoices()
 
 void InvoicePaymentPageState::_clearCustomerSelection()
 {
-    m_selectedCustomerId.reset();
-    m_selectedCustomerName.reset();
-    m_selectedCustomerTaxId.reset();
-    m_selectedCustomerLocationName.reset();
-    m_customerText.clear();
-    m_invoices.clear();
-    m_selectedInvoices.clear();
-    m_invoiceLoadError.reset();
+    forgetCustomer();
     clearAmounts();
     emit changed();
 }
@@ -320,9 +313,8 @@ void InvoicePaymentPageState::setProcessing(bool processing)
     emit changed();
 }
 
-void InvoicePaymentPageState::resetAfterPayment()
+void InvoicePaymentPageState::forgetCustomer()
 {
-    m_processing = false;
     m_selectedCustomerId.reset();
     m_selectedCustomerName.reset();
     m_selectedCustomerTaxId.reset();
@@ -331,6 +323,12 @@ void InvoicePaymentPageState::resetAfterPayment()
     m_invoices.clear();
     m_selectedInvoices.clear();
     m_invoiceLoadError.reset();
+}
+
+void InvoicePaymentPageState::resetAfterPayment()
+{
+    m_processing = false;
+    forgetCustomer();
     m_selectedSalesRepId = _defaultSalesRepId();
     clearAmounts();
     emit changed();

@@ -130,6 +130,8 @@ signals:
 
 private:
     void clearAmounts();
+    // The customer, its invoices and their selection and load error.
+    void forgetCustomer();
 
     InvoicePaymentSource m_source;
     InvoiceDialogOpener m_dialog;

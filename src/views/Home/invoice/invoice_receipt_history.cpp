@@ -7,30 +7,17 @@
 #include "platform/query.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_allocation.h"
+#include "views/Home/invoice/invoice_json_read.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
 #include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 
 namespace invoicepay {
 
+using jsonread::member;
+using jsonread::textOf;
+
 namespace {
-
-Json member(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return Json();
-    const auto it = map.find(key);
-    return it == map.end() ? Json() : *it;
-}
-
-QString textOf(const Json &value)
-{
-    if (value.is_null())
-        return {};
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
 
 // The id of a fetched record or a reference map, else of the value itself.
 std::optional<qint64> idOf(const Json &value)

@@ -1,24 +1,8 @@
 #include "views/Home/order/cart_line.h"
 
 #include "views/Home/order/sale_money.h"
-#include <initializer_list>
 
 namespace sale {
-
-namespace {
-
-std::optional<double> firstNumber(const Json &record, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const auto it = record.find(key);
-        if (it != record.end() && !it->is_null())
-            if (const auto n = numberOf(*it))
-                return n;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 CartLine cartLineFromProduct(const ProductRecord &product, qint64 quantity, const std::optional<Json> &defaultTax)
 {

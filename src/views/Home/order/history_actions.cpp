@@ -8,6 +8,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
+#include "views/Home/order/history_service.h"
 #include "views/Home/order/my_order_print_generator.h"
 #include "views/Home/order/order_card_logic.h"
 
@@ -23,7 +24,7 @@ Question question(const QString &title, const QString &text, const QIcon &icon)
     return Question{title, text, tx(QStringLiteral("no")), tx(QStringLiteral("yes")), icon};
 }
 
-// A question with a bold red warning under its text.
+// A question with a bold red warning under its text (none when empty).
 QCoro::Task<bool> askWithWarning(QWidget *screen, Question q, QString warning)
 {
     auto *card = new QuestionCard(q);
@@ -43,6 +44,18 @@ QCoro::Task<bool> askWithWarning(QWidget *screen, Question q, QString warning)
             column->insertWidget(column->indexOf(text) + 1, label);
     }
     const bool yes = co_await askWithCard(screen, card);
+    co_return yes;
+}
+
+// A yes/no question under an icon of the given name and colour, with the
+// optional warning. The ask functions return this task directly: their
+// arguments are copied into its frame before they go.
+QCoro::Task<bool> ask(QWidget *screen, QString title, QString text, QString iconName, QColor iconColor,
+                      QString warning = {})
+{
+    const QIcon icon = icons::icon(iconName, iconColor, 45);
+    const Question q = question(title, text, icon);
+    const bool yes = co_await askWithWarning(screen, q, warning);
     co_return yes;
 }
 
@@ -67,57 +80,81 @@ bool shareFailed(const PrintingRoadOutcome &outcome)
     return !outcome.printed && !outcome.shared && !outcome.share.message.isEmpty();
 }
 
+// Asks, builds the layout (roll or page, as it chooses when called) and
+// prints or shares the bytes as fileName; a failed build ends the road
+// without a fallback. The callers return this task directly: their
+// arguments are copied into its frame.
+QCoro::Task<PrintRoadEnd> askAndPrint(QWidget *screen, std::function<QCoro::Task<QByteArray>()> layout, QString fileName,
+                                      QString what)
+{
+    QPointer<QWidget> self(screen);
+    const bool yes = co_await askPrintTicket(screen);
+    if (!yes || !self)
+        co_return PrintRoadEnd::Declined;
+    const QByteArray pdf = co_await build(layout, what);
+    if (pdf.isEmpty())
+        co_return PrintRoadEnd::Failed;
+    const PrintingRoadOutcome outcome = co_await printOrShare(pdf, fileName, fileName);
+    if (outcome.printed)
+        co_return PrintRoadEnd::Printed;
+    const PrintRoadEnd end = shareFailed(outcome) ? PrintRoadEnd::Failed : PrintRoadEnd::Shared;
+    co_return end;
+}
+
 } // namespace
 
 QCoro::Task<bool> askPrintTicket(QWidget *screen)
 {
-    Question q = question(tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
-                          icons::icon(QStringLiteral("print"), WidgetTheme::current().primary, 45));
-    const bool yes = co_await askQuestion(screen, q);
-    co_return yes;
+    return ask(screen, tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
+               QStringLiteral("print"), WidgetTheme::current().primary);
 }
 
 QCoro::Task<bool> askCompleteOrder(QWidget *screen)
 {
-    Question q = question(tx(QStringLiteral("completeOrderTitle")), tx(QStringLiteral("completeOrderBody")),
-                          icons::icon(QStringLiteral("check"), QColor(0x4CAF50), 45));
-    const bool yes = co_await askQuestion(screen, q);
-    co_return yes;
+    return ask(screen, tx(QStringLiteral("completeOrderTitle")), tx(QStringLiteral("completeOrderBody")),
+               QStringLiteral("check"), QColor(0x4CAF50));
 }
 
 QCoro::Task<bool> askCreditNote(QWidget *screen)
 {
-    Question q = question(tx(QStringLiteral("confirmCreditNoteTitle")), tx(QStringLiteral("confirmCreditNoteBody")),
-                          icons::icon(QStringLiteral("warning"), QColor(0xFF5252), 45));
-    const QString warning = tx(QStringLiteral("cannotUndoWarning"));
-    const bool yes = co_await askWithWarning(screen, q, warning);
-    co_return yes;
+    return ask(screen, tx(QStringLiteral("confirmCreditNoteTitle")), tx(QStringLiteral("confirmCreditNoteBody")),
+               QStringLiteral("warning"), QColor(0xFF5252), tx(QStringLiteral("cannotUndoWarning")));
 }
 
 QCoro::Task<bool> askDetailCreditMemo(QWidget *screen)
 {
-    Question q = question(QStringLiteral("Confirmar Nota de Crédito"),
-                          QStringLiteral("¿Seguro que quiere convertir a nota de crédito?"),
-                          icons::icon(QStringLiteral("warning"), QColor(0xF44336), 45));
-    const QString warning = QStringLiteral("Recuerde que esta acción no se puede deshacer.");
-    const bool yes = co_await askWithWarning(screen, q, warning);
-    co_return yes;
+    return ask(screen, QStringLiteral("Confirmar Nota de Crédito"),
+               QStringLiteral("¿Seguro que quiere convertir a nota de crédito?"), QStringLiteral("warning"),
+               QColor(0xF44336), QStringLiteral("Recuerde que esta acción no se puede deshacer."));
 }
 
 QCoro::Task<bool> askDetailReturn(QWidget *screen)
 {
-    Question q = question(QStringLiteral("Confirmar Devolución"), QStringLiteral("¿Seguro que quiere hacer una devolución?"),
-                          icons::icon(QStringLiteral("warning"), QColor(0xF44336), 45));
-    const bool yes = co_await askQuestion(screen, q);
-    co_return yes;
+    return ask(screen, QStringLiteral("Confirmar Devolución"), QStringLiteral("¿Seguro que quiere hacer una devolución?"),
+               QStringLiteral("warning"), QColor(0xF44336));
 }
 
 QCoro::Task<bool> askResendElectronicInvoice(QWidget *screen)
 {
-    Question q = question(tx(QStringLiteral("syncFETitle")), tx(QStringLiteral("syncFEBody")),
-                          icons::icon(QStringLiteral("error"), QColor(0xF44336), 45));
-    const bool yes = co_await askQuestion(screen, q);
-    co_return yes;
+    return ask(screen, tx(QStringLiteral("syncFETitle")), tx(QStringLiteral("syncFEBody")), QStringLiteral("error"),
+               QColor(0xF44336));
+}
+
+QCoro::Task<std::optional<ActionResult>> askAndCompleteOrder(QWidget *screen, OrderRecord order)
+{
+    QPointer<QWidget> self(screen);
+    const bool yes = co_await askCompleteOrder(screen);
+    std::optional<ActionResult> none;
+    if (!yes || !self)
+        co_return none;
+    const std::optional<qint64> orderId = orderFacts(order).id;
+    ActionResult result = Json{{"success", false}};
+    if (orderId)
+        result = co_await docComplete(*orderId);
+    if (!self)
+        co_return none;
+    const std::optional<ActionResult> answer = result;
+    co_return answer;
 }
 
 QString orderTicketFileName(const OrderRecord &order)
@@ -165,48 +202,22 @@ QCoro::Task<PrintRoadEnd> printOrderTicket(QWidget *screen, OrderRecord order, O
 
 QCoro::Task<PrintRoadEnd> printGiftInvoice(QWidget *screen, OrderRecord order)
 {
-    QPointer<QWidget> self(screen);
-    const bool yes = co_await askPrintTicket(screen);
-    if (!yes || !self)
-        co_return PrintRoadEnd::Declined;
     const QString fileName = documentFileName(QStringLiteral("Factura_Regalo_"),
                                               printText(order.is_object() ? order.value("DocumentNo", Json()) : Json()));
-    const GiftInvoiceLabels labels = giftInvoiceLabels();
-    const bool roll = POS::isPOSMode;
-    const std::function<QCoro::Task<QByteArray>()> layout = [order, labels, roll] {
-        return roll ? generateGiftPOSTicket(order, labels) : generateGiftOrderTicket(order, labels);
+    const std::function<QCoro::Task<QByteArray>()> layout = [order] {
+        const GiftInvoiceLabels labels = giftInvoiceLabels();
+        return POS::isPOSMode ? generateGiftPOSTicket(order, labels) : generateGiftOrderTicket(order, labels);
     };
-    const QString what = QStringLiteral("Gift receipt");
-    const QByteArray pdf = co_await build(layout, what);
-    if (pdf.isEmpty())
-        co_return PrintRoadEnd::Failed;
-    const PrintingRoadOutcome outcome = co_await printOrShare(pdf, fileName, fileName);
-    if (outcome.printed)
-        co_return PrintRoadEnd::Printed;
-    const PrintRoadEnd end = shareFailed(outcome) ? PrintRoadEnd::Failed : PrintRoadEnd::Shared;
-    co_return end;
+    return askAndPrint(screen, layout, fileName, QStringLiteral("Gift receipt"));
 }
 
 QCoro::Task<PrintRoadEnd> printInvoicePaymentReceipt(QWidget *screen, InvoicePaymentReceipt receipt)
 {
-    QPointer<QWidget> self(screen);
-    const bool yes = co_await askPrintTicket(screen);
-    if (!yes || !self)
-        co_return PrintRoadEnd::Declined;
     const QString fileName = documentFileName(QStringLiteral("Recibo_Pago_"), receipt.displayDocumentNo());
-    const bool roll = POS::isPOSMode;
-    const std::function<QCoro::Task<QByteArray>()> layout = [receipt, roll] {
-        return roll ? generateInvoicePaymentPOSTicket(receipt) : generateInvoicePaymentReceipt(receipt);
+    const std::function<QCoro::Task<QByteArray>()> layout = [receipt] {
+        return POS::isPOSMode ? generateInvoicePaymentPOSTicket(receipt) : generateInvoicePaymentReceipt(receipt);
     };
-    const QString what = QStringLiteral("Payment receipt");
-    const QByteArray pdf = co_await build(layout, what);
-    if (pdf.isEmpty())
-        co_return PrintRoadEnd::Failed;
-    const PrintingRoadOutcome outcome = co_await printOrShare(pdf, fileName, fileName);
-    if (outcome.printed)
-        co_return PrintRoadEnd::Printed;
-    const PrintRoadEnd end = shareFailed(outcome) ? PrintRoadEnd::Failed : PrintRoadEnd::Shared;
-    co_return end;
+    return askAndPrint(screen, layout, fileName, QStringLiteral("Payment receipt"));
 }
 
 QCoro::Task<PrintRoadEnd> shareOrderTicket(OrderRecord order)

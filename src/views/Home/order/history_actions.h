@@ -2,6 +2,7 @@
 // The questions and print roads the history cards and the order detail
 // share. Every print asks first, prints on the default printer and hands the
 // same bytes to the save dialog when nothing printed them.
+#include "API/action_result.h"
 #include "views/Home/order/invoice_payment_receipt.h"
 #include "views/Home/order/order_record.h"
 
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -21,6 +23,11 @@ QCoro::Task<bool> askCreditNote(QWidget *screen);
 QCoro::Task<bool> askDetailCreditMemo(QWidget *screen);
 QCoro::Task<bool> askDetailReturn(QWidget *screen);
 QCoro::Task<bool> askResendElectronicInvoice(QWidget *screen);
+
+// Asks to complete the order, then completes it on the server; nothing when
+// declined or when the screen went meanwhile. An order without an id gives
+// {"success": false}.
+QCoro::Task<std::optional<ActionResult>> askAndCompleteOrder(QWidget *screen, OrderRecord order);
 
 // Where a print ended (for tests and the log).
 enum class PrintRoadEnd { Declined, Printed, Shared, PageFallback, Failed };

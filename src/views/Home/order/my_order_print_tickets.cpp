@@ -153,6 +153,21 @@ std::vector<BlockPtr> auxiliaryTitle(double logoWidth, double gap, double size, 
     return out;
 }
 
+// The order's electronic-invoice data, read before either layout is drawn;
+// none for an order without an id.
+QCoro::Task<std::optional<ElectronicInvoiceInfo>> electronicInvoiceOfOrder(OrderRecord order)
+{
+    printparts::requireMap(order, "the order");
+    std::optional<ElectronicInvoiceInfo> info;
+    const Json &id = member(order, "id");
+    if (!id.is_null()) {
+        if (!id.is_number_integer())
+            throw DocumentRecordError("the order's id is not an integer");
+        info = co_await fetchElectronicInvoiceInfo(id.get<qint64>());
+    }
+    co_return info;
+}
+
 } // namespace
 
 QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<ElectronicInvoiceInfo> &feInfo)
@@ -257,14 +272,7 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
 
 QCoro::Task<QByteArray> generatePOSTicket(OrderRecord order)
 {
-    printparts::requireMap(order, "the order");
-    std::optional<ElectronicInvoiceInfo> info;
-    const Json &id = member(order, "id");
-    if (!id.is_null()) {
-        if (!id.is_number_integer())
-            throw DocumentRecordError("the order's id is not an integer");
-        info = co_await fetchElectronicInvoiceInfo(id.get<qint64>());
-    }
+    const std::optional<ElectronicInvoiceInfo> info = co_await electronicInvoiceOfOrder(order);
     const QByteArray bytes = buildPOSTicket(order, info);
     co_return bytes;
 }
@@ -357,14 +365,7 @@ QByteArray buildOrderTicket(const OrderRecord &order, const std::optional<Electr
 
 QCoro::Task<QByteArray> generateOrderTicket(OrderRecord order)
 {
-    printparts::requireMap(order, "the order");
-    std::optional<ElectronicInvoiceInfo> info;
-    const Json &id = member(order, "id");
-    if (!id.is_null()) {
-        if (!id.is_number_integer())
-            throw DocumentRecordError("the order's id is not an integer");
-        info = co_await fetchElectronicInvoiceInfo(id.get<qint64>());
-    }
+    const std::optional<ElectronicInvoiceInfo> info = co_await electronicInvoiceOfOrder(order);
     const QByteArray bytes = buildOrderTicket(order, info);
     co_return bytes;
 }

@@ -7,15 +7,6 @@
 
 namespace {
 
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    if (!object.is_object())
-        return none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
 // A value read as text and parsed as an integer ("12", 12, 12.0).
 std::optional<qint64> integerFromText(const Json &value)
 {
@@ -35,6 +26,15 @@ double decimalFromText(const Json &value)
 
 } // namespace
 
+const Json &recordMember(const Json &object, const char *key)
+{
+    static const Json none;
+    if (!object.is_object())
+        return none;
+    const auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
 QString recordText(const Json &value)
 {
     if (value.is_string())
@@ -50,18 +50,18 @@ QString recordText(const Json &value)
 
 QString referenceText(const OrderRecord &order, const char *reference, const char *key)
 {
-    return recordText(member(member(order, reference), key));
+    return recordText(recordMember(recordMember(order, reference), key));
 }
 
 bool isReturnOrder(const OrderRecord &order)
 {
-    const Json &target = member(order, "doctypetarget");
-    Json subtype = member(target, "subtype");
+    const Json &target = recordMember(order, "doctypetarget");
+    Json subtype = recordMember(target, "subtype");
     if (subtype.is_object())
-        subtype = member(subtype, "id");
+        subtype = recordMember(subtype, "id");
     if (recordText(subtype) == QLatin1String("RM"))
         return true;
-    const Json &id = member(target, "id");
+    const Json &id = recordMember(target, "id");
     if (id.is_null() || !POS::refundDocTypeID)
         return false;
     return integerFromText(id) == POS::refundDocTypeID;
@@ -70,15 +70,15 @@ bool isReturnOrder(const OrderRecord &order)
 OrderFacts orderFacts(const OrderRecord &order)
 {
     OrderFacts facts;
-    facts.id = integerFromText(member(order, "id"));
-    facts.completed = recordText(member(order, "DocStatus")) == QLatin1String("CO");
+    facts.id = integerFromText(recordMember(order, "id"));
+    facts.completed = recordText(recordMember(order, "DocStatus")) == QLatin1String("CO");
     facts.isReturn = isReturnOrder(order);
-    const Json &invoices = member(order, "C_Invoice");
+    const Json &invoices = recordMember(order, "C_Invoice");
     facts.invoices = invoices.is_array() ? invoices : Json::array();
-    const Json &flag = member(order, "hasActiveReturn");
+    const Json &flag = recordMember(order, "hasActiveReturn");
     facts.activeReturn = !facts.isReturn && flag.is_boolean() && flag.get<bool>();
-    facts.net = decimalFromText(member(order, "TotalLines"));
-    facts.total = decimalFromText(member(order, "GrandTotal"));
+    facts.net = decimalFromText(recordMember(order, "TotalLines"));
+    facts.total = decimalFromText(recordMember(order, "GrandTotal"));
     return facts;
 }
 
@@ -90,7 +90,7 @@ QStringList orderMenuValues(const OrderRecord &order, bool posMode)
     if (f.completed && !f.isReturn && !f.activeReturn)
         values << QStringLiteral("printGiftInvoice");
     values << QStringLiteral("duplicate") << QStringLiteral("convert");
-    if (recordText(member(order, "DocStatus")) == QLatin1String("DR"))
+    if (recordText(recordMember(order, "DocStatus")) == QLatin1String("DR"))
         values << QStringLiteral("docComplete");
     if (returnable)
         values << (posMode ? QStringLiteral("refund") : QStringLiteral("arc"));
@@ -102,7 +102,7 @@ QStringList detailActionValues(const OrderRecord &order, bool posMode)
     const OrderFacts f = orderFacts(order);
     QStringList values{QStringLiteral("share"), QStringLiteral("printTicket"), QStringLiteral("duplicate"),
                        QStringLiteral("convert")};
-    if (recordText(member(order, "DocStatus")) == QLatin1String("DR"))
+    if (recordText(recordMember(order, "DocStatus")) == QLatin1String("DR"))
         values << QStringLiteral("complete");
     if (f.completed && !f.isReturn && !f.activeReturn && !f.invoices.empty())
         values << (posMode ? QStringLiteral("refund") : QStringLiteral("arc"));
@@ -111,17 +111,17 @@ QStringList detailActionValues(const OrderRecord &order, bool posMode)
 
 QList<ConvertTarget> convertTargets(const OrderRecord &order, const QString &fallbackName)
 {
-    const std::optional<qint64> own = integerFromText(member(member(order, "doctypetarget"), "id"));
+    const std::optional<qint64> own = integerFromText(recordMember(recordMember(order, "doctypetarget"), "id"));
     QList<ConvertTarget> targets;
     for (const Json &entry : POS::docTypesComplete) {
-        const std::optional<qint64> id = integerFromText(member(entry, "id"));
-        if (recordText(member(entry, "DocSubTypeSO")) == QLatin1String("RM"))
+        const std::optional<qint64> id = integerFromText(recordMember(entry, "id"));
+        if (recordText(recordMember(entry, "DocSubTypeSO")) == QLatin1String("RM"))
             continue;
         if (id && ((POS::refundDocTypeID && *id == *POS::refundDocTypeID) || (own && *id == *own)))
             continue;
-        QString name = recordText(member(entry, "name"));
+        QString name = recordText(recordMember(entry, "name"));
         if (name.isEmpty())
-            name = recordText(member(entry, "Name"));
+            name = recordText(recordMember(entry, "Name"));
         if (name.isEmpty())
             name = fallbackName;
         targets.append({id, name});
@@ -132,7 +132,7 @@ QList<ConvertTarget> convertTargets(const OrderRecord &order, const QString &fal
 std::optional<qint64> refundOrderId(const OrderRecord &order)
 {
     for (const char *key : {"id", "C_Order_ID", "record_id"}) {
-        const Json &value = member(order, key);
+        const Json &value = recordMember(order, key);
         if (!value.is_null())
             return integerFromText(value);
     }
@@ -141,10 +141,10 @@ std::optional<qint64> refundOrderId(const OrderRecord &order)
 
 std::optional<qint64> firstInvoiceId(const OrderRecord &order)
 {
-    const Json &invoices = member(order, "C_Invoice");
+    const Json &invoices = recordMember(order, "C_Invoice");
     if (!invoices.is_array() || invoices.empty())
         return std::nullopt;
-    const Json &id = member(invoices.front(), "id");
+    const Json &id = recordMember(invoices.front(), "id");
     if (id.is_number_integer())
         return id.get<qint64>();
     return std::nullopt;

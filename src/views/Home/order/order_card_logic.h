@@ -68,6 +68,8 @@ const QList<DocStatusStyle> &docStatusStyles();
 // given main colour and a flag.
 DocStatusStyle docStatusStyle(const QString &code, const QColor &mainColor);
 
+// A member of a map; null when the value is not a map or lacks the key.
+const Json &recordMember(const Json &object, const char *key);
 // The text of a value: strings as they are, numbers without a trailing ".0".
 QString recordText(const Json &value);
 // A member of a reference member ("bpartner" -> "name"), "" when absent.

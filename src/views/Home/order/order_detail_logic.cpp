@@ -7,15 +7,6 @@
 
 namespace {
 
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    if (!object.is_object())
-        return none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
 double numberOf(const Json &value)
 {
     return value.is_number() ? value.get<double>() : 0.0;
@@ -30,11 +21,11 @@ QString detailQuantityText(double quantity)
 
 double detailLineDiscount(const Json &line)
 {
-    const Json &discount = member(line, "Discount");
+    const Json &discount = recordMember(line, "Discount");
     if (discount.is_number())
         return discount.get<double>();
-    const double actual = numberOf(member(line, "PriceActual"));
-    const Json &listValue = member(line, "PriceList");
+    const double actual = numberOf(recordMember(line, "PriceActual"));
+    const Json &listValue = recordMember(line, "PriceList");
     const double list = listValue.is_number() ? listValue.get<double>() : actual;
     if (list > 0)
         return (1 - actual / list) * 100;
@@ -43,22 +34,22 @@ double detailLineDiscount(const Json &line)
 
 QString detailLineTaxLabel(const Json &line)
 {
-    const Json &tax = member(line, "C_Tax_ID");
-    return recordText(member(tax, "Name")) + QStringLiteral(" (") + fixedDecimals(numberOf(member(tax, "Rate")), 0)
+    const Json &tax = recordMember(line, "C_Tax_ID");
+    return recordText(recordMember(tax, "Name")) + QStringLiteral(" (") + fixedDecimals(numberOf(recordMember(tax, "Rate")), 0)
            + QStringLiteral("%)");
 }
 
 double detailLineTotal(const Json &line)
 {
-    const double net = numberOf(member(line, "LineNetAmt"));
-    const double rate = numberOf(member(member(line, "C_Tax_ID"), "Rate"));
+    const double net = numberOf(recordMember(line, "LineNetAmt"));
+    const double rate = numberOf(recordMember(recordMember(line, "C_Tax_ID"), "Rate"));
     return net + rate / 100 * net;
 }
 
 Json detailPayments(const OrderRecord &order)
 {
     for (const char *key : {"C_POSPayment", "payments"}) {
-        const Json &list = member(order, key);
+        const Json &list = recordMember(order, key);
         if (list.is_array())
             return list;
     }
@@ -67,10 +58,10 @@ Json detailPayments(const OrderRecord &order)
 
 QString detailTenderName(const Json &payment)
 {
-    const Json &tender = member(payment, "C_POSTenderType_ID");
+    const Json &tender = recordMember(payment, "C_POSTenderType_ID");
     if (tender.is_object()) {
         for (const char *key : {"identifier", "name"}) {
-            const QString text = recordText(member(tender, key));
+            const QString text = recordText(recordMember(tender, key));
             if (!text.isEmpty())
                 return text;
         }
@@ -83,7 +74,7 @@ QString detailTenderName(const Json &payment)
 double detailPaymentAmount(const Json &payment)
 {
     for (const char *key : {"PayAmt", "Amount"}) {
-        const Json &value = member(payment, key);
+        const Json &value = recordMember(payment, key);
         if (value.is_number())
             return value.get<double>();
     }
@@ -104,12 +95,12 @@ ElectronicInvoiceBlock electronicInvoiceBlock(const std::optional<Json> &info)
     ElectronicInvoiceBlock block;
     if (!info || !info->is_object())
         return block;
-    block.url = recordText(member(*info, "url"));
+    block.url = recordText(recordMember(*info, "url"));
     block.shown = !block.url.isEmpty();
-    const QString code = recordText(member(*info, "responseCode"));
+    const QString code = recordText(recordMember(*info, "responseCode"));
     block.failed = !code.isEmpty() && code != QLatin1String("200");
-    block.message = recordText(member(*info, "responseMessage"));
-    const Json &id = member(*info, "cInvoiceID");
+    block.message = recordText(recordMember(*info, "responseMessage"));
+    const Json &id = recordMember(*info, "cInvoiceID");
     if (id.is_number_integer())
         block.invoiceId = id.get<qint64>();
     return block;

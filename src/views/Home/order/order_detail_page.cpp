@@ -19,6 +19,7 @@
 #include "views/Home/order/convert_sheet.h"
 #include "views/Home/order/history_actions.h"
 #include "views/Home/order/history_cards.h"
+#include "views/Home/order/history_sale_args.h"
 #include "views/Home/order/history_service.h"
 #include "views/Home/order/my_order_print_generator.h"
 #include "views/Home/order/order_card_logic.h"
@@ -584,17 +585,17 @@ void OrderDetailPage::setElectronicInvoiceInfo(const std::optional<Json> &info)
 void OrderDetailPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = isWideDetailWindow(windowWidth());
-    if (wide != m_wide) {
-        m_wide = wide;
-        buildBar();
-        buildElectronicInvoiceBlock();
-    }
+    followWindowWidth();
 }
 
 void OrderDetailPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    followWindowWidth();
+}
+
+void OrderDetailPage::followWindowWidth()
+{
     const bool wide = isWideDetailWindow(windowWidth());
     if (wide != m_wide) {
         m_wide = wide;
@@ -659,13 +660,7 @@ void OrderDetailPage::actionDuplicate()
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         return;
-    OrderNewPageArgs args;
-    args.isRefund = false;
-    const std::optional<qint64> typeId = json::refId(m_order, "doctypetarget");
-    const QString typeName = referenceText(m_order, "doctypetarget", "name");
-    args.doctypeID = typeId ? typeId : POS::docTypeID;
-    args.orderName = typeName.isEmpty() ? POS::docTypeName : std::optional<QString>(typeName);
-    args.sourceOrderId = orderFacts(m_order).id;
+    const OrderNewPageArgs args = duplicateOrderArgs(m_order);
     async::spawn(nav->push(new OrderNewPage(args)), kContext);
 }
 
@@ -685,26 +680,16 @@ QCoro::Task<> OrderDetailPage::actionConvert()
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         co_return;
-    OrderNewPageArgs args;
-    args.isRefund = false;
-    args.doctypeID = chosen->id;
-    args.orderName = chosen->name;
-    args.sourceOrderId = orderFacts(m_order).id;
+    const OrderNewPageArgs args = convertOrderArgs(m_order, *chosen);
     async::spawn(nav->push(new OrderNewPage(args)), kContext);
 }
 
 QCoro::Task<> OrderDetailPage::actionComplete()
 {
-    QPointer<OrderDetailPage> self(this);
-    const bool yes = co_await askCompleteOrder(this);
-    if (!yes || !self)
+    const std::optional<ActionResult> answer = co_await askAndCompleteOrder(this, m_order);
+    if (!answer)
         co_return;
-    const std::optional<qint64> orderId = orderFacts(m_order).id;
-    ActionResult result = Json{{"success", false}};
-    if (orderId)
-        result = co_await docComplete(*orderId);
-    if (!self)
-        co_return;
+    const ActionResult &result = *answer;
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);
     const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
     const QString summary = result.is_object() ? recordText(result.value("summary", Json())) : QString();
@@ -740,17 +725,25 @@ QCoro::Task<bool> OrderDetailPage::returnCheckPasses(qint64 orderId)
     co_return true;
 }
 
+QCoro::Task<bool> OrderDetailPage::confirmReturn(qint64 orderId, QCoro::Task<bool> (*ask)(QWidget *))
+{
+    QPointer<OrderDetailPage> self(this);
+    const bool passes = co_await returnCheckPasses(orderId);
+    if (!passes || !self)
+        co_return false;
+    const bool yes = co_await ask(this);
+    const bool goOn = yes && self;
+    co_return goOn;
+}
+
 QCoro::Task<> OrderDetailPage::actionArc()
 {
     QPointer<OrderDetailPage> self(this);
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    const bool passes = co_await returnCheckPasses(*orderId);
-    if (!passes || !self)
-        co_return;
-    const bool yes = co_await askDetailCreditMemo(this);
-    if (!yes || !self)
+    const bool confirmed = co_await confirmReturn(*orderId, &askDetailCreditMemo);
+    if (!confirmed || !self)
         co_return;
     // A return may have been made by another terminal while the question was open.
     const bool stillPasses = co_await returnCheckPasses(*orderId);
@@ -770,20 +763,13 @@ QCoro::Task<> OrderDetailPage::actionRefund()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    const bool passes = co_await returnCheckPasses(*orderId);
-    if (!passes || !self)
-        co_return;
-    const bool yes = co_await askDetailReturn(this);
-    if (!yes || !self)
+    const bool confirmed = co_await confirmReturn(*orderId, &askDetailReturn);
+    if (!confirmed || !self)
         co_return;
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         co_return;
-    OrderNewPageArgs args;
-    args.isRefund = true;
-    args.doctypeID = POS::refundDocTypeID;
-    args.orderName = POS::refundDocTypeName;
-    args.sourceOrderId = orderId;
+    const OrderNewPageArgs args = refundOrderArgs(orderId);
     const QVariant result = co_await nav->push(new OrderNewPage(args));
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         closeWith(QVariant(true));

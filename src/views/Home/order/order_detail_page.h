@@ -76,6 +76,8 @@ protected:
 private:
     void rebuild();
     void buildBar();
+    // Rebuilds the bar and the invoice block when the window crosses the wide limit.
+    void followWindowWidth();
     void buildCard();
     void buildElectronicInvoiceBlock();
     void requestElectronicInvoice();
@@ -85,6 +87,8 @@ private:
     // The active-return check of the return and the credit memo; true when
     // the action may go on (it may have closed the screen).
     QCoro::Task<bool> returnCheckPasses(qint64 orderId);
+    // The active-return check, then the given question; true to go on.
+    QCoro::Task<bool> confirmReturn(qint64 orderId, QCoro::Task<bool> (*ask)(QWidget *));
     int windowWidth() const;
 
     OrderRecord m_order;

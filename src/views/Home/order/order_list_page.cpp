@@ -19,6 +19,7 @@
 #include "views/Home/order/convert_sheet.h"
 #include "views/Home/order/history_actions.h"
 #include "views/Home/order/history_cards.h"
+#include "views/Home/order/history_sale_args.h"
 #include "shared/icons/icon.h"
 #include "views/Home/order/history_search_drawer.h"
 #include "views/Home/order/history_service.h"
@@ -664,13 +665,7 @@ QCoro::Task<> OrderListPage::onOrderAction(QString value, OrderRecord order)
         Navigator *nav = navigatorKey().currentState();
         if (!nav)
             co_return;
-        OrderNewPageArgs args;
-        args.isRefund = false;
-        const std::optional<qint64> typeId = json::refId(order, "doctypetarget");
-        const QString typeName = referenceText(order, "doctypetarget", "name");
-        args.doctypeID = typeId ? typeId : POS::docTypeID;
-        args.orderName = typeName.isEmpty() ? POS::docTypeName : std::optional<QString>(typeName);
-        args.sourceOrderId = orderFacts(order).id;
+        const OrderNewPageArgs args = duplicateOrderArgs(order);
         async::spawn(nav->push(new OrderNewPage(args)), kContext);
     } else if (value == QLatin1String("convert")) {
         co_await convertOrder(std::move(order));
@@ -710,6 +705,17 @@ QCoro::Task<bool> OrderListPage::returnCheckPasses(qint64 orderId, Json invoices
     co_return true;
 }
 
+QCoro::Task<bool> OrderListPage::confirmReturn(qint64 orderId, Json invoices)
+{
+    QPointer<OrderListPage> self(this);
+    const bool passes = co_await returnCheckPasses(orderId, invoices);
+    if (!passes || !self)
+        co_return false;
+    const bool yes = co_await askCreditNote(this);
+    const bool goOn = yes && self;
+    co_return goOn;
+}
+
 QCoro::Task<> OrderListPage::refundOrder(OrderRecord order)
 {
     QPointer<OrderListPage> self(this);
@@ -717,20 +723,13 @@ QCoro::Task<> OrderListPage::refundOrder(OrderRecord order)
     if (!orderId)
         co_return;
     const Json invoices = orderFacts(order).invoices;
-    const bool passes = co_await returnCheckPasses(*orderId, invoices);
-    if (!passes || !self)
-        co_return;
-    const bool yes = co_await askCreditNote(this);
-    if (!yes || !self)
+    const bool confirmed = co_await confirmReturn(*orderId, invoices);
+    if (!confirmed || !self)
         co_return;
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         co_return;
-    OrderNewPageArgs args;
-    args.isRefund = true;
-    args.doctypeID = POS::refundDocTypeID;
-    args.orderName = POS::refundDocTypeName;
-    args.sourceOrderId = orderId;
+    const OrderNewPageArgs args = refundOrderArgs(orderId);
     const QVariant result = co_await nav->push(new OrderNewPage(args));
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         co_await m_state->loadHistory(false, m_state->currentPage(), true);
@@ -743,11 +742,8 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
     if (!orderId)
         co_return;
     const Json invoices = orderFacts(order).invoices;
-    const bool passes = co_await returnCheckPasses(*orderId, invoices);
-    if (!passes || !self)
-        co_return;
-    const bool yes = co_await askCreditNote(this);
-    if (!yes || !self)
+    const bool confirmed = co_await confirmReturn(*orderId, invoices);
+    if (!confirmed || !self)
         co_return;
     // A return may have been made while the question was open.
     const bool stillPasses = co_await returnCheckPasses(*orderId, invoices);
@@ -764,16 +760,10 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
 
 QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
 {
-    QPointer<OrderListPage> self(this);
-    const bool yes = co_await askCompleteOrder(this);
-    if (!yes || !self)
+    const std::optional<ActionResult> answer = co_await askAndCompleteOrder(this, order);
+    if (!answer)
         co_return;
-    const std::optional<qint64> orderId = orderFacts(order).id;
-    ActionResult result = Json{{"success", false}};
-    if (orderId)
-        result = co_await docComplete(*orderId);
-    if (!self)
-        co_return;
+    const ActionResult &result = *answer;
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);
     const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
     if (success && !isError)
@@ -799,11 +789,7 @@ QCoro::Task<> OrderListPage::convertOrder(OrderRecord order)
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         co_return;
-    OrderNewPageArgs args;
-    args.isRefund = false;
-    args.doctypeID = chosen->id;
-    args.orderName = chosen->name;
-    args.sourceOrderId = orderFacts(order).id;
+    const OrderNewPageArgs args = convertOrderArgs(order, *chosen);
     const QVariant result = co_await nav->push(new OrderNewPage(args));
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         reload();

@@ -92,6 +92,8 @@ private:
     QCoro::Task<> completeOrder(OrderRecord order);
     // The active-return check with its toasts; true when the action may go on.
     QCoro::Task<bool> returnCheckPasses(qint64 orderId, Json invoices);
+    // The active-return check, then the credit-note question; true to go on.
+    QCoro::Task<bool> confirmReturn(qint64 orderId, Json invoices);
 
     OrderListState *m_state;
     bool m_started = false;

@@ -9,6 +9,7 @@
 #include "shared/localization/localization.h"
 #include "views/Home/order/active_return_check.h"
 #include "views/Home/order/history_service.h"
+#include "views/Home/order/order_card_logic.h"
 #include "views/Home/order/order_history_repository.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/receipt_history_source.h"
@@ -17,30 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-QString textOf(const Json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    if (value.is_number())
-        return QString::number(value.get<double>(), 'g', 15);
-    if (value.is_boolean())
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
-
-QString nestedText(const Json &order, const char *ref, const char *key)
-{
-    if (!order.is_object())
-        return {};
-    const auto it = order.find(ref);
-    if (it == order.end() || !it->is_object())
-        return {};
-    const auto inner = it->find(key);
-    return inner == it->end() ? QString() : textOf(*inner);
-}
 
 qint64 ceilDiv(qint64 count, qint64 size)
 {
@@ -79,7 +56,7 @@ QDateTime historyDate(const HistoryItem &item)
     const auto it = order.find("Created");
     if (it == order.end() || it->is_null())
         return epochStart();
-    const QDateTime parsed = QDateTime::fromString(textOf(*it), Qt::ISODateWithMs);
+    const QDateTime parsed = QDateTime::fromString(recordText(*it), Qt::ISODateWithMs);
     return parsed.isValid() ? parsed : epochStart();
 }
 
@@ -390,11 +367,11 @@ QList<OrderRecord> OrderListState::filteredOrders() const
     const QString t = m_localFilterText.trimmed().toLower();
     QList<OrderRecord> out;
     for (const OrderRecord &order : m_orders) {
-        const bool textMatches = t.isEmpty() || textOf(order.is_object() ? order.value("DocumentNo", Json()) : Json())
+        const bool textMatches = t.isEmpty() || recordText(order.is_object() ? order.value("DocumentNo", Json()) : Json())
                                                        .toLower()
                                                        .contains(t)
-                                 || nestedText(order, "bpartner", "name").toLower().contains(t);
-        const bool typeMatches = !m_docTypeFilter || nestedText(order, "doctypetarget", "name") == *m_docTypeFilter;
+                                 || referenceText(order, "bpartner", "name").toLower().contains(t);
+        const bool typeMatches = !m_docTypeFilter || referenceText(order, "doctypetarget", "name") == *m_docTypeFilter;
         if (textMatches && typeMatches)
             out.append(order);
     }
@@ -430,7 +407,7 @@ QList<LocalFilterChip> OrderListState::localFilterChips() const
                       m_docTypeFilter == kInvoicePaymentsFilter});
     QSet<QString> seen;
     for (const OrderRecord &order : m_orders) {
-        const QString name = nestedText(order, "doctypetarget", "name");
+        const QString name = referenceText(order, "doctypetarget", "name");
         if (name.isEmpty() || seen.contains(name))
             continue;
         seen.insert(name);

@@ -99,6 +99,20 @@ Navigator *navigatorOf(QWidget *widget)
     return nullptr;
 }
 
+// Opens a creation screen (new customer, new product) with the typed name;
+// its answer when it reports a creation, else nothing.
+QCoro::Task<std::optional<Json>> openCreationScreen(Navigator *nav, QString routeName, QString typed)
+{
+    const RouteArgs args{{QStringLiteral("name"), typed}};
+    QWidget *screen = makeScreen(routeName, args);
+    const QVariant answer = co_await nav->push(screen);
+    const Json result = creationResult(answer);
+    std::optional<Json> created;
+    if (result.is_object() && json::boolean(result, "created"))
+        created = result;
+    co_return created;
+}
+
 } // namespace
 
 OrderNewPage::OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId, std::optional<QString> docTypeName,
@@ -424,15 +438,11 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     Navigator *nav = navigatorOf(this);
     if (!nav)
         co_return;
-    const RouteArgs customerArgs{{QStringLiteral("name"), typed}};
-    QWidget *newCustomer = makeScreen(route::newCustomer, customerArgs);
-    const QVariant answer = co_await nav->push(newCustomer);
-    if (!self)
+    const QString customerRoute = route::newCustomer;
+    const std::optional<Json> result = co_await openCreationScreen(nav, customerRoute, typed);
+    if (!self || !result || !result->contains("bpartner"))
         co_return;
-    const Json result = creationResult(answer);
-    if (!result.is_object() || !json::boolean(result, "created") || !result.contains("bpartner"))
-        co_return;
-    const Json b = result["bpartner"];
+    const Json b = (*result)["bpartner"];
     const auto list = priceListOfRecord(b);
     s.customerNameText = json::text(b, "Name");
     m_main->setCustomerText(s.customerNameText);
@@ -495,15 +505,11 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
     Navigator *nav = navigatorOf(this);
     if (!nav)
         co_return;
-    const RouteArgs productArgs{{QStringLiteral("name"), typed}};
-    QWidget *newProduct = makeScreen(route::newProduct, productArgs);
-    const QVariant answer = co_await nav->push(newProduct);
-    if (!self)
+    const QString productRoute = route::newProduct;
+    const std::optional<Json> result = co_await openCreationScreen(nav, productRoute, typed);
+    if (!self || !result)
         co_return;
-    const Json result = creationResult(answer);
-    if (!result.is_object() || !json::boolean(result, "created"))
-        co_return;
-    Json product = result.value("product", Json::object());
+    Json product = result->value("product", Json::object());
     if (!product.is_object())
         product = Json::object();
     QString name = json::text(product, "name");

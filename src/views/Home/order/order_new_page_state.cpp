@@ -10,6 +10,7 @@
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/order_service.h"
+#include "views/Home/order/product_picker_reads.h"
 #include "views/Home/order/sale_prefill.h"
 #include "views/Home/order/sale_reference_reads.h"
 #include "views/Home/order/tax_record.h"
@@ -227,20 +228,10 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
     first.priceListID = bpartnerPriceListID;
     first.preferCache = !narrowed;
     first.waitForStock = narrowed;
-    QCoro::Task<ProductPage> firstRead = m_productPageReader(first);
-    std::optional<QCoro::Task<ProductPage>> secondRead;
-    if (!matching.isEmpty()) {
-        ProductPageOptions second;
-        second.categoryID = matching;
-        second.priceListID = bpartnerPriceListID;
-        second.preferCache = false;
-        second.waitForStock = narrowed;
-        secondRead.emplace(m_productPageReader(second));
-    }
-    const ProductPage firstPage = co_await std::move(firstRead);
-    ProductPage secondPage;
-    if (secondRead)
-        secondPage = co_await std::move(*secondRead);
+    const ProductPageReader reader = m_productPageReader;
+    const picker::SearchPages read = co_await picker::readSearchPages(reader, first, matching, narrowed);
+    const ProductPage &firstPage = read.first;
+    const ProductPage &secondPage = read.second;
 
     QList<Json> merged;
     QSet<qint64> seen;
@@ -892,15 +883,8 @@ void OrderNewPageState::_acceptServerPrice(int lineIndex)
     if (lineIndex < 0 || lineIndex >= invoiceLines.size())
         return;
     CartLine &line = invoiceLines[lineIndex];
-    auto firstNumber = [&line](std::initializer_list<const char *> keys) -> std::optional<double> {
-        for (const char *key : keys)
-            if (const auto it = line.find(key); it != line.end() && !it->is_null())
-                if (const auto n = sale::numberOf(*it))
-                    return n;
-        return std::nullopt;
-    };
-    const double price = sale::r2(firstNumber({"serverPrice", "price"}).value_or(0));
-    const double list = sale::r2(firstNumber({"serverPriceList"}).value_or(price));
+    const double price = sale::r2(sale::firstNumber(line, {"serverPrice", "price"}).value_or(0));
+    const double list = sale::r2(sale::firstNumber(line, {"serverPriceList"}).value_or(price));
     const bool keepHandSet = json::boolean(line, "manualPriceOverride")
         && ((POS::isPOSMode && POS::isModifyPrice) || !POS::isPOSMode);
     if (!keepHandSet)
@@ -908,7 +892,7 @@ void OrderNewPageState::_acceptServerPrice(int lineIndex)
     line["PriceList"] = list;
     line["priceList"] = list;
     line["catalogPriceAtAdd"] = price;
-    const double current = sale::r2(firstNumber({"price"}).value_or(0));
+    const double current = sale::r2(sale::firstNumber(line, {"price"}).value_or(0));
     line["Discount"] = list > 0 ? sale::r2((1 - current / list) * 100) : 0.0;
     line["priceSyncState"] = "valid";
     line["fromCache"] = false;

@@ -3,6 +3,7 @@
 #include "views/Home/order/order_new_page_state.h"
 
 #include "API/pos.h"
+#include "views/Home/order/product_picker_reads.h"
 #include "views/Home/product/product_service.h"
 
 #include <QPointer>
@@ -111,21 +112,8 @@ QCoro::Task<QList<Json>> OrderNewPageState::_searchProductSuggestions(QString te
     first.preferCache = false;
     first.waitForStock = true;
     const ProductPageReader reader = m_productPageReader;
-    QCoro::Task<ProductPage> firstRead = reader(first);
-    std::optional<QCoro::Task<ProductPage>> secondRead;
-    if (!matching.isEmpty()) {
-        ProductPageOptions second;
-        second.categoryID = matching;
-        second.priceListID = bpartnerPriceListID;
-        second.preferCache = false;
-        second.waitForStock = true;
-        secondRead.emplace(reader(second));
-    }
-    const ProductPage firstPage = co_await std::move(firstRead);
-    ProductPage secondPage;
-    if (secondRead)
-        secondPage = co_await std::move(*secondRead);
-    const QList<QList<Json>> pages{firstPage.records, secondPage.records};
+    const picker::SearchPages read = co_await picker::readSearchPages(reader, first, matching, true);
+    const QList<QList<Json>> pages{read.first.records, read.second.records};
     QList<Json> merged = picker::mergeById(pages);
     co_return merged;
 }

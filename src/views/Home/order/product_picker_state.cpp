@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "views/Home/order/order_http.h"
+#include "views/Home/order/product_picker_reads.h"
 #include "views/Home/product/product_repository.h"
 #include "views/Home/product/product_service.h"
 
@@ -127,23 +128,10 @@ QCoro::Task<> ProductPickerState::_loadFirstPage()
         first.preferCache = !filtered;
         first.waitForStock = filtered;
         const ProductPageReader reader = m_reader;
-        ++requestCount;
-        QCoro::Task<ProductPage> firstRead = reader(first);
-        std::optional<QCoro::Task<ProductPage>> secondRead;
-        if (!matching.isEmpty()) {
-            ProductPageOptions second;
-            second.categoryID = matching;
-            second.priceListID = m_priceListID;
-            second.preferCache = false;
-            second.waitForStock = true;
-            ++requestCount;
-            secondRead.emplace(reader(second));
-        }
-        const ProductPage firstPage = co_await std::move(firstRead);
-        ProductPage secondPage;
-        if (secondRead)
-            secondPage = co_await std::move(*secondRead);
-        const QList<QList<Json>> pages{firstPage.records, secondPage.records};
+        requestCount += matching.isEmpty() ? 1 : 2;
+        const picker::SearchPages read = co_await picker::readSearchPages(reader, first, matching, true);
+        const ProductPage &firstPage = read.first;
+        const QList<QList<Json>> pages{firstPage.records, read.second.records};
         merged = picker::mergeById(pages);
         more = matching.isEmpty() && hasMoreAfter(firstPage);
     } catch (...) {

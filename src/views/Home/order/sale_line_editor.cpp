@@ -3,22 +3,10 @@
 #include "views/Home/order/sale_money.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace sale {
 
 namespace {
-
-std::optional<double> firstNumber(const Json &record, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const auto it = record.find(key);
-        if (it != record.end() && !it->is_null())
-            if (const auto n = numberOf(*it))
-                return n;
-    }
-    return std::nullopt;
-}
 
 Json taxIdOf(const Json &record)
 {

@@ -68,6 +68,17 @@ std::optional<double> numberOf(const Json &value)
     return std::nullopt;
 }
 
+std::optional<double> firstNumber(const Json &record, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const auto it = record.find(key);
+        if (it != record.end() && !it->is_null())
+            if (const auto n = numberOf(*it))
+                return n;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 double numberOr(const Json &line, const char *key, double fallback)

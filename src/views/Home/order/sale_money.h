@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -28,6 +29,8 @@ QString moneyText(double x);
 // A JSON value read as a number: numbers as they are, text parsed like an
 // amount, anything else absent.
 std::optional<double> numberOf(const Json &value);
+// The number of the first key that is present, not null and readable.
+std::optional<double> firstNumber(const Json &record, std::initializer_list<const char *> keys);
 
 // One tax group of the discount simulation.
 struct TaxGroup

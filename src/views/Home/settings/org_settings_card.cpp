@@ -50,6 +50,47 @@ QString lineKey(int index)
     return (index < 4 ? QStringLiteral("Header") : QStringLiteral("Footer")) + QString::number(index % 4 + 1);
 }
 
+// A modal editing dialog of at least 420 px under a bold title; the caller
+// adds its fields to the column, then the buttons.
+QDialog *editDialog(QWidget *window, const QString &objectName, const QString &title, const QString &mark,
+                    QVBoxLayout **column)
+{
+    auto *dialog = new QDialog(window);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setMinimumWidth(420);
+    *column = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(mark + title, dialog);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    (*column)->addWidget(heading);
+    return dialog;
+}
+
+struct DialogButtons
+{
+    QPushButton *cancel;
+    QPushButton *accept;
+};
+
+// Cancel (flat) and Accept at the bottom right of an editing dialog.
+DialogButtons addDialogButtons(QDialog *dialog, QVBoxLayout *column)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(tx("cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setProperty("flat", true);
+    auto *accept = new QPushButton(tx("accept"), dialog);
+    accept->setObjectName(QStringLiteral("accept"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(accept);
+    column->addLayout(buttons);
+    return {cancel, accept};
+}
+
 } // namespace
 
 OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(parent), m_picker(defaultImagePicker())
@@ -487,32 +528,15 @@ void OrgSettingsCard::openPrinterConfigDialog()
         return;
     for (int i = 0; i < 8; ++i)
         m_rememberedLines[size_t(i)] = m_lines[size_t(i)]->text();
-    auto *dialog = new QDialog(window());
-    dialog->setObjectName(QStringLiteral("printerConfigDialog"));
-    dialog->setWindowTitle(tx("posPrinterConfig"));
-    dialog->setModal(true);
-    dialog->setMinimumWidth(420);
-    auto *column = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("⎙  ") + tx("posPrinterConfig"), dialog);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title);
+    QVBoxLayout *column = nullptr;
+    QDialog *dialog = editDialog(window(), QStringLiteral("printerConfigDialog"), tx("posPrinterConfig"),
+                                 QStringLiteral("⎙  "), &column);
     for (TextfieldTheme *f : m_lines) {
         f->setParent(dialog);
         column->addWidget(f);
         f->show();
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(tx("cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setProperty("flat", true);
-    auto *accept = new QPushButton(tx("accept"), dialog);
-    accept->setObjectName(QStringLiteral("accept"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(accept);
-    column->addLayout(buttons);
+    const auto [cancel, accept] = addDialogButtons(dialog, column);
     QPointer<OrgSettingsCard> self(this);
     connect(cancel, &QPushButton::clicked, dialog, [this, dialog] {
         for (int i = 0; i < 8; ++i)
@@ -538,17 +562,9 @@ void OrgSettingsCard::openLocationDialog()
 {
     if (m_locationDialog)
         return;
-    auto *dialog = new QDialog(window());
-    dialog->setObjectName(QStringLiteral("locationDialog"));
-    dialog->setWindowTitle(tx("editAddress"));
-    dialog->setModal(true);
-    dialog->setMinimumWidth(420);
-    auto *column = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("📍 ") + tx("editAddress"), dialog);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title);
+    QVBoxLayout *column = nullptr;
+    QDialog *dialog = editDialog(window(), QStringLiteral("locationDialog"), tx("editAddress"), QStringLiteral("📍 "),
+                                 &column);
     SearchableDropdown::Options searchable;
     searchable.showSearchBox = true;
     m_countryDropdown = new SearchableDropdown(
@@ -563,16 +579,7 @@ void OrgSettingsCard::openLocationDialog()
     m_address1->setParent(dialog);
     column->addWidget(m_address1);
     m_address1->show();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(tx("cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setProperty("flat", true);
-    auto *accept = new QPushButton(tx("accept"), dialog);
-    accept->setObjectName(QStringLiteral("accept"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(accept);
-    column->addLayout(buttons);
+    const auto [cancel, accept] = addDialogButtons(dialog, column);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(accept, &QPushButton::clicked, dialog, [this, dialog] {
         const QString line = m_address1->text().trimmed();
