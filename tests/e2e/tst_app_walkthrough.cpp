@@ -26,6 +26,7 @@
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
+#include "support/keyboard_steps.h"
 #include "support/test_environment.h"
 #include "theme/app_themes.h"
 #include "views/Auth/config_page.h"
@@ -356,7 +357,7 @@ private slots:
         auto *newProduct = currentScreen<ProductNewPage>(nav);
         QTRY_VERIFY(newProduct->taxDropdown()->isVisible());
         QTest::keyClicks(newProduct->nameField()->editor(), "Helado de coco");
-        pickByKeyboard(newProduct->typeDropdown(), "Servicio");
+        steps::pickByKeyboard(newProduct->typeDropdown(), "Servicio");
         QCOMPARE(newProduct->typeDropdown()->shownText(), QStringLiteral("Servicio"));
         QLineEdit *categoryEdit = newProduct->categoryField()->lineEdit();
         categoryEdit->setFocus();
@@ -365,7 +366,7 @@ private slots:
         QTest::keyClick(categoryEdit, Qt::Key_Down);
         QTest::keyClick(categoryEdit, Qt::Key_Return);
         QCOMPARE(categoryEdit->text(), QStringLiteral("Bebidas"));
-        pickByKeyboard(newProduct->taxDropdown(), "ITBMS 7%");
+        steps::pickByKeyboard(newProduct->taxDropdown(), "ITBMS 7%");
         QCOMPARE(newProduct->taxDropdown()->shownText(), QStringLiteral("ITBMS 7%"));
         QTest::keyClicks(newProduct->priceField()->editor(), "2.75");
         QTRY_VERIFY(newProduct->saveButton()->isActive());
@@ -390,9 +391,9 @@ private slots:
         QTRY_VERIFY(detail->taxDropdown()->isVisible() && detail->categoryDropdown()->isVisible());
         // A record that lacks a choice gets one, and the field shows it.
         if (detail->categoryDropdown()->shownText().isEmpty())
-            pickByKeyboard(detail->categoryDropdown(), "Bebidas");
+            steps::pickByKeyboard(detail->categoryDropdown(), "Bebidas");
         if (detail->taxDropdown()->shownText().isEmpty())
-            pickByKeyboard(detail->taxDropdown(), "ITBMS 7%");
+            steps::pickByKeyboard(detail->taxDropdown(), "ITBMS 7%");
         QVERIFY(!detail->categoryDropdown()->shownText().isEmpty());
         QVERIFY(!detail->taxDropdown()->shownText().isEmpty());
         const qint64 productId = json::integer(products->state().records().front(), "id").value_or(0);
@@ -429,8 +430,8 @@ private slots:
         QTRY_VERIFY(!form->groupsShimmering() && !form->taxTypesShimmering());
         QTest::keyClicks(form->nameField()->editor(), "Abril Navarro");
         QTest::keyClicks(form->addressField()->editor(), "Calle 12, Penonome");
-        pickByKeyboard(form->groupDropdown(), "Mayoristas");
-        pickByKeyboard(form->taxTypeDropdown(), "RUC");
+        steps::pickByKeyboard(form->groupDropdown(), "Mayoristas");
+        steps::pickByKeyboard(form->taxTypeDropdown(), "RUC");
         QCOMPARE(form->groupDropdown()->shownText(), QStringLiteral("Mayoristas"));
         QCOMPARE(form->taxTypeDropdown()->shownText(), QStringLiteral("RUC"));
         QTRY_VERIFY(newCustomer->saveButton()->isActive());
@@ -537,7 +538,7 @@ private:
         QTRY_VERIFY(!page->state().loadingPaymentMethods() && !page->state().loadingSalesReps());
         QVERIFY(!page->state().paymentMethods().isEmpty());
         if (!page->state().selectedSalesRepId())
-            pickByKeyboard(page->sellerDropdown(), page->sellerDropdown()->textOf(page->state().salesReps().first()));
+            steps::pickByKeyboard(page->sellerDropdown(), page->sellerDropdown()->textOf(page->state().salesReps().first()));
         QVERIFY(page->state().selectedSalesRepId());
         shot(app, "09a-invoice-payment");
 
@@ -860,22 +861,6 @@ private:
         QTest::keyClicks(editor, text);
     }
 
-    // Opens the dropdown with the keyboard, moves to `text` and presses Enter.
-    static void pickByKeyboard(SearchableDropdown *dropdown, const QString &text)
-    {
-        dropdown->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(dropdown, Qt::Key_Return);
-        QVERIFY(QTest::qWaitFor([&] { return dropdown->isMenuOpen(); }, 2000));
-        const int row = dropdown->menuTexts().indexOf(text);
-        QVERIFY2(row >= 0, qPrintable(text));
-        QListWidget *list = dropdown->menuList();
-        list->setFocus();
-        list->setCurrentRow(0);
-        for (int i = 0; i < row; ++i)
-            QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-        QVERIFY(QTest::qWaitFor([&] { return !dropdown->isMenuOpen(); }, 2000));
-    }
 
     // A product found by its bar code, two more through the picker, a line
     // edited, the sale held by its button, and a new sale left on the screen

@@ -1,5 +1,6 @@
 #include "completion_fixture.h"
 #include "sale_state_fixture.h"
+#include "support/keyboard_steps.h"
 #include "support/test_environment.h"
 #include "API/end_points.h"
 #include "platform/clock.h"
@@ -73,21 +74,6 @@ class TestOrderNewPage : public QObject
         s._recalculateSummary();
         s._validateForm();
         return sale;
-    }
-    static void pickByKeyboard(SearchableDropdown *dropdown, const QString &text)
-    {
-        dropdown->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(dropdown, Qt::Key_Return);
-        QVERIFY(QTest::qWaitFor([&] { return dropdown->isMenuOpen(); }, 2000));
-        const int row = dropdown->menuTexts().indexOf(text);
-        QVERIFY2(row >= 0, qPrintable(text));
-        QListWidget *list = dropdown->menuList();
-        list->setFocus();
-        list->setCurrentRow(0);
-        for (int i = 0; i < row; ++i)
-            QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-        QVERIFY(QTest::qWaitFor([&] { return !dropdown->isMenuOpen(); }, 2000));
     }
     // Types a text no record has into a search field; its creation entry
     // comes once the search for it (Enter) has found nothing.
@@ -549,8 +535,8 @@ private slots:
         nameEdit->end(false);
         QTest::keyClicks(nameEdit, " Ruiz");
         QTest::keyClicks(form->addressField()->editor(), "Calle 5, David");
-        pickByKeyboard(form->groupDropdown(), "Mayoristas");
-        pickByKeyboard(form->taxTypeDropdown(), "RUC");
+        steps::pickByKeyboard(form->groupDropdown(), "Mayoristas");
+        steps::pickByKeyboard(form->taxTypeDropdown(), "RUC");
         QTRY_VERIFY(created->saveButton()->isActive());
         QTest::mouseClick(created->saveButton(), Qt::LeftButton);
         QuestionCard *question = completionfx::nextQuestion(nav);
@@ -604,14 +590,14 @@ private slots:
         QTest::keyClick(nameEdit, Qt::Key_End);
         QTest::keyClicks(nameEdit, " 1L");
         QCOMPARE(created->nameField()->text(), QString("Helado de coco 1L"));
-        pickByKeyboard(created->typeDropdown(), "Servicio");
+        steps::pickByKeyboard(created->typeDropdown(), "Servicio");
         QLineEdit *categoryEdit = created->categoryField()->lineEdit();
         categoryEdit->setFocus();
         QTest::keyClicks(categoryEdit, "Bebidas");
         QTRY_VERIFY(created->categoryField()->suggestionCount() > 0);
         QTest::keyClick(categoryEdit, Qt::Key_Down);
         QTest::keyClick(categoryEdit, Qt::Key_Return);
-        pickByKeyboard(created->taxDropdown(), "ITBMS 7%");
+        steps::pickByKeyboard(created->taxDropdown(), "ITBMS 7%");
         QTest::keyClicks(created->priceField()->editor(), "2.75");
         QTRY_VERIFY(created->saveButton()->isActive());
         QVERIFY(!reread);
