@@ -249,11 +249,9 @@ QWidget *ProductSelectionPopup::productCard(qint64 id) const
 void ProductSelectionPopup::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    m_gridKey.clear();
-    m_categoriesKey.clear();
+    // Both keys hold the widths they were drawn for: the chips follow the
+    // dialog now, the grids once the layout has given them their width.
     refresh();
-    // The grids' own widths follow once the layout has run: the columns are
-    // counted again then (the key holds those widths, so only a change redraws).
     QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
