@@ -348,6 +348,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/custom_pagination.h
     src/shared/widgets/custom_search_field.cpp
     src/shared/widgets/custom_search_field.h
+    src/shared/widgets/dialog_answer.cpp
+    src/shared/widgets/dialog_answer.h
     src/shared/widgets/doc_type_chip.cpp
     src/shared/widgets/doc_type_chip.h
     src/shared/widgets/doc_type_chip_color.cpp

@@ -12,6 +12,7 @@
 #include "views/Home/product/product_list_state.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QtTest>
@@ -244,6 +245,34 @@ private slots:
             QVERIFY(r.preferCache);
         }
         QCOMPARE(state.pageIndex(), 2);
+    }
+
+    // The chip's remove button, clicked as the mouse does: the click rebuilds
+    // the chips, and the button must outlive its own release handler (Qt
+    // writes to it after the click signal; freed, that corrupted the heap and
+    // a later scroll of the list crashed).
+    void removingAChipByItsButton()
+    {
+        ControlledSource data;
+        ProductListPage list(data.source());
+        list.resize(900, 700);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        settle();
+        list.state().setChosenCategories({1});
+        settle();
+        QPointer<QToolButton> remove;
+        for (QToolButton *b : list.findChildren<QToolButton *>())
+            if (b->accessibleName() == QStringLiteral("Bebidas"))
+                remove = b;
+        QVERIFY(remove);
+        data.requests.clear();
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QVERIFY2(remove, "deleted inside its own click");
+        QVERIFY(list.chipLabels().isEmpty());
+        QTRY_VERIFY(!remove);
+        QCOMPARE(data.requests.size(), 1);
+        QCOMPARE(data.requests.last().categoryIds, QList<qint64>());
     }
 
     void chosenCategoryChips()

@@ -17,7 +17,12 @@
 #include "shared/widgets/textfield_theme.h"
 #include "views/Home/settings/org_settings_card.h"
 
+#include <QFile>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <memory>
 
@@ -297,6 +302,39 @@ private slots:
         QVERIFY(writes().contains("PUT AD_Org"));
         QCOMPARE(requestsTo("QVR_POSPrinterConfig"), 0);
         QVERIFY(card->isChanged());
+    }
+
+    // The desktop picker: a tap on the logo opens the file dialog, the typed
+    // file is taken, the preview and the save follow.
+    void logoChosenInTheFileDialog()
+    {
+        QTemporaryDir folder;
+        QImage picture(12, 4, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString path = folder.filePath(QStringLiteral("logo.png"));
+        QVERIFY(picture.save(path));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+
+        open();
+        card->setImagePicker(std::make_shared<FileDialogImagePicker>());
+        QVERIFY(!card->canSave());
+        QTest::mouseClick(card->logoBox(), Qt::LeftButton);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = card->findChild<QFileDialog *>()) && dialog->isVisible());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        dialog->setDirectory(folder.path());   // where the user would browse to
+        QTest::keyClicks(name, QStringLiteral("logo.png"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+        QTRY_COMPARE(card->logo(), bytes);
+        QVERIFY(card->canSave());
+        QTRY_VERIFY(!card->findChild<QFileDialog *>());
+        saveAndWait(true);
+        QCOMPARE(knobs.lastLogo, bytes);
     }
 
     void unknownUidKeepsTheFormChanged()

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
@@ -131,6 +132,65 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(hovered, &leave);
         QTRY_VERIFY(host->toasts().isEmpty());
+    }
+
+    // Every kind of toast over the composed window, in both themes: its text
+    // is on the screen (the flushed pixels, not a render of the widget) and
+    // reads on its bar at 4.5:1 at least.
+    void toastTextReadsOnItsBarInBothThemes()
+    {
+        Clock::setTimeScale(1.0);   // the toasts stay while they are measured
+        const auto contrast = [](QRgb a, QRgb b) {
+            const auto lum = [](QRgb c) {
+                const auto ch = [](int v) {
+                    const double x = v / 255.0;
+                    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * ch(qRed(c)) + 0.7152 * ch(qGreen(c)) + 0.0722 * ch(qBlue(c));
+            };
+            const double la = lum(a), lb = lum(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        for (const bool dark : {false, true}) {
+            appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+            MainApp app(MainAppOptions{[] { return new QLabel("login"); }, {}, {}, nullptr, {}});
+            app.resize(900, 700);
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            for (const ToastType type : {ToastType::success, ToastType::failure, ToastType::warning, ToastType::help}) {
+                const QString text = QStringLiteral("Ajustes guardados exitosamente");
+                ToastMessage::show(&app, text, type);
+                ToastWidget *toast = ToastHost::forWindow(&app)->toasts().last();
+                QLabel *label = nullptr;
+                for (QLabel *l : toast->findChildren<QLabel *>())
+                    if (l->text() == text)
+                        label = l;
+                QVERIFY(label);
+                QTRY_VERIFY(label->isVisible());
+                QTest::qWait(100);
+                const QImage shot = app.screen()->grabWindow(app.winId()).toImage();
+                const qreal ratio = shot.devicePixelRatio();
+                const QRect area(label->mapTo(&app, QPoint(0, 0)) * ratio, label->size() * ratio);
+                // The bar is the commonest colour under the text's box; the
+                // text is the pixel farthest from it.
+                QHash<QRgb, int> counts;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        ++counts[shot.pixel(x, y) | 0xff000000];
+                QRgb bar = 0;
+                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                    if (it.value() > counts.value(bar))
+                        bar = it.key();
+                double best = 1;
+                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                    best = std::max(best, contrast(it.key(), bar));
+                QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 theme, kind %2: %3:1")
+                                                     .arg(dark ? "dark" : "light").arg(int(type)).arg(best)));
+                toast->dismiss();
+            }
+        }
+        appThemeNotifier().setValue(AppThemes::lightTheme());
+        Clock::setTimeScale(0.001);
     }
 
     void twoQuickThemePressesFollowTheSecondAndAnimateOnce()

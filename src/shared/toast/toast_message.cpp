@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 ToastStyle toastStyle(ToastType type)
 {
@@ -39,7 +40,50 @@ QString iconOf(ToastType type)
 
 constexpr int dismissDragPx = 80;
 
+double channel(double c)
+{
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &c)
+{
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor mix(const QColor &from, const QColor &to, double amount)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * amount),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * amount));
+}
+
 } // namespace
+
+QColor toastBackground(ToastType type)
+{
+    // A very pale tint of the frame colour over the card colour.
+    const double amount = appThemeNotifier().isDark() ? 0.16 : 0.08;
+    return mix(appThemeNotifier().value().card, toastStyle(type).frame, amount);
+}
+
+QColor toastTextColor(ToastType type)
+{
+    // The kind's colour, darkened (light theme) or lightened (dark theme)
+    // until it reads on the bar: the pure colours are too pale for text.
+    const QColor background = toastBackground(type);
+    const QColor towards = appThemeNotifier().isDark() ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor kind = toastStyle(type).color;
+    QColor text = kind;
+    for (int step = 1; step <= 20 && contrast(text, background) < 4.6; ++step)
+        text = mix(kind, towards, step * 0.05);
+    return text;
+}
 
 ToastWidget::ToastWidget(const QString &message, ToastType type, QWidget *parent)
     : QFrame(parent), m_type(type), m_style(toastStyle(type))
@@ -59,11 +103,13 @@ ToastWidget::ToastWidget(const QString &message, ToastType type, QWidget *parent
     m_label = new QLabel(message);
     m_label->setWordWrap(true);
     m_label->setFont(AppTheme::font(11));
-    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(m_style.color.name()));
     row->addWidget(m_label, 1);
     auto *close = new QToolButton;
     close->setObjectName(QStringLiteral("toastClose"));
-    close->setIcon(icons::icon(QStringLiteral("close"), m_style.color.darker(110), 18));
+    m_close = close;
+    applyTheme();
+    // A toast shown across a theme switch keeps its text readable.
+    connect(&appThemeNotifier(), &AppThemeNotifier::changed, this, &ToastWidget::applyTheme);
     close->setIconSize(QSize(18, 18));
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"));
@@ -82,6 +128,14 @@ ToastWidget::ToastWidget(const QString &message, ToastType type, QWidget *parent
 }
 
 QString ToastWidget::message() const { return m_label->text(); }
+
+void ToastWidget::applyTheme()
+{
+    const QColor text = toastTextColor(m_type);
+    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
+    m_close->setIcon(icons::icon(QStringLiteral("close"), text, 18));
+    update();
+}
 
 qint64 ToastWidget::remainingMs() const
 {
@@ -136,14 +190,7 @@ void ToastWidget::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     QPainterPath path;
     path.addRoundedRect(box, 12, 12);
-    // A very pale tint of the frame colour over the card colour.
-    QColor base = appThemeNotifier().value().card;
-    QColor tint = m_style.frame;
-    const double a = appThemeNotifier().isDark() ? 0.16 : 0.08;
-    QColor bg(static_cast<int>(base.red() + (tint.red() - base.red()) * a),
-              static_cast<int>(base.green() + (tint.green() - base.green()) * a),
-              static_cast<int>(base.blue() + (tint.blue() - base.blue()) * a));
-    p.fillPath(path, bg);
+    p.fillPath(path, toastBackground(m_type));
     // The time left, along the bottom edge.
     const double left = m_total > 0 ? static_cast<double>(remainingMs()) / static_cast<double>(m_total) : 0;
     p.save();
@@ -183,7 +230,8 @@ void ToastWidget::mouseReleaseEvent(QMouseEvent *)
 ToastHost::ToastHost(QWidget *window) : QWidget(window)
 {
     setObjectName(QStringLiteral("toastHost"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Not WA_TranslucentBackground: on a child widget it left the toasts
+    // unpainted (a bar without text). A plain child paints no background.
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);

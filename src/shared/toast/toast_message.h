@@ -15,6 +15,10 @@ struct ToastStyle
     QColor frame;   // frame; the background is a pale tint of it
 };
 ToastStyle toastStyle(ToastType type);
+// The bar's colour and its text colour in the current theme; the text reads
+// on the bar at a contrast of at least 4.5:1.
+QColor toastBackground(ToastType type);
+QColor toastTextColor(ToastType type);
 
 class ToastMessage
 {
@@ -53,10 +57,12 @@ protected:
 private:
     void pause();
     void resume();
+    void applyTheme();
 
     ToastType m_type;
     ToastStyle m_style;
     class QLabel *m_label;
+    class QToolButton *m_close = nullptr;
     QTimer m_closeTimer;
     QTimer m_progressTimer;
     QElapsedTimer m_running;

@@ -341,8 +341,13 @@ void OrderListPage::rebuildCards()
 void OrderListPage::rebuildChips()
 {
     const QList<LocalFilterChip> chips = m_state->localFilterChips();
-    for (QPushButton *chip : m_chips)
-        delete chip;
+    // The clicked chip is the sender of the change that rebuilds them: it
+    // goes from the event loop, not under its own click handler.
+    for (QPushButton *chip : m_chips) {
+        chip->hide();
+        m_chipRow->removeWidget(chip);
+        chip->deleteLater();
+    }
     m_chips.clear();
     const WidgetTheme &t = WidgetTheme::current();
     int at = 0;

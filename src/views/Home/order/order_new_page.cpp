@@ -14,6 +14,7 @@
 #include "shared/widgets/category_filter_sheet.h"
 #include "shared/widgets/custom_container.h"
 #include "shared/widgets/custom_footer.h"
+#include "shared/widgets/dialog_answer.h"
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/logo_pill.h"
 #include "shared/widgets/question_dialog.h"
@@ -554,7 +555,6 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
     const sale::LineEditorStart start =
         sale::lineEditorStart(record, index.has_value(), m_state->selectedTax, POS::isPOSMode, POS::isModifyPrice);
     QPointer<LineEditorDialog> dialog = new LineEditorDialog(start, m_state->taxes, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &LineEditorDialog::submitRequested, this, [this, self, dialog, record, index]() {
         if (!dialog || dialog->property("busy").toBool())
             return;
@@ -581,8 +581,10 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
                 d->accept();
         }(self, dialog, line, index), where());
     });
-    dialog->open();
-    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    QDialog *shown = dialog.data();
+    const int answer = co_await openAndWaitForAnswer(shown);
+    if (dialog)
+        dialog->deleteLater();
     if (!self)
         co_return;
     if (answer != QDialog::Accepted) {

@@ -58,6 +58,18 @@ QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *p
     return label;
 }
 
+// Takes a widget off the screen now and deletes it from the event loop. A
+// chip's remove button is the sender of the click that rebuilds the chips:
+// deleted at once, Qt's release handler went on writing into the freed
+// button, and the heap corruption killed the process later (while painting
+// or scrolling the list).
+void retire(QWidget *widget, QLayout *layout)
+{
+    widget->hide();
+    layout->removeWidget(widget);
+    widget->deleteLater();
+}
+
 QString chipStyle(const WidgetTheme &t)
 {
     return QStringLiteral("QPushButton, QFrame#chip { background: %1; color: %2; border: 1px solid %3;"
@@ -427,7 +439,8 @@ void ProductListPage::rebuildCards()
 {
     // Rebuild only when the records changed identity; cheap enough for 100 cards.
     for (const QPointer<ProductCard> &card : m_cards)
-        delete card.data();
+        if (card)
+            retire(card, m_cardColumn);
     m_cards.clear();
     int index = 0;
     QWidget *previous = m_categoriesChip;
@@ -448,7 +461,7 @@ void ProductListPage::rebuildCards()
 void ProductListPage::rebuildChips()
 {
     for (QWidget *chip : m_chips)
-        delete chip;
+        retire(chip, m_chipRow);
     m_chips.clear();
     m_chipDivider = nullptr;
     if (m_state.chosenCategories().isEmpty())

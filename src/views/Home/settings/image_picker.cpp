@@ -1,27 +1,34 @@
 #include "views/Home/settings/image_picker.h"
 
+#include "shared/widgets/dialog_answer.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QCoro/QCoroSignal>
 
 QCoro::Task<std::optional<QByteArray>> FileDialogImagePicker::pickImage(QWidget *parent)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(),
                                                    QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->open();
-    const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    QFileDialog *shown = dialog.data();
+    const int answer = co_await openAndWaitForAnswer(shown);
+    // Read before it goes: the picked file lives in the dialog.
+    QStringList files;
+    if (dialog) {
+        files = dialog->selectedFiles();
+        dialog->deleteLater();
+    }
+    if (answer != QDialog::Accepted || files.isEmpty())
         co_return std::nullopt;
-    QFile file(dialog->selectedFiles().first());
+    QFile file(files.first());
     if (!file.open(QIODevice::ReadOnly))
         co_return std::nullopt;
-    co_return file.readAll();
+    std::optional<QByteArray> bytes = file.readAll();
+    co_return bytes;
 }
 
 namespace {
