@@ -65,10 +65,10 @@ int main(int argc, char **argv)
     volatile std::size_t sink = 0;
     int month = 0, day = 0;
     const double monthMs = median(runs, [&] {
-        sink = sink + async::waitFor(fetchSalesYTDBySalesRepCurrentMonth(nullptr, --month % 12)).size();
+        sink = sink + async::waitFor(fetchSalesYTDBySalesRepCurrentMonth(nullptr, --month % 12)).value_or(ChartSeries{}).size();
     });
     const double dayMs = median(runs, [&] {
-        sink = sink + async::waitFor(fetchSalesPerDayByProductCategory(nullptr, --day % 365)).size();
+        sink = sink + async::waitFor(fetchSalesPerDayByProductCategory(nullptr, --day % 365)).value_or(ChartSeries{}).size();
     });
     const double walkReps = median(runs, [&] { sink = sink + bareWalk(reps); });
     const double walkCats = median(runs, [&] { sink = sink + bareWalk(categories); });

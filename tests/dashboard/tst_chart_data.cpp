@@ -38,8 +38,15 @@ class TestChartData : public QObject
     {
         fake->server().route("GET", path, [status, body](const FakeRequest &) { return FakeResponse::raw(status, body); });
     }
-    ChartSeries month(int offset) { return async::waitFor(fetchSalesYTDBySalesRepCurrentMonth(nullptr, offset)); }
-    ChartSeries day(int offset) { return async::waitFor(fetchSalesPerDayByProductCategory(nullptr, offset)); }
+    std::optional<ChartSeries> monthRead(int offset)
+    {
+        return async::waitFor(fetchSalesYTDBySalesRepCurrentMonth(nullptr, offset));
+    }
+    std::optional<ChartSeries> dayRead(int offset) { return async::waitFor(fetchSalesPerDayByProductCategory(nullptr, offset)); }
+    // A failed read shows as a series no server sends.
+    static ChartSeries orFailed(const std::optional<ChartSeries> &read) { return read.value_or(ChartSeries{{"failed", -1}}); }
+    ChartSeries month(int offset) { return orFailed(monthRead(offset)); }
+    ChartSeries day(int offset) { return orFailed(dayRead(offset)); }
 
 private slots:
     void initTestCase()
@@ -155,7 +162,7 @@ private slots:
     void noChartIdSendsNothing()
     {
         Charts::salesYTDBySalesRepID.reset();
-        QCOMPARE(month(0), ChartSeries{});
+        QVERIFY(!monthRead(0));
         QCOMPARE(fake->server().requests().size(), 0);
         QVERIFY(!DashboardChartRows::salesYTDBySalesRepRowsCache);
     }
@@ -197,7 +204,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, logged);
         serveRaw(catPath, status, body);
-        QCOMPARE(day(0), ChartSeries{});
+        // Nothing, not an empty day: the card must not show a day without sales.
+        QVERIFY(!dayRead(0));
         QVERIFY(!DashboardChartRows::salesPerDayByProductCategoryRowsCache);
         QCOMPARE(CurrentLogMessage::log.size(), 1);
         QVERIFY2(CurrentLogMessage::log.last().message.startsWith(logged), qPrintable(CurrentLogMessage::log.last().message));

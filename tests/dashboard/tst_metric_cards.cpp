@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <memory>
 
@@ -26,18 +27,22 @@ class TestMetricCards : public QObject
         QList<int> calls;
         QHash<int, ChartSeries> answers;
         QHash<int, int> delaysMs;
+        QSet<int> failing;   // offsets whose read fails
     };
     std::shared_ptr<Script> script;
 
     ChartLoader loader()
     {
         auto s = script;
-        return [s](ScreenContext, int offset) -> QCoro::Task<ChartSeries> {
+        return [s](ScreenContext, int offset) -> QCoro::Task<std::optional<ChartSeries>> {
             s->calls << offset;
             const int delay = s->delaysMs.value(offset, 0);
             if (delay > 0)
                 co_await async::delay(std::chrono::milliseconds(delay));
-            co_return s->answers.value(offset);
+            std::optional<ChartSeries> answer;
+            if (!s->failing.contains(offset))
+                answer = s->answers.value(offset);
+            co_return answer;
         };
     }
     static QString title(int offset) { return QStringLiteral("offset %1").arg(offset); }
@@ -117,6 +122,46 @@ private slots:
         QTest::qWait(700);
         QCOMPARE(card.data(), (ChartSeries{{"New", 2}}));
         QCOMPARE(card.offset(), -2);
+    }
+
+    // With the server away: a refresh keeps the month on show and says so;
+    // another month shows the failure, never "Total: $ 0.00" or the empty
+    // state of a month without sales.
+    void failedReadsShowTheFailureAndNoFalseZero()
+    {
+        script->answers[0] = {{"Ana", 500}};
+        GraphicBarMetricCard card(title, loader(), QString(), {});
+        card.resize(600, 500);
+        card.show();
+        QTRY_VERIFY(!card.isLoading());
+        QCOMPARE(card.areaShown(), QStringLiteral("chart"));
+
+        script->failing = {0, -1};
+        card._reload();
+        QTRY_VERIFY(!card.isLoading());
+        QVERIFY(card.loadFailed());
+        QCOMPARE(card.data(), (ChartSeries{{"Ana", 500}}));
+        QCOMPARE(card.areaShown(), QStringLiteral("chart"));
+        QCOMPARE(card.failureText(), tx(QStringLiteral("chartRefreshFailed")));
+        QVERIFY(card.findChild<QLabel *>(QStringLiteral("metricFailure"))->isVisible());
+
+        card._goBack();
+        QTRY_COMPARE(script->calls.size(), 3);
+        QTRY_VERIFY(!card.isLoading());
+        QVERIFY(card.data().isEmpty());   // not this month's data under last month's title
+        QCOMPARE(card.areaShown(), QStringLiteral("failed"));
+        QCOMPARE(card.failureText(), tx(QStringLiteral("chartLoadFailed")));
+        QVERIFY(!card.totalShown());
+
+        // Back with the server: the failure goes.
+        script->failing.clear();
+        script->answers[-1] = {{"Beto", 7}};
+        card._reload();
+        QTRY_VERIFY(!card.isLoading());
+        QVERIFY(!card.loadFailed());
+        QCOMPARE(card.areaShown(), QStringLiteral("chart"));
+        QVERIFY(card.totalShown());
+        QVERIFY(card.findChild<QLabel *>(QStringLiteral("metricFailure"))->isHidden());
     }
 
     void emptyMonthShowsTheEmptyState()

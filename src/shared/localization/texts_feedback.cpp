@@ -9,12 +9,16 @@ const TextEntry es[] = {
     {"customerLookupFailed",
      "No se pudieron cargar los grupos o los tipos de identificación. Revise la conexión y vuelva a abrir el formulario."},
     {"noTaxIdTypes", "El servidor no tiene tipos de identificación: no se puede guardar el cliente."},
+    {"chartLoadFailed", "No se pudieron cargar los datos del gráfico. Revise la conexión y pulse Actualizar."},
+    {"chartRefreshFailed", "No se pudieron actualizar los datos: se muestran los últimos leídos."},
 };
 const TextEntry en[] = {
     {"invalidServerUrl", "The server address is not a valid URL (e.g. https://erp.example.com)."},
     {"listLoadFailed", "The list could not be loaded. Check the connection and try again."},
     {"customerLookupFailed", "The customer groups or ID types could not be loaded. Check the connection and open the form again."},
     {"noTaxIdTypes", "The server has no ID types: the customer cannot be saved."},
+    {"chartLoadFailed", "The chart data could not be loaded. Check the connection and press Refresh."},
+    {"chartRefreshFailed", "The data could not be updated: the last data read is shown."},
 };
 } // namespace
 

@@ -182,27 +182,33 @@ ChartSeries cutFromToday(const Json &rows, charts::Period period, int offset)
     return charts::cutPeriod(rows, period, target, consoleLine);
 }
 
-QCoro::Task<ChartSeries> fetchChart(const ChartRead &read, ScreenContext context, charts::Period period, int offset)
+QCoro::Task<std::optional<ChartSeries>> fetchChart(const ChartRead &read, ScreenContext context, charts::Period period,
+                                                   int offset)
 {
+    std::optional<ChartSeries> series;
     // Cached rows are cut where they lie, without a copy of the list.
-    if (*read.cache)
-        co_return cutFromToday(**read.cache, period, offset);
+    if (*read.cache) {
+        series = cutFromToday(**read.cache, period, offset);
+        co_return series;
+    }
     const std::optional<Json> rows = co_await chartRows(read, context);
-    if (!rows)
-        co_return ChartSeries{};
-    co_return cutFromToday(*rows, period, offset);
+    if (rows)
+        series = cutFromToday(*rows, period, offset);
+    co_return series;
 }
 
 } // namespace
 
-QCoro::Task<ChartSeries> fetchSalesYTDBySalesRepCurrentMonth(ScreenContext context, int monthOffset)
+QCoro::Task<std::optional<ChartSeries>> fetchSalesYTDBySalesRepCurrentMonth(ScreenContext context, int monthOffset)
 {
-    co_return co_await fetchChart(salesRepRead, context, charts::Period::Month, monthOffset);
+    std::optional<ChartSeries> series = co_await fetchChart(salesRepRead, context, charts::Period::Month, monthOffset);
+    co_return series;
 }
 
-QCoro::Task<ChartSeries> fetchSalesPerDayByProductCategory(ScreenContext context, int dayOffset)
+QCoro::Task<std::optional<ChartSeries>> fetchSalesPerDayByProductCategory(ScreenContext context, int dayOffset)
 {
-    co_return co_await fetchChart(categoryRead, context, charts::Period::Day, dayOffset);
+    std::optional<ChartSeries> series = co_await fetchChart(categoryRead, context, charts::Period::Day, dayOffset);
+    co_return series;
 }
 
 namespace charts {

@@ -2,7 +2,8 @@
 // The dashboard's two charts. The server gives each chart as one flat list of
 // points over every period it holds; the list is read once and kept
 // process-wide, and each call cuts one month or one day out of it.
-// Neither function raises: a failure gives an empty series.
+// Neither function raises: a failed read gives nothing (not an empty
+// series, which would read as a period without sales).
 #include "platform/json.h"
 #include "shared/session_ui.h"
 
@@ -30,9 +31,9 @@ public:
 };
 
 // The sales of one calendar month (0 = this month, -1 = the one before...).
-QCoro::Task<ChartSeries> fetchSalesYTDBySalesRepCurrentMonth(ScreenContext context, int monthOffset);
+QCoro::Task<std::optional<ChartSeries>> fetchSalesYTDBySalesRepCurrentMonth(ScreenContext context, int monthOffset);
 // The sales of one calendar day (0 = today, -1 = yesterday...).
-QCoro::Task<ChartSeries> fetchSalesPerDayByProductCategory(ScreenContext context, int dayOffset);
+QCoro::Task<std::optional<ChartSeries>> fetchSalesPerDayByProductCategory(ScreenContext context, int dayOffset);
 
 namespace charts {
 

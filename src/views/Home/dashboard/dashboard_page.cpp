@@ -118,11 +118,13 @@ QCoro::Task<> DashboardPage::_checkDashboardData()
     QPointer<DashboardPage> self(this);
     m_loading = true;
     // Both first reads run at the same time; the page waits for both.
-    std::optional<QCoro::Task<ChartSeries>> bar, pie;
+    std::optional<QCoro::Task<std::optional<ChartSeries>>> bar, pie;
     if (Charts::salesYTDBySalesRep() && m_barInitial.isEmpty())
         bar.emplace(m_salesYTDBySalesRepLoader(ScreenContext(this), 0));
     if (Charts::salesPerDayByProductCategory() && m_pieInitial.isEmpty())
         pie.emplace(m_salesPerDayByProductCategoryLoader(ScreenContext(this), 0));
+    // A failed read leaves the card without data: it reads again by itself
+    // and says so when that fails too.
     std::optional<ChartSeries> barResult, pieResult;
     if (bar)
         barResult = co_await std::move(*bar);

@@ -75,12 +75,24 @@ MetricCard::MetricCard(ChartTitleFunction title, ChartLoader loader, const QStri
     m_totalLabel->setFont(AppTheme::font(12, QFont::Bold));
     layout->addWidget(m_totalLabel);
 
+    m_failureLine = new QLabel(this);
+    m_failureLine->setObjectName(QStringLiteral("metricFailure"));
+    m_failureLine->setWordWrap(true);
+    m_failureLine->setAlignment(Qt::AlignCenter);
+    m_failureLine->hide();
+    layout->addWidget(m_failureLine);
+
     m_area = new QStackedWidget(this);
     m_area->setFixedHeight(chartHeight);
     m_shimmer = new ShimmerList(3, 8, m_area);
     m_empty = new EmptyMetricState(m_area);
+    m_failurePage = new QLabel(m_area);
+    m_failurePage->setObjectName(QStringLiteral("metricFailurePage"));
+    m_failurePage->setWordWrap(true);
+    m_failurePage->setAlignment(Qt::AlignCenter);
     m_area->addWidget(m_shimmer);
     m_area->addWidget(m_empty);
+    m_area->addWidget(m_failurePage);
     layout->addWidget(m_area);
 
     m_debounce.setSingleShot(true);
@@ -141,7 +153,22 @@ QString MetricCard::areaShown() const
         return QStringLiteral("shimmer");
     if (m_area->currentWidget() == m_empty)
         return QStringLiteral("empty");
+    if (m_area->currentWidget() == m_failurePage)
+        return QStringLiteral("failed");
     return QStringLiteral("chart");
+}
+
+bool MetricCard::totalShown() const
+{
+    return !m_totalLabel->isHidden();
+}
+
+QString MetricCard::failureText() const
+{
+    if (!m_failed)
+        return {};
+    // With the period's earlier data still on show, say that it may be old.
+    return tx(m_data.isEmpty() ? QStringLiteral("chartLoadFailed") : QStringLiteral("chartRefreshFailed"));
 }
 
 void MetricCard::_triggerLoad()
@@ -157,12 +184,24 @@ QCoro::Task<> MetricCard::_load()
     const int offset = m_offset;
     m_loading = true;
     apply();
-    ChartSeries result = co_await m_loader(ScreenContext(this), offset);
+    std::optional<ChartSeries> result = co_await m_loader(ScreenContext(this), offset);
     // Only the latest load of the offset still shown counts.
     if (!self || seq != m_loadSeq || offset != m_offset)
         co_return;
-    m_data = std::move(result);
     m_loading = false;
+    if (!result) {
+        // A failed read is no period without sales: the period's own data
+        // stays, another period's is not shown under this title.
+        m_failed = true;
+        if (m_dataOffset != offset)
+            m_data.clear();
+        m_dataOffset = offset;
+        apply();
+        co_return;
+    }
+    m_failed = false;
+    m_data = std::move(*result);
+    m_dataOffset = offset;
     ++m_animationRun;
     restartGrow();
     apply();
@@ -205,6 +244,8 @@ void MetricCard::setInitialData(const ChartSeries &data)
     if (data.isEmpty() || data == m_data)
         return;
     m_data = data;
+    m_dataOffset = 0;
+    m_failed = false;
     m_loading = false;
     if (m_animateOnNewInputs) {
         ++m_animationRun;
@@ -261,8 +302,18 @@ void MetricCard::apply()
     m_today->setEnabled(!m_loading);
     m_refresh->setEnabled(!m_loading);
 
+    const bool nothingRead = m_failed && m_data.isEmpty();
+    m_totalLabel->setVisible(!nothingRead);
+    m_failureLine->setText(failureText());
+    m_failureLine->setVisible(m_failed && !nothingRead);
+    m_failurePage->setText(failureText());
+    for (QLabel *failure : {m_failureLine, m_failurePage})
+        failure->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+
     if (m_loading && m_data.isEmpty())
         m_area->setCurrentWidget(m_shimmer);
+    else if (nothingRead)
+        m_area->setCurrentWidget(m_failurePage);
     else if (!hasChartData())
         m_area->setCurrentWidget(m_empty);
     else if (m_chart)

@@ -21,7 +21,8 @@ class EmptyMetricState;
 class ShimmerList;
 
 using ChartTitleFunction = std::function<QString(int offset)>;
-using ChartLoader = std::function<QCoro::Task<ChartSeries>(ScreenContext context, int offset)>;
+// Nothing when the period could not be read.
+using ChartLoader = std::function<QCoro::Task<std::optional<ChartSeries>>(ScreenContext context, int offset)>;
 
 class MetricCard : public QFrame
 {
@@ -31,6 +32,9 @@ public:
 
     int offset() const { return m_offset; }
     bool isLoading() const { return m_loading; }
+    // The last load failed: the card says so and shows no false zero.
+    bool loadFailed() const { return m_failed; }
+    QString failureText() const;
     const ChartSeries &data() const { return m_data; }
     int animationRun() const { return m_animationRun; }
     int touchedIndex() const { return m_touched; }
@@ -44,8 +48,10 @@ public:
     QToolButton *nextButton() const { return m_next; }
     QToolButton *todayButton() const { return m_today; }
     QToolButton *refreshButton() const { return m_refresh; }
-    // The part of the chart area in view: "shimmer", "chart" or "empty".
+    // The part of the chart area in view: "shimmer", "chart", "empty" or
+    // "failed" (nothing could be read for the period shown).
     QString areaShown() const;
+    bool totalShown() const;
     EmptyMetricState *emptyState() const { return m_empty; }
 
     void _goBack();
@@ -86,7 +92,9 @@ private:
     bool m_animateOnNewInputs;
 
     bool m_loading = true;
+    bool m_failed = false;
     int m_offset = 0;
+    int m_dataOffset = 0;   // the period m_data belongs to
     int m_animationRun = 0;
     ChartSeries m_data;
     int m_touched = -1;
@@ -100,6 +108,8 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_descriptionLabel = nullptr;
     QLabel *m_totalLabel = nullptr;
+    QLabel *m_failureLine = nullptr;
+    QLabel *m_failurePage = nullptr;
     QToolButton *m_prev = nullptr;
     QToolButton *m_next = nullptr;
     QToolButton *m_today = nullptr;
