@@ -11,6 +11,7 @@
 #include "shared/motion_preference.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/bottom_message_bar.h"
+#include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/question_dialog.h"
 #include "views/Home/order/history_actions.h"
 #include "views/Home/order/history_cards.h"
@@ -238,6 +239,24 @@ private slots:
         QCOMPARE(receiptCard.numberText(), QStringLiteral("Recibo #4411"));
     }
 
+    // ---- The server away ----
+
+    // Nothing read and the server stopped: the list says why, with no
+    // "0 activities" and no pager.
+    void theServerAwayShowsItsFailureInPlaceOfTheList()
+    {
+        addOrder("CO", false);
+        fx.fake->server().stop();
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(!page->state().isLoading());
+        QTRY_VERIFY(page->emptyText().startsWith(QStringLiteral("No se pudo actualizar el historial.")));
+        QVERIFY(page->emptyShown());
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("historyRange"))->isHidden());
+        QVERIFY(page->pagination()->isHidden());
+        QVERIFY(page->orderCards().isEmpty());
+        QVERIFY(toasts().contains(page->emptyText()));
+    }
+
     // ---- Card actions through their questions ----
 
     void completeShowsEachResultShape_data()
@@ -245,15 +264,17 @@ private slots:
         QTest::addColumn<bool>("isError");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("toast");   // "" for none
-        QTest::newRow("done") << false << 200 << "";
-        QTest::newRow("refused by the server") << true << 200 << "No se puede completar: período cerrado";
-        QTest::newRow("failed") << false << 500 << "No se pudo completar la acción";
+        QTest::addColumn<QString>("statusAfter");
+        QTest::newRow("done") << false << 200 << "" << "CO";
+        QTest::newRow("refused by the server") << true << 200 << "No se puede completar: período cerrado" << "DR";
+        QTest::newRow("failed") << false << 500 << "No se pudo completar la acción" << "DR";
     }
     void completeShowsEachResultShape()
     {
         QFETCH(bool, isError);
         QFETCH(int, status);
         QFETCH(QString, toast);
+        QFETCH(QString, statusAfter);
         history->knobs.completeIsError = isError;
         history->knobs.completeStatus = status;
         const qint64 id = addOrder("DR", false);
@@ -265,6 +286,9 @@ private slots:
             QVERIFY(toasts().isEmpty());
         else
             QVERIFY2(toasts().contains(toast), qPrintable(toasts().join(" | ")));
+        const Json stored = fx.fake->record("C_Order", id).value("DocStatus", Json());
+        QCOMPARE(QString::fromStdString(stored.is_object() ? stored.value("id", std::string()) : stored.get<std::string>()),
+                 statusAfter);
     }
 
     void aReturnMadeDuringTheCreditMemoQuestionStopsIt()

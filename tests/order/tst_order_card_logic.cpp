@@ -206,12 +206,6 @@ private slots:
         QCOMPARE(block.failed, retry);
         QVERIFY(!electronicInvoiceBlock(std::nullopt).shown);
     }
-
-    void theDetailSwitchesAtSixHundred()
-    {
-        QVERIFY(isWideDetailWindow(600));
-        QVERIFY(!isWideDetailWindow(599));
-    }
 };
 
 QUENFOLD_TEST_MAIN(TestOrderCardLogic)

@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(state->rangeText(), QStringLiteral("Mostrando 1–3 de 3 movimientos"));
     }
 
-    void withTheServerDownAndNothingStoredTheFailureIsToldAndThePagerIsEmpty()
+    void withTheServerDownAndNothingStoredTheFailureTakesThePlaceOfTheList()
     {
         server->down = true;
         auto state = makeState();
@@ -171,13 +171,19 @@ private slots:
         QCOMPARE(failed.first().first().toString(),
                  QStringLiteral("No se pudo actualizar el historial. Exception: No se pudieron cargar las órdenes (503)."));
         QVERIFY(state->unifiedHistory().isEmpty());
-        QCOMPARE(state->rangeText(), QStringLiteral("Mostrando 0–0 de 0 movimientos"));
+        QCOMPARE(state->loadFailure(), failed.first().first().toString());
         const HistoryPagerView pager = state->pagination();
-        QCOMPARE(pager.pageCount, 1);
         QVERIFY(!pager.canGoPrevious && !pager.canGoNext);
+
+        // The server back: the first page replaces the failure.
+        server->down = false;
+        server->orderRows = 1;
+        async::waitFor(state->loadHistory(false, 0, false));
+        QCOMPARE(state->loadFailure(), QString());
+        QCOMPARE(state->orders().size(), 1);
     }
 
-    void aFailedRefreshOfAShownPageIsSilent()
+    void aFailedRefreshKeepsTheShownPageAndSaysSo()
     {
         server->orderRows = 2;
         auto state = makeState();
@@ -185,8 +191,9 @@ private slots:
         server->down = true;
         QSignalSpy failed(state.get(), &OrderListState::loadFailed);
         async::waitFor(state->loadHistory(false, 0, false));
-        QCOMPARE(failed.size(), 0);
+        QCOMPARE(failed.size(), 1);
         QCOMPARE(state->orders().size(), 2);
+        QCOMPARE(state->loadFailure(), QString());   // the page stays in place
     }
 
     void aStoreThatFailsToOpenCountsAsNothingStored()

@@ -280,6 +280,14 @@ void OrderListPage::refresh()
     m_searchDot->setVisible(!s.appliedCriteria().isEmpty());
     rebuildCards();
     rebuildChips();
+    // Nothing read and the server away: its failure, not a page of 0 activities.
+    const QString failure = s.loadFailure();
+    m_empty->setText(failure.isEmpty() ? tx(QStringLiteral("noMatchesThisPage")) : failure);
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(failure.isEmpty() ? QStringLiteral("grey")
+                                                                                : WidgetTheme::current().error.name()));
+    m_empty->setWordWrap(true);
+    m_range->setVisible(failure.isEmpty());
+    m_pagination->setVisible(failure.isEmpty());
     m_range->setText(s.rangeText());
     const HistoryPagerView pager = s.pagination();
     const int page = int(s.currentPage());

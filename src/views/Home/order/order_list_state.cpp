@@ -124,6 +124,8 @@ void OrderListState::assignHistoryItems(const QList<HistoryItem> &items)
 
 void OrderListState::showPage(qint64 page, const UnifiedHistoryPage &shown)
 {
+    m_anyPageShown = true;
+    m_loadFailure.clear();
     m_currentPage = page;
     m_totalCount = shown.totalCount;
     assignHistoryItems(shown.items);
@@ -246,9 +248,13 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
     if (!current())
         co_return;
     m_isLoading = m_isBusy = m_isSyncing = false;
+    const QString message = tx(QStringLiteral("historyUpdateError"), {{QStringLiteral("error"), failure}});
+    // Nothing read yet: the list says it instead of "0 activities". A page
+    // on show stays, and the toast tells that it could not be updated.
+    if (!m_anyPageShown)
+        m_loadFailure = message;
     emit changed();
-    if (!shown)
-        emit loadFailed(tx(QStringLiteral("historyUpdateError"), {{QStringLiteral("error"), failure}}));
+    emit loadFailed(message);
 }
 
 QCoro::Task<> OrderListState::refreshHistory()

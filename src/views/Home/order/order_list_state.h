@@ -132,13 +132,16 @@ public:
     const UnifiedHistoryPage *cachedPage(qint64 page) const;
     // Grows whenever the shown orders and receipts are replaced.
     quint64 itemsVersion() const { return m_itemsVersion; }
+    // The failure of the last load while no page was ever shown: the list
+    // says it in place of an empty page of 0 activities. Empty otherwise.
+    const QString &loadFailure() const { return m_loadFailure; }
 
 signals:
     void changed();
     // The drawer's texts follow the criteria (stage, clear, reset, pins).
     void drawerTextsChanged(const QString &customerText, const QString &documentText);
     void drawerCloseRequested();
-    // A load with nothing shown failed; the text is for a failure toast.
+    // A load failed (a shown page stays); the text is for a failure toast.
     void loadFailed(const QString &message);
 
 private:
@@ -147,6 +150,8 @@ private:
     void showPage(qint64 page, const UnifiedHistoryPage &shown);
 
     HistorySource m_source;
+    QString m_loadFailure;
+    bool m_anyPageShown = false;
     int m_listenerId = 0;
     quint64 m_generation = 0;
     quint64 m_itemsVersion = 1;
