@@ -166,11 +166,22 @@ private slots:
         for (ToastWidget *t : ToastHost::forWindow(list.window())->toasts())
             toasts << t->message();
         QVERIFY(toasts.contains(tx("listLoadFailed")));
+        // The failure stays on the screen: in place of "no products" with
+        // nothing to show, over the unfiltered list under the typed search.
+        if (firstLoad) {
+            QVERIFY(list.emptyLabel()->isVisible());
+            QCOMPARE(list.emptyLabel()->text(), tx("listLoadFailed"));
+            QVERIFY(list.loadFailureLine()->isHidden());
+        } else {
+            QVERIFY(list.loadFailureLine()->isVisible());
+            QCOMPARE(list.loadFailureLine()->text(), tx("listLoadFailedShowingOlder"));
+        }
         // A new search once the server answers again works.
         data.fail = false;
         list.search();
         settle();
         QCOMPARE(list.cards().size(), 100);
+        QVERIFY(list.loadFailureLine()->isHidden());
     }
 
     void emptyResultShowsNoProducts_data()

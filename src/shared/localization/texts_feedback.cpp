@@ -6,6 +6,8 @@ namespace {
 const TextEntry es[] = {
     {"invalidServerUrl", "La dirección del servidor no es una URL válida (ej.: https://erp.ejemplo.com)."},
     {"listLoadFailed", "No se pudo cargar la lista. Revise la conexión e intente de nuevo."},
+    {"listLoadFailedShowingOlder",
+     "No se pudo cargar la lista pedida: revise la conexión e intente de nuevo. Abajo sigue la lista anterior."},
     {"customerLookupFailed",
      "No se pudieron cargar los grupos o los tipos de identificación. Revise la conexión y vuelva a abrir el formulario."},
     {"noTaxIdTypes", "El servidor no tiene tipos de identificación: no se puede guardar el cliente."},
@@ -15,6 +17,8 @@ const TextEntry es[] = {
 const TextEntry en[] = {
     {"invalidServerUrl", "The server address is not a valid URL (e.g. https://erp.example.com)."},
     {"listLoadFailed", "The list could not be loaded. Check the connection and try again."},
+    {"listLoadFailedShowingOlder",
+     "The list asked for could not be loaded: check the connection and try again. The previous list is shown below."},
     {"customerLookupFailed", "The customer groups or ID types could not be loaded. Check the connection and open the form again."},
     {"noTaxIdTypes", "The server has no ID types: the customer cannot be saved."},
     {"chartLoadFailed", "The chart data could not be loaded. Check the connection and press Refresh."},

@@ -315,6 +315,12 @@ void ProductListPage::build()
     chipScroll->setWidget(chipHolder);
     column->addWidget(chipScroll);
 
+    m_loadFailure = new QLabel(content);
+    m_loadFailure->setObjectName(QStringLiteral("productLoadFailure"));
+    m_loadFailure->setWordWrap(true);
+    m_loadFailure->hide();
+    column->addWidget(m_loadFailure);
+
     // Body.
     m_body = new QStackedWidget(content);
     m_body->addWidget(new ShimmerList(5, 8, m_body));
@@ -413,10 +419,25 @@ void ProductListPage::retranslate()
     m_categoriesChip->setText(tx("categories"));
     m_categoriesChip->setIcon(icons::icon(QStringLiteral("tune"), WidgetTheme::current().onPrimaryContainer));
     m_categoriesChip->setStyleSheet(chipStyle(WidgetTheme::current()));
-    m_empty->setText(tx("noProductsFound"));
     m_dialMain->setIcon(icons::icon(QStringLiteral("add"), WidgetTheme::current().onPrimary));
     m_dialMain->setAccessibleName(tx("newProduct"));
     refreshSync();
+    refreshFailure();
+}
+
+void ProductListPage::refreshFailure()
+{
+    // A failed read says so: with nothing on show instead of "no products",
+    // over an older list as a line that it is not the list asked for.
+    const bool failed = m_state.lastLoadFailed();
+    const bool nothingShown = m_state.records().empty();
+    const QString error = WidgetTheme::current().error.name();
+    m_empty->setText(failed ? tx("listLoadFailed") : tx("noProductsFound"));
+    m_empty->setStyleSheet(failed ? QStringLiteral("color: %1;").arg(error) : QString());
+    m_empty->setWordWrap(true);
+    m_loadFailure->setText(tx("listLoadFailedShowingOlder"));
+    m_loadFailure->setStyleSheet(QStringLiteral("color: %1;").arg(error));
+    m_loadFailure->setVisible(failed && !nothingShown && !m_state.firstLoading());
 }
 
 void ProductListPage::refresh()
@@ -428,6 +449,7 @@ void ProductListPage::refresh()
         m_body->setCurrentIndex(m_state.records().empty() ? 2 : 1);
     rebuildCards();
     rebuildChips();
+    refreshFailure();
     const int page = m_state.pageIndex();
     m_pagination->setState(page, m_state.pageCount(),
                            m_state.canGoPrevious() ? std::function<void()>([this, page] { load(page - 1); }) : nullptr,

@@ -62,6 +62,8 @@ public:
     CustomPagination *pagination() const { return m_pagination; }
     QProgressBar *pageProgress() const { return m_progress; }
     QLabel *emptyLabel() const { return m_empty; }
+    // Over a list that is not the one asked for (its read failed).
+    QLabel *loadFailureLine() const { return m_loadFailure; }
     TextfieldTheme *searchField() const { return m_search; }
     QStringList chipLabels() const;
     bool dividerShown() const;
@@ -91,6 +93,7 @@ private:
     void rebuildCards();
     void rebuildChips();
     void refreshSync();
+    void refreshFailure();
     void toggleDial();
     void placeDial();
     void load(int page);
@@ -116,6 +119,7 @@ private:
     QVBoxLayout *m_cardColumn = nullptr;
     CustomPagination *m_pagination = nullptr;
     QLabel *m_empty = nullptr;
+    QLabel *m_loadFailure = nullptr;
     QPushButton *m_dialMain = nullptr;
     QWidget *m_dialActions = nullptr;
     QPushButton *m_createCategory = nullptr;

@@ -39,14 +39,17 @@ QCoro::Task<> ProductListState::loadPage(int page)
     m_pageIndex = request.pageIndex;
     m_pageLoading = false;
     m_firstLoading = false;
+    m_lastLoadFailed = false;
     emit changed();
 }
 
 void ProductListState::failed(const QString &error)
 {
-    // The list on show stays; the loading marks end so the user can retry.
+    // The list on show stays, marked as not the one asked for; the loading
+    // marks end so the user can retry.
     m_pageLoading = false;
     m_firstLoading = false;
+    m_lastLoadFailed = true;
     CurrentLogMessage::add(QStringLiteral("No se pudo leer la página de productos: ") + error,
                            QStringLiteral("ProductListPage"), QStringLiteral("ERROR"));
     emit changed();
@@ -71,6 +74,7 @@ QCoro::Task<> ProductListState::firstLoad()
     m_records = std::move(data.records);
     m_rowCount = data.rowCount;
     m_firstLoading = false;
+    m_lastLoadFailed = false;
     emit changed();
 }
 
@@ -114,6 +118,7 @@ QCoro::Task<> ProductListState::repositoryChanged()
         m_records = std::move(data.records);
         m_rowCount = data.rowCount;
         m_rereadRunning = false;
+        m_lastLoadFailed = false;
         emit changed();
         if (!m_rereadPending)
             co_return;

@@ -73,6 +73,8 @@ public:
     QString categoryLabel(qint64 id) const;
     const QString &searchText() const { return m_searchText; }
     bool rereadRunning() const { return m_rereadRunning; }
+    // The last read failed: what is on show is not the list asked for.
+    bool lastLoadFailed() const { return m_lastLoadFailed; }
     bool rereadPending() const { return m_rereadPending; }
 
 signals:
@@ -91,6 +93,7 @@ private:
     bool m_firstLoading = true;
     bool m_pageLoading = false;
     bool m_dialOpen = false;
+    bool m_lastLoadFailed = false;
     QList<qint64> m_chosen;
     std::vector<Json> m_categories;
     QString m_searchText;
