@@ -304,6 +304,32 @@ private slots:
         QVERIFY(card->isChanged());
     }
 
+    // The server stopped while the form opens: it says so, its empty fields
+    // cannot be saved (they would blank the organisation), and a retry with
+    // the server back fills it.
+    void aFormThatFailedToLoadCannotBeSavedUntilItLoads()
+    {
+        const quint16 port = fake->server().port();
+        fake->server().stop();
+        open();
+        QVERIFY(card->loadFailed());
+        QVERIFY(card->loadFailureBox()->isVisible());
+        QCOMPARE(card->nameField()->text(), QString());
+        QVERIFY(!card->nameField()->isEnabled());
+        typeInto(card->taxIdField(), QStringLiteral("8-88-888"));
+        QVERIFY(!card->canSave());
+        QVERIFY(!card->saveButton()->isActive());
+
+        QVERIFY(fake->start(port));
+        QTest::mouseClick(card->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!card->isBusy() && !card->loadFailed());
+        QCOMPARE(card->nameField()->text(), QStringLiteral("Tienda"));
+        QCOMPARE(card->taxIdField()->text(), QStringLiteral("155-1-2"));
+        QVERIFY(card->nameField()->isEnabled());
+        QVERIFY(card->loadFailureBox()->isHidden());
+        QVERIFY(!card->canSave());   // nothing changed yet
+    }
+
     // The desktop picker: a tap on the logo opens the file dialog, the typed
     // file is taken, the preview and the save follow.
     void logoChosenInTheFileDialog()

@@ -11,6 +11,7 @@ const TextEntry es[] = {
     {"customerLookupFailed",
      "No se pudieron cargar los grupos o los tipos de identificación. Revise la conexión y vuelva a abrir el formulario."},
     {"noTaxIdTypes", "El servidor no tiene tipos de identificación: no se puede guardar el cliente."},
+    {"orgLoadFailed", "No se pudieron cargar los datos de la organización. Revise la conexión y pulse Reintentar."},
     {"chartLoadFailed", "No se pudieron cargar los datos del gráfico. Revise la conexión y pulse Actualizar."},
     {"chartRefreshFailed", "No se pudieron actualizar los datos: se muestran los últimos leídos."},
 };
@@ -21,6 +22,7 @@ const TextEntry en[] = {
      "The list asked for could not be loaded: check the connection and try again. The previous list is shown below."},
     {"customerLookupFailed", "The customer groups or ID types could not be loaded. Check the connection and open the form again."},
     {"noTaxIdTypes", "The server has no ID types: the customer cannot be saved."},
+    {"orgLoadFailed", "The organisation's data could not be loaded. Check the connection and press Retry."},
     {"chartLoadFailed", "The chart data could not be loaded. Check the connection and press Refresh."},
     {"chartRefreshFailed", "The data could not be updated: the last data read is shown."},
 };

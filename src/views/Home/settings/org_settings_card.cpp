@@ -110,6 +110,25 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(paren
     m_progress->setFixedHeight(3);
     column->addWidget(m_progress);
 
+    m_failureBox = new QWidget(this);
+    m_failureBox->setObjectName(QStringLiteral("orgLoadFailure"));
+    auto *failureRow = new QHBoxLayout(m_failureBox);
+    failureRow->setContentsMargins(0, 8, 0, 0);
+    m_failureText = new QLabel(m_failureBox);
+    m_failureText->setWordWrap(true);
+    m_retry = new QPushButton(m_failureBox);
+    m_retry->setObjectName(QStringLiteral("orgLoadRetry"));
+    m_retry->setProperty("flat", true);
+    m_retry->setCursor(Qt::PointingHandCursor);
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            async::spawn(loadInitialData(), QStringLiteral("OrgSettingsCard load"));
+    });
+    failureRow->addWidget(m_failureText, 1);
+    failureRow->addWidget(m_retry, 0, Qt::AlignVCenter);
+    m_failureBox->hide();
+    column->addWidget(m_failureBox);
+
     m_logoTitle = new QLabel(this);
     QFont bold = m_logoTitle->font();
     bold.setBold(true);
@@ -190,7 +209,7 @@ OrgSettingsCard::~OrgSettingsCard()
 
 bool OrgSettingsCard::isRucValid() const { return !m_taxId->text().trimmed().isEmpty(); }
 
-bool OrgSettingsCard::canSave() const { return !m_busy && m_changed && isRucValid(); }
+bool OrgSettingsCard::canSave() const { return !m_busy && !m_loadFailed && m_changed && isRucValid(); }
 
 QString OrgSettingsCard::ticketLinesStatus() const { return m_linesStatus->text(); }
 
@@ -209,6 +228,8 @@ void OrgSettingsCard::retranslate()
     for (int i = 0; i < 8; ++i)
         m_lines[size_t(i)]->setLabel(tx(i < 4 ? "headerText" : "footerText") + QLatin1Char(' ') + QString::number(i % 4 + 1));
     m_save->setText(tx("saveChanges"));
+    m_failureText->setText(tx("orgLoadFailed"));
+    m_retry->setText(tx("retry"));
 }
 
 void OrgSettingsCard::refreshLogo()
@@ -289,6 +310,12 @@ void OrgSettingsCard::setChanged(bool changed)
 void OrgSettingsCard::refresh()
 {
     m_progress->setVisible(m_busy);
+    m_failureBox->setVisible(m_loadFailed);
+    m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().error.name()));
+    m_retry->setEnabled(!m_busy);
+    for (TextfieldTheme *f : {m_name, m_taxId, m_dv, m_phone, m_email, m_visualAddress, m_linesStatus})
+        f->setEnabled(!m_loadFailed);
+    m_logoBox->setEnabled(!m_loadFailed);
     if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_logoImage->graphicsEffect()))
         effect->setOpacity(m_busy ? 0.3 : 1.0);
     m_logoPill->setVisible(!m_busy);
@@ -341,6 +368,9 @@ QCoro::Task<> OrgSettingsCard::loadInitialData()
     const std::optional<OrgSettingsRecord> record = co_await fetchOrganizationSettings(context);
     if (!self)
         co_return;
+    // Without the organisation the fields would be empty and a save would
+    // send the empty values: the form says so and waits for a retry.
+    m_loadFailed = !record;
     if (record) {
         applyOrganizationSettings(*record);
         if (m_countryId) {

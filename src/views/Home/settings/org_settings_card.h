@@ -19,6 +19,7 @@
 
 class ButtonPrimary;
 class QLabel;
+class QPushButton;
 class QProgressBar;
 class TextfieldTheme;
 
@@ -34,6 +35,11 @@ public:
 
     // State, for the page and for tests.
     bool isBusy() const { return m_busy; }
+    // The organisation could not be read: the form says so, offers a retry
+    // and cannot be saved (it would send empty values) until it loads.
+    bool loadFailed() const { return m_loadFailed; }
+    QWidget *loadFailureBox() const { return m_failureBox; }
+    QPushButton *retryButton() const { return m_retry; }
     bool isChanged() const { return m_changed; }
     bool canSave() const;
     bool isRucValid() const;
@@ -109,6 +115,7 @@ private:
     bool m_changed = false;
     bool m_linesPending = false;
     bool m_loadDone = false;
+    bool m_loadFailed = false;
     QByteArray m_logo;
     std::optional<qint64> m_orgId;
     std::optional<qint64> m_locationId;
@@ -123,6 +130,9 @@ private:
 
     // Widgets.
     QProgressBar *m_progress;
+    QWidget *m_failureBox;
+    QLabel *m_failureText;
+    QPushButton *m_retry;
     QLabel *m_logoTitle;
     QWidget *m_logoBox;
     QLabel *m_logoImage;
