@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 HttpConnectionError::HttpConnectionError(const QString &message)
     : std::runtime_error(message.toStdString()) {}
@@ -66,46 +67,69 @@ struct LaterDeleter
     }
 };
 
+// One per thread: QNetworkAccessManager is not thread-safe.
+thread_local std::unique_ptr<QNetworkAccessManager> t_manager;
+// Managers whose connections were opened under an older CA (a connection
+// keeps the CA it started with): kept for the requests still on them.
+thread_local std::vector<std::unique_ptr<QNetworkAccessManager>> t_retiredManagers;
+
 QNetworkAccessManager &manager()
 {
-    // One per thread: QNetworkAccessManager is not thread-safe.
-    thread_local std::unique_ptr<QNetworkAccessManager> nam;
-    if (!nam) {
-        nam = std::make_unique<QNetworkAccessManager>();
-        nam->setAutoDeleteReplies(false);
+    if (!t_manager) {
+        t_manager = std::make_unique<QNetworkAccessManager>();
+        t_manager->setAutoDeleteReplies(false);
     }
-    return *nam;
+    return *t_manager;
 }
 
-QSslConfiguration loadSslConfiguration(const QString &caFile)
+QList<QSslCertificate> readExtraCa(const QString &caFile)
+{
+    QFile file(caFile);
+    if (caFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+}
+
+// The extra CA as last read, per thread; reading it once per path keeps
+// requests cheap.
+struct ExtraCa
+{
+    bool loaded = false;
+    QString path;
+    QList<QSslCertificate> certificates;
+    QSslConfiguration config;
+};
+thread_local ExtraCa t_extraCa;
+
+void takeExtraCa(const QString &caFile, const QList<QSslCertificate> &certificates)
 {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    if (!caFile.isEmpty()) {
-        QFile file(caFile);
-        if (file.open(QIODevice::ReadOnly)) {
-            const auto extra = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-            if (!extra.isEmpty()) {
-                // addCaCertificates() would switch off the system roots: keep them.
-                config.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
-            }
-        }
-    }
-    return config;
+    // addCaCertificates() would switch off the system roots: keep them.
+    if (!certificates.isEmpty())
+        config.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
+    t_extraCa = ExtraCa{true, caFile, certificates, config};
 }
 
 QSslConfiguration sslConfiguration()
 {
-    // Reading the CA file once per path keeps requests cheap.
-    thread_local QString cachedPath;
-    thread_local QSslConfiguration cached;
-    thread_local bool loaded = false;
     const QString caFile = HttpSettings::extraCaFile();
-    if (!loaded || caFile != cachedPath) {
-        cached = loadSslConfiguration(caFile);
-        cachedPath = caFile;
-        loaded = true;
-    }
-    return cached;
+    if (!t_extraCa.loaded || caFile != t_extraCa.path)
+        takeExtraCa(caFile, readExtraCa(caFile));
+    return t_extraCa.config;
+}
+
+// After a failed handshake: the CA file may hold a new CA by now (a demo
+// server started afresh, a shop's renewed CA). True when it was taken.
+bool rereadExtraCa()
+{
+    const QString caFile = HttpSettings::extraCaFile();
+    const QList<QSslCertificate> certificates = readExtraCa(caFile);
+    if (certificates.isEmpty() || (t_extraCa.loaded && t_extraCa.path == caFile && certificates == t_extraCa.certificates))
+        return false;
+    takeExtraCa(caFile, certificates);
+    if (t_manager)
+        t_retiredManagers.push_back(std::move(t_manager));
+    return true;
 }
 
 bool isConnectionLevel(QNetworkReply::NetworkError error)
@@ -173,7 +197,7 @@ struct LaterObjectDeleter
 };
 
 QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                      bool once);
+                                      bool once, bool caReread = false);
 
 } // namespace
 
@@ -248,7 +272,7 @@ QCoro::Task<HttpResponse> postOnce(QUrl url, HttpHeaders headers, QByteArray bod
 namespace {
 
 QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                      bool once)
+                                      bool once, bool caReread)
 {
     using http::isSecureServerAddress;
     using http::urlRefusal;
@@ -322,6 +346,14 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
 
     co_await raw;
     timer->stop();
+
+    // Refused at the handshake, the request never reached the server: with a
+    // new CA in the CA file it goes once more, under that CA.
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError && !caReread && rereadExtraCa()) {
+        const bool reread = true;
+        HttpResponse again = co_await sendRequest(method, url, headers, body, once, reread);
+        co_return again;
+    }
 
     if (watch->tooLarge)
         throw HttpAnswerTooLargeError(where + QStringLiteral(": respuesta de más de %1 bytes").arg(cap));

@@ -6,6 +6,7 @@
 #include "support/test_environment.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QtTest>
 #include <QCoro/QCoroTask>
@@ -77,6 +78,40 @@ private slots:
         HttpSettings::setExtraCaFile(QString());
         QVERIFY_THROWS_EXCEPTION(HttpConnectionError, async::waitFor(http::get(QUrl(other.baseUrl() + "/x"))));
         QCOMPARE(other.requests().size(), 0);
+    }
+
+    // A demo server restarted on its state folder keeps the CA its clients
+    // trust; a peer that comes back with a new CA is trusted once the CA
+    // file holds it, without restarting the client.
+    void aRestartedPeerIsTrustedWithoutRestartingTheClient()
+    {
+        QTemporaryDir state;
+        const QString folder = state.filePath(QStringLiteral("ca"));
+        const std::shared_ptr<TestCa> first = TestCa::load(folder);
+        HttpSettings::setExtraCaFile(first->caFile);
+        FakeServer peer;
+        QVERIFY(peer.startWith(first->serverCertFile, first->serverKeyFile));
+        const quint16 port = peer.port();
+        const QUrl url(peer.baseUrl() + QStringLiteral("/x"));
+        peer.route("GET", "/x", [](const FakeRequest &) { return FakeResponse::json(Json::object()); });
+        QCOMPARE(async::waitFor(http::get(url)).status, 200);
+
+        // Restarted on the same folder: the same CA.
+        peer.stop();
+        const std::shared_ptr<TestCa> kept = TestCa::load(folder);
+        QCOMPARE(kept->caCertificates, first->caCertificates);
+        QVERIFY(peer.startWith(kept->serverCertFile, kept->serverKeyFile, port));
+        QCOMPARE(async::waitFor(http::get(url)).status, 200);
+
+        // Back with a new CA: the first handshake fails, the file is read
+        // again and the request goes through, once.
+        peer.stop();
+        const std::shared_ptr<TestCa> renewed = TestCa::renew(folder);
+        QVERIFY(renewed->caCertificates != first->caCertificates);
+        QVERIFY(peer.startWith(renewed->serverCertFile, renewed->serverKeyFile, port));
+        peer.clearRequests();
+        QCOMPARE(async::waitFor(http::get(url)).status, 200);
+        QCOMPARE(peer.requests().size(), 1);
     }
 
     void closedPortIsConnectionLevel()
