@@ -7,7 +7,9 @@
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/clock.h"
+#include "shared/app/app_wiring.h"
 #include "shared/app/navigator.h"
+#include "shared/app/routes.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/logo_pill.h"
@@ -16,6 +18,8 @@
 #include "views/Home/dashboard/graphic_bar_metric_card.h"
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
 #include "views/Home/dashboard/password_warning_dialog.h"
+#include "views/Home/settings/change_password_card.h"
+#include "views/Home/settings/settings_content_page.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -175,14 +179,18 @@ private slots:
         QTRY_VERIFY(!warning());
         QVERIFY(qobject_cast<DashboardPage *>(nav->current()));
 
-        // The check runs again at the next opening; the first button leads on.
-        QWidget *opened = nullptr;
-        PasswordWarningDialog::openChangePassword = [&](QWidget *) { opened = new QLabel(QStringLiteral("change")); nav->push(opened); };
+        // The check runs again at the next opening; the first button leads
+        // to the settings' own password page.
+        registerApplicationRoutes();
         open();
         QTRY_VERIFY(warning());
-        warning()->changeButton()->click();
-        QTRY_VERIFY(nav->current() == opened && opened);
-        PasswordWarningDialog::openChangePassword = nullptr;
+        QTest::mouseClick(warning()->changeButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<SettingsContentPage *>(nav->current()));
+        auto *page = qobject_cast<SettingsContentPage *>(nav->current());
+        QCOMPARE(page->title(), QStringLiteral("Cambiar contraseña"));
+        QVERIFY(qobject_cast<ChangePasswordCard *>(page->card()));
+        QTRY_VERIFY(!warning());
+        Routes::instance().clear();
     }
 };
 

@@ -1,7 +1,7 @@
 // A cashier's walk through the settings of the composed application against
 // the demo shop: the organisation form saved with a new ticket line, the
-// console, and a password change that ends on the login screen, where only
-// the new password signs in.
+// console emptying the product cache, and a password change that ends on the
+// login screen, where only the new password signs in.
 #include "API/pos.h"
 #include "API/token.h"
 #include "platform/clock.h"
@@ -26,6 +26,7 @@
 #include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/order/order_new_page.h"
+#include "views/Home/product/product_repository.h"
 #include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/debug_page.h"
 #include "views/Home/settings/org_settings_card.h"
@@ -127,6 +128,15 @@ private slots:
         QTRY_VERIFY(currentScreen<DebugPage>(nav));
         auto *console = currentScreen<DebugPage>(nav);
         QTRY_VERIFY(console->cacheSizeText(DebugPage::Cache::Customers) != QStringLiteral("Calculando…"));
+
+        // The product cache, filled by the sale screen, emptied through its question.
+        QTRY_VERIFY(ProductRepository::instance().box() && ProductRepository::instance().box()->length() > 0);
+        QTest::mouseClick(console->clearCacheButton(DebugPage::Cache::Products), Qt::LeftButton);
+        QPushButton *confirm = nullptr;
+        QTRY_VERIFY((confirm = dialogButton(QStringLiteral("Sí"))));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(ProductRepository::instance().box()->length(), 0);
+        QCOMPARE(ProductRepository::instance().memoryPageCount(), 0);
 
         // The password change, from the settings menu.
         openFromDrawer(nav, DrawerAction::settings);

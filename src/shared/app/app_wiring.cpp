@@ -17,7 +17,6 @@
 #include "views/Home/bpartner/bpartner_sync_controller.h"
 #include "views/Home/dashboard/dashboard_funtions.h"
 #include "views/Home/dashboard/dashboard_page.h"
-#include "views/Home/dashboard/password_warning_dialog.h"
 #include "views/Home/invoice/invoice_payment_details_page.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 #include "views/Home/order/held_ticket_page.h"
@@ -164,9 +163,4 @@ void wireApplicationScreens()
     installDesktopPrintAndShare();
     // The cash-close detail prints the roll and the Letter report.
     CloseCashDetailPage::layouts = {generateCloseCashPOSTicket, generateCloseCashCartaTicket};
-    // The dashboard's password warning leads to the password change.
-    PasswordWarningDialog::openChangePassword = [](QWidget *) {
-        if (Navigator *nav = navigatorKey().currentState())
-            nav->push(makeScreen(route::changePassword));
-    };
 }

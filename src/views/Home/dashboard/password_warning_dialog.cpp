@@ -2,19 +2,16 @@
 
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
+#include "shared/app/routes.h"
 #include "shared/localization/localization.h"
-#include "shared/screens/placeholder_screen.h"
 #include "shared/widgets/button_primary.h"
 #include "theme/app_themes.h"
 #include "shared/icons/icon.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-std::function<void(QWidget *context)> PasswordWarningDialog::openChangePassword;
 
 bool passwordEqualsUserName(const QString &userName, const QString &password)
 {
@@ -54,14 +51,11 @@ PasswordWarningDialog::PasswordWarningDialog(QWidget *parent) : QDialog(parent)
     }
 
     m_change = new ButtonPrimary(tx(QStringLiteral("changePasswordNow")), [this] {
-        QPointer<QWidget> host = parentWidget();
+        Navigator *nav = navigatorFor(parentWidget());
         done(QDialog::Accepted);
-        if (openChangePassword) {
-            openChangePassword(host);
-        } else if (Navigator *nav = navigatorKey().currentState()) {
-            // Until the settings page is wired in, a stand-in under the same title.
-            nav->push(new PlaceholderScreen(QStringLiteral("changePasswordTitle"), QStringLiteral("placeholderComingSoon")));
-        }
+        // The same page as the settings menu's password entry.
+        if (nav)
+            nav->push(makeScreen(route::changePassword));
     }, this);
     m_change->setObjectName(QStringLiteral("changePasswordNow"));
     layout->addWidget(m_change);

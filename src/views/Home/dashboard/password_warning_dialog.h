@@ -1,9 +1,9 @@
 #pragma once
 // The warning shown on the dashboard when the typed password equals the typed
-// user name. It offers to change the password at once; neither a click beside
-// it nor Escape closes it.
+// user name. It offers to change the password at once (the password page of
+// the settings, through the routes); neither a click beside it nor Escape
+// closes it.
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -17,10 +17,6 @@ public:
 
     // Shows the dialog over `context`'s window; returns at once.
     static PasswordWarningDialog *show(QWidget *context);
-
-    // Opens the password change (the titled settings page with the password
-    // card) over the application's screens. The application sets it.
-    static std::function<void(QWidget *context)> openChangePassword;
 
     ButtonPrimary *changeButton() const { return m_change; }
     QPushButton *laterButton() const { return m_later; }
