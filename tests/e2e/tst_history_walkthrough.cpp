@@ -1,7 +1,8 @@
 // A cashier's walk through the order history of the composed application
 // against the demo shop with three months of sales: the drawer, the list
 // with its filter, the search drawer, a pull to refresh, an order's detail,
-// its printed ticket (the save dialog, as the till has no printer) and back.
+// its printed ticket (the desktop's save dialog, as the till has no printer)
+// and back.
 #include "API/pos.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
@@ -14,6 +15,7 @@
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/print_dialogs.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/question_dialog.h"
@@ -37,10 +39,15 @@
 #include "views/Home/order/order_new_page.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
@@ -78,9 +85,8 @@ private slots:
         printer->printers.clear();   // a till without a printer
         RecordingPrintService *jobs = printer.get();
         PrintService::setInstance(std::move(printer));
-        auto share = std::make_unique<RecordingShareService>();
-        RecordingShareService *files = share.get();
-        ShareService::setInstance(std::move(share));
+        // The desktop's own save dialog: the till has no printer and no share folder.
+        ShareService::setInstance(std::make_unique<DesktopShareService>());
 
         Preferences::instance().setString("baseURL", m_fake.baseUrl());
         Preferences::instance().setString("cPosID", QString::number(DemoShop::kPosId));
@@ -168,10 +174,29 @@ private slots:
         QVERIFY(print);
         QTest::mouseClick(print, Qt::LeftButton);
         QTRY_VERIFY(!openQuestions(&app).isEmpty());
+        // The save dialog runs its own event loop: it is answered from a
+        // timer inside that loop, with the name and folder it proposes.
+        QString proposed;
+        QTimer saver;
+        saver.setInterval(20);
+        connect(&saver, &QTimer::timeout, this, [&proposed] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QFileDialog *>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            }
+        });
+        saver.start();
         QTest::mouseClick(openQuestions(&app).last()->yesButton(), Qt::LeftButton);
-        QTRY_COMPARE(files->files.size(), 1);
-        QCOMPARE(files->files.first().fileName, QStringLiteral("Order_") + number + QStringLiteral(".pdf"));
-        QVERIFY(files->files.first().bytes.startsWith("%PDF"));
+        const QString fileName = QStringLiteral("Order_") + number + QStringLiteral(".pdf");
+        QFile saved(QDir::home().filePath(QStringLiteral("Documents/") + fileName));
+        QTRY_VERIFY(saved.exists());
+        saver.stop();
+        QCOMPARE(proposed, fileName);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("%PDF"));
         QVERIFY(jobs->jobs.isEmpty());
         QTest::keyClick(detail, Qt::Key_Escape);
         QTRY_COMPARE(nav->current(), history);
