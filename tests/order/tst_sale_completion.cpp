@@ -1,24 +1,32 @@
 // Completing a sale against the fake server: the order request and its
 // branches, the held tickets, the change, the read-back, the ticket on the
 // print road (and the private CUPS when the run has one), the lost answer,
-// and the resets. The real dialogs are answered by clicking their buttons.
+// and the resets; the return of an existing order and the back office's
+// detail on the real sale screen. The real dialogs are answered by clicking
+// their buttons.
 #include "completion_fixture.h"
 #include "platform/printing/cups_print_service.h"
+#include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/printing_road.h"
+#include "shared/widgets/button_primary.h"
 #include "support/fake_orders.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/order_detail_page.h"
+#include "views/Home/order/order_new_page.h"
 #include "views/Home/order/order_service.h"
 #include "views/Home/order/possibly_sent_order.h"
 #include "views/Home/order/sale_completion.h"
 #include "views/Home/order/sale_completion_dialogs.h"
+#include "views/Home/order/sale_summary_card.h"
 #include "views/Home/product/product_repository.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,6 +73,40 @@ public:
         outcome.shared = true;
         outcome.path = fileName;
         co_return outcome;
+    }
+};
+
+// The sale screen as the application shows it: pushed on a navigator over
+// the screen that opened it, which gets the screen's result.
+struct ScreenOnNavigator
+{
+    std::unique_ptr<QWidget> window;
+    QPointer<Navigator> nav;
+    QWidget *opener = nullptr;
+    QVariant result;
+    bool closed = false;
+
+    OrderNewPage *open(OrderNewPageArgs args = {})
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1366, 768);
+        nav = new Navigator(window.get());
+        nav->setGeometry(window->rect());
+        navigatorKey().attach(nav);
+        opener = new QWidget;
+        nav->push(opener);
+        window->show();
+        auto *page = new OrderNewPage(std::move(args));
+        async::spawn([](ScreenOnNavigator *self, Navigator *on, QWidget *screen) -> QCoro::Task<> {
+            self->result = co_await on->push(screen);
+            self->closed = true;
+        }(this, nav, page));
+        const bool loaded = waitUntil([page] {
+            const OrderNewPageState &s = page->state();
+            return !s.isLoadingTaxes && !s.isLoadingSalesReps && !s.isLoadingDocumentActions && !s.isLoadingPaymentMethods
+                && !s.isLoadingCustomers && s.customerId.has_value();
+        });
+        return loaded ? page : nullptr;
     }
 };
 
@@ -115,11 +157,20 @@ class TestSaleCompletion : public QObject
             out << r.json();
         return out;
     }
-    void answer(bool yes)
+    void answer(bool yes) { answerOn(sale->window, yes); }
+    void answerOn(QWidget *window, bool yes)
     {
-        QuestionCard *card = nextQuestion(sale->window);
+        QuestionCard *card = nextQuestion(window);
         QVERIFY(card);
         QTest::mouseClick(yes ? card->yesButton() : card->noButton(), Qt::LeftButton);
+    }
+    // 15.50 exempt of tax on the page's own state, paid with `cash` in cash.
+    void fillPage(OrderNewPage *page, const QString &cash)
+    {
+        OrderNewPageState &s = page->state();
+        s._addCartLine(productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax()));
+        s.onPaymentTyped(cashId(), cash);
+        QVERIFY(s.isFormValid);
     }
 
 private slots:
@@ -320,8 +371,9 @@ private slots:
         delete done;
     }
 
-    // A return of an existing order removes every held return of that order
-    // (not its sales) and closes the screen with true.
+    // A return of an existing order, completed on the sale screen itself on
+    // the navigator: every held return of that order goes (not its sales)
+    // and the screen closes with true for the screen that opened it.
     void returnOfAnExistingOrderClosesTheScreen()
     {
         const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9101"}, {"C_BPartner_ID", DemoShop::kCashCustomerId},
@@ -336,58 +388,56 @@ private slots:
         args.isRefund = true;
         args.sourceOrderId = source;
         args.doctypeID = fx.docTypeId("Devolución POS");
-        openSale(args);
-        QVariant closedWith;
-        completion->setScreenCloser([&closedWith](const QVariant &result) { closedWith = result; });
-        fillSale(QStringLiteral("15.50"));
-        bool *done = process();
-        answer(true);
-        answer(false);
-        QVERIFY(waitUntil([done] { return *done; }));
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(args);
+        QVERIFY(page);
+        fillPage(page, QStringLiteral("15.50"));
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        answerOn(screen.window.get(), true);    // complete
+        answerOn(screen.window.get(), false);   // no ticket
+        QVERIFY(waitUntil([&screen] { return screen.closed; }));
+        QCOMPARE(screen.result, QVariant(true));
+        QCOMPARE(screen.nav->current(), screen.opener);
         QCOMPARE(orderBodies().size(), 1);
         QCOMPARE(orderBodies()[0]["Ref_Order_ID"]["id"], Json(source));
         QCOMPARE(heldIds(), QStringList{"s-1"});
-        QCOMPARE(closedWith, QVariant(true));
-        QVERIFY(hasToast(sale->window, QStringLiteral("Nota de crédito")));
-        QCOMPARE(sale->state->invoiceLines.size(), 1);   // not reset: the screen closes
-        delete done;
+        QVERIFY(hasToast(screen.window.get(), QStringLiteral("Nota de crédito")));
     }
 
-    // Back office: a sale opens the order's detail, a credit note shows
-    // nothing; neither asks to print.
+    // Back office: a sale made on the sale screen opens the detail of the
+    // order read back, and the screen is ready for the next sale behind it;
+    // a credit note opens nothing. Neither asks to print.
     void backOfficeShowsTheDetailOfASale()
     {
         POS::isPOSMode = false;
-        openSale();
-        QList<qint64> shown;
-        completion->setDetailOpener([&shown](OrderRecord order) -> QCoro::Task<> {
-            shown << order["id"].get<qint64>();
-            co_return;
-        });
-        fillSale(QStringLiteral("15.50"));
-        bool *done = process();
-        answer(true);
-        QVERIFY(waitUntil([done] { return *done; }));
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0], fx.fake->records("C_Order").back()["id"].get<qint64>());
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open();
+        QVERIFY(page);
+        fillPage(page, QStringLiteral("15.50"));
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        answerOn(screen.window.get(), true);
+        QVERIFY(waitUntil([&screen] { return qobject_cast<OrderDetailPage *>(screen.nav->current()) != nullptr; }));
+        auto *detail = qobject_cast<OrderDetailPage *>(screen.nav->current());
+        const Json created = fx.fake->records("C_Order").back();
+        QVERIFY(detail->titleText().endsWith(QStringLiteral(" #") + QString::fromStdString(created["DocumentNo"].get<std::string>())));
+        QVERIFY(openQuestions(screen.window.get()).isEmpty());
+        screen.nav->pop();
+        QCOMPARE(screen.nav->current(), page);
+        QVERIFY(waitUntil([page] { return page->state().invoiceLines.isEmpty() && !page->state().isSubmitting; }));
 
         OrderNewPageArgs refund;
         refund.isRefund = true;
-        openSale(refund);
-        completion->setDetailOpener([&shown](OrderRecord order) -> QCoro::Task<> {
-            shown << order["id"].get<qint64>();
-            co_return;
-        });
-        fillSale(QStringLiteral("15.50"));
-        *done = false;
-        async::spawn(runFlow(completion, done));
-        answer(true);
-        QVERIFY(waitUntil([done] { return *done; }));
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(openQuestions(sale->window).isEmpty());
+        ScreenOnNavigator returns;
+        OrderNewPage *refundPage = returns.open(refund);
+        QVERIFY(refundPage);
+        fillPage(refundPage, QStringLiteral("15.50"));
+        QTest::mouseClick(refundPage->summaryCard()->processButton(), Qt::LeftButton);
+        answerOn(returns.window.get(), true);
+        QVERIFY(waitUntil([refundPage] { return refundPage->state().invoiceLines.isEmpty() && !refundPage->state().isSubmitting; }));
+        QCOMPARE(returns.nav->current(), refundPage);
+        QVERIFY(openQuestions(returns.window.get()).isEmpty());
         QCOMPARE(printer->jobs.size(), 0);
         QCOMPARE(orderBodies().size(), 2);
-        delete done;
     }
 
     // The screen closed while the order was being sent: the order exists,

@@ -285,10 +285,6 @@ QCoro::Task<> SaleCompletion::printTicket(OrderRecord order)
 
 QCoro::Task<> SaleCompletion::openDetail(OrderRecord order)
 {
-    if (m_openDetail) {
-        co_await m_openDetail(std::move(order));
-        co_return;
-    }
     Navigator *nav = navigatorFor(m_screen);
     if (!nav)
         co_return;
@@ -298,10 +294,6 @@ QCoro::Task<> SaleCompletion::openDetail(OrderRecord order)
 
 void SaleCompletion::closeScreen(const QVariant &result)
 {
-    if (m_closeScreen) {
-        m_closeScreen(result);
-        return;
-    }
     Navigator *nav = navigatorFor(m_screen);
     if (nav && nav->current() == m_screen)
         nav->pop(result);

@@ -15,7 +15,6 @@
 #include <QVariant>
 #include <QWidget>
 #include <QCoro/QCoroTask>
-#include <functional>
 #include <optional>
 
 class SaleCompletion : public QObject
@@ -31,14 +30,6 @@ public:
     // The print question: true for yes, false for no or a dismissal.
     QCoro::Task<bool> _printTicketConfirmation();
 
-    // Opens the order's detail after a back-office sale and completes when it
-    // is closed; pushes OrderDetailPage on the screen's navigator by default.
-    using DetailOpener = std::function<QCoro::Task<>(OrderRecord order)>;
-    void setDetailOpener(DetailOpener opener) { m_openDetail = std::move(opener); }
-    // Closes the sale screen with a result; pops it from its navigator by default.
-    using ScreenCloser = std::function<void(const QVariant &result)>;
-    void setScreenCloser(ScreenCloser closer) { m_closeScreen = std::move(closer); }
-
     // The action's name for the confirmation text: the entry of the allowed
     // document actions whose code is `code`, else the first; empty without any.
     static QString actionName(const std::optional<QString> &code);
@@ -51,13 +42,13 @@ private:
     bool alive() const;
     void toast(const QString &text, int kind);
     QCoro::Task<> printTicket(OrderRecord order);
+    // Pushes the order's detail on the screen's navigator; completes when it closes.
     QCoro::Task<> openDetail(OrderRecord order);
+    // Pops the sale screen from its navigator with the result.
     void closeScreen(const QVariant &result);
 
     QPointer<OrderNewPageState> m_state;
     QPointer<QWidget> m_screen;
-    DetailOpener m_openDetail;
-    ScreenCloser m_closeScreen;
 };
 
 // Removes the held tickets of an accepted order: every held return of the
