@@ -51,6 +51,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/platform/printing/share_service.h
     src/platform/query.cpp
     src/platform/query.h
+    src/platform/server_clock.cpp
+    src/platform/server_clock.h
     src/shared/app/app_info.cpp
     src/shared/app/app_info.h
     src/shared/app/deep_link.cpp

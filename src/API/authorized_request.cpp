@@ -3,6 +3,7 @@
 #include "API/server_read.h"
 #include "API/token.h"
 #include "platform/async.h"
+#include "platform/server_clock.h"
 
 #include <memory>
 #include <optional>
@@ -31,7 +32,9 @@ QCoro::Task<HttpResponse> sendWith(const QByteArray &method, const QUrl &url, co
                                    const QByteArray &body, const QString &authorization)
 {
     HttpHeaders headers{{"Content-Type", contentType}, {"Authorization", authorization.toUtf8()}};
-    co_return co_await http::send(method, url, headers, body);
+    HttpResponse response = co_await http::send(method, url, headers, body);
+    ServerClock::observe(url, response);
+    co_return response;
 }
 
 } // namespace

@@ -205,7 +205,11 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("toast");
         QTest::newRow("no terminal") << "terminal" << "Error al crear el cierre de caja";
-        QTest::newRow("look-up without answer") << "lookup" << "Error al crear el cierre de caja";
+        QTest::newRow("look-up without answer") << "lookup"
+                                                << "No se pudo verificar el cierre de caja abierto (sin respuesta del servidor).";
+        // A refused look-up is not "no draft": nothing is created.
+        QTest::newRow("look-up refused 401") << "lookup401" << "No se pudo verificar el cierre de caja abierto (HTTP 401).";
+        QTest::newRow("look-up refused 500") << "lookup500" << "No se pudo verificar el cierre de caja abierto (HTTP 500).";
         QTest::newRow("re-date refused") << "redate" << "Error al cerrar el cierre de caja.";
         QTest::newRow("recalculation refused") << "process" << "Error al ejecutar el proceso de cierre de caja (HTTP 500).";
         QTest::newRow("create refused") << "create" << "Error al crear y completar el cierre de caja.";
@@ -218,6 +222,9 @@ private slots:
             POS::cPosID.reset();
         } else if (fault == "lookup") {
             fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        } else if (fault.startsWith("lookup")) {
+            const int status = fault.mid(6).toInt();
+            fake->server().route("GET", model, [status](const FakeRequest &) { return FakeResponse::error(status, "x"); });
         } else if (fault == "redate") {
             draftOf(ana);
             fake->server().routeRegex("PUT", model + "/[0-9]+", [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
@@ -233,10 +240,43 @@ private slots:
         QVERIFY(!drawer->isCashCloseLoading());
         QCOMPARE(toastTexts(nav->window()), QStringList{toast});
         QVERIFY(!qobject_cast<CloseCashDetailPage *>(nav->current()));
-        if (fault == "terminal")
+        if (fault == "terminal" || fault.startsWith("lookup"))
             QCOMPARE(fake->server().requestsTo("POST", model).size() + fake->server().requestsTo("PUT", model).size(), 0);
         if (fault == "redate")
             QCOMPARE(fake->server().countTo("POST", process), 0);
+    }
+
+    // The create's answer is lost after the server stored the close: the
+    // draft is read again and that close is brought up to date and opened,
+    // one close in all.
+    void lostCreateAnswerReadsTheDraftAgain()
+    {
+        HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
+        auto cleanup = qScopeGuard([] { HttpSettings::setTransferTimeout(std::chrono::seconds(60)); });
+        FakeIdempiere *f = fake.get();
+        fake->server().route("POST", model, [f, this](const FakeRequest &r) {
+            addFakeCloseCash(*f, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"},
+                                  {"DateTrx", json::text(r.json(), "DateTrx").toStdString()}});
+            return FakeResponse::json(Json::object(), 201).after(3000);
+        });
+        QPointer<MenuDrawer> drawer = MenuDrawer::openOver(nav->current());
+        async::spawn(_handleCloseCashLogic(drawer));
+        auto *detail = waitForTop<CloseCashDetailPage>();
+        QVERIFY(detail);
+        QCOMPARE(fake->server().countTo("POST", model), 1);
+        QCOMPARE(fake->records("QVR_CloseCash").size(), size_t(1));
+        const qint64 id = fake->records("QVR_CloseCash")[0]["id"].get<qint64>();
+        QCOMPARE(detail->state().firstRecord(), Json({{"success", true}, {"Record_ID", id}}));
+        QCOMPARE(fake->server().countTo("POST", process), 1);
+
+        // Lost with nothing stored: the failure, and no detail.
+        nav->pop();
+        fake->clearTable("QVR_CloseCash");
+        fake->server().route("POST", model, [](const FakeRequest &) { return FakeResponse::json(Json::object(), 201).after(3000); });
+        QPointer<MenuDrawer> again = MenuDrawer::openOver(nav->current());
+        async::waitFor(_handleCloseCashLogic(again));
+        QVERIFY(toastTexts(nav->window()).last().startsWith(QStringLiteral("Excepción inesperada: ")));
+        QVERIFY(!qobject_cast<CloseCashDetailPage *>(nav->current()));
     }
 
     // ---- The list -------------------------------------------------------
@@ -309,7 +349,7 @@ private slots:
                                        {"GrandTotal", "1,234.5"}, {"QVR_QtyOrder", 3}});
         auto *page = openDetail(Json{{"success", true}, {"Record_ID", 57}}, width);
         QCOMPARE(page->isNarrow(), narrow);
-        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")), QStringLiteral("id eq 57"));
+        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")), QStringLiteral("QVR_CloseCash_ID eq 57"));
         QWidget *orders = page->body()->findChild<QWidget *>(QStringLiteral("ordersCard"));
         QVERIFY(orders);
         QCOMPARE(labelTexts(orders).contains(QStringLiteral("Gran Total")), narrow);
@@ -350,6 +390,24 @@ private slots:
         QTRY_VERIFY(toastTexts(nav->window()).contains(QStringLiteral("Error al cerrar el cierre de caja.")));
         QTRY_VERIFY(!second->state().loading);
         QVERIFY(second->closeButton());
+
+        // Sent, no answer, and the server did close it: the close is read
+        // again and shows closed, without the button to close it twice.
+        HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
+        auto cleanup = qScopeGuard([] { HttpSettings::setTransferTimeout(std::chrono::seconds(60)); });
+        FakeIdempiere *f = fake.get();
+        fake->server().routeRegex("PUT", model + "/([0-9]+)", [f](const FakeRequest &r) {
+            f->update("QVR_CloseCash", r.match.captured(1).toLongLong(), {{"DocStatus", "CO"}, {"Processed", true}});
+            return FakeResponse::json(Json::object()).after(3000);
+        });
+        QTest::mouseClick(second->closeButton(), Qt::LeftButton);
+        ask = waitForQuestion();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(second->state().processed());
+        QTRY_VERIFY(!second->state().loading);
+        QVERIFY(!second->closeButton());
+        QCOMPARE(fake->server().requestsTo("PUT", model + "/" + QString::number(other)).size(), 2);
     }
 
     void noIdNoCloseAction()

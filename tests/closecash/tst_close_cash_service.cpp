@@ -9,14 +9,17 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "views/Home/report/report_funtions.h"
 
+#include <ctime>
 #include <memory>
 
 // The cash-close calls against the fake server: request shapes, the
-// process's failure texts, the list and detail rows, and which failures
-// reach the caller.
+// process's failure texts, the list and detail rows, which failures reach
+// the caller, and the close times in the server's time convention. Runs in
+// Panama's time zone (UTC-5), where the two conventions differ.
 class TestCloseCashService : public QObject
 {
     Q_OBJECT
@@ -33,6 +36,8 @@ class TestCloseCashService : public QObject
 private slots:
     void initTestCase()
     {
+        qputenv("TZ", "America/Panama");
+        tzset();
         Clock::setTimeScale(0.001);
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
     }
@@ -58,6 +63,8 @@ private slots:
     {
         Clock::reset();
         fake.reset();
+        ServerClock::reset();
+        HttpSettings::setTransferTimeout(std::chrono::seconds(60));
     }
 
     void processErrorMessages_data()
@@ -100,8 +107,33 @@ private slots:
         QVERIFY(CurrentLogMessage::log.last().message.startsWith(QStringLiteral("Error al actualizar el cierre de caja: <html>")));
     }
 
+    // A 200 that proves nothing ran is a failure.
+    void refreshCountsASpoiledAnswerAsFailure_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("cut") << QByteArray("{\"isError\":false,\"summ") << QByteArray("application/json");
+        QTest::newRow("html") << QByteArray("<html><body>Proxy</body></html>") << QByteArray("text/html");
+        QTest::newRow("empty") << QByteArray() << QByteArray("application/json");
+        QTest::newRow("empty list") << QByteArray("[]") << QByteArray("application/json");
+    }
+    void refreshCountsASpoiledAnswerAsFailure()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        const qint64 id = addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"}});
+        fake->server().route("POST", process, [body, contentType](const FakeRequest &) {
+            return FakeResponse::raw(200, body, contentType);
+        });
+        QCOMPARE(run(refreshCloseCash(id)),
+                 Json({{"success", false}, {"message", "El proceso no pudo calcular el cierre de caja."}}));
+        QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("refreshCloseCash"));
+    }
+
     void createSendsLocalTimeWithZAndRecalculates()
     {
+        // A server that keeps its local wall clock: the Part's own form.
+        fake->server().setLocalTimeConvention(true);
         const ActionResult r = run(postNewCloseCash(nullptr, QStringLiteral("2024-05-06 18:30:05"), ana, pos));
         QVERIFY(json::boolean(r, "success"));
         const qint64 id = json::integer(r, "Record_ID").value_or(0);
@@ -116,6 +148,13 @@ private slots:
         run(postNewCloseCash(nullptr, QStringLiteral("2024-05-06"), std::nullopt, pos));
         QCOMPARE(fake->server().requestsTo("POST", model).last().json().dump(),
                  Json({{"C_POS_ID", {{"id", pos}}}, {"DateTrx", "2024-05-06T00:00:00Z"}}).dump());
+
+        // Without a terminal too: the server fails on a reference to nothing.
+        QVERIFY(json::boolean(run(postNewCloseCash(nullptr, QStringLiteral("2024-05-06 18:00"), ana, std::nullopt)),
+                              "success"));
+        QCOMPARE(fake->server().requestsTo("POST", model).last().json().dump(),
+                 Json({{"SalesRep_ID", {{"id", ana}}}, {"DateTrx", "2024-05-06T18:00:00Z"}}).dump());
+        QCOMPARE(fake->server().countTo("POST", model), 3);
     }
 
     void createFailures()
@@ -155,21 +194,29 @@ private slots:
         QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")),
                  QStringLiteral("DocStatus eq 'DR' and SalesRep_ID eq %1").arg(ana));
 
-        // A refused look-up counts as no draft; no answer at all raises.
-        fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
-        QCOMPARE(run(currentCloseCash()), std::optional<qint64>());
-        fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
-        bool raised = false;
-        try {
-            run(currentCloseCash());
-        } catch (const std::exception &) {
-            raised = true;
+        // A refused or unreadable look-up says nothing about the draft, and
+        // no answer at all neither: each raises.
+        auto raised = [this]() -> QString {
+            try {
+                run(currentCloseCash());
+            } catch (const std::exception &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return {};
+        };
+        for (int status : {401, 403, 500, 400}) {
+            fake->server().route("GET", model, [status](const FakeRequest &) { return FakeResponse::error(status, "x"); });
+            QCOMPARE(raised(), QStringLiteral("No se pudo verificar el cierre de caja abierto (HTTP %1).").arg(status));
         }
-        QVERIFY(raised);
+        fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::raw(200, "<html>", "text/html"); });
+        QCOMPARE(raised(), QStringLiteral("No se pudo verificar el cierre de caja abierto (respuesta ilegible)."));
+        fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        QVERIFY(!raised().isEmpty());
     }
 
     void putsOfDateAndStatus()
     {
+        fake->server().setLocalTimeConvention(true);
         const qint64 id = addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"}});
         QCOMPARE(run(updateCloseCashDateTrx(id)), Json({{"success", true}}));
         QCOMPARE(fake->server().lastRequest().json(), Json({{"DateTrx", "2024-05-06T18:30:05Z"}}));
@@ -181,6 +228,16 @@ private slots:
         QCOMPARE(run(updateCloseCashStatus(99999999)),
                  Json({{"success", false}, {"message", "Error al cerrar el cierre de caja."}}));
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("updateCloseCashStatus"));
+
+        // Sent, and no answer in time: the write may have been done.
+        HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
+        fake->server().routeRegex("PUT", model + "/[0-9]+", [](const FakeRequest &) {
+            return FakeResponse::json(Json::object()).after(3000);
+        });
+        const ActionResult lost = run(updateCloseCashStatus(id));
+        QVERIFY(!json::boolean(lost, "success"));
+        QVERIFY(json::boolean(lost, "possiblySent"));
+        QVERIFY(json::text(lost, "message").startsWith(QStringLiteral("Excepción inesperada: ")));
     }
 
     void listRows()
@@ -226,11 +283,98 @@ private slots:
         QCOMPARE((*r)["TotalOrdersAmt"], Json(80.5));
         QCOMPARE((*r)["DocStatus"], Json("DR"));
         QCOMPARE((*r)["payments"].size(), size_t(1));
-        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")), QStringLiteral("id eq %1").arg(id));
+        // Older servers refuse "id" in a filter; the key column works on all.
+        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")), QStringLiteral("QVR_CloseCash_ID eq %1").arg(id));
+        knobs->refuseIdInFilter = true;
+        QVERIFY(run(fetchCloseCash(id, nullptr)));
 
         QVERIFY(!run(fetchCloseCash(id + 1000, nullptr)));
         const qint64 odd = addFakeCloseCash(*fake, {{"QVR_QtyOrder", 2.5}});
         QVERIFY(!run(fetchCloseCash(odd, nullptr)));   // a count that is not whole
+    }
+
+    // A close made at 17:10 in Panama, against a server that keeps UTC and
+    // one that keeps its local wall clock, with the convention learned from
+    // an earlier write or only from the create's own answer: sent in the
+    // server's form, summing the sale of 17:05, shown as 05:10 PM.
+    void closeTimesFollowTheServersConvention_data()
+    {
+        QTest::addColumn<bool>("localServer");
+        QTest::addColumn<bool>("learnedBefore");
+        QTest::addColumn<QString>("posted");
+        QTest::addColumn<QStringList>("redated");
+        QTest::newRow("UTC") << false << true << "2026-12-14T22:10:00Z" << QStringList();
+        QTest::newRow("UTC, learned from the create") << false << false << "2026-12-14T17:10:00Z"
+                                                      << QStringList{"2026-12-14T22:10:00Z"};
+        QTest::newRow("local") << true << true << "2026-12-14T17:10:00Z" << QStringList();
+        QTest::newRow("local, learned from the create") << true << false << "2026-12-14T17:10:00Z" << QStringList();
+    }
+    void closeTimesFollowTheServersConvention()
+    {
+        QFETCH(bool, localServer);
+        QFETCH(bool, learnedBefore);
+        QFETCH(QString, posted);
+        QFETCH(QStringList, redated);
+        fake->server().setLocalTimeConvention(localServer);
+        const QDateTime saleAt(QDate(2026, 12, 14), QTime(17, 5));
+        Clock::setNow(saleAt);
+        const qint64 order = fake->insert("C_Order", {{"SalesRep_ID", ana}, {"DocStatus", "CO"}, {"GrandTotal", 10.7},
+                                                      {"TotalLines", 10.0}, {"Created", fake->server().nowText().toStdString()}});
+        fake->insert("C_POSPayment", {{"C_Order_ID", order}, {"C_POSTenderType_ID", cash}, {"PayAmt", 10.7}});
+        if (learnedBefore)   // any write teaches it, here an earlier close of another user
+            QVERIFY(json::boolean(run(postNewCloseCash(nullptr, QStringLiteral("2026-12-14 08:00"), beto, pos)), "success"));
+        fake->server().clearRequests();
+
+        Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(17, 10)));
+        const ActionResult made = run(postNewCloseCash(nullptr, closeCashNowText(), ana, pos));
+        QVERIFY(json::boolean(made, "success"));
+        const qint64 id = json::integer(made, "Record_ID").value_or(0);
+        QCOMPARE(fake->server().countTo("POST", model), 1);
+        QCOMPARE(json::text(fake->server().requestsTo("POST", model).first().json(), "DateTrx"), posted);
+        QStringList puts;
+        for (const FakeRequest &r : fake->server().requestsTo("PUT", model + QLatin1Char('/') + QString::number(id)))
+            puts << json::text(r.json(), "DateTrx");
+        QCOMPARE(puts, redated);
+        QCOMPARE(fake->server().countTo("POST", process), 1);
+
+        const std::optional<CloseCashRecord> read = run(fetchCloseCash(id, nullptr));
+        QVERIFY(read);
+        QCOMPARE((*read)["QtyOrders"], Json(1));
+        QCOMPARE(formatCloseCashDateUI(json::text(*read, "DateTrx")), QStringLiteral("14/12/2026 05:10 PM"));
+    }
+
+    void closeDateTexts_data()
+    {
+        QTest::addColumn<int>("convention");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("shown");
+        const int utc = int(ServerClock::Convention::Utc), wall = int(ServerClock::Convention::LocalWallClock),
+                  unknown = int(ServerClock::Convention::Unknown);
+        QTest::newRow("UTC") << utc << "2026-12-14 17:10:00" << "2026-12-14T22:10:00Z" << "2026-12-14T22:10:00Z"
+                             << "14/12/2026 05:10 PM";
+        QTest::newRow("UTC, past midnight") << utc << "2026-12-14 23:25" << "2026-12-15T04:25:00Z"
+                                            << "2026-12-15T04:25:00Z" << "14/12/2026 11:25 PM";
+        QTest::newRow("UTC, an offset") << utc << "2026-12-14" << "2026-12-14T05:00:00Z" << "2026-12-14T12:10:00+02:00"
+                                        << "14/12/2026 05:10 AM";
+        QTest::newRow("local") << wall << "2026-12-14 17:10:00" << "2026-12-14T17:10:00Z" << "2026-12-14T17:10:00Z"
+                               << "14/12/2026 05:10 PM";
+        QTest::newRow("not known yet") << unknown << "2026-12-14 17:10:00" << "2026-12-14T17:10:00Z"
+                                       << "2026-12-14T22:10:00Z" << "14/12/2026 10:10 PM";
+    }
+    void closeDateTexts()
+    {
+        QFETCH(int, convention);
+        QFETCH(QString, local);
+        QFETCH(QString, sent);
+        QFETCH(QString, server);
+        QFETCH(QString, shown);
+        const auto c = ServerClock::Convention(convention);
+        QCOMPARE(formatCloseCashDateForApi(local, c), sent);
+        QCOMPARE(formatCloseCashDateUI(server, c), shown);
+        // A text already in the server's form is sent as it is.
+        QCOMPARE(formatCloseCashDateForApi(sent, c), sent);
     }
 };
 

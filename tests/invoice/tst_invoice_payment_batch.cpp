@@ -319,6 +319,32 @@ private slots:
         QVERIFY(CurrentLogMessage::log.last().message.startsWith(QStringLiteral("Excepción en pago y asignación: ")));
     }
 
+    // A 2xx committed the batch whatever became of its body: the failure
+    // says to check the history before charging again.
+    void spoiledCommittedAnswerAsksToCheckTheHistory_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("cut") << QByteArray(R"([{"statusCode":201,"body":{"id":50)");
+        QTest::newRow("html") << QByteArray("<html><body>Gateway</body></html>");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void spoiledCommittedAnswerAsksToCheckTheHistory()
+    {
+        QFETCH(QByteArray, body);
+        FakeIdempiere *f = fake.get();
+        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
+        fake->server().route("POST", batchPath, [f, k, body](const FakeRequest &r) {
+            runFakeInvoicePaymentBatch(*f, *k, r.json(), f->sessionOf(r));
+            return FakeResponse::raw(200, body, body.startsWith('<') ? "text/html" : "application/json");
+        });
+        const InvoicePaymentBatchResult r = pay(twoByTwo());
+        QVERIFY(!r.success);
+        QVERIFY2(r.message.startsWith(QStringLiteral("El servidor no devolvió una respuesta batch válida")), qPrintable(r.message));
+        QVERIFY2(r.message.endsWith(QStringLiteral("el servidor pudo haber registrado el pago.")), qPrintable(r.message));
+        QCOMPARE(knobs->committedBatches, 1);
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+    }
+
     void refusedBeforeSending()
     {
         InvoicePaymentBatchRequest twice = twoByTwo();

@@ -2,7 +2,10 @@
 #include "support/test_environment.h"
 #include "views/Home/order/order_service.h"
 #include "shared/cache/stored_value_json.h"
+#include "views/Home/order/order_card_logic.h"
+#include "views/Home/order/order_detail_logic.h"
 #include "views/Home/order/order_history_repository.h"
+#include "views/Home/report/report_funtions.h"
 
 #include <QtTest>
 
@@ -243,6 +246,8 @@ private slots:
                          [](const FakeRequest &) { return FakeResponse::raw(201, "<html>"); });
             const ActionResult r = async::waitFor(postInvoice(nullptr, in));
             QVERIFY(QString::fromStdString(r["message"].get<std::string>()).startsWith("Excepción inesperada: "));
+            // Created all the same: looked up before it is sent again.
+            QCOMPARE(r["possiblySent"], Json(true));
         }
         {
             Token::authorization.reset();
@@ -251,6 +256,58 @@ private slots:
             QVERIFY(QString::fromStdString(r["message"].get<std::string>()).startsWith("Excepción inesperada: "));
             QCOMPARE(fx.countTo("POST", "/api/v1/windows/sales-order"), before);
         }
+    }
+
+    // The demo server's cash close after two sales in two tenders and a
+    // return, all made through the order service: counted apart, each
+    // tender's payments summed (the return paid back), totals that add up.
+    void closeAfterSalesInTwoTendersAndAReturn()
+    {
+        const qint64 product = fx.anyProduct();
+        const qint64 cash = fx.tenderId("Efectivo"), card = fx.tenderId("Tarjeta");
+        auto place = [&](qint64 tax, double quantity, QList<Json> payments, std::optional<qint64> returns) {
+            SalesOrderInput in = sale(DemoShop::kCashCustomerId, product, tax);
+            in.productLines[0]["Quantity"] = quantity;
+            in.payments = std::move(payments);
+            in.isRefund = returns.has_value();
+            in.sourceOrderId = returns;
+            const ActionResult r = async::waitFor(postInvoice(nullptr, in));
+            return json::integer(r, "Record_ID").value_or(0);
+        };
+        // 10.70 in cash; 10.00 exempt, 4.00 by card and 6.00 in cash; the
+        // first returned, 10.70 back in cash.
+        const qint64 first = place(fx.taxId("ITBMS 7%"), 1, {Json{{"C_POSTenderType_ID", cash}, {"PayAmt", 10.7}}}, {});
+        QVERIFY(first > 0);
+        QVERIFY(place(fx.taxId("Exento"), 1, {Json{{"C_POSTenderType_ID", card}, {"PayAmt", 4.0}},
+                                             Json{{"C_POSTenderType_ID", cash}, {"PayAmt", 6.0}}}, {}));
+        QVERIFY(place(fx.taxId("ITBMS 7%"), 1, {Json{{"C_POSTenderType_ID", cash}, {"PayAmt", 10.7}}}, first));
+
+        const ActionResult made = async::waitFor(
+            postNewCloseCash(nullptr, closeCashNowText(), DemoShop::kCashierUserId, DemoShop::kPosId));
+        QVERIFY2(json::boolean(made, "success"), made.dump().c_str());
+        const std::optional<CloseCashRecord> close =
+            async::waitFor(fetchCloseCash(json::integer(made, "Record_ID").value_or(0), nullptr));
+        QVERIFY(close);
+        const Json &c = *close;
+        QCOMPARE(c["QtyOrders"], Json(2));
+        QCOMPARE(c["QtyReturns"], Json(1));
+        QCOMPARE(c["TotalOrdersAmt"], Json(20.7));
+        QCOMPARE(c["TaxBaseAmt"], Json(10.0));
+        QCOMPARE(c["TaxAmt"], Json(0.7));
+        QCOMPARE(c["ExemptAmt"], Json(10.0));
+        QCOMPARE(c["TotalReturnsAmt"], Json(-10.7));
+        QCOMPARE(c["ReturnTaxBaseAmt"], Json(-10.0));
+        QCOMPARE(c["ReturnTaxAmt"], Json(-0.7));
+        QCOMPARE(c["GrandTotal"], Json(10.0));
+        QMap<qint64, double> byTender;
+        double paid = 0;
+        for (const Json &p : c["payments"]) {
+            byTender[json::referenceId(p["C_POSTenderType_ID"]).value_or(0)] = p["PayAmt"].get<double>();
+            paid += p["PayAmt"].get<double>();
+        }
+        QCOMPARE(byTender.value(cash), 6.0);
+        QCOMPARE(byTender.value(card), 4.0);
+        QCOMPARE(paid, c["GrandTotal"].get<double>());
     }
 
     void readBackFailures()
@@ -339,12 +396,31 @@ private slots:
         QTest::newRow("12.0 text") << Json("12.0") << qint64(-999);
         QTest::newRow("null") << Json() << qint64(-999);
         QTest::newRow("huge float") << Json(1e300) << qint64(-999);
+        QTest::newRow("2^64-1") << Json::parse("18446744073709551615") << qint64(-999);
+        QTest::newRow("2^64-1 in a reference") << Json::parse(R"({"id":18446744073709551615})") << qint64(-999);
     }
     void referenceIds()
     {
         QFETCH(Json, value);
         QFETCH(qint64, expected);
-        QCOMPARE(_referenceId(value).value_or(-999), expected);
+        QCOMPARE(json::referenceId(value).value_or(-999), expected);
+        // The order record reads its references the same way.
+        const Json row = Json{{"AD_Org_ID", value}, {"Ref_Order_ID", value}};
+        const OrderRecord order = normalizeOrder(row);
+        const Json read = expected == -999 ? Json() : Json(expected);
+        QCOMPARE(order["AD_Org_ID"], read);
+        QCOMPARE(order["refOrderId"], read);
+    }
+
+    // An id past the signed range is no id, never -1.
+    void idsPastTheSignedRangeAreNotMinusOne()
+    {
+        const Json huge = Json::parse("18446744073709551615");
+        QVERIFY(!firstInvoiceId(Json{{"C_Invoice", Json::array({Json{{"id", huge}}})}}));
+        QVERIFY(!refundOrderId(Json{{"id", huge}}));
+        QVERIFY(!electronicInvoiceBlock(Json{{"cInvoiceID", huge}}).invoiceId);
+        QCOMPARE(recordText(huge), QStringLiteral("18446744073709551615"));
+        QCOMPARE(firstInvoiceId(Json{{"C_Invoice", Json::array({Json{{"id", 77}}})}}), std::optional<qint64>(77));
     }
 };
 

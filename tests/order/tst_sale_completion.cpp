@@ -464,17 +464,43 @@ private slots:
         delete done;
     }
 
-    // The answer is lost after the server stored the order: the network
-    // layer does not send it again, the sale is marked, and the next press
-    // finds the order instead of booking it twice.
+    // The server stores the order and its answer is lost, or arrives as a
+    // 201 whose body cannot be read; the server's clock may run ahead of or
+    // behind the terminal's. The network layer does not send it again, the
+    // sale is marked, and the next press finds the order instead of booking
+    // it twice: one sale, one order.
+    void lostAnswerIsLookedUpInsteadOfSentAgain_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("serverSkewSeconds");
+        QTest::newRow("dropped") << "drop" << 0;
+        QTest::newRow("201 cut short") << "cut" << 0;
+        QTest::newRow("201 HTML page") << "html" << 0;
+        QTest::newRow("201 empty") << "empty" << 0;
+        QTest::newRow("dropped, terminal 10 min ahead") << "drop" << -600;
+        QTest::newRow("dropped, terminal 10 min behind") << "drop" << 600;
+        QTest::newRow("201 HTML page, terminal 10 min ahead") << "html" << -600;
+        QTest::newRow("201 cut short, terminal 10 min behind") << "cut" << 600;
+    }
     void lostAnswerIsLookedUpInsteadOfSentAgain()
     {
+        QFETCH(QString, fault);
+        QFETCH(int, serverSkewSeconds);
+        fx.fake->server().setClockSkew(std::chrono::seconds(serverSkewSeconds));
         FakeIdempiere *fake = fx.fake.get();
         int posts = 0;
-        fx.fake->server().route("POST", "/api/v1/windows/sales-order", [fake, &posts](const FakeRequest &r) {
+        fx.fake->server().route("POST", "/api/v1/windows/sales-order", [fake, &posts, fault](const FakeRequest &r) {
             FakeResponse answer = fakeorders::createOrder(*fake, r);
-            if (++posts == 1)
+            if (++posts > 1)
+                return answer;
+            if (fault == "drop")
                 answer.fault = FakeResponse::Fault::DropConnection;
+            else if (fault == "cut")
+                answer.body = answer.body.left(answer.body.size() / 2);
+            else if (fault == "html")
+                answer = FakeResponse::raw(201, "<html><body>Gateway</body></html>", "text/html");
+            else
+                answer.body.clear();
             return answer;
         });
         async::waitFor(HeldTicketStore::instance().save(heldTicket("h-lost", Json{{"isRefund", false}})));

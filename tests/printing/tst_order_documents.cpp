@@ -6,6 +6,7 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/server_clock.h"
 #include "printing/pdf_inspect.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
@@ -14,7 +15,9 @@
 #include "support/test_environment.h"
 #include "views/Home/order/my_order_print_generator.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+#include <ctime>
 
 namespace {
 
@@ -163,6 +166,50 @@ private slots:
         QVERIFY(empty.contains("Neto sin ITBMS: B/.0.00"));
         QVERIFY(empty.contains("ITBMS: B/.0.00"));
         QVERIFY(empty.contains("Total: B/.10.70"));
+    }
+
+    // A sale made at 23:25 in Panama: the tickets print when the order was
+    // created, read in the server's time convention; the order date alone
+    // (it has no time of day) when the server gives no creation time.
+    void ticketTime_data()
+    {
+        QTest::addColumn<QString>("serverStamp");   // how the server wrote a fresh record at 22:10:07 GMT
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("UTC server") << "2026-12-14T22:10:05Z" << "2026-12-15T04:25:00Z" << "14/12/2026 11:25 PM";
+        QTest::newRow("local-time server") << "2026-12-14T17:10:05Z" << "2026-12-14T23:25:00Z" << "14/12/2026 11:25 PM";
+        QTest::newRow("not learned yet") << "" << "2026-12-15T04:25:00Z" << "14/12/2026 11:25 PM";
+        QTest::newRow("no creation time") << "" << "" << "14/12/2026";
+    }
+    void ticketTime()
+    {
+        QFETCH(QString, serverStamp);
+        QFETCH(QString, created);
+        QFETCH(QString, printed);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/Panama");
+        tzset();
+        auto restore = qScopeGuard([zone] {
+            qputenv("TZ", zone);
+            tzset();
+            ServerClock::reset();
+        });
+        ServerClock::reset();
+        HttpResponse answer;
+        answer.headers.append({QByteArray("Date"), QByteArray("Mon, 14 Dec 2026 22:10:07 GMT")});
+        ServerClock::learnFromWrite(QUrl(QStringLiteral("https://erp.example")), answer, serverStamp);
+
+        POS::printerLogo.reset();
+        Json o = order(Json::array({line("Agua", 1, 10, 10, 7)}));
+        o["DateOrdered"] = "2026-12-14";
+        if (!created.isEmpty())
+            o["Created"] = created.toStdString();
+        // The whole date text, and no time after a date alone.
+        const QRegularExpression date("Fecha: " + QRegularExpression::escape(printed) + "(?! \\d)");
+        const QString roll = squashed(pdfinspect::text(buildPOSTicket(o, std::nullopt)));
+        QVERIFY2(date.match(roll).hasMatch(), qPrintable(roll));
+        const QString page = squashed(pdfinspect::text(buildOrderTicket(o, std::nullopt)));
+        QVERIFY2(date.match(page).hasMatch(), qPrintable(page));
     }
 
     void rollGrowsWithContent()

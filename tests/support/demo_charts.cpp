@@ -18,9 +18,10 @@ qint64 tenderId(FakeIdempiere &fake, const char *name)
     return 0;
 }
 
-std::string stamp(const QDateTime &t)
+// A time stamp as the server writes it.
+std::string stamp(FakeIdempiere &fake, const QDateTime &t)
 {
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")).toStdString();
+    return fake.server().timeText(t).toStdString();
 }
 
 } // namespace
@@ -52,7 +53,7 @@ void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64
         const double grand = p.total + p.refund;
         const qint64 id = addFakeCloseCash(
             fake, {{"SalesRep_ID", p.rep}, {"C_POS_ID", DemoShop::kPosId}, {"DocStatus", "CO"}, {"Processed", true},
-                   {"DateFrom", stamp(start)}, {"DateTrx", stamp(end)}, {"QVR_QtyOrder", p.orders},
+                   {"DateFrom", stamp(fake, start)}, {"DateTrx", stamp(fake, end)}, {"QVR_QtyOrder", p.orders},
                    {"QVR_QtyRefund", p.refunds}, {"QVR_TaxBaseAmt", std::round(p.total / 1.07 * 100) / 100},
                    {"QVR_TaxAmt", std::round((p.total - p.total / 1.07) * 100) / 100}, {"QVR_TotalExemptOrders", 0.0},
                    {"QVR_TotalOrders", p.total}, {"QVR_TotalRefund", p.refund},
@@ -67,13 +68,27 @@ void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64
 void seedDemoOrdersOfToday(FakeIdempiere &fake)
 {
     const qint64 tenders[] = {tenderId(fake, "Efectivo"), tenderId(fake, "Tarjeta"), tenderId(fake, "Yappy")};
-    const QDateTime start(QDate::currentDate(), QTime(8, 15));
+    qint64 posOrder = 0;
+    for (const Json &t : fake.records(QStringLiteral("C_DocType")))
+        if (t.value("Name", Json("")) == "Orden POS")
+            posOrder = t.value("id", Json(0)).get<qint64>();
+    // Twelve sales of the cashier in the hours before the demo starts, each
+    // paid in full by one tender.
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-12 * 1500);
     for (int i = 0; i < 12; ++i) {
         const double lines = 12.5 + i * 7.25;
-        fake.insert("C_Order", {{"SalesRep_ID", DemoShop::kCashierUserId}, {"C_POS_ID", DemoShop::kPosId},
-                                {"DocumentNo", ("DEMO-" + std::to_string(5000 + i))}, {"DocStatus", "CO"},
-                                {"IsSOTrx", true}, {"DateOrdered", stamp(start.addSecs(i * 1500))},
-                                {"TotalLines", lines}, {"GrandTotal", std::round(lines * 1.07 * 100) / 100},
-                                {"C_POSTenderType_ID", tenders[i % 3]}});
+        const double grand = std::round(lines * 1.07 * 100) / 100;
+        const QDateTime created = start.addSecs(i * 1500);
+        Json order = {{"AD_Client_ID", DemoShop::kClientId}, {"AD_Org_ID", DemoShop::kOrgId},
+                      {"SalesRep_ID", DemoShop::kCashierUserId}, {"CreatedBy", DemoShop::kCashierUserId},
+                      {"DocumentNo", ("DEMO-" + std::to_string(5000 + i))}, {"DocStatus", "CO"},
+                      {"IsSOTrx", true}, {"IsActive", true}, {"Created", stamp(fake, created)},
+                      {"DateOrdered", created.date().toString(Qt::ISODate).toStdString()},
+                      {"TotalLines", lines}, {"GrandTotal", grand}};
+        if (posOrder)
+            order["C_DocTypeTarget_ID"] = order["C_DocType_ID"] = posOrder;
+        const qint64 id = fake.insert("C_Order", order);
+        fake.insert("C_POSPayment", {{"AD_Org_ID", DemoShop::kOrgId}, {"C_Order_ID", id}, {"IsActive", true},
+                                     {"C_POSTenderType_ID", tenders[i % 3]}, {"PayAmt", grand}});
     }
 }

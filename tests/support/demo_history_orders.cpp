@@ -35,6 +35,7 @@ struct Sellable
     qint64 productId = 0;
     double price = 0;
     qint64 taxId = 0;
+    double rate = 0;
 };
 
 } // namespace
@@ -67,7 +68,8 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
             continue;
         const auto category = json::refId(fake.record("M_Product", *product), "C_TaxCategory_ID");
         const qint64 tax = category ? idWhere(fake, "C_Tax", "C_TaxCategory_ID", *category) : 0;
-        sellable.append({*product, json::number(price, "PriceStd").value_or(1.0), tax});
+        const double rate = tax ? json::number(fake.record("C_Tax", tax), "Rate").value_or(0) : 0;
+        sellable.append({*product, json::number(price, "PriceStd").value_or(1.0), tax, rate});
         if (sellable.size() >= 60)
             break;
     }
@@ -104,7 +106,8 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
             if (p.taxId)
                 line["C_Tax_ID"] = p.taxId;
             o.lines << line;
-            gross += qty * p.price * 1.07;
+            // As the order's grand total is computed, so the payments add up to it.
+            gross += qty * p.price * (1 + p.rate / 100.0);
         }
         o.invoiced = o.docStatus == QLatin1String("CO");
         if (o.invoiced && !tenders.isEmpty()) {
@@ -131,9 +134,16 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
         ret.docTypeId = posReturn;
         ret.created = now.addDays(-2 + r).addSecs(-3600).toString(Qt::ISODate);
         ret.refOrderId = source["id"].get<qint64>();
-        if (!sellable.isEmpty())
-            ret.lines = {Json{{"M_Product_ID", sellable[0].productId}, {"QtyOrdered", 1.0},
-                              {"PriceActual", sellable[0].price}, {"PriceList", sellable[0].price}}};
+        if (!sellable.isEmpty()) {
+            const Sellable &p = sellable[0];
+            ret.lines = {Json{{"M_Product_ID", p.productId}, {"QtyOrdered", 1.0},
+                              {"PriceActual", p.price}, {"PriceList", p.price}}};
+            if (p.taxId)
+                ret.lines[0]["C_Tax_ID"] = p.taxId;
+            // The money goes back in cash.
+            if (!tenders.isEmpty())
+                ret.payments = {{tenders[0], std::round(p.price * (1 + p.rate / 100.0) * 100) / 100}};
+        }
         history.addOrder(ret);
     }
     if (completed.size() > 20) {

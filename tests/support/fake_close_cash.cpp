@@ -2,24 +2,15 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
-QString timeText(const Json &v)
+QString textOf(const Json &v)
 {
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
-}
-
-// Dates sent with a literal "Z" are local wall-clock times; compare the text.
-QString comparable(const QString &t)
-{
-    QString s = t;
-    s.replace(QLatin1Char(' '), QLatin1Char('T'));
-    if (s.endsWith(QLatin1Char('Z')))
-        s.chop(1);
-    if (s.size() == 10)
-        s += QStringLiteral("T00:00:00");
-    return s;
 }
 
 qint64 refOf(const Json &rec, const char *key)
@@ -27,9 +18,7 @@ qint64 refOf(const Json &rec, const char *key)
     const auto it = rec.find(key);
     if (it == rec.end())
         return 0;
-    if (it->is_object())
-        return it->value("id", Json(0)).is_number_integer() ? it->value("id", Json(0)).get<qint64>() : 0;
-    return it->is_number_integer() ? it->get<qint64>() : 0;
+    return json::referenceId(*it).value_or(0);
 }
 
 QString codeOf(const Json &rec, const char *key)
@@ -38,9 +27,55 @@ QString codeOf(const Json &rec, const char *key)
     if (it == rec.end())
         return {};
     if (it->is_object())
-        return timeText(it->value("id", Json()));
-    return timeText(*it);
+        return textOf(it->value("id", Json()));
+    return textOf(*it);
 }
+
+double amountOf(const Json &rec, const char *key)
+{
+    return json::number(rec, key).value_or(0.0);
+}
+
+double cents(double x) { return std::round(x * 100.0) / 100.0; }
+
+// A return material order (its document type's subtype "RM"); orders
+// seeded with a negative total count as returns too.
+bool isReturn(const FakeIdempiere &fake, const Json &order)
+{
+    for (const char *key : {"C_DocTypeTarget_ID", "C_DocType_ID"})
+        if (const qint64 type = refOf(order, key))
+            if (codeOf(fake.record(QStringLiteral("C_DocType"), type), "DocSubTypeSO") == QLatin1String("RM"))
+                return true;
+    return amountOf(order, "GrandTotal") < 0;
+}
+
+// The net amount of the order's lines whose tax rate is 0.
+double exemptOf(const FakeIdempiere &fake, qint64 orderId)
+{
+    double exempt = 0;
+    for (const Json &line : fake.records(QStringLiteral("C_OrderLine"))) {
+        if (refOf(line, "C_Order_ID") != orderId || line.value("IsActive", true) == false)
+            continue;
+        const Json tax = fake.record(QStringLiteral("C_Tax"), refOf(line, "C_Tax_ID"));
+        if (tax.is_object() && amountOf(tax, "Rate") == 0)
+            exempt += amountOf(line, "LineNetAmt");
+    }
+    return exempt;
+}
+
+struct Totals
+{
+    int count = 0;
+    double base = 0, tax = 0, exempt = 0, total = 0;
+    void add(double grand, double lines, double exemptAmount)
+    {
+        ++count;
+        total += grand;
+        exempt += exemptAmount;
+        base += lines - exemptAmount;
+        tax += grand - lines;
+    }
+};
 
 } // namespace
 
@@ -60,57 +95,62 @@ void recalculateFakeCloseCash(FakeIdempiere &fake, qint64 closeId)
     const Json close = fake.record(QStringLiteral("QVR_CloseCash"), closeId);
     if (close.is_null())
         return;
+    const FakeServer &server = fake.server();
     const qint64 rep = refOf(close, "SalesRep_ID");
-    const QString until = comparable(timeText(close.value("DateTrx", Json())));
+    const QDateTime until = server.instantOf(textOf(close.value("DateTrx", Json())));
     // The close starts where the representative's last completed close ended.
-    QString from;
+    QDateTime from;
     for (const Json &other : fake.records(QStringLiteral("QVR_CloseCash"))) {
         if (other.value("id", Json(0)) == closeId || refOf(other, "SalesRep_ID") != rep ||
             codeOf(other, "DocStatus") != QLatin1String("CO"))
             continue;
-        const QString end = comparable(timeText(other.value("DateTrx", Json())));
-        if (end > from && end <= until)
+        const QDateTime end = server.instantOf(textOf(other.value("DateTrx", Json())));
+        if (end.isValid() && (!from.isValid() || end > from) && (!until.isValid() || end <= until))
             from = end;
     }
-    int orders = 0, refunds = 0;
-    double base = 0, tax = 0, total = 0, refundTotal = 0;
+    // The representative's completed orders created in (from, until]: sales
+    // and returns apart, and what each tender took from the orders' own
+    // point-of-sale payments (a return pays back).
+    Totals sales, returns;
     QMap<qint64, double> byTender;
     for (const Json &o : fake.records(QStringLiteral("C_Order"))) {
-        if (refOf(o, "SalesRep_ID") != rep)
+        const QString status = codeOf(o, "DocStatus");
+        if (refOf(o, "SalesRep_ID") != rep || (status != QLatin1String("CO") && status != QLatin1String("CL")))
             continue;
-        const QString at = comparable(timeText(o.value("DateOrdered", Json())));
-        if (at.isEmpty() || (!from.isEmpty() && at <= from) || (!until.isEmpty() && at > until))
+        QString created = textOf(o.value("Created", Json()));
+        if (created.isEmpty())
+            created = textOf(o.value("DateOrdered", Json()));
+        const QDateTime at = server.instantOf(created);
+        if (!at.isValid() || (from.isValid() && at <= from) || (until.isValid() && at > until))
             continue;
-        const double grand = o.value("GrandTotal", Json(0.0)).get<double>();
-        const double lines = o.value("TotalLines", Json(grand)).get<double>();
-        if (grand < 0) {
-            ++refunds;
-            refundTotal += grand;
-        } else {
-            ++orders;
-            total += grand;
-            base += lines;
-            tax += grand - lines;
-        }
-        const qint64 tender = refOf(o, "C_POSTenderType_ID");
-        byTender[tender] += grand;
+        const qint64 orderId = refOf(o, "id");
+        const bool refund = isReturn(fake, o);
+        const double grand = std::fabs(amountOf(o, "GrandTotal"));
+        const double lines = o.contains("TotalLines") ? std::fabs(amountOf(o, "TotalLines")) : grand;
+        (refund ? returns : sales).add(grand, lines, std::fabs(exemptOf(fake, orderId)));
+        for (const Json &payment : fake.records(QStringLiteral("C_POSPayment")))
+            if (refOf(payment, "C_Order_ID") == orderId && payment.value("IsActive", true) != false)
+                byTender[refOf(payment, "C_POSTenderType_ID")] += (refund ? -1 : 1) * amountOf(payment, "PayAmt");
     }
     fake.update(QStringLiteral("QVR_CloseCash"), closeId,
-                {{"DateFrom", from.isEmpty() ? Json(nullptr) : Json((from + QLatin1Char('Z')).toStdString())},
-                 {"QVR_QtyOrder", orders},
-                 {"QVR_QtyRefund", refunds},
-                 {"QVR_TaxBaseAmt", base},
-                 {"QVR_TaxAmt", tax},
-                 {"QVR_TotalExemptOrders", 0.0},
-                 {"QVR_TotalOrders", total},
-                 {"QVR_TotalRefund", refundTotal},
-                 {"GrandTotal", total + refundTotal}});
+                {{"DateFrom", from.isValid() ? Json(server.timeText(from).toStdString()) : Json(nullptr)},
+                 {"QVR_QtyOrder", sales.count},
+                 {"QVR_QtyRefund", returns.count},
+                 {"QVR_TaxBaseAmt", cents(sales.base)},
+                 {"QVR_TaxAmt", cents(sales.tax)},
+                 {"QVR_TotalExemptOrders", cents(sales.exempt)},
+                 {"QVR_TotalOrders", cents(sales.total)},
+                 {"QVR_TaxBaseAmtRefund", -cents(returns.base)},
+                 {"QVR_TaxAmtRefund", -cents(returns.tax)},
+                 {"QVR_TotalExemptRefund", -cents(returns.exempt)},
+                 {"QVR_TotalRefund", -cents(returns.total)},
+                 {"GrandTotal", cents(sales.total - returns.total)}});
     for (const Json &line : fake.records(QStringLiteral("QVR_CloseCash_Line")))
         if (refOf(line, "QVR_CloseCash_ID") == closeId)
             fake.update(QStringLiteral("QVR_CloseCash_Line"), line.value("id", Json(0)).get<qint64>(), {{"IsActive", false}});
     for (auto it = byTender.cbegin(); it != byTender.cend(); ++it)
         if (it.key() > 0)
-            addFakeCloseCashLine(fake, closeId, it.key(), it.value());
+            addFakeCloseCashLine(fake, closeId, it.key(), cents(it.value()));
 }
 
 std::shared_ptr<FakeCloseCashKnobs> installCloseCashRoutes(FakeIdempiere &fake)
@@ -139,17 +179,30 @@ std::shared_ptr<FakeCloseCashKnobs> installCloseCashRoutes(FakeIdempiere &fake)
         recalculateFakeCloseCash(*f, id);
         return FakeResponse::json(Json{{"isError", false}, {"summary", "Cierre de caja calculado"}, {"logs", Json::array()}});
     });
+    fake.server().routeRegex("GET", QStringLiteral("/api/v1/models/(QVR_CloseCash)"), [f, knobs](const FakeRequest &r) {
+        static const QRegularExpression idColumn(QStringLiteral("(^|[^\\w])id\\s+eq\\b"));
+        if (knobs->refuseIdInFilter && idColumn.match(r.query(QStringLiteral("$filter"))).hasMatch())
+            return FakeResponse::error(400, QStringLiteral("Bad Request"), QStringLiteral("Invalid column: id"));
+        return f->genericModelsGet(r);
+    });
     // A create may answer without "id" (knob); otherwise the generic route.
     fake.server().route("POST", QStringLiteral("/api/v1/models/QVR_CloseCash"), [f, knobs](const FakeRequest &r) {
         const auto body = json::tryParse(r.body);
         if (!body || !body->is_object())
             return FakeResponse::error(400, QStringLiteral("Bad Request"), QStringLiteral("Invalid body"));
         Json columns = *body;
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            if (it->is_object() && it->contains("id"))
-                *it = (*it)["id"];
+        for (auto it = columns.begin(); it != columns.end(); ++it) {
+            if (!it->is_object() || !it->contains("id"))
+                continue;
+            // The real server fails on a reference to nothing.
+            if ((*it)["id"].is_null())
+                return FakeResponse::error(500, QStringLiteral("Internal Server Error"),
+                                           QStringLiteral("No record for ") + QString::fromStdString(it.key()));
+            *it = (*it)["id"];
+        }
         if (!columns.contains("DocStatus"))
             columns["DocStatus"] = "DR";
+        columns["Created"] = columns["Updated"] = f->server().nowText().toStdString();
         const qint64 id = f->insert(QStringLiteral("QVR_CloseCash"), columns);
         Json saved = f->record(QStringLiteral("QVR_CloseCash"), id);
         if (knobs->createWithoutId)

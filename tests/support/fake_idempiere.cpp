@@ -722,6 +722,7 @@ FakeResponse FakeIdempiere::modelPost(const FakeRequest &request)
     }
     if (!columns.contains("IsActive"))
         columns["IsActive"] = true;
+    columns["Created"] = columns["Updated"] = str(m_server.nowText());
     columns.erase("id");
     const QString canonical = table(name)->name;
     const qint64 id = insert(canonical, columns);
@@ -760,6 +761,8 @@ FakeResponse FakeIdempiere::modelPut(const FakeRequest &request)
     for (auto it = body->begin(); it != body->end(); ++it)
         if (!(it->is_array() && table(QString::fromStdString(it.key()))))
             columns[it.key()] = *it;
+    // The server stamps every write with its own clock.
+    columns["Updated"] = str(m_server.nowText());
     Json &rec = const_cast<Json &>(*found);
     rec = shapeColumns(*t, columns, rec);
     ++m_generation;   // cached query answers are stale now

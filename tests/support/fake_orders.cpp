@@ -103,9 +103,11 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
     const QString action = qs(body->value("doc-action", Json()));
     columns["DocStatus"] = action == QLatin1String("CO") ? "CO" : "DR";
     columns["DocumentNo"] = nextDocumentNo(fake, columns.value("C_DocTypeTarget_ID", Json())).toStdString();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    columns["DateOrdered"] = now.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    columns["Created"] = now.toString(Qt::ISODate).toStdString();
+    // The server's clock and its way of writing time stamps; the order date
+    // is its local calendar date.
+    const QDateTime now = fake.server().now();
+    columns["DateOrdered"] = now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    columns["Created"] = columns["Updated"] = fake.server().timeText(now).toStdString();
     columns["AD_Client_ID"] = session->clientId;
     if (!columns.contains("AD_Org_ID") || columns["AD_Org_ID"].is_null())
         columns["AD_Org_ID"] = session->organizationId;
@@ -138,7 +140,7 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
         const double price = num(c.value("PriceActual", Json()));
         c["Discount"] = list > 0 ? cents((list - price) / list * 100.0) : 0.0;
         c["Line"] = (++seq) * 10;
-        c["Created"] = now.addSecs(seq).toString(Qt::ISODate).toStdString();
+        c["Created"] = fake.server().timeText(now.addSecs(seq)).toStdString();
         totalLines += net;
         if (const auto tax = json::integer(c.value("C_Tax_ID", Json())))
             taxTotal += cents(net * json::number(fake.record("C_Tax", *tax), "Rate").value_or(0) / 100.0);

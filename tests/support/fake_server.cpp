@@ -2,7 +2,11 @@
 
 #include "support/test_ca.h"
 
+#include "platform/clock.h"
+
 #include <QFile>
+#include <QLocale>
+#include <QTimeZone>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
@@ -144,6 +148,30 @@ QList<FakeRequest> FakeServer::requestsTo(const QByteArray &method, const QStrin
     return out;
 }
 
+QDateTime FakeServer::now() const
+{
+    return Clock::now().toUTC().addSecs(m_clockSkew.count());
+}
+
+QString FakeServer::timeText(const QDateTime &instant) const
+{
+    const QDateTime shown = m_localTimeConvention ? instant.toLocalTime() : instant.toUTC();
+    return shown.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+QDateTime FakeServer::instantOf(const QString &text) const
+{
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1Char('Z')))
+        t.chop(1);
+    t.replace(QLatin1Char(' '), QLatin1Char('T'));
+    const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = t.size() == 10 ? QTime(0, 0) : QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return m_localTimeConvention ? QDateTime(date, time, Qt::LocalTime) : QDateTime(date, time, QTimeZone::utc());
+}
+
 FakeRequest FakeServer::lastRequest() const { return m_requests.isEmpty() ? FakeRequest{} : m_requests.last(); }
 
 void FakeServer::onNewConnection()
@@ -261,8 +289,13 @@ void FakeServer::reply(QPointer<QTcpSocket> socket, const FakeResponse &response
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " +
                      (response.status < 400 ? "OK" : "Error") + "\r\n";
-    for (const auto &[name, value] : response.headers)
+    bool dated = false;
+    for (const auto &[name, value] : response.headers) {
         out += name + ": " + value + "\r\n";
+        dated = dated || name.compare("Date", Qt::CaseInsensitive) == 0;
+    }
+    if (!dated)
+        out += "Date: " + QLocale::c().toString(now(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1() + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
     if (response.fault == FakeResponse::Fault::HalfAnswer) {

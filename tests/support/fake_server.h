@@ -6,6 +6,7 @@
 #include "platform/json.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 class QSslServer;
@@ -81,6 +83,23 @@ public:
     // Answers every request not matched by a route (404 by default).
     void setFallback(FakeHandler handler);
 
+    // The server's clock: the application's test clock (Clock::now) moved
+    // by a skew, so a test can run the server ahead of or behind the
+    // terminal. Every answer carries it in its Date header (GMT).
+    void setClockSkew(std::chrono::seconds skew) { m_clockSkew = skew; }
+    QDateTime now() const;
+    // How the server writes and reads date-times: the UTC instant followed
+    // by "Z" (newer servers; the default) or its local wall clock followed
+    // by a literal "Z" (older ones).
+    void setLocalTimeConvention(bool local) { m_localTimeConvention = local; }
+    bool localTimeConvention() const { return m_localTimeConvention; }
+    // An instant as the server writes it, "yyyy-MM-ddTHH:mm:ssZ".
+    QString timeText(const QDateTime &instant) const;
+    QString nowText() const { return timeText(now()); }
+    // A date-time text (or a date alone, at midnight) read as the server
+    // reads it; invalid when it does not read.
+    QDateTime instantOf(const QString &text) const;
+
     QList<FakeRequest> requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
     int countTo(const QByteArray &method, const QString &path) const { return requestsTo(method, path).size(); }
@@ -110,4 +129,6 @@ private:
     FakeHandler m_fallback;
     QList<FakeRequest> m_requests;
     QMap<QTcpSocket *, QByteArray> m_buffers;
+    std::chrono::seconds m_clockSkew{0};
+    bool m_localTimeConvention = false;
 };

@@ -326,6 +326,10 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         if (!message)
             message = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(http::bodyForLog(response.utf8()));
         CurrentLogMessage::add(*message, kTag, QStringLiteral("ERROR"));
+        // A 2xx says the transaction committed even when its body cannot be
+        // read (cut, empty, a page): the payments may be on the server.
+        if (response.status >= 200 && response.status < 300 && !reply.is_array())
+            *message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
         InvoicePaymentBatchResult result = failed(*message);
         co_return result;
     } catch (const std::exception &failure) {

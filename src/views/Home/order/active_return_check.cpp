@@ -5,7 +5,6 @@
 #include "API/token.h"
 #include "shared/current_log_message.h"
 #include "views/Home/order/order_http.h"
-#include "views/Home/order/order_service.h"
 
 #include <QHash>
 #include <QMap>
@@ -50,10 +49,10 @@ std::optional<qint64> idOf(const Json &row, const char *fallbackKey)
     if (!row.is_object())
         return std::nullopt;
     if (row.contains("id"))
-        if (const auto id = _referenceId(row["id"]))
+        if (const auto id = json::referenceId(row["id"]))
             return id;
     const auto it = row.find(fallbackKey);
-    return it == row.end() ? std::nullopt : _referenceId(*it);
+    return it == row.end() ? std::nullopt : json::referenceId(*it);
 }
 
 Json member(const Json &object, const char *key)
@@ -105,7 +104,7 @@ bool _isReturnOrderRecord(const Json &row)
     const Json code = subtype.is_object() ? member(subtype, "id") : subtype;
     if (code.is_string() && code.get<std::string>() == "RM")
         return true;
-    return POS::refundDocTypeID && _referenceId(member(doctype, "id")) == POS::refundDocTypeID;
+    return POS::refundDocTypeID && json::referenceId(member(doctype, "id")) == POS::refundDocTypeID;
 }
 
 QCoro::Task<QSet<qint64>> fetchReturnInvoiceDocTypeIds()
@@ -163,7 +162,7 @@ QCoro::Task<QSet<qint64>> _fetchReferencedReturnOrderIds(QSet<qint64> orderIds)
         for (const Json &row : rows) {
             if (!row.is_object())
                 continue;
-            const auto source = _referenceId(member(row, "Ref_Order_ID"));
+            const auto source = json::referenceId(member(row, "Ref_Order_ID"));
             if (!source || !orderIds.contains(*source))
                 continue;
             if (_isReturnOrderRecord(row) && _isActiveReturnStatus(member(row, "DocStatus")))
@@ -199,7 +198,7 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
         for (const Json &invoice : invoices) {
             if (!invoice.is_object())
                 continue;
-            const auto docType = _referenceId(member(invoice, "C_DocType_ID"));
+            const auto docType = json::referenceId(member(invoice, "C_DocType_ID"));
             if (docType && returnDocTypes.contains(*docType))
                 continue;   // a credit note itself
             if (const auto invoiceId = idOf(invoice, "C_Invoice_ID"))
@@ -225,10 +224,10 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
     for (const Json &row : noteRows) {
         if (!row.is_object())
             continue;
-        const auto related = _referenceId(member(row, "RelatedInvoice_ID"));
+        const auto related = json::referenceId(member(row, "RelatedInvoice_ID"));
         if (!related || !invoiceToOrder.contains(*related))
             continue;
-        const auto docType = _referenceId(member(row, "C_DocType_ID"));
+        const auto docType = json::referenceId(member(row, "C_DocType_ID"));
         if (!docType)
             continue;
         if (returnDocTypes.contains(*docType) && _isActiveReturnStatus(member(row, "DocStatus")))

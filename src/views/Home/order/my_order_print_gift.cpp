@@ -56,7 +56,7 @@ std::vector<BlockPtr> customerDetails(const OrderRecord &order, const GiftInvoic
     const Json &bpartner = printparts::mapOrNull(order, "bpartner");
     std::vector<BlockPtr> out{
         text(labels.orderNumber + QStringLiteral(": ") + printText(member(order, "DocumentNo")), style),
-        text(labels.date + QStringLiteral(": ") + formatIdempiereDateUI(printText(member(order, "DateOrdered"))), style)};
+        text(labels.date + QStringLiteral(": ") + printparts::orderTimeText(order), style)};
     auto add = [&](const QString &label, const QString &value) {
         if (!value.isEmpty())
             out.push_back(text(label + QStringLiteral(": ") + value, style));

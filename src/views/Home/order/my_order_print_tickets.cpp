@@ -70,7 +70,7 @@ OrderValues readOrder(const OrderRecord &order)
     const Json &salesRep = printparts::mapOrNull(order, "SalesRep_ID");
     OrderValues v;
     v.documentNo = printText(member(order, "DocumentNo"));
-    v.date = formatIdempiereDateUI(printText(member(order, "DateOrdered")));
+    v.date = printparts::orderTimeText(order);
     v.salesRep = printText(member(salesRep, "name"));
     v.identification = printText(member(bpartner, "taxID"));
     const QString name = printText(member(bpartner, "name"));

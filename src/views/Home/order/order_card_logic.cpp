@@ -10,8 +10,8 @@ namespace {
 // A value read as text and parsed as an integer ("12", 12, 12.0).
 std::optional<qint64> integerFromText(const Json &value)
 {
-    if (value.is_number_integer())
-        return value.get<qint64>();
+    if (value.is_number())
+        return json::referenceId(value);
     bool ok = false;
     const qint64 parsed = recordText(value).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(parsed) : std::nullopt;
@@ -39,6 +39,8 @@ QString recordText(const Json &value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_unsigned())
+        return QString::number(value.get<quint64>());
     if (value.is_number_integer())
         return QString::number(value.get<qint64>());
     if (value.is_number())
@@ -145,8 +147,8 @@ std::optional<qint64> firstInvoiceId(const OrderRecord &order)
     if (!invoices.is_array() || invoices.empty())
         return std::nullopt;
     const Json &id = recordMember(invoices.front(), "id");
-    if (id.is_number_integer())
-        return id.get<qint64>();
+    if (id.is_number())
+        return json::referenceId(id);
     return std::nullopt;
 }
 

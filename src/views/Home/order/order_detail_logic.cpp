@@ -101,7 +101,7 @@ ElectronicInvoiceBlock electronicInvoiceBlock(const std::optional<Json> &info)
     block.failed = !code.isEmpty() && code != QLatin1String("200");
     block.message = recordText(recordMember(*info, "responseMessage"));
     const Json &id = recordMember(*info, "cInvoiceID");
-    if (id.is_number_integer())
-        block.invoiceId = id.get<qint64>();
+    if (id.is_number())
+        block.invoiceId = json::referenceId(id);
     return block;
 }

@@ -3,6 +3,7 @@
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/token.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
@@ -10,9 +11,7 @@
 #include "views/Home/order/order_history_repository.h"
 #include "views/Home/order/order_http.h"
 
-#include <cmath>
 #include <stdexcept>
-#include <limits>
 
 namespace {
 
@@ -158,12 +157,19 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
         const QByteArray bytes = json::dump(body);
         // Sent at most once: a lost answer must not become a second order.
         const HttpResponse r = co_await http::postOnce(url, headers, bytes);
+        ServerClock::observe(url, r);
         if (r.status == 201 || r.status == 200) {
-            const Json answer = json::parse(r.body);
-            if (!answer.is_object())
+            // The server created the order, whatever became of the body: an
+            // answer that cannot be read is looked up like a lost one, never
+            // sent again blind.
+            const std::optional<Json> answer = json::tryParse(r.body);
+            if (!answer || !answer->is_object()) {
+                possiblySent = true;
                 throw std::runtime_error("la respuesta no es un objeto JSON");
-            const auto id = answer.find("id");
-            co_return ActionResult{{"success", true}, {"Record_ID", id == answer.end() ? Json() : *id}};
+            }
+            ServerClock::learnFromWrite(url, r, json::text(*answer, "Created"));
+            const auto id = answer->find("id");
+            co_return ActionResult{{"success", true}, {"Record_ID", id == answer->end() ? Json() : *id}};
         }
         CurrentLogMessage::add(QStringLiteral("Error al procesar la orden: ") + r.utf8(), kPostTag,
                                QStringLiteral("ERROR"));
@@ -190,37 +196,10 @@ const QString kOrderReadExpand = QStringLiteral(
     "Bill_User_ID,C_POSPayment,C_DocTypeTarget_ID,Ref_Order_ID,"
     "C_Invoice($select=C_Invoice_ID,RelatedInvoice_ID,DocStatus,C_DocType_ID)");
 
-std::optional<qint64> _referenceId(const Json &value)
-{
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<quint64>();
-        return u <= quint64(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(u)) : std::nullopt;
-    }
-    if (value.is_number_float()) {
-        const double t = std::trunc(value.get<double>());
-        if (!std::isfinite(t) || std::fabs(t) >= 9.2e18)
-            return std::nullopt;
-        return static_cast<qint64>(t);
-    }
-    if (value.is_object()) {
-        const auto it = value.find("id");
-        return it == value.end() ? std::nullopt : _referenceId(*it);
-    }
-    if (value.is_null())
-        return std::nullopt;
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromStdString(value.dump());
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
 OrderRecord normalizeOrder(const Json &row)
 {
     auto field = [](const Json &object, const char *key) { return valueOr(object, key); };
-    auto refOrNull = [](const Json &value) { const auto id = _referenceId(value); return id ? Json(*id) : Json(); };
+    auto refOrNull = [](const Json &value) { const auto id = json::referenceId(value); return id ? Json(*id) : Json(); };
     auto listOr = [](const Json &value) { return value.is_array() ? value : Json::array(); };
 
     const Json partner = field(row, "C_BPartner_ID");

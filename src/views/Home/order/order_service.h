@@ -35,7 +35,8 @@ inline const QString kDiscountNotConfigured = QStringLiteral(
     "No se puede procesar la orden: el POS no tiene configurado el charge o impuesto de descuento.");
 
 // Creates the order once; never raises, never retries. A failure after the
-// request went out without an answer carries "possiblySent": true.
+// request went out without an answer, or with a 2xx answer whose body cannot
+// be read, carries "possiblySent": true.
 QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput input);
 
 // The request body, keys in the order the server is sent them.
@@ -55,10 +56,6 @@ extern const QString kOrderReadExpand;
 // One server order row (with the read-back's expansions) as an OrderRecord,
 // "hasActiveReturn" false.
 OrderRecord normalizeOrder(const Json &row);
-
-// An integer id of any server value: numbers truncated toward zero, maps by
-// their "id", text that spells an integer; nothing otherwise.
-std::optional<qint64> _referenceId(const Json &value);
 
 // Where the read-back stores the record; the history store by default.
 using OrderHistoryWriter = std::function<QCoro::Task<>(const Json &order)>;

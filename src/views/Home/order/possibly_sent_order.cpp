@@ -2,10 +2,12 @@
 
 #include "API/authorized_request.h"
 #include "API/user_data.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/sale_money.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -23,6 +25,19 @@ double numberAt(const Json &object, const char *key)
 
 } // namespace
 
+QString createdSinceText(const QDateTime &sentAt)
+{
+    const QDateTime since = ServerClock::toServerTime(sentAt).addSecs(-kLookBackSeconds);
+    const ServerClock::Convention convention = ServerClock::convention();
+    if (convention != ServerClock::Convention::Unknown)
+        return ServerClock::write(since, convention);
+    // Not known yet: the earlier of the two readings misses the order under
+    // neither (the texts of one form compare in time order).
+    const QString utc = ServerClock::write(since, ServerClock::Convention::Utc);
+    const QString local = ServerClock::write(since, ServerClock::Convention::LocalWallClock);
+    return std::min(utc, local);
+}
+
 double sentLinesTotal(const QList<Json> &productLines, const QList<Json> &discountLines)
 {
     double total = 0;
@@ -32,6 +47,49 @@ double sentLinesTotal(const QList<Json> &productLines, const QList<Json> &discou
         total -= sale::r2(numberAt(line, "Amount"));
     return sale::r2(total);
 }
+
+namespace {
+
+// The newest order of the user for the customer created since `since` with
+// as many lines and the same line total; throws when the orders cannot be read.
+QCoro::Task<std::optional<qint64>> matchingOrderSince(qint64 customerId, QString since, qsizetype lineCount,
+                                                      double total)
+{
+    const QUrl url = orderhttp::model(QStringLiteral("C_Order"))
+                         .filter(QStringLiteral("CreatedBy eq %1 and C_BPartner_ID eq %2 and Created ge '%3'")
+                                     .arg(*UserData::id)
+                                     .arg(customerId)
+                                     .arg(since))
+                         .expand(QStringLiteral("C_OrderLine"))
+                         .orderBy(QStringLiteral("Created desc"))
+                         .url();
+    const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
+    if (r.status != 200)
+        throw std::runtime_error(("estado " + QString::number(r.status) + ": " + r.logText()).toStdString());
+    const Json page = orderhttp::decode(r);
+    const auto records = page.is_object() ? page.find("records") : page.end();
+    if (!page.is_object() || records == page.end() || !records->is_array()) {
+        if (page.is_object() && !page.contains("records"))
+            co_return std::nullopt;   // no order at all
+        throw std::runtime_error("la respuesta no trae registros");
+    }
+    for (const Json &order : *records) {
+        if (!order.is_object())
+            continue;
+        const auto lines = order.find("C_OrderLine");
+        const qsizetype count = lines != order.end() && lines->is_array() ? qsizetype(lines->size()) : 0;
+        if (count != lineCount || std::fabs(numberAt(order, "TotalLines") - total) >= 0.005)
+            continue;
+        const auto id = order.find("id");
+        if (id == order.end())
+            continue;
+        if (const std::optional<qint64> orderId = json::referenceId(*id))
+            co_return orderId;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
 
 QCoro::Task<SentOrderLookup> findPossiblySentOrder(qint64 customerId, QDateTime sentAt, QList<Json> productLines,
                                                    QList<Json> discountLines)
@@ -43,41 +101,19 @@ QCoro::Task<SentOrderLookup> findPossiblySentOrder(qint64 customerId, QDateTime 
     try {
         if (!UserData::id)
             throw std::runtime_error("sin usuario");
-        // A minute of slack for the two clocks.
-        const QString since = sentAt.toUTC().addSecs(-60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
-        const QUrl url = orderhttp::model(QStringLiteral("C_Order"))
-                             .filter(QStringLiteral("CreatedBy eq %1 and C_BPartner_ID eq %2 and Created ge '%3'")
-                                         .arg(*UserData::id)
-                                         .arg(customerId)
-                                         .arg(since))
-                             .expand(QStringLiteral("C_OrderLine"))
-                             .orderBy(QStringLiteral("Created desc"))
-                             .url();
-        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
-        if (r.status != 200)
-            throw std::runtime_error(("estado " + QString::number(r.status) + ": " + r.logText()).toStdString());
-        const Json page = orderhttp::decode(r);
-        const auto records = page.is_object() ? page.find("records") : page.end();
-        if (!page.is_object() || records == page.end() || !records->is_array()) {
-            if (page.is_object() && !page.contains("records"))
-                co_return outcome;   // no order at all
-            throw std::runtime_error("la respuesta no trae registros");
+        QString since = createdSinceText(sentAt);
+        outcome.orderId = co_await matchingOrderSince(customerId, since, lineCount, total);
+        // The look-up's own answer may be the first to show how far the
+        // server's clock is off: when that moves the start earlier, the
+        // orders are read once more from there.
+        const QString corrected = createdSinceText(sentAt);
+        if (!outcome.orderId && corrected < since) {
+            since = corrected;
+            outcome.orderId = co_await matchingOrderSince(customerId, since, lineCount, total);
         }
-        for (const Json &order : *records) {
-            if (!order.is_object())
-                continue;
-            const auto lines = order.find("C_OrderLine");
-            const qsizetype count = lines != order.end() && lines->is_array() ? qsizetype(lines->size()) : 0;
-            if (count != lineCount || std::fabs(numberAt(order, "TotalLines") - total) >= 0.005)
-                continue;
-            const auto id = order.find("id");
-            if (id != order.end() && id->is_number_integer()) {
-                outcome.orderId = id->get<qint64>();
-                CurrentLogMessage::add(QStringLiteral("La orden enviada sin respuesta existe: %1").arg(*outcome.orderId),
-                                       kTag, QStringLiteral("INFO"));
-                co_return outcome;
-            }
-        }
+        if (outcome.orderId)
+            CurrentLogMessage::add(QStringLiteral("La orden enviada sin respuesta existe: %1").arg(*outcome.orderId),
+                                   kTag, QStringLiteral("INFO"));
         co_return outcome;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());

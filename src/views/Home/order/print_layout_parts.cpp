@@ -1,10 +1,12 @@
 #include "views/Home/order/print_layout_parts.h"
 
 #include "platform/pdf/barcode_symbol.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "views/Home/order/my_order_print_generator.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace printparts {
@@ -72,6 +74,19 @@ pdf::BlockPtr qrBlock(const QString &text, double side, pdf::HAlign align)
 QString quantityText(double quantity)
 {
     return fixedDecimals(quantity, std::isfinite(quantity) && quantity == std::trunc(quantity) ? 0 : 2);
+}
+
+QString orderTimeText(const Json &order)
+{
+    const QString created = printText(member(order, "Created")).trimmed();
+    const QDateTime at = ServerClock::read(created, ServerClock::convention());
+    if (at.isValid())
+        return QLocale::c().toString(at.toLocalTime(), QStringLiteral("dd/MM/yyyy hh:mm AP"));
+    const QString ordered = printText(member(order, "DateOrdered")).trimmed();
+    if (ordered.isEmpty())
+        return QStringLiteral("---");
+    const QDate date = QDate::fromString(ordered.left(10), QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : ordered;
 }
 
 } // namespace printparts

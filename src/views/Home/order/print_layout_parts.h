@@ -33,4 +33,10 @@ pdf::BlockPtr qrBlock(const QString &text, double side, pdf::HAlign align);
 // Whole numbers without decimals (2), others with exactly two (1.50).
 QString quantityText(double quantity);
 
+// When an order was made, as its tickets print it: the creation time
+// ("Created", read in the server's time convention) as local
+// "dd/MM/yyyy hh:mm AM", else the order date alone ("dd/MM/yyyy"; the order
+// date has no time of day), else "---".
+QString orderTimeText(const Json &order);
+
 } // namespace printparts

@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/current_log_message.h"
@@ -181,7 +182,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         input.bpartnerPriceListId = m_state->bpartnerPriceListID;
         input.salesRepId = *m_state->salesRepID;
         input.sourceOrderId = args.sourceOrderId;
-        const QDateTime sentAt = QDateTime::currentDateTime();
+        const QDateTime sentAt = Clock::now();
         ScreenContext context(m_screen.data());
         result = co_await postInvoice(context, std::move(input));
         const bool accepted = json::boolean(result, "success");

@@ -182,7 +182,7 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
         if (POS::multiplePayments && payments.is_array())
             for (const Json &payment : payments) {
                 const Json tender = referenceId(first(payment, {"C_POSTenderType_ID"}));
-                const auto tenderId = _referenceId(tender);
+                const auto tenderId = json::referenceId(tender);
                 if (!tenderId)
                     continue;
                 const Json *amount = first(payment, {"PayAmt", "Amount"});
@@ -192,7 +192,7 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
 
         // The customer: the order's wins over the cash customer.
         const Json partner = order->value("bpartner", Json::object());
-        const auto customer = _referenceId(partner.is_object() ? partner.value("id", Json()) : Json());
+        const auto customer = json::referenceId(partner.is_object() ? partner.value("id", Json()) : Json());
         const QString name = textOf(first(partner, {"name"}));
         if (customer) {
             const bool hasLocation = co_await fetchBPartnerHasLocation(context, *customer);

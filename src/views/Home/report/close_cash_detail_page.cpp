@@ -191,6 +191,12 @@ QCoro::Task<> CloseCashDetailPage::_closeAction()
         co_return;
     }
     ToastMessage::show(this, QStringLiteral("Error al cerrar el cierre de caja."), ToastType::failure);
+    // Sent without an answer: the server may have closed it. Show what it
+    // holds before the button is offered again.
+    if (json::boolean(result, "possiblySent")) {
+        co_await _load();
+        co_return;
+    }
     m_state.loading = false;
     rebuild();
 }

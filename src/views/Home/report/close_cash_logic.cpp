@@ -31,6 +31,8 @@ void stopWith(const QPointer<MenuDrawer> &drawer, const QString &message)
     ToastMessage::show(drawer, message, ToastType::failure);
 }
 
+const QString kNoAnswer = QStringLiteral("No se pudo verificar el cierre de caja abierto (sin respuesta del servidor).");
+
 } // namespace
 
 QCoro::Task<> _handleCloseCashLogic(QPointer<MenuDrawer> drawer)
@@ -39,12 +41,19 @@ QCoro::Task<> _handleCloseCashLogic(QPointer<MenuDrawer> drawer)
         co_return;
     drawer->setCashCloseLoading(true);
 
+    // Whether a draft exists must be known before one is created: a refused
+    // or failed look-up creates nothing and says so.
     std::optional<qint64> draft;
+    QString lookupFailure;
     try {
         draft = co_await currentCloseCash();
+    } catch (const CloseCashLookupError &e) {
+        lookupFailure = QString::fromUtf8(e.what());
     } catch (...) {
-        // No answer at all: the entry must not stay busy.
-        stopWith(drawer, QStringLiteral("Error al crear el cierre de caja"));
+        lookupFailure = kNoAnswer;
+    }
+    if (!lookupFailure.isEmpty()) {
+        stopWith(drawer, lookupFailure);
         co_return;
     }
 
@@ -54,10 +63,20 @@ QCoro::Task<> _handleCloseCashLogic(QPointer<MenuDrawer> drawer)
             stopWith(drawer, QStringLiteral("Error al crear el cierre de caja"));
             co_return;
         }
+        ActionResult created;
         try {
-            const ActionResult created = co_await postNewCloseCash(ScreenContext(drawer.data()), now, UserData::id, POS::cPosID);
-            if (!drawer)
-                co_return;
+            const ScreenContext context(drawer.data());
+            const std::optional<qint64> salesRep = UserData::id;
+            const std::optional<qint64> terminal = POS::cPosID;
+            created = co_await postNewCloseCash(context, now, salesRep, terminal);
+        } catch (...) {
+            stopWith(drawer, QStringLiteral("Error al crear el cierre de caja"));
+            co_return;
+        }
+        if (!drawer)
+            co_return;
+        const bool lost = json::boolean(created, "possiblySent") && !json::integer(created, "Record_ID");
+        if (!lost) {
             drawer->setCashCloseLoading(false);
             if (json::boolean(created, "success")) {
                 const std::optional<qint64> id = json::integer(created, "Record_ID");
@@ -66,10 +85,22 @@ QCoro::Task<> _handleCloseCashLogic(QPointer<MenuDrawer> drawer)
             } else {
                 ToastMessage::show(drawer, messageOr(created, "No se pudo crear el cierre de caja."), ToastType::failure);
             }
-        } catch (...) {
-            stopWith(drawer, QStringLiteral("Error al crear el cierre de caja"));
+            co_return;
         }
-        co_return;
+        // The create went out and its answer was lost: the server may hold
+        // the close. Read the draft again rather than offer to create blind.
+        try {
+            draft = co_await currentCloseCash();
+        } catch (...) {
+            stopWith(drawer, messageOr(created, "No se pudo crear el cierre de caja."));
+            co_return;
+        }
+        if (!draft) {
+            stopWith(drawer, messageOr(created, "No se pudo crear el cierre de caja."));
+            co_return;
+        }
+        if (!drawer)
+            co_return;
     }
 
     const qint64 id = *draft;

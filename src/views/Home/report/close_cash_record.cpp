@@ -111,6 +111,11 @@ CloseCashRecord closeCashRecordFromServer(const Json &row)
 
 QString formatCloseCashDateForApi(const QString &text)
 {
+    return formatCloseCashDateForApi(text, ServerClock::convention());
+}
+
+QString formatCloseCashDateForApi(const QString &text, ServerClock::Convention convention)
+{
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return trimmed;
@@ -136,12 +141,19 @@ QString formatCloseCashDateForApi(const QString &text)
     }
     if (!date.isValid() || !time.isValid())
         throw CloseCashDateFormatError(("Formato de fecha no soportado: " + trimmed).toStdString());
-    // The local fields written with a "Z", as the server expects them.
+    if (convention == ServerClock::Convention::Utc)
+        return ServerClock::write(QDateTime(date, time, Qt::LocalTime), convention);
+    // The local fields written with a "Z", as an older server reads them.
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
         + time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('Z');
 }
 
 QString formatCloseCashDateUI(const QString &text)
+{
+    return formatCloseCashDateUI(text, ServerClock::convention());
+}
+
+QString formatCloseCashDateUI(const QString &text, ServerClock::Convention convention)
 {
     if (text.isEmpty())
         return QStringLiteral("---");
@@ -166,6 +178,9 @@ QString formatCloseCashDateUI(const QString &text)
         const int minutes = m.captured(10).toInt() * 60 + (m.captured(11).isEmpty() ? 0 : m.captured(11).toInt());
         shown = shown.addSecs((m.captured(9) == QLatin1String("-") ? 1 : -1) * minutes * 60);
     }
+    // An instant of a server that speaks UTC: the cashier's own time.
+    if (convention == ServerClock::Convention::Utc && !m.captured(8).isEmpty())
+        shown = shown.toLocalTime();
     return QLocale(QLocale::English, QLocale::UnitedStates)
         .toString(shown, QStringLiteral("dd/MM/yyyy hh:mm AP"));
 }

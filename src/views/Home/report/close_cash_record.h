@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/json.h"
+#include "platform/server_clock.h"
 
 // A string-keyed map with exactly the keys "id", "DateFrom", "DateTrx",
 // "Processed", "GrandTotal", "QtyOrders", "QtyReturns", "TotalOrders",
@@ -31,9 +32,11 @@ public:
 // not a whole number or a line list that is not a list.
 CloseCashRecord closeCashRecordFromServer(const Json &row);
 
-// The server's date form "yyyy-MM-ddTHH:mm:ssZ", written from the local
-// wall-clock fields read (no conversion to UTC). Accepts, trimmed: a text
-// already ending in "Z" with a "T" (kept as is), "yyyy-MM-dd",
+// The server's date form "yyyy-MM-ddTHH:mm:ssZ" of a local wall-clock time,
+// in the server's time convention: the UTC instant for a server that speaks
+// UTC; the local fields themselves (no conversion) for one that writes its
+// local wall clock, and while the convention is not known. Accepts, trimmed:
+// a text already ending in "Z" with a "T" (kept as is), "yyyy-MM-dd",
 // "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd HH:mm"; empty stays empty.
 class CloseCashDateFormatError : public std::runtime_error
 {
@@ -41,9 +44,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 // Throws CloseCashDateFormatError("Formato de fecha no soportado: " + text).
+// Without a convention, the one ServerClock has learned.
 QString formatCloseCashDateForApi(const QString &text);
+QString formatCloseCashDateForApi(const QString &text, ServerClock::Convention convention);
 
 // "---" for an empty text; an ISO-8601 date with or without time ("T" or a
-// blank) as "dd/MM/yyyy hh:mm AM" from the text's own clock fields (a
-// numeric offset is taken back to UTC); any other text unchanged.
+// blank) as "dd/MM/yyyy hh:mm AM"; any other text unchanged. From a server
+// that speaks UTC a time with "Z" or an offset is shown in local time;
+// otherwise (and while the convention is not known) the text's own clock
+// fields are shown, a numeric offset taken back to UTC.
 QString formatCloseCashDateUI(const QString &text);
+QString formatCloseCashDateUI(const QString &text, ServerClock::Convention convention);

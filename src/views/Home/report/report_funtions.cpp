@@ -4,9 +4,9 @@
 #include "API/server_read.h"
 #include "API/token.h"
 #include "API/user_data.h"
-#include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/query.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
 
@@ -71,6 +71,39 @@ ActionResult failed(const QString &message)
     return Json{{"success", false}, {"message", message.toStdString()}};
 }
 
+// The request went out and its answer was lost: the server may have done
+// the write, so the caller reads the server's state before offering again.
+bool answerLost(const std::exception &e)
+{
+    if (const auto *timeout = dynamic_cast<const HttpTimeoutError *>(&e))
+        return timeout->requestSent();
+    return dynamic_cast<const HttpNoAnswerError *>(&e) != nullptr;
+}
+
+ActionResult failedWith(const std::exception &e)
+{
+    ActionResult out = failed(QStringLiteral("Excepción inesperada: ") + failureText(e));
+    if (answerLost(e))
+        out["possiblySent"] = true;
+    return out;
+}
+
+QString apiDateOrEmpty(const QString &text)
+{
+    try {
+        return formatCloseCashDateForApi(text);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// The time stamp of the record a write's answer carries, so the server's
+// time convention is learned from it.
+void learnClock(const QUrl &url, const HttpResponse &r, const Json &record, const char *stampKey)
+{
+    ServerClock::learnFromWrite(url, r, record.is_object() ? json::text(record, stampKey) : QString());
+}
+
 Json reference(const Json &row, const char *key)
 {
     const auto it = row.find(key);
@@ -113,14 +146,29 @@ QCoro::Task<ActionResult> putCloseCash(qint64 closeId, Json body, QString tag)
     try {
         const QUrl url = query::strictUrl(EndPoints::qvrCloseCash() + QLatin1Char('/') + QString::number(closeId));
         const HttpResponse r = co_await http::putJson(url, jsonHeaders(), body);
-        if (r.status == 200)
+        if (r.status == 200) {
+            learnClock(url, r, json::tryParse(r.body).value_or(Json()), "Updated");
             co_return succeeded();
+        }
         CurrentLogMessage::add(QStringLiteral("Error al cerrar el cierre de caja: ") + r.utf8(), tag, levelError);
         co_return failed(QStringLiteral("Error al cerrar el cierre de caja."));
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
+        co_return failedWith(e);
+    }
+}
+
+QCoro::Task<ActionResult> putDateTrx(qint64 closeId, QString localText)
+{
+    const QString tag = QStringLiteral("updateCloseCashDateTrx");
+    QString date;
+    try {
+        date = formatCloseCashDateForApi(localText);
+    } catch (const std::exception &e) {
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
         co_return failed(QStringLiteral("Excepción inesperada: ") + failureText(e));
     }
+    co_return co_await putCloseCash(closeId, oneColumn("DateTrx", date.toStdString()), tag);
 }
 
 } // namespace
@@ -183,7 +231,9 @@ QString _processErrorMessage(const std::optional<Json> &answer, const QString &f
 
 QString closeCashNowText()
 {
-    return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The server sums the orders it stamped up to this time: its clock, not
+    // the terminal's, decides which are in.
+    return ServerClock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QCoro::Task<std::optional<qint64>> currentCloseCash()
@@ -193,12 +243,18 @@ QCoro::Task<std::optional<qint64>> currentCloseCash()
     const QUrl url = query::Url(EndPoints::qvrCloseCash()).filter(filter).url();
     // A failure of the request itself reaches the caller.
     const HttpResponse r = co_await http::get(url, jsonHeaders());
+    // A refused or unreadable answer says nothing about the draft: taking it
+    // as "no draft" would create a second close.
     if (r.status != 200) {
         consoleLine(QStringLiteral("Error al verificar usuario: %1, %2").arg(r.status).arg(r.utf8()));
-        co_return std::nullopt;
+        throw CloseCashLookupError(QStringLiteral("(HTTP %1).").arg(r.status));
     }
-    const Json page = serverread::decodeUtf8(r);
-    const Json rows = serverread::records(page);
+    Json rows;
+    try {
+        rows = serverread::records(serverread::decodeUtf8(r));
+    } catch (const std::exception &) {
+        throw CloseCashLookupError(QStringLiteral("(respuesta ilegible)."));
+    }
     if (rows.empty())
         co_return std::nullopt;
     co_return json::integer(rows.at(0), "id");
@@ -214,28 +270,46 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
         Json body = Json::object();
         if (salesRepId)
             body["SalesRep_ID"] = idMap(*salesRepId);
-        body["C_POS_ID"] = idMap(terminalId ? Json(*terminalId) : Json(nullptr));
+        // The server fails on a reference to no terminal: without one the key stays out.
+        if (terminalId)
+            body["C_POS_ID"] = idMap(*terminalId);
         body["DateTrx"] = date.toStdString();
-        const HttpResponse r = co_await http::postJson(query::strictUrl(EndPoints::qvrCloseCash()), jsonHeaders(), body);
+        const QUrl url = query::strictUrl(EndPoints::qvrCloseCash());
+        const HttpResponse r = co_await http::postJson(url, jsonHeaders(), body);
         if (r.status != 201) {
             CurrentLogMessage::add(QStringLiteral("Error al crear y completar el cierre de caja: ") + r.utf8(), tag,
                                    levelError);
             co_return failed(QStringLiteral("Error al crear y completar el cierre de caja."));
         }
         const Json created = serverread::decodeUtf8(r);
+        learnClock(url, r, created, "Created");
         const std::optional<qint64> id = created.is_object() ? json::integer(created, "id") : std::nullopt;
         if (!id)
             co_return failed(QStringLiteral("El servidor creó el cierre sin devolver su identificador."));
+        // The answer taught the server's time convention only now: the date
+        // went out in the other one and is written again before the process
+        // sums up to it.
+        if (formatCloseCashDateForApi(dateText) != date) {
+            const ActionResult redated = co_await putDateTrx(*id, dateText);
+            if (!json::boolean(redated, "success")) {
+                ActionResult out = redated;
+                out["Record_ID"] = *id;
+                co_return out;
+            }
+        }
         const ActionResult recalculated = co_await refreshCloseCash(*id);
         if (json::boolean(recalculated, "success"))
             co_return succeededWith("Record_ID", *id);
         QString message = json::text(recalculated, "message");
         if (message.isEmpty())
             message = QStringLiteral("El cierre fue creado, pero no se pudo calcular.");
-        co_return failedWithRecord(*id, message);
+        ActionResult out = failedWithRecord(*id, message);
+        if (json::boolean(recalculated, "possiblySent"))
+            out["possiblySent"] = true;
+        co_return out;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
-        co_return failed(QStringLiteral("Excepción inesperada: ") + failureText(e));
+        co_return failedWith(e);
     }
 }
 
@@ -252,7 +326,8 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
             if (auto parsed = json::tryParse(text.toUtf8()); parsed && parsed->is_object())
                 answer = std::move(*parsed);
         }
-        const bool isError = answer && json::boolean(*answer, "isError");
+        // A 200 whose body is cut, a page, empty or no map proves nothing ran.
+        const bool isError = !answer || json::boolean(*answer, "isError");
         if (r.status != 200 || isError) {
             const QString fallback = r.status == 200
                                          ? QStringLiteral("El proceso no pudo calcular el cierre de caja.")
@@ -269,21 +344,20 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
         co_return succeededWith("message", summary);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
-        co_return failed(QStringLiteral("Excepción inesperada: ") + failureText(e));
+        co_return failedWith(e);
     }
 }
 
 QCoro::Task<ActionResult> updateCloseCashDateTrx(qint64 closeId)
 {
-    QString date;
-    try {
-        date = formatCloseCashDateForApi(closeCashNowText());
-    } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e),
-                               QStringLiteral("updateCloseCashDateTrx"), levelError);
-        co_return failed(QStringLiteral("Excepción inesperada: ") + failureText(e));
-    }
-    co_return co_await putCloseCash(closeId, oneColumn("DateTrx", date.toStdString()), QStringLiteral("updateCloseCashDateTrx"));
+    const QString now = closeCashNowText();
+    const QString sent = apiDateOrEmpty(now);
+    ActionResult result = co_await putDateTrx(closeId, now);
+    // The answer taught the server's time convention only now: write the
+    // date again in it.
+    if (json::boolean(result, "success") && apiDateOrEmpty(now) != sent)
+        result = co_await putDateTrx(closeId, now);
+    co_return result;
 }
 
 QCoro::Task<ActionResult> updateCloseCashStatus(qint64 closeId)
@@ -323,7 +397,9 @@ QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, Scree
 {
     try {
         co_await usuarioAuth(context);
-        const HttpResponse r = co_await http::get(modelUrl(QStringLiteral("id eq ") + QString::number(closeId)), readHeaders());
+        // Older servers refuse "id" in a filter; the key column works on all.
+        const QString filter = QStringLiteral("QVR_CloseCash_ID eq ") + QString::number(closeId);
+        const HttpResponse r = co_await http::get(modelUrl(filter), readHeaders());
         if (r.status != 200) {
             consoleLine(QStringLiteral("Error al obtener detalle Cierre de caja: ") + r.utf8());
             co_return std::nullopt;

@@ -2,8 +2,8 @@
 // The client's whole server side of the cash close: look-up of the user's
 // draft, creation, recalculation by the server's process, re-dating,
 // completion, and the list and detail reads. Only currentCloseCash lets a
-// failure of the request itself through; every other operation answers with
-// a result map, an empty list or nothing.
+// failure through; every other operation answers with a result map, an
+// empty list or nothing.
 #include "platform/json.h"
 #include "shared/session_ui.h"
 #include "views/Home/report/close_cash_record.h"
@@ -12,6 +12,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <optional>
+#include <stdexcept>
 
 // One close of the list: "id", "DateFrom", "DateTrx", "GrandTotal" (as sent),
 // "TotalOrders" (orders + returns), "C_POS_ID" {id, name}, "SalesRep_ID"
@@ -23,11 +24,29 @@ CloseCashRow closeCashRowFromServer(const Json &row);
 // {"success": false, "message"}.
 using ActionResult = Json;
 
-// The id of the signed-in user's draft close, or nothing. Throws when the
-// request fails without an answer.
+// The draft look-up was refused or its answer could not be read: whether a
+// draft exists is unknown, so no close may be created.
+class CloseCashLookupError : public std::runtime_error
+{
+public:
+    // `detail` such as "(HTTP 500)."
+    explicit CloseCashLookupError(const QString &detail)
+        : std::runtime_error((QStringLiteral("No se pudo verificar el cierre de caja abierto ") + detail).toStdString())
+    {
+    }
+};
+
+// The id of the signed-in user's draft close, or nothing. Throws
+// CloseCashLookupError when the server refuses the look-up or its answer
+// cannot be read, and the HTTP layer's error when there is no answer.
 QCoro::Task<std::optional<qint64>> currentCloseCash();
+// Creates a close dated `dateText` (local wall time, sent in the server's time
+// convention) and runs the process on it. Without a terminal the
+// "C_POS_ID" key is left out. A write whose answer was lost carries
+// "possiblySent": true, as do the other writes below.
 QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateText, std::optional<qint64> salesRepId,
                                            std::optional<qint64> terminalId);
+// Succeeds only on a 200 whose body is a map without "isError" true.
 QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId);
 QCoro::Task<ActionResult> updateCloseCashDateTrx(qint64 closeId);
 QCoro::Task<ActionResult> updateCloseCashStatus(qint64 closeId);
@@ -38,5 +57,6 @@ QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, Scree
 // "error", else the last usable text of its "logs", else the fallback.
 QString _processErrorMessage(const std::optional<Json> &answer, const QString &fallback);
 
-// The local wall-clock time now as "yyyy-MM-dd HH:mm:ss".
+// The local wall-clock time now, by the server's clock (the terminal's moved
+// by the measured offset), as "yyyy-MM-dd HH:mm:ss".
 QString closeCashNowText();

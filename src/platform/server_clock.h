@@ -1,0 +1,61 @@
+#pragma once
+// The server's clock as this terminal sees it. Two things are learned from
+// the server's own answers and kept for the process:
+// - the offset between the terminal's clock and the server's, from the HTTP
+//   `Date` header (GMT) that every answer carries;
+// - how the server writes and reads date-times: newer servers keep the UTC
+//   instant followed by "Z", older ones their local wall clock followed by a
+//   literal "Z". A record the server has just written tells which: its time
+//   stamp agrees with the `Date` header of the same answer either as UTC or
+//   as local wall time.
+// Both belong to one server: an answer from another address starts over.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <optional>
+
+struct HttpResponse;
+
+class ServerClock
+{
+public:
+    ServerClock() = delete;
+
+    enum class Convention { Unknown, Utc, LocalWallClock };
+
+    // Every answer of the server: measures the offset from its Date header
+    // (an answer without one changes nothing).
+    static void observe(const QUrl &url, const HttpResponse &response);
+    // The answer of a write with the time stamp ("Created", "Updated") of
+    // the record it saved: the offset as above, and the convention when the
+    // two agree one way and not the other.
+    static void learnFromWrite(const QUrl &url, const HttpResponse &response, const QString &stamp);
+
+    // Terminal time + offset: the server's "now" (local time spec).
+    static QDateTime now();
+    static QDateTime toServerTime(const QDateTime &terminalTime);
+    // Zero until measured; differences under two seconds are the header's
+    // own rounding and count as zero.
+    static std::chrono::milliseconds offset();
+    static Convention convention();
+
+    // An instant as the server's date-time text "yyyy-MM-ddTHH:mm:ssZ"
+    // under a convention (Unknown writes the local wall clock, as older
+    // servers read it).
+    static QString write(const QDateTime &instant, Convention convention);
+    // A server date-time text as the instant it stands for under a
+    // convention: a numeric offset is always taken as written; "Z" is UTC
+    // under Utc and Unknown, local wall time under LocalWallClock; a text
+    // without a zone is local wall time. Invalid when the text is no
+    // ISO-8601 date-time (a date alone included).
+    static QDateTime read(const QString &text, Convention convention);
+
+    // The instant of an HTTP Date header ("Sun, 06 Nov 1994 08:49:37 GMT");
+    // invalid when it does not read.
+    static QDateTime parseHttpDate(const QByteArray &header);
+
+    // Forget everything (tests; a new server).
+    static void reset();
+};
