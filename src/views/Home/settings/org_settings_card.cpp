@@ -318,7 +318,7 @@ void OrgSettingsCard::refresh()
     m_logoBox->setEnabled(!m_loadFailed);
     if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_logoImage->graphicsEffect()))
         effect->setOpacity(m_busy ? 0.3 : 1.0);
-    m_logoPill->setVisible(!m_busy);
+    m_logoPill->setVisible(!m_busy && !m_loadFailed);
     m_taxId->setColorEmpty(!isRucValid());
     m_taxId->setProperty("marked", !isRucValid());
     m_linesStatus->setColorEmpty(m_linesPending);
