@@ -73,6 +73,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/current_log_message.h
     src/shared/document_number_barcode.cpp
     src/shared/document_number_barcode.h
+    src/shared/format/failure_text.cpp
+    src/shared/format/failure_text.h
     src/shared/format/formatters.cpp
     src/shared/format/formatters.h
     src/shared/format/money_text.cpp
@@ -81,6 +83,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/icons/icon.h
     src/shared/localization/localization.cpp
     src/shared/localization/localization.h
+    src/shared/localization/qt_translations.cpp
+    src/shared/localization/qt_translations.h
     src/shared/localization/text_tables.cpp
     src/shared/localization/text_tables.h
     src/shared/localization/texts_auth.cpp
@@ -332,6 +336,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/toast/toast_message.h
     src/shared/widgets/animated_action_button.cpp
     src/shared/widgets/animated_action_button.h
+    src/shared/widgets/app_bar.cpp
+    src/shared/widgets/app_bar.h
     src/shared/widgets/bottom_message_bar.cpp
     src/shared/widgets/bottom_message_bar.h
     src/shared/widgets/button_loading.cpp
@@ -388,12 +394,16 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/text_field_comments.h
     src/shared/widgets/textfield_theme.cpp
     src/shared/widgets/textfield_theme.h
+    src/shared/widgets/themed_icon.cpp
+    src/shared/widgets/themed_icon.h
     src/shared/widgets/widget_theme.cpp
     src/shared/widgets/widget_theme.h
     src/theme/app_themes.cpp
     src/theme/app_themes.h
     src/theme/circular_reveal.cpp
     src/theme/circular_reveal.h
+    src/theme/contrast.cpp
+    src/theme/contrast.h
     src/theme/theme_toggle_button.cpp
     src/theme/theme_toggle_button.h
     src/theme/widget_theme_bridge.cpp

@@ -83,6 +83,7 @@ private slots:
         // Off: the language changes at once and no "languageCode" is written.
         page.state()->chooseLanguage("en");
         QCOMPARE(page.passwordField()->frame()->label(), QString("Password"));
+        QTRY_VERIFY(page.versionLabel()->text().startsWith("Version "));
         QCOMPARE(page.languageChoice()->shownText(), QString("English"));
         QVERIFY(!Preferences::instance().containsKey("languageCode"));
         // On: it is stored as well.
@@ -180,14 +181,24 @@ private slots:
         QCOMPARE(LoginPageState::isServerAddress(address), accepted);
         Preferences::instance().setString("usuario", "cajero");
         LoginPage page;
+        page.resize(1366, 768);
         page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
         ModalOverlay *dialog = page._showBaseURLDialog();
+        QTest::qWait(30);
         auto *url = dialog->findChild<TextfieldTheme *>("serverAddressField");
         url->lineEdit()->clear();
         QTest::keyClicks(url->lineEdit(), address);
         QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
         QCOMPARE(dialog->findChild<QLabel *>("serverAddressError")->isVisible(), !accepted);
         QCOMPARE(dialog->isDismissed(), accepted);
+        if (!accepted) {
+            // The card grows with the message: neither field is squeezed.
+            auto *terminal = dialog->findChild<TextfieldTheme *>("terminalField");
+            QTest::qWait(50);
+            QVERIFY2(url->height() >= url->sizeHint().height() && terminal->height() >= terminal->sizeHint().height(),
+                     qPrintable(QStringLiteral("%1/%2").arg(url->height()).arg(url->sizeHint().height())));
+        }
         // A refused address clears and stores nothing.
         QCOMPARE(Preferences::instance().containsKey("usuario"), !accepted);
         QCOMPARE(Preferences::instance().containsKey("baseURL"), accepted);

@@ -1,5 +1,6 @@
 #include "support/fake_charts.h"
 #include "support/session_routes.h"
+#include "support/measured_contrast.h"
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
@@ -20,6 +21,8 @@
 #include "views/Home/dashboard/password_warning_dialog.h"
 #include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/settings_content_page.h"
+#include "shared/app/main_app.h"
+#include "theme/app_themes.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -70,6 +73,19 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Clock::reset();
         Clock::setTimeScale(0.001);
+    }
+
+    void myOrdersReadsAfterALiveSwitchOfTheme()
+    {
+        DashboardPage *page = open();
+        for (bool dark : {true, false}) {
+            appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+            MainApp::applyTheme();
+            QTest::qWait(20);
+            // Before the mend the dark theme kept the light green: 2.06:1.
+            const double contrast = measuredContrast(page->myOrdersButton());
+            QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        }
     }
 
     void titles_data()

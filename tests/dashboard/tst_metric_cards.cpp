@@ -9,6 +9,8 @@
 #include "views/Home/dashboard/empty_metric_state.h"
 #include "views/Home/dashboard/graphic_bar_metric_card.h"
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
+#include "theme/app_themes.h"
+#include "theme/contrast.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -220,6 +222,73 @@ private slots:
         card.setInitialData({{"Pan", 9}});
         QCOMPARE(card.animationRun(), run);
         QCOMPARE(card.palette().size(), 8);
+    }
+
+    void thePeriodArrowsStayUnderThePointer()
+    {
+        script->answers[0] = {{"Ana", 500}};
+        GraphicBarMetricCard card(title, loader(), QString(), {});
+        card.resize(600, 500);
+        card.show();
+        QTRY_VERIFY(!card.isLoading());
+        const QPoint previous = card.previousButton()->mapTo(&card, QPoint(0, 0));
+        const QPoint next = card.nextButton()->mapTo(&card, QPoint(0, 0));
+        // The current-period button appears beside them: they do not move.
+        QTest::mouseClick(card.previousButton(), Qt::LeftButton);
+        QVERIFY(!card.todayButton()->isHidden());
+        QCOMPARE(card.previousButton()->mapTo(&card, QPoint(0, 0)), previous);
+        QCOMPARE(card.nextButton()->mapTo(&card, QPoint(0, 0)), next);
+        card._goToday();
+        QVERIFY(card.todayButton()->isHidden());
+        QCOMPARE(card.previousButton()->mapTo(&card, QPoint(0, 0)), previous);
+    }
+
+    void aTouchOfTheRingEndsWithThePointer()
+    {
+        script->answers[0] = {{"Pan", 200}, {"Leche", 100}};
+        GraphicPieMetricCard card(title, loader(), QString(), {});
+        card.resize(600, 600);
+        card.show();
+        QTRY_VERIFY(!card.isLoading());
+        QTest::qWait(800);   // the ring has grown
+        QWidget *chart = nullptr;
+        for (QWidget *w : card.findChildren<QWidget *>())
+            if (w->inherits("MetricChartView"))
+                chart = w;
+        QVERIFY(chart);
+        // Down the middle from the top: the first slice under the pointer.
+        QPoint over;
+        for (int y = 0; y < chart->height() && card.touchedIndex() < 0; y += 4) {
+            over = QPoint(chart->width() / 2 + 20, y);
+            QTest::mouseMove(chart, over);
+        }
+        QVERIFY(card.touchedIndex() >= 0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(chart, &leave);
+        QCOMPARE(card.touchedIndex(), -1);
+        QTest::mouseMove(chart, over);
+        QTest::mousePress(chart, Qt::LeftButton, {}, over);
+        QVERIFY(card.touchedIndex() >= 0);
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, over);
+        QCOMPARE(card.touchedIndex(), -1);
+        // A legend choice stays when the pointer goes.
+        card.tapLegend(1);
+        QCoreApplication::sendEvent(chart, &leave);
+        QCOMPARE(card.touchedIndex(), 1);
+    }
+
+    void slicePercentagesReadOnEverySlice()
+    {
+        for (bool dark : {false, true}) {
+            appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+            for (const QColor &slice : GraphicPieMetricCard::palette()) {
+                const QColor ink = GraphicPieMetricCard::labelColour(slice);
+                // 4:1 at least for the bold labels; white on the light
+                // slices gave 1.7:1.
+                QVERIFY2(contrastRatio(ink, slice) >= 4.0, qPrintable(slice.name() + " " + ink.name()));
+            }
+        }
+        appThemeNotifier().setValue(AppThemes::lightTheme());
     }
 };
 

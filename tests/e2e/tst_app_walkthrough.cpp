@@ -52,6 +52,7 @@
 #include "views/Home/order/history_cards.h"
 #include "views/Home/order/order_list_page.h"
 #include "views/Home/order/order_new_page.h"
+#include "shared/widgets/app_bar.h"
 #include "views/Home/order/held_ticket_page.h"
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/sale_completion_dialogs.h"
@@ -247,7 +248,7 @@ private slots:
         QTRY_VERIFY(!detail->nameField()->text().isEmpty());
         QTest::qWait(100);
         shot(&app, "07-product-detail");
-        QTest::mouseClick(detail->findChild<ProductAppBar *>()->leadingButton(), Qt::LeftButton);
+        QTest::mouseClick(detail->findChild<AppBar *>()->backButton(), Qt::LeftButton);
         QTRY_COMPARE(nav->current(), products);
         // The list leads with the drawer's menu button; its back action
         // (Alt+Left) leads to the dashboard, which replaces it.
@@ -920,7 +921,7 @@ private:
         // The first line edited: one unit more.
         QTest::mouseClick(card->lineChips().first(), Qt::LeftButton, {}, QPoint(30, card->lineChips().first()->height() - 8));
         LineEditorDialog *editor = nullptr;
-        QTRY_VERIFY((editor = sale->findChild<LineEditorDialog *>()) && editor->isVisible());
+        QTRY_VERIFY((editor = sale->window()->findChild<LineEditorDialog *>()) && editor->isVisible());
         QTest::mouseClick(editor->plusButton(), Qt::LeftButton);
         shot(window, "07-line-editor");
         QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);

@@ -337,6 +337,25 @@ private slots:
         QCOMPARE(HistorySearchDrawer::widthFor(1000), 460);
     }
 
+    void theHintAndTheCardSwitchWithAFadeAndAScale()
+    {
+        auto *area = new PullArea(window.get());
+        area->show();
+        PullController pull;
+        pull.pullTo(40);
+        area->follow(pull);
+        QTRY_COMPARE(area->hintPresence(), 1.0);
+        pull.pullTo(96);   // armed: the card comes, the hint goes
+        area->follow(pull);
+        QTest::qWait(60);
+        QVERIFY2(area->cardPresence() > 0 && area->cardPresence() < 1, qPrintable(QString::number(area->cardPresence())));
+        QVERIFY(area->hint()->isVisible());
+        QTRY_COMPARE(area->cardPresence(), 1.0);
+        QCOMPARE(area->hintPresence(), 0.0);
+        QTRY_VERIFY(area->hint()->isHidden());
+        delete area;
+    }
+
     void reducedMotionHoldsTheCardStill()
     {
         MotionPreference::instance().setReducedMotion(true);

@@ -323,6 +323,20 @@ private slots:
         QCOMPARE(state->totalCount(), 4);
     }
 
+    void thePageCountStaysRightAfterASaleIsStored()
+    {
+        // 149 orders and 10 receipts: three pages of up to 50 orders each.
+        server->orderRows = 149;
+        server->receiptRows = 10;
+        auto state = makeState();
+        async::waitFor(state->loadHistory(true, 0, false));
+        QCOMPARE(state->pagination().pageCount, 3);
+        async::waitFor(repo->upsertOrder(order(78, "2026-12-10T10:00:00Z")));
+        QTRY_COMPARE(state->totalCount(), 160);
+        // 150 orders still fill three pages; the total over 50 would make four.
+        QCOMPARE(state->pagination().pageCount, 3);
+    }
+
     void aListenerReadForAPageNoLongerShownIsDropped()
     {
         server->orderRows = 120;

@@ -18,6 +18,8 @@
 #include "views/Home/bpartner/bpartner_form_view.h"
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/line_editor_dialog.h"
+#include "views/Home/order/product_selection_popup.h"
+#include "shared/widgets/modal_overlay.h"
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/order/sale_card_flow.h"
 #include "views/Home/order/sale_main_card.h"
@@ -223,7 +225,7 @@ private slots:
         s.customerId.reset();
         emit s.changed();
         QVERIFY(card->customerBox()->isMissing());
-        QCOMPARE(card->customerWarning()->text(), QString("⚠ Please select a customer"));
+        QCOMPARE(card->customerWarning()->text(), QString("Please select a customer"));
         QVERIFY(!card->showsProductsSection());
         async::waitFor(page->_onCustomerPicked(Json{{"id", 5}, {"name", "No address"}}));
         QVERIFY(!card->customerBox()->isMissing());
@@ -295,7 +297,7 @@ private slots:
 
         // Texts of a suggestion and of a line.
         std::unique_ptr<QWidget> view(SaleMainCard::productSuggestionView(Json{{"name", "A"}, {"price", 10}}));
-        QCOMPARE(view->findChild<QLabel *>("suggestionPrice")->text(), QString("$10.0"));
+        QCOMPARE(view->findChild<QLabel *>("suggestionPrice")->text(), QString("$10.00"));
         view.reset(SaleMainCard::productSuggestionView(Json{{"name", "B"}}));
         QCOMPARE(view->findChild<QLabel *>("suggestionPrice")->text(), QString("$0.00"));
         QCOMPARE(view->findChild<QLabel *>("stockLine")->text(), QString("Updating stock…"));
@@ -314,7 +316,7 @@ private slots:
         page->mainCard()->setProductText("tea");
         async::spawn(page->_showQuantityDialog(Json{{"id", 9}, {"name", "Tea"}, {"price", 15}, {"priceList", 20}}));
         LineEditorDialog *d = nullptr;
-        QTRY_VERIFY((d = page->findChild<LineEditorDialog *>()) && d->isVisible());
+        QTRY_VERIFY((d = page->window()->findChild<LineEditorDialog *>()) && d->isVisible());
         QCOMPARE(d->priceText(), QString("15.00"));
         QCOMPARE(d->discountText(), QString("25.00"));
         QCOMPARE(d->listPriceLabel()->text(), QString("$20.00"));
@@ -347,10 +349,46 @@ private slots:
         // Cancel clears the product text and changes nothing.
         page->mainCard()->setProductText("x");
         async::spawn(page->_showQuantityDialog(page->state().invoiceLines[1], 1));
-        QTRY_VERIFY((d = page->findChild<LineEditorDialog *>()) && d->isVisible());
+        QTRY_VERIFY((d = page->window()->findChild<LineEditorDialog *>()) && d->isVisible());
         QTest::keyClick(d, Qt::Key_Escape);
         QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
         QCOMPARE(page->state().invoiceLines.size(), 4);
+
+        // It opens inside the window, and a tap outside it cancels it too.
+        page->mainCard()->setProductText("y");
+        async::spawn(page->_showQuantityDialog(page->state().invoiceLines[1], 1));
+        QTRY_VERIFY((d = page->window()->findChild<LineEditorDialog *>()) && d->isVisible());
+        QVERIFY(!d->isWindow());
+        ModalOverlay *backdrop = ModalOverlay::openOn(page->window()).last();
+        QVERIFY(backdrop->isAncestorOf(d));
+        QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
+        QVERIFY(ModalOverlay::openOn(page->window()).isEmpty());
+        QCOMPARE(page->state().invoiceLines.size(), 4);
+    }
+
+    void thePickerOpensOverABackdropThatClosesIt()
+    {
+        open();
+        feed({cartLine(1, 1, 2, kTax7)});
+        async::spawn(page->_showProductSelectionPopup());
+        ProductSelectionPopup *picker = nullptr;
+        QTRY_VERIFY((picker = ProductSelectionPopup::openOn(page->window())));
+        QVERIFY(!picker->isWindow());
+        ModalOverlay *backdrop = ModalOverlay::openOn(page->window()).last();
+        QVERIFY(backdrop->isAncestorOf(picker));
+        QCOMPARE(backdrop->barrierOpacity(), 0.6);
+        // It enters with a fade and a slight growth, then stands still.
+        QVERIFY(backdrop->entranceRunning());
+        QTRY_VERIFY(!backdrop->entranceRunning());
+        const QSize window = page->window()->size();
+        QCOMPARE(backdrop->card()->size(),
+                 QSize(std::min(1100, int(window.width() * 0.9)), std::min(850, int(window.height() * 0.88))));
+        // A tap on the backdrop closes it without a result.
+        QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(!ProductSelectionPopup::openOn(page->window()));
+        QCOMPARE(page->state().invoiceLines.size(), 1);
+        QCOMPARE(page->state().invoiceLines[0]["quantity"], Json(2));
     }
 
     void paymentsCard()

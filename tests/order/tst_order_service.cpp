@@ -238,8 +238,13 @@ private slots:
                          [](const FakeRequest &) { return FakeResponse::dropConnection(); });
             const ActionResult r = async::waitFor(postInvoice(nullptr, in));
             QCOMPARE(r["success"], Json(false));
-            QVERIFY(QString::fromStdString(r["message"].get<std::string>()).startsWith("Excepción inesperada: "));
+            const QString message = QString::fromStdString(r["message"].get<std::string>());
+            QVERIFY(message.startsWith("Excepción inesperada: "));
+            // The cashier reads a short cause; the address and Qt's wording stay in the log.
+            QVERIFY2(!message.contains("://") && !message.contains("/api/"), qPrintable(message));
+            QCOMPARE(message, QStringLiteral("Excepción inesperada: el servidor no respondió"));
             QVERIFY(fx.logged("Excepción general en postInvoice: ", "postInvoice", "ERROR"));
+            QVERIFY(fx.logged("/api/v1/windows/sales-order", "postInvoice"));
         }
         {
             server.route("POST", "/api/v1/windows/sales-order",

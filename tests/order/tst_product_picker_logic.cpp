@@ -85,12 +85,13 @@ private slots:
     {
         QTest::addColumn<Json>("record");
         QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << Json{{"price", 10}} << "$10.0";
-        QTest::newRow("half") << Json{{"price", 12.5}} << "$12.5";
-        QTest::newRow("double whole") << Json{{"price", 12.0}} << "$12.0";
+        QTest::newRow("whole") << Json{{"price", 10}} << "$10.00";
+        QTest::newRow("half") << Json{{"price", 12.5}} << "$12.50";
+        QTest::newRow("double whole") << Json{{"price", 12.0}} << "$12.00";
         QTest::newRow("none") << Json{{"name", "x"}} << "$0.00";
         QTest::newRow("null") << Json{{"price", nullptr}} << "$0.00";
-        QTest::newRow("cents") << Json{{"price", 0.1}} << "$0.1";
+        QTest::newRow("cents") << Json{{"price", 0.1}} << "$0.10";
+        QTest::newRow("list price") << Json{{"price", 7.1}} << "$7.10";
     }
     void priceTexts()
     {

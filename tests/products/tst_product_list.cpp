@@ -325,8 +325,8 @@ private slots:
         QCOMPARE(pending.hasStockLine(), posMode);
         QVERIFY(!known.hasSkuTag());
         QVERIFY(!pending.hasSkuTag());
-        QCOMPARE(known.priceText(), QStringLiteral("12.5"));
-        QCOMPARE(pending.priceText(), QStringLiteral("3"));
+        QCOMPARE(known.priceText(), QStringLiteral("12.50"));
+        QCOMPARE(pending.priceText(), QStringLiteral("3.00"));
         if (posMode) {
             QCOMPARE(known.stockText(), QStringLiteral("Existencia: 4"));
             QCOMPARE(pending.stockText(), QStringLiteral("Actualizando existencia…"));

@@ -1,7 +1,9 @@
 #include "platform/async.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/category_filter_sheet.h"
+#include "support/measured_contrast.h"
 #include "support/test_environment.h"
+#include "shared/widgets/widget_theme.h"
 
 #include <QPushButton>
 #include <QLabel>
@@ -135,6 +137,20 @@ private slots:
             s->apply();
         });
         QCOMPARE(result.value(), CategorySelection({4, 2}));
+    }
+
+    void applyReadsInBothThemes()
+    {
+        for (bool dark : {false, true}) {
+            WidgetTheme::setCurrent(dark ? WidgetTheme::darkDefaults() : WidgetTheme::lightDefaults());
+            CategoryFilterSheet sheet(categories(), m_window, {});
+            sheet.show();
+            QTest::qWait(20);
+            // White on the dark theme's light purple read at 1.7:1.
+            const double contrast = measuredContrast(sheet.applyButton());
+            QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        }
+        WidgetTheme::setCurrent(WidgetTheme::lightDefaults());
     }
 
     void textsFollowTheLanguage()

@@ -130,7 +130,7 @@ QWidget *console(bool pos)
     return inNavigator(new DebugPage);
 }
 
-RegisterScreen consolePos("settings_console_pos", [] { return console(true); }, {1100, 1400}, 250);
-RegisterScreen consoleBackOffice("settings_console_backoffice", [] { return console(false); }, {1100, 1400}, 250);
+RegisterScreen consolePos("settings_console_pos", [] { return console(true); }, {1100, 2100}, 250);
+RegisterScreen consoleBackOffice("settings_console_backoffice", [] { return console(false); }, {1100, 2100}, 250);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 #include "shared/app/app_info.h"
 #include "shared/localization/localization.h"
+#include "shared/localization/qt_translations.h"
 #include "shared/startup/startup_diagnostics.h"
 #include "theme/app_themes.h"
 
@@ -17,6 +18,7 @@ QCoro::Task<> initializeSavedLanguage()
 {
     if (!Localization::instance().initialize())
         throw std::runtime_error("the saved language could not be read");
+    followLanguageWithQtTranslations();
     co_return;
 }
 

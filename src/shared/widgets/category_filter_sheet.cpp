@@ -187,9 +187,11 @@ CategoryFilterSheet::CategoryFilterSheet(std::vector<Json> categories, QWidget *
         b->setFixedHeight(50);
         b->setCursor(Qt::PointingHandCursor);
     }
-    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }"
-                                          "QPushButton:hover { background: %2; }")
-                               .arg(t.primary.name(), t.primary.darker(110).name()));
+    // The text in the colour made for the primary one: white on the light
+    // theme's dark purple, dark purple on the dark theme's light one.
+    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
+                                          "QPushButton:hover { background: %3; }")
+                               .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(110).name()));
     m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #9E9E9E; border: none; border-radius: 12px; }"
                                            "QPushButton:hover { background: rgba(158,158,158,30); }"));
     buttons->addWidget(m_apply);

@@ -31,11 +31,17 @@ private:
 
 QCoro::Task<int> openAndWaitForAnswer(QDialog *dialog)
 {
+    return waitForAnswer(dialog, true);
+}
+
+QCoro::Task<int> waitForAnswer(QDialog *dialog, bool open)
+{
     auto *relay = new DialogAnswerRelay;
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(dialog, &QDialog::finished, relay, &DialogAnswerRelay::give);
     QObject::connect(dialog, &QObject::destroyed, relay, [relay] { relay->give(QDialog::Rejected); });
-    dialog->open();
+    if (open)
+        dialog->open();
     co_await qCoro(relay, &DialogAnswerRelay::answered);
     const int code = relay->code();
     relay->deleteLater();

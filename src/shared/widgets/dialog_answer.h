@@ -13,3 +13,7 @@ class QDialog;
 // went away). The dialog is kept (delete-on-close is switched off): read it,
 // then deleteLater() it.
 QCoro::Task<int> openAndWaitForAnswer(QDialog *dialog);
+
+// The same wait for a dialog already shown by its caller (for example one
+// embedded in the window over a backdrop); `open` also opens it.
+QCoro::Task<int> waitForAnswer(QDialog *dialog, bool open = false);

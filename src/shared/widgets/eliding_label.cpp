@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QTextLayout>
 
 ElidingLabel::ElidingLabel(const QString &text, QWidget *parent) : QLabel(parent)
 {
@@ -39,9 +40,39 @@ void ElidingLabel::changeEvent(QEvent *event)
         refit();
 }
 
+void ElidingLabel::setMaximumLines(int lines)
+{
+    m_lines = qMax(1, lines);
+    refit();
+}
+
+QString ElidingLabel::fitted(const QString &text, const QFont &font, int width, int lines)
+{
+    const QFontMetrics metrics(font);
+    width = qMax(0, width);
+    if (lines <= 1 || width == 0)
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList out;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == lines - 1) {
+            out << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out.join(QLatin1Char('\n'));
+}
+
 void ElidingLabel::refit()
 {
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, contentsRect().width()));
+    const QString shown = fitted(m_full, font(), contentsRect().width(), m_lines);
     if (shown != text())
         setText(shown);
 }

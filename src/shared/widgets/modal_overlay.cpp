@@ -1,15 +1,18 @@
 #include "shared/widgets/modal_overlay.h"
 
+#include "shared/motion_preference.h"
 #include "shared/widgets/widget_theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -27,6 +30,51 @@ protected:
         p.setBrush(WidgetTheme::current().card);
         p.drawRoundedRect(QRectF(rect()), 18, 18);
     }
+};
+
+// Stands over the overlay while it enters: the window as it was, the
+// backdrop fading in and the card's picture growing into place. Clicks
+// pass through to the live card beneath.
+class EntranceVeil : public QWidget
+{
+public:
+    EntranceVeil(QWidget *overlay, QPixmap behind, QPixmap card, QRect cardRect, QColor barrier)
+        : QWidget(overlay), m_behind(std::move(behind)), m_card(std::move(card)), m_cardRect(cardRect), m_barrier(barrier)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(overlay->rect());
+    }
+    void setProgress(qreal progress, qreal fromScale)
+    {
+        m_progress = progress;
+        m_scale = fromScale + (1 - fromScale) * progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), m_behind);
+        QColor barrier = m_barrier;
+        barrier.setAlphaF(m_barrier.alphaF() * m_progress);
+        p.fillRect(rect(), barrier);
+        p.setOpacity(m_progress);
+        const QPointF centre = QRectF(m_cardRect).center();
+        p.translate(centre);
+        p.scale(m_scale, m_scale);
+        p.translate(-centre);
+        p.drawPixmap(m_cardRect, m_card);
+    }
+
+private:
+    QPixmap m_behind;
+    QPixmap m_card;
+    QRect m_cardRect;
+    QColor m_barrier;
+    qreal m_progress = 0;
+    qreal m_scale = 1;
 };
 
 } // namespace
@@ -53,6 +101,9 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *content, int cardWidth)
 
     if (parentWidget())
         parentWidget()->installEventFilter(this);
+    // A card whose content grows (a message shown under a field) grows with it
+    // instead of squeezing its fields.
+    m_card->installEventFilter(this);
     // A dialog of a screen must not outlive it over the next screen.
     if (context && context != parentWidget())
         connect(context, &QObject::destroyed, this, &ModalOverlay::dismiss);
@@ -71,6 +122,55 @@ QList<ModalOverlay *> ModalOverlay::openOn(QWidget *window)
     return out;
 }
 
+void ModalOverlay::setBarrierOpacity(qreal opacity)
+{
+    m_barrierOpacity = opacity;
+    update();
+}
+
+qreal ModalOverlay::barrierOpacity() const
+{
+    if (m_barrierOpacity >= 0)
+        return m_barrierOpacity;
+    return (WidgetTheme::current().dark ? 150 : 110) / 255.0;
+}
+
+void ModalOverlay::setCardMargins(int margin)
+{
+    m_card->layout()->setContentsMargins(margin, margin, margin, margin);
+}
+
+void ModalOverlay::setEntrance(int ms, qreal fromScale)
+{
+    m_entranceMs = ms;
+    m_entranceScale = fromScale;
+}
+
+ModalOverlay *ModalOverlay::embed(QDialog *dialog, QWidget *context, int cardWidth,
+                                  const std::function<void(ModalOverlay *)> &configure)
+{
+    auto *overlay = new ModalOverlay(context, dialog, cardWidth);
+    overlay->setObjectName(dialog->objectName() + QStringLiteral("Overlay"));
+    overlay->setCardMargins(12);
+    QPointer<QDialog> guard(dialog);
+    auto reject = [guard] {
+        if (guard && guard->isVisible())
+            guard->reject();
+    };
+    overlay->setEscapeAction(reject);
+    overlay->setTapOutsideAction(reject);
+    // The backdrop goes with the answer; the dialog is read and deleted by
+    // its owner, and the overlay follows it.
+    connect(dialog, &QDialog::finished, overlay, [overlay] { overlay->close(false); });
+    connect(dialog, &QObject::destroyed, overlay, [overlay] { overlay->close(true); });
+    if (configure)
+        configure(overlay);
+    dialog->setResult(0);
+    dialog->show();
+    overlay->open();
+    return overlay;
+}
+
 void ModalOverlay::open()
 {
     m_previousFocus = QApplication::focusWidget();
@@ -83,8 +183,12 @@ void ModalOverlay::open()
                 w->update();
             }
     fitToWindow();
+    if (m_entranceMs > 0 && parentWidget() && !MotionPreference::instance().reducedMotion())
+        startEntrance();
     show();
     raise();
+    if (m_veil)
+        m_veil->raise();
     // Focus goes to the first field of the card, else to the backdrop, so
     // keys never reach the screen beneath.
     QWidget *first = nullptr;
@@ -99,8 +203,37 @@ void ModalOverlay::open()
         setFocus(Qt::OtherFocusReason);
 }
 
-void ModalOverlay::dismiss()
+void ModalOverlay::startEntrance()
 {
+    // The window as it is before the backdrop covers it, and the card as it
+    // will show.
+    const QPixmap behind = parentWidget()->grab();
+    QColor barrier(Qt::black);
+    barrier.setAlphaF(barrierOpacity());
+    auto *veil = new EntranceVeil(this, behind, m_card->grab(), m_card->geometry(), barrier);
+    m_veil = veil;
+    auto *animation = new QVariantAnimation(veil);
+    animation->setDuration(m_entranceMs);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    const qreal fromScale = m_entranceScale;
+    connect(animation, &QVariantAnimation::valueChanged, veil,
+            [veil, fromScale](const QVariant &v) { veil->setProgress(v.toReal(), fromScale); });
+    connect(animation, &QVariantAnimation::finished, veil, &QObject::deleteLater);
+    veil->setProgress(0, fromScale);
+    veil->show();
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ModalOverlay::dismiss() { close(true); }
+
+void ModalOverlay::close(bool destroy)
+{
+    if (destroy && m_dismissed && isHidden()) {
+        deleteLater();
+        return;
+    }
     if (m_dismissed)
         return;
     m_dismissed = true;
@@ -108,24 +241,38 @@ void ModalOverlay::dismiss()
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::OtherFocusReason);
     emit dismissed();
-    deleteLater();
+    if (destroy)
+        deleteLater();
 }
 
 void ModalOverlay::fitToWindow()
 {
-    if (!parentWidget())
+    if (!parentWidget() || m_fitting)
         return;
+    m_fitting = true;
+    struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_fitting};
     setGeometry(parentWidget()->rect());
-    m_card->adjustSize();
-    const int width = qMin(m_card->width(), qMax(200, this->width() - 32));
-    m_card->setFixedWidth(width);
-    m_card->adjustSize();
+    if (m_cardSize) {
+        m_card->setFixedSize(m_cardSize(size()));
+    } else {
+        m_card->adjustSize();
+        const int width = qMin(m_card->width(), qMax(200, this->width() - 32));
+        m_card->setFixedWidth(width);
+        m_card->adjustSize();
+    }
+    if (m_veil)
+        m_veil->setGeometry(rect());
     m_card->move((this->width() - m_card->width()) / 2, qMax(16, (this->height() - m_card->height()) / 2));
 }
 
 bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    if ((watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        || (watched == m_card && event->type() == QEvent::LayoutRequest && !m_fitting))
         fitToWindow();
     if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible()) {
         // Open dialogs stay above what the window gains, in their order, and
@@ -180,10 +327,17 @@ void ModalOverlay::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void ModalOverlay::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void ModalOverlay::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_onTapOutside && !m_card->geometry().contains(event->position().toPoint()))
+        m_onTapOutside();
+}
 
 void ModalOverlay::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, WidgetTheme::current().dark ? 150 : 110));
+    QColor barrier(Qt::black);
+    barrier.setAlphaF(barrierOpacity());
+    p.fillRect(rect(), barrier);
 }

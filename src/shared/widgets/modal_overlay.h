@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+class QDialog;
+
 class ModalOverlay : public QWidget
 {
     Q_OBJECT
@@ -17,6 +19,20 @@ public:
 
     // Escape runs `onEscape` (nothing by default: the dialog stays).
     void setEscapeAction(std::function<void()> onEscape) { m_onEscape = std::move(onEscape); }
+    // A press on the backdrop, outside the card, runs `onTap` (by default
+    // such a press does nothing).
+    void setTapOutsideAction(std::function<void()> onTap) { m_onTapOutside = std::move(onTap); }
+    // The backdrop's black, 0..1 (by default a little darker in the dark theme).
+    void setBarrierOpacity(qreal opacity);
+    qreal barrierOpacity() const;
+    // The card's size from the window's size, in place of its width and
+    // its content's height.
+    void setCardSize(std::function<QSize(QSize window)> size) { m_cardSize = std::move(size); }
+    void setCardMargins(int margin);
+    // At open the backdrop and the card fade in over `ms` while the card
+    // grows from `fromScale` to its size (not with reduced motion).
+    void setEntrance(int ms, qreal fromScale);
+    bool entranceRunning() const { return m_veil != nullptr; }
     void open();
     // Removes the dialog (later, so a button may close its own dialog).
     void dismiss();
@@ -26,6 +42,14 @@ public:
 
     // Dialogs now open over `window`, the newest last.
     static QList<ModalOverlay *> openOn(QWidget *window);
+
+    // Shows `dialog` inside the window of `context` rather than as a window
+    // of its own: it becomes the card's content, Escape and a tap outside
+    // reject it, and the backdrop goes when the dialog finishes. The dialog
+    // stays its owner's to delete; the overlay goes with it (or with
+    // `context`). Returns the overlay, already open.
+    static ModalOverlay *embed(QDialog *dialog, QWidget *context, int cardWidth,
+                               const std::function<void(ModalOverlay *)> &configure = {});
 
 signals:
     void dismissed();
@@ -39,10 +63,19 @@ protected:
 
 private:
     void fitToWindow();
+    void close(bool destroy);
+    void startEntrance();
 
     QWidget *m_content;
     QWidget *m_card;
     QPointer<QWidget> m_previousFocus;
     std::function<void()> m_onEscape;
+    std::function<void()> m_onTapOutside;
+    std::function<QSize(QSize)> m_cardSize;
+    qreal m_barrierOpacity = -1;
+    int m_entranceMs = 0;
+    qreal m_entranceScale = 1;
+    QPointer<QWidget> m_veil;
     bool m_dismissed = false;
+    bool m_fitting = false;
 };

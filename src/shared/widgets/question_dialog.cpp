@@ -34,6 +34,13 @@ private:
     bool m_given = false;
 };
 
+// The text on an error-coloured button: white on the light theme's dark red,
+// dark red on the dark theme's pale one.
+QColor destructiveText(const WidgetTheme &theme)
+{
+    return theme.dark ? QColor(0xFF690005) : QColor(Qt::white);
+}
+
 } // namespace
 
 QuestionCard::QuestionCard(const Question &question, QWidget *parent) : QWidget(parent)
@@ -45,7 +52,9 @@ QuestionCard::QuestionCard(const Question &question, QWidget *parent) : QWidget(
     column->setSpacing(12);
     if (!question.icon.isNull()) {
         auto *icon = new QLabel(this);
-        icon->setPixmap(question.icon.pixmap(40, 40));
+        const QSize size = question.icon.availableSizes().value(0, QSize(40, 40));
+        icon->setObjectName(QStringLiteral("questionIcon"));
+        icon->setPixmap(question.icon.pixmap(size));
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
     }
@@ -62,6 +71,8 @@ QuestionCard::QuestionCard(const Question &question, QWidget *parent) : QWidget(
     text->setObjectName(QStringLiteral("questionText"));
     text->setWordWrap(true);
     text->setFont(theme.bodyLarge);
+    // With an icon the card is centred, title and text alike.
+    text->setAlignment(question.icon.isNull() ? Qt::AlignLeft : Qt::AlignCenter);
     column->addWidget(text);
     column->addSpacing(4);
     auto *buttons = new QHBoxLayout;
@@ -77,6 +88,10 @@ QuestionCard::QuestionCard(const Question &question, QWidget *parent) : QWidget(
         b->setFocusPolicy(Qt::StrongFocus);
         b->setMinimumHeight(36);
     }
+    if (question.destructive)
+        m_yes->setStyleSheet(QStringLiteral("QPushButton#questionYes { background: %1; color: %2; }"
+                                            " QPushButton#questionYes:focus { border: 2px solid %2; padding: 8px 22px; }")
+                                 .arg(theme.error.name(), destructiveText(theme).name()));
     buttons->addWidget(m_no);
     buttons->addWidget(m_yes);
     column->addLayout(buttons);

@@ -16,6 +16,7 @@ struct Question
     QString noText;
     QString yesText;
     QIcon icon;   // shown above the title when set
+    bool destructive = false;   // the yes button in the error colours
 };
 
 // The card's content: icon, title, text and the two buttons (yes is the

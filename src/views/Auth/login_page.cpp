@@ -284,7 +284,7 @@ void LoginPage::refresh()
 
     m_versionRow->setVisible(!m_state->version().isEmpty());
     m_versionIcon->setPixmap(icons::icon(QStringLiteral("info"), t.bodyText.isValid() ? t.bodyText : QColor(Qt::gray), 18).pixmap(18, 18));
-    m_versionText->setText(QStringLiteral("Versión ") + m_state->version());
+    m_versionText->setText(tx("versionLine", {{QStringLiteral("version"), m_state->version()}}));
 }
 
 void LoginPage::applyWidth()

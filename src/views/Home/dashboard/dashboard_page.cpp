@@ -103,14 +103,28 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
             m_bar->setDescription(tx(QStringLiteral("salesYTDBySalesRep")));
         if (m_pie)
             m_pie->setDescription(tx(QStringLiteral("todaySalesByCategoryDescription")));
-        if (m_myOrders)
+        if (m_myOrders) {
             m_myOrders->setText(tx(QStringLiteral("myOrders")));
+            styleMyOrders();
+        }
     });
     async::spawn(_checkDashboardData(), QStringLiteral("DashboardPage::_checkDashboardData"));
     frames::afterNextFrame(this, [self] {
         if (self)
             self->runPasswordCheck();
     });
+}
+
+void DashboardPage::styleMyOrders()
+{
+    // The theme's secondary colour on a light tint of it, in the theme shown now.
+    const AppTheme &theme = appThemeNotifier().value();
+    const QColor secondary = theme.scheme.secondary;
+    QColor tint = secondary;
+    tint.setAlphaF(0.12);
+    m_myOrders->setIcon(icons::icon(QStringLiteral("list"), secondary));
+    m_myOrders->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 10px; }")
+                                  .arg(secondary.name(), tint.name(QColor::HexArgb)));
 }
 
 QCoro::Task<> DashboardPage::_checkDashboardData()
@@ -147,21 +161,12 @@ void DashboardPage::buildContent()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    const AppTheme &theme = appThemeNotifier().value();
-    m_myOrders = new QPushButton(icons::icon(QStringLiteral("list"), theme.scheme.secondary), tx(QStringLiteral("myOrders")), content);
+    m_myOrders = new QPushButton(tx(QStringLiteral("myOrders")), content);
     m_myOrders->setObjectName(QStringLiteral("myOrdersButton"));
     m_myOrders->setFont(AppTheme::font(11, QFont::Bold));
     m_myOrders->setMinimumHeight(44);
     m_myOrders->setCursor(Qt::PointingHandCursor);
-    QColor tint = theme.scheme.secondary;
-    tint.setAlphaF(0.12);
-    m_myOrders->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(%2,%3,%4,%5); border: none; "
-                                             "border-radius: 10px; }")
-                                  .arg(theme.scheme.secondary.name())
-                                  .arg(tint.red())
-                                  .arg(tint.green())
-                                  .arg(tint.blue())
-                                  .arg(tint.alphaF()));
+    styleMyOrders();
     connect(m_myOrders, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = navigatorFor(this))
             nav->push(makeScreen(route::orderList));

@@ -61,6 +61,7 @@ private:
 
     HomePageFrame *m_frame;
     LogoPill *m_logo;
+    void styleMyOrders();
     QPushButton *m_myOrders = nullptr;
     GraphicBarMetricCard *m_bar = nullptr;
     GraphicPieMetricCard *m_pie = nullptr;

@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "theme/app_themes.h"
+#include "theme/contrast.h"
 #include "views/Home/dashboard/chart_models.h"
 
 #include <QMouseEvent>
@@ -112,13 +113,29 @@ protected:
                 const double r = (piechart::kHoleRadius + s.radius) / 2;
                 const QPointF at(c.x() + r * std::sin(mid), c.y() - r * std::cos(mid));
                 p.setFont(AppTheme::font(s.labelSize - 3, QFont::Black));
-                p.setPen(QColor(0, 0, 0, 90));
-                p.drawText(QRectF(at.x() - 29, at.y() - 11, 60, 24), Qt::AlignCenter, *s.label);
-                p.setPen(Qt::white);
+                // White with a soft shadow on dark slices; dark type on the
+                // light ones, where white would not read.
+                const QColor ink = GraphicPieMetricCard::labelColour(colours[piechart::paletteIndex(s.row)]);
+                if (ink == QColor(Qt::white)) {
+                    p.setPen(QColor(0, 0, 0, 90));
+                    p.drawText(QRectF(at.x() - 29, at.y() - 11, 60, 24), Qt::AlignCenter, *s.label);
+                }
+                p.setPen(ink);
                 p.drawText(QRectF(at.x() - 30, at.y() - 12, 60, 24), Qt::AlignCenter, *s.label);
                 p.setPen(Qt::NoPen);
             }
         }
+
+        // A soft dark shadow in the ring's hole.
+        QRadialGradient hole(c, piechart::kHoleRadius + 2.5);
+        QColor holeShadow(0, 0, 0);
+        holeShadow.setAlphaF(theme.isDark() ? 0.5 : 0.15);
+        hole.setColorAt(0, holeShadow);
+        hole.setColorAt(0.55, holeShadow);
+        hole.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hole);
+        p.drawEllipse(c, piechart::kHoleRadius + 2.5, piechart::kHoleRadius + 2.5);
 
         if (!still) {
             if (const auto label = piechart::centerLabel(data, touched, POS::currencySymbol)) {
@@ -176,7 +193,7 @@ protected:
         const QPointF d = pos - ringCentre(legendH);
         const double angle = qRadiansToDegrees(std::atan2(d.x(), -d.y()));
         const auto ring = piechart::slices(m_card->data(), m_card->touchedIndex(), m_card->progress(), true);
-        m_card->setTouchedIndex(piechart::sliceAt(ring, angle, std::hypot(d.x(), d.y())));
+        m_pie->touchRing(piechart::sliceAt(ring, angle, std::hypot(d.x(), d.y())));
     }
     bool inLegend(const QPointF &pos, int *index) const
     {
@@ -204,8 +221,15 @@ protected:
         touchAt(e->position());
         e->ignore();
     }
-    void mouseReleaseEvent(QMouseEvent *e) override { e->ignore(); }
-    void leaveEvent(QEvent *) override {}
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        // A touch of the ring ends with the press; a legend choice stays.
+        int i = -1;
+        if (!inLegend(e->position(), &i))
+            m_pie->endRingTouch();
+        e->ignore();
+    }
+    void leaveEvent(QEvent *) override { m_pie->endRingTouch(); }
 
     GraphicPieMetricCard *m_pie;
 };
@@ -237,7 +261,30 @@ QList<QColor> GraphicPieMetricCard::palette()
 
 void GraphicPieMetricCard::tapLegend(int index)
 {
+    m_ringTouched = false;
     setTouchedIndex(piechart::legendTap(index, touchedIndex()));
+}
+
+void GraphicPieMetricCard::touchRing(int slice)
+{
+    // Passing over the ring's hole or outside it keeps a legend choice.
+    if (slice < 0 && !m_ringTouched)
+        return;
+    m_ringTouched = slice >= 0;
+    setTouchedIndex(slice);
+}
+
+void GraphicPieMetricCard::endRingTouch()
+{
+    if (!m_ringTouched)
+        return;
+    m_ringTouched = false;
+    setTouchedIndex(-1);
+}
+
+QColor GraphicPieMetricCard::labelColour(const QColor &slice)
+{
+    return readableOn(slice);
 }
 
 bool GraphicPieMetricCard::hasChartData() const

@@ -16,8 +16,17 @@ public:
     static QList<QColor> palette();
     // A legend tap on item `index`.
     void tapLegend(int index);
+    // The pointer over the ring: the slice under it (-1 for none) is touched.
+    void touchRing(int slice);
+    // The pointer left the ring or was released: a touch of the ring ends.
+    void endRingTouch();
+    // The colour of a slice's percentage: white where it reads, else dark.
+    static QColor labelColour(const QColor &slice);
 
 protected:
     bool hasChartData() const override;
+
+private:
+    bool m_ringTouched = false;
     int growMs() const override;
 };

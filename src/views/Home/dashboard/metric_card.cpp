@@ -54,6 +54,11 @@ MetricCard::MetricCard(ChartTitleFunction title, ChartLoader loader, const QStri
     m_next = makeButton(QStringLiteral("metricNext"));
     m_today = makeButton(QStringLiteral("metricToday"));
     m_refresh = makeButton(QStringLiteral("metricRefresh"));
+    // The current-period button keeps its place while hidden, so the arrows
+    // stay under the pointer when it comes and goes.
+    QSizePolicy keepPlace = m_today->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_today->setSizePolicy(keepPlace);
     buttons->addStretch();
     layout->addLayout(buttons);
     connect(m_prev, &QToolButton::clicked, this, &MetricCard::_goBack);

@@ -8,6 +8,7 @@
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/eliding_label.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/printing_road.h"
 #include "shared/toast/toast_message.h"
@@ -521,10 +522,17 @@ void InvoicePaymentPage::rebuildInvoiceArea()
         texts->addWidget(title);
         const QString description = json::text(invoice, "description").trimmed();
         if (!description.isEmpty()) {
-            auto *d = invoiceText(QString(), 8, QFont::DemiBold, entry);
-            d->setWordWrap(true);
-            d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
-            d->setText(description);
+            // Two lines at most, cut with an ellipsis; their room is kept so
+            // the line below is never clipped, whatever the entry's width.
+            auto *d = new ElidingLabel(QString(), entry);
+            QFont small = d->font();
+            small.setPointSize(8);
+            small.setWeight(QFont::DemiBold);
+            d->setFont(small);
+            d->setMaximumLines(2);
+            d->setFixedHeight(d->fontMetrics().lineSpacing() * 2 + 2);
+            d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            d->setFullText(description);
             texts->addWidget(d);
         }
         texts->addWidget(invoiceText(tx(QStringLiteral("outstandingDebt")) + QStringLiteral(": $")

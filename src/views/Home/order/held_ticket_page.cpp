@@ -5,7 +5,10 @@
 #include "shared/app/navigator_session_ui.h"
 #include "shared/format/formatters.h"
 #include "shared/format/money_text.h"
+#include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/app_bar.h"
+#include "shared/widgets/eliding_label.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/question_dialog.h"
@@ -29,6 +32,12 @@
 namespace {
 
 const QColor kDarkGreen(0x2e, 0x7d, 0x32);
+
+// Dark green on the light theme; on the dark one a green light enough to read.
+QColor totalGreen(const WidgetTheme &theme)
+{
+    return theme.dark ? QColor(0x81, 0xC7, 0x84) : kDarkGreen;
+}
 
 QString textOf(const Json &object, const char *key)
 {
@@ -57,25 +66,31 @@ std::optional<QString> optionalText(const Json &object, const char *key)
     return textOf(object, key);
 }
 
-QLabel *badge(const QString &text, const QColor &color, QWidget *parent)
+// A small tinted pill: the icon and the text in `color`.
+QWidget *badge(const QString &icon, const QString &text, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("heldTicketBadge"));
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(QStringLiteral("heldTicketPill"));
     QColor tint = color;
     tint.setAlphaF(0.12);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 10px;"
-                                        " padding: 3px 10px; }")
-                             .arg(color.name())
-                             .arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue())
-                             .arg(tint.alphaF()));
-    return label;
+    pill->setStyleSheet(QStringLiteral("QFrame#heldTicketPill { background: %1; border-radius: 10px; }")
+                            .arg(tint.name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(8, 3, 10, 3);
+    row->setSpacing(5);
+    auto *mark = new QLabel(pill);
+    mark->setPixmap(icons::pixmap(icon, color, 15, pill->devicePixelRatioF()));
+    auto *label = new QLabel(text, pill);
+    label->setObjectName(QStringLiteral("heldTicketBadge"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    row->addWidget(mark);
+    row->addWidget(label);
+    return pill;
 }
 
 // A tinted box with a header strip and rows of a name and a value.
-QWidget *section(const QString &title, const QColor &color, const QList<QPair<QString, QString>> &rows,
-                 QWidget *parent)
+QWidget *section(const QString &icon, const QString &title, const QColor &color,
+                 const QList<QPair<QString, QString>> &rows, QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("heldTicketSection"));
@@ -89,9 +104,15 @@ QWidget *section(const QString &title, const QColor &color, const QList<QPair<QS
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(12, 8, 12, 10);
     column->setSpacing(4);
+    auto *headRow = new QHBoxLayout;
+    headRow->setSpacing(6);
+    auto *mark = new QLabel(box);
+    mark->setPixmap(icons::pixmap(icon, color, 16, box->devicePixelRatioF()));
     auto *head = new QLabel(title, box);
     head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color.name()));
-    column->addWidget(head);
+    headRow->addWidget(mark);
+    headRow->addWidget(head, 1);
+    column->addLayout(headRow);
     for (const auto &[name, value] : rows) {
         auto *row = new QHBoxLayout;
         auto *left = new QLabel(name, box);
@@ -179,25 +200,30 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     column->setSpacing(8);
 
     auto *head = new QHBoxLayout;
-    m_titleLabel = new QLabel(heldTicketTitle(ticket), this);
+    auto *title = new ElidingLabel(QString(), this);
+    title->setMaximumLines(2);
+    title->setFullText(heldTicketTitle(ticket));
+    m_titleLabel = title;
     m_titleLabel->setObjectName(QStringLiteral("heldTicketTitle"));
-    m_titleLabel->setWordWrap(true);
-    m_titleLabel->setMaximumHeight(m_titleLabel->fontMetrics().lineSpacing() * 2 + 4);
     m_titleLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(m_accent.name()));
     head->addWidget(m_titleLabel, 1);
     m_delete = new QToolButton(this);
     m_delete->setObjectName(QStringLiteral("heldTicketDelete"));
-    m_delete->setText(QStringLiteral("✕"));
+    m_delete->setIcon(icons::icon(QStringLiteral("delete"), theme.error, 22));
+    m_delete->setIconSize(QSize(22, 22));
     m_delete->setToolTip(tx(QStringLiteral("deleteHeldTicket")));
-    m_delete->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 16px; }").arg(theme.error.name()));
+    m_delete->setAccessibleName(m_delete->toolTip());
     m_delete->setCursor(Qt::PointingHandCursor);
     connect(m_delete, &QToolButton::clicked, this, &HeldTicketCard::deleteRequested);
     head->addWidget(m_delete);
     m_resume = new QPushButton(tx(QStringLiteral("resumeHeldTicket")), this);
     m_resume->setObjectName(QStringLiteral("heldTicketResume"));
     m_resume->setCursor(Qt::PointingHandCursor);
-    m_resume->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 6px 16px; }")
-                                .arg(m_accent.name()));
+    // The text takes the colour made to stand on the accent: white on the
+    // light theme's dark accents, dark on the dark theme's pale ones.
+    const QColor onAccent = theme.dark ? QColor(isReturn ? 0xFF690005 : 0xFF302A56) : QColor(Qt::white);
+    m_resume->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 16px; }")
+                                .arg(m_accent.name(), onAccent.name()));
     connect(m_resume, &QPushButton::clicked, this, &HeldTicketCard::resumeRequested);
     head->addWidget(m_resume);
     column->addLayout(head);
@@ -214,10 +240,13 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     const double total = json::number(data, "total").value_or(0);
     auto *badges = new QHBoxLayout;
     badges->setSpacing(8);
-    badges->addWidget(badge(tx(QStringLiteral("heldTicketProducts"), {{QStringLiteral("count"), QString::number(count)}}),
+    const QString countKey = count == 1 ? QStringLiteral("heldTicketProduct") : QStringLiteral("heldTicketProducts");
+    badges->addWidget(badge(QStringLiteral("inventory_2"), tx(countKey, {{QStringLiteral("count"), QString::number(count)}}),
                             m_accent, this));
-    badges->addWidget(badge(tx(QStringLiteral("total")) + QStringLiteral(": $") + fixedDecimals(total), kDarkGreen, this));
-    badges->addWidget(badge(formatDateUI(heldTimeToDateTime(ticket.updatedAt()).toString(Qt::ISODateWithMs)),
+    badges->addWidget(badge(QStringLiteral("attach_money"), tx(QStringLiteral("total")) + QStringLiteral(": $") + fixedDecimals(total),
+                            totalGreen(theme), this));
+    badges->addWidget(badge(QStringLiteral("schedule"),
+                            formatDateUI(heldTimeToDateTime(ticket.updatedAt()).toString(Qt::ISODateWithMs)),
                             isReturn ? m_accent : theme.secondary, this));
     badges->addStretch();
     column->addLayout(badges);
@@ -247,7 +276,7 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
                 quantity = QStringLiteral("0");
             rows.append({name, QStringLiteral("× ") + quantity});
         }
-        details->addWidget(section(tx(QStringLiteral("products")), m_accent, rows, m_details));
+        details->addWidget(section(QStringLiteral("inventory_2"), tx(QStringLiteral("products")), m_accent, rows, m_details));
     }
     const QList<QPair<QString, QString>> payments = heldTicketPayments(data, methodNames);
     if (!payments.isEmpty()) {
@@ -256,7 +285,8 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
             rows.append({name, QStringLiteral("$") + amount});
             m_paymentRows << name + QStringLiteral(" $") + amount;
         }
-        details->addWidget(section(tx(QStringLiteral("paymentMethods")), kDarkGreen, rows, m_details));
+        details->addWidget(section(QStringLiteral("payments"), tx(QStringLiteral("paymentMethods")), totalGreen(theme), rows,
+                                   m_details));
     }
     column->addWidget(m_details);
     m_details->setVisible(false);
@@ -282,14 +312,12 @@ HeldTicketPage::HeldTicketPage(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(20, 14, 20, 14);
-    m_title = new QLabel(tx(QStringLiteral("heldTickets")), bar);
-    m_title->setProperty("role", "headline");
-    barRow->addWidget(m_title, 1);
-    layout->addWidget(bar);
-    installMenuButtonBeside(this, m_title);
+    m_bar = new AppBar(this);
+    m_bar->setTitle(tx(QStringLiteral("heldTickets")));
+    auto *menu = new MenuDrawerButton(this);
+    menu->setOnAppBar(true);
+    m_bar->setLeading(menu);
+    layout->addWidget(m_bar);
     MenuDrawer::markScreen(this, DrawerAction::heldTickets);
 
     m_message = new QLabel(this);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QCoro/QCoroTask>
 
+class AppBar;
 class QLabel;
 class QVBoxLayout;
 class HeldTicketCard;
@@ -51,7 +52,7 @@ private:
     QHash<QString, QString> m_paymentMethodNames;
     LoadState m_loadState = LoadState::Loading;
     int m_generation = 0;
-    QLabel *m_title;
+    AppBar *m_bar;
     QLabel *m_message;
     QWidget *m_listHolder;
     QVBoxLayout *m_list;

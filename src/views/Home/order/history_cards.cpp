@@ -232,7 +232,7 @@ OrderHistoryCard::OrderHistoryCard(const OrderRecord &order, bool posMode, QWidg
     m_menuButton->setAutoRaise(true);
     m_menuButton->setIcon(icons::icon(QStringLiteral("more_vert"), t.onSurface));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setAccessibleName(QStringLiteral("⋮"));
+    m_menuButton->setAccessibleName(tx(QStringLiteral("moreOptions")));
     m_menu = new QMenu(m_menuButton);
     struct Entry { const char *value; const char *key; QIcon icon; };
     const Entry entries[] = {

@@ -276,7 +276,48 @@ PullArea::PullArea(QWidget *parent) : QWidget(parent)
         w->setGraphicsEffect(new QGraphicsOpacityEffect(w));
         w->hide();
     }
+    for (int i = 0; i < 2; ++i) {
+        m_switch[i] = new QVariantAnimation(this);
+        connect(m_switch[i], &QVariantAnimation::valueChanged, this, [this, i](const QVariant &v) {
+            m_presence[i] = v.toDouble();
+            place();
+        });
+        connect(m_switch[i], &QVariantAnimation::finished, this, [this, i] {
+            QWidget *w = i == 0 ? static_cast<QWidget *>(m_hint) : static_cast<QWidget *>(m_card);
+            w->setVisible(m_shown == i);
+        });
+    }
     setFixedHeight(0);
+}
+
+void PullArea::switchTo(int shown)
+{
+    if (shown == m_shown)
+        return;
+    const bool motion = !MotionPreference::instance().reducedMotion() && isVisible();
+    m_shown = shown;
+    // The one coming fades in and grows from 0.92 in 240 ms (cubic ease-out),
+    // the one going fades out and shrinks in 180 ms (cubic ease-in).
+    for (int i = 0; i < 2; ++i) {
+        QWidget *w = i == 0 ? static_cast<QWidget *>(m_hint) : static_cast<QWidget *>(m_card);
+        const bool coming = i == shown;
+        m_switch[i]->stop();
+        if (!motion) {
+            m_presence[i] = coming ? 1 : 0;
+            w->setVisible(coming);
+            continue;
+        }
+        if (coming)
+            w->show();
+        m_switch[i]->setStartValue(m_presence[i]);
+        m_switch[i]->setEndValue(coming ? 1.0 : 0.0);
+        m_switch[i]->setDuration(coming ? 240 : 180);
+        m_switch[i]->setEasingCurve(coming ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+        if (coming || w->isVisible())
+            m_switch[i]->start();
+        else
+            m_presence[i] = 0;
+    }
 }
 
 void PullArea::follow(const PullController &controller)
@@ -285,13 +326,10 @@ void PullArea::follow(const PullController &controller)
     const bool pulling = m_state == PullState::Drag;
     m_metrics = pulling ? pullMetrics(controller.distance()) : pullMetrics(kPullHeldHeight);
     setFixedHeight(int(std::round(controller.height())));
-    m_hint->setVisible(pulling);
-    m_card->setVisible(m_state == PullState::Armed || m_state == PullState::Refresh || m_state == PullState::Done);
+    const bool card = m_state == PullState::Armed || m_state == PullState::Refresh || m_state == PullState::Done;
+    switchTo(pulling ? 0 : card ? 1 : -1);
     if (pulling)
         m_hint->setProgress(m_metrics.progress);
-    for (QWidget *w : {static_cast<QWidget *>(m_hint), static_cast<QWidget *>(m_card)})
-        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect()))
-            fade->setOpacity(m_metrics.opacity);
     place();
 }
 
@@ -302,10 +340,16 @@ void PullArea::resizeEvent(QResizeEvent *)
 
 void PullArea::place()
 {
-    // Content scaled about the area's centre, clipped to the area.
-    for (QWidget *w : {static_cast<QWidget *>(m_hint), static_cast<QWidget *>(m_card)}) {
+    // Content scaled about the area's centre, clipped to the area, and
+    // faded and scaled further while it switches.
+    for (int i = 0; i < 2; ++i) {
+        QWidget *w = i == 0 ? static_cast<QWidget *>(m_hint) : static_cast<QWidget *>(m_card);
+        const double presence = m_presence[i];
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect()))
+            fade->setOpacity(m_metrics.opacity * presence);
+        const double scale = m_metrics.scale * (0.92 + 0.08 * presence);
         const QSize natural = w->sizeHint();
-        const QSizeF scaled(natural.width() * m_metrics.scale, natural.height() * m_metrics.scale);
+        const QSizeF scaled(natural.width() * scale, natural.height() * scale);
         const QPointF topLeft((width() - scaled.width()) / 2, (height() - scaled.height()) / 2);
         w->setGeometry(QRectF(topLeft, scaled).toRect());
     }

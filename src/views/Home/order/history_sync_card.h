@@ -69,6 +69,10 @@ public:
     double contentScale() const { return m_metrics.scale; }
     HistorySyncCard *card() const { return m_card; }
     PullToSyncHint *hint() const { return m_hint; }
+    // How far the hint and the card are into their switch, 0..1 (1 at rest
+    // for the one shown, 0 for the other).
+    double hintPresence() const { return m_presence[0]; }
+    double cardPresence() const { return m_presence[1]; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -76,8 +80,13 @@ protected:
 
 private:
     void place();
+    void switchTo(int shown);
     PullState m_state = PullState::Inactive;
     PullMetrics m_metrics;
     PullToSyncHint *m_hint;
     HistorySyncCard *m_card;
+    // 0 the hint, 1 the card, -1 nothing.
+    int m_shown = -1;
+    double m_presence[2] = {0, 0};
+    class QVariantAnimation *m_switch[2] = {nullptr, nullptr};
 };

@@ -1,6 +1,7 @@
 #include "views/Home/order/line_editor_dialog.h"
 
 #include "shared/localization/localization.h"
+#include "shared/widgets/themed_icon.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/text_field_comments.h"
 #include "shared/widgets/textfield_theme.h"
@@ -51,8 +52,8 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     layout->addWidget(title);
 
     auto *stepper = new QHBoxLayout;
-    m_minus = new QToolButton(this);
-    m_minus->setText(QStringLiteral("−"));
+    m_minus = iconToolButton(QStringLiteral("remove"), tx(QStringLiteral("decreaseQuantity")), this);
+    m_minus->setObjectName(QStringLiteral("minusButton"));
     m_minus->setFixedSize(40, 40);
     m_quantity = new QLineEdit(m_start.quantityText, this);
     m_quantity->setObjectName(QStringLiteral("quantityField"));
@@ -61,8 +62,8 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     m_quantity->setToolTip(tx(QStringLiteral("quantity")));
     m_quantity->setMaxLength(9);
     m_quantity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9.,]*$")), m_quantity));
-    m_plus = new QToolButton(this);
-    m_plus->setText(QStringLiteral("+"));
+    m_plus = iconToolButton(QStringLiteral("add"), tx(QStringLiteral("increaseQuantity")), this);
+    m_plus->setObjectName(QStringLiteral("plusButton"));
     m_plus->setFixedSize(40, 40);
     stepper->addWidget(m_minus);
     stepper->addWidget(m_quantity, 1);

@@ -268,7 +268,7 @@ void OrderDetailPage::buildBar()
         m_menuButton->setAutoRaise(true);
         m_menuButton->setIcon(icons::icon(QStringLiteral("more_vert"), foreground));
         m_menuButton->setPopupMode(QToolButton::InstantPopup);
-        m_menuButton->setAccessibleName(QStringLiteral("⋮"));
+        m_menuButton->setAccessibleName(tx(QStringLiteral("moreOptions")));
         m_menuButton->setMenu(new QMenu(m_menuButton));
         bar->addWidget(m_menuButton);
         addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")), icons::icon(QStringLiteral("share"), t.onSurface));

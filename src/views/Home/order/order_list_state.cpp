@@ -300,12 +300,24 @@ QCoro::Task<> OrderListState::readStoredPageForListener(HistorySearchCriteria cr
     UnifiedHistoryPage unified;
     unified.items = mergeHistoryItems(stored->orders, stored->receipts);
     unified.totalCount = stored->totalCount;
-    // The store keeps only the total: the same page with the same total
-    // keeps the server's two row counts for the pager.
+    // The store keeps only the total, the pager needs the server's two row
+    // counts: they carry over, a change of the total going to the kind whose
+    // rows on this page changed (a sale adds an order, a payment a receipt).
     if (const UnifiedHistoryPage *before = cachedPage(page);
-        before && before->totalCount == stored->totalCount) {
-        unified.orderRowCount = before->orderRowCount;
-        unified.receiptRowCount = before->receiptRowCount;
+        before && before->orderRowCount && before->receiptRowCount) {
+        const qint64 change = stored->totalCount - before->totalCount;
+        qint64 ordersBefore = 0;
+        for (const HistoryItem &item : before->items)
+            ordersBefore += std::holds_alternative<OrderRecord>(item) ? 1 : 0;
+        const qint64 receiptsBefore = qint64(before->items.size()) - ordersBefore;
+        const bool receiptsChanged = qint64(stored->receipts.size()) != receiptsBefore
+                                     && qint64(stored->orders.size()) == ordersBefore;
+        unified.orderRowCount = *before->orderRowCount + (receiptsChanged ? 0 : change);
+        unified.receiptRowCount = *before->receiptRowCount + (receiptsChanged ? change : 0);
+        if (*unified.orderRowCount < 0 || *unified.receiptRowCount < 0) {
+            unified.orderRowCount.reset();
+            unified.receiptRowCount.reset();
+        }
     }
     m_pageCache.insert(page, unified);
     assignHistoryItems(unified.items);

@@ -8,6 +8,7 @@
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
+#include "shared/widgets/modal_overlay.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/session_ui.h"
 #include "shared/toast/toast_message.h"
@@ -581,8 +582,10 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
                 d->accept();
         }(self, dialog, line, index), where());
     });
+    // Inside the window, over a backdrop: a tap outside cancels it.
+    ModalOverlay::embed(dialog, this, 460);
     QDialog *shown = dialog.data();
-    const int answer = co_await openAndWaitForAnswer(shown);
+    const int answer = co_await waitForAnswer(shown);
     if (dialog)
         dialog->deleteLater();
     if (!self)

@@ -1,5 +1,6 @@
 #include "views/Home/order/order_service.h"
 
+#include "shared/format/failure_text.h"
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/token.h"
@@ -185,7 +186,7 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
     }
     CurrentLogMessage::add(QStringLiteral("Excepción general en postInvoice: ") + failure, kPostTag,
                            QStringLiteral("ERROR"));
-    ActionResult result{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + failure).toStdString()}};
+    ActionResult result{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
     if (possiblySent)
         result["possiblySent"] = true;
     co_return result;

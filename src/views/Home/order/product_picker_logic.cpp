@@ -1,5 +1,7 @@
 #include "views/Home/order/product_picker_logic.h"
 
+#include "shared/format/money_text.h"
+
 #include "views/Home/order/sale_money.h"
 
 #include <cmath>
@@ -201,16 +203,8 @@ QString plainPriceText(const Json &record)
     const auto value = sale::numberOf(*it);
     if (!value || !std::isfinite(*value))
         return QStringLiteral("$0.00");
-    // The shortest text with at least one decimal that reads back as the same number.
-    QString text = QString::number(*value, 'f', 2);
-    for (int decimals = 1; decimals <= 15; ++decimals) {
-        const QString candidate = QString::number(*value, 'f', decimals);
-        if (candidate.toDouble() == *value) {
-            text = candidate;
-            break;
-        }
-    }
-    return QLatin1Char('$') + text;
+    // Money in a list reads with two decimals ("$7.10", not "$7.1").
+    return QLatin1Char('$') + fixedDecimals(*value, 2);
 }
 
 } // namespace picker

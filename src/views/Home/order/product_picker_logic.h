@@ -71,8 +71,8 @@ MergedCart mergeSelection(const QList<CartLine> &lines, const ProductSelectionRe
 QString favoritesKey(const QString &catalogNamespace, std::optional<qint64> priceListId);
 inline const QString legacyFavoritesKey = QStringLiteral("favorite_products");
 
-// "$" and the record's "price" as the shortest text of the number, with
-// ".0" for a whole number ("$10.0", "$12.5"); "$0.00" without a price.
+// "$" and the record's "price" with two decimals ("$10.00", "$12.50");
+// "$0.00" without a price.
 QString plainPriceText(const Json &record);
 
 } // namespace picker

@@ -1,7 +1,12 @@
 #include "views/Home/order/product_selection_popup.h"
 
 #include "platform/async.h"
+#include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/eliding_label.h"
+#include "shared/widgets/themed_icon.h"
+#include "shared/widgets/widget_theme.h"
+#include "shared/widgets/modal_overlay.h"
 #include "theme/app_themes.h"
 #include "views/Home/product/product_repository.h"
 
@@ -107,23 +112,21 @@ ProductSelectionPopup::ProductSelectionPopup(std::optional<qint64> bpartnerPrice
     auto *title = new QLabel(tx(QStringLiteral("selectProducts")), this);
     title->setFont(AppTheme::font(15, QFont::Bold));
     header->addWidget(title, 1);
-    auto *close = new QToolButton(this);
-    close->setText(QStringLiteral("✕"));
-    close->setToolTip(tr("Close"));
-    close->setAutoRaise(true);
+    auto *close = iconToolButton(QStringLiteral("close"), tx(QStringLiteral("close")), this,
+                                 [](const WidgetTheme &t) { return t.onSurface; }, 22);
+    close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     layout->addLayout(header);
 
     auto *searchRow = new QHBoxLayout;
-    auto *searchIcon = new QLabel(QStringLiteral("🔍"), this);
+    auto *searchIcon = new QLabel(this);
+    setThemedIcon(searchIcon, QStringLiteral("search"));
     m_search = new QLineEdit(initialSearch, this);
     m_search->setObjectName(QStringLiteral("pickerSearch"));
     m_search->setPlaceholderText(tx(QStringLiteral("filterProduct")));
-    m_searchClear = new QToolButton(this);
-    m_searchClear->setText(QStringLiteral("✕"));
-    m_searchClear->setToolTip(tx(QStringLiteral("clear")));
-    m_searchClear->setAutoRaise(true);
+    m_searchClear = iconToolButton(QStringLiteral("close"), tx(QStringLiteral("clear")), this,
+                                   [](const WidgetTheme &t) { return withOpacity(t.onSurface, 0.7); });
     searchRow->addWidget(searchIcon);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_searchClear);
@@ -140,9 +143,16 @@ ProductSelectionPopup::ProductSelectionPopup(std::optional<qint64> bpartnerPrice
     });
 
     m_tabs = new QTabBar(this);
-    m_tabs->addTab(QStringLiteral("♥ ") + tx(QStringLiteral("favorites")));
-    m_tabs->addTab(QStringLiteral("▦ ") + tx(QStringLiteral("products")));
-    m_tabs->addTab(QStringLiteral("📁 ") + tx(QStringLiteral("categories")));
+    m_tabs->addTab(tx(QStringLiteral("favorites")));
+    m_tabs->addTab(tx(QStringLiteral("products")));
+    m_tabs->addTab(tx(QStringLiteral("categories")));
+    const QStringList tabIcons{QStringLiteral("favorite"), QStringLiteral("grid_view"), QStringLiteral("category")};
+    followThemeAndLanguage(m_tabs, [this, tabIcons] {
+        for (int i = 0; i < tabIcons.size(); ++i)
+            m_tabs->setTabIcon(i, icons::icon(tabIcons[i], WidgetTheme::current().primary, 18));
+    });
+    for (int i = 0; i < tabIcons.size(); ++i)
+        m_tabs->setTabIcon(i, icons::icon(tabIcons[i], WidgetTheme::current().primary, 18));
     m_tabs->setExpanding(true);
     layout->addWidget(m_tabs);
     m_pages = new QStackedWidget(this);
@@ -175,7 +185,8 @@ ProductSelectionPopup::ProductSelectionPopup(std::optional<qint64> bpartnerPrice
     m_clear = new QPushButton(tx(QStringLiteral("clear")), this);
     m_clear->setAutoDefault(false);
     connect(m_clear, &QPushButton::clicked, m_state, &ProductPickerState::clearSelection);
-    m_add = new QPushButton(QStringLiteral("🛒 ") + tx(QStringLiteral("addToOrder")), this);
+    m_add = new QPushButton(tx(QStringLiteral("addToOrder")), this);
+    setThemedIcon(m_add, QStringLiteral("add_shopping_cart"), [](const WidgetTheme &t) { return t.onPrimary; });
     m_add->setObjectName(QStringLiteral("addToOrder"));
     m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, [this] {
@@ -191,6 +202,7 @@ ProductSelectionPopup::ProductSelectionPopup(std::optional<qint64> bpartnerPrice
         QWidget *window = parent->window();
         resize(std::min(1100, int(window->width() * 0.9)), std::min(850, int(window->height() * 0.88)));
     }
+    layout->setContentsMargins(12, 8, 12, 8);
     refresh();
 }
 
@@ -216,7 +228,15 @@ ProductSelectionPopup::show(QWidget *context, QSet<qint64> selectedCategories, Q
     if (beforeOpen)
         beforeOpen(popup);
     popup->state().start();
-    popup->open();
+    // Over a 60 % black backdrop inside the window, entering with a fade and
+    // a slight growth; a tap on the backdrop closes it without a result.
+    ModalOverlay::embed(popup, context, 1100, [](ModalOverlay *overlay) {
+        overlay->setBarrierOpacity(0.6);
+        overlay->setEntrance(250, 0.97);
+        overlay->setCardSize([](QSize window) {
+            return QSize(std::min(1100, int(window.width() * 0.9)), std::min(850, int(window.height() * 0.88)));
+        });
+    });
     co_await qCoro(popup.data(), &QDialog::finished);
     std::optional<picker::ProductSelectionResult> result;
     if (popup) {
@@ -303,15 +323,19 @@ QWidget *ProductSelectionPopup::productCardFor(const Json &product, QWidget *par
     card->border = units > 0 ? theme.scheme.primary : theme.divider;
     auto *v = new QVBoxLayout(card);
     auto *top = new QHBoxLayout;
-    auto *name = new QLabel(json::text(product, "name"), card);
-    name->setWordWrap(true);
+    // Two lines at most, the second cut with an ellipsis.
+    auto *name = new ElidingLabel(QString(), card);
+    name->setObjectName(QStringLiteral("cardName"));
     name->setFont(AppTheme::font(10, QFont::DemiBold));
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
+    name->setMaximumLines(2);
+    name->setFullText(json::text(product, "name"));
     top->addWidget(name, 1);
     const bool favorite = m_state->favoriteIds.contains(*id);
     auto *heart = new QToolButton(card);
     heart->setObjectName(QStringLiteral("favoriteButton"));
-    heart->setText(favorite ? QStringLiteral("♥") : QStringLiteral("♡"));
+    heart->setIcon(icons::icon(favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
+                               favorite ? QColor(0xE5, 0x39, 0x35) : theme.scheme.onSurfaceVariant, 20));
+    heart->setProperty("favorite", favorite);
     heart->setToolTip(tx(QStringLiteral("favorites")));
     heart->setAutoRaise(true);
     const qint64 productId = *id;
@@ -356,7 +380,7 @@ QWidget *ProductSelectionPopup::productCardFor(const Json &product, QWidget *par
         auto *count = new QHBoxLayout;
         auto *minus = new QToolButton(card);
         minus->setObjectName(QStringLiteral("decreaseButton"));
-        minus->setText(QStringLiteral("−"));
+        minus->setIcon(icons::icon(QStringLiteral("remove"), theme.scheme.primary, 20));
         minus->setToolTip(tx(QStringLiteral("decreaseQuantity")));
         const Json copy = product;
         connect(minus, &QToolButton::clicked, m_state, [this, copy] { m_state->_decrementProduct(copy); });
@@ -386,7 +410,8 @@ void ProductSelectionPopup::rebuildGrid(QScrollArea *area, const QList<Json> &pr
     if (s.isLoading) {
         grid->addWidget(new QLabel(QStringLiteral("…"), holder), 0, 0, Qt::AlignCenter);
     } else if (s.loadError && products.isEmpty()) {
-        auto *retry = new QPushButton(QStringLiteral("⟳ ") + tx(QStringLiteral("retry")), holder);
+        auto *retry = new QPushButton(icons::icon(QStringLiteral("refresh"), appThemeNotifier().value().raisedButtonText, 18),
+                                      tx(QStringLiteral("retry")), holder);
         retry->setObjectName(QStringLiteral("retryButton"));
         connect(retry, &QPushButton::clicked, m_state, [this] { async::spawn(m_state->_loadFirstPage(), where()); });
         grid->addWidget(retry, 0, 0, Qt::AlignCenter);
@@ -436,7 +461,9 @@ void ProductSelectionPopup::rebuildCategories()
         for (const Json &c : s.categories) {
             const auto id = json::integer(c, "id");
             const bool selected = id && s.selectedCategoryIDs.contains(*id);
-            auto *button = new QPushButton((selected ? QStringLiteral("📂 ") : QStringLiteral("📁 ")) + json::text(c, "name"), holder);
+            auto *button = new QPushButton(json::text(c, "name"), holder);
+            button->setProperty("folderIcon", selected ? QStringLiteral("folder_open") : QStringLiteral("folder"));
+            button->setIcon(icons::icon(button->property("folderIcon").toString(), appThemeNotifier().value().raisedButtonText, 20));
             button->setObjectName(QStringLiteral("categoryCard"));
             button->setCheckable(true);
             button->setChecked(selected);

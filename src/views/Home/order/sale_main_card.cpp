@@ -3,9 +3,11 @@
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/themed_icon.h"
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/order/order_new_page_state.h"
@@ -47,17 +49,12 @@ QProgressBar *thinProgress(QWidget *parent)
     return bar;
 }
 
-QToolButton *iconButton(const QString &glyph, const QString &tooltip, QWidget *parent)
+QToolButton *iconButton(const QString &icon, const QString &tooltip, QWidget *parent, const ThemeTint &tint = primaryTint)
 {
-    auto *button = new QToolButton(parent);
-    button->setText(glyph);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setMinimumSize(32, 32);
-    return button;
+    return iconToolButton(icon, tooltip, parent, tint);
 }
+
+QColor warningRed(const WidgetTheme &) { return QColor(0xD3, 0x2F, 0x2F); }
 
 // A JSON number as the record holds it: 2 -> "2", 2.5 -> "2.5".
 QString numberAsStored(const Json &value)
@@ -142,7 +139,7 @@ SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget 
         text->setFont(AppTheme::font(8, QFont::Bold));
         text->setWordWrap(true);
         barRow->addWidget(text, 1);
-        m_update = iconButton(QStringLiteral("⟳"), tx(QStringLiteral("updatePrice")), m_bar);
+        m_update = iconButton(QStringLiteral("refresh"), tx(QStringLiteral("updatePrice")), m_bar);
         barRow->addWidget(m_update);
         connect(m_update, &QToolButton::clicked, this, &SaleLineChip::updatePriceRequested);
         outer->addWidget(m_bar);
@@ -171,8 +168,7 @@ SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget 
     m_amount->setFont(AppTheme::font(9));
     texts->addWidget(m_amount);
     row->addLayout(texts, 1);
-    m_delete = iconButton(QStringLiteral("✕"), QString(), chip);
-    m_delete->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_delete = iconButton(QStringLiteral("close"), QString(), chip, warningRed);
     row->addWidget(m_delete, 0, Qt::AlignTop);
     connect(m_delete, &QToolButton::clicked, this, &SaleLineChip::deleteRequested);
     outer->addWidget(chip);
@@ -266,7 +262,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     };
     m_customerField = new CustomSearchField({}, tx(QStringLiteral("customer")), customerOptions, m_customerBox);
     customerRow->addWidget(m_customerField, 1);
-    m_customerButton = iconButton(QStringLiteral("🔍"), tx(QStringLiteral("refresh")), m_customerBox);
+    m_customerButton = iconButton(QStringLiteral("search"), tx(QStringLiteral("refresh")), m_customerBox);
     connect(m_customerButton, &QToolButton::clicked, this, [this, pagePtr] {
         if (!pagePtr)
             return;
@@ -282,7 +278,13 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     m_warning->setWordWrap(true);
     m_warning->setFont(AppTheme::font(9, QFont::Bold));
     m_warning->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-    boxLayout->addWidget(m_warning);
+    m_warningIcon = new QLabel(m_customerBox);
+    setThemedIcon(m_warningIcon, QStringLiteral("warning"), warningRed, 16);
+    auto *warningRow = new QHBoxLayout;
+    warningRow->setSpacing(6);
+    warningRow->addWidget(m_warningIcon, 0, Qt::AlignTop);
+    warningRow->addWidget(m_warning, 1);
+    boxLayout->addLayout(warningRow);
     layout->addWidget(m_customerBox);
 
     // Products area: placeholder or products section.
@@ -291,9 +293,10 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     m_placeholder->setObjectName(QStringLiteral("productsPlaceholder"));
     m_placeholder->setStyleSheet(QStringLiteral("QFrame#productsPlaceholder { border: 1px solid rgba(128,128,128,60); border-radius: 12px; }"));
     auto *ph = new QVBoxLayout(m_placeholder);
-    auto *cart = new QLabel(QStringLiteral("🛒"), m_placeholder);
+    auto *cart = new QLabel(m_placeholder);
+    cart->setObjectName(QStringLiteral("placeholderIcon"));
     cart->setAlignment(Qt::AlignCenter);
-    cart->setFont(AppTheme::font(32));
+    setThemedIcon(cart, QStringLiteral("shopping_cart"), [](const WidgetTheme &t) { return withOpacity(t.onSurface, 0.45); }, 40);
     auto *phText = new QLabel(m_placeholder);
     phText->setObjectName(QStringLiteral("placeholderText"));
     phText->setAlignment(Qt::AlignCenter);
@@ -311,13 +314,14 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     m_categoriesRow = new QWidget(products);
     auto *cr = new QHBoxLayout(m_categoriesRow);
     cr->setContentsMargins(0, 0, 0, 0);
-    m_categories = new QPushButton(QStringLiteral("▦ ") + tx(QStringLiteral("categories")), m_categoriesRow);
+    m_categories = new QPushButton(tx(QStringLiteral("categories")), m_categoriesRow);
     m_categories->setObjectName(QStringLiteral("categoriesButton"));
+    setThemedIcon(m_categories, QStringLiteral("category"), [](const WidgetTheme &t) { return t.onPrimary; }, 18);
     connect(m_categories, &QPushButton::clicked, this, [pagePtr] {
         if (pagePtr)
             async::spawn(pagePtr->_chooseCategories(), where());
     });
-    m_multi = iconButton(QStringLiteral("⊞"), QStringLiteral("Selección Múltiple"), m_categoriesRow);
+    m_multi = iconButton(QStringLiteral("grid_view"), QStringLiteral("Selección Múltiple"), m_categoriesRow);
     m_multi->setObjectName(QStringLiteral("multiSelectButton"));
     connect(m_multi, &QToolButton::clicked, this, [pagePtr] {
         if (pagePtr)
@@ -375,7 +379,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     };
     m_productField = new CustomSearchField({}, tx(QStringLiteral("product")), productOptions, products);
     productRow->addWidget(m_productField, 1);
-    m_productRefresh = iconButton(QStringLiteral("🔍"), tx(QStringLiteral("refresh")), products);
+    m_productRefresh = iconButton(QStringLiteral("search"), tx(QStringLiteral("refresh")), products);
     connect(m_productRefresh, &QToolButton::clicked, this,
             [state] { async::spawn(state->_loadProduct(true, true), where()); });
     productRow->addWidget(m_productRefresh);
@@ -544,15 +548,16 @@ void SaleMainCard::refresh()
         setCustomerText(s.customerNameText);
     const bool chosen = s.customerId.has_value();
     m_customerBox->setMissing(!chosen);
-    m_customerButton->setText(chosen ? QStringLiteral("✕") : QStringLiteral("🔍"));
+    setThemedIcon(m_customerButton, chosen ? QStringLiteral("close") : QStringLiteral("search"),
+                  chosen ? ThemeTint(warningRed) : ThemeTint(primaryTint));
     m_customerButton->setToolTip(chosen ? QStringLiteral("Quitar cliente") : tx(QStringLiteral("refresh")));
     m_customerButton->setAccessibleName(m_customerButton->toolTip());
-    m_customerButton->setStyleSheet(chosen ? QStringLiteral("color: #D32F2F;") : QString());
     if (!chosen)
-        m_warning->setText(QStringLiteral("⚠ ") + tx(QStringLiteral("selectCustomer")));
+        m_warning->setText(tx(QStringLiteral("selectCustomer")));
     else if (!s.hasLocationBPartner)
-        m_warning->setText(QStringLiteral("⚠ ") + tx(QStringLiteral("customerNoAddressError")));
+        m_warning->setText(tx(QStringLiteral("customerNoAddressError")));
     m_warning->setVisible(!chosen || !s.hasLocationBPartner);
+    m_warningIcon->setVisible(m_warning->isVisibleTo(m_customerBox));
 
     m_placeholder->findChild<QLabel *>(QStringLiteral("placeholderText"))
         ->setText(tx(QStringLiteral("selectValidCustomerForProducts")));
@@ -560,7 +565,7 @@ void SaleMainCard::refresh()
     switchArea(section ? 1 : 0);
     m_section->setCurrentIndex(s.isLoadingInitialProducts ? 0 : 1);
     m_categoriesRow->setVisible(!s.isLoadingCategories);
-    m_categories->setText(QStringLiteral("▦ ") + tx(QStringLiteral("categories")));
+    m_categories->setText(tx(QStringLiteral("categories")));
     rebuildChips();
     m_productProgress->setVisible(s.isRefreshingProducts);
     const QString productsKey = keyOf(s.products);
@@ -603,7 +608,10 @@ void SaleMainCard::rebuildChips()
                 name = json::text(c, "name");
                 break;
             }
-        auto *chip = new QPushButton(name + QStringLiteral("  ✕"), m_chipsBox);
+        auto *chip = new QPushButton(name, m_chipsBox);
+        // The close mark stands after the name.
+        chip->setLayoutDirection(Qt::RightToLeft);
+        setThemedIcon(chip, QStringLiteral("close"), [](const WidgetTheme &t) { return t.onPrimaryContainer; }, 16);
         chip->setObjectName(QStringLiteral("categoryChip"));
         chip->setToolTip(name);
         connect(chip, &QPushButton::clicked, this, [page, id] {

@@ -118,6 +118,7 @@ private:
     CustomSearchFieldController *m_customerFocus;
     QToolButton *m_customerButton;
     QLabel *m_warning;
+    QLabel *m_warningIcon;
     QStackedWidget *m_area;
     QWidget *m_placeholder;
     QStackedWidget *m_section;   // shimmer or products

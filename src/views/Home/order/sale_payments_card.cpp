@@ -4,6 +4,8 @@
 #include "platform/async.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/themed_icon.h"
+#include "shared/widgets/widget_theme.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/textfield_theme.h"
 #include "theme/app_themes.h"
@@ -41,6 +43,8 @@ QToolButton *rowButton(const QString &glyph, const QString &tooltip, QWidget *pa
     b->setMinimumSize(32, 32);
     return b;
 }
+
+QColor removeRed(const WidgetTheme &) { return QColor(0xD3, 0x2F, 0x2F); }
 
 bool isYappy(const Json &method)
 {
@@ -203,8 +207,7 @@ void SalePaymentsCard::rebuild()
             line->addWidget(r.fill);
         }
         if (discount) {
-            r.remove = rowButton(QStringLiteral("✕"), tx(QStringLiteral("removeDiscount")), r.box);
-            r.remove->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+            r.remove = iconToolButton(QStringLiteral("close"), tx(QStringLiteral("removeDiscount")), r.box, removeRed);
             connect(r.remove, &QToolButton::clicked, this, [state, tender] {
                 if (state)
                     state->_clearRetireDiscount(tender);
@@ -218,10 +221,10 @@ void SalePaymentsCard::rebuild()
                     async::spawn(state->requestQrPayment(tender), where());
             });
             line->addWidget(r.qr);
-            r.qrSpinner = new QLabel(QStringLiteral("⏳"), r.box);
+            r.qrSpinner = new QLabel(r.box);
+            setThemedIcon(r.qrSpinner, QStringLiteral("hourglass_empty"));
             line->addWidget(r.qrSpinner);
-            r.qrCancel = rowButton(QStringLiteral("⊘"), QStringLiteral("Anular transacción Yappy"), r.box);
-            r.qrCancel->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+            r.qrCancel = iconToolButton(QStringLiteral("cancel"), QStringLiteral("Anular transacción Yappy"), r.box, removeRed);
             connect(r.qrCancel, &QToolButton::clicked, this, [page, state, tender] {
                 if (!page || !state)
                     return;

@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "platform/async.h"
+#include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
@@ -202,7 +203,9 @@ void SaleSummaryCard::refresh()
     const AppTheme &theme = appThemeNotifier().value();
     const bool holdEnabled = s._hasMeaningfulContent() && !s.isSubmitting;
     m_hold->setEnabled(holdEnabled);
-    m_hold->setText(QStringLiteral("⏸  ") + tx(QStringLiteral("putOnHold")));
+    m_hold->setText(tx(QStringLiteral("putOnHold")));
+    m_hold->setIcon(icons::icon(QStringLiteral("pause_circle"), holdEnabled ? theme.scheme.primary : QColor(Qt::gray), 20));
+    m_hold->setIconSize(QSize(20, 20));
     QColor frame = holdEnabled ? theme.scheme.primary : QColor(Qt::gray);
     frame.setAlphaF(holdEnabled ? 0.35 : 0.2);
     m_hold->setStyleSheet(QStringLiteral("QPushButton#holdButton { color: %1; border: 1px solid %2; border-radius: 8px; "

@@ -1,5 +1,6 @@
 #include "views/Home/order/yappy_service.h"
 
+#include "shared/format/failure_text.h"
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "platform/http_client.h"
@@ -123,7 +124,9 @@ QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double su
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
-    co_return YappyQrResult{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + failure).toStdString()}};
+    // The whole failure goes to the log; the cashier reads a short description.
+    logError(QStringLiteral("Excepción inesperada: ") + failure);
+    co_return YappyQrResult{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
 }
 
 QCoro::Task<bool> checkYappyStatus(QString transactionId)

@@ -1,5 +1,6 @@
 #include "views/Home/product/product_create_page.h"
 
+#include "shared/widgets/app_bar.h"
 #include "API/base.h"
 #include "platform/async.h"
 #include "shared/app/keyboard_behaviour.h"
@@ -25,8 +26,8 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    m_bar = new ProductAppBar(this);
-    m_bar->setLeading(icons::icon(QStringLiteral("arrow_back"), Qt::white), tx("cancel"), [this] { finish({}); });
+    m_bar = new AppBar(this);
+    m_bar->setBackAction([this] { finish({}); });
     root->addWidget(m_bar);
 
     auto *scroll = new QScrollArea(this);

@@ -13,7 +13,7 @@ class ButtonLoading;
 class ButtonPrimary;
 class ButtonSecondary;
 class CustomSearchField;
-class ProductAppBar;
+class AppBar;
 class SearchableDropdown;
 class TextfieldTheme;
 
@@ -53,6 +53,6 @@ private:
 
     ProductFormState m_state;
     QuestionHandler m_ask = askYesNo;
-    ProductAppBar *m_bar;
+    AppBar *m_bar;
     ProductFormView *m_form;
 };

@@ -10,7 +10,7 @@
 class ButtonLoading;
 class ButtonPrimary;
 class ButtonSecondary;
-class ProductAppBar;
+class AppBar;
 class SearchableDropdown;
 class TextfieldTheme;
 
@@ -49,6 +49,6 @@ private:
     Json m_record;
     ProductFormState m_state;
     QuestionHandler m_ask = askYesNo;
-    ProductAppBar *m_bar;
+    AppBar *m_bar;
     ProductFormView *m_form;
 };

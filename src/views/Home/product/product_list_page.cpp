@@ -1,5 +1,8 @@
 #include "views/Home/product/product_list_page.h"
 
+#include "shared/widgets/app_bar.h"
+#include "shared/format/money_text.h"
+
 #include "shared/app/routes.h"
 #include "API/base.h"
 #include "API/pos.h"
@@ -47,6 +50,20 @@ QString plainNumber(const Json &value)
         return QString::number(value.get<double>(), 'g', 15);
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
+    return {};
+}
+
+// A price with two decimals (7.1 reads "7.10"); a text that is no number
+// stays as it is.
+QString listPriceText(const Json &value)
+{
+    if (value.is_number())
+        return fixedDecimals(value.get<double>(), 2);
+    if (value.is_string()) {
+        bool ok = false;
+        const double number = QString::fromStdString(value.get<std::string>()).toDouble(&ok);
+        return ok ? fixedDecimals(number, 2) : QString::fromStdString(value.get<std::string>());
+    }
     return {};
 }
 
@@ -133,7 +150,7 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QF
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(6);
     priceRow->addWidget(iconLabel(QStringLiteral("attach_money"), t.secondary, 18, this));
-    m_price = new QLabel(record.contains("price") ? plainNumber(record["price"]) : QString(), this);
+    m_price = new QLabel(record.contains("price") ? listPriceText(record["price"]) : QString(), this);
     m_price->setStyleSheet(QStringLiteral("color: %1;").arg(t.bodyText.name()));
     priceRow->addWidget(m_price);
     priceRow->addStretch();
@@ -231,11 +248,11 @@ void ProductListPage::build()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    m_bar = new ProductAppBar(this);
+    m_bar = new AppBar(this);
     // The drawer's menu button leads the bar; back (Escape, Alt+Left) goes to the dashboard.
     m_menuButton = new MenuDrawerButton(this);
     m_menuButton->setOnAppBar(true);
-    m_bar->setLeadingWidget(m_menuButton);
+    m_bar->setLeading(m_menuButton);
     MenuDrawer::markScreen(this, DrawerAction::products);
     root->addWidget(m_bar);
 
@@ -355,9 +372,11 @@ void ProductListPage::build()
     auto *dialColumn = new QVBoxLayout(m_dialActions);
     dialColumn->setContentsMargins(0, 0, 0, 0);
     dialColumn->setSpacing(10);
-    const QString dialStyle = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
-                                             " padding: 8px 16px; text-align: left; }"
-                                             " QPushButton:focus { border: 2px solid %3; }")
+    // The focus ring takes the room of a transparent border, so focusing a
+    // button never narrows its text ("Crear Productc").
+    const QString dialStyle = QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent;"
+                                             " border-radius: 20px; padding: 8px 16px; text-align: left; }"
+                                             " QPushButton:focus { border: 2px solid %3; padding: 8px 16px; }")
                                   .arg(t.primaryContainer.name(), t.onPrimaryContainer.name(), t.primary.name());
     m_createCategory = new QPushButton(icons::icon(QStringLiteral("category"), t.onPrimaryContainer),
                                        QStringLiteral("Crear Categoría"), m_dialActions);

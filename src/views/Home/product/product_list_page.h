@@ -11,7 +11,7 @@
 class AnimatedActionButton;
 class CustomPagination;
 class MenuDrawerButton;
-class ProductAppBar;
+class AppBar;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -100,7 +100,7 @@ private:
 
     ProductListState m_state;
     QuestionHandler m_ask = askYesNo;
-    ProductAppBar *m_bar = nullptr;
+    AppBar *m_bar = nullptr;
     MenuDrawerButton *m_menuButton = nullptr;
     TextfieldTheme *m_search = nullptr;
     AnimatedActionButton *m_searchButton = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// Pieces the product screens share: the title bar, the yes/no question and
-// closing a screen with a result.
+// Pieces the product screens share: the yes/no question and closing a
+// screen with a result.
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QIcon>
@@ -11,26 +11,6 @@
 class QLabel;
 class QToolButton;
 
-// The coloured bar at the top of a screen: an optional leading button and a title.
-class ProductAppBar : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit ProductAppBar(QWidget *parent = nullptr);
-    void setTitle(const QString &title);
-    // Shows the leading button with `icon`; pressing it runs `action`.
-    void setLeading(const QIcon &icon, const QString &tooltip, std::function<void()> action);
-    // Puts `widget` (such as the menu button) in the leading place instead.
-    void setLeadingWidget(QWidget *widget);
-    QToolButton *leadingButton() const { return m_leading; }
-    QLabel *titleLabel() const { return m_title; }
-
-private:
-    QToolButton *m_leading;
-    QLabel *m_title;
-    std::function<void()> m_action;
-};
-
 struct YesNoQuestion
 {
     QString title;
@@ -38,6 +18,8 @@ struct YesNoQuestion
     QString noText;
     QString yesText;
     bool helpIcon = false;
+    QString iconName;          // a Material icon above the title, when set
+    bool destructive = false;  // yes deletes: icon and yes button in the error colours
 };
 
 // Asks over `parent`'s window; true only when the user answers yes.

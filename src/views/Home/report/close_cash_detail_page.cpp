@@ -174,7 +174,7 @@ QCoro::Task<> CloseCashDetailPage::_closeAction()
         co_return;   // no close to write to
     QPointer<QuestionDialog> dialog = new QuestionDialog(tx(QStringLiteral("closeCash")),
                                                          QStringLiteral("¿Desea realizar el cierre de caja?"),
-                                                         QStringLiteral("Cancelar"), QStringLiteral("Si"), true, window());
+                                                         QStringLiteral("Cancelar"), QStringLiteral("Sí"), true, window());
     dialog->open();
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)

@@ -1,5 +1,6 @@
 #include "views/Home/report/report_funtions.h"
 
+#include "shared/format/failure_text.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
 #include "API/token.h"
@@ -82,7 +83,7 @@ bool answerLost(const std::exception &e)
 
 ActionResult failedWith(const std::exception &e)
 {
-    ActionResult out = failed(QStringLiteral("Excepción inesperada: ") + failureText(e));
+    ActionResult out = failed(QStringLiteral("Excepción inesperada: ") + shortFailure(failureText(e)));
     if (answerLost(e))
         out["possiblySent"] = true;
     return out;
@@ -166,7 +167,7 @@ QCoro::Task<ActionResult> putDateTrx(qint64 closeId, QString localText)
         date = formatCloseCashDateForApi(localText);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
-        co_return failed(QStringLiteral("Excepción inesperada: ") + failureText(e));
+        co_return failed(QStringLiteral("Excepción inesperada: ") + shortFailure(failureText(e)));
     }
     co_return co_await putCloseCash(closeId, oneColumn("DateTrx", date.toStdString()), tag);
 }

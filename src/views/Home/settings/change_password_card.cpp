@@ -48,6 +48,10 @@ ChangePasswordCard::ChangePasswordCard(QWidget *parent) : QFrame(parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
 
+    m_shield = new QLabel(this);
+    m_shield->setObjectName(QStringLiteral("securityShield"));
+    m_shield->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_shield);
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
     QFont bold = m_title->font();
@@ -59,6 +63,7 @@ ChangePasswordCard::ChangePasswordCard(QWidget *parent) : QFrame(parent)
     TextfieldOptions hidden;
     hidden.obscure = true;
     hidden.showSubIcon = true;
+    hidden.icono = icons::icon(QStringLiteral("lock"), WidgetTheme::current().primary);
     hidden.onChanged = [this](const QString &) { recompute(); };
     m_new = new TextfieldTheme(QString(), hidden, this);
     m_new->setObjectName(QStringLiteral("newPassword"));
@@ -109,6 +114,7 @@ QList<bool> ChangePasswordCard::shownRules() const
 
 void ChangePasswordCard::retranslate()
 {
+    m_shield->setPixmap(icons::pixmap(QStringLiteral("shield"), WidgetTheme::current().primary, 48, devicePixelRatioF()));
     m_title->setText(tx("accountSecurity"));
     m_new->setLabel(tx("newPassword"));
     m_confirm->setLabel(tx("confirmPassword"));

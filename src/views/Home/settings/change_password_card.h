@@ -45,6 +45,7 @@ private:
 
     TextfieldTheme *m_new;
     TextfieldTheme *m_confirm;
+    QLabel *m_shield;
     QLabel *m_title;
     QProgressBar *m_strength;
     QList<QLabel *> m_ruleIcons;

@@ -4,8 +4,11 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/localization/localization.h"
+#include "theme/app_themes.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
+#include "shared/icons/icon.h"
+#include "shared/widgets/app_bar.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/settings/console_values.h"
 
@@ -73,14 +76,15 @@ QLabel *valueLabel(const QString &text, QWidget *parent)
     return value;
 }
 
-QString sectionGlyph(const QString &icon)
+// The Material icon of a section of the console.
+QString sectionIcon(const QString &icon)
 {
-    if (icon == QLatin1String("server")) return QStringLiteral("≣");
-    if (icon == QLatin1String("pos")) return QStringLiteral("▤");
-    if (icon == QLatin1String("person")) return QStringLiteral("☺");
-    if (icon == QLatin1String("building")) return QStringLiteral("▥");
-    if (icon == QLatin1String("printer")) return QStringLiteral("⎙");
-    return QStringLiteral("⛁");
+    if (icon == QLatin1String("server")) return QStringLiteral("dns");
+    if (icon == QLatin1String("pos")) return QStringLiteral("point_of_sale");
+    if (icon == QLatin1String("person")) return QStringLiteral("person");
+    if (icon == QLatin1String("building")) return QStringLiteral("business");
+    if (icon == QLatin1String("printer")) return QStringLiteral("print");
+    return QStringLiteral("storage");
 }
 
 QWidget *sectionHeader(const QString &title, const QString &icon, QWidget *parent)
@@ -89,11 +93,14 @@ QWidget *sectionHeader(const QString &title, const QString &icon, QWidget *paren
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 4);
-    auto *badge = new QLabel(sectionGlyph(icon), row);
+    auto *badge = new QLabel(row);
+    badge->setObjectName(QStringLiteral("sectionIcon"));
+    badge->setProperty("iconName", sectionIcon(icon));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(28, 28);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px;")
-                             .arg(withOpacity(theme.primary, 0.15).name(QColor::HexArgb), theme.primary.name()));
+    badge->setPixmap(icons::pixmap(sectionIcon(icon), theme.primary, 18, row->devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
+                             .arg(withOpacity(theme.primary, 0.15).name(QColor::HexArgb)));
     auto *text = new QLabel(title, row);
     QFont bold = text->font();
     bold.setBold(true);
@@ -137,15 +144,12 @@ DebugPage::DebugPage(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(24, 16, 24, 8);
-    bar->setSpacing(10);
-    bar->addWidget(new MenuDrawerButton(this), 0, Qt::AlignVCenter);
-    m_title = new QLabel(this);
-    m_title->setProperty("role", "headline");
-    m_title->setAlignment(Qt::AlignCenter);
-    bar->addWidget(m_title, 1);
-    outer->addLayout(bar);
+    m_bar = new AppBar(this);
+    auto *menu = new MenuDrawerButton(this);
+    menu->setOnAppBar(true);
+    m_bar->setLeading(menu);
+    m_bar->setTitleCentred(true);
+    outer->addWidget(m_bar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -167,6 +171,8 @@ DebugPage::DebugPage(QWidget *parent) : QWidget(parent)
     columnLayout->addWidget(m_card);
 
     auto *logBar = new QHBoxLayout;
+    m_logIcon = new QLabel(column);
+    logBar->addWidget(m_logIcon);
     m_logTitle = new QLabel(column);
     QFont bold = m_logTitle->font();
     bold.setBold(true);
@@ -219,6 +225,14 @@ QString DebugPage::lineText(const LogEntry &entry)
 
 QColor DebugPage::levelColor(const QString &level) { return consoleLevelColor(level); }
 
+QColor DebugPage::modeColor(bool posMode)
+{
+    const ColorScheme &scheme = appThemeNotifier().value().scheme;
+    if (posMode)
+        return scheme.primary;
+    return scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
+}
+
 ConsoleCacheOps DebugPage::ops(Cache cache) const
 {
     ConsoleCaches &caches = ConsoleCaches::current();
@@ -250,9 +264,12 @@ QString DebugPage::snackText() const { return m_snack->isHidden() ? QString() : 
 
 void DebugPage::reload()
 {
-    m_title->setText(tx("console"));
-    m_logTitle->setText(QStringLiteral("▣  ") + tx("systemLogs"));
-    m_clear->setText(QStringLiteral("⌫ ") + tx("clear"));
+    m_bar->setTitle(tx("console"));
+    const WidgetTheme &theme = WidgetTheme::current();
+    m_logIcon->setPixmap(icons::pixmap(QStringLiteral("terminal"), theme.bodyText, 22, devicePixelRatioF()));
+    m_logTitle->setText(tx("systemLogs"));
+    m_clear->setIcon(icons::icon(QStringLiteral("cleaning_services"), theme.primary, 18));
+    m_clear->setText(tx("clear"));
     rebuildValues();
     reloadLog();
 }
@@ -272,12 +289,15 @@ void DebugPage::rebuildValues()
     mode->setAccessibleName(tx("operatingMode"));
     auto *modeRow = new QHBoxLayout(mode);
     modeRow->setContentsMargins(0, 0, 0, 8);
-    const QColor modeColour = POS::isPOSMode ? theme.primary : theme.secondary;
-    auto *badge = new QLabel(POS::isPOSMode ? QStringLiteral("▤") : QStringLiteral("⌂"), mode);
+    const QColor modeColour = modeColor(POS::isPOSMode);
+    auto *badge = new QLabel(mode);
+    badge->setObjectName(QStringLiteral("modeIcon"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(44, 44);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 22px; font-size: 20px;")
-                             .arg(withOpacity(modeColour, 0.15).name(QColor::HexArgb), modeColour.name()));
+    badge->setPixmap(icons::pixmap(POS::isPOSMode ? QStringLiteral("point_of_sale") : QStringLiteral("storefront"), modeColour,
+                                   24, devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;")
+                             .arg(withOpacity(modeColour, 0.15).name(QColor::HexArgb)));
     modeRow->addWidget(badge);
     auto *modeText = new QVBoxLayout;
     m_modeTitle = new QLabel(tx(POS::isPOSMode ? "pointOfSaleMode" : "salesForceMode"), mode);
@@ -316,10 +336,10 @@ void DebugPage::rebuildValues()
         size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *button = new QToolButton(row);
         button->setObjectName(QStringLiteral("clearCache%1").arg(i));
-        button->setText(QStringLiteral("🗑"));
+        button->setIcon(icons::icon(QStringLiteral("delete"), theme.error));
+        button->setIconSize(QSize(22, 22));
         button->setToolTip(tx(key(kCacheTexts[i].action)));
         button->setAccessibleName(button->toolTip());
-        button->setStyleSheet(QStringLiteral("color: %1;").arg(theme.error.name()));
         connect(button, &QToolButton::clicked, this,
                 [this, i] { async::spawn(clearCache(Cache(i)), QStringLiteral("DebugPage clearCache")); });
         h->addWidget(label, 1);
@@ -402,6 +422,8 @@ QCoro::Task<> DebugPage::clearCache(Cache cache)
     question.text = tx(key(texts.message));
     question.noText = tx("no");
     question.yesText = tx("yes");
+    question.iconName = QStringLiteral("delete_forever");
+    question.destructive = true;
     const bool yes = co_await m_ask(this, question);
     if (!yes || !self)
         co_return;

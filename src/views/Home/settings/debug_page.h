@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 
+class AppBar;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -29,6 +30,9 @@ public:
     // "[" + ts + "] " + level padded to five characters + ": " + message.
     static QString lineText(const LogEntry &entry);
     static QColor levelColor(const QString &level);
+    // The mode header's colour: the main colour in point-of-sale mode, the
+    // tertiary one in back-office mode.
+    static QColor modeColor(bool posMode);
 
     // Tests answer the emptying questions themselves.
     void setQuestionHandler(QuestionHandler handler) { m_ask = std::move(handler); }
@@ -58,11 +62,12 @@ private:
     void showSnack(const QString &text);
     ConsoleCacheOps ops(Cache cache) const;
 
-    QLabel *m_title;
+    AppBar *m_bar;
     QWidget *m_card;
     QVBoxLayout *m_cardLayout;
     QWidget *m_values = nullptr;
     QLabel *m_modeTitle = nullptr;
+    QLabel *m_logIcon;
     QLabel *m_logTitle;
     QPushButton *m_clear;
     QTextEdit *m_view;

@@ -1,5 +1,6 @@
 #include "views/Home/settings/image_picker.h"
 
+#include "shared/localization/localization.h"
 #include "shared/widgets/dialog_answer.h"
 
 #include <QFile>
@@ -11,7 +12,7 @@ QCoro::Task<std::optional<QByteArray>> FileDialogImagePicker::pickImage(QWidget 
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(),
                                                    QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                                   QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+                                                   tx("imageFiles") + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QFileDialog *shown = dialog.data();

@@ -2,7 +2,9 @@
 
 #include "API/pos.h"
 #include "platform/async.h"
+#include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/modal_overlay.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/searchable_dropdown.h"
@@ -52,20 +54,27 @@ QString lineKey(int index)
 
 // A modal editing dialog of at least 420 px under a bold title; the caller
 // adds its fields to the column, then the buttons.
-QDialog *editDialog(QWidget *window, const QString &objectName, const QString &title, const QString &mark,
+// A dialog titled with an icon; the card shows it inside the window.
+QDialog *editDialog(QWidget *owner, const QString &objectName, const QString &title, const QString &icon,
                     QVBoxLayout **column)
 {
-    auto *dialog = new QDialog(window);
+    auto *dialog = new QDialog(owner);
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(title);
-    dialog->setModal(true);
-    dialog->setMinimumWidth(420);
     *column = new QVBoxLayout(dialog);
-    auto *heading = new QLabel(mark + title, dialog);
-    QFont bold = heading->font();
+    (*column)->setSpacing(12);
+    auto *headingRow = new QHBoxLayout;
+    headingRow->setSpacing(8);
+    auto *mark = new QLabel(dialog);
+    mark->setPixmap(icons::pixmap(icon, WidgetTheme::current().primary, 22, dialog->devicePixelRatioF()));
+    auto *heading = new QLabel(title, dialog);
+    heading->setWordWrap(true);
+    QFont bold = WidgetTheme::current().titleLarge;
     bold.setBold(true);
     heading->setFont(bold);
-    (*column)->addWidget(heading);
+    headingRow->addWidget(mark, 0, Qt::AlignVCenter);
+    headingRow->addWidget(heading, 1);
+    (*column)->addLayout(headingRow);
     return dialog;
 }
 
@@ -145,7 +154,15 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(paren
     m_logoImage = new QLabel(m_logoBox);
     m_logoImage->setAlignment(Qt::AlignCenter);
     m_logoImage->setGraphicsEffect(new QGraphicsOpacityEffect(m_logoImage));
-    m_logoPill = new QLabel(m_logoBox);
+    m_logoPill = new QFrame(m_logoBox);
+    m_logoPill->setObjectName(QStringLiteral("logoPill"));
+    auto *pillRow = new QHBoxLayout(m_logoPill);
+    pillRow->setContentsMargins(8, 3, 10, 3);
+    pillRow->setSpacing(6);
+    m_logoPillIcon = new QLabel(m_logoPill);
+    m_logoPillText = new QLabel(m_logoPill);
+    pillRow->addWidget(m_logoPillIcon);
+    pillRow->addWidget(m_logoPillText);
     logoLayout->addWidget(m_logoImage, 0, 0);
     logoLayout->addWidget(m_logoPill, 0, 0, Qt::AlignRight | Qt::AlignBottom);
     column->addWidget(m_logoBox);
@@ -216,7 +233,7 @@ QString OrgSettingsCard::ticketLinesStatus() const { return m_linesStatus->text(
 void OrgSettingsCard::retranslate()
 {
     m_logoTitle->setText(tx("logoSelectImage"));
-    m_logoPill->setText(QStringLiteral("📷 ") + tx("logoSelectImage"));
+    m_logoPillText->setText(tx("logoSelectImage"));
     m_name->setLabel(tx("orgName"));
     m_taxId->setLabel(tx("identificationNumber") + QStringLiteral(" *"));
     m_dv->setLabel(tx("dv"));
@@ -236,18 +253,17 @@ void OrgSettingsCard::refreshLogo()
 {
     const WidgetTheme &theme = WidgetTheme::current();
     m_logoBox->setStyleSheet(QStringLiteral("QFrame#logoBox { border: 1px solid %1; border-radius: 12px; }").arg(theme.divider.name()));
-    m_logoPill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 8px;")
+    m_logoPill->setStyleSheet(QStringLiteral("QFrame#logoPill { background: %1; border-radius: 10px; }"
+                                             " QFrame#logoPill QLabel { color: %2; }")
                                   .arg(theme.primary.name(), theme.onPrimary.name()));
+    m_logoPillIcon->setPixmap(icons::pixmap(QStringLiteral("photo_camera"), theme.onPrimary, 16, devicePixelRatioF()));
     QPixmap pixmap;
     if (!m_logo.isEmpty() && pixmap.loadFromData(m_logo)) {
         const int h = qMax(80, m_logoBox->height() - 16);
         m_logoImage->setPixmap(pixmap.scaled(h * 3, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
-        m_logoImage->setPixmap(QPixmap());
-        m_logoImage->setText(QStringLiteral("🏪"));
-        QFont big = m_logoImage->font();
-        big.setPixelSize(48);
-        m_logoImage->setFont(big);
+        m_logoImage->setPixmap(icons::pixmap(QStringLiteral("storefront"), withOpacity(theme.onSurface, 0.6), 56,
+                                             devicePixelRatioF()));
     }
 }
 
@@ -559,8 +575,8 @@ void OrgSettingsCard::openPrinterConfigDialog()
     for (int i = 0; i < 8; ++i)
         m_rememberedLines[size_t(i)] = m_lines[size_t(i)]->text();
     QVBoxLayout *column = nullptr;
-    QDialog *dialog = editDialog(window(), QStringLiteral("printerConfigDialog"), tx("posPrinterConfig"),
-                                 QStringLiteral("⎙  "), &column);
+    QDialog *dialog = editDialog(this, QStringLiteral("printerConfigDialog"), tx("posPrinterConfig"),
+                                 QStringLiteral("print"), &column);
     for (TextfieldTheme *f : m_lines) {
         f->setParent(dialog);
         column->addWidget(f);
@@ -585,7 +601,7 @@ void OrgSettingsCard::openPrinterConfigDialog()
         dialog->deleteLater();
     });
     m_printerDialog = dialog;
-    dialog->open();
+    ModalOverlay::embed(dialog, this, 480);
 }
 
 void OrgSettingsCard::openLocationDialog()
@@ -593,7 +609,7 @@ void OrgSettingsCard::openLocationDialog()
     if (m_locationDialog)
         return;
     QVBoxLayout *column = nullptr;
-    QDialog *dialog = editDialog(window(), QStringLiteral("locationDialog"), tx("editAddress"), QStringLiteral("📍 "),
+    QDialog *dialog = editDialog(this, QStringLiteral("locationDialog"), tx("editAddress"), QStringLiteral("location_on"),
                                  &column);
     SearchableDropdown::Options searchable;
     searchable.showSearchBox = true;
@@ -622,7 +638,7 @@ void OrgSettingsCard::openLocationDialog()
         dialog->deleteLater();
     });
     m_locationDialog = dialog;
-    dialog->open();
+    ModalOverlay::embed(dialog, this, 480);
 }
 
 QCoro::Task<> OrgSettingsCard::chooseCountry(Json id)

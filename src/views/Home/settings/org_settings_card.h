@@ -136,7 +136,9 @@ private:
     QLabel *m_logoTitle;
     QWidget *m_logoBox;
     QLabel *m_logoImage;
-    QLabel *m_logoPill;
+    QFrame *m_logoPill;
+    QLabel *m_logoPillIcon;
+    QLabel *m_logoPillText;
     TextfieldTheme *m_name;
     TextfieldTheme *m_taxId;
     TextfieldTheme *m_dv;

@@ -4,14 +4,13 @@
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/app_bar.h"
 #include "shared/widgets/custom_footer.h"
 #include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/org_settings_card.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 SettingsContentPage::SettingsContentPage(const QString &title, QWidget *card, QWidget *parent)
@@ -22,21 +21,13 @@ SettingsContentPage::SettingsContentPage(const QString &title, QWidget *card, QW
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(0);
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 8);
-    auto *back = new QToolButton(this);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("←"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
+    m_bar = new AppBar(this);
+    m_bar->setTitle(title);
+    m_bar->setBackAction([this] {
         if (Navigator *nav = navigatorFor(this); nav && nav->current() == this)
             nav->pop();
     });
-    bar->addWidget(back);
-    m_title = new QLabel(title, this);
-    m_title->setProperty("role", "headline");
-    bar->addWidget(m_title, 1);
-    layout->addLayout(bar);
+    layout->addWidget(m_bar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -56,9 +47,9 @@ SettingsContentPage::SettingsContentPage(const QString &title, QWidget *card, QW
     layout->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
 }
 
-QString SettingsContentPage::title() const { return m_title->text(); }
+QString SettingsContentPage::title() const { return m_bar->title(); }
 
-void SettingsContentPage::setTitle(const QString &title) { m_title->setText(title); }
+void SettingsContentPage::setTitle(const QString &title) { m_bar->setTitle(title); }
 
 OrgSettingsPage::OrgSettingsPage(QWidget *parent) : SettingsContentPage(titleText(), new OrgSettingsCard, parent)
 {

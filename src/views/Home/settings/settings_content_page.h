@@ -5,7 +5,7 @@
 // screen that opened them.
 #include <QWidget>
 
-class QLabel;
+class AppBar;
 class OrgSettingsCard;
 
 class SettingsContentPage : public QWidget
@@ -17,9 +17,10 @@ public:
     QString title() const;
     QWidget *card() const { return m_card; }
     void setTitle(const QString &title);
+    AppBar *appBar() const { return m_bar; }
 
 private:
-    QLabel *m_title;
+    AppBar *m_bar;
     QWidget *m_card;
 };
 

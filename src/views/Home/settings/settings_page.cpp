@@ -3,9 +3,11 @@
 #include "API/base.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
+#include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
+#include "shared/widgets/app_bar.h"
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/settings/settings_content_page.h"
@@ -19,7 +21,7 @@
 SettingsMenuItem::SettingsMenuItem(const QString &icon, const QString &titleKey, const QString &subtitleKey, bool enabled,
                                    std::function<void()> onTap, QWidget *parent)
     : QFrame(parent), m_titleKey(titleKey), m_subtitleKey(subtitleKey), m_enabled(enabled), m_onTap(std::move(onTap)),
-      m_glyph(icon)
+      m_iconName(icon)
 {
     setObjectName(QStringLiteral("settingsMenuItem"));
     setMinimumHeight(64);
@@ -27,7 +29,7 @@ SettingsMenuItem::SettingsMenuItem(const QString &icon, const QString &titleKey,
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(14);
-    m_icon = new QLabel(icon, this);
+    m_icon = new QLabel(this);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setFixedSize(40, 40);
     row->addWidget(m_icon);
@@ -45,7 +47,8 @@ SettingsMenuItem::SettingsMenuItem(const QString &icon, const QString &titleKey,
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
-    m_trailing = new QLabel(enabled ? QStringLiteral("›") : QStringLiteral("🔒"), this);
+    m_trailing = new QLabel(this);
+    m_trailing->setFixedSize(20, 20);
     row->addWidget(m_trailing);
     followThemeAndLanguage(this, [this] { retranslate(); });
     retranslate();
@@ -60,8 +63,10 @@ void SettingsMenuItem::retranslate()
     m_title->setText(tx(m_titleKey));
     if (!m_subtitleKey.isEmpty())
         m_subtitle->setText(tx(m_subtitleKey));
-    m_icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18px;")
-                              .arg(withOpacity(colour, 0.12).name(QColor::HexArgb), colour.name()));
+    m_icon->setPixmap(icons::pixmap(m_iconName, colour, 22, devicePixelRatioF()));
+    m_icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(withOpacity(colour, 0.12).name(QColor::HexArgb)));
+    m_trailing->setPixmap(icons::pixmap(m_enabled ? QStringLiteral("chevron_right") : QStringLiteral("lock"),
+                                        m_enabled ? withOpacity(theme.onSurface, 0.6) : colour, 20, devicePixelRatioF()));
     setStyleSheet(QStringLiteral("QFrame#settingsMenuItem { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(theme.card.name(), theme.divider.name()));
 }
@@ -86,15 +91,13 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(0);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 8);
-    bar->addWidget(new MenuDrawerButton(this), 0, Qt::AlignVCenter);
-    auto *title = new QLabel(this);
-    title->setProperty("role", "headline");
-    bar->addWidget(title, 1);
-    layout->addLayout(bar);
-    connect(&Localization::instance(), &Localization::languageChanged, title, [title] { title->setText(tx("settings")); });
-    title->setText(tx("settings"));
+    auto *bar = new AppBar(this);
+    auto *menu = new MenuDrawerButton(this);
+    menu->setOnAppBar(true);
+    bar->setLeading(menu);
+    layout->addWidget(bar);
+    followThemeAndLanguage(bar, [bar] { bar->setTitle(tx("settings")); });
+    bar->setTitle(tx("settings"));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -117,13 +120,13 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
     };
     const QString notYet = QStringLiteral("notAvailableYet");
     m_entries = {
-        new SettingsMenuItem(QStringLiteral("🏢"), QStringLiteral("organizationInfo"), QString(), true,
+        new SettingsMenuItem(QStringLiteral("business"), QStringLiteral("organizationInfo"), QString(), true,
                              push([] { return new OrgSettingsPage; }), column),
-        new SettingsMenuItem(QStringLiteral("🛡"), QStringLiteral("changePassword"), QString(), true,
+        new SettingsMenuItem(QStringLiteral("shield"), QStringLiteral("changePassword"), QString(), true,
                              push([] { return makeChangePasswordPage(); }), column),
-        new SettingsMenuItem(QStringLiteral("◐"), QStringLiteral("myProfile"), notYet, false, {}, column),
-        new SettingsMenuItem(QStringLiteral("◐"), QStringLiteral("themeAppearance"), notYet, false, {}, column),
-        new SettingsMenuItem(QStringLiteral("👤"), QStringLiteral("createEmployee"), notYet, false, {}, column),
+        new SettingsMenuItem(QStringLiteral("contrast"), QStringLiteral("myProfile"), notYet, false, {}, column),
+        new SettingsMenuItem(QStringLiteral("contrast"), QStringLiteral("themeAppearance"), notYet, false, {}, column),
+        new SettingsMenuItem(QStringLiteral("person_add"), QStringLiteral("createEmployee"), notYet, false, {}, column),
     };
     for (SettingsMenuItem *entry : m_entries)
         entries->addWidget(entry);

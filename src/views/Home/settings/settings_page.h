@@ -7,8 +7,9 @@
 
 class QLabel;
 
-// One entry of the menu: icon, title, optional subtitle; a disabled entry
-// shows a lock and ignores taps.
+// One entry of the menu: a Material icon (by name), title, optional
+// subtitle; a disabled entry is drawn in the disabled colour, shows a lock
+// and ignores taps.
 class SettingsMenuItem : public QFrame
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
     SettingsMenuItem(const QString &icon, const QString &titleKey, const QString &subtitleKey, bool enabled,
                      std::function<void()> onTap, QWidget *parent = nullptr);
     bool isEntryEnabled() const { return m_enabled; }
+    QString iconName() const { return m_iconName; }
+    QLabel *iconLabel() const { return m_icon; }
     QString title() const;
     void tap();
 
@@ -32,7 +35,7 @@ private:
     QLabel *m_title;
     QLabel *m_subtitle;
     QLabel *m_trailing;
-    QString m_glyph;
+    QString m_iconName;
 };
 
 class SettingsPage : public QWidget
