@@ -129,6 +129,8 @@ private slots:
         QTRY_VERIFY(!page.state().firstLoad);
         QVERIFY(!page.showsShimmer());
         QVERIFY(page.emptyLabel()->isVisible());
+        // Not "no customers": the list was never read.
+        QCOMPARE(page.emptyLabel()->text(), tx(QStringLiteral("listLoadFailed")));
     }
 
     // Escape empties the search first, then leaves; Alt+Left leaves at once.

@@ -218,6 +218,33 @@ private slots:
         QCOMPARE(fake->records("QVR_POSPrinterConfig").size(), size_t(1));
     }
 
+    // A refused ticket-lines read looks like "no row yet": saving then would
+    // create a second row for the terminal. The form waits for a retry.
+    void aRefusedTicketLinesReadBlocksTheSaveUntilARetry()
+    {
+        auto refuse = std::make_shared<bool>(true);
+        fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(QVR_POSPrinterConfig)"),
+                                  [this, refuse](const FakeRequest &r) {
+                                      if (*refuse)
+                                          return FakeResponse::error(500, "Internal Server Error");
+                                      return fake->genericModelsGet(r);
+                                  });
+        open();
+        QVERIFY(card->loadFailed());
+        QVERIFY(!card->printerConfigId());
+        typeInto(card->nameField(), QStringLiteral("Tienda Nueva"));
+        QVERIFY(!card->canSave());
+
+        *refuse = false;
+        QTest::mouseClick(card->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!card->isBusy() && !card->loadFailed());
+        QVERIFY(card->printerConfigId());
+        card->nameField()->lineEdit()->setCursorPosition(0);
+        saveAndWait(true);
+        QVERIFY(!writes().contains("POST QVR_POSPrinterConfig"));
+        QCOMPARE(fake->records("QVR_POSPrinterConfig").size(), size_t(1));
+    }
+
     void backOfficeHasNoTicketLines()
     {
         POS::isPOSMode = false;

@@ -325,9 +325,9 @@ private slots:
         QCOMPARE(to("PUT", "QVR_POSPrinterConfig").first().path,
                  QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/%1").arg(*created.createdId));
         QCOMPARE(POS::printerHeader1, std::optional<QString>("Otra"));
-        const auto read = async::waitFor(fetchPOSPrinterConfig(nullptr, kPos));
-        QVERIFY(read);
-        QCOMPARE(json::text(*read, "Header1"), QStringLiteral("Otra"));
+        const TicketLinesRead read = async::waitFor(fetchPOSPrinterConfig(nullptr, kPos));
+        QVERIFY(!read.failed && read.record);
+        QCOMPARE(json::text(*read.record, "Header1"), QStringLiteral("Otra"));
 
         fake->server().routeRegex("PUT", QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/([0-9]+)"),
                                   [](const FakeRequest &) { return FakeResponse::error(500, "Internal Server Error"); });

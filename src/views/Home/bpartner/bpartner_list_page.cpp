@@ -267,6 +267,7 @@ QCoro::Task<> BPartnerListPage::loadPage(int page)
     m_state.pageIndex = page;
     m_state.pageLoading = false;
     m_state.firstLoad = false;
+    m_state.readFailed = false;
     rebuildBody();
 }
 
@@ -274,6 +275,7 @@ void BPartnerListPage::readFailed(const QString &error)
 {
     m_state.pageLoading = false;
     m_state.firstLoad = false;
+    m_state.readFailed = true;
     CurrentLogMessage::add(QStringLiteral("No se pudo leer la página de clientes: ") + error,
                            QStringLiteral("BPartnerListPage"), QStringLiteral("ERROR"));
     rebuildBody();
@@ -332,6 +334,7 @@ void BPartnerListPage::showPage(const BPartnerPage &page)
     m_state.pageIndex = int(page.pageIndex);
     m_state.firstLoad = false;
     m_state.pageLoading = false;
+    m_state.readFailed = false;
     rebuildBody();
 }
 
@@ -343,6 +346,7 @@ void BPartnerListPage::rebuildBody()
         return;
     }
     if (m_state.records.empty()) {
+        m_empty->setText(tx(m_state.readFailed ? QStringLiteral("listLoadFailed") : QStringLiteral("noProductsFound")));
         m_body->setCurrentIndex(kEmptyIndex);
         return;
     }
@@ -453,7 +457,7 @@ void BPartnerListPage::retranslate()
     m_syncStop->setIcon(icons::icon(QStringLiteral("stop"), theme.scheme.error));
     m_syncError->setText(tx(QStringLiteral("customerSyncError")));
     m_syncError->setStyleSheet(QStringLiteral("color: %1;").arg(card(theme.scheme.error)));
-    m_empty->setText(tx(QStringLiteral("noProductsFound")));
+    m_empty->setText(tx(m_state.readFailed ? QStringLiteral("listLoadFailed") : QStringLiteral("noProductsFound")));
     m_add->setToolTip(tx(QStringLiteral("add")));
     m_add->setIcon(icons::icon(QStringLiteral("add"), theme.fabIcon));
     m_add->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 28px; }"

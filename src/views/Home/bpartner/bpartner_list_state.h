@@ -16,6 +16,8 @@ struct BPartnerListState
     int rowCount = 0;
     bool firstLoad = true;
     bool pageLoading = false;
+    // The last read failed: an empty list then means "not loaded", not "none".
+    bool readFailed = false;
     QString searchText;
 
     // Row count / 100 rounded up, at least 1.

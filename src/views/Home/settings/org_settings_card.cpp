@@ -397,11 +397,14 @@ QCoro::Task<> OrgSettingsCard::loadInitialData()
         }
     }
     if (POS::isPOSMode && POS::cPosID) {
-        const std::optional<Json> lines = co_await fetchPOSPrinterConfig(context, *POS::cPosID);
+        const TicketLinesRead lines = co_await fetchPOSPrinterConfig(context, *POS::cPosID);
         if (!self)
             co_return;
-        if (lines)
-            applyTicketLines(*lines);
+        // Saving without knowing the terminal's row would create a second one.
+        if (lines.failed)
+            m_loadFailed = true;
+        if (lines.record)
+            applyTicketLines(*lines.record);
     }
     endLoad();
 }

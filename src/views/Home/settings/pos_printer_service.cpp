@@ -35,7 +35,7 @@ Json rowsOf(const Json &page)
 
 HttpHeaders _writeHeaders() { return serverread::headers(serverread::contentTypeJson, Token::authorization); }
 
-QCoro::Task<std::optional<Json>> fetchPOSPrinterConfig(ScreenContext context, qint64 posId)
+QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64 posId)
 {
     const QString tag = QStringLiteral("fetchPOSPrinterConfig");
     try {
@@ -46,15 +46,16 @@ QCoro::Task<std::optional<Json>> fetchPOSPrinterConfig(ScreenContext context, qi
         const HttpResponse r = co_await http::get(url, api::_headers());
         if (r.status != 200) {
             logError(tag, QStringLiteral("fetchPOSPrinterConfig: ") + statusAndBody(r));
-            co_return std::nullopt;
+            co_return TicketLinesRead{true, std::nullopt};
         }
         const Json rows = rowsOf(serverread::decodeUtf8(r));
-        if (rows.empty() || !rows.front().is_object())
-            co_return std::nullopt;
-        co_return rows.front();
+        TicketLinesRead read;
+        if (!rows.empty() && rows.front().is_object())
+            read.record = rows.front();
+        co_return read;
     } catch (const std::exception &e) {
         logError(tag, QStringLiteral("Excepcion en fetchPOSPrinterConfig: ") + QString::fromUtf8(e.what()));
-        co_return std::nullopt;
+        co_return TicketLinesRead{true, std::nullopt};
     }
 }
 

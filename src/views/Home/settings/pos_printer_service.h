@@ -27,8 +27,16 @@ struct PrinterConfigSaveResult
 // Throws when there is no access token.
 HttpHeaders _writeHeaders();
 
-// The terminal's ticket-lines row, or nothing.
-QCoro::Task<std::optional<Json>> fetchPOSPrinterConfig(ScreenContext context, qint64 posId);
+struct TicketLinesRead
+{
+    // A refused or unreadable answer: the terminal may well have a row, so a
+    // save now would create a second one.
+    bool failed = false;
+    std::optional<Json> record;
+};
+
+// The terminal's ticket-lines row; no record when it has none yet.
+QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64 posId);
 // PUT with a record id above 0, else POST; on success the lines go to
 // POS::printerHeader1..4 / printerFooter1..4 at once.
 QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context, std::optional<qint64> recordId,
