@@ -17,6 +17,7 @@
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
+#include "theme/contrast.h"
 #include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/console_caches.h"
 #include "views/Home/settings/debug_page.h"
@@ -26,6 +27,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -185,6 +187,32 @@ private slots:
                     padlock = l;
             QVERIFY(padlock);
         }
+    }
+
+    // A met rule's green must read on the card in both themes.
+    void metPasswordRulesAreReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void metPasswordRulesAreReadable()
+    {
+        QFETCH(bool, dark);
+        appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+        auto *card = new ChangePasswordCard;
+        show(new SettingsContentPage(QStringLiteral("x"), card));
+        auto *field = card->findChild<TextfieldTheme *>(QStringLiteral("newPassword"));
+        QVERIFY(field);
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("abcdefgh"));   // long enough, lower case
+        QTest::qWait(20);
+        auto *rule = card->findChild<QLabel *>(QStringLiteral("passwordRule0"));
+        QVERIFY(rule && rule->property("met").toBool());
+        // The card's colour is the theme's; the rule's ink is its style sheet's.
+        const QColor ink(rule->styleSheet().section(QLatin1Char(':'), 1).remove(QLatin1Char(';')).trimmed());
+        QVERIFY(ink.isValid());
+        const double contrast = contrastRatio(ink, WidgetTheme::current().card);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
     void theOrganisationDialogsOpenInsideTheWindow()

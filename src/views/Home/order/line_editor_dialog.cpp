@@ -135,7 +135,7 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     m_cancel = new QPushButton(tx(QStringLiteral("cancel")), this);
-    m_confirm = new QPushButton(m_start.isEdit ? QStringLiteral("Editar") : tx(QStringLiteral("add")), this);
+    m_confirm = new QPushButton(m_start.isEdit ? tx(QStringLiteral("edit")) : tx(QStringLiteral("add")), this);
     m_confirm->setObjectName(QStringLiteral("lineEditorConfirm"));
     m_confirm->setAutoDefault(false);
     m_cancel->setAutoDefault(false);

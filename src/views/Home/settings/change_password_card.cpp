@@ -1,5 +1,7 @@
 #include "views/Home/settings/change_password_card.h"
 
+#include "theme/contrast.h"
+
 #include "API/session_state.h"
 #include "API/user_data.h"
 #include "platform/async.h"
@@ -25,6 +27,7 @@ const char *const kRuleKeys[] = {"atLeast5Chars", "atLeastOneUppercase", "atLeas
 
 const QColor kMetIcon(0x2E, 0x7D, 0x32);
 const QColor kMetText(0x1B, 0x5E, 0x20);
+const QColor kMetTextOnDark(0x81, 0xC7, 0x84);   // the dark green reads at 2:1 on a dark card
 const QColor kUnmetIcon(0xBD, 0xBD, 0xBD);
 const QColor kUnmetText(0x9E, 0x9E, 0x9E);
 
@@ -134,12 +137,13 @@ void ChangePasswordCard::recompute()
                                              " QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                   .arg(theme.divider.name(), strengthColor(met).name()));
     const QList<bool> shown = shownRules();
+    const QColor metText = readableOn(theme.card, kMetTextOnDark, kMetText);
     for (int i = 0; i < 3; ++i) {
         const bool ok = shown[i];
         m_ruleIcons[i]->setPixmap(
             icons::icon(ok ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), ok ? kMetIcon : kUnmetIcon, 18)
                 .pixmap(18, 18));
-        m_ruleTexts[i]->setStyleSheet(QStringLiteral("color: %1;").arg((ok ? kMetText : kUnmetText).name()));
+        m_ruleTexts[i]->setStyleSheet(QStringLiteral("color: %1;").arg((ok ? metText : kUnmetText).name()));
         m_ruleTexts[i]->setProperty("met", ok);
     }
     m_update->setButtonEnabled(m_rules.canSubmit());
