@@ -6,6 +6,7 @@
 #include "API/request_headers.h"
 #include "API/token.h"
 #include "platform/async.h"
+#include "platform/http_client.h"
 #include "platform/query.h"
 #include "record_store/box/dorvek_impl.h"
 #include "support/demo_shop.h"

@@ -23,16 +23,22 @@ set(QUENFOLD_LOGIC_SOURCES
     src/API/server_read.cpp
     src/API/server_read.h
     src/API/session_state.cpp
+    src/API/sign_in_requests.cpp
+    src/API/sign_in_requests.h
     src/API/session_state.h
     src/API/token.h
     src/API/user_data.cpp
     src/API/user_data.h
+    src/API/yappy_requests.cpp
+    src/API/yappy_requests.h
     src/platform/async.cpp
     src/platform/async.h
     src/platform/clock.cpp
     src/platform/clock.h
     src/platform/http_client.cpp
     src/platform/http_client.h
+    src/platform/http_response.h
+    src/platform/http_settings.h
     src/platform/json.cpp
     src/platform/json.h
     src/platform/pdf/barcode_symbol.cpp
@@ -52,6 +58,7 @@ set(QUENFOLD_LOGIC_SOURCES
     src/platform/query.cpp
     src/platform/query.h
     src/platform/server_clock.cpp
+    src/platform/server_address.h
     src/platform/server_clock.h
     src/shared/app/app_info.cpp
     src/shared/app/app_info.h

@@ -3,6 +3,7 @@
 #include "API/server_read.h"
 #include "API/token.h"
 #include "platform/async.h"
+#include "platform/http_client.h"
 #include "platform/server_clock.h"
 
 #include <memory>
@@ -32,6 +33,13 @@ QCoro::Task<HttpResponse> sendWith(const QByteArray &method, const QUrl &url, co
                                    const QByteArray &body, const QString &authorization)
 {
     HttpHeaders headers{{"Content-Type", contentType}, {"Authorization", authorization.toUtf8()}};
+    // A POST creates something (an order, a batch, a credit note, a close):
+    // it goes out at most once, never re-sent by the network stack.
+    if (method == "POST") {
+        HttpResponse created = co_await http::postOnce(url, headers, body);
+        ServerClock::observe(url, created);
+        co_return created;
+    }
     HttpResponse response = co_await http::send(method, url, headers, body);
     ServerClock::observe(url, response);
     co_return response;

@@ -7,9 +7,9 @@
 // the caller as its own failure; no status ends the session.
 //
 // Not for the sign-in itself: the pre-authentication, the role, organisation
-// and warehouse lists and the reads of a full sign-in send their requests
-// directly (a renewal waiting on itself would never end).
-#include "platform/http_client.h"
+// and warehouse lists and the reads of a full sign-in go through
+// API/sign_in_requests.h (a renewal waiting on itself would never end).
+#include "platform/http_response.h"
 #include "platform/json.h"
 
 #include <QByteArray>
@@ -28,7 +28,9 @@ void setTokenRenewer(TokenRenewer renewer);
 
 // Sends with "Content-Type": contentType and "Authorization":
 // Token::authorization. Throws when no authorization is set, and whatever
-// the HTTP layer throws.
+// the HTTP layer throws; the answer comes back as the HTTP layer gave it.
+// A POST goes out at most once (http::postOnce); a 401 ran nothing on the
+// server, so its one repeat after the renewal is safe for a write too.
 QCoro::Task<HttpResponse> authorizedSend(QByteArray method, QUrl url, QByteArray contentType, QByteArray body = {});
 
 QCoro::Task<HttpResponse> authorizedGet(QUrl url, QByteArray contentType);

@@ -4,6 +4,7 @@
 #include "API/server_read.h"
 #include "API/token.h"
 #include "platform/async.h"
+#include "platform/http_client.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 

@@ -2,7 +2,7 @@
 // Model lists longer than one page. The server cuts every page to 100 rows
 // whatever "$top" asks, silently, so a list is read page by page with
 // "$top" and "$skip" until "row-count" rows are in.
-#include "platform/http_client.h"
+#include "platform/http_response.h"
 #include "platform/json.h"
 #include "platform/query.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Headers of an authorised JSON call with the current access token.
-#include "platform/http_client.h"
+#include "platform/http_response.h"
 
 namespace api {
 

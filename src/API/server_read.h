@@ -3,7 +3,7 @@
 // the answer (strict UTF-8 or by declared charset) and tolerant field access.
 // Every reader throws std::exception on a malformed answer so the caller's
 // single catch logs it.
-#include "platform/http_client.h"
+#include "platform/http_response.h"
 #include "platform/json.h"
 
 #include <QString>

@@ -5,11 +5,14 @@
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/login_credentials.h"
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/current_log_message.h"
+#include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
+#include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 
 #include <QtTest>
@@ -233,6 +236,34 @@ private slots:
         QCOMPARE(receipt.invoices[1].documentNo, QStringLiteral("F-%1").arg(invoiceB));
         QCOMPARE(receipt.invoices[1].appliedAmount, 30.0);
         QCOMPARE(r.payments, receipt.payments);
+    }
+
+    // A 401 ran nothing: after one new sign-in the batch goes once more and
+    // the invoices are paid once.
+    void batchWithAnEndedTokenGoesOnceMoreAfterOneSignIn()
+    {
+        installFakeSessionUi();
+        fake->addUser({rep, "cajera", "Caja.1", {{1000000, "Shop", {{31, "Cajero", {{kOrg, "Main", {{41, "Store"}}}}}}}}});
+        fake->setAuthRequired(true);
+        Token::roleId = 31;
+        Token::warehouseId = 41;
+        LoginCredentials::usuarioController = QStringLiteral("cajera");
+        LoginCredentials::claveController = QStringLiteral("Caja.1");
+        Token::authorization = fake->signIn(QStringLiteral("cajera"));
+        session::_saveLastTokenGeneratedAt();
+        // The configuration is read while the token works; then the server ends it.
+        async::waitFor(resolveInvoicePaymentConfiguration(bank, nullptr));
+        fake->revokeTokens();
+        fake->server().clearRequests();
+
+        const InvoicePaymentBatchResult r = pay(twoByTwo());
+        LoginCredentials::usuarioController.clear();
+        LoginCredentials::claveController.clear();
+        QVERIFY2(r.success, qPrintable(r.message));
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/auth/tokens"), 1);
+        QCOMPARE(fake->server().countTo("POST", batchPath), 2);
+        QCOMPARE(knobs->committedBatches, 1);
+        QCOMPARE(stored("C_Payment"), 2);
     }
 
     void failedOperationLeavesNothing_data()

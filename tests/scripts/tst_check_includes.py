@@ -29,6 +29,9 @@ PLANTED = [
      "logic headers of folders to its left"),
     ("views/Home/dashboard/chart_models.cpp", '#include "views/Home/product/product_list_page.h"',
      "through the routes"),
+    # A screen's service that would send past the token renewal.
+    ("views/Home/settings/password_service.cpp", '#include "platform/http_client.h"', "raw requests"),
+    ("shared/app/app_info.cpp", '#include "platform/http_client.h"', "raw requests"),
 ]
 for relative, line, words in PLANTED:
     with tempfile.TemporaryDirectory() as scratch:

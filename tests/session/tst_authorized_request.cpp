@@ -13,8 +13,15 @@
 #include "support/test_environment.h"
 #include "API/login_credentials.h"
 #include "views/Auth/sign_in.h"
+#include "API/user_data.h"
+#include "API/pos.h"
+#include "support/fake_history.h"
 #include "views/Home/bpartner/bpartner_service.h"
+#include "views/Home/order/history_service.h"
+#include "views/Home/order/order_service.h"
 #include "views/Home/product/product_service.h"
+#include "views/Home/report/report_funtions.h"
+#include "views/Home/settings/org_settings_service.h"
 
 #include <QtTest>
 #include <memory>
@@ -41,6 +48,14 @@ class TestAuthorizedRequest : public QObject
     {
         return fake->server().countTo("GET", QStringLiteral("/api/v1/models/") + table);
     }
+    qint64 idByName(const char *table, const char *name) const
+    {
+        for (const Json &row : fake->records(QString::fromLatin1(table)))
+            if (row.value("Name", Json()) == Json(name))
+                return row["id"].get<qint64>();
+        return 0;
+    }
+    int rows(const char *table) const { return int(fake->records(QString::fromLatin1(table)).size()); }
 
 private slots:
     void init()
@@ -134,6 +149,82 @@ private slots:
         QCOMPARE(ui->loginRequests, 0);
         QVERIFY(Token::authorization.has_value());
         QCOMPARE(LoginCredentials::claveController, QString::fromLatin1(DemoShop::kCashierPassword));
+    }
+
+    // A write answered 401 ran nothing on the server: after one new sign-in
+    // it goes once more and runs once.
+    void writeAfterTheServersLifetimeRunsOnceAfterOneSignIn_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("order") << "order" << QByteArray("POST") << "/api/v1/windows/sales-order";
+        QTest::newRow("history: complete") << "complete" << QByteArray("POST")
+                                           << "/api/v1/processes/orderexecutedocaction";
+        QTest::newRow("cash close") << "close" << QByteArray("POST") << "/api/v1/models/QVR_CloseCash";
+        QTest::newRow("settings") << "settings" << QByteArray("PUT")
+                                  << QStringLiteral("/api/v1/models/AD_Org/%1").arg(DemoShop::kOrgId);
+    }
+    void writeAfterTheServersLifetimeRunsOnceAfterOneSignIn()
+    {
+        QFETCH(QString, write);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        FakeHistory history(*fake);
+        UserData::id = DemoShop::kCashierUserId;
+        POS::priceListID = DemoShop::kPriceListId;
+        POS::warehouseID = DemoShop::kWarehouseId;
+        FakeHistoryOrder draft;
+        draft.customerId = DemoShop::kCashCustomerId;
+        draft.organizationId = DemoShop::kOrgId;
+        draft.salesRepUserId = DemoShop::kCashierUserId;
+        draft.docTypeId = idByName("C_DocType", "Orden POS");
+        draft.docStatus = QStringLiteral("DR");
+        draft.created = QStringLiteral("2026-12-01T10:00:00Z");
+        const qint64 draftId = history.addOrder(draft);
+        const int orders = rows("C_Order");
+        const int closes = rows("QVR_CloseCash");
+
+        signInWithEndedToken();
+        const QString ended = *Token::authorization;
+        fake->setTokenLifetime(std::nullopt);
+
+        if (write == QLatin1String("order")) {
+            SalesOrderInput in;
+            in.customerId = DemoShop::kCashCustomerId;
+            in.docAction = QStringLiteral("CO");
+            in.doctypeId = idByName("C_DocType", "Orden POS");
+            in.salesRepId = DemoShop::kCashierUserId;
+            const qint64 product = fake->records(QStringLiteral("M_Product")).front()["id"].get<qint64>();
+            in.productLines = {Json{{"M_Product_ID", product}, {"Quantity", 1}, {"Price", 10.0},
+                                    {"C_Tax_ID", idByName("C_Tax", "ITBMS 7%")}}};
+            in.payments = {Json{{"PayAmt", 10.7}, {"C_POSTenderType_ID", idByName("C_POSTenderType", "Efectivo")}}};
+            const ActionResult r = async::waitFor(postInvoice(nullptr, in));
+            QCOMPARE(r["success"], Json(true));
+            QCOMPARE(rows("C_Order"), orders + 1);
+        } else if (write == QLatin1String("complete")) {
+            QCOMPARE(async::waitFor(docComplete(draftId))["success"], Json(true));
+        } else if (write == QLatin1String("close")) {
+            const ActionResult r = async::waitFor(postNewCloseCash(nullptr, QStringLiteral("2026-12-14 18:00:00"),
+                                                                   DemoShop::kCashierUserId, DemoShop::kPosId));
+            QCOMPARE(r["success"], Json(true));
+            QCOMPARE(rows("QVR_CloseCash"), closes + 1);
+        } else {
+            OrgSettingsChanges changes;
+            changes.orgId = DemoShop::kOrgId;
+            changes.name = QStringLiteral("Tienda Renovada");
+            changes.taxId = QStringLiteral("8-1-2");
+            QVERIFY(async::waitFor(saveOrganizationSettings(nullptr, changes)));
+            QCOMPARE(fake->record(QStringLiteral("AD_Org"), DemoShop::kOrgId)["Name"], Json("Tienda Renovada"));
+        }
+        QCOMPARE(tokenRequests(), 1);
+        // The refused one with the ended token and the one that ran.
+        const QList<FakeRequest> sent = fake->server().requestsTo(method, path);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].header("authorization"), ended.toUtf8());
+        QCOMPARE(sent[1].header("authorization"), Token::authorization->toUtf8());
+        QVERIFY(*Token::authorization != ended);
+        QCOMPARE(ui->loginRequests, 0);
     }
 
     void noRenewalWithoutCredentials()

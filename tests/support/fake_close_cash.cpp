@@ -165,6 +165,9 @@ std::shared_ptr<FakeCloseCashKnobs> installCloseCashRoutes(FakeIdempiere &fake)
 
     FakeIdempiere *f = &fake;
     fake.server().route("POST", QStringLiteral("/api/v1/processes/qvr_closecash_process"), [f, knobs](const FakeRequest &r) {
+        // An ended or unknown token gets the bare 401, as on every route of the server.
+        if (f->authRequired() && !f->sessionOf(r))
+            return FakeResponse::unauthorized();
         if (knobs->processServerError)
             return FakeResponse::raw(500, QByteArray("<html>Internal Server Error</html>"), "text/html");
         if (knobs->processIsError) {
@@ -187,6 +190,8 @@ std::shared_ptr<FakeCloseCashKnobs> installCloseCashRoutes(FakeIdempiere &fake)
     });
     // A create may answer without "id" (knob); otherwise the generic route.
     fake.server().route("POST", QStringLiteral("/api/v1/models/QVR_CloseCash"), [f, knobs](const FakeRequest &r) {
+        if (f->authRequired() && !f->sessionOf(r))
+            return FakeResponse::unauthorized();
         const auto body = json::tryParse(r.body);
         if (!body || !body->is_object())
             return FakeResponse::error(400, QStringLiteral("Bad Request"), QStringLiteral("Invalid body"));

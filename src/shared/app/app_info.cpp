@@ -1,7 +1,7 @@
 #include "shared/app/app_info.h"
 
 #include "API/base.h"
-#include "platform/http_client.h"
+#include "platform/http_settings.h"
 
 #ifndef QUENFOLD_DEFAULT_SERVER
 #define QUENFOLD_DEFAULT_SERVER ""

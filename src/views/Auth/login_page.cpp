@@ -1,7 +1,7 @@
 #include "views/Auth/login_page.h"
 
 #include "API/end_points.h"
-#include "platform/http_client.h"
+#include "platform/server_address.h"
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"

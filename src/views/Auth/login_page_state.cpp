@@ -2,7 +2,7 @@
 
 #include "API/end_points.h"
 #include "API/pos.h"
-#include "platform/http_client.h"
+#include "platform/server_address.h"
 #include "platform/preferences.h"
 #include "shared/app/app_info.h"
 #include "shared/current_log_message.h"

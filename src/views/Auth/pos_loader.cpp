@@ -5,10 +5,10 @@
 #include "API/paged_read.h"
 #include "API/pos.h"
 #include "API/server_read.h"
+#include "API/sign_in_requests.h"
 #include "API/session_state.h"
 #include "API/token.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
@@ -28,7 +28,7 @@ using serverread::contentTypeUtf8;
 
 QCoro::Task<HttpResponse> read(QUrl url, QByteArray contentType)
 {
-    co_return co_await http::get(url, serverread::headers(contentType, Token::authorization));
+    co_return co_await signinhttp::signInGet(url, contentType);
 }
 
 // A failure with a message of our own; logged with "Exception: " before it.

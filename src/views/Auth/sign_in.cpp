@@ -6,12 +6,11 @@
 #include "API/pos.h"
 #include "API/server_read.h"
 #include "API/session_state.h"
+#include "API/sign_in_requests.h"
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/preferences.h"
-#include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "API/login_credentials.h"
 #include "views/Auth/pos_loader.h"
@@ -35,8 +34,6 @@ namespace {
 
 const QString levelError = QStringLiteral("ERROR");
 constexpr qint64 tokenReuseMinutes = 40;
-
-HttpHeaders jsonOnly() { return {{"Content-Type", serverread::contentTypeJson}}; }
 
 QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -106,7 +103,7 @@ QCoro::Task<std::optional<Json>> preAuth(QString userName, QString password)
         co_return std::nullopt;
     try {
         const Json body{{"userName", userName.toStdString()}, {"password", password.toStdString()}};
-        const HttpResponse r = co_await http::postJson(query::strictUrl(EndPoints::postUserAuth()), jsonOnly(), body);
+        const HttpResponse r = co_await signinhttp::requestToken(body);
         if (r.status == 200) {
             Json answer = serverread::decodeDeclared(r);
             Token::preAuthorization = QStringLiteral("Bearer ") + QString::fromStdString(answer.at("token").get<std::string>());
@@ -130,8 +127,7 @@ QCoro::Task<std::optional<QList<Json>>> authList(QUrl url, QByteArray contentTyp
                                                  const char *key, QString tag, ScreenContext context)
 {
     try {
-        const HttpHeaders headers = serverread::headers(contentType, Token::preAuthorization);
-        const HttpResponse r = co_await http::get(url, headers);
+        const HttpResponse r = co_await signinhttp::preAuthorizedGet(url, contentType);
         if (r.status == 200) {
             const Json answer = decoding == ListDecoding::Utf8 ? serverread::decodeUtf8(r) : serverread::decodeDeclared(r);
             co_return idNameList(answer, key);
@@ -162,8 +158,8 @@ QCoro::Task<bool> getWarehouse(qint64 clientId, qint64 organizationId, qint64 ro
 {
     const QString tag = QStringLiteral("getWarehouse");
     try {
-        const HttpHeaders headers = serverread::headers(serverread::contentTypeJson, Token::preAuthorization);
-        const HttpResponse r = co_await http::get(GetWarehouse{clientId, roleId, organizationId}.endPoint(), headers);
+        const QUrl url = GetWarehouse{clientId, roleId, organizationId}.endPoint();
+        const HttpResponse r = co_await signinhttp::preAuthorizedGet(url, serverread::contentTypeJson);
         if (r.status == 200) {
             const Json answer = serverread::decodeDeclared(r);
             const Json &list = answer.at("warehouses");
@@ -206,7 +202,7 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
               {"organizationId", requireId(Token::organizationId, "Token::organizationId")},
               {"warehouseId", Token::warehouseId.value_or(0)},
               {"language", "en_US"}}}};
-        const HttpResponse r = co_await http::postJson(query::strictUrl(EndPoints::postUserAuth()), jsonOnly(), body);
+        const HttpResponse r = co_await signinhttp::requestToken(body);
         if (r.status != 200) {
             session::_clearLastTokenGeneratedAt();
             CurrentLogMessage::add(QStringLiteral("usuarioAuth Error: ") + statusAndBody(r), tag, levelError);

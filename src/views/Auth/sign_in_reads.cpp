@@ -4,9 +4,9 @@
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/server_read.h"
+#include "API/sign_in_requests.h"
 #include "API/token.h"
 #include "API/user_data.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 
@@ -24,7 +24,7 @@ QString num(qint64 n) { return QString::number(n); }
 
 QCoro::Task<HttpResponse> read(QUrl url, QByteArray contentType)
 {
-    co_return co_await http::get(url, serverread::headers(contentType, Token::authorization));
+    co_return co_await signinhttp::signInGet(url, contentType);
 }
 
 QByteArray builtInLogo()

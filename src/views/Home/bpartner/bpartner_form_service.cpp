@@ -4,7 +4,6 @@
 #include "API/end_points.h"
 #include "API/paged_read.h"
 #include "API/token.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"

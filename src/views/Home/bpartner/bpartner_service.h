@@ -1,6 +1,6 @@
 #pragma once
 // Server reads of customers (C_BPartner with contacts and addresses).
-#include "platform/http_client.h"
+#include "platform/http_response.h"
 #include "shared/session_ui.h"
 
 #include <QCoro/QCoroTask>

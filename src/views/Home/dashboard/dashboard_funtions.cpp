@@ -1,10 +1,10 @@
 #include "views/Home/dashboard/dashboard_funtions.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
 #include "API/token.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
@@ -140,8 +140,9 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
         const std::optional<QString> path = read.path();
         if (!path)
             co_return std::nullopt;
-        const HttpResponse r = co_await http::get(query::strictUrl(*path),
-                                                  serverread::headers(serverread::contentTypeUtf8, Token::authorization));
+        const QUrl url = query::strictUrl(*path);
+        const QByteArray contentType = serverread::contentTypeUtf8;
+        const HttpResponse r = co_await api::authorizedGet(url, contentType);
         if (r.status != 200) {
             const QString code = QString::number(r.status);
             if (read.inAppLog)

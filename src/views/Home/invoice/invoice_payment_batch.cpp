@@ -2,11 +2,8 @@
 
 #include "API/authorized_request.h"
 #include "API/end_points.h"
-#include "API/request_headers.h"
 #include "API/server_read.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
-#include "platform/http_client.h"
 #include "API/token.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
@@ -280,23 +277,17 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
             buildInvoicePaymentBatch(request.customerId, request.bankAccountId, configuration, now, request.invoices,
                                      request.organizationId, request.paymentMethods, request.posId, request.salesRepId);
         // Without a token nothing is sent.
-        const HttpHeaders headers = api::_headers();
-        const QString usedAuthorization = *Token::authorization;
+        if (!Token::authorization)
+            throw std::runtime_error("sin valor de autorización");
+        const QByteArray method = QByteArrayLiteral("POST");
         const QUrl url(EndPoints::batch());
+        const QByteArray contentType = serverread::contentTypeUtf8;
         const QByteArray payload = json::dump(operations);
         sent = true;
         // Sent once: a lost answer is reported, never followed by a second
-        // batch that could pay the same invoices twice.
-        HttpResponse response = co_await http::postOnce(url, headers, payload);
-        // A 401 ran nothing: after a new sign-in the batch may go once more.
-        if (response.status == 401) {
-            if (Token::authorization == usedAuthorization)
-                co_await api::renewAccessToken();
-            if (Token::authorization && *Token::authorization != usedAuthorization) {
-                const HttpHeaders renewed = api::_headers();
-                response = co_await http::postOnce(url, renewed, payload);
-            }
-        }
+        // batch that could pay the same invoices twice. A 401 ran nothing:
+        // after a new sign-in the batch goes once more.
+        const HttpResponse response = co_await api::authorizedSend(method, url, contentType, payload);
         sent = false;
 
         // A reply that is empty or not JSON is no batch reply at all.
@@ -324,7 +315,7 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
             co_return result;
         }
         if (!message)
-            message = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(http::bodyForLog(response.utf8()));
+            message = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(response.logText());
         CurrentLogMessage::add(*message, kTag, QStringLiteral("ERROR"));
         // A 2xx says the transaction committed even when its body cannot be
         // read (cut, empty, a page): the payments may be on the server.

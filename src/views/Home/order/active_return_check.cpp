@@ -119,7 +119,7 @@ QCoro::Task<QSet<qint64>> fetchReturnInvoiceDocTypeIds()
                          .select(QStringLiteral("C_DocType_ID,DocBaseType"))
                          .filter(QStringLiteral("DocBaseType eq 'ARC' and IsSOTrx eq true"))
                          .url();
-    const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJsonUtf8));
+    const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
     if (r.status != 200)
         throw std::runtime_error(
             QStringLiteral("No se pudieron consultar los tipos de documento de devolución (%1).").arg(r.status).toStdString());
@@ -147,7 +147,7 @@ QCoro::Task<QSet<qint64>> _fetchReferencedReturnOrderIds(QSet<qint64> orderIds)
                              .expand(QStringLiteral("C_DocTypeTarget_ID"))
                              .filter(filter)
                              .url();
-        const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJsonUtf8));
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Validación de órdenes de devolución %1: ").arg(r.status) + r.utf8(), kTag,
                                    QStringLiteral("ERROR"));
@@ -213,7 +213,7 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
                          .select(QStringLiteral("RelatedInvoice_ID,DocStatus,C_DocType_ID"))
                          .filter(filter)
                          .url();
-    const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJsonUtf8));
+    const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
     if (r.status != 200) {
         CurrentLogMessage::add(QStringLiteral("Validación de devoluciones %1: ").arg(r.status) + r.utf8(), kTag,
                                QStringLiteral("ERROR"));
@@ -243,7 +243,7 @@ QCoro::Task<bool> hasActiveReturnForOrder(qint64 orderId, Json invoices)
                              .select(QStringLiteral("C_Invoice_ID,RelatedInvoice_ID,DocStatus,C_DocType_ID"))
                              .filter(QStringLiteral("C_Order_ID eq ") + QString::number(orderId))
                              .url();
-        const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJsonUtf8));
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200)
             throw std::runtime_error(
                 QStringLiteral("No se pudieron consultar las facturas de la orden (%1).").arg(r.status).toStdString());

@@ -1,12 +1,11 @@
 #include "views/Home/order/history_service.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
-#include "API/request_headers.h"
 #include "API/server_read.h"
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
@@ -17,6 +16,8 @@
 #include <stdexcept>
 
 namespace {
+
+const QByteArray kContentType = QByteArrayLiteral("application/json; charset=UTF-8");
 
 const QString kOrderExpand = QStringLiteral(
     "C_OrderLine($orderby=Created;$expand=C_Tax_ID,M_Product_ID,C_Charge_ID),Bill_Location_ID,C_BPartner_ID,"
@@ -185,7 +186,7 @@ QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText)
                              .select(QStringLiteral("C_BPartner_ID"))
                              .filter(filter)
                              .url();
-        const HttpResponse response = co_await http::get(url, api::_headers());
+        const HttpResponse response = co_await api::authorizedGet(url, kContentType);
         if (response.status != 200)
             throw failure(QStringLiteral("No se pudieron buscar los terceros (%1).").arg(response.status));
         const Json answer = parseObject(response);
@@ -249,7 +250,7 @@ QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, His
                          .orderBy(QStringLiteral("Created desc"))
                          .expand(kOrderExpand)
                          .url();
-    const HttpResponse response = co_await http::get(url, api::_headers());
+    const HttpResponse response = co_await api::authorizedGet(url, kContentType);
     if (response.status != 200)
         throw failure(QStringLiteral("No se pudieron cargar las órdenes (%1).").arg(response.status));
     const Json answer = parseObject(response);
@@ -268,8 +269,8 @@ QCoro::Task<ActionResult> docComplete(qint64 orderId)
         Json body = Json::object();
         body["DocAction"] = "CO";
         body["C_Order_ID"] = orderId;
-        const HttpResponse response =
-            co_await http::postJson(QUrl(Processes::orderExecuteDocAction()), api::_headers(), body);
+        const QUrl url(Processes::orderExecuteDocAction());
+        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         if (response.status != 200)
             throw failure(QStringLiteral("Error al completar documento: %1").arg(response.status));
         co_return processSuccess(response);
@@ -289,7 +290,7 @@ QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
                              .filter(QStringLiteral("DocBaseType in ('ARC','APC') and IsSOTrx eq true"))
                              .select(QStringLiteral("Name"))
                              .url();
-        const HttpResponse response = co_await http::get(url, api::_headers());
+        const HttpResponse response = co_await api::authorizedGet(url, kContentType);
         if (response.status != 200)
             throw failure(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: %1").arg(response.status));
         const Json records = listOrEmpty(parseObject(response), "records");
@@ -314,7 +315,8 @@ QCoro::Task<bool> createCreditMemo(qint64 invoiceId)
     std::exception_ptr error;
     try {
         // Without a token nothing is sent, not even the document-type read.
-        const HttpHeaders headers = api::_headers();
+        if (!Token::authorization)
+            throw failure(QStringLiteral("sin valor de autorización"));
         const std::optional<qint64> docType = co_await _fetchCreditDocType();
         Json body = Json::object();
         body["C_Invoice_ID"] = invoiceId;
@@ -323,8 +325,8 @@ QCoro::Task<bool> createCreditMemo(qint64 invoiceId)
         body["DateAcct"] = today().toStdString();
         body["DocAction"] = "CO";
         body["IsCreateAllocation"] = true;
-        const HttpResponse response =
-            co_await http::postJson(QUrl(Processes::createCreditMemo()), api::_headers(), body);
+        const QUrl url(Processes::createCreditMemo());
+        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         if (response.status != 200 && response.status != 201)
             throw failure(QStringLiteral("Error al ejecutar proceso Crear Nota Crédito: %1").arg(response.status));
         // A process that ran and refused the credit note is no success.
@@ -348,7 +350,8 @@ QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId)
     std::exception_ptr error;
     try {
         const Json body = Json{{"C_Invoice_ID", invoiceId}};
-        const HttpResponse response = co_await http::postJson(QUrl(Processes::syncFE()), api::_headers(), body);
+        const QUrl url(Processes::syncFE());
+        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         if (response.status != 200)
             throw failure(QStringLiteral("Error al sincronizar factura electrónica: %1").arg(response.status));
         co_return processSuccess(response);

@@ -1,5 +1,6 @@
 #include "views/Home/order/my_order_print_generator.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/fe_session.h"
 #include "API/pos.h"
@@ -126,8 +127,8 @@ QCoro::Task<std::optional<ElectronicInvoiceInfo>> fetchElectronicInvoiceInfo(qin
                              .filter(QStringLiteral("C_Order_ID eq ") + QString::number(orderId))
                              .expand(QStringLiteral("FE_InvoiceResponseLog"))
                              .url();
-        const HttpHeaders headers = serverread::headers(serverread::contentTypeUtf8, Token::authorization);
-        const HttpResponse response = co_await http::get(url, headers);
+        const QByteArray contentType = serverread::contentTypeUtf8;
+        const HttpResponse response = co_await api::authorizedGet(url, contentType);
         if (response.status != 200) {
             CurrentLogMessage::add(QStringLiteral("FE query HTTP ") + QString::number(response.status), tagFE,
                                    QStringLiteral("WARNING"));

@@ -2,17 +2,11 @@
 
 #include "API/end_points.h"
 #include "API/server_read.h"
-#include "API/token.h"
 
 #include <cstdio>
 #include <stdexcept>
 
 namespace orderhttp {
-
-HttpHeaders headers(const QByteArray &contentType)
-{
-    return serverread::headers(contentType, Token::authorization);
-}
 
 query::Url model(const QString &table)
 {

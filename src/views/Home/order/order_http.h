@@ -1,8 +1,8 @@
 #pragma once
-// Small pieces the order module's server calls share: headers with the
-// current token, model URLs with encoded options, the console line, and the
-// text of a caught failure.
-#include "platform/http_client.h"
+// Small pieces the order module's server calls share: model URLs with encoded
+// options, the console line, and the text of a caught failure. The calls go
+// through the authorised request.
+#include "API/authorized_request.h"
 #include "platform/query.h"
 
 #include <QString>
@@ -13,8 +13,6 @@ namespace orderhttp {
 inline const QByteArray kJson = QByteArrayLiteral("application/json");
 inline const QByteArray kJsonUtf8 = QByteArrayLiteral("application/json; charset=UTF-8");
 
-// Throws when no access token is set: nothing is sent then.
-HttpHeaders headers(const QByteArray &contentType);
 // EndPoints::baseURL + "/api/v1/models/" + table; throws without a base URL.
 query::Url model(const QString &table);
 // One line on standard output (not the in-app log).

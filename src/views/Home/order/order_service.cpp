@@ -154,11 +154,13 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
         if (!EndPoints::baseURL)
             throw std::runtime_error("sin URL del servidor");
         const QUrl url = query::strictUrl(*EndPoints::baseURL + QStringLiteral("/api/v1/windows/sales-order"));
-        const HttpHeaders headers = orderhttp::headers(orderhttp::kJson);
+        const QByteArray method = QByteArrayLiteral("POST");
+        const QByteArray contentType = orderhttp::kJson;
         const QByteArray bytes = json::dump(body);
-        // Sent at most once: a lost answer must not become a second order.
-        const HttpResponse r = co_await http::postOnce(url, headers, bytes);
-        ServerClock::observe(url, r);
+        // Sent at most once (a lost answer must not become a second order);
+        // an ended token is renewed and the order sent once more, as a 401
+        // created nothing.
+        const HttpResponse r = co_await api::authorizedSend(method, url, contentType, bytes);
         if (r.status == 201 || r.status == 200) {
             // The server created the order, whatever became of the body: an
             // answer that cannot be read is looked up like a lost one, never
@@ -250,7 +252,7 @@ QCoro::Task<std::optional<OrderRecord>> fetchOrderById(ScreenContext context, qi
                              .filter(QStringLiteral("C_Order_ID eq ") + QString::number(orderId))
                              .expand(kOrderReadExpand)
                              .url();
-        const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJsonUtf8));
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200) {
             orderhttp::printLine(tx(QStringLiteral("fetchOrderError")) + QLatin1Char(' ') + r.utf8());
             co_return std::nullopt;

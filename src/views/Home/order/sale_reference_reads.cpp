@@ -79,7 +79,7 @@ QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods()
                              .select(QStringLiteral("Name,TenderType,Value"))
                              .orderBy(QStringLiteral("Value"))
                              .url();
-        const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJsonUtf8));
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar métodos de pago: "), r.status);
         QList<PaymentMethodRecord> methods;
@@ -100,7 +100,7 @@ QCoro::Task<QList<TaxRecord>> fetchTax()
     QString failure;
     try {
         const QUrl url = orderhttp::model(QStringLiteral("C_Tax")).url();
-        const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJsonUtf8));
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar los impuestos: "), r.status);
         QList<TaxRecord> taxes;
@@ -123,7 +123,7 @@ QCoro::Task<> fetchDocumentActions(qint64 docTypeId)
     if (!EndPoints::baseURL)
         throw std::runtime_error("sin URL del servidor");
     const QUrl url = GetDocumentActions{*Token::roleId, docTypeId}.endPoint();
-    const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJson));
+    const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
     if (r.status != 200) {
         CurrentLogMessage::add(QStringLiteral("Error al obtener acciones de documento: %1").arg(r.status),
                                QStringLiteral("fetchDocumentActions"), kError);
@@ -158,7 +158,7 @@ QCoro::Task<QList<Json>> fetctSalesRep()
                              .select(QStringLiteral("Name,IsSalesRep"))
                              .filter(QStringLiteral("IsSalesRep eq true"))
                              .url();
-        const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJsonUtf8));
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar los representantes comerciales: "), r.status);
         QList<Json> reps;
@@ -235,7 +235,7 @@ QCoro::Task<std::optional<qint64>> getDocNoSequenceID(qint64 docTypeId)
         const QUrl url = orderhttp::model(QStringLiteral("C_DocType"))
                              .filter(QStringLiteral("C_DocType_ID eq ") + QString::number(docTypeId))
                              .url();
-        const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJson));
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error en getDocNoSequenceID: %1, ").arg(r.status) + r.utf8(), tag, kError);
             co_return std::nullopt;
@@ -264,7 +264,7 @@ QCoro::Task<std::optional<QString>> getDocNoSequence(qint64 sequenceId)
         const QUrl url = orderhttp::model(QStringLiteral("AD_Sequence"))
                              .filter(QStringLiteral("AD_Sequence_ID eq ") + QString::number(sequenceId))
                              .url();
-        const HttpResponse r = co_await http::get(url, orderhttp::headers(orderhttp::kJson));
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error en _getDocNoSequence: %1, ").arg(r.status) + r.utf8(),
                                    QStringLiteral("_getDocNoSequence"), kError);

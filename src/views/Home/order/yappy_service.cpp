@@ -3,8 +3,7 @@
 #include "shared/format/failure_text.h"
 #include "API/end_points.h"
 #include "API/pos.h"
-#include "platform/http_client.h"
-#include "platform/query.h"
+#include "API/yappy_requests.h"
 #include "shared/current_log_message.h"
 #include "views/Home/order/order_http.h"
 
@@ -12,32 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QByteArray kJson = QByteArrayLiteral("application/json");
-const QByteArray kJsonUtf8 = QByteArrayLiteral("application/json; charset=UTF-8");
-
-// Missing keys (or token, when asked for) stop the request before it is sent.
-HttpHeaders serviceHeaders(const QByteArray &contentType, bool withToken)
-{
-    if (!POS::yappyApiKey || POS::yappyApiKey->isEmpty() || !POS::yappySecretKey || POS::yappySecretKey->isEmpty())
-        throw std::runtime_error("faltan las llaves del servicio de pago");
-    HttpHeaders headers{{QByteArrayLiteral("Content-Type"), contentType},
-                        {QByteArrayLiteral("api-key"), POS::yappyApiKey->toUtf8()},
-                        {QByteArrayLiteral("secret-key"), POS::yappySecretKey->toUtf8()}};
-    if (withToken) {
-        if (!POS::yappyToken || POS::yappyToken->isEmpty())
-            throw std::runtime_error("no hay sesión del dispositivo");
-        headers.append({QByteArrayLiteral("authorization"), POS::yappyToken->toUtf8()});
-    }
-    return headers;
-}
-
-QUrl serviceUrl(const QString &address)
-{
-    if (!EndPoints::yappyBaseURL || EndPoints::yappyBaseURL->isEmpty())
-        throw std::runtime_error("sin dirección del servicio de pago");
-    return query::strictUrl(address);
-}
 
 std::optional<QString> textAt(const Json &object, const char *outer, const char *inner)
 {
@@ -74,11 +47,6 @@ Json yappyQrBody(const std::optional<QString> &orderId, double subTotal, double 
     return Json{{"body", std::move(inner)}};
 }
 
-QString yappyTransactionUrl(const QString &transactionId)
-{
-    return EndPoints::yappyTransaction() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(transactionId));
-}
-
 QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double subTotal, double total, double tax)
 {
     QString failure;
@@ -87,10 +55,8 @@ QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double su
         const Json device{{"body",
                            {{"device", {{"id", unit.toStdString()}, {"name", unit.toStdString()}, {"user", unit.toStdString()}}},
                             {"group_id", POS::yappyGroup.value_or(QString()).toStdString()}}}};
-        const QUrl deviceUrl = serviceUrl(EndPoints::yappyDevice());
-        const HttpHeaders deviceHeaders = serviceHeaders(kJson, false);
         const QByteArray deviceBody = json::dump(device);
-        const HttpResponse session = co_await http::post(deviceUrl, deviceHeaders, deviceBody);
+        const HttpResponse session = co_await yappyhttp::openDeviceSession(deviceBody);
         if (session.status != 200) {
             logError(QStringLiteral("Error al abrir la caja de yappi: ") + session.logText());
             co_return YappyQrResult{{"success", false}, {"message", "Error al abrir la caja de yappi."}};
@@ -102,10 +68,8 @@ QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double su
         else
             POS::yappyToken.reset();
 
-        const QUrl qrUrl = serviceUrl(EndPoints::yappyQRGeneratorDYN());
-        const HttpHeaders qrHeaders = serviceHeaders(kJson, true);
         const QByteArray qrBody = json::dump(yappyQrBody(orderId, subTotal, total, tax));
-        const HttpResponse qr = co_await http::post(qrUrl, qrHeaders, qrBody);
+        const HttpResponse qr = co_await yappyhttp::requestQr(qrBody);
         if (qr.status != 200) {
             logError(QStringLiteral("Error al generar el QR de yappy: ") + qr.logText());
             co_return YappyQrResult{{"success", false}, {"message", "Error al generar el QR de yappy."}};
@@ -133,9 +97,7 @@ QCoro::Task<bool> checkYappyStatus(QString transactionId)
 {
     QString failure;
     try {
-        const QUrl url = serviceUrl(yappyTransactionUrl(transactionId));
-        const HttpHeaders headers = serviceHeaders(kJsonUtf8, true);
-        const HttpResponse r = co_await http::get(url, headers);
+        const HttpResponse r = co_await yappyhttp::transactionStatus(transactionId);
         if (r.status != 200) {
             orderhttp::printLine(QStringLiteral("Error al verificar el estado de Yappy: ") + r.logText());
             co_return false;
@@ -158,9 +120,7 @@ QCoro::Task<bool> cancelYappyTransaction(QString transactionId)
 {
     QString failure;
     try {
-        const QUrl url = serviceUrl(yappyTransactionUrl(transactionId));
-        const HttpHeaders headers = serviceHeaders(kJsonUtf8, true);
-        const HttpResponse r = co_await http::put(url, headers, QByteArray());
+        const HttpResponse r = co_await yappyhttp::cancelTransaction(transactionId);
         if (r.status != 200) {
             orderhttp::printLine(QStringLiteral("Operacion para cancelar transacion fallida: ") + r.logText());
             co_return false;

@@ -23,5 +23,3 @@ QCoro::Task<bool> cancelYappyTransaction(QString transactionId);
 
 // The QR request's body, keys in the order the service is sent them.
 Json yappyQrBody(const std::optional<QString> &orderId, double subTotal, double total, double tax);
-// EndPoints::yappyTransaction + "/" + the id as one percent-encoded segment.
-QString yappyTransactionUrl(const QString &transactionId);

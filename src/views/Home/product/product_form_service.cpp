@@ -5,7 +5,6 @@
 #include "API/authorized_request.h"
 #include "API/paged_read.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 #include "views/Auth/pos_loader.h"
 #include "views/Auth/sign_in.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Server reads of products: the search view with its fallback to the
 // product table, the product categories, and the sale screen's page read.
-#include "platform/http_client.h"
+#include "platform/http_response.h"
 #include "views/Home/product/product_record.h"
 
 #include <QCoro/QCoroTask>

@@ -1,11 +1,11 @@
 #include "views/Home/report/report_funtions.h"
 
 #include "shared/format/failure_text.h"
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
 #include "API/token.h"
 #include "API/user_data.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 #include "platform/server_clock.h"
 #include "shared/current_log_message.h"
@@ -23,15 +23,10 @@ void consoleLine(const QString &line)
     std::fflush(stdout);
 }
 
-HttpHeaders jsonHeaders()
-{
-    return serverread::headers(serverread::contentTypeJson, Token::authorization);
-}
-
-HttpHeaders readHeaders()
-{
-    return serverread::headers(serverread::contentTypeUtf8, Token::authorization);
-}
+// The close's own writes and draft read name JSON without a charset; the
+// list and detail reads ask for UTF-8.
+const QByteArray kJsonType = QByteArrayLiteral("application/json");
+const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8");
 
 QString failureText(const std::exception &e)
 {
@@ -146,7 +141,7 @@ QCoro::Task<ActionResult> putCloseCash(qint64 closeId, Json body, QString tag)
 {
     try {
         const QUrl url = query::strictUrl(EndPoints::qvrCloseCash() + QLatin1Char('/') + QString::number(closeId));
-        const HttpResponse r = co_await http::putJson(url, jsonHeaders(), body);
+        const HttpResponse r = co_await api::authorizedPutJson(url, kJsonType, body);
         if (r.status == 200) {
             learnClock(url, r, json::tryParse(r.body).value_or(Json()), "Updated");
             co_return succeeded();
@@ -243,7 +238,7 @@ QCoro::Task<std::optional<qint64>> currentCloseCash()
                            (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"));
     const QUrl url = query::Url(EndPoints::qvrCloseCash()).filter(filter).url();
     // A failure of the request itself reaches the caller.
-    const HttpResponse r = co_await http::get(url, jsonHeaders());
+    const HttpResponse r = co_await api::authorizedGet(url, kJsonType);
     // A refused or unreadable answer says nothing about the draft: taking it
     // as "no draft" would create a second close.
     if (r.status != 200) {
@@ -276,7 +271,7 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
             body["C_POS_ID"] = idMap(*terminalId);
         body["DateTrx"] = date.toStdString();
         const QUrl url = query::strictUrl(EndPoints::qvrCloseCash());
-        const HttpResponse r = co_await http::postJson(url, jsonHeaders(), body);
+        const HttpResponse r = co_await api::authorizedPostJson(url, kJsonType, body);
         if (r.status != 201) {
             CurrentLogMessage::add(QStringLiteral("Error al crear y completar el cierre de caja: ") + r.utf8(), tag,
                                    levelError);
@@ -318,8 +313,9 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
 {
     const QString tag = QStringLiteral("refreshCloseCash");
     try {
-        const HttpResponse r = co_await http::postJson(query::strictUrl(Processes::qvrCloseCashProcess()), jsonHeaders(),
-                                                       oneColumn("QVR_CloseCash_ID", closeId));
+        const QUrl url = query::strictUrl(Processes::qvrCloseCashProcess());
+        const Json body = oneColumn("QVR_CloseCash_ID", closeId);
+        const HttpResponse r = co_await api::authorizedPostJson(url, kJsonType, body);
         std::optional<Json> answer;
         {
             // Bytes that are not UTF-8 JSON, or JSON that is not a map, give no answer.
@@ -378,7 +374,8 @@ QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMi
         const QString filter = onlyMine ? QStringLiteral("SalesRep_ID eq ") +
                                               (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"))
                                         : QString();
-        const HttpResponse r = co_await http::get(modelUrl(filter), readHeaders());
+        const QUrl url = modelUrl(filter);
+        const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
             consoleLine(QStringLiteral("Error al obtener Cierre de cajas: ") + r.utf8());
             co_return rows;
@@ -400,7 +397,8 @@ QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, Scree
         co_await usuarioAuth(context);
         // Older servers refuse "id" in a filter; the key column works on all.
         const QString filter = QStringLiteral("QVR_CloseCash_ID eq ") + QString::number(closeId);
-        const HttpResponse r = co_await http::get(modelUrl(filter), readHeaders());
+        const QUrl url = modelUrl(filter);
+        const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
             consoleLine(QStringLiteral("Error al obtener detalle Cierre de caja: ") + r.utf8());
             co_return std::nullopt;

@@ -1,11 +1,10 @@
 #include "views/Home/settings/org_settings_service.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/pos.h"
-#include "API/request_headers.h"
 #include "API/server_read.h"
 #include "API/token.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
@@ -17,6 +16,9 @@ namespace {
 
 const QString kError = QStringLiteral("ERROR");
 const QString kInfo = QStringLiteral("INFO");
+const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8");
+// The writes name JSON without a charset.
+const QByteArray kWriteType = QByteArrayLiteral("application/json");
 constexpr qint64 kLookupStep = 100;
 
 void logError(const QString &tag, const QString &message) { CurrentLogMessage::add(message, tag, kError); }
@@ -69,7 +71,8 @@ QCoro::Task<QList<LookupRecord>> fetchLookup(ScreenContext context, QString tag,
         co_await usuarioAuth(context);
         qint64 skip = 0;
         for (;;) {
-            const HttpResponse r = co_await http::get(page(skip), api::_headers());
+            const QUrl url = page(skip);
+            const HttpResponse r = co_await api::authorizedGet(url, kReadType);
             if (r.status != 200) {
                 logError(tag, tag + QStringLiteral(": ") + statusAndBody(r));
                 co_return out;
@@ -127,7 +130,7 @@ QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId)
     const QUrl url = query::Url(EndPoints::adOrgInfo())
                          .filter(QStringLiteral("AD_Org_ID eq ") + QString::number(organizationId))
                          .url();
-    const HttpResponse r = co_await http::get(url, api::_headers());
+    const HttpResponse r = co_await api::authorizedGet(url, kReadType);
     if (r.status != 200) {
         logError(QStringLiteral("fetchOrganizationSettings"),
                  QStringLiteral("fetchOrganizationSettings AD_OrgInfo: ") + statusAndBody(r));
@@ -166,7 +169,7 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
         }
         const qint64 orgId = *Token::organizationId;
         const QUrl url = query::Url(EndPoints::adOrg()).filter(QStringLiteral("AD_Org_ID eq ") + QString::number(orgId)).url();
-        const HttpResponse r = co_await http::get(url, api::_headers());
+        const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
             logError(tag, QStringLiteral("fetchOrganizationSettings AD_Org: ") + statusAndBody(r));
             co_return std::nullopt;
@@ -190,8 +193,7 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
         const std::optional<qint64> infoLocationId = json::refId(orgInfo, "C_Location_ID");
         if (infoLocationId) {
             const QUrl locationUrl = byId(EndPoints::cLocation(), QString::number(*infoLocationId));
-            const HttpHeaders readHeaders = api::_headers();
-            const HttpResponse lr = co_await http::get(locationUrl, readHeaders);
+            const HttpResponse lr = co_await api::authorizedGet(locationUrl, kReadType);
             if (lr.status == 200) {
                 location = serverread::decodeUtf8(lr);
                 if (!location.is_object())
@@ -246,8 +248,7 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
             Json body = Json::object();
             body["Name"] = s(changes.name.trimmed());
             const QUrl url = byId(EndPoints::adOrg(), QString::number(*orgId));
-            const HttpHeaders headers = _writeHeaders();
-            const HttpResponse r = co_await http::putJson(url, headers, body);
+            const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (isWriteSuccess(r.status)) {
                 CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_Org OK: %1, id=%2").arg(r.status).arg(*orgId),
                                        tag, kInfo);
@@ -272,8 +273,7 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
             if (!changes.email.trimmed().isEmpty())
                 body["EMail"] = s(changes.email.trimmed());
             const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
-            const HttpHeaders headers = _writeHeaders();
-            const HttpResponse r = co_await http::putJson(url, headers, body);
+            const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (isWriteSuccess(r.status)) {
                 CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo OK: %1, uid=%2").arg(r.status).arg(*uid),
                                        tag, kInfo);
@@ -293,8 +293,7 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
             body["City"] = s(changes.cityName.trimmed());
             body["Address1"] = s(changes.address1.trimmed());
             const QUrl url = byId(EndPoints::cLocation(), QString::number(*changes.locationId));
-            const HttpHeaders headers = _writeHeaders();
-            const HttpResponse r = co_await http::putJson(url, headers, body);
+            const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (!isWriteSuccess(r.status)) {
                 logError(tag, QStringLiteral("saveOrganizationSettings C_Location: ") + statusAndBody(r));
                 result = false;
@@ -326,8 +325,7 @@ QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes)
         Json body = Json::object();
         body["Logo_ID"] = logo;
         const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
-        const HttpHeaders headers = _writeHeaders();
-        const HttpResponse r = co_await http::putJson(url, headers, body);
+        const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
         if (!isWriteSuccess(r.status)) {
             logError(tag, QStringLiteral("updateOrgLogo PUT: ") + statusAndBody(r));
             co_return false;

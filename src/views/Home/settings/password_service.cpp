@@ -1,22 +1,22 @@
 #include "views/Home/settings/password_service.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
-#include "API/token.h"
-#include "platform/http_client.h"
 #include "platform/query.h"
 
 QCoro::Task<PasswordChangeResult> postChangePassword(std::optional<QString> userUu, QString newPassword)
 {
     using Outcome = PasswordChangeResult::Outcome;
     try {
-        const HttpHeaders headers = serverread::headers(serverread::contentTypeJson, Token::authorization);
         Json body = Json::object();
         body["AD_User_UU"] = nullptr;
         if (userUu)
             body["AD_User_UU"] = userUu->toStdString();
         body["Password"] = newPassword.trimmed().toStdString();
-        const HttpResponse r = co_await http::postJson(query::strictUrl(Processes::changePassword()), headers, body);
+        const QUrl url = query::strictUrl(Processes::changePassword());
+        const QByteArray contentType = serverread::contentTypeJson;
+        const HttpResponse r = co_await api::authorizedPostJson(url, contentType, body);
         if (r.status != 200 && r.status != 201)
             co_return PasswordChangeResult{Outcome::ServerError, std::nullopt};
         const auto answer = json::tryParse(r.body);

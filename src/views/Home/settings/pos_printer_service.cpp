@@ -1,9 +1,9 @@
 #include "views/Home/settings/pos_printer_service.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/server_read.h"
-#include "API/request_headers.h"
 #include "API/token.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
@@ -14,6 +14,9 @@
 namespace {
 
 const QString kError = QStringLiteral("ERROR");
+const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8");
+// The writes name JSON without a charset.
+const QByteArray kWriteType = QByteArrayLiteral("application/json");
 
 void logError(const QString &tag, const QString &message) { CurrentLogMessage::add(message, tag, kError); }
 
@@ -33,8 +36,6 @@ Json rowsOf(const Json &page)
 
 } // namespace
 
-HttpHeaders _writeHeaders() { return serverread::headers(serverread::contentTypeJson, Token::authorization); }
-
 QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64 posId)
 {
     const QString tag = QStringLiteral("fetchPOSPrinterConfig");
@@ -43,7 +44,7 @@ QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64
         const QUrl url = query::Url(EndPoints::qvrPOSPrinterConfig())
                              .filter(QStringLiteral("C_POS_ID eq ") + QString::number(posId))
                              .url();
-        const HttpResponse r = co_await http::get(url, api::_headers());
+        const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
             logError(tag, QStringLiteral("fetchPOSPrinterConfig: ") + statusAndBody(r));
             co_return TicketLinesRead{true, std::nullopt};
@@ -72,14 +73,15 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
         for (int i = 0; i < 4; ++i)
             body["Footer" + std::to_string(i + 1)] = lines.footers[size_t(i)].toStdString();
         const bool update = recordId && *recordId > 0;
-        const HttpHeaders headers = _writeHeaders();
         HttpResponse r;
-        if (update)
-            r = co_await http::putJson(
-                query::strictUrl(EndPoints::qvrPOSPrinterConfig() + QLatin1Char('/') + QString::number(*recordId)),
-                headers, body);
-        else
-            r = co_await http::postJson(query::strictUrl(EndPoints::qvrPOSPrinterConfig()), headers, body);
+        if (update) {
+            const QUrl url =
+                query::strictUrl(EndPoints::qvrPOSPrinterConfig() + QLatin1Char('/') + QString::number(*recordId));
+            r = co_await api::authorizedPutJson(url, kWriteType, body);
+        } else {
+            const QUrl url = query::strictUrl(EndPoints::qvrPOSPrinterConfig());
+            r = co_await api::authorizedPostJson(url, kWriteType, body);
+        }
         if (r.status != 200 && r.status != 201 && r.status != 204) {
             logError(tag, QStringLiteral("savePOSPrinterConfig Error: ") + statusAndBody(r));
             co_return PrinterConfigSaveResult{};

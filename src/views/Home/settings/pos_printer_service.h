@@ -1,7 +1,6 @@
 #pragma once
 // The ticket header and footer lines of a point-of-sale terminal
-// (QVR_POSPrinterConfig) and the headers of the settings' writes.
-#include "platform/http_client.h"
+// (QVR_POSPrinterConfig).
 #include "platform/json.h"
 #include "shared/session_ui.h"
 
@@ -22,10 +21,6 @@ struct PrinterConfigSaveResult
     // The id of the record a create made, so the next save updates it.
     std::optional<qint64> createdId;
 };
-
-// "Content-Type": "application/json" (no charset) and the access token.
-// Throws when there is no access token.
-HttpHeaders _writeHeaders();
 
 struct TicketLinesRead
 {

@@ -1,0 +1,30 @@
+#include "API/sign_in_requests.h"
+
+#include "API/end_points.h"
+#include "API/server_read.h"
+#include "API/token.h"
+#include "platform/http_client.h"
+#include "platform/query.h"
+
+namespace signinhttp {
+
+QCoro::Task<HttpResponse> requestToken(Json body)
+{
+    const QUrl url = query::strictUrl(EndPoints::postUserAuth());
+    const HttpHeaders headers{{"Content-Type", serverread::contentTypeJson}};
+    co_return co_await http::postJson(url, headers, body);
+}
+
+QCoro::Task<HttpResponse> preAuthorizedGet(QUrl url, QByteArray contentType)
+{
+    const HttpHeaders headers = serverread::headers(contentType, Token::preAuthorization);
+    co_return co_await http::get(url, headers);
+}
+
+QCoro::Task<HttpResponse> signInGet(QUrl url, QByteArray contentType)
+{
+    const HttpHeaders headers = serverread::headers(contentType, Token::authorization);
+    co_return co_await http::get(url, headers);
+}
+
+} // namespace signinhttp
