@@ -4,7 +4,9 @@
 // connection-level ones (refused, DNS, TLS handshake, reset, time-out) are
 // told apart because several callers end the session only on those.
 // Every request is https (or http to this machine), follows redirects only
-// within its own origin, has a transfer time-out and a cap on the answer.
+// within its own origin, has a transfer time-out, an overall deadline and a
+// cap on the answer. Every request but a GET goes out at most once (see
+// postOnce): the server runs each write it receives again.
 #include "platform/json.h"
 
 #include <QByteArray>
@@ -96,7 +98,8 @@ namespace http {
 // empty address, one without a scheme or free text is no server).
 QString urlRefusal(const QUrl &url);
 
-// Sends the request; a refused URL throws HttpTransportError at once.
+// Sends the request; a refused URL throws HttpTransportError at once. Any
+// method but GET is sent as postOnce sends its POST.
 QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                QByteArray body = {});
 QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
@@ -109,6 +112,11 @@ QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, const
 // body that cannot be read a second time. Lost after it was sent:
 // HttpNoAnswerError (HttpTimeoutError with requestSent() when it went silent).
 QCoro::Task<HttpResponse> postOnce(QUrl url, HttpHeaders headers, QByteArray body);
+
+// True for a failure after the whole request went out and before its answer
+// arrived whole ("sent, no answer"): a write may have been done, so the
+// caller reads the server's state before it offers to send it again.
+bool sentWithoutAnswer(const std::exception &failure);
 
 // Convenience for JSON bodies.
 QCoro::Task<HttpResponse> postJson(const QUrl &url, const HttpHeaders &headers, const Json &body);
@@ -140,6 +148,12 @@ public:
     // time-out: QUENFOLD_HTTP_TIMEOUT_SECONDS, else 60 s.
     static void setTransferTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds transferTimeout();
+
+    // How long a request may take in all, however its bytes trickle in,
+    // before it fails as a time-out: QUENFOLD_HTTP_DEADLINE_SECONDS, else
+    // 5 minutes.
+    static void setRequestDeadline(std::chrono::milliseconds deadline);
+    static std::chrono::milliseconds requestDeadline();
 
     // The largest answer read; a bigger one is cut off with an error.
     static constexpr qint64 kDefaultMaxAnswerBytes = 32 * 1024 * 1024;
