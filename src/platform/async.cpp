@@ -1,6 +1,7 @@
 #include "platform/async.h"
 
 #include "platform/clock.h"
+#include "shared/current_log_message.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -41,7 +42,7 @@ void reportUnhandled(std::exception_ptr error, const QString &context)
         return;
     }
     qWarning().noquote() << "Unhandled error" << (context.isEmpty() ? QString() : "(" + context + ")")
-                         << describe(error);
+                         << CurrentLogMessage::withoutSecrets(describe(error));
 }
 
 void spawn(QCoro::Task<> task, const QString &context)

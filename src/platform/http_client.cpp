@@ -55,6 +55,7 @@ namespace {
 QString g_extraCaFile;
 bool g_extraCaFileSet = false;
 std::optional<std::chrono::milliseconds> g_transferTimeout;
+std::optional<std::chrono::milliseconds> g_requestDeadline;
 qint64 g_maxAnswerBytes = HttpSettings::kDefaultMaxAnswerBytes;
 
 // Deleted from the event loop: a reply may end inside one of its own signals.
@@ -197,7 +198,7 @@ struct LaterObjectDeleter
 };
 
 QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                      bool once, bool caReread = false);
+                                      bool caReread = false);
 
 } // namespace
 
@@ -259,12 +260,19 @@ QString urlRefusal(const QUrl &url)
 QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                QByteArray body)
 {
-    return sendRequest(std::move(method), std::move(url), std::move(headers), std::move(body), false);
+    return sendRequest(std::move(method), std::move(url), std::move(headers), std::move(body));
 }
 
 QCoro::Task<HttpResponse> postOnce(QUrl url, HttpHeaders headers, QByteArray body)
 {
-    return sendRequest("POST", std::move(url), std::move(headers), std::move(body), true);
+    return sendRequest("POST", std::move(url), std::move(headers), std::move(body));
+}
+
+bool sentWithoutAnswer(const std::exception &failure)
+{
+    if (const auto *timeout = dynamic_cast<const HttpTimeoutError *>(&failure))
+        return timeout->requestSent();
+    return dynamic_cast<const HttpNoAnswerError *>(&failure) != nullptr;
 }
 
 } // namespace http
@@ -272,7 +280,7 @@ QCoro::Task<HttpResponse> postOnce(QUrl url, HttpHeaders headers, QByteArray bod
 namespace {
 
 QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                      bool once, bool caReread)
+                                      bool caReread)
 {
     using http::isSecureServerAddress;
     using http::urlRefusal;
@@ -293,6 +301,8 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
     // Declared before the reply so it goes after it.
     std::unique_ptr<QNetworkAccessManager, LaterObjectDeleter> ownManager;
     std::unique_ptr<QNetworkReply, LaterDeleter> reply;
+    // Only a read may be sent again: every write runs again on the server.
+    const bool once = method != "GET";
     if (once) {
         // A connection of its own: no idle connection that the server already
         // closed, which is the one case where a re-send would be harmless.
@@ -300,21 +310,25 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
         ownManager->setAutoDeleteReplies(false);
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        reply.reset(ownManager->post(request, new ReadOnceBody(body, ownManager.get())));
-    } else if (method == "GET")
+        auto *device = new ReadOnceBody(body, ownManager.get());
+        if (method == "POST")
+            reply.reset(ownManager->post(request, device));
+        else if (method == "PUT")
+            reply.reset(ownManager->put(request, device));
+        else
+            reply.reset(ownManager->sendCustomRequest(request, method, device));
+    } else {
         reply.reset(manager().get(request));
-    else if (method == "POST")
-        reply.reset(manager().post(request, body));
-    else if (method == "PUT")
-        reply.reset(manager().put(request, body));
-    else
-        reply.reset(manager().sendCustomRequest(request, method, body));
+    }
 
-    // The time-out counts from the last byte that moved either way; the cap
-    // stops reading a runaway answer. Both abort from the event loop.
+    // The time-out counts from the last byte that moved either way; the
+    // deadline from the start, so a peer that trickles a byte now and then
+    // still ends; the cap stops reading a runaway answer. All abort from the
+    // event loop.
     struct Watch {
         bool requestSent = false;
         bool timedOut = false;
+        bool pastDeadline = false;
         bool tooLarge = false;
     };
     auto watch = std::make_shared<Watch>();
@@ -342,25 +356,39 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
             abortLater();
         }
     });
+    auto deadline = std::make_unique<QTimer>();
+    deadline->setSingleShot(true);
+    deadline->setInterval(HttpSettings::requestDeadline());
+    QObject::connect(deadline.get(), &QTimer::timeout, raw, [watch, abortLater] {
+        watch->timedOut = true;
+        watch->pastDeadline = true;
+        abortLater();
+    });
     timer->start();
+    deadline->start();
 
     co_await raw;
     timer->stop();
+    deadline->stop();
 
     // Refused at the handshake, the request never reached the server: with a
     // new CA in the CA file it goes once more, under that CA.
     if (reply->error() == QNetworkReply::SslHandshakeFailedError && !caReread && rereadExtraCa()) {
         const bool reread = true;
-        HttpResponse again = co_await sendRequest(method, url, headers, body, once, reread);
+        HttpResponse again = co_await sendRequest(method, url, headers, body, reread);
         co_return again;
     }
 
     if (watch->tooLarge)
         throw HttpAnswerTooLargeError(where + QStringLiteral(": respuesta de más de %1 bytes").arg(cap));
-    if (watch->timedOut)
+    if (watch->timedOut) {
+        QString why;
+        if (watch->pastDeadline)
+            why = QStringLiteral(" (plazo de %1 s vencido)").arg(HttpSettings::requestDeadline().count() / 1000.0);
         throw HttpTimeoutError(where + (watch->requestSent ? QStringLiteral(": enviado, sin respuesta a tiempo")
-                                                           : QStringLiteral(": sin conexión a tiempo")),
+                                                           : QStringLiteral(": sin conexión a tiempo")) + why,
                                watch->requestSent);
+    }
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (once && reply->error() != QNetworkReply::NoError
@@ -442,6 +470,19 @@ std::chrono::milliseconds HttpSettings::transferTimeout()
     if (ok && seconds > 0)
         return std::chrono::seconds(seconds);
     return std::chrono::seconds(60);
+}
+
+void HttpSettings::setRequestDeadline(std::chrono::milliseconds deadline) { g_requestDeadline = deadline; }
+
+std::chrono::milliseconds HttpSettings::requestDeadline()
+{
+    if (g_requestDeadline)
+        return *g_requestDeadline;
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("QUENFOLD_HTTP_DEADLINE_SECONDS", &ok);
+    if (ok && seconds > 0)
+        return std::chrono::seconds(seconds);
+    return std::chrono::minutes(5);
 }
 
 void HttpSettings::setMaxAnswerBytes(qint64 bytes) { g_maxAnswerBytes = bytes > 0 ? bytes : kDefaultMaxAnswerBytes; }

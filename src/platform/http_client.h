@@ -4,7 +4,9 @@
 // connection-level ones (refused, DNS, TLS handshake, reset, time-out) are
 // told apart because several callers end the session only on those.
 // Every request is https (or http to this machine), follows redirects only
-// within its own origin, has a transfer time-out and a cap on the answer.
+// within its own origin, has a transfer time-out, an overall deadline and a
+// cap on the answer. Every request but a GET goes out at most once (see
+// postOnce): the server runs each write it receives again.
 //
 // Only API/ and platform/ include this header: every request that carries the
 // access token goes through the authorised request in API/, and feature code
@@ -21,7 +23,8 @@
 
 namespace http {
 
-// Sends the request; a refused URL throws HttpTransportError at once.
+// Sends the request; a refused URL throws HttpTransportError at once. Any
+// method but GET is sent as postOnce sends its POST.
 QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
                                QByteArray body = {});
 QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});

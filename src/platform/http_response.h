@@ -81,3 +81,12 @@ class HttpAnswerTooLargeError : public HttpTransportError
 public:
     explicit HttpAnswerTooLargeError(const QString &message);
 };
+
+namespace http {
+
+// True for a failure after the whole request went out and before its answer
+// arrived whole ("sent, no answer"): a write may have been done, so the
+// caller reads the server's state before it offers to send it again.
+bool sentWithoutAnswer(const std::exception &failure);
+
+} // namespace http

@@ -16,6 +16,12 @@ public:
     static void setTransferTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds transferTimeout();
 
+    // How long a request may take in all, however its bytes trickle in,
+    // before it fails as a time-out: QUENFOLD_HTTP_DEADLINE_SECONDS, else
+    // 5 minutes.
+    static void setRequestDeadline(std::chrono::milliseconds deadline);
+    static std::chrono::milliseconds requestDeadline();
+
     // The largest answer read; a bigger one is cut off with an error.
     static constexpr qint64 kDefaultMaxAnswerBytes = 32 * 1024 * 1024;
     static void setMaxAnswerBytes(qint64 bytes);

@@ -27,8 +27,16 @@ public:
     // Oldest first. Its reader may empty it in place.
     static QList<LogEntry> log;
 
-    // Never fails. The console line is the message alone.
+    // Never fails. The console line is the message alone. Secrets are
+    // blanked (see withoutSecrets).
     static void add(const QString &message, const QString &tag, const QString &level = QStringLiteral("INFO"));
+
+    // A line on the console alone, secrets blanked.
+    static void console(const QString &line);
+
+    // The text with the current access token and the payment service's keys
+    // and token blanked: error bodies may echo the request headers.
+    static QString withoutSecrets(QString text);
 };
 
 // Local ISO-8601 date-time without zone: milliseconds always, microseconds

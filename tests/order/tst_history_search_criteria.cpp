@@ -57,6 +57,7 @@ private slots:
         QTest::newRow("org as text") << QByteArray(R"({"organizationId":"12"})") << C({.organizationId = 12}).jsonText();
         QTest::newRow("org as number") << QByteArray(R"({"organizationId":12})") << C({.organizationId = 12}).jsonText();
         QTest::newRow("org truncated") << QByteArray(R"({"organizationId":12.7})") << C({.organizationId = 12}).jsonText();
+        QTest::newRow("org past the signed range") << QByteArray(R"({"organizationId":18446744073709551615})") << none;
         QTest::newRow("org not a number") << QByteArray(R"({"organizationId":"abc"})") << none;
         QTest::newRow("flag as text") << QByteArray(R"({"onlyMyMovements":"true"})") << none;
         QTest::newRow("flag as 1") << QByteArray(R"({"onlyMyMovements":1})") << none;

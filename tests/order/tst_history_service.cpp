@@ -200,6 +200,16 @@ private slots:
         QCOMPARE(o["payments"][0]["PayAmt"], Json(11.24));
     }
 
+    // An id past the signed range is no id at all, never a wrapped -1.
+    void referencesPastTheSignedRangeAreLeftOut()
+    {
+        const Json row = Json::parse(R"({"id":5,"DocStatus":{"id":"CO"},"AD_Org_ID":18446744073709551615,
+                                         "Ref_Order_ID":{"id":18446744073709551615}})");
+        const OrderRecord order = historyOrderFromRow(row);
+        QVERIFY(order["AD_Org_ID"].is_null());
+        QVERIFY(order["refOrderId"].is_null());
+    }
+
     void rowCountFallsBackAndSkipPages()
     {
         for (int i = 0; i < 120; ++i)
@@ -285,14 +295,14 @@ private slots:
              [&] { server().route("POST", processes + "orderexecutedocaction", [](const FakeRequest &) { return FakeResponse::raw(200, "oops"); }); },
              [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}}, "", "docComplete"},
             {"credit memo refused by the process", [&] { history->knobs.creditMemoIsError = true; },
-             [&] { return Json(async::waitFor(createCreditMemo(invoice))); }, Json(false),
+             [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(false),
              "Error al ejecutar proceso Crear Nota Crédito:La factura ya tiene nota de crédito", "createCreditMemo"},
             {"credit memo answered 201",
              [&] { server().route("POST", processes + "qvr-invoicecreatecreditmemo", [](const FakeRequest &) { return FakeResponse::raw(201, ""); }); },
-             [&] { return Json(async::waitFor(createCreditMemo(invoice))); }, Json(true), {}, {}},
+             [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(true), {}, {}},
             {"credit memo answered 500",
              [&] { server().route("POST", processes + "qvr-invoicecreatecreditmemo", [](const FakeRequest &) { return FakeResponse::error(500, "x"); }); },
-             [&] { return Json(async::waitFor(createCreditMemo(invoice))); }, Json(false),
+             [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(false),
              "Error al ejecutar proceso Crear Nota Crédito:Exception: Error al ejecutar proceso Crear Nota Crédito: 500",
              "createCreditMemo"},
             {"electronic invoice resent", [] {}, [&] { return async::waitFor(syncFEProcess(invoice)); },
@@ -378,7 +388,7 @@ private slots:
         Token::authorization.reset();
         server().clearRequests();
         QCOMPARE(async::waitFor(docComplete(1)), (Json{{"success", false}}));
-        QCOMPARE(async::waitFor(createCreditMemo(1)), false);
+        QCOMPARE(async::waitFor(createCreditMemo(1)).created, false);
         QCOMPARE(async::waitFor(syncFEProcess(1)), (Json{{"success", false}}));
         QCOMPARE(server().requests().size(), 0);
         QStringList tags;

@@ -237,6 +237,25 @@ private slots:
         HttpSettings::setTransferTimeout(std::chrono::seconds(60));
     }
 
+    // Every byte restarts the idle time-out; the deadline ends the request
+    // all the same. The write had gone out: it may have been done.
+    void aTricklingAnswerEndsAtTheDeadline()
+    {
+        server.route("POST", "/trickle", [](const FakeRequest &) {
+            return FakeResponse::json(Json{{"records", std::string(400, 'x')}}, 201).trickled(10);
+        });
+        HttpSettings::setRequestDeadline(std::chrono::milliseconds(300));
+        auto cleanup = qScopeGuard([] { HttpSettings::setRequestDeadline(std::chrono::minutes(5)); });
+        try {
+            async::waitFor(http::postJson(QUrl(server.baseUrl() + "/trickle"), {}, Json{{"a", 1}}));
+            QFAIL("expected the deadline to end the request");
+        } catch (const HttpTimeoutError &e) {
+            QVERIFY(e.requestSent());
+            QVERIFY(http::sentWithoutAnswer(e));
+        }
+        QCOMPARE(server.countTo("POST", "/trickle"), 1);
+    }
+
     void redirectsStayWithinTheOrigin()
     {
         FakeServer elsewhere;

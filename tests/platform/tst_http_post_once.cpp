@@ -1,6 +1,6 @@
 // A write that must reach the server at most once: Qt sends a request again
-// by itself when its connection drops before any answer byte; postOnce
-// must not, and must say that the request went out without an answer.
+// by itself when its connection drops before any answer byte; no write may
+// be, and each must say that the request went out without an answer.
 #include "platform/async.h"
 #include "platform/http_client.h"
 #include "support/fake_server.h"
@@ -44,15 +44,32 @@ private slots:
         QCOMPARE(received, 1);
     }
 
-    // The fault postOnce exists for: the plain POST reaches the server again.
-    void plainPostIsSentAgainByTheNetworkLayer()
+    // Whoever sends it, a write with a body goes out once.
+    void everyWriteGoesOutOnce_data()
     {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("POST") << QByteArray("POST") << QByteArray("{\"a\":1}");
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("{\"a\":1}");
+        QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray("{\"a\":1}");
+    }
+    void everyWriteGoesOutOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        server.route(method, "/drop", [this](const FakeRequest &) {
+            ++received;
+            return FakeResponse::dropConnection();
+        });
+        bool noAnswer = false;
         try {
-            async::waitFor(http::post(QUrl(server.baseUrl() + "/drop"), {}, "{\"a\":1}"));
-        } catch (const HttpConnectionError &) {
+            async::waitFor(http::send(method, QUrl(server.baseUrl() + "/drop"), {}, body));
+        } catch (const HttpNoAnswerError &) {
+            noAnswer = true;
         }
         QTest::qWait(200);
-        QVERIFY2(received >= 2, qPrintable(QString::number(received)));
+        QCOMPARE(received, 1);
+        QVERIFY(noAnswer);
     }
 
     void answeredAndRefusedRequests()

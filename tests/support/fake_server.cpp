@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 bool FakeRequest::hasQuery(const QString &name) const
 {
     for (const auto &[k, v] : queryItems)
@@ -73,6 +75,17 @@ FakeResponse FakeResponse::halfAnswer(const Json &value)
     FakeResponse r = json(value);
     r.fault = Fault::HalfAnswer;
     return r;
+}
+
+FakeResponse FakeResponse::cutBody(const Json &value, int status)
+{
+    const QByteArray whole = json::dump(value);
+    return raw(status, whole.left(whole.size() / 2));
+}
+
+FakeResponse FakeResponse::htmlPage(int status)
+{
+    return raw(status, "<html><body><h1>Bad Gateway</h1></body></html>", "text/html");
 }
 
 FakeServer::FakeServer(QObject *parent) : QObject(parent)
@@ -303,6 +316,21 @@ void FakeServer::reply(QPointer<QTcpSocket> socket, const FakeResponse &response
         socket->write(out);
         socket->flush();
         QTimer::singleShot(20, socket, [socket] { if (socket) socket->abort(); });
+        return;
+    }
+    if (response.trickleMs > 0) {
+        socket->write(out);
+        auto *timer = new QTimer(socket.data());
+        auto sent = std::make_shared<qsizetype>(0);
+        const QByteArray body = response.body;
+        connect(timer, &QTimer::timeout, socket.data(), [socket, timer, sent, body] {
+            if (*sent >= body.size()) {
+                timer->deleteLater();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(response.trickleMs);
         return;
     }
     out += response.body;

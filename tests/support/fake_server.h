@@ -1,7 +1,8 @@
 #pragma once
 // An HTTPS server on 127.0.0.1 for tests and the demo: routes by method and
 // path, canned or computed answers, a log of every request, and faults on
-// demand (any status, a delay, a dropped connection, a half answer).
+// demand (any status, a delay, a dropped connection, a half answer, a body
+// cut short or a page in place of JSON, an answer trickled byte by byte).
 #include "platform/http_client.h"
 #include "platform/json.h"
 
@@ -46,6 +47,7 @@ struct FakeResponse
     QByteArray body;
     Fault fault = Fault::None;
     int delayMs = 0;
+    int trickleMs = 0;   // > 0: the body goes out one byte per this many ms
 
     // "application/json" without a charset, as the real server answers.
     static FakeResponse json(const Json &value, int status = 200);
@@ -54,10 +56,17 @@ struct FakeResponse
     static FakeResponse error(int status, const QString &title, const QString &detail = {});
     // A request without a valid token: bare 401, empty body.
     static FakeResponse unauthorized();
+    // Reads the request, then closes the (kept-alive) connection without a
+    // byte: the case where Qt's stack sends a request again by itself.
     static FakeResponse dropConnection();
     // Declares the whole body's length but sends only half of it, then closes.
     static FakeResponse halfAnswer(const Json &value);
+    // A whole HTTP answer whose JSON body is cut in half (its length says so).
+    static FakeResponse cutBody(const Json &value, int status = 200);
+    // An HTML page where JSON was expected, as a proxy or gateway answers.
+    static FakeResponse htmlPage(int status = 200);
     FakeResponse &after(int milliseconds) { delayMs = milliseconds; return *this; }
+    FakeResponse &trickled(int millisecondsPerByte) { trickleMs = millisecondsPerByte; return *this; }
 };
 
 using FakeHandler = std::function<FakeResponse(const FakeRequest &)>;

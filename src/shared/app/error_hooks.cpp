@@ -1,6 +1,7 @@
 #include "shared/app/error_hooks.h"
 
 #include "platform/async.h"
+#include "shared/current_log_message.h"
 #include "shared/startup/startup_diagnostics.h"
 
 #include <QDebug>
@@ -36,7 +37,7 @@ void ErrorHooks::chainIntoStartupLog()
     FrameworkErrorHandler previousFramework = frameworkErrorHandler();
     setFrameworkErrorHandler([previousFramework](const QString &error, const QString &stack) {
         if (auto *log = StartupDiagnostics::current())
-            log->record(QStringLiteral("FRAMEWORK_ERROR: ") + error + QLatin1Char('\n') + stack);
+            log->record(CurrentLogMessage::withoutSecrets(QStringLiteral("FRAMEWORK_ERROR: ") + error + QLatin1Char('\n') + stack));
         if (previousFramework)
             previousFramework(error, stack);
     });
@@ -44,12 +45,13 @@ void ErrorHooks::chainIntoStartupLog()
     async::UnhandledErrorHandler previousAsync = async::unhandledErrorHandler();
     async::setUnhandledErrorHandler([previousAsync](std::exception_ptr error, const QString &context) {
         if (auto *log = StartupDiagnostics::current())
-            log->record(QStringLiteral("UNHANDLED_ERROR: ") + StartupDiagnostics::errorWithStack(error));
+            log->record(CurrentLogMessage::withoutSecrets(QStringLiteral("UNHANDLED_ERROR: ")
+                                                          + StartupDiagnostics::errorWithStack(error)));
         if (previousAsync)
             previousAsync(error, context);
         // Not handled: the platform's own report still appears.
         qWarning().noquote() << "Unhandled error" << (context.isEmpty() ? QString() : "(" + context + ")")
-                             << async::describe(error);
+                             << CurrentLogMessage::withoutSecrets(async::describe(error));
     });
 }
 

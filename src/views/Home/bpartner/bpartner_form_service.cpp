@@ -10,7 +10,6 @@
 #include "views/Home/bpartner/bpartner_repository.h"
 
 #include <QRegularExpression>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -21,10 +20,7 @@ const QByteArray kJsonUtf8 = QByteArrayLiteral("application/json; charset=UTF-8"
 // The customer module reports to the console, not to the in-app log.
 void printLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    CurrentLogMessage::console(line);
 }
 
 // Without an access token nothing is sent.

@@ -28,8 +28,7 @@ namespace {
 
 void consoleLine(const QString &line)
 {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    CurrentLogMessage::console(line);
 }
 
 // A JSON value used as text (texts as they are, other values as JSON), as

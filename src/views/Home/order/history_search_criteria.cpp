@@ -1,7 +1,6 @@
 #include "views/Home/order/history_search_criteria.h"
 
 #include <QHash>
-#include <cmath>
 
 namespace {
 
@@ -19,19 +18,9 @@ QString optionalText(const Json &object, const char *key)
 std::optional<qint64> organizationFrom(const Json &object)
 {
     const auto it = object.find("organizationId");
-    if (it == object.end() || it->is_null())
+    if (it == object.end())
         return std::nullopt;
-    if (it->is_number_integer())
-        return it->is_number_unsigned() ? qint64(it->get<quint64>()) : it->get<qint64>();
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
-            return std::nullopt;
-        return qint64(std::trunc(d));
-    }
-    bool ok = false;
-    const qint64 parsed = textForm(*it).toLongLong(&ok);
-    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+    return json::referenceId(*it);
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "views/Auth/sign_in.h"
 
 #include <QSet>
-#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -57,21 +56,7 @@ QString textForm(const Json &value)
 
 std::optional<qint64> referenceInt(const Json &value)
 {
-    if (value.is_number_integer())
-        return value.is_number_unsigned() ? qint64(value.get<quint64>()) : value.get<qint64>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
-            return std::nullopt;
-        return qint64(std::trunc(d));
-    }
-    if (value.is_object())
-        return referenceInt(at(value, {"id"}));
-    if (value.is_null())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 parsed = textForm(value).toLongLong(&ok);
-    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+    return json::referenceId(value);
 }
 
 Json intOrNull(const std::optional<qint64> &value)
@@ -120,9 +105,24 @@ ActionResult processSuccess(const HttpResponse &response)
     return result;
 }
 
-ActionResult actionFailure()
+// The request went out and its answer was lost: the server may have run it.
+bool sentWithoutAnswer(std::exception_ptr error)
 {
-    return Json{{"success", false}};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return http::sentWithoutAnswer(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+ActionResult actionFailure(std::exception_ptr error)
+{
+    ActionResult result = Json{{"success", false}};
+    if (sentWithoutAnswer(error))
+        result["possiblySent"] = true;
+    return result;
 }
 
 QString today()
@@ -279,7 +279,7 @@ QCoro::Task<ActionResult> docComplete(qint64 orderId)
     }
     CurrentLogMessage::add(QStringLiteral("Error al completar documento:") + describe(error),
                            QStringLiteral("docComplete"), QStringLiteral("ERROR"));
-    co_return actionFailure();
+    co_return actionFailure(error);
 }
 
 QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
@@ -296,10 +296,10 @@ QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
         const Json records = listOrEmpty(parseObject(response), "records");
         if (records.empty())
             throw failure(QStringLiteral("sin tipo de documento de nota crédito"));
-        const Json id = at(records.front(), {"id"});
-        if (!id.is_number_integer())
+        const std::optional<qint64> id = json::int64Of(at(records.front(), {"id"}));
+        if (!id)
             throw failure(QStringLiteral("id de tipo de documento que no es entero"));
-        co_return id.get<qint64>();
+        co_return *id;
     } catch (...) {
         error = std::current_exception();
     }
@@ -308,7 +308,7 @@ QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> createCreditMemo(qint64 invoiceId)
+QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
 {
     const QString prefix = QStringLiteral("Error al ejecutar proceso Crear Nota Crédito:");
     const QString tag = QStringLiteral("createCreditMemo");
@@ -335,14 +335,17 @@ QCoro::Task<bool> createCreditMemo(qint64 invoiceId)
             const Json summary = at(*answer, {"summary"});
             CurrentLogMessage::add(prefix + (summary.is_null() ? QString() : textForm(summary)), tag,
                                    QStringLiteral("ERROR"));
-            co_return false;
+            const CreditMemoOutcome refused;
+            co_return refused;
         }
-        co_return true;
+        const CreditMemoOutcome created{.created = true};
+        co_return created;
     } catch (...) {
         error = std::current_exception();
     }
     CurrentLogMessage::add(prefix + describe(error), tag, QStringLiteral("ERROR"));
-    co_return false;
+    const CreditMemoOutcome failed{.sentNoAnswer = sentWithoutAnswer(error)};
+    co_return failed;
 }
 
 QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId)
@@ -360,5 +363,5 @@ QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId)
     }
     CurrentLogMessage::add(QStringLiteral("Error al sincronizar factura electrónica:") + describe(error),
                            QStringLiteral("syncFE"), QStringLiteral("ERROR"));
-    co_return actionFailure();
+    co_return actionFailure(error);
 }

@@ -24,11 +24,22 @@ QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText);
 OrderRecord historyOrderFromRow(const Json &row);
 
 // Completes a draft order. {"success": true, "isError", "summary"} when the
-// server ran the process, else {"success": false}; never raises.
+// server ran the process, else {"success": false}, with "possiblySent": true
+// when the request went out and its answer was lost; never raises.
 QCoro::Task<ActionResult> docComplete(qint64 orderId);
-// A credit note for the invoice; true when the server accepted it.
-QCoro::Task<bool> createCreditMemo(qint64 invoiceId);
+
+// What a credit-memo request came to: created when the server accepted it;
+// sentNoAnswer when it went out and its answer was lost, so the server may
+// hold the credit note and the caller reads the order again.
+struct CreditMemoOutcome
+{
+    bool created = false;
+    bool sentNoAnswer = false;
+    explicit operator bool() const { return created; }
+};
+// A credit note for the invoice.
+QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId);
 // The first sales-side credit document type, or null (logged).
 QCoro::Task<std::optional<qint64>> _fetchCreditDocType();
-// Sends the invoice to electronic invoicing again.
+// Sends the invoice to electronic invoicing again; fails as docComplete.
 QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId);

@@ -701,6 +701,10 @@ QCoro::Task<> OrderDetailPage::actionComplete()
     }
     ToastMessage::show(this, summary.isEmpty() ? QStringLiteral("Error al completar la orden") : summary,
                        ToastType::failure);
+    // Sent without an answer: the server may have completed it. The history
+    // reads the order again rather than offer the action on a stale copy.
+    if (json::boolean(result, "possiblySent"))
+        closeWith(QVariant(true));
 }
 
 QCoro::Task<bool> OrderDetailPage::returnCheckPasses(qint64 orderId)
@@ -752,8 +756,10 @@ QCoro::Task<> OrderDetailPage::actionArc()
     const std::optional<qint64> invoiceId = firstInvoiceId(m_order);
     if (!invoiceId)
         co_return;
-    const bool created = co_await createCreditMemo(*invoiceId);
-    if (self && created)
+    const CreditMemoOutcome outcome = co_await createCreditMemo(*invoiceId);
+    // Sent without an answer, the credit note may exist: the history reads
+    // the order again before the action is offered a second time.
+    if (self && (outcome.created || outcome.sentNoAnswer))
         closeWith(QVariant(true));
 }
 

@@ -2,8 +2,8 @@
 
 #include "API/end_points.h"
 #include "API/server_read.h"
+#include "shared/current_log_message.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace orderhttp {
@@ -17,10 +17,7 @@ query::Url model(const QString &table)
 
 void printLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    CurrentLogMessage::console(line);
 }
 
 QString errorText(std::exception_ptr error)

@@ -766,8 +766,10 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
     const std::optional<qint64> invoiceId = json::integer(first, "id");
     if (!invoiceId)
         co_return;
-    const bool created = co_await createCreditMemo(*invoiceId);
-    if (self && created)
+    const CreditMemoOutcome outcome = co_await createCreditMemo(*invoiceId);
+    // Sent without an answer, the credit note may exist: read the orders
+    // again before the action is offered a second time.
+    if (self && (outcome.created || outcome.sentNoAnswer))
         reload();
 }
 
@@ -785,6 +787,9 @@ QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
         ToastMessage::show(this, recordText(result.value("summary", Json())), ToastType::failure);
     else
         ToastMessage::show(this, tx(QStringLiteral("noDocComplete")), ToastType::failure);
+    // Sent without an answer: the server may have completed it.
+    if (!success && json::boolean(result, "possiblySent"))
+        reload();
 }
 
 QCoro::Task<> OrderListPage::convertOrder(OrderRecord order)

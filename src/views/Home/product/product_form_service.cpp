@@ -6,13 +6,13 @@
 #include "API/paged_read.h"
 #include "platform/clock.h"
 #include "platform/query.h"
+#include "shared/current_log_message.h"
 #include "views/Auth/pos_loader.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/product/product_repository.h"
 
 #include <QRegularExpression>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -20,9 +20,7 @@ namespace {
 // The product module reports to the console, not to the in-app log.
 void printLine(const QString &line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    CurrentLogMessage::console(line);
 }
 
 QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }

@@ -11,7 +11,6 @@
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -19,8 +18,7 @@ const QString levelError = QStringLiteral("ERROR");
 
 void consoleLine(const QString &line)
 {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    CurrentLogMessage::console(line);
 }
 
 // The close's own writes and draft read name JSON without a charset; the
@@ -69,17 +67,10 @@ ActionResult failed(const QString &message)
 
 // The request went out and its answer was lost: the server may have done
 // the write, so the caller reads the server's state before offering again.
-bool answerLost(const std::exception &e)
-{
-    if (const auto *timeout = dynamic_cast<const HttpTimeoutError *>(&e))
-        return timeout->requestSent();
-    return dynamic_cast<const HttpNoAnswerError *>(&e) != nullptr;
-}
-
 ActionResult failedWith(const std::exception &e)
 {
     ActionResult out = failed(QStringLiteral("Excepción inesperada: ") + shortFailure(failureText(e)));
-    if (answerLost(e))
+    if (http::sentWithoutAnswer(e))
         out["possiblySent"] = true;
     return out;
 }
