@@ -69,6 +69,14 @@ class TestHistoryScreens : public QObject
         o.invoiced = invoiced;
         return history->addOrder(o);
     }
+    // The history's page queries (newest first), not the return checks.
+    int historyReads()
+    {
+        int n = 0;
+        for (const FakeRequest &r : fx.fake->server().requestsTo("GET", "/api/v1/models/C_Order"))
+            n += r.query("$orderby").startsWith("Created") ? 1 : 0;
+        return n;
+    }
     static Json record(qint64 id, const QString &status, Json invoices = Json::array())
     {
         return Json{{"id", id},
@@ -265,9 +273,13 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("toast");   // "" for none
         QTest::addColumn<QString>("statusAfter");
-        QTest::newRow("done") << false << 200 << "" << "CO";
-        QTest::newRow("refused by the server") << true << 200 << "No se puede completar: período cerrado" << "DR";
-        QTest::newRow("failed") << false << 500 << "No se pudo completar la acción" << "DR";
+        QTest::addColumn<bool>("answerLost");
+        QTest::newRow("done") << false << 200 << "" << "CO" << false;
+        QTest::newRow("refused by the server") << true << 200 << "No se puede completar: período cerrado" << "DR" << false;
+        QTest::newRow("failed") << false << 500 << "No se pudo completar la acción" << "DR" << false;
+        // Done, but the answer was lost: said as a failure, and the list is
+        // read again so the card shows what the server holds.
+        QTest::newRow("answer lost") << false << 200 << "No se pudo completar la acción" << "CO" << true;
     }
     void completeShowsEachResultShape()
     {
@@ -275,13 +287,20 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, toast);
         QFETCH(QString, statusAfter);
+        QFETCH(bool, answerLost);
         history->knobs.completeIsError = isError;
         history->knobs.completeStatus = status;
+        history->knobs.answerLost = answerLost;
         const qint64 id = addOrder("DR", false);
         OrderListPage *page = pushHistory();
+        QTRY_VERIFY(historyReads() > 0);   // the first page is read
         auto action = page->onOrderAction("docComplete", record(id, "DR"));
         answer(true);
+        const int readsBefore = historyReads();
         async::waitFor(std::move(action));
+        QCOMPARE(fx.fake->server().countTo("POST", "/api/v1/processes/orderexecutedocaction"), 1);
+        if (answerLost)
+            QTRY_VERIFY(historyReads() > readsBefore);
         if (toast.isEmpty())
             QVERIFY(toasts().isEmpty());
         else
@@ -306,6 +325,24 @@ private slots:
         async::waitFor(std::move(action));
         QVERIFY(toasts().contains("Esta orden ya tiene una devolución activa."));
         QCOMPARE(fx.countTo("POST", "/api/v1/processes/qvr-invoicecreatecreditmemo"), 0);
+    }
+
+    // The credit note was made and its answer lost: sent once, and the list
+    // is read again before the action can be offered a second time.
+    void aCreditMemoWhoseAnswerIsLostReadsTheOrdersAgain()
+    {
+        POS::isPOSMode = false;
+        history->knobs.answerLost = true;
+        const qint64 id = addOrder("CO", true);
+        const Json invoices = Json::array({Json{{"id", fx.fake->records("C_Invoice").back()["id"]}}});
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(historyReads() > 0);   // the first page is read
+        auto action = page->onOrderAction("arc", record(id, "CO", invoices));
+        answer(true);
+        const int readsBefore = historyReads();
+        async::waitFor(std::move(action));
+        QCOMPARE(fx.countTo("POST", "/api/v1/processes/qvr-invoicecreatecreditmemo"), 1);
+        QTRY_VERIFY(historyReads() > readsBefore);
     }
 
     void convertingWithNoTypesSaysSo()

@@ -108,6 +108,9 @@ private slots:
         POS::yappySecretKey = QStringLiteral("service-secret-key");
         POS::orgInfoUid = QStringLiteral("org-info-uid");
         server.setFallback([](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        // A kept-alive connection to the server: the one Qt would send a
+        // write on again after the drop.
+        async::waitFor(http::get(QUrl(server.baseUrl() + QStringLiteral("/api/v1/models/C_DocType"))));
         server.clearRequests();
     }
 

@@ -63,6 +63,8 @@ FakeHistory::FakeHistory(FakeIdempiere &fake) : m_fake(fake)
         const Json status = order.value("DocStatus", Json());
         if (status.is_object() && status.value("id", Json()) == Json("DR"))
             m_fake.update("C_Order", id, {{"DocStatus", "CO"}});
+        if (knobs.answerLost)
+            return FakeResponse::dropConnection();
         return processAnswer(QStringLiteral("Documento completado"), false, knobs.completeStatus);
     });
     server.route("POST", processes + "qvr-invoicecreatecreditmemo", [this](const FakeRequest &request) {
@@ -86,6 +88,8 @@ FakeHistory::FakeHistory(FakeIdempiere &fake) : m_fake(fake)
         if (body.value("DateInvoiced", Json()).is_string())
             credit["DateInvoiced"] = body["DateInvoiced"];
         m_fake.insert("C_Invoice", credit);
+        if (knobs.answerLost)
+            return FakeResponse::dropConnection();
         return processAnswer(QStringLiteral("Nota de crédito creada"), false);
     });
     server.route("POST", processes + "factelecsyncinvoice", [this](const FakeRequest &request) {

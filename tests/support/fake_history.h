@@ -47,6 +47,9 @@ public:
         bool creditMemoIsError = false;
         // C_Order reads leave out "row-count".
         bool dropRowCount = false;
+        // Completion and credit memo run, then the connection drops: the
+        // answer is lost.
+        bool answerLost = false;
     };
 
     // Declares the tables and references, installs the process routes.
