@@ -70,7 +70,8 @@ QCoro::Task<HttpResponse> cancelTransaction(QString transactionId)
 {
     const QUrl url = serviceUrl(transactionUrl(transactionId));
     const HttpHeaders headers = serviceHeaders(kJsonUtf8, true);
-    co_return co_await http::put(url, headers, QByteArray());
+    const QByteArray noBody;
+    co_return co_await http::put(url, headers, noBody);
 }
 
 } // namespace yappyhttp
