@@ -374,6 +374,28 @@ private slots:
         QCOMPARE(page->state().invoiceLines.size(), 4);
     }
 
+    // The seller picked in its list is the one the sale carries.
+    void thePickedSellerIsTheSalesRepresentative()
+    {
+        open();
+        feed({cartLine(1, 5, 1, kTax7)});
+        OrderNewPageState &s = page->state();
+        s.salesReps = {Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}};
+        s.salesRepID = 11;
+        s.isLoadingSalesReps = false;
+        emit s.changed();
+        SearchableDropdown *seller = page->mainCard()->sellerDropdown();
+        QTest::mouseClick(seller, Qt::LeftButton);
+        QTRY_VERIFY(seller->isMenuOpen());
+        QListWidget *menu = seller->menuList();
+        const int row = seller->menuTexts().indexOf("Luis");
+        QVERIFY(row >= 0);
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(row)).center());
+        QTRY_VERIFY(!seller->isMenuOpen());
+        QCOMPARE(s.salesRepID, std::optional<qint64>(12));
+        QCOMPARE(seller->shownText(), QString("Luis"));
+    }
+
     // A terminal that keeps its prices shows the price and the discount as
     // locked (read-only, out of the Tab order, with a note), and typing
     // there changes nothing; the back office edits them.
