@@ -13,16 +13,20 @@
 #include "shared/widgets/bottom_message_bar.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/question_dialog.h"
+#include "views/Home/order/convert_sheet.h"
 #include "views/Home/order/history_actions.h"
 #include "views/Home/order/history_cards.h"
 #include "views/Home/order/history_search_drawer.h"
 #include "views/Home/order/history_sync_card.h"
 #include "views/Home/order/order_detail_page.h"
 #include "views/Home/order/order_list_page.h"
+#include "views/Home/order/order_new_page.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 #include <stdexcept>
@@ -347,9 +351,68 @@ private slots:
 
     void convertingWithNoTypesSaysSo()
     {
+        POS::isPOSMode = false;
         OrderListPage *page = pushHistory();
         async::waitFor(page->onOrderAction("convert", record(1, "CO")));
         QVERIFY(toasts().contains("No hay tipos de documento disponibles para convertir."));
+    }
+
+    // A terminal offers only its own sale and return types, and a sale of its
+    // own type is copied to the server's other sales types; with the server
+    // away nothing is left to offer, and the toast says so instead of an
+    // empty sheet.
+    void aTerminalConvertsToTheServersSalesTypes()
+    {
+        const qint64 posType = fx.docTypeId("Orden POS");
+        const qint64 salesType = fx.docTypeId("Orden de venta");
+        POS::docTypesComplete = {Json{{"id", QString::number(posType).toStdString()}, {"name", "Orden POS"},
+                                      {"DocSubTypeSO", "WR"}, {"FE_tipoDocumento", "01"}},
+                                 Json{{"id", QString::number(*POS::refundDocTypeID).toStdString()},
+                                      {"name", "Devolución POS"}, {"DocSubTypeSO", "RM"}, {"FE_tipoDocumento", "04"}}};
+        Json sale = record(41, "CO");
+        sale["doctypetarget"] = Json{{"id", posType}, {"name", "Orden POS"}};
+        OrderListPage *page = pushHistory();
+
+        auto action = page->onOrderAction("convert", sale);
+        QTRY_COMPARE(ConvertSheet::openOn(window.get()).size(), 1);
+        ConvertSheet *sheet = ConvertSheet::openOn(window.get()).first();
+        QCOMPARE(sheet->title(), QStringLiteral("Tipo de operación comercial"));
+        QCOMPARE(sheet->rows().size(), 1);
+        QCOMPARE(sheet->rows().first()->text(), QStringLiteral("Orden de venta"));
+        QTest::mouseClick(sheet->rows().first(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<OrderNewPage *>(nav->current()));
+        const OrderNewPageArgs args = qobject_cast<OrderNewPage *>(nav->current())->state().args();
+        QCOMPARE(args.doctypeID, std::optional<qint64>(salesType));
+        QCOMPARE(args.orderName, std::optional<QString>("Orden de venta"));
+        QCOMPARE(args.sourceOrderId, std::optional<qint64>(41));
+        QVERIFY(!args.isRefund);
+        nav->pop();
+        async::waitFor(std::move(action));
+
+        fx.fake->server().route("GET", "/api/v1/models/C_DocType",
+                                [](const FakeRequest &) { return FakeResponse::error(500, "Internal Server Error"); });
+        async::waitFor(page->onOrderAction("convert", sale));
+        QVERIFY(ConvertSheet::openOn(window.get()).isEmpty());
+        QVERIFY(toasts().contains("No hay tipos de documento disponibles para convertir."));
+    }
+
+    // Another page starts at its top, wherever the last one was scrolled to.
+    void anotherPageStartsAtItsTop()
+    {
+        for (int i = 0; i < 120; ++i)
+            addOrder("CO", false);
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing()
+                                     && page->orderCards().size() == 50, 20000);
+        QScrollBar *bar = page->listScroll()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTest::mouseClick(page->pagination()->nextButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state().currentPage(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isBusy() && !page->state().isSyncing(), 20000);
+        QTest::qWait(50);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
     }
 
     // ---- Sync card, pull and drawer ----

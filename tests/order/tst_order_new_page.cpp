@@ -29,6 +29,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -334,11 +336,16 @@ private slots:
         d->quantityField()->clear();
         QTest::mouseClick(d->plusButton(), Qt::LeftButton);
         QCOMPARE(d->quantityText(), QString("2"));
-        // Zero is refused and the dialog stays.
+        // Zero is refused with its reason under the field, and the dialog stays.
+        QVERIFY(d->quantityReason()->isHidden());
         d->quantityField()->setText("0");
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QVERIFY(d->isVisible());
         QVERIFY(d->quantityField()->property("refused").toBool());
+        QVERIFY(d->quantityReason()->isVisible());
+        QCOMPARE(d->quantityReason()->text(), tx("quantityAtLeastOne"));
+        QTest::keyClick(d->quantityField(), Qt::Key_Backspace);
+        QVERIFY(d->quantityReason()->isHidden());
         d->quantityField()->setText("3");
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(page->state().invoiceLines.size(), 4);
@@ -365,6 +372,86 @@ private slots:
         QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
         QVERIFY(ModalOverlay::openOn(page->window()).isEmpty());
         QCOMPARE(page->state().invoiceLines.size(), 4);
+    }
+
+    // The seller picked in its list is the one the sale carries.
+    void thePickedSellerIsTheSalesRepresentative()
+    {
+        open();
+        feed({cartLine(1, 5, 1, kTax7)});
+        OrderNewPageState &s = page->state();
+        s.salesReps = {Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}};
+        s.salesRepID = 11;
+        s.isLoadingSalesReps = false;
+        emit s.changed();
+        SearchableDropdown *seller = page->mainCard()->sellerDropdown();
+        QTest::mouseClick(seller, Qt::LeftButton);
+        QTRY_VERIFY(seller->isMenuOpen());
+        QListWidget *menu = seller->menuList();
+        const int row = seller->menuTexts().indexOf("Luis");
+        QVERIFY(row >= 0);
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(row)).center());
+        QTRY_VERIFY(!seller->isMenuOpen());
+        QCOMPARE(s.salesRepID, std::optional<qint64>(12));
+        QCOMPARE(seller->shownText(), QString("Luis"));
+    }
+
+    // A terminal that keeps its prices shows the price and the discount as
+    // locked (read-only, out of the Tab order, with a note), and typing
+    // there changes nothing; the back office edits them.
+    void lockedPricesLookLocked()
+    {
+        POS::isModifyPrice = false;
+        open();
+        feed({cartLine(1, 5, 1, kTax7)});
+        for (const bool pos : {true, false}) {
+            POS::isPOSMode = pos;
+            async::spawn(page->_showQuantityDialog(page->state().invoiceLines[0], 0));
+            LineEditorDialog *d = nullptr;
+            QTRY_VERIFY((d = page->window()->findChild<LineEditorDialog *>()) && d->isVisible());
+            QCOMPARE(d->priceLockedNote()->isVisible(), pos);
+            for (TextfieldTheme *field : {d->priceField(), d->discountField()}) {
+                QCOMPARE(field->lineEdit()->isReadOnly(), pos);
+                QCOMPARE(field->editor()->focusPolicy() == Qt::NoFocus, pos);
+            }
+            const QString price = d->priceText();
+            QTest::keyClick(d->priceField()->lineEdit(), Qt::Key_End);
+            QTest::keyClicks(d->priceField()->lineEdit(), "9");
+            QCOMPARE(d->priceText() == price, pos);
+            QTest::keyClick(d, Qt::Key_Escape);
+            QTRY_VERIFY(!page->window()->findChild<LineEditorDialog *>());
+        }
+        POS::isPOSMode = true;
+    }
+
+    // A product read that fails (the search button, Enter in the field) ends
+    // its progress bar and says so; the suggestions, the text and the cart
+    // stay as they were.
+    void aFailedProductReadEndsAndSaysSo()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        const QList<Json> products = s.products;
+        QVERIFY(!products.isEmpty());
+        fx.fake->server().stop();   // the server is down
+        QSignalSpy toasts(&s, &OrderNewPageState::toastRequested);
+        CustomSearchField *field = sale->mainCard()->productField();
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), "ric");
+        QTest::mouseClick(sale->mainCard()->productRefreshButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 20000);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 2, 20000);
+        for (const QList<QVariant> &toast : toasts)
+            QCOMPARE(toast.first().toString(), tx("productLoadError"));
+        QVERIFY(!s.isRefreshingProducts);
+        for (QProgressBar *bar : sale->findChildren<QProgressBar *>())
+            QVERIFY(!bar->isVisible());
+        QCOMPARE(s.products, products);
+        QCOMPARE(s.productQueryText, QString("ric"));
+        QCOMPARE(s.invoiceLines.size(), 1);
+        QVERIFY(!s.isLoadingInitialProducts);
     }
 
     void thePickerOpensOverABackdropThatClosesIt()

@@ -10,12 +10,15 @@
 #include "shared/localization/localization.h"
 #include "shared/printing_road.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/searchable_dropdown.h"
 #include "support/fake_orders.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/order_detail_page.h"
+#include "views/Home/order/order_history_repository.h"
+#include "views/Home/order/order_list_state.h"
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/order/order_service.h"
 #include "views/Home/order/possibly_sent_order.h"
@@ -26,6 +29,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -404,6 +408,93 @@ private slots:
         QVERIFY(hasToast(screen.window.get(), QStringLiteral("Nota de crédito")));
     }
 
+    // The cashier picks "Borrador" in the document action: the field shows
+    // it, the question names it, and the server gets a draft order.
+    void aDraftChosenOnTheScreenIsConfirmedAsADraft()
+    {
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(args);
+        QVERIFY(page);
+        SearchableDropdown *action = page->summaryCard()->documentAction();
+        QCOMPARE(action->shownText(), QStringLiteral("Completar"));
+        QTest::mouseClick(action, Qt::LeftButton);
+        QVERIFY(waitUntil([action] { return action->isMenuOpen(); }));
+        QCOMPARE(action->menuTexts(), (QStringList{"Completar", "Borrador", "Preparar", "Anular"}));
+        QListWidget *menu = action->menuList();
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(1)).center());
+        QVERIFY(waitUntil([action] { return !action->isMenuOpen(); }));
+        QCOMPARE(action->shownText(), QStringLiteral("Borrador"));
+        QCOMPARE(page->state().docActionCode, std::optional<QString>("DR"));
+        Localization::instance().setLanguage("en");
+        QCOMPARE(action->shownText(), QStringLiteral("Draft"));
+        Localization::instance().setLanguage("es");
+
+        fillPage(page, QStringLiteral("15.50"));
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = nextQuestion(screen.window.get());
+        QVERIFY(confirm);
+        QCOMPARE(confirm->findChild<QLabel *>("questionText")->text(),
+                 QStringLiteral("¿Está seguro de que desea Borrador la orden?"));
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        answerOn(screen.window.get(), false);   // no ticket
+        QVERIFY(waitUntil([page] { return page->state().invoiceLines.isEmpty() && !page->state().isSubmitting; }));
+        QCOMPARE(orderBodies().size(), 1);
+        QCOMPARE(orderBodies()[0]["doc-action"], Json("DR"));
+        const Json status = fx.fake->records("C_Order").back()["DocStatus"];
+        QCOMPARE(status.is_object() ? status["id"] : status, Json("DR"));
+    }
+
+    // A history that opens while a sale is on its way to the store lists it
+    // on its first page, also with the history's server away: its store read
+    // waits for the sale's write.
+    void aHistoryOpenedDuringASaleListsIt()
+    {
+        OrderHistoryRepository &store = OrderHistoryRepository::instance();
+        const Json earlier{{"id", 900001}, {"DocumentNo", "A-1"}, {"DocStatus", "CO"},
+                           {"Created", "2026-01-01T10:00:00Z"}};
+        async::waitFor(store.writePage(HistorySearchCriteria(), {earlier}, 0, {}, 1));
+        auto cleanStore = qScopeGuard([&store] { async::waitFor(store.clearCache()); });
+        struct Gate
+        {
+            bool entered = false;
+            record_store::SharedResult<> open;
+        } gate;
+        setOrderHistoryWriterForTests([&gate](Json order) -> QCoro::Task<> {
+            gate.entered = true;
+            const record_store::SharedResult<> open = gate.open;
+            co_await open;
+            co_await OrderHistoryRepository::instance().upsertOrder(order);
+        });
+        openSale();
+        fillSale(QStringLiteral("15.50"));
+        bool *done = process();
+        answer(true);
+        QVERIFY(waitUntil([&gate] { return gate.entered; }));
+
+        HistorySource source = HistorySource::standard(nullptr);
+        source.fetchOrders = [](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<OrderRecord>> {
+            throw std::runtime_error("sin conexión");
+            co_return PagedResult<OrderRecord>{};
+        };
+        OrderListState history(source);
+        bool loaded = false;
+        async::spawn([](OrderListState *list, bool *finished) -> QCoro::Task<> {
+            co_await list->loadHistory(true, 0, false);
+            *finished = true;
+        }(&history, &loaded));
+        gate.open.complete();
+        answer(false);   // no ticket
+        QVERIFY(waitUntil([&loaded, done] { return loaded && *done; }));
+        const qint64 created = fx.fake->records("C_Order").back()["id"].get<qint64>();
+        QList<qint64> listed;
+        for (const OrderRecord &order : history.orders())
+            listed << order["id"].get<qint64>();
+        QCOMPARE(listed, (QList<qint64>{created, 900001}));
+        delete done;
+    }
+
     // Back office: a sale made on the sale screen opens the detail of the
     // order read back, and the screen is ready for the next sale behind it;
     // a credit note opens nothing. Neither asks to print.
@@ -441,7 +532,7 @@ private slots:
     }
 
     // The screen closed while the order was being sent: the order exists,
-    // so its held ticket goes; nothing else happens.
+    // so its held ticket goes and the history gets it; nothing is shown.
     void screenClosedAfterThePostStillDeletesTheHeldTicket()
     {
         FakeIdempiere *fake = fx.fake.get();
@@ -460,7 +551,9 @@ private slots:
         sale->close();
         QVERIFY(waitUntil([done] { return *done; }));
         QVERIFY(waitUntil([] { return heldIds().isEmpty(); }));
-        QCOMPARE(historyIds.size(), 0);   // no read-back for a closed screen
+        // Read back all the same, so that the history lists it.
+        const qint64 created = fx.fake->records("C_Order").back()["id"].get<qint64>();
+        QVERIFY(waitUntil([this, created] { return historyIds == QList<qint64>{created}; }));
         delete done;
     }
 

@@ -2,6 +2,8 @@
 #include "support/test_environment.h"
 #include "views/Home/order/sale_reference_reads.h"
 
+#include "shared/localization/localization.h"
+
 #include <QtTest>
 
 class TestSaleReferenceReads : public QObject
@@ -85,6 +87,22 @@ private slots:
             codes << a.value("code");
         QCOMPARE(codes, QStringList({"CO", "VO", "DR", "APr"}));
         QCOMPARE(POS::documentActions[2].value("name"), QStringLiteral("Borrador"));
+        // The screen names draft, prepare and complete in its own language.
+        const QString language = Localization::instance().language();
+        const QList<std::tuple<const char *, const char *, QString, QString>> shown = {
+            {"DR", "Borrador", "Borrador", "Draft"},
+            {"PR", "Preparar", "Preparar", "Prepare"},
+            {"CO", "Completar", "Completar", "Complete"},
+            {"VO", "Anular", "Anular", "Anular"},
+        };
+        for (const auto &[code, name, spanish, english] : shown) {
+            const QMap<QString, QString> action{{"code", code}, {"name", QString::fromUtf8(name)}};
+            Localization::instance().setLanguage("es");
+            QCOMPARE(documentActionText(action), spanish);
+            Localization::instance().setLanguage("en");
+            QCOMPARE(documentActionText(action), english);
+        }
+        Localization::instance().setLanguage(language);
         const FakeRequest r = fx.requestsTo("GET", "/api/v1/models/AD_Document_Action_Access").first();
         QCOMPARE(r.query("$filter"),
                  QStringLiteral("AD_Role_ID eq %1 AND C_DocType_ID eq %2").arg(DemoShop::kCashierRoleId).arg(docType));

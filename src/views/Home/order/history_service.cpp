@@ -2,6 +2,7 @@
 
 #include "API/authorized_request.h"
 #include "API/end_points.h"
+#include "API/pos.h"
 #include "API/server_read.h"
 #include "API/token.h"
 #include "API/user_data.h"
@@ -215,6 +216,46 @@ QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText)
         if (received >= rowCount)
             co_return ids;
     }
+}
+
+QCoro::Task<QList<Json>> conversionDocTypes()
+{
+    if (!POS::isPOSMode)
+        co_return POS::docTypesComplete;
+    QString problem;
+    try {
+        if (!EndPoints::baseURL)
+            throw failure(QStringLiteral("sin URL del servidor"));
+        const QUrl url = query::Url(EndPoints::cDocType())
+                             .filter(QStringLiteral("DocBaseType eq 'SOO'"))
+                             .orderBy(QStringLiteral("Name"))
+                             .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento"))
+                             .url();
+        const HttpResponse response = co_await api::authorizedGet(url, serverread::contentTypeJson);
+        if (response.status != 200)
+            throw failure(QStringLiteral("estado %1").arg(response.status));
+        QList<Json> types;
+        for (const Json &row : listOrEmpty(serverread::decodeDeclared(response), "records")) {
+            const std::optional<qint64> id = referenceInt(at(row, {"id"}));
+            if (!id)
+                continue;
+            Json entry{{"id", QString::number(*id).toStdString()},
+                       {"name", serverread::optText(row, "Name").value_or(QString()).toStdString()},
+                       {"DocSubTypeSO", serverread::refIdText(row, "DocSubTypeSO").value_or(QString()).toStdString()},
+                       {"FE_tipoDocumento", nullptr}};
+            if (const auto fe = serverread::refIdentifier(row, "FE_tipoDocumento"))
+                entry["FE_tipoDocumento"] = fe->toStdString();
+            types.append(entry);
+        }
+        co_return types;
+    } catch (const std::exception &e) {
+        problem = QString::fromUtf8(e.what());
+    } catch (...) {
+        problem = QStringLiteral("error desconocido");
+    }
+    CurrentLogMessage::add(QStringLiteral("No se pudieron leer los tipos de documento para convertir: ") + problem,
+                           QStringLiteral("conversionDocTypes"), QStringLiteral("WARNING"));
+    co_return POS::docTypesComplete;
 }
 
 QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, HistorySearchCriteria criteria,

@@ -23,6 +23,13 @@ QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText);
 // One answer row in the history form; raises on a row without a status.
 OrderRecord historyOrderFromRow(const Json &row);
 
+// The document types an order may be copied to. A terminal offers only its
+// own sales and return types, which leaves a sale of its own type nowhere to
+// go: in point-of-sale mode every sales-order type is read from the server
+// (the terminal's list when that read fails). The back office's list already
+// holds them all.
+QCoro::Task<QList<Json>> conversionDocTypes();
+
 // Completes a draft order. {"success": true, "isError", "summary"} when the
 // server ran the process, else {"success": false}, with "possiblySent": true
 // when the request went out and its answer was lost; never raises.

@@ -1,10 +1,12 @@
 #include "views/Home/order/line_editor_dialog.h"
 
+#include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/themed_icon.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/text_field_comments.h"
 #include "shared/widgets/textfield_theme.h"
+#include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "views/Home/order/sale_money.h"
 
@@ -69,6 +71,13 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     stepper->addWidget(m_quantity, 1);
     stepper->addWidget(m_plus);
     layout->addLayout(stepper);
+    m_quantityReason = new QLabel(tx(QStringLiteral("quantityAtLeastOne")), this);
+    m_quantityReason->setObjectName(QStringLiteral("quantityReason"));
+    m_quantityReason->setAlignment(Qt::AlignCenter);
+    m_quantityReason->setWordWrap(true);
+    m_quantityReason->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_quantityReason->hide();
+    layout->addWidget(m_quantityReason);
     connect(m_minus, &QToolButton::clicked, this, [this] {
         m_quantity->setText(sale::steppedQuantity(m_quantity->text(), -1));
         markQuantityRefused(false);
@@ -88,10 +97,18 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     listRow->addWidget(m_listPrice, 1);
     layout->addLayout(listRow);
 
+    // Where the terminal keeps its prices, the two fields look as locked as
+    // they are: shaded, with a lock, out of the Tab order.
+    const WidgetTheme &theme = WidgetTheme::current();
+    const QIcon lock = m_start.priceEditable ? QIcon() : icons::icon(QStringLiteral("lock"), theme.secondary);
+    const std::optional<QColor> lockedFill =
+        m_start.priceEditable ? std::nullopt : std::optional<QColor>(withOpacity(theme.onSurface, 0.08));
     TextfieldOptions priceOptions;
     priceOptions.inputType = InputType::Decimal;
     priceOptions.maxLines = 1;
     priceOptions.readOnly = !m_start.priceEditable;
+    priceOptions.icono = lock;
+    priceOptions.fillColor = lockedFill;
     priceOptions.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9.,]*$")))};
     priceOptions.pista = m_start.priceHint;
     m_price = new TextfieldTheme(tx(QStringLiteral("price")), priceOptions, this);
@@ -102,10 +119,22 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     discountOptions.inputType = InputType::Decimal;
     discountOptions.maxLines = 1;
     discountOptions.readOnly = !m_start.priceEditable;
+    discountOptions.icono = lock;
+    discountOptions.fillColor = lockedFill;
     discountOptions.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[-0-9.,]*$")))};
     m_discount = new TextfieldTheme(QStringLiteral("% Desc."), discountOptions, this);
     m_discount->setText(m_start.discountText);
     layout->addWidget(m_discount);
+    m_priceLocked = new QLabel(tx(QStringLiteral("priceChangeNotAllowed")), this);
+    m_priceLocked->setObjectName(QStringLiteral("priceLockedNote"));
+    m_priceLocked->setWordWrap(true);
+    m_priceLocked->setVisible(!m_start.priceEditable);
+    layout->addWidget(m_priceLocked);
+    if (!m_start.priceEditable)
+        for (TextfieldTheme *field : {m_price, m_discount}) {
+            field->editor()->setFocusPolicy(Qt::NoFocus);
+            field->setToolTip(m_priceLocked->text());
+        }
     if (m_price->lineEdit()) {
         m_price->lineEdit()->setMaxLength(kAmountLength);
         connect(m_price->lineEdit(), &QLineEdit::textEdited, this, &LineEditorDialog::onPriceEdited);
@@ -175,6 +204,8 @@ void LineEditorDialog::markQuantityRefused(bool refused)
 {
     m_quantity->setStyleSheet(refused ? QStringLiteral("QLineEdit { border: 2px solid #D32F2F; }") : QString());
     m_quantity->setProperty("refused", refused);
+    m_quantity->setToolTip(refused ? m_quantityReason->text() : tx(QStringLiteral("quantity")));
+    m_quantityReason->setVisible(refused);
 }
 
 void LineEditorDialog::onPriceEdited(const QString &text)

@@ -28,8 +28,11 @@ public:
     QString discountText() const;
     QString descriptionText() const;
     Json taxId() const { return m_taxId; }
-    // Marks the quantity field as refused (below 1).
+    // Marks the quantity field as refused (below 1) and says why under it.
     void markQuantityRefused(bool refused);
+    QLabel *quantityReason() const { return m_quantityReason; }
+    // Says that this terminal keeps the price; hidden where prices may change.
+    QLabel *priceLockedNote() const { return m_priceLocked; }
 
     QLineEdit *quantityField() const { return m_quantity; }
     QToolButton *minusButton() const { return m_minus; }
@@ -54,9 +57,11 @@ private:
     QLineEdit *m_quantity;
     QToolButton *m_minus;
     QToolButton *m_plus;
+    QLabel *m_quantityReason;
     QLabel *m_listPrice;
     TextfieldTheme *m_price;
     TextfieldTheme *m_discount;
+    QLabel *m_priceLocked;
     SearchableDropdown *m_tax;
     TextFieldComments *m_description;
     QPushButton *m_cancel;

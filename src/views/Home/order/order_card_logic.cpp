@@ -113,9 +113,14 @@ QStringList detailActionValues(const OrderRecord &order, bool posMode)
 
 QList<ConvertTarget> convertTargets(const OrderRecord &order, const QString &fallbackName)
 {
+    return convertTargets(order, fallbackName, POS::docTypesComplete);
+}
+
+QList<ConvertTarget> convertTargets(const OrderRecord &order, const QString &fallbackName, const QList<Json> &docTypes)
+{
     const std::optional<qint64> own = integerFromText(recordMember(recordMember(order, "doctypetarget"), "id"));
     QList<ConvertTarget> targets;
-    for (const Json &entry : POS::docTypesComplete) {
+    for (const Json &entry : docTypes) {
         const std::optional<qint64> id = integerFromText(recordMember(entry, "id"));
         if (recordText(recordMember(entry, "DocSubTypeSO")) == QLatin1String("RM"))
             continue;

@@ -44,6 +44,8 @@ struct ConvertTarget
 // The offered document types without return types, the refund type and the
 // order's own type; `fallbackName` names an entry without any name.
 QList<ConvertTarget> convertTargets(const OrderRecord &order, const QString &fallbackName);
+// The same over a given list of document types.
+QList<ConvertTarget> convertTargets(const OrderRecord &order, const QString &fallbackName, const QList<Json> &docTypes);
 
 // The refund's order id: the first present of "id", "C_Order_ID" and
 // "record_id", read as an integer.

@@ -667,12 +667,15 @@ void OrderDetailPage::actionDuplicate()
 QCoro::Task<> OrderDetailPage::actionConvert()
 {
     QPointer<OrderDetailPage> self(this);
-    if (POS::docTypesComplete.isEmpty()) {
+    const QList<Json> docTypes = co_await conversionDocTypes();
+    if (!self)
+        co_return;
+    const QList<ConvertTarget> targets = convertTargets(m_order, QStringLiteral("Documento"), docTypes);
+    if (targets.isEmpty()) {
         ToastMessage::show(this, QStringLiteral("No hay tipos de documento disponibles para convertir."),
                            ToastType::failure);
         co_return;
     }
-    const QList<ConvertTarget> targets = convertTargets(m_order, QStringLiteral("Documento"));
     const QString title = QStringLiteral("Convertir documento a...");
     const std::optional<ConvertTarget> chosen = co_await chooseConvertTarget(this, title, targets);
     if (!self || !chosen)

@@ -389,9 +389,44 @@ QCoro::Task<std::optional<CachedOrderHistoryPage>> OrderHistoryRepository::readP
     return _readPage(std::move(criteria), pageIndex);
 }
 
+OrderHistoryRepository::SaleInFlight OrderHistoryRepository::saleInFlight()
+{
+    if (m_salesInFlight++ == 0)
+        m_salesSettled = SharedResult<>();
+    return SaleInFlight(this);
+}
+
+void OrderHistoryRepository::SaleInFlight::end()
+{
+    OrderHistoryRepository *owner = std::exchange(m_owner, nullptr);
+    if (owner && --owner->m_salesInFlight == 0)
+        owner->m_salesSettled.complete();
+}
+
+OrderHistoryRepository::SaleInFlight &OrderHistoryRepository::SaleInFlight::operator=(SaleInFlight &&other) noexcept
+{
+    if (this != &other) {
+        end();
+        m_owner = std::exchange(other.m_owner, nullptr);
+    }
+    return *this;
+}
+
+QCoro::Task<> OrderHistoryRepository::_awaitSalesInFlight()
+{
+    if (m_salesInFlight == 0)
+        co_return;
+    const SharedResult<> settled = m_salesSettled;
+    QCoro::Task<> waiting = [](SharedResult<> result) -> QCoro::Task<> { co_await result; }(settled);
+    const bool settledInTime = co_await async::boundedWait(std::move(waiting), kSaleWaitLimit);
+    Q_UNUSED(settledInTime);   // past the limit the page is read as it is
+}
+
 QCoro::Task<std::optional<CachedOrderHistoryPage>> OrderHistoryRepository::_readPage(HistorySearchCriteria criteria,
                                                                                    qint64 pageIndex)
 {
+    // Before taking a place in line: the sale's write must get ahead of it.
+    co_await _awaitSalesInFlight();
     const QueueSlot slot = _enqueue();
     co_await slot.previous;
     co_await initialize();

@@ -12,9 +12,11 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class OrderHistoryRepository
@@ -42,6 +44,29 @@ public:
     // Puts the order's record in the store and the order at the top of the
     // stored first pages whose criteria it matches. Store failures raise.
     QCoro::Task<> upsertOrder(const Json &order);
+
+    // A sale of this terminal between its order request and the store write
+    // of its read-back. While one is out, page reads wait for it (at most
+    // kSaleWaitLimit), so a history opened meanwhile lists the sale instead
+    // of a first page from before it. The sale ends with this object.
+    class SaleInFlight
+    {
+    public:
+        SaleInFlight() = default;
+        SaleInFlight(SaleInFlight &&other) noexcept : m_owner(std::exchange(other.m_owner, nullptr)) {}
+        SaleInFlight &operator=(SaleInFlight &&other) noexcept;
+        SaleInFlight(const SaleInFlight &) = delete;
+        SaleInFlight &operator=(const SaleInFlight &) = delete;
+        ~SaleInFlight() { end(); }
+        void end();
+
+    private:
+        friend class OrderHistoryRepository;
+        explicit SaleInFlight(OrderHistoryRepository *owner) : m_owner(owner) {}
+        OrderHistoryRepository *m_owner = nullptr;
+    };
+    static constexpr std::chrono::seconds kSaleWaitLimit{20};
+    SaleInFlight saleInFlight();
     // The same for a receipt made in the organisation; an already listed
     // receipt moves to the top.
     QCoro::Task<> upsertReceipt(InvoicePaymentReceipt receipt, qint64 organizationId);
@@ -111,6 +136,10 @@ private:
     std::shared_ptr<record_store::Box> _box;
     std::optional<record_store::SharedResult<>> _initFuture;
     record_store::SharedResult<> m_queueTail;
+    // Sales in flight, and the result that completes when the last one ends.
+    int m_salesInFlight = 0;
+    record_store::SharedResult<> m_salesSettled;
+    QCoro::Task<> _awaitSalesInFlight();
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nextListenerId = 1;
 };

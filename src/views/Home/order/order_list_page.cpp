@@ -280,6 +280,10 @@ void OrderListPage::refresh()
     m_searchDot->setVisible(!s.appliedCriteria().isEmpty());
     rebuildCards();
     rebuildChips();
+    if (!s.isLoading() && s.currentPage() != m_listedPage) {
+        m_listedPage = s.currentPage();
+        m_listScroll->verticalScrollBar()->setValue(0);
+    }
     // Nothing read and the server away: its failure, not a page of 0 activities.
     const QString failure = s.loadFailure();
     m_empty->setText(failure.isEmpty() ? tx(QStringLiteral("noMatchesThisPage")) : failure);
@@ -795,11 +799,15 @@ QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
 QCoro::Task<> OrderListPage::convertOrder(OrderRecord order)
 {
     QPointer<OrderListPage> self(this);
-    if (POS::docTypesComplete.isEmpty()) {
+    const QList<Json> docTypes = co_await conversionDocTypes();
+    if (!self)
+        co_return;
+    const QList<ConvertTarget> targets = convertTargets(order, tx(QStringLiteral("genericDocument")), docTypes);
+    // A sheet with a title and nothing to pick helps no one.
+    if (targets.isEmpty()) {
         ToastMessage::show(this, tx(QStringLiteral("noDocTypesAvailable")), ToastType::help);
         co_return;
     }
-    const QList<ConvertTarget> targets = convertTargets(order, tx(QStringLiteral("genericDocument")));
     const QString title = tx(QStringLiteral("documentType"));
     const std::optional<ConvertTarget> chosen = co_await chooseConvertTarget(this, title, targets);
     if (!self || !chosen)

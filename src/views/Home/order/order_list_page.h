@@ -112,6 +112,8 @@ private:
     bool m_syncSlotShown = false;
     QStackedWidget *m_body = nullptr;
     QScrollArea *m_listScroll = nullptr;
+    // The page the list last showed: another page starts at its top.
+    qint64 m_listedPage = -1;
     PullArea *m_pullArea = nullptr;
     QVBoxLayout *m_cardColumn = nullptr;
     QLabel *m_empty = nullptr;

@@ -546,7 +546,8 @@ void OrderNewPage::_removeCategory(qint64 id)
 
 void OrderNewPage::_onSellerPicked(const Json &item)
 {
-    m_state->salesRepID = json::integer(item, "id");
+    // The dropdown hands over the chosen seller's id.
+    m_state->salesRepID = item.is_object() ? json::integer(item, "id") : json::integer(item);
     emit m_state->changed();
 }
 

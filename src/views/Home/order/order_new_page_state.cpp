@@ -229,7 +229,24 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
     first.preferCache = !narrowed;
     first.waitForStock = narrowed;
     const ProductPageReader reader = m_productPageReader;
-    const picker::SearchPages read = co_await picker::readSearchPages(reader, first, matching, narrowed);
+    picker::SearchPages read;
+    std::optional<QString> failure;
+    try {
+        read = co_await picker::readSearchPages(reader, first, matching, narrowed);
+    } catch (...) {
+        failure = orderhttp::errorText(std::current_exception());
+    }
+    if (!self || !self->shown())
+        co_return;
+    if (failure) {
+        // A failed read changes no list or field: the load ends and says so.
+        CurrentLogMessage::add(QStringLiteral("No se pudieron cargar los productos: ") + *failure,
+                               QStringLiteral("_loadProduct"), QStringLiteral("ERROR"));
+        isRefreshingProducts = false;
+        emit changed();
+        toast(tx(QStringLiteral("productLoadError")), ToastKind::Failure);
+        co_return;
+    }
     const ProductPage &firstPage = read.first;
     const ProductPage &secondPage = read.second;
 

@@ -14,9 +14,11 @@
 #include "views/Home/order/held_ticket_store.h"
 #include "views/Home/order/my_order_print_generator.h"
 #include "views/Home/order/order_detail_page.h"
+#include "views/Home/order/order_history_repository.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/order_service.h"
 #include "views/Home/order/possibly_sent_order.h"
+#include "views/Home/order/sale_reference_reads.h"
 #include "views/Home/order/sale_completion_dialogs.h"
 
 namespace {
@@ -57,11 +59,24 @@ QString SaleCompletion::actionName(const std::optional<QString> &code)
     const QString wanted = code.value_or(QString());
     for (const auto &entry : std::as_const(POS::documentActions))
         if (entry.value(QStringLiteral("code")) == wanted)
-            return entry.value(QStringLiteral("name"));
+            return documentActionText(entry);
     if (POS::documentActions.isEmpty())
         return QString();
-    return POS::documentActions.first().value(QStringLiteral("name"));
+    return documentActionText(POS::documentActions.first());
 }
+
+namespace {
+
+// The read-back of an order whose screen has closed: it stores the order in
+// the history; nothing is shown.
+QCoro::Task<> storeSaleOfClosedScreen(qint64 orderId)
+{
+    const ScreenContext noScreen;
+    const std::optional<OrderRecord> order = co_await fetchOrderById(noScreen, orderId);
+    Q_UNUSED(order);
+}
+
+} // namespace
 
 QCoro::Task<> SaleCompletion::createInvoice()
 {
@@ -153,12 +168,15 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
     // What the held-ticket clean-up needs even if the screen goes meanwhile.
     const std::optional<QString> heldTicketId = m_state->activeHeldTicketId;
 
-    // 7. The order: first the one a lost request may have created.
+    // 7. The order: first the one a lost request may have created. From
+    // here until its read-back is stored, a history that opens waits for it.
+    OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     ActionResult result;
     if (const std::optional<QDateTime> mark = m_state->possiblySentAt) {
         const SentOrderLookup found = co_await findPossiblySentOrder(customerId, *mark, productLines, discountLines);
         if (found.orderId && !stillHere()) {
             co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
+            co_await storeSaleOfClosedScreen(*found.orderId);
             co_return;
         }
         if (!stillHere())
@@ -187,8 +205,11 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         result = co_await postInvoice(context, std::move(input));
         const bool accepted = json::boolean(result, "success");
         if (accepted && !stillHere()) {
-            // The order exists: a resumed copy of its held ticket would book it twice.
+            // The order exists: a resumed copy of its held ticket would book it
+            // twice, and the history is to list it.
             co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
+            if (const std::optional<qint64> created = recordId(result.value("Record_ID", Json())))
+                co_await storeSaleOfClosedScreen(*created);
             co_return;
         }
         if (!stillHere())
@@ -227,6 +248,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
     if (orderId) {
         ScreenContext context(m_screen.data());
         const std::optional<OrderRecord> order = co_await fetchOrderById(context, *orderId);
+        inFlight.end();
         if (!stillHere())
             co_return;
         if (order) {

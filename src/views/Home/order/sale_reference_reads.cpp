@@ -4,6 +4,7 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/tax_record.h"
@@ -69,6 +70,15 @@ std::optional<QMap<QString, QString>> documentActionEntry(const QString &identif
             return QMap<QString, QString>{{QStringLiteral("code"), QString::fromLatin1(row[1])},
                                           {QStringLiteral("name"), QString::fromUtf8(row[2])}};
     return std::nullopt;
+}
+
+QString documentActionText(const QMap<QString, QString> &action)
+{
+    static const QMap<QString, QString> ownText = {{QStringLiteral("DR"), QStringLiteral("docActionDraft")},
+                                                   {QStringLiteral("PR"), QStringLiteral("docActionPrepare")},
+                                                   {QStringLiteral("CO"), QStringLiteral("docActionComplete")}};
+    const QString key = ownText.value(action.value(QStringLiteral("code")));
+    return key.isEmpty() ? action.value(QStringLiteral("name")) : tx(key);
 }
 
 QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods()

@@ -28,3 +28,6 @@ QCoro::Task<std::optional<QString>> getDocNoSequence(qint64 sequenceId);
 
 // {"code", "name"} of a document action identifier; none outside the table.
 std::optional<QMap<QString, QString>> documentActionEntry(const QString &identifier);
+// The text the screen shows for an action: draft, prepare and complete in the
+// interface's language, any other action by its entry's name.
+QString documentActionText(const QMap<QString, QString> &action);

@@ -12,6 +12,7 @@
 #include "views/Home/order/order_new_page.h"
 #include "views/Home/order/order_new_page_state.h"
 #include "views/Home/order/sale_money.h"
+#include "views/Home/order/sale_reference_reads.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -80,10 +81,12 @@ SaleSummaryCard::SaleSummaryCard(OrderNewPage *page, OrderNewPageState *state, Q
     m_layout->addWidget(m_actionShimmer);
     QPointer<OrderNewPageState> s(state);
     m_action = new SearchableDropdown({}, Json(), tx(QStringLiteral("documentAction")),
-                                      [s](const Json &item) {
+                                      [s](const Json &value) {
                                           if (!s)
                                               return;
-                                          const QString code = json::text(item, "code");
+                                          // The dropdown hands over the chosen action's code.
+                                          const QString code =
+                                              value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
                                           s->docActionCode = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
                                           emit s->changed();
                                       },
@@ -189,7 +192,7 @@ void SaleSummaryCard::refresh()
     std::vector<Json> actions;
     for (const auto &a : POS::documentActions) {
         actions.push_back(Json{{"code", a.value(QStringLiteral("code")).toStdString()},
-                               {"name", a.value(QStringLiteral("name")).toStdString()}});
+                               {"name", documentActionText(a).toStdString()}});
         actionsKey += a.value(QStringLiteral("code")) + a.value(QStringLiteral("name"));
     }
     if (actionsKey != m_actionsKey) {
