@@ -89,6 +89,10 @@ struct ScreenOnNavigator
     QWidget *opener = nullptr;
     QVariant result;
     bool closed = false;
+    // The navigator answers its awaiters even as it goes: the answer must not
+    // reach a fixture that has gone first.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~ScreenOnNavigator() { *alive = false; }
 
     OrderNewPage *open(OrderNewPageArgs args = {})
     {
@@ -101,10 +105,13 @@ struct ScreenOnNavigator
         nav->push(opener);
         window->show();
         auto *page = new OrderNewPage(std::move(args));
-        async::spawn([](ScreenOnNavigator *self, Navigator *on, QWidget *screen) -> QCoro::Task<> {
-            self->result = co_await on->push(screen);
+        async::spawn([](ScreenOnNavigator *self, Navigator *on, QWidget *screen, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            const QVariant answer = co_await on->push(screen);
+            if (!*alive)
+                co_return;
+            self->result = answer;
             self->closed = true;
-        }(this, nav, page));
+        }(this, nav, page, alive));
         const bool loaded = waitUntil([page] {
             const OrderNewPageState &s = page->state();
             return !s.isLoadingTaxes && !s.isLoadingSalesReps && !s.isLoadingDocumentActions && !s.isLoadingPaymentMethods

@@ -20,8 +20,8 @@ Navigator::~Navigator()
     m_completions.clear();
     for (auto &[screen, completion] : completions) {
         emit completion->finished(QVariant());
-        // The answer is delivered queued on the completion: it must outlive it.
-        completion->deleteLater();
+        if (!completion->awaited)
+            completion->deleteLater();
     }
 }
 
@@ -61,7 +61,8 @@ void Navigator::remove(QWidget *screen, const QVariant &result)
         RouteCompletion *completion = it->second;
         m_completions.erase(it);
         emit completion->finished(result);
-        completion->deleteLater();
+        if (!completion->awaited)
+            completion->deleteLater();
     }
 }
 
@@ -76,8 +77,10 @@ void Navigator::showTop()
 QCoro::Task<QVariant> Navigator::push(QWidget *screen)
 {
     RouteCompletion *completion = add(screen);
+    completion->awaited = true;
     showTop();
     const QVariant result = co_await qCoro(completion, &RouteCompletion::finished);
+    completion->deleteLater();
     co_return result;
 }
 

@@ -16,6 +16,11 @@ class AppOverlaySlots;
 class RouteCompletion : public QObject
 {
     Q_OBJECT
+public:
+    // A screen's caller is awaiting the answer: the completion then lives
+    // until that caller has it (the answer comes queued, and a completion
+    // deleted first would drop it and leave the caller waiting for ever).
+    bool awaited = false;
 signals:
     void finished(const QVariant &result);
 };
