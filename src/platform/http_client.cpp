@@ -461,28 +461,34 @@ QString HttpSettings::extraCaFile()
 
 void HttpSettings::setTransferTimeout(std::chrono::milliseconds timeout) { g_transferTimeout = timeout; }
 
-std::chrono::milliseconds HttpSettings::transferTimeout()
+namespace {
+
+// A duration set in the program, else a positive count of seconds from the
+// environment, else the default.
+std::chrono::milliseconds durationSetting(const std::optional<std::chrono::milliseconds> &set, const char *variable,
+                                          std::chrono::milliseconds fallback)
 {
-    if (g_transferTimeout)
-        return *g_transferTimeout;
+    if (set)
+        return *set;
     bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("QUENFOLD_HTTP_TIMEOUT_SECONDS", &ok);
+    const int seconds = qEnvironmentVariableIntValue(variable, &ok);
     if (ok && seconds > 0)
         return std::chrono::seconds(seconds);
-    return std::chrono::seconds(60);
+    return fallback;
+}
+
+} // namespace
+
+std::chrono::milliseconds HttpSettings::transferTimeout()
+{
+    return durationSetting(g_transferTimeout, "QUENFOLD_HTTP_TIMEOUT_SECONDS", std::chrono::seconds(60));
 }
 
 void HttpSettings::setRequestDeadline(std::chrono::milliseconds deadline) { g_requestDeadline = deadline; }
 
 std::chrono::milliseconds HttpSettings::requestDeadline()
 {
-    if (g_requestDeadline)
-        return *g_requestDeadline;
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("QUENFOLD_HTTP_DEADLINE_SECONDS", &ok);
-    if (ok && seconds > 0)
-        return std::chrono::seconds(seconds);
-    return std::chrono::minutes(5);
+    return durationSetting(g_requestDeadline, "QUENFOLD_HTTP_DEADLINE_SECONDS", std::chrono::minutes(5));
 }
 
 void HttpSettings::setMaxAnswerBytes(qint64 bytes) { g_maxAnswerBytes = bytes > 0 ? bytes : kDefaultMaxAnswerBytes; }
