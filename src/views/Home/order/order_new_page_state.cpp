@@ -284,9 +284,20 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     customerId = id;
     const QString name = record ? nameOf(*record) : QString();
     customerNameText = !name.isEmpty() ? name : POS::defaultCustomerName.value_or(QString());
+    chosenCustomerName = customerNameText;
     bpartnerPriceListID = record ? priceListOf(*record) : std::nullopt;
     hasLocationBPartner = hasLocation;
     _validateForm();
+}
+
+bool OrderNewPageState::_restoreCustomerText()
+{
+    const QString shown = customerId ? chosenCustomerName : QString();
+    if (customerNameText == shown)
+        return false;
+    customerNameText = shown;
+    emit changed();
+    return true;
 }
 
 QCoro::Task<> OrderNewPageState::_loadSequence()
@@ -911,6 +922,7 @@ QList<Json> OrderNewPageState::paymentEntries() const
 void OrderNewPageState::clearInvoiceFields()
 {
     customerNameText.clear();
+    chosenCustomerName.clear();
     productQueryText.clear();
     yappyTransactionId.reset();
     customerId.reset();
@@ -936,6 +948,8 @@ void OrderNewPageState::_resetAfterCompletion()
     salesRepID = UserData::id;
     emit changed();
     _validateForm();
+    // The next sale starts with a scan.
+    emit focusProductSearchRequested();
 }
 
 void OrderNewPageState::_resetForNewOrder()
@@ -958,6 +972,7 @@ void OrderNewPageState::_resetForNewOrder()
     salesRepID = UserData::id;
     emit changed();
     _validateForm();
+    emit focusProductSearchRequested();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
     async::spawn(_initialPartner(), QStringLiteral("OrderNewPage"));
