@@ -839,6 +839,9 @@ private:
         QTRY_VERIFY(seller->isMenuOpen());
         QTest::keyClick(seller->menuList(), Qt::Key_Escape);
         QTRY_VERIFY(!seller->isMenuOpen());
+        // The window manager gives the window back its activation after a popup.
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app));
         QTRY_VERIFY(productEdit->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTest::qWait(100);

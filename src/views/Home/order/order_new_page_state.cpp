@@ -935,7 +935,7 @@ void OrderNewPageState::_resetAfterCompletion()
     clearInvoiceFields();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
-    async::spawn(_initialPartner(), QStringLiteral("OrderNewPage"));
+    async::spawn(_initialPartnerThenProductFocus(), QStringLiteral("OrderNewPage"));
     invoiceLines.clear();
     subtotal = 0;
     iva = 0;
@@ -975,5 +975,15 @@ void OrderNewPageState::_resetForNewOrder()
     emit focusProductSearchRequested();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
-    async::spawn(_initialPartner(), QStringLiteral("OrderNewPage"));
+    async::spawn(_initialPartnerThenProductFocus(), QStringLiteral("OrderNewPage"));
+}
+
+QCoro::Task<> OrderNewPageState::_initialPartnerThenProductFocus()
+{
+    Guard self(this);
+    co_await _initialPartner();
+    // The products hide while no customer is set, and the keys leave them:
+    // they come back once the cash customer is in place.
+    if (self && self->shown())
+        emit self->focusProductSearchRequested();
 }

@@ -254,6 +254,8 @@ public:
     void _resetAfterCompletion();
     // The reset after the sale was put on hold.
     void _resetForNewOrder();
+    // The cash customer of the next sale, then the keys back to the products.
+    QCoro::Task<> _initialPartnerThenProductFocus();
 
 signals:
     void changed();

@@ -449,8 +449,9 @@ void SaleMainCard::applyProductFocus(bool deferred)
     if (edit->hasFocus())
         return;
     // A cashier who started typing a customer or an amount meanwhile keeps that field.
-    const auto *typing = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    if (deferred && typing && window()->isAncestorOf(typing))
+    // The window's own focus: it holds even while another window is active.
+    const auto *typing = qobject_cast<QLineEdit *>(window()->focusWidget());
+    if (deferred && typing)
         return;
     m_productField->holdListClosed();
     m_productFocus->requestFocus();
