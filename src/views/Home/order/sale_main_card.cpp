@@ -454,7 +454,13 @@ void SaleMainCard::applyProductFocus(bool deferred)
     if (deferred && typing)
         return;
     m_productField->holdListClosed();
-    m_productFocus->requestFocus();
+    if (!deferred) {
+        m_productFocus->requestFocus();
+        return;
+    }
+    // Already a frame later: at once, so a click meanwhile is not overtaken.
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->end(false);
 }
 
 bool SaleMainCard::eventFilter(QObject *watched, QEvent *event)
