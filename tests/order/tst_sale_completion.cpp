@@ -395,12 +395,7 @@ private slots:
         QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
         answerOn(screen.window.get(), true);    // complete
         answerOn(screen.window.get(), false);   // no ticket
-        if (!waitUntil([&screen] { return screen.closed; })) {
-            for (QuestionCard *c : openQuestions(screen.window.get()))
-                qWarning() << "OPENQ" << c->findChild<QLabel *>("questionTitle")->text();
-            qWarning() << "STATE" << page->state().isSubmitting << page->state().invoiceLines.size() << toastTexts(screen.window.get()) << fx.countTo("POST", "/api/v1/windows/sales-order");
-            QFAIL("not closed");
-        }
+        QVERIFY(waitUntil([&screen] { return screen.closed; }));
         QCOMPARE(screen.result, QVariant(true));
         QCOMPARE(screen.nav->current(), screen.opener);
         QCOMPARE(orderBodies().size(), 1);
