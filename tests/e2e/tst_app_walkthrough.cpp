@@ -780,12 +780,103 @@ private:
         QCOMPARE(HeldTicketStore::instance().count(), heldBefore - 1);
         qunsetenv("QUENFOLD_SHARE_DIR");
 
-        // Back to the list, which no longer shows it.
-        QTest::keyClick(sale, Qt::Key_Escape);
+        scanFourAndSell(app, sale);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(HeldTicketStore::instance().count(), heldBefore - 1);
+
+        // Back to the list (the back action), which no longer shows it.
+        QTest::keyClick(sale, Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(nav->current(), static_cast<QWidget *>(held));
         QTRY_COMPARE(held->cards().size(), heldBefore - 1);
         nav->pop();
         QTRY_COMPARE(nav->current(), home);
+    }
+
+    // Right after a completed sale the scanner's keys land in the product
+    // field: four scans of one product whose tax rounds apart line by line.
+    // Escape in the seller list keeps the sale; the order the server makes
+    // totals what the screen asked for.
+    void scanFourAndSell(QWidget *app, OrderNewPage *sale)
+    {
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines.isEmpty() && !s.isSubmitting && s.customerId && card->showsProductsSection(),
+                                 20000);
+        QLineEdit *productEdit = card->productField()->lineEdit();
+        QTRY_VERIFY(productEdit->hasFocus());
+        Json scanned;
+        for (const Json &p : m_fake.records("M_Product")) {
+            const qint64 id = json::integer(p, "id").value_or(0);
+            double price = 0;
+            for (const Json &pp : m_fake.records("M_ProductPrice"))
+                if (json::referenceId(pp.value("M_Product_ID", Json())) == id)
+                    price = json::number(pp, "PriceStd").value_or(0);
+            double rate = -1;
+            for (const Json &t : m_fake.records("C_Tax"))
+                if (json::referenceId(t.value("C_TaxCategory_ID", Json())) == json::referenceId(p.value("C_TaxCategory_ID", Json())))
+                    rate = json::number(t, "Rate").value_or(-1);
+            if (rate == 7 && sale::r2(4 * price * 0.07) != sale::r2(4 * sale::r2(price * 0.07))) {
+                scanned = p;
+                break;
+            }
+        }
+        QVERIFY(scanned.is_object());
+        const QString code = json::text(scanned, "UPC");
+        for (int i = 1; i <= 4; ++i) {
+            QTest::keyClicks(QApplication::focusWidget(), code);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines.size()), i, 10000);
+            QCOMPARE(sale::lineProductId(s.invoiceLines.back()), json::integer(scanned, "id"));
+            QTRY_VERIFY(productEdit->hasFocus() && productEdit->text().isEmpty());
+        }
+        QVERIFY(!card->productField()->isListOpen());
+        shot(app, "09g-four-scans");
+
+        // The seller list opened and closed with Escape; Escape again changes nothing.
+        SearchableDropdown *seller = card->sellerDropdown();
+        QTest::mouseClick(seller, Qt::LeftButton);
+        QTRY_VERIFY(seller->isMenuOpen());
+        QTest::keyClick(seller->menuList(), Qt::Key_Escape);
+        QTRY_VERIFY(!seller->isMenuOpen());
+        // The window manager gives the window back its activation after a popup.
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app));
+        QTRY_VERIFY(productEdit->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QCOMPARE(s.invoiceLines.size(), 4);
+        QVERIFY(sale->isVisible());
+
+        // Paid exactly in cash and processed: the order's total is the screen's.
+        const double total = s.total;
+        QCOMPARE(s.netTotalAmount(), total);
+        qint64 cash = 0;
+        for (const Json &m : s.paymentMethods)
+            if (json::text(m, "name") == QLatin1String("Efectivo"))
+                cash = json::integer(m, "id").value_or(0);
+        clickAmount(sale->paymentsCard()->row(cash)->field->lineEdit());
+        QTest::keyClicks(sale->paymentsCard()->row(cash)->field->lineEdit(), sale::moneyText(total));
+        QTRY_VERIFY(s.isFormValid);
+        const int ordersBefore = int(m_fake.records("C_Order").size());
+        QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = waitForQuestion(app, 30000);
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QuestionCard *print = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QuestionCard *c : openQuestions(app))
+                if (c->findChild<QLabel *>("questionTitle")->text() == tx("confirmPrintTicket"))
+                    print = c;
+            return print != nullptr;
+        }(), 30000);
+        QTest::mouseClick(print->noButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_fake.records("C_Order").size()), ordersBefore + 1, 20000);
+        const Json order = m_fake.records("C_Order").back();
+        qInfo("four scans of %s: screen total %.2f, order GrandTotal %.2f", qPrintable(json::text(scanned, "Name")), total,
+              json::number(order, "GrandTotal").value_or(-1));
+        QCOMPARE(json::number(order, "GrandTotal").value_or(-1), total);
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines.isEmpty() && !s.isSubmitting, 20000);
     }
 
     // A click into an amount field: a zero there is selected, to be typed over.

@@ -631,6 +631,143 @@ private slots:
         QVERIFY(walked == expected);
     }
 
+    // Leaving the customer field with a text that picked nobody shows again
+    // the customer the order carries (nobody, after a removal); the creation
+    // entry is offered while the text is there; a hold names the chosen one.
+    void customerFieldShowsTheSaleCustomer()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        CustomSearchField *field = card->customerField();
+        QTRY_VERIFY(!s.isLoadingCustomers);
+        // A customer of the shop (not the cash one), picked by typing and Enter.
+        Json chosen;
+        for (const Json &c : s.customers)
+            if (json::integer(c, "id") != DemoShop::kCashCustomerId && c.contains("C_BPartner_Location_ID"))
+                chosen = c;
+        QVERIFY(chosen.is_object());
+        const QString name = json::text(chosen, "name");
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
+        field->lineEdit()->insert(name);   // names carry accents, which keyClicks cannot type
+        QTRY_VERIFY(field->suggestionCount() >= 1 && field->isListOpen());
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(s.customerId, json::integer(chosen, "id"));
+        // The pick hands the keys to the product field.
+        QTRY_COMPARE(window->focusWidget(), static_cast<QWidget *>(card->productField()->lineEdit()));
+
+        typeUnknown(field, "Zuleika Prueba");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(field->createEntryText(), QString("Crear Customer \"Zuleika Prueba\""));
+        QTest::keyClick(field->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(field->text(), name);
+        QCOMPARE(s.customerNameText, name);
+        QCOMPARE(s.customerId, json::integer(chosen, "id"));
+
+        // Typed again (the search already found nobody: the entry is there at once).
+        const auto typeNobody = [field] {
+            field->lineEdit()->setFocus();
+            field->lineEdit()->selectAll();
+            QTest::keyClicks(field->lineEdit(), "Zuleika Prueba");
+            QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+            return QTest::qWaitFor([field] { return field->hasCreateEntry() && field->isListOpen(); });
+        };
+        // The held ticket names the customer the field shows.
+        std::optional<Json> held;
+        s.setHeldTicketWriter([&held](Json ticket) -> QCoro::Task<> {
+            held = ticket;
+            co_return;
+        });
+        QVERIFY(typeNobody());
+        QTest::mouseClick(sale->summaryCard()->holdButton(), Qt::LeftButton);
+        QTRY_VERIFY(held.has_value());
+        const Json data = held->value("data", Json());
+        QCOMPARE(json::text(data, "customerName"), name);
+        QCOMPARE(json::integer(data, "customerId"), json::integer(chosen, "id"));
+
+        // Without a chosen customer the field empties.
+        QTRY_VERIFY(s.customerId == DemoShop::kCashCustomerId);
+        QTest::mouseClick(card->customerButton(), Qt::LeftButton);
+        QTRY_VERIFY(!s.customerId);
+        QVERIFY(typeNobody());
+        QTest::keyClick(field->lineEdit(), Qt::Key_Backtab);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(s.customerNameText, QString());
+    }
+
+    // Escape closes the open list or dialog and nothing else; the keyboard
+    // is then back in the product field, where a scanner's code and Enter
+    // add a line and leave the suggestions closed over the cart.
+    void escapeAndScannerKeepToTheSale()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        QLineEdit *product = card->productField()->lineEdit();
+        int holds = 0;
+        s.setHeldTicketWriter([&holds](Json) -> QCoro::Task<> {
+            ++holds;
+            co_return;
+        });
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        // The screen opens with the keyboard in the product field.
+        QTRY_VERIFY(product->hasFocus());
+        QVERIFY(!card->productField()->isListOpen());
+
+        // The seller list: Escape closes it, a second Escape changes nothing.
+        SearchableDropdown *seller = card->sellerDropdown();
+        seller->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(seller, Qt::Key_Return);
+        QTRY_VERIFY(seller->isMenuOpen());
+        QTest::keyClick(seller->menuList(), Qt::Key_Escape);
+        QTRY_VERIFY(!seller->isMenuOpen());
+        // The window manager gives the window back its activation after a popup.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(product->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(sale, Qt::Key_Escape);
+        QTest::qWait(50);
+        QCOMPARE(nav->current(), static_cast<QWidget *>(sale));
+        QCOMPARE(s.invoiceLines.size(), 1);
+        QCOMPARE(holds, 0);
+
+        // The line editor of a cart line: Escape closes it, the product field takes the keys.
+        SaleLineChip *chip = card->lineChips().first();
+        QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(30, chip->height() - 8));
+        LineEditorDialog *editor = nullptr;
+        QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(ModalOverlay::openOn(window.get()).isEmpty());
+        QTRY_VERIFY(product->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::qWait(50);
+        QCOMPARE(nav->current(), static_cast<QWidget *>(sale));
+        QCOMPARE(holds, 0);
+
+        // Two scans at a terminal: each adds its product and leaves the list closed.
+        POS::cPosID = 1;
+        for (int scan = 0; scan < 2; ++scan) {
+            const Json p = fx.fake->records("M_Product")[2 + scan];
+            const int before = int(s.invoiceLines.size());
+            QTest::keyClicks(QApplication::focusWidget(), json::text(p, "UPC"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(int(s.invoiceLines.size()), before + 1);
+            QCOMPARE(sale::lineProductId(s.invoiceLines.back()), json::integer(p, "id"));
+            QTRY_VERIFY(product->hasFocus() && product->text().isEmpty());
+            QTest::qWait(50);
+            QVERIFY(!card->productField()->isListOpen());
+        }
+        // Typing brings the list back.
+        QTest::keyClicks(product, "a");
+        QTRY_VERIFY(card->productField()->isListOpen());
+    }
+
     // The customer field's creation entry opens the customer screen with the
     // typed name; the created customer becomes the sale's, the cart stays.
     void customerCreatedFromTheSearchField()

@@ -1,5 +1,7 @@
 #include "support/fake_history.h"
 
+#include "support/fake_orders.h"
+
 #include <cmath>
 
 namespace {
@@ -101,25 +103,16 @@ FakeHistory::FakeHistory(FakeIdempiere &fake) : m_fake(fake)
 
 qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
 {
-    double totalLines = 0, grandTotal = 0;
-    QList<Json> lines;
+    std::vector<Json> lines;
     for (Json line : o.lines) {
         const double qty = line.value("QtyOrdered", 1.0);
         const double price = line.value("PriceActual", 0.0);
         if (!line.contains("LineNetAmt"))
-            line["LineNetAmt"] = qty * price;
-        const double net = line["LineNetAmt"].get<double>();
-        double rate = 0;
-        if (line.value("C_Tax_ID", Json()).is_number_integer()) {
-            const Json tax = m_fake.record("C_Tax", line["C_Tax_ID"].get<qint64>());
-            if (tax.is_object())
-                rate = tax.value("Rate", 0.0);
-        }
-        totalLines += net;
-        grandTotal += net * (1 + rate / 100.0);
-        lines << line;
+            line["LineNetAmt"] = std::round(qty * price * 100) / 100;
+        lines.push_back(std::move(line));
     }
-    grandTotal = std::round(grandTotal * 100) / 100;
+    // Taxed as the server taxes a new order.
+    const fakeorders::OrderTotals totals = fakeorders::orderTotals(m_fake, lines);
     const QString documentNo = o.documentNo.value_or(QString::number(++m_documentNo));
     Json columns = {{"AD_Client_ID", o.clientId},
                     {"AD_Org_ID", o.organizationId},
@@ -133,8 +126,8 @@ qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
                     {"C_DocType_ID", o.docTypeId},
                     {"Created", s(o.created)},
                     {"DateOrdered", s(o.created.left(10))},
-                    {"TotalLines", std::round(totalLines * 100) / 100},
-                    {"GrandTotal", grandTotal}};
+                    {"TotalLines", totals.totalLines},
+                    {"GrandTotal", totals.grandTotal}};
     if (const qint64 location = firstRowOf(m_fake, "C_BPartner_Location", "C_BPartner_ID", o.customerId))
         columns["Bill_Location_ID"] = location;
     if (const qint64 user = firstRowOf(m_fake, "AD_User", "C_BPartner_ID", o.customerId))
@@ -156,7 +149,7 @@ qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
         m_fake.insert("C_Invoice", {{"AD_Client_ID", o.clientId}, {"AD_Org_ID", o.organizationId}, {"C_Order_ID", id},
                                     {"C_BPartner_ID", o.customerId}, {"DocStatus", "CO"}, {"IsSOTrx", true},
                                     {"IsActive", true}, {"DocumentNo", s(QStringLiteral("F-") + documentNo)},
-                                    {"GrandTotal", grandTotal}, {"DateInvoiced", s(o.created.left(10))}});
+                                    {"GrandTotal", totals.grandTotal}, {"DateInvoiced", s(o.created.left(10))}});
     for (const FakeHistoryPayment &p : o.payments)
         m_fake.insert("C_POSPayment", {{"AD_Org_ID", o.organizationId}, {"C_Order_ID", id}, {"IsActive", true},
                                        {"C_POSTenderType_ID", p.tenderTypeId}, {"PayAmt", p.amount}});

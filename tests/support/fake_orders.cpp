@@ -3,6 +3,7 @@
 #include "support/fake_idempiere.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace fakeorders {
@@ -40,7 +41,9 @@ std::optional<Json> resolve(FakeIdempiere &fake, const QString &column, const Js
 }
 
 double num(const Json &v) { return v.is_number() ? v.get<double>() : 0.0; }
-double cents(double x) { return std::round(x * 100.0) / 100.0; }
+// Half up on the decimal value, as the server's decimals round: 1.005 is
+// 1.01 although its nearest double lies a hair below.
+double cents(double x) { return std::round(x * 100.0 + (x < 0 ? -1e-9 : 1e-9)) / 100.0; }
 
 FakeResponse refuse(const QString &detail)
 {
@@ -120,8 +123,6 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
     if (!lines.is_array() || !payments.is_array())
         return refuse(QStringLiteral("order-line and pos-payment must be lists"));
 
-    double totalLines = 0;
-    double taxTotal = 0;
     std::vector<Json> lineColumns;
     int seq = 0;
     for (const Json &line : lines) {
@@ -141,13 +142,11 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
         c["Discount"] = list > 0 ? cents((list - price) / list * 100.0) : 0.0;
         c["Line"] = (++seq) * 10;
         c["Created"] = fake.server().timeText(now.addSecs(seq)).toStdString();
-        totalLines += net;
-        if (const auto tax = json::integer(c.value("C_Tax_ID", Json())))
-            taxTotal += cents(net * json::number(fake.record("C_Tax", *tax), "Rate").value_or(0) / 100.0);
         lineColumns.push_back(std::move(c));
     }
-    columns["TotalLines"] = cents(totalLines);
-    columns["GrandTotal"] = cents(totalLines + taxTotal);
+    const OrderTotals totals = orderTotals(fake, lineColumns, json::integer(columns.value("M_PriceList_ID", Json())));
+    columns["TotalLines"] = totals.totalLines;
+    columns["GrandTotal"] = totals.grandTotal;
     const qint64 orderId = fake.insert("C_Order", columns);
 
     for (Json &c : lineColumns) {
@@ -173,6 +172,53 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
         fake.insert("C_POSPayment", c);
     }
     return FakeResponse::json(fake.record("C_Order", orderId), 201);
+}
+
+OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &lines, std::optional<qint64> priceListId)
+{
+    const Json priceList = priceListId ? fake.record("M_PriceList", *priceListId) : Json();
+    const bool taxIncluded = priceList.is_object() && priceList.value("IsTaxIncluded", false) == true;
+    // The tax of an amount: on top of it, or inside it (amount - amount / (1 + rate)).
+    const auto taxOf = [taxIncluded](double amount, double rate) {
+        return taxIncluded ? cents(amount - amount / (1 + rate / 100.0)) : cents(amount * rate / 100.0);
+    };
+    struct TaxSum
+    {
+        qint64 id = 0;
+        double rate = 0;
+        bool documentLevel = true;
+        double base = 0;
+        double lineTaxes = 0;
+    };
+    std::vector<TaxSum> taxes;   // in the order the lines name them; lines without a tax are untaxed
+    double totalLines = 0;
+    for (const Json &line : lines) {
+        const double net = num(line.value("LineNetAmt", Json()));
+        totalLines += net;
+        const auto taxId = json::integer(line.value("C_Tax_ID", Json()));
+        if (!taxId)
+            continue;
+        auto it = std::find_if(taxes.begin(), taxes.end(), [&](const TaxSum &t) { return t.id == *taxId; });
+        if (it == taxes.end()) {
+            const Json record = fake.record("C_Tax", *taxId);
+            TaxSum sum;
+            sum.id = *taxId;
+            sum.rate = json::number(record, "Rate").value_or(0);
+            sum.documentLevel = !record.is_object() || record.value("IsDocumentLevel", true) != false;
+            taxes.push_back(sum);
+            it = taxes.end() - 1;
+        }
+        it->base += net;
+        it->lineTaxes += taxOf(net, it->rate);
+    }
+    OrderTotals out;
+    out.totalLines = cents(totalLines);
+    double tax = 0;
+    for (const TaxSum &sum : taxes)
+        tax += sum.documentLevel ? taxOf(cents(sum.base), sum.rate) : sum.lineTaxes;
+    out.taxTotal = cents(tax);
+    out.grandTotal = taxIncluded ? out.totalLines : cents(out.totalLines + out.taxTotal);
+    return out;
 }
 
 void install(FakeIdempiere &fake)

@@ -5,6 +5,9 @@
 // through the model routes.
 #include "support/fake_server.h"
 
+#include <optional>
+#include <vector>
+
 class FakeIdempiere;
 
 namespace fakeorders {
@@ -15,5 +18,20 @@ void install(FakeIdempiere &fake);
 // What the window route answers: creates the order from the request (tests
 // that wrap the route, for instance to drop the connection after it).
 FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request);
+
+struct OrderTotals
+{
+    double totalLines = 0;
+    double taxTotal = 0;
+    double grandTotal = 0;
+};
+
+// An order's totals as the server computes them from its lines ("LineNetAmt"
+// and "C_Tax_ID" as ids): per tax, on the sum of its lines, for a
+// document-level tax (the default), each line's tax rounded and then summed
+// for a tax whose record has "IsDocumentLevel" false. With a price list whose
+// prices include tax the lines already hold it: the grand total is their sum.
+OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &lines,
+                        std::optional<qint64> priceListId = std::nullopt);
 
 } // namespace fakeorders

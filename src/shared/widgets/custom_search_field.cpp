@@ -263,15 +263,21 @@ void CustomSearchField::chooseSuggestion(int row)
         return;
     const QString typed = m_edit->text();
     QPointer<CustomSearchField> self(this);
+    // Taken before the focus leaves: the owner may rewrite the text (and so
+    // the list) when it does.
+    const bool create = row >= int(m_records.size());
+    const bool offersCreate = m_hasCreate;
+    const Json record = create ? Json() : m_records[std::size_t(row)];
+    const QString searchText = create ? QString() : m_suggestions[std::size_t(row)];
     closeList();
     m_edit->clearFocus();
-    if (row >= int(m_records.size())) {
-        if (m_hasCreate && m_options.onCreate)
+    if (!self)
+        return;
+    if (create) {
+        if (offersCreate && m_options.onCreate)
             m_options.onCreate(typed);
         return;
     }
-    const Json record = m_records[std::size_t(row)];
-    const QString searchText = m_suggestions[std::size_t(row)];
     if (m_options.onSelected)
         m_options.onSelected(record);
     if (!self)
@@ -283,9 +289,15 @@ void CustomSearchField::chooseSuggestion(int row)
 
 bool CustomSearchField::isListOpen() const { return m_list->isVisible(); }
 
+void CustomSearchField::holdListClosed()
+{
+    m_listHeld = true;
+    closeList();
+}
+
 void CustomSearchField::openList()
 {
-    if (!m_options.enabled || !isVisible())
+    if (!m_options.enabled || !isVisible() || m_listHeld)
         return;
     QWidget *top = window();
     if (m_list->parentWidget() != top) {
@@ -317,12 +329,22 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit) {
         switch (event->type()) {
-        case QEvent::FocusIn:
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
+                m_listHeld = false;
             // Text set by a pick is searched again when the user comes back.
             if (m_edit->text() != m_lastQuery && m_searched)
                 startSearch(m_edit->text());
             else
                 openList();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            if (m_listHeld) {
+                m_listHeld = false;
+                openList();
+            }
             break;
         case QEvent::FocusOut:
             closeList();
@@ -330,7 +352,13 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
             const int count = m_list->count();
+            // Typing (a scanner too) brings the list back with what it finds.
+            if (!key->text().isEmpty() && key->text().at(0).isPrint())
+                m_listHeld = false;
+            if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+                m_listHeld = false;
             if (key->key() == Qt::Key_Down && count > 0) {
+                m_listHeld = false;
                 openList();
                 m_list->setCurrentRow(std::min(count - 1, m_list->currentRow() + 1));
                 return true;

@@ -84,6 +84,10 @@ public:
     void chooseSuggestion(int row);
     // Enter's answer: the highlighted suggestion, else the submit callback.
     void submitOrPick();
+    // Closes the list and keeps it closed, focus or not, until the user types,
+    // presses Down or clicks into the field, or reaches it with Tab.
+    void holdListClosed();
+    bool isListHeld() const { return m_listHeld; }
     int searchGeneration() const { return m_generation; }
     QListWidget *suggestionList() const { return m_list; }
 
@@ -123,4 +127,5 @@ private:
     bool m_settingOwnText = false;
     bool m_searched = false;
     bool m_attached = false;
+    bool m_listHeld = false;
 };

@@ -152,6 +152,7 @@ void SearchableDropdown::openMenu()
     m_menu = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
     m_menu->setObjectName(QStringLiteral("dropdownMenu"));
     m_menu->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_menu->installEventFilter(this);
     m_menu->setStyleSheet(QStringLiteral(
         "QFrame#dropdownMenu { background: %1; border: 1px solid %2; border-radius: 8px; }"
         "QListWidget { background: transparent; border: none; outline: none; color: %3; }"
@@ -213,6 +214,8 @@ void SearchableDropdown::closeMenu()
 
 bool SearchableDropdown::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_menu && event->type() == QEvent::Hide)
+        emit menuClosed();
     // Arrow keys in the search box move through the list.
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

@@ -60,6 +60,8 @@ public:
 
 signals:
     void valueChosen(const Json &value);
+    // The open menu went away: a choice, Escape or a click outside.
+    void menuClosed();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -250,6 +250,16 @@ QWidget *OrderNewPage::summaryBox() const
 void OrderNewPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Dialogs open over the whole window, not inside the screen.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        if (m_watchedWindow != this)
+            m_watchedWindow->installEventFilter(this);
+    }
+    // Shown (at the opening, or back from another screen): a scan goes to the products.
+    m_main->focusProductField();
     if (m_started)
         return;
     m_started = true;
@@ -284,9 +294,42 @@ void OrderNewPage::resizeEvent(QResizeEvent *event)
     m_flow->invalidate();
 }
 
+void OrderNewPage::childEvent(QChildEvent *event)
+{
+    QWidget::childEvent(event);
+    if (event->type() == QEvent::ChildPolished && event->child()->objectName() == QLatin1String("menuDrawerOverlay"))
+        connect(event->child(), &QObject::destroyed, this, &OrderNewPage::afterPopupClosed, Qt::UniqueConnection);
+}
+
+bool OrderNewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::ChildPolished)
+        if (auto *overlay = qobject_cast<ModalOverlay *>(static_cast<QChildEvent *>(event)->child()))
+            connect(overlay, &ModalOverlay::dismissed, this, &OrderNewPage::afterPopupClosed, Qt::UniqueConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrderNewPage::afterPopupClosed()
+{
+    Page self(this);
+    // After the dialog has put the focus back where it was.
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || !ModalOverlay::openOn(self->window()).isEmpty())
+            return;
+        self->m_main->focusProductField();
+    });
+}
+
 void OrderNewPage::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier)) {
+    // Escape belongs to the open list or dialog, which closes on it; here,
+    // with none open, it does nothing: leaving (and holding the sale) is the
+    // back action's and the drawer's.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier)) {
         async::spawn([](Page self) -> QCoro::Task<> {
             if (self)
                 co_await self->_onBack();
@@ -370,6 +413,9 @@ QCoro::Task<bool> OrderNewPage::_onBack()
     if (m_state->isSubmitting)
         co_return false;
     Page self(this);
+    // A customer typed but not picked is not the sale's: the held ticket names the chosen one.
+    if (m_state->_restoreCustomerText())
+        m_main->setCustomerText(m_state->customerNameText);
     co_await m_state->_autoPutOnHold();
     if (!self)
         co_return true;
@@ -410,9 +456,12 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
     s.bpartnerPriceListID = pickedList;
     s.customerId = pickedId;
     s.customerNameText = json::text(record, "name");
+    s.chosenCustomerName = s.customerNameText;
     const auto location = record.find("C_BPartner_Location_ID");
     s.hasLocationBPartner = location != record.end() && !location->is_null();
     s._validateForm();
+    // The pick closed the list: the next scan goes to the products.
+    m_main->focusProductField();
     if (!POS::isPOSMode && before != after) {
         ProductSelectionPopup::clearGlobalCache();
         co_await s._loadProduct(true, true);
@@ -447,6 +496,7 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     const Json b = (*result)["bpartner"];
     const auto list = priceListOfRecord(b);
     s.customerNameText = json::text(b, "Name");
+    s.chosenCustomerName = s.customerNameText;
     m_main->setCustomerText(s.customerNameText);
     s.customerId = json::integer(b, "id");
     s.bpartnerPriceListID = list;
@@ -480,6 +530,7 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
     s.customerId.reset();
     s.bpartnerPriceListID.reset();
     s.customerNameText.clear();
+    s.chosenCustomerName.clear();
     m_main->setCustomerText(QString());
     if (!POS::isPOSMode) {
         s.invoiceLines.clear();
@@ -530,7 +581,10 @@ QCoro::Task<> OrderNewPage::_chooseCategories()
     const std::vector<Json> categories(m_state->productCategories.begin(), m_state->productCategories.end());
     const CategorySelection chosen(m_state->selectedCategories.begin(), m_state->selectedCategories.end());
     const auto picked = co_await showCategoryFilterSheet(categories, this, chosen);
-    if (!self || !picked)
+    if (!self)
+        co_return;
+    m_main->focusProductField();
+    if (!picked)
         co_return;
     m_state->selectedCategories = QSet<qint64>(picked->begin(), picked->end());
     emit m_state->changed();

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -83,6 +84,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
@@ -93,6 +96,9 @@ private:
     void refreshTabOrder();
     // The effective price list: the terminal's, or in back office the customer's.
     std::optional<qint64> effectivePriceList(std::optional<qint64> customerList) const;
+    // A dialog or the drawer over this screen went away: once none is left
+    // open, the keyboard goes back to the product field.
+    void afterPopupClosed();
 
     OrderNewPageState *m_state;
     QFrame *m_appBar = nullptr;
@@ -107,6 +113,7 @@ private:
     SaleMainCard *m_main = nullptr;
     SalePaymentsCard *m_payments = nullptr;
     SaleSummaryCard *m_summary = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     bool m_started = false;
     bool m_leaving = false;
 };

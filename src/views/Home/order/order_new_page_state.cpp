@@ -301,9 +301,20 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     customerId = id;
     const QString name = record ? nameOf(*record) : QString();
     customerNameText = !name.isEmpty() ? name : POS::defaultCustomerName.value_or(QString());
+    chosenCustomerName = customerNameText;
     bpartnerPriceListID = record ? priceListOf(*record) : std::nullopt;
     hasLocationBPartner = hasLocation;
     _validateForm();
+}
+
+bool OrderNewPageState::_restoreCustomerText()
+{
+    const QString shown = customerId ? chosenCustomerName : QString();
+    if (customerNameText == shown)
+        return false;
+    customerNameText = shown;
+    emit changed();
+    return true;
 }
 
 QCoro::Task<> OrderNewPageState::_loadSequence()
@@ -928,6 +939,7 @@ QList<Json> OrderNewPageState::paymentEntries() const
 void OrderNewPageState::clearInvoiceFields()
 {
     customerNameText.clear();
+    chosenCustomerName.clear();
     productQueryText.clear();
     yappyTransactionId.reset();
     customerId.reset();
@@ -940,7 +952,7 @@ void OrderNewPageState::_resetAfterCompletion()
     clearInvoiceFields();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
-    async::spawn(_initialPartner(), QStringLiteral("OrderNewPage"));
+    async::spawn(_initialPartnerThenProductFocus(), QStringLiteral("OrderNewPage"));
     invoiceLines.clear();
     subtotal = 0;
     iva = 0;
@@ -953,6 +965,8 @@ void OrderNewPageState::_resetAfterCompletion()
     salesRepID = UserData::id;
     emit changed();
     _validateForm();
+    // The next sale starts with a scan.
+    emit focusProductSearchRequested();
 }
 
 void OrderNewPageState::_resetForNewOrder()
@@ -975,7 +989,18 @@ void OrderNewPageState::_resetForNewOrder()
     salesRepID = UserData::id;
     emit changed();
     _validateForm();
+    emit focusProductSearchRequested();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
-    async::spawn(_initialPartner(), QStringLiteral("OrderNewPage"));
+    async::spawn(_initialPartnerThenProductFocus(), QStringLiteral("OrderNewPage"));
+}
+
+QCoro::Task<> OrderNewPageState::_initialPartnerThenProductFocus()
+{
+    Guard self(this);
+    co_await _initialPartner();
+    // The products hide while no customer is set, and the keys leave them:
+    // they come back once the cash customer is in place.
+    if (self && self->shown())
+        emit self->focusProductSearchRequested();
 }

@@ -96,6 +96,9 @@ public:
     // ---- The sale being built -------------------------------------------
     std::optional<qint64> customerId;
     QString customerNameText;
+    // The name of the customer the order carries: what the customer field
+    // shows again when the cashier leaves it without picking anyone.
+    QString chosenCustomerName;
     bool hasLocationBPartner = false;
     std::optional<qint64> bpartnerPriceListID;
     std::optional<qint64> salesRepID;
@@ -153,6 +156,9 @@ public:
     QCoro::Task<> _loadBPartner(std::optional<QString> searchTerm = std::nullopt);
     QCoro::Task<> _loadProduct(bool requestFieldFocus = true, bool showLoadingIndicator = false);
     QCoro::Task<> _initialPartner();
+    // The customer field was left: a typed text that picked nobody gives way
+    // to the chosen customer's name (empty without one). True when it changed.
+    bool _restoreCustomerText();
     QCoro::Task<> _loadSequence();
     QCoro::Task<> _loadSalesRep();
     QCoro::Task<> _loadDocumentActions();
@@ -248,6 +254,8 @@ public:
     void _resetAfterCompletion();
     // The reset after the sale was put on hold.
     void _resetForNewOrder();
+    // The cash customer of the next sale, then the keys back to the products.
+    QCoro::Task<> _initialPartnerThenProductFocus();
 
 signals:
     void changed();

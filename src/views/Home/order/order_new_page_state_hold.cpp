@@ -195,6 +195,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     possiblySentAt = possiblySentMarkFrom(data);
     customerId = savedInteger(data, "customerId");
     customerNameText = data.contains("customerName") ? valueText(data["customerName"]) : QString();
+    chosenCustomerName = customerNameText;
     hasLocationBPartner = json::boolean(data, "hasLocationBPartner");
     bpartnerPriceListID = savedInteger(data, "bpartnerPriceListID");
     const auto rep = savedInteger(data, "salesRepID");

@@ -15,6 +15,7 @@
 #include "views/Home/order/sale_money.h"
 #include "views/Home/order/shimmer_field.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -219,6 +220,8 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
                                       },
                                       sellerOptions, this);
     m_seller->setFocusPolicy(Qt::StrongFocus);
+    // A closed seller list hands the keyboard back to the product field.
+    connect(m_seller, &SearchableDropdown::menuClosed, this, &SaleMainCard::focusProductField);
     layout->addWidget(m_seller);
 
     m_customerProgress = thinProgress(this);
@@ -261,6 +264,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
         return view;
     };
     m_customerField = new CustomSearchField({}, tx(QStringLiteral("customer")), customerOptions, m_customerBox);
+    m_customerField->lineEdit()->installEventFilter(this);
     customerRow->addWidget(m_customerField, 1);
     m_customerButton = iconButton(QStringLiteral("search"), tx(QStringLiteral("refresh")), m_customerBox);
     connect(m_customerButton, &QToolButton::clicked, this, [this, pagePtr] {
@@ -396,11 +400,13 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     m_area->addWidget(m_section);
     layout->addWidget(m_area);
 
-    connect(state, &OrderNewPageState::focusProductSearchRequested, this, [this] { m_productFocus->requestFocus(); });
+    connect(state, &OrderNewPageState::focusProductSearchRequested, this, &SaleMainCard::focusProductField);
     connect(state, &OrderNewPageState::focusCustomerSearchRequested, this, [this] { m_customerFocus->requestFocus(); });
     // The field writes a picked name itself after the pick handler started:
     // the emptying comes after that write.
     connect(state, &OrderNewPageState::productQueryRewritten, this, [this] {
+        // The line is in the cart: its suggestions go with the text.
+        m_productField->holdListClosed();
         QTimer::singleShot(0, this, [this] {
             m_state->productQueryText.clear();
             setProductText(QString());
@@ -426,6 +432,47 @@ QList<QWidget *> SaleMainCard::tabChain() const
         chain << chip->deleteButton();
     }
     return chain;
+}
+
+void SaleMainCard::focusProductField()
+{
+    m_productFocusPending = true;
+    applyProductFocus(false);
+}
+
+void SaleMainCard::applyProductFocus(bool deferred)
+{
+    if (!m_productFocusPending || !m_productField->isVisible())
+        return;
+    m_productFocusPending = false;
+    QLineEdit *edit = m_productField->lineEdit();
+    if (edit->hasFocus())
+        return;
+    // A cashier who started typing a customer or an amount meanwhile keeps that field.
+    // The window's own focus: it holds even while another window is active.
+    const auto *typing = qobject_cast<QLineEdit *>(window()->focusWidget());
+    if (deferred && typing)
+        return;
+    m_productField->holdListClosed();
+    if (!deferred) {
+        m_productFocus->requestFocus();
+        return;
+    }
+    // Already a frame later: at once, so a click meanwhile is not overtaken.
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->end(false);
+}
+
+bool SaleMainCard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Leaving the customer field without a pick: it shows again the customer
+    // the order carries. A move to the magnifier keeps the text it searches.
+    if (watched == m_customerField->lineEdit() && event->type() == QEvent::FocusOut) {
+        const bool toSearch = !m_state->customerId && QApplication::focusWidget() == m_customerButton;
+        if (!toSearch && m_state->_restoreCustomerText())
+            setCustomerText(m_state->customerNameText);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SaleMainCard::setCustomerText(const QString &text)
@@ -578,6 +625,8 @@ void SaleMainCard::refresh()
     m_linesHeading->setText(tx(QStringLiteral("productSummary")));
     m_linesHeading->setVisible(!s.invoiceLines.isEmpty());
     rebuildLines();
+    if (m_productFocusPending)
+        QTimer::singleShot(0, this, [this] { applyProductFocus(true); });
 }
 
 void SaleMainCard::rebuildChips()

@@ -76,6 +76,10 @@ public:
     SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent = nullptr);
 
     void refresh();
+    // The keyboard goes to the product field with its list closed, where a
+    // scanner's code and Enter belong: at once when the field shows, else as
+    // soon as it shows, unless the cashier is typing in another field by then.
+    void focusProductField();
     void setCustomerText(const QString &text);
     void setProductText(const QString &text);
     // The amount line of a cart line: "2 x $5.00 = $10.00 + 7%".
@@ -103,7 +107,11 @@ public:
     // The card's keyboard stops in reading order (hidden ones are skipped by Tab).
     QList<QWidget *> tabChain() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void applyProductFocus(bool deferred);
     void rebuildChips();
     void rebuildLines();
     void switchArea(int index);
@@ -140,4 +148,5 @@ private:
     QString m_customersKey;
     QString m_productsKey;
     QString m_sellersKey;
+    bool m_productFocusPending = false;
 };

@@ -200,6 +200,7 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
                 throw std::runtime_error("la pantalla se cerró");
             state->customerId = *customer;
             state->customerNameText = name;
+            state->chosenCustomerName = name;
             state->hasLocationBPartner = hasLocation;
         } else {
             co_await state->_initialPartner();
