@@ -445,22 +445,26 @@ void SaleMainCard::applyProductFocus(bool deferred)
     if (!m_productFocusPending || !m_productField->isVisible())
         return;
     m_productFocusPending = false;
-    QLineEdit *edit = m_productField->lineEdit();
-    if (edit->hasFocus())
+    if (m_productField->lineEdit()->hasFocus())
         return;
-    // A cashier who started typing a customer or an amount meanwhile keeps that field.
-    // The window's own focus: it holds even while another window is active.
-    const auto *typing = qobject_cast<QLineEdit *>(window()->focusWidget());
-    if (deferred && typing)
-        return;
-    m_productField->holdListClosed();
-    if (!deferred) {
-        m_productFocus->requestFocus();
-        return;
-    }
-    // Already a frame later: at once, so a click meanwhile is not overtaken.
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->end(false);
+    const auto focus = [this] {
+        QLineEdit *edit = m_productField->lineEdit();
+        if (!edit->isVisible() || edit->hasFocus())
+            return;
+        // A cashier typing a customer or an amount keeps that field: the
+        // typed text would be lost (or, in the customer field, undone).
+        if (qobject_cast<QLineEdit *>(window()->focusWidget()))
+            return;
+        m_productField->holdListClosed();
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->end(false);
+    };
+    // After the next frame (the field may just have been shown); a deferred
+    // request has waited that frame already.
+    if (deferred)
+        focus();
+    else
+        QTimer::singleShot(0, this, focus);
 }
 
 bool SaleMainCard::eventFilter(QObject *watched, QEvent *event)
