@@ -150,6 +150,19 @@ private slots:
         QCOMPARE(summary[1].first, "R (11%)");
         QVERIFY(qFuzzyCompare(summary[1].second.net, 2.0));
         QCOMPARE(summary[2].first, " (0%)");
+        // A document-level tax is taxed once on the sum of its lines, as the
+        // server charges it; a line-level one line by line.
+        const Json fourScans = Json::parse(R"({"C_OrderLine": [
+            {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.38},
+            {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.38},
+            {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.38},
+            {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.38}]})");
+        QCOMPARE(_calculateTaxSummary({fourScans})[0].second.tax, 0.11);
+        QCOMPARE(_calculateTaxSummary({fourScans})[0].second.total, 1.63);
+        Json lineLevel = fourScans;
+        for (Json &line : lineLevel["C_OrderLine"])
+            line["C_Tax_ID"]["IsDocumentLevel"] = false;
+        QCOMPARE(_calculateTaxSummary({lineLevel})[0].second.tax, 0.12);
         // The tax of a line: the exact tie rounds up, the value below a tie down.
         QCOMPARE(lineTax(12.5, 1.0), 0.13);
         QCOMPARE(lineTax(100, 1.005), 1.0);

@@ -251,7 +251,25 @@ double lineTax(double rate, double net)
 
 TaxSummary _calculateTaxSummary(const QList<OrderRecord> &orders)
 {
+    // The server taxes a document-level tax (the usual one) once, on the sum
+    // of its lines, and a line-level tax line by line: summing per-line
+    // roundings would print a cent the customer was not charged.
+    struct DocumentTax
+    {
+        QString key;
+        double rate = 0;
+        double net = 0;
+    };
     TaxSummary summary;
+    std::vector<DocumentTax> documentTaxes;
+    auto entryOf = [&summary](const QString &key) -> TaxSummaryEntry & {
+        auto it = std::find_if(summary.begin(), summary.end(), [&](const auto &e) { return e.first == key; });
+        if (it == summary.end()) {
+            summary.emplace_back(key, TaxSummaryEntry{});
+            it = std::prev(summary.end());
+        }
+        return it->second;
+    };
     for (const auto &order : orders) {
         if (!order.is_object() || !order.contains("C_OrderLine"))
             continue;
@@ -266,16 +284,24 @@ TaxSummary _calculateTaxSummary(const QList<OrderRecord> &orders)
             const double net = json::number(member(line, "LineNetAmt")).value_or(0);
             const QString key = printText(member(tax, "Name")) + QStringLiteral(" (") + fixedDecimals(rate, 0)
                 + QStringLiteral("%)");
-            const double amount = lineTax(rate, net);
-            auto it = std::find_if(summary.begin(), summary.end(), [&](const auto &e) { return e.first == key; });
-            if (it == summary.end()) {
-                summary.emplace_back(key, TaxSummaryEntry{});
-                it = std::prev(summary.end());
+            TaxSummaryEntry &entry = entryOf(key);
+            entry.net += net;
+            const Json &documentLevel = member(tax, "IsDocumentLevel");
+            if (documentLevel.is_boolean() && !documentLevel.get<bool>()) {
+                entry.tax += lineTax(rate, net);
+                continue;
             }
-            it->second.net += net;
-            it->second.tax += amount;
-            it->second.total += net + amount;
+            auto same = std::find_if(documentTaxes.begin(), documentTaxes.end(),
+                                     [&](const DocumentTax &d) { return d.key == key && d.rate == rate; });
+            if (same == documentTaxes.end())
+                documentTaxes.push_back({key, rate, net});
+            else
+                same->net += net;
         }
     }
+    for (const DocumentTax &d : documentTaxes)
+        entryOf(d.key).tax += lineTax(d.rate, d.net);
+    for (auto &[key, entry] : summary)
+        entry.total = entry.net + entry.tax;
     return summary;
 }
