@@ -5,6 +5,7 @@
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/printing_road.h"
 #include "shared/toast/toast_message.h"
+#include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
@@ -175,7 +176,8 @@ QCoro::Task<> CloseCashDetailPage::_closeAction()
     QPointer<QuestionDialog> dialog = new QuestionDialog(tx(QStringLiteral("closeCash")),
                                                          QStringLiteral("¿Desea realizar el cierre de caja?"),
                                                          QStringLiteral("Cancelar"), QStringLiteral("Sí"), true, window());
-    dialog->open();
+    // Inside the window, over a backdrop, like every other question.
+    ModalOverlay::embed(dialog.data(), this, 420);
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();
@@ -207,7 +209,8 @@ QCoro::Task<bool> CloseCashDetailPage::askToPrint()
     QPointer<QuestionDialog> dialog =
         new QuestionDialog(tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
                            tx(QStringLiteral("no")), tx(QStringLiteral("yes")), false, window());
-    dialog->open();
+    // Inside the window, over a backdrop, like every other question.
+    ModalOverlay::embed(dialog.data(), this, 420);
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();
