@@ -14,7 +14,9 @@
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "views/Auth/sign_in.h"
+#include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/order/active_return_check.h"
+#include "views/Home/product/product_repository.h"
 
 #include <memory>
 
@@ -55,6 +57,13 @@ struct OrderFixture
         // The full sign-in is not under test here: the token window stays open.
         session::_saveLastTokenGeneratedAt();
         CurrentLogMessage::log.clear();
+    }
+    // The same, starting from empty local product and customer caches.
+    void setUpWithEmptyCaches()
+    {
+        setUp();
+        async::waitFor(ProductRepository::instance().clearCache());
+        async::waitFor(BPartnerRepository::instance().clearCache());
     }
     void tearDown()
     {

@@ -44,10 +44,7 @@ class TestOrderNewPageState : public QObject
 private slots:
     void init()
     {
-        fx.setUp();
-        // Each test starts from empty local caches.
-        async::waitFor(ProductRepository::instance().clearCache());
-        async::waitFor(BPartnerRepository::instance().clearCache());
+        fx.setUpWithEmptyCaches();
     }
     void cleanup() { fx.tearDown(); }
 

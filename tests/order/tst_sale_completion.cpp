@@ -193,9 +193,7 @@ private slots:
 
     void init()
     {
-        fx.setUp();
-        async::waitFor(ProductRepository::instance().clearCache());
-        async::waitFor(BPartnerRepository::instance().clearCache());
+        fx.setUpWithEmptyCaches();
         POS::documentActions.clear();
         auto p = std::make_unique<RecordingPrintService>();
         printer = p.get();

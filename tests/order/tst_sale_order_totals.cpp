@@ -62,9 +62,7 @@ private slots:
     }
     void init()
     {
-        fx.setUp();
-        async::waitFor(ProductRepository::instance().clearCache());
-        async::waitFor(BPartnerRepository::instance().clearCache());
+        fx.setUpWithEmptyCaches();
         POS::documentActions.clear();
         setOrderHistoryWriterForTests([](const Json &) -> QCoro::Task<> { co_return; });
     }

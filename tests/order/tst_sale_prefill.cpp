@@ -27,9 +27,7 @@ class TestSalePrefill : public QObject
 private slots:
     void init()
     {
-        fx.setUp();
-        async::waitFor(ProductRepository::instance().clearCache());
-        async::waitFor(BPartnerRepository::instance().clearCache());
+        fx.setUpWithEmptyCaches();
     }
     void cleanup() { fx.tearDown(); }
 
