@@ -275,6 +275,19 @@ bool sentWithoutAnswer(const std::exception &failure)
     return dynamic_cast<const HttpNoAnswerError *>(&failure) != nullptr;
 }
 
+bool sentWithoutAnswer(std::exception_ptr failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return sentWithoutAnswer(e);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace http
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -88,5 +89,7 @@ namespace http {
 // arrived whole ("sent, no answer"): a write may have been done, so the
 // caller reads the server's state before it offers to send it again.
 bool sentWithoutAnswer(const std::exception &failure);
+// The same for a caught failure of any kind (false for none).
+bool sentWithoutAnswer(std::exception_ptr failure);
 
 } // namespace http

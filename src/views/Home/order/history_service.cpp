@@ -106,22 +106,10 @@ ActionResult processSuccess(const HttpResponse &response)
     return result;
 }
 
-// The request went out and its answer was lost: the server may have run it.
-bool sentWithoutAnswer(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return http::sentWithoutAnswer(e);
-    } catch (...) {
-        return false;
-    }
-}
-
 ActionResult actionFailure(std::exception_ptr error)
 {
     ActionResult result = Json{{"success", false}};
-    if (sentWithoutAnswer(error))
+    if (http::sentWithoutAnswer(error))
         result["possiblySent"] = true;
     return result;
 }
@@ -385,7 +373,7 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
         error = std::current_exception();
     }
     CurrentLogMessage::add(prefix + describe(error), tag, QStringLiteral("ERROR"));
-    const CreditMemoOutcome failed{.sentNoAnswer = sentWithoutAnswer(error)};
+    const CreditMemoOutcome failed{.sentNoAnswer = http::sentWithoutAnswer(error)};
     co_return failed;
 }
 
