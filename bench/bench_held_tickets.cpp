@@ -5,7 +5,7 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/preferences.h"
-#include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/held/held_ticket_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

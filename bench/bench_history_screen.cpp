@@ -5,9 +5,9 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "record_store/box/dorvek_impl.h"
-#include "views/Home/order/history_cards.h"
-#include "views/Home/order/order_history_repository.h"
-#include "views/Home/order/order_list_state.h"
+#include "views/Home/order/history/history_cards.h"
+#include "views/Home/order/history/order_history_repository.h"
+#include "views/Home/order/history/order_list_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

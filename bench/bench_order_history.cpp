@@ -6,7 +6,7 @@
 #include "platform/async.h"
 #include "record_store/box/dorvek_impl.h"
 #include "shared/cache/stored_value_json.h"
-#include "views/Home/order/order_history_repository.h"
+#include "views/Home/order/history/order_history_repository.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

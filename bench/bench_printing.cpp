@@ -5,7 +5,7 @@
 #include "API/fe_session.h"
 #include "API/pos.h"
 #include "platform/pdf/pdf_document.h"
-#include "views/Home/order/my_order_print_generator.h"
+#include "views/Home/order/tickets/my_order_print_generator.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -4,7 +4,7 @@
 // costs one summary recomputation. The floor is one pass summing price x
 // quantity over the lines.
 #include "API/pos.h"
-#include "views/Home/order/order_new_page_state.h"
+#include "views/Home/order/sale/order_new_page_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

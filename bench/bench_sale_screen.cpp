@@ -5,8 +5,8 @@
 // summary values for a keystroke, the summary for a line), so each ratio
 // is what the view adds. The goal is one frame (16 ms).
 #include "API/pos.h"
-#include "views/Home/order/order_new_page.h"
-#include "views/Home/order/product_selection_popup.h"
+#include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/product_selection_popup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

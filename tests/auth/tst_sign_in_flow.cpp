@@ -29,7 +29,7 @@
 #include "views/Auth/login_page.h"
 #include "views/Auth/login_page_state.h"
 #include "views/Home/dashboard/dashboard_page.h"
-#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/sale/order_new_page.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -24,8 +24,8 @@
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 #include "API/login_credentials.h"
-#include "views/Home/order/held_ticket_store.h"
-#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/sale/order_new_page.h"
 
 #include <QLabel>
 #include <QPushButton>

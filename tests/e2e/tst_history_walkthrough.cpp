@@ -32,11 +32,11 @@
 #include "views/Auth/config_page_state.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/dashboard/dashboard_page.h"
-#include "views/Home/order/history_cards.h"
-#include "views/Home/order/history_search_drawer.h"
-#include "views/Home/order/order_detail_page.h"
-#include "views/Home/order/order_list_page.h"
-#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/history/history_cards.h"
+#include "views/Home/order/history/history_search_drawer.h"
+#include "views/Home/order/history/order_detail_page.h"
+#include "views/Home/order/history/order_list_page.h"
+#include "views/Home/order/sale/order_new_page.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

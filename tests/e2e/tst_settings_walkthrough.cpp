@@ -25,7 +25,7 @@
 #include "views/Auth/config_page_state.h"
 #include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
-#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/product/product_repository.h"
 #include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/debug_page.h"

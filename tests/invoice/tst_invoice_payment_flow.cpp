@@ -30,7 +30,7 @@
 #include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_page.h"
-#include "views/Home/order/order_history_repository.h"
+#include "views/Home/order/history/order_history_repository.h"
 
 #include <QDir>
 #include <QLabel>

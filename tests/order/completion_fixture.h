@@ -6,7 +6,7 @@
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/question_dialog.h"
-#include "views/Home/order/order_new_page_state.h"
+#include "views/Home/order/sale/order_new_page_state.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -15,7 +15,7 @@
 #include "support/test_ca.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_repository.h"
-#include "views/Home/order/active_return_check.h"
+#include "views/Home/order/history/active_return_check.h"
 #include "views/Home/product/product_repository.h"
 
 #include <memory>

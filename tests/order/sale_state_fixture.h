@@ -4,7 +4,7 @@
 #include "API/pos.h"
 #include "API/user_data.h"
 #include "platform/async.h"
-#include "views/Home/order/order_new_page_state.h"
+#include "views/Home/order/sale/order_new_page_state.h"
 
 #include <memory>
 

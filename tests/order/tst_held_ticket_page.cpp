@@ -5,10 +5,10 @@
 #include "shared/localization/localization.h"
 #include "shared/widgets/widget_theme.h"
 #include "support/test_environment.h"
-#include "views/Home/order/held_ticket_page.h"
-#include "views/Home/order/held_ticket_store.h"
-#include "views/Home/order/order_list_page.h"
-#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/history/order_list_page.h"
+#include "views/Home/order/sale/order_new_page.h"
 
 #include <QLabel>
 #include <QPushButton>

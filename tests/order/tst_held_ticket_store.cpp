@@ -7,7 +7,7 @@
 #include "platform/async.h"
 #include "platform/preferences.h"
 #include "support/test_environment.h"
-#include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/held/held_ticket_store.h"
 
 #include <QFile>
 #include <QTemporaryDir>

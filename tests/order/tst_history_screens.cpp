@@ -13,14 +13,14 @@
 #include "shared/widgets/bottom_message_bar.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/question_dialog.h"
-#include "views/Home/order/convert_sheet.h"
-#include "views/Home/order/history_actions.h"
-#include "views/Home/order/history_cards.h"
-#include "views/Home/order/history_search_drawer.h"
-#include "views/Home/order/history_sync_card.h"
-#include "views/Home/order/order_detail_page.h"
-#include "views/Home/order/order_list_page.h"
-#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/history/convert_sheet.h"
+#include "views/Home/order/history/history_actions.h"
+#include "views/Home/order/history/history_cards.h"
+#include "views/Home/order/history/history_search_drawer.h"
+#include "views/Home/order/history/history_sync_card.h"
+#include "views/Home/order/history/order_detail_page.h"
+#include "views/Home/order/history/order_list_page.h"
+#include "views/Home/order/sale/order_new_page.h"
 
 #include <QDir>
 #include <QLabel>

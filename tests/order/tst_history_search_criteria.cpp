@@ -1,7 +1,7 @@
 #include "support/test_environment.h"
 
-#include "views/Home/order/history_search_criteria.h"
-#include "views/Home/order/order_history_repository.h"
+#include "views/Home/order/history/history_search_criteria.h"
+#include "views/Home/order/history/order_history_repository.h"
 
 // The history filter's stored text, equality and tolerant reading.
 class TestHistorySearchCriteria : public QObject

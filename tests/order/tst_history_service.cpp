@@ -4,7 +4,7 @@
 
 #include "API/user_data.h"
 #include "shared/current_log_message.h"
-#include "views/Home/order/history_service.h"
+#include "views/Home/order/history/history_service.h"
 
 #include <QtTest>
 

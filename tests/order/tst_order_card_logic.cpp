@@ -1,8 +1,8 @@
 #include "support/test_environment.h"
 
 #include "API/pos.h"
-#include "views/Home/order/order_card_logic.h"
-#include "views/Home/order/order_detail_logic.h"
+#include "views/Home/order/history/order_card_logic.h"
+#include "views/Home/order/history/order_detail_logic.h"
 
 // What the history cards, their menus and the order detail read from a
 // record, including records missing members.

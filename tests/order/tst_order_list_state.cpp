@@ -8,8 +8,8 @@
 #include "record_store/box/dorvek_impl.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
-#include "views/Home/order/order_history_repository.h"
-#include "views/Home/order/order_list_state.h"
+#include "views/Home/order/history/order_history_repository.h"
+#include "views/Home/order/history/order_list_state.h"
 
 #include <QDir>
 #include <QSignalSpy>

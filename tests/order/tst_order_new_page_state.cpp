@@ -1,8 +1,8 @@
 #include "order_fixture.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
-#include "views/Home/order/held_ticket_store.h"
-#include "views/Home/order/order_new_page_state.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/sale/order_new_page_state.h"
 #include "shared/localization/localization.h"
 #include "views/Home/product/product_repository.h"
 

@@ -1,10 +1,10 @@
 #include "order_fixture.h"
 #include "support/test_environment.h"
-#include "views/Home/order/order_service.h"
+#include "views/Home/order/sale/order_service.h"
 #include "shared/cache/stored_value_json.h"
-#include "views/Home/order/order_card_logic.h"
-#include "views/Home/order/order_detail_logic.h"
-#include "views/Home/order/order_history_repository.h"
+#include "views/Home/order/history/order_card_logic.h"
+#include "views/Home/order/history/order_detail_logic.h"
+#include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/report/report_funtions.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "support/test_environment.h"
-#include "views/Home/order/product_picker_logic.h"
+#include "views/Home/order/sale/product_picker_logic.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
-#include "views/Home/order/product_picker_state.h"
+#include "views/Home/order/sale/product_picker_state.h"
 #include "views/Home/product/product_repository.h"
 
 #include <QtTest>

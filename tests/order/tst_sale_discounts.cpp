@@ -1,6 +1,6 @@
 #include "sale_state_fixture.h"
 #include "support/test_environment.h"
-#include "views/Home/order/sale_discounts.h"
+#include "views/Home/order/sale/sale_discounts.h"
 
 #include <QtTest>
 

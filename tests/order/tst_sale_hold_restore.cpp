@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "shared/localization/localization.h"
-#include "views/Home/order/held_ticket_store.h"
+#include "views/Home/order/held/held_ticket_store.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "support/test_environment.h"
-#include "views/Home/order/sale_line_editor.h"
+#include "views/Home/order/sale/sale_line_editor.h"
 
 #include <QtTest>
 

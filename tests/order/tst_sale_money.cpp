@@ -1,6 +1,6 @@
 #include "support/test_environment.h"
 #include "shared/localization/localization.h"
-#include "views/Home/order/sale_money.h"
+#include "views/Home/order/sale/sale_money.h"
 
 #include <QtTest>
 

@@ -8,8 +8,8 @@
 #include "support/fake_orders.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
-#include "views/Home/order/order_service.h"
-#include "views/Home/order/sale_completion.h"
+#include "views/Home/order/sale/order_service.h"
+#include "views/Home/order/sale/sale_completion.h"
 #include "views/Home/product/product_repository.h"
 
 #include <QtTest>

@@ -4,7 +4,7 @@
 #include "completion_fixture.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
-#include "views/Home/order/sale_prefill.h"
+#include "views/Home/order/sale/sale_prefill.h"
 #include "views/Home/product/product_repository.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "order_fixture.h"
 #include "support/test_environment.h"
-#include "views/Home/order/sale_reference_reads.h"
+#include "views/Home/order/sale/sale_reference_reads.h"
 
 #include "shared/localization/localization.h"
 

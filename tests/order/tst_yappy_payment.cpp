@@ -9,8 +9,8 @@
 #include "support/fake_yappy.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Home/order/yappy_qr_payment.h"
-#include "views/Home/order/yappy_service.h"
+#include "views/Home/order/sale/yappy_qr_payment.h"
+#include "views/Home/order/sale/yappy_service.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 #include "support/test_environment.h"
-#include "views/Home/order/invoice_payment_receipt.h"
+#include "views/Home/order/tickets/invoice_payment_receipt.h"
 
 #include <QtTest>
 

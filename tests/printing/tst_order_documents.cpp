@@ -13,7 +13,7 @@
 #include "support/fake_electronic_invoices.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Home/order/my_order_print_generator.h"
+#include "views/Home/order/tickets/my_order_print_generator.h"
 
 #include <QScopeGuard>
 #include <QtTest>

@@ -3,8 +3,8 @@
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "support/test_environment.h"
-#include "views/Home/order/my_order_print_generator.h"
-#include "views/Home/order/order_line_helper.h"
+#include "views/Home/order/tickets/my_order_print_generator.h"
+#include "views/Home/order/tickets/order_line_helper.h"
 #include "platform/printing/share_service.h"
 
 #include <QtTest>

@@ -22,10 +22,10 @@ if clean.returncode != 0:
 
 # (file to plant into, include line, words the report must carry)
 PLANTED = [
-    ("shared/format/money_text.cpp", '#include "views/Home/order/sale_money.h"', "never includes views/"),
+    ("shared/format/money_text.cpp", '#include "views/Home/order/sale/sale_money.h"', "never includes views/"),
     ("API/pos.cpp", '#include "shared/localization/localization.h"', "API/ includes only"),
     ("platform/query.cpp", '#include "API/token.h"', "platform/ includes only"),
-    ("views/Home/product/product_list_state.cpp", '#include "views/Home/order/sale_money.h"',
+    ("views/Home/product/product_list_state.cpp", '#include "views/Home/order/sale/sale_money.h"',
      "logic headers of folders to its left"),
     ("views/Home/dashboard/chart_models.cpp", '#include "views/Home/product/product_list_page.h"',
      "through the routes"),
@@ -50,7 +50,7 @@ with tempfile.TemporaryDirectory() as scratch:
     copy = pathlib.Path(scratch) / "src"
     shutil.copytree(root / "src", copy)
     wiring = copy / "shared/app/app_wiring.cpp"
-    wiring.write_text('#include "views/Home/order/order_list_page.h"\n' + wiring.read_text(encoding="utf-8"))
+    wiring.write_text('#include "views/Home/order/history/order_list_page.h"\n' + wiring.read_text(encoding="utf-8"))
     if run(copy).returncode != 0:
         failures.append("the composition root was refused")
 

@@ -6,7 +6,7 @@
 #include "shared/localization/localization.h"
 #include "shared/localization/qt_translations.h"
 #include "shared/widgets/eliding_label.h"
-#include "views/Home/order/held_ticket_page.h"
+#include "views/Home/order/held/held_ticket_page.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 #include "API/pos.h"
 #include "shared/localization/localization.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
-#include "views/Home/order/my_order_print_generator.h"
+#include "views/Home/order/tickets/my_order_print_generator.h"
 #include "views/Home/report/close_cash_print_carta_funtions.h"
 #include "views/Home/report/close_cash_print_pos_funtions.h"
 

@@ -9,8 +9,8 @@
 #include "shared/current_log_message.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "views/Home/dashboard/dashboard_page.h"
-#include "views/Home/order/held_ticket_store.h"
-#include "views/Home/order/order_new_page.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/settings/debug_page.h"
 
 #include <QTimer>

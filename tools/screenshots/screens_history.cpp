@@ -3,9 +3,9 @@
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "platform/async.h"
-#include "views/Home/order/history_cards.h"
-#include "views/Home/order/order_detail_page.h"
-#include "views/Home/order/order_list_page.h"
+#include "views/Home/order/history/history_cards.h"
+#include "views/Home/order/history/order_detail_page.h"
+#include "views/Home/order/history/order_list_page.h"
 
 #include <QMenu>
 #include <QTimer>

@@ -3,10 +3,10 @@
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/user_data.h"
-#include "views/Home/order/line_editor_dialog.h"
-#include "views/Home/order/order_new_page.h"
-#include "views/Home/order/product_selection_popup.h"
-#include "views/Home/order/sale_line_editor.h"
+#include "views/Home/order/sale/line_editor_dialog.h"
+#include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/product_selection_popup.h"
+#include "views/Home/order/sale/sale_line_editor.h"
 
 #include <QTabBar>
 #include <QTimer>

@@ -3,9 +3,9 @@
 #include "shared/localization/localization.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/order/held_ticket_page.h"
-#include "views/Home/order/sale_completion_dialogs.h"
-#include "views/Home/order/yappy_qr_payment.h"
+#include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/order/sale/sale_completion_dialogs.h"
+#include "views/Home/order/sale/yappy_qr_payment.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "views/Home/invoice/invoice_json_read.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
-#include "views/Home/order/sale_money.h"
+#include "views/Home/order/sale/sale_money.h"
 
 #include <QSet>
 #include <cmath>

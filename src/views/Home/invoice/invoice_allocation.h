@@ -5,7 +5,7 @@
 // with invoices in whole cents that becomes the allocation's lines.
 #include "platform/json.h"
 #include "views/Home/invoice/open_invoice_record.h"
-#include "views/Home/order/payment_method_record.h"
+#include "views/Home/order/sale/payment_method_record.h"
 
 #include <QList>
 #include <optional>

@@ -6,8 +6,8 @@
 #include "shared/session_ui.h"
 #include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/open_invoice_record.h"
-#include "views/Home/order/invoice_payment_receipt.h"
-#include "views/Home/order/payment_method_record.h"
+#include "views/Home/order/tickets/invoice_payment_receipt.h"
+#include "views/Home/order/sale/payment_method_record.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

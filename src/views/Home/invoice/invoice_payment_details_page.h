@@ -4,7 +4,7 @@
 // the payments that paid them, and the total applied. Its top bar prints the
 // receipt (roll in point-of-sale mode, page otherwise) or shares it as a PDF.
 // Fixed Spanish texts; it never changes the receipt or the server.
-#include "views/Home/order/invoice_payment_receipt.h"
+#include "views/Home/order/tickets/invoice_payment_receipt.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -27,7 +27,7 @@
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
 #include "views/Home/invoice/invoice_payment_widgets.h"
-#include "views/Home/order/order_history_repository.h"
+#include "views/Home/order/history/order_history_repository.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

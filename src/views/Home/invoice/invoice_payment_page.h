@@ -5,7 +5,7 @@
 // Process. Processing confirms, sends one batch, stores the receipt in the
 // history, offers to print it and resets the screen.
 #include "views/Home/invoice/invoice_payment_state.h"
-#include "views/Home/order/invoice_payment_receipt.h"
+#include "views/Home/order/tickets/invoice_payment_receipt.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>

@@ -3,7 +3,7 @@
 #include "API/pos.h"
 #include "platform/pdf/pdf_document.h"
 #include "shared/document_number_barcode.h"
-#include "views/Home/order/print_layout_parts.h"
+#include "views/Home/order/tickets/print_layout_parts.h"
 
 using namespace pdf;
 

@@ -3,7 +3,7 @@
 // height computed from the receipt, taller when the content needs it) and a
 // US Letter form over as many pages as it needs. Fixed Spanish texts.
 #include "platform/pdf/pdf_blocks.h"
-#include "views/Home/order/invoice_payment_receipt.h"
+#include "views/Home/order/tickets/invoice_payment_receipt.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 #include "shared/localization/localization.h"
 #include "views/Home/invoice/invoice_allocation.h"
 #include "views/Home/invoice/open_invoices.h"
-#include "views/Home/order/sale_reference_reads.h"
+#include "views/Home/order/sale/sale_reference_reads.h"
 
 #include <QPointer>
 #include <algorithm>

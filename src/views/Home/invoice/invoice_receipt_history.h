@@ -5,8 +5,8 @@
 // system made) become receipts.
 #include "platform/json.h"
 #include "shared/session_ui.h"
-#include "views/Home/order/history_search_criteria.h"
-#include "views/Home/order/invoice_payment_receipt.h"
+#include "views/Home/order/history/history_search_criteria.h"
+#include "views/Home/order/tickets/invoice_payment_receipt.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "API/pos.h"
 #include "platform/pdf/pdf_document.h"
-#include "views/Home/order/print_layout_parts.h"
+#include "views/Home/order/tickets/print_layout_parts.h"
 #include "views/Home/report/close_cash_print_pos_funtions.h"
 
 using namespace pdf;

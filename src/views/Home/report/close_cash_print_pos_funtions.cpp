@@ -3,8 +3,8 @@
 #include "API/pos.h"
 #include "platform/pdf/pdf_document.h"
 #include "shared/format/money_text.h"
-#include "views/Home/order/my_order_print_generator.h"
-#include "views/Home/order/print_layout_parts.h"
+#include "views/Home/order/tickets/my_order_print_generator.h"
+#include "views/Home/order/tickets/print_layout_parts.h"
 
 using namespace pdf;
 using printparts::member;

@@ -2,7 +2,7 @@
 
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/bpartner/bpartner_sync_controller.h"
-#include "views/Home/order/order_history_repository.h"
+#include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/product/product_repository.h"
 #include "views/Home/product/product_sync_controller.h"
 

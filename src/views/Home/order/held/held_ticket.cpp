@@ -1,0 +1,121 @@
+#include "views/Home/order/held/held_ticket.h"
+
+#include <QRegularExpression>
+
+using namespace std::chrono;
+
+HeldTime heldTimeNow()
+{
+    return time_point_cast<microseconds>(system_clock::now());
+}
+
+HeldTime heldTimeFrom(const QDateTime &at)
+{
+    return HeldTime(milliseconds(at.toMSecsSinceEpoch()));
+}
+
+QDateTime heldTimeToDateTime(HeldTime at)
+{
+    const auto ms = floor<milliseconds>(at);
+    return QDateTime::fromMSecsSinceEpoch(ms.time_since_epoch().count(), Qt::LocalTime);
+}
+
+QString heldTimeText(HeldTime at)
+{
+    const auto ms = floor<milliseconds>(at);
+    const qint64 micros = (at - ms).count();
+    QString text = QDateTime::fromMSecsSinceEpoch(ms.time_since_epoch().count(), Qt::LocalTime)
+                       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (micros != 0)
+        text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+std::optional<HeldTime> parseHeldTime(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
+    const QString trimmed = text.trimmed();
+    const QRegularExpressionMatch m = form.match(trimmed);
+    if (!m.hasMatch()) {
+        const QDateTime dateOnly = QDateTime::fromString(trimmed, Qt::ISODate);
+        if (!dateOnly.isValid())
+            return std::nullopt;
+        return heldTimeFrom(dateOnly);
+    }
+    QString base = m.captured(1);
+    base.replace(QLatin1Char(' '), QLatin1Char('T'));
+    const QDateTime at = QDateTime::fromString(base + m.captured(3), Qt::ISODate);
+    if (!at.isValid())
+        return std::nullopt;
+    const QString fraction = (m.captured(2) + QStringLiteral("000000")).left(6);
+    return heldTimeFrom(at) + microseconds(fraction.toLongLong());
+}
+
+HeldTicket::HeldTicket(QString id, HeldTime createdAt, HeldTime updatedAt, Json data)
+    : m_id(std::move(id)), m_createdAt(createdAt), m_updatedAt(updatedAt), m_data(std::move(data))
+{
+    if (!m_data.is_object())
+        m_data = Json::object();
+}
+
+Json HeldTicket::toJson() const
+{
+    Json out = Json::object();
+    out["version"] = 1;
+    out["id"] = m_id.toStdString();
+    out["createdAt"] = heldTimeText(m_createdAt).toStdString();
+    out["updatedAt"] = heldTimeText(m_updatedAt).toStdString();
+    out["data"] = m_data;
+    return out;
+}
+
+namespace {
+
+QString textOf(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_null())
+        return QString();
+    return QString::fromStdString(value.dump());
+}
+
+} // namespace
+
+std::optional<HeldTicket> HeldTicket::fromJson(const Json &value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    const auto version = value.find("version");
+    if (version == value.end() || !version->is_number() || version->get<double>() != 1.0)
+        return std::nullopt;
+    const auto data = value.find("data");
+    if (data == value.end() || !data->is_object())
+        return std::nullopt;
+    const auto id = value.find("id");
+    if (id == value.end())
+        return std::nullopt;
+    std::optional<HeldTime> times[2];
+    const char *keys[2] = {"createdAt", "updatedAt"};
+    for (int i = 0; i < 2; ++i) {
+        const auto it = value.find(keys[i]);
+        times[i] = parseHeldTime(it == value.end() ? QString() : textOf(*it));
+        if (!times[i])
+            return std::nullopt;
+    }
+    return HeldTicket(textOf(*id), *times[0], *times[1], *data);
+}
+
+bool HeldTicket::isRefundOf(qint64 orderId) const
+{
+    const auto refund = m_data.find("isRefund");
+    if (refund == m_data.end() || !refund->is_boolean() || !refund->get<bool>())
+        return false;
+    const auto source = m_data.find("sourceOrderId");
+    if (source == m_data.end())
+        return false;
+    bool ok = false;
+    const qint64 id = textOf(*source).trimmed().toLongLong(&ok);
+    return ok && id == orderId;
+}

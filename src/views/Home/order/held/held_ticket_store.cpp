@@ -1,0 +1,168 @@
+#include "views/Home/order/held/held_ticket_store.h"
+
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "platform/preferences.h"
+
+#include <QDebug>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+QString decimal(const std::optional<qint64> &value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+} // namespace
+
+HeldTicketStore &HeldTicketStore::instance()
+{
+    static HeldTicketStore store;
+    return store;
+}
+
+QString HeldTicketStore::_key()
+{
+    const QString space = QStringList{EndPoints::baseURL.value_or(QString()), decimal(Token::clientId),
+                                      decimal(Token::roleId), decimal(UserData::id), decimal(Token::organizationId),
+                                      POS::cPosID ? QString::number(*POS::cPosID) : QStringLiteral("non-pos")}
+                              .join(QLatin1Char('|'));
+    return QStringLiteral("held_tickets_v1_") + QString::fromLatin1(space.toUtf8().toPercentEncoding("!~*'()"));
+}
+
+QString HeldTicketStore::_unreadableKey()
+{
+    return _key() + QStringLiteral("_unreadable");
+}
+
+QList<HeldTicket> HeldTicketStore::read()
+{
+    const auto text = Preferences::instance().getString(_key());
+    QList<HeldTicket> tickets;
+    if (!text || text->trimmed().isEmpty())
+        return tickets;
+    try {
+        const Json decoded = json::parse(text->toUtf8());
+        if (!decoded.is_array())
+            throw std::runtime_error("Invalid held ticket list");
+        for (const Json &element : decoded)
+            if (auto ticket = HeldTicket::fromJson(element))
+                tickets << std::move(*ticket);
+        std::stable_sort(tickets.begin(), tickets.end(),
+                         [](const HeldTicket &a, const HeldTicket &b) { return a.updatedAt() > b.updatedAt(); });
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Held tickets could not be decoded: ") + QString::fromUtf8(e.what());
+        tickets.clear();
+    }
+    return tickets;
+}
+
+QCoro::Task<QList<HeldTicket>> HeldTicketStore::loadTickets()
+{
+    QList<HeldTicket> tickets = read();
+    setCount(static_cast<int>(tickets.size()));
+    co_return tickets;
+}
+
+QCoro::Task<QList<Json>> HeldTicketStore::load()
+{
+    const QList<HeldTicket> tickets = co_await loadTickets();
+    QList<Json> out;
+    for (const HeldTicket &t : tickets)
+        out << t.toJson();
+    co_return out;
+}
+
+QCoro::Task<> HeldTicketStore::refresh()
+{
+    co_await loadTickets();
+}
+
+QCoro::Task<> HeldTicketStore::save(HeldTicket ticket)
+{
+    QList<HeldTicket> tickets = read();
+    const QString id = ticket.id();
+    tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
+    tickets.prepend(std::move(ticket));
+    _write(tickets);
+    co_return;
+}
+
+QCoro::Task<> HeldTicketStore::save(Json ticket)
+{
+    std::optional<HeldTicket> parsed = HeldTicket::fromJson(ticket);
+    if (!parsed)
+        throw std::invalid_argument("not a held ticket");
+    HeldTicket value = std::move(*parsed);
+    co_await save(std::move(value));
+}
+
+QCoro::Task<> HeldTicketStore::deleteTicket(QString id)
+{
+    QList<HeldTicket> tickets = read();
+    tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
+    _write(tickets);
+    co_return;
+}
+
+QCoro::Task<> HeldTicketStore::deleteRefundsForSourceOrder(qint64 orderId)
+{
+    QList<HeldTicket> tickets = read();
+    tickets.removeIf([&](const HeldTicket &t) { return t.isRefundOf(orderId); });
+    _write(tickets);
+    co_return;
+}
+
+void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
+{
+    Preferences &prefs = Preferences::instance();
+    const QString key = _key();
+    const auto current = prefs.getString(key);
+    // A stored text this version cannot read is kept aside, not overwritten.
+    if (current && !current->trimmed().isEmpty()) {
+        const auto decoded = json::tryParse(current->toUtf8());
+        if (!decoded || !decoded->is_array()) {
+            if (!prefs.setString(_unreadableKey(), *current))
+                throw HeldTicketWriteError("Held tickets could not be stored");
+        }
+    }
+    Json list = Json::array();
+    for (const HeldTicket &t : tickets)
+        list.push_back(t.toJson());
+    if (!prefs.setString(key, QString::fromUtf8(json::dump(list)))) {
+        // The store keeps a value it failed to write in memory: put back what
+        // is on disk, so nothing reads as held that is not.
+        if (current)
+            prefs.setString(key, *current);
+        else
+            prefs.remove(key);
+        throw HeldTicketWriteError("Held tickets could not be stored");
+    }
+    setCount(static_cast<int>(tickets.size()));
+}
+
+void HeldTicketStore::setCount(int count)
+{
+    if (m_count == count)
+        return;
+    m_count = count;
+    emit countChanged(count);
+}
+
+void HeldTicketStore::setActiveOrderSaver(ActiveOrderSaver saver, const void *owner)
+{
+    m_saver = std::move(saver);
+    m_saverOwner = m_saver ? owner : nullptr;
+}
+
+void HeldTicketStore::clearActiveOrderSaver(const void *owner)
+{
+    if (m_saverOwner != owner)
+        return;
+    m_saver = nullptr;
+    m_saverOwner = nullptr;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The sales put on hold, kept per server, client, role, user, organisation
+// and terminal in the preferences store. The drawer reads the count and runs
+// the open sale screen's hold action before it leaves that screen.
+#include "platform/json.h"
+#include "views/Home/order/held/held_ticket.h"
+
+#include <QObject>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// The open sale screen's hold action; completes when the ticket is stored.
+using ActiveOrderSaver = std::function<QCoro::Task<>()>;
+
+// The preferences store did not take the held tickets: the hold did not happen.
+class HeldTicketWriteError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class HeldTicketStore : public QObject
+{
+    Q_OBJECT
+public:
+    static HeldTicketStore &instance();
+
+    // Number of held tickets found by the last load or written by the last write.
+    int count() const { return m_count; }
+
+    // The stored tickets, newest `updatedAt` first; sets the count. A stored
+    // text that does not decode counts as no tickets.
+    QCoro::Task<QList<HeldTicket>> loadTickets();
+    // The same as JSON objects (their toJson form).
+    QCoro::Task<QList<Json>> load();
+    // A load whose list is dropped: brings the count up to date.
+    QCoro::Task<> refresh();
+    // Replaces the stored ticket of the same id, or adds it, as the first one.
+    // Raises HeldTicketWriteError when it could not be stored, and
+    // std::invalid_argument for JSON that is no ticket.
+    QCoro::Task<> save(HeldTicket ticket);
+    QCoro::Task<> save(Json ticket);
+    // Removes every stored ticket of that id (writes also when none was).
+    QCoro::Task<> deleteTicket(QString id);
+    // Removes every stored return whose source order is `orderId`.
+    QCoro::Task<> deleteRefundsForSourceOrder(qint64 orderId);
+
+    // The sale screen registers its hold action while it exists; the owner
+    // token lets a closing screen clear only its own.
+    void setActiveOrderSaver(ActiveOrderSaver saver, const void *owner);
+    void clearActiveOrderSaver(const void *owner);
+    const ActiveOrderSaver &activeOrderSaver() const { return m_saver; }
+
+    // The preferences key of the current namespace.
+    static QString _key();
+    // Where a stored text that did not decode is kept before a write replaces it.
+    static QString _unreadableKey();
+
+signals:
+    void countChanged(int count);
+
+private:
+    HeldTicketStore() = default;
+    QList<HeldTicket> read();
+    void _write(const QList<HeldTicket> &tickets);
+    void setCount(int count);
+
+    int m_count = 0;
+    ActiveOrderSaver m_saver;
+    const void *m_saverOwner = nullptr;
+};

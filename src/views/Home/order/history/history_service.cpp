@@ -1,0 +1,396 @@
+#include "views/Home/order/history/history_service.h"
+
+#include "API/authorized_request.h"
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/server_read.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "platform/clock.h"
+#include "platform/query.h"
+#include "shared/current_log_message.h"
+#include "views/Auth/sign_in.h"
+
+#include <QSet>
+#include <initializer_list>
+#include <stdexcept>
+
+namespace {
+
+const QByteArray kContentType = QByteArrayLiteral("application/json; charset=UTF-8");
+
+const QString kOrderExpand = QStringLiteral(
+    "C_OrderLine($orderby=Created;$expand=C_Tax_ID,M_Product_ID,C_Charge_ID),Bill_Location_ID,C_BPartner_ID,"
+    "Bill_User_ID,C_POSPayment,C_DocTypeTarget_ID,Ref_Order_ID,"
+    "C_Invoice($select=C_Invoice_ID,RelatedInvoice_ID,DocStatus,C_DocType_ID)");
+
+std::runtime_error failure(const QString &message)
+{
+    return std::runtime_error(message.toStdString());
+}
+
+// The member at a dotted path; null when a step is missing or not a map.
+Json at(const Json &value, std::initializer_list<const char *> path)
+{
+    const Json *current = &value;
+    for (const char *key : path) {
+        if (!current->is_object())
+            return Json();
+        const auto it = current->find(key);
+        if (it == current->end())
+            return Json();
+        current = &*it;
+    }
+    return *current;
+}
+
+Json listOrEmpty(const Json &row, const char *key)
+{
+    const Json value = at(row, {key});
+    return value.is_array() ? value : Json::array();
+}
+
+QString textForm(const Json &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+}
+
+std::optional<qint64> referenceInt(const Json &value)
+{
+    return json::referenceId(value);
+}
+
+Json intOrNull(const std::optional<qint64> &value)
+{
+    return value ? Json(*value) : Json();
+}
+
+// "row-count" as an integer, else the number of rows received.
+qint64 rowCountOf(const Json &answer, qint64 received)
+{
+    const auto it = answer.find("row-count");
+    if (it == answer.end() || it->is_null())
+        return received;
+    bool ok = false;
+    const qint64 parsed = textForm(*it).toLongLong(&ok);
+    return ok ? parsed : received;
+}
+
+Json parseObject(const HttpResponse &response)
+{
+    Json answer = serverread::decodeUtf8(response);
+    if (!answer.is_object())
+        throw failure(QStringLiteral("respuesta que no es un objeto JSON"));
+    return answer;
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Exception: error desconocido");
+    }
+}
+
+// The process answer's verdict, copied as it came.
+ActionResult processSuccess(const HttpResponse &response)
+{
+    const Json answer = parseObject(response);
+    ActionResult result = Json::object();
+    result["success"] = true;
+    result["isError"] = at(answer, {"isError"});
+    result["summary"] = at(answer, {"summary"});
+    return result;
+}
+
+ActionResult actionFailure(std::exception_ptr error)
+{
+    ActionResult result = Json{{"success", false}};
+    if (http::sentWithoutAnswer(error))
+        result["possiblySent"] = true;
+    return result;
+}
+
+QString today()
+{
+    return Clock::now().toString(Qt::ISODate).section(QLatin1Char('T'), 0, 0);
+}
+
+} // namespace
+
+OrderRecord historyOrderFromRow(const Json &row)
+{
+    if (!row.is_object())
+        throw failure(QStringLiteral("fila de orden que no es un objeto"));
+    const Json status = at(row, {"DocStatus", "id"});
+    if (status.is_null())
+        throw failure(QStringLiteral("orden sin DocStatus"));
+    OrderRecord order = Json::object();
+    order["id"] = at(row, {"id"});
+    order["AD_Org_ID"] = intOrNull(referenceInt(at(row, {"AD_Org_ID"})));
+    order["Created"] = at(row, {"Created"});
+    order["DocumentNo"] = at(row, {"DocumentNo"});
+    order["DateOrdered"] = at(row, {"DateOrdered"});
+    order["GrandTotal"] = at(row, {"GrandTotal"});
+    order["TotalLines"] = at(row, {"TotalLines"});
+    order["refOrderId"] = intOrNull(referenceInt(at(row, {"Ref_Order_ID"})));
+    Json bpartner = Json::object();
+    bpartner["id"] = at(row, {"C_BPartner_ID", "id"});
+    bpartner["name"] = at(row, {"C_BPartner_ID", "Name"});
+    bpartner["location"] = at(row, {"Bill_Location_ID", "C_Location_ID", "identifier"});
+    bpartner["taxID"] = at(row, {"C_BPartner_ID", "TaxID"});
+    bpartner["phone"] = at(row, {"Bill_User_ID", "Phone"});
+    order["bpartner"] = std::move(bpartner);
+    Json doctype = Json::object();
+    doctype["id"] = at(row, {"C_DocTypeTarget_ID", "id"});
+    doctype["FE_tipoDocumento"] = at(row, {"C_DocTypeTarget_ID", "FE_tipoDocumento", "identifier"});
+    doctype["name"] = at(row, {"C_DocTypeTarget_ID", "Name"});
+    doctype["subtype"] = at(row, {"C_DocTypeTarget_ID", "DocSubTypeSO"});
+    order["doctypetarget"] = std::move(doctype);
+    Json salesRep = Json::object();
+    salesRep["id"] = at(row, {"SalesRep_ID", "id"});
+    salesRep["name"] = at(row, {"SalesRep_ID", "identifier"});
+    order["SalesRep_ID"] = std::move(salesRep);
+    order["C_OrderLine"] = listOrEmpty(row, "C_OrderLine");
+    order["C_Invoice"] = listOrEmpty(row, "C_Invoice");
+    order["payments"] = listOrEmpty(row, "C_POSPayment");
+    order["DocStatus"] = status;
+    return order;
+}
+
+QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText)
+{
+    const QString t = escapeODataText(customerText.toLower());
+    const QString filter = QStringLiteral("IsCustomer eq true and (contains(tolower(Name), '") + t +
+                           QStringLiteral("') or contains(tolower(TaxID), '") + t + QStringLiteral("'))");
+    QList<qint64> ids;
+    QSet<qint64> seen;
+    qint64 received = 0;
+    for (;;) {
+        const QUrl url = query::Url(EndPoints::cBPartner())
+                             .skip(received)
+                             .select(QStringLiteral("C_BPartner_ID"))
+                             .filter(filter)
+                             .url();
+        const HttpResponse response = co_await api::authorizedGet(url, kContentType);
+        if (response.status != 200)
+            throw failure(QStringLiteral("No se pudieron buscar los terceros (%1).").arg(response.status));
+        const Json answer = parseObject(response);
+        const Json records = listOrEmpty(answer, "records");
+        qint64 pageRows = 0;
+        for (const Json &record : records) {
+            if (!record.is_object())
+                continue;
+            ++pageRows;
+            Json idValue = at(record, {"id"});
+            if (idValue.is_null())
+                idValue = at(record, {"C_BPartner_ID"});
+            if (idValue.is_null())
+                continue;
+            bool ok = false;
+            const qint64 id = textForm(idValue).toLongLong(&ok);
+            if (ok && !seen.contains(id)) {
+                seen.insert(id);
+                ids.append(id);
+            }
+        }
+        const qint64 rowCount = rowCountOf(answer, pageRows);
+        if (pageRows == 0)
+            co_return ids;
+        received += pageRows;
+        if (received >= rowCount)
+            co_return ids;
+    }
+}
+
+QCoro::Task<QList<Json>> conversionDocTypes()
+{
+    if (!POS::isPOSMode)
+        co_return POS::docTypesComplete;
+    QString problem;
+    try {
+        if (!EndPoints::baseURL)
+            throw failure(QStringLiteral("sin URL del servidor"));
+        const QUrl url = query::Url(EndPoints::cDocType())
+                             .filter(QStringLiteral("DocBaseType eq 'SOO'"))
+                             .orderBy(QStringLiteral("Name"))
+                             .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento"))
+                             .url();
+        const HttpResponse response = co_await api::authorizedGet(url, serverread::contentTypeJson);
+        if (response.status != 200)
+            throw failure(QStringLiteral("estado %1").arg(response.status));
+        QList<Json> types;
+        for (const Json &row : listOrEmpty(serverread::decodeDeclared(response), "records")) {
+            const std::optional<qint64> id = referenceInt(at(row, {"id"}));
+            if (!id)
+                continue;
+            Json entry{{"id", QString::number(*id).toStdString()},
+                       {"name", serverread::optText(row, "Name").value_or(QString()).toStdString()},
+                       {"DocSubTypeSO", serverread::refIdText(row, "DocSubTypeSO").value_or(QString()).toStdString()},
+                       {"FE_tipoDocumento", nullptr}};
+            if (const auto fe = serverread::refIdentifier(row, "FE_tipoDocumento"))
+                entry["FE_tipoDocumento"] = fe->toStdString();
+            types.append(entry);
+        }
+        co_return types;
+    } catch (const std::exception &e) {
+        problem = QString::fromUtf8(e.what());
+    } catch (...) {
+        problem = QStringLiteral("error desconocido");
+    }
+    CurrentLogMessage::add(QStringLiteral("No se pudieron leer los tipos de documento para convertir: ") + problem,
+                           QStringLiteral("conversionDocTypes"), QStringLiteral("WARNING"));
+    co_return POS::docTypesComplete;
+}
+
+QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, HistorySearchCriteria criteria,
+                                                      qint64 skip)
+{
+    co_await usuarioAuth(context);
+    QStringList terms{QStringLiteral("IsSOTrx eq true")};
+    if (criteria.onlyMyMovements())
+        terms << QStringLiteral("SalesRep_ID eq ") + QString::number(UserData::id.value_or(0));
+    if (criteria.organizationId())
+        terms << QStringLiteral("AD_Org_ID eq ") + QString::number(*criteria.organizationId());
+    if (criteria.docStatus())
+        terms << QStringLiteral("DocStatus eq '") + escapeODataText(*criteria.docStatus()) + QLatin1Char('\'');
+    const QString documentText = criteria.documentText().trimmed();
+    if (!documentText.isEmpty())
+        terms << QStringLiteral("contains(tolower(DocumentNo), '") + escapeODataText(documentText.toLower()) +
+                     QStringLiteral("')");
+    const QString customerText = criteria.customerText().trimmed();
+    if (!customerText.isEmpty()) {
+        const QList<qint64> ids = co_await _fetchHistoryCustomerIds(customerText);
+        if (ids.isEmpty())
+            co_return PagedResult<OrderRecord>{};
+        QStringList idTexts;
+        idTexts.reserve(ids.size());
+        for (qint64 id : ids)
+            idTexts << QString::number(id);
+        terms << QStringLiteral("C_BPartner_ID in (") + idTexts.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    const QUrl url = query::Url(EndPoints::cOrder())
+                         .top(kHistoryPageSize)
+                         .skip(skip)
+                         .filter(terms.join(QStringLiteral(" and ")))
+                         .orderBy(QStringLiteral("Created desc"))
+                         .expand(kOrderExpand)
+                         .url();
+    const HttpResponse response = co_await api::authorizedGet(url, kContentType);
+    if (response.status != 200)
+        throw failure(QStringLiteral("No se pudieron cargar las órdenes (%1).").arg(response.status));
+    const Json answer = parseObject(response);
+    PagedResult<OrderRecord> page;
+    for (const Json &row : listOrEmpty(answer, "records"))
+        if (row.is_object())
+            page.records.append(historyOrderFromRow(row));
+    page.rowCount = rowCountOf(answer, page.records.size());
+    co_return page;
+}
+
+QCoro::Task<ActionResult> docComplete(qint64 orderId)
+{
+    std::exception_ptr error;
+    try {
+        Json body = Json::object();
+        body["DocAction"] = "CO";
+        body["C_Order_ID"] = orderId;
+        const QUrl url(Processes::orderExecuteDocAction());
+        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
+        if (response.status != 200)
+            throw failure(QStringLiteral("Error al completar documento: %1").arg(response.status));
+        co_return processSuccess(response);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    CurrentLogMessage::add(QStringLiteral("Error al completar documento:") + describe(error),
+                           QStringLiteral("docComplete"), QStringLiteral("ERROR"));
+    co_return actionFailure(error);
+}
+
+QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
+{
+    std::exception_ptr error;
+    try {
+        const QUrl url = query::Url(EndPoints::cDocType())
+                             .filter(QStringLiteral("DocBaseType in ('ARC','APC') and IsSOTrx eq true"))
+                             .select(QStringLiteral("Name"))
+                             .url();
+        const HttpResponse response = co_await api::authorizedGet(url, kContentType);
+        if (response.status != 200)
+            throw failure(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: %1").arg(response.status));
+        const Json records = listOrEmpty(parseObject(response), "records");
+        if (records.empty())
+            throw failure(QStringLiteral("sin tipo de documento de nota crédito"));
+        const std::optional<qint64> id = json::int64Of(at(records.front(), {"id"}));
+        if (!id)
+            throw failure(QStringLiteral("id de tipo de documento que no es entero"));
+        co_return *id;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    CurrentLogMessage::add(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: ") + describe(error),
+                           QStringLiteral("_fetchCreditDocType"), QStringLiteral("ERROR"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
+{
+    const QString prefix = QStringLiteral("Error al ejecutar proceso Crear Nota Crédito:");
+    const QString tag = QStringLiteral("createCreditMemo");
+    std::exception_ptr error;
+    try {
+        // Without a token nothing is sent, not even the document-type read.
+        if (!Token::authorization)
+            throw failure(QStringLiteral("sin valor de autorización"));
+        const std::optional<qint64> docType = co_await _fetchCreditDocType();
+        Json body = Json::object();
+        body["C_Invoice_ID"] = invoiceId;
+        body["C_DocType_ID"] = intOrNull(docType);
+        body["DateInvoiced"] = today().toStdString();
+        body["DateAcct"] = today().toStdString();
+        body["DocAction"] = "CO";
+        body["IsCreateAllocation"] = true;
+        const QUrl url(Processes::createCreditMemo());
+        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
+        if (response.status != 200 && response.status != 201)
+            throw failure(QStringLiteral("Error al ejecutar proceso Crear Nota Crédito: %1").arg(response.status));
+        // A process that ran and refused the credit note is no success.
+        const auto answer = json::tryParse(response.body);
+        if (answer && answer->is_object() && at(*answer, {"isError"}) == Json(true)) {
+            const Json summary = at(*answer, {"summary"});
+            CurrentLogMessage::add(prefix + (summary.is_null() ? QString() : textForm(summary)), tag,
+                                   QStringLiteral("ERROR"));
+            const CreditMemoOutcome refused;
+            co_return refused;
+        }
+        const CreditMemoOutcome created{.created = true};
+        co_return created;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    CurrentLogMessage::add(prefix + describe(error), tag, QStringLiteral("ERROR"));
+    const CreditMemoOutcome failed{.sentNoAnswer = http::sentWithoutAnswer(error)};
+    co_return failed;
+}
+
+QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId)
+{
+    std::exception_ptr error;
+    try {
+        const Json body = Json{{"C_Invoice_ID", invoiceId}};
+        const QUrl url(Processes::syncFE());
+        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
+        if (response.status != 200)
+            throw failure(QStringLiteral("Error al sincronizar factura electrónica: %1").arg(response.status));
+        co_return processSuccess(response);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    CurrentLogMessage::add(QStringLiteral("Error al sincronizar factura electrónica:") + describe(error),
+                           QStringLiteral("syncFE"), QStringLiteral("ERROR"));
+    co_return actionFailure(error);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Server side of the order history: the page query with its customer
+// pre-query, and the document actions still allowed on a saved order.
+#include "API/action_result.h"
+#include "shared/session_ui.h"
+#include "views/Home/order/history/history_search_criteria.h"
+#include "views/Home/order/order_record.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <optional>
+
+// Rows per history page.
+inline constexpr int kHistoryPageSize = 50;
+
+// One page of sales orders, newest first, in the history form. Raises on a
+// refused or malformed answer; logs nothing.
+QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, HistorySearchCriteria criteria,
+                                                      qint64 skip);
+// Ids of every customer whose name or tax id contains the text, in the
+// order first received, read page after page. Raises on failure.
+QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText);
+// One answer row in the history form; raises on a row without a status.
+OrderRecord historyOrderFromRow(const Json &row);
+
+// The document types an order may be copied to. A terminal offers only its
+// own sales and return types, which leaves a sale of its own type nowhere to
+// go: in point-of-sale mode every sales-order type is read from the server
+// (the terminal's list when that read fails). The back office's list already
+// holds them all.
+QCoro::Task<QList<Json>> conversionDocTypes();
+
+// Completes a draft order. {"success": true, "isError", "summary"} when the
+// server ran the process, else {"success": false}, with "possiblySent": true
+// when the request went out and its answer was lost; never raises.
+QCoro::Task<ActionResult> docComplete(qint64 orderId);
+
+// What a credit-memo request came to: created when the server accepted it;
+// sentNoAnswer when it went out and its answer was lost, so the server may
+// hold the credit note and the caller reads the order again.
+struct CreditMemoOutcome
+{
+    bool created = false;
+    bool sentNoAnswer = false;
+    explicit operator bool() const { return created; }
+};
+// A credit note for the invoice.
+QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId);
+// The first sales-side credit document type, or null (logged).
+QCoro::Task<std::optional<qint64>> _fetchCreditDocType();
+// Sends the invoice to electronic invoicing again; fails as docComplete.
+QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId);

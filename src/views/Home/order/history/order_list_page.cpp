@@ -1,0 +1,822 @@
+#include "views/Home/order/history/order_list_page.h"
+
+#include "shared/app/routes.h"
+#include "API/base.h"
+#include "API/pos.h"
+#include "platform/async.h"
+#include "shared/app/navigator.h"
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/custom_container.h"
+#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/shimmer_list.h"
+#include "shared/widgets/textfield_theme.h"
+#include "shared/widgets/widget_theme.h"
+#include "views/Home/order/history/active_return_check.h"
+#include "views/Home/order/history/convert_sheet.h"
+#include "views/Home/order/history/history_actions.h"
+#include "views/Home/order/history/history_cards.h"
+#include "views/Home/order/history/history_sale_args.h"
+#include "shared/icons/icon.h"
+#include "views/Home/order/history/history_search_drawer.h"
+#include "views/Home/order/history/history_service.h"
+#include "views/Home/order/history/history_sync_card.h"
+#include "views/Home/order/history/order_card_logic.h"
+#include "views/Home/order/history/order_detail_page.h"
+#include "views/Home/order/sale/order_new_page.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+const QString kContext = QStringLiteral("OrderListPage");
+
+QString chipStyle(const WidgetTheme &t, bool selected, bool receipts)
+{
+    const QColor fill = selected ? (receipts ? t.primaryContainer : t.primary) : t.card;
+    const QColor text = selected ? (receipts ? t.onPrimaryContainer : t.onPrimary) : t.onSurface;
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
+                          " padding: 4px 12px; } QPushButton:focus { border: 2px solid %4; }")
+        .arg(fill.name(), text.name(), t.divider.name(), t.secondary.name());
+}
+
+} // namespace
+
+OrderListPage::OrderListPage(QWidget *parent) : OrderListPage(HistorySource(), parent)
+{
+}
+
+OrderListPage::OrderListPage(HistorySource source, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("screen"));
+    if (!source.fetchOrders) {
+        // The server functions need this screen as their context.
+        source = HistorySource::standard(ScreenContext(this));
+    }
+    m_state = new OrderListState(std::move(source), this);
+    build();
+    connect(m_state, &OrderListState::changed, this, &OrderListPage::refresh);
+    connect(m_state, &OrderListState::loadFailed, this,
+            [this](const QString &message) { ToastMessage::show(this, message, ToastType::failure); });
+    connect(m_state, &OrderListState::drawerCloseRequested, this, &OrderListPage::closeSearchDrawer);
+    connect(m_state, &OrderListState::drawerTextsChanged, m_drawer, &HistorySearchDrawer::setTexts);
+    followThemeAndLanguage(this, [this] {
+        retranslate();
+        m_cardsKey = {};
+        refresh();
+    });
+    retranslate();
+    refresh();
+    m_state->listen();
+    async::spawn(m_state->initializeHistory(), kContext);
+}
+
+void OrderListPage::build()
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top bar.
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("historyBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 6, 8, 6);
+    auto *menuButton = new MenuDrawerButton(this, bar);
+    menuButton->setOnAppBar(true);
+    barRow->addWidget(menuButton);
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("screenTitle"));
+    QFont titleFont = t.titleLarge;
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    barRow->addWidget(m_title, 1);
+    m_searchButton = new QToolButton(bar);
+    m_searchButton->setObjectName(QStringLiteral("advancedSearchButton"));
+    m_searchButton->setAutoRaise(true);
+    m_searchButton->setIconSize(QSize(24, 24));
+    connect(m_searchButton, &QToolButton::clicked, this, &OrderListPage::openSearchDrawer);
+    barRow->addWidget(m_searchButton);
+    m_searchDot = new QLabel(m_searchButton);
+    m_searchDot->setFixedSize(8, 8);
+    m_searchDot->setStyleSheet(QStringLiteral("background: #E53935; border-radius: 4px;"));
+    m_searchDot->move(22, 4);
+    m_searchDot->hide();
+    bar->setStyleSheet(QStringLiteral("QFrame#historyBar { background: %1; } QFrame#historyBar QLabel { color: %2; }")
+                           .arg(t.dark ? t.surface.name() : t.primary.name(),
+                                t.dark ? t.onSurface.name() : t.onPrimary.name()));
+    MenuDrawer::markScreen(this, DrawerAction::myOrders);
+    root->addWidget(bar);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    // 1. The local filter box.
+    auto *filterBox = new QFrame(content);
+    filterBox->setObjectName(QStringLiteral("localFilterBox"));
+    filterBox->setStyleSheet(QStringLiteral("QFrame#localFilterBox { border: 1px solid %1; border-radius: 12px; }")
+                                 .arg(t.divider.name()));
+    auto *filterColumn = new QVBoxLayout(filterBox);
+    filterColumn->setContentsMargins(12, 10, 12, 10);
+    filterColumn->setSpacing(6);
+    m_filterTitle = new QLabel(filterBox);
+    QFont bold = m_filterTitle->font();
+    bold.setBold(true);
+    m_filterTitle->setFont(bold);
+    filterColumn->addWidget(m_filterTitle);
+    TextfieldOptions filterOptions;
+    filterOptions.icono = icons::icon(QStringLiteral("filter_list"), t.bodyText);
+    filterOptions.onChanged = [this](const QString &text) { m_state->setLocalFilterText(text); };
+    m_localFilter = new TextfieldTheme(QString(), filterOptions, filterBox);
+    m_localFilter->setObjectName(QStringLiteral("localFilterField"));
+    filterColumn->addWidget(m_localFilter);
+    m_docTypeLabel = new QLabel(filterBox);
+    m_docTypeLabel->setFont(bold);
+    filterColumn->addWidget(m_docTypeLabel);
+    auto *chipScroll = new QScrollArea(filterBox);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFixedHeight(44);
+    m_chipHolder = new QWidget(chipScroll);
+    m_chipRow = new QHBoxLayout(m_chipHolder);
+    m_chipRow->setContentsMargins(0, 2, 0, 2);
+    m_chipRow->setSpacing(8);
+    m_chipRow->addStretch();
+    chipScroll->setWidget(m_chipHolder);
+    filterColumn->addWidget(chipScroll);
+    column->addWidget(filterBox);
+
+    // 2. The sync slot.
+    m_syncSlot = new QWidget(content);
+    auto *slotLayout = new QVBoxLayout(m_syncSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_syncCard = new HistorySyncCard(m_syncSlot);
+    slotLayout->addWidget(m_syncCard, 0, Qt::AlignLeft);
+    m_syncSlot->setMaximumHeight(0);
+    m_syncSlot->hide();
+    m_syncAnimation = new QVariantAnimation(this);
+    connect(m_syncAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_syncSlot->setMaximumHeight(v.toInt()); });
+    connect(m_syncAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!m_syncSlotShown)
+            m_syncSlot->hide();
+    });
+    column->addWidget(m_syncSlot);
+
+    // 3. The list area.
+    m_body = new QStackedWidget(content);
+    m_body->addWidget(new ShimmerList(5, 8, m_body));
+    m_listScroll = new QScrollArea(m_body);
+    m_listScroll->setObjectName(QStringLiteral("historyList"));
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *holder = new QWidget(m_listScroll);
+    m_cardColumn = new QVBoxLayout(holder);
+    m_cardColumn->setContentsMargins(0, 0, 4, 16);
+    m_cardColumn->setSpacing(8);
+    m_pullArea = new PullArea(holder);
+    m_cardColumn->addWidget(m_pullArea);
+    m_empty = new QLabel(holder);
+    m_empty->setObjectName(QStringLiteral("noMatches"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: grey;"));
+    m_empty->setMinimumHeight(80);
+    m_cardColumn->addWidget(m_empty);
+    m_range = new QLabel(holder);
+    m_range->setObjectName(QStringLiteral("historyRange"));
+    m_range->setAlignment(Qt::AlignCenter);
+    m_range->setFont(t.bodySmall);
+    m_cardColumn->addWidget(m_range);
+    m_cardColumn->addSpacing(10);
+    m_pagination = new CustomPagination(0, 1, nullptr, nullptr, holder);
+    m_cardColumn->addWidget(m_pagination);
+    m_cardColumn->addStretch();
+    m_listScroll->setWidget(holder);
+    m_listScroll->viewport()->installEventFilter(this);
+    m_body->addWidget(m_listScroll);
+    column->addWidget(m_body, 1);
+
+    CustomContainer::Options boxOptions;
+    auto *box = new CustomContainer(content, boxOptions, this);
+    auto *center = new QHBoxLayout;
+    center->addWidget(box);
+    root->addLayout(center, 1);
+    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+
+    m_wheelRelease = new QTimer(this);
+    m_wheelRelease->setSingleShot(true);
+    m_wheelRelease->setInterval(250);
+    connect(m_wheelRelease, &QTimer::timeout, this, &OrderListPage::releasePull);
+
+    // The floating add button: a new document of the terminal's sales type.
+    if (POS::docTypeID) {
+        m_addButton = new QPushButton(this);
+        m_addButton->setObjectName(QStringLiteral("historyAddButton"));
+        m_addButton->setFixedSize(56, 56);
+        m_addButton->setIconSize(QSize(28, 28));
+        m_addButton->setIcon(icons::icon(QStringLiteral("add"), t.onPrimary, 28));
+        m_addButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 28px; }"
+                                                  " QPushButton:focus { border: 3px solid %2; }")
+                                       .arg(t.primary.name(), t.primaryContainer.name()));
+        connect(m_addButton, &QPushButton::clicked, this, &OrderListPage::openNewOrder);
+    }
+
+    // The search drawer, over a scrim, at the right edge.
+    m_scrim = new QWidget(this);
+    m_scrim->setObjectName(QStringLiteral("drawerScrim"));
+    m_scrim->setAttribute(Qt::WA_StyledBackground, true);
+    m_scrim->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 90);"));
+    m_scrim->installEventFilter(this);
+    m_scrim->hide();
+    m_drawer = new HistorySearchDrawer(*m_state, this);
+    m_drawer->hide();
+    connect(m_drawer, &HistorySearchDrawer::cancelRequested, this, [this] {
+        m_state->resetSearchDraft();
+        closeSearchDrawer();
+    });
+}
+
+void OrderListPage::retranslate()
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    m_title->setText(tx(QStringLiteral("myOrders")));
+    m_searchButton->setToolTip(tx(QStringLiteral("advancedSearch")));
+    m_searchButton->setAccessibleName(tx(QStringLiteral("advancedSearch")));
+    m_searchButton->setIcon(icons::icon(QStringLiteral("tune"), t.dark ? t.onSurface : t.onPrimary));
+    m_filterTitle->setText(tx(QStringLiteral("filterThisPage")));
+    m_localFilter->setLabel(tx(QStringLiteral("customerOrderReceipt")));
+    m_docTypeLabel->setText(tx(QStringLiteral("documentTypeFilter")));
+    m_empty->setText(tx(QStringLiteral("noMatchesThisPage")));
+    if (m_addButton)
+        m_addButton->setAccessibleName(POS::docTypeName.value_or(QString()));
+}
+
+void OrderListPage::refresh()
+{
+    const OrderListState &s = *m_state;
+    m_body->setCurrentIndex(s.isLoading() ? 0 : 1);
+    showSyncSlot(s.isSyncing() && !s.isRefreshing());
+    m_searchDot->setVisible(!s.appliedCriteria().isEmpty());
+    rebuildCards();
+    rebuildChips();
+    if (!s.isLoading() && s.currentPage() != m_listedPage) {
+        m_listedPage = s.currentPage();
+        m_listScroll->verticalScrollBar()->setValue(0);
+    }
+    // Nothing read and the server away: its failure, not a page of 0 activities.
+    const QString failure = s.loadFailure();
+    m_empty->setText(failure.isEmpty() ? tx(QStringLiteral("noMatchesThisPage")) : failure);
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(failure.isEmpty() ? QStringLiteral("grey")
+                                                                                : WidgetTheme::current().error.name()));
+    m_empty->setWordWrap(true);
+    m_range->setVisible(failure.isEmpty());
+    m_pagination->setVisible(failure.isEmpty());
+    m_range->setText(s.rangeText());
+    const HistoryPagerView pager = s.pagination();
+    const int page = int(s.currentPage());
+    m_pagination->setState(
+        page, pager.pageCount,
+        pager.canGoPrevious ? std::function<void()>([this, page] {
+            async::spawn(m_state->loadHistory(false, page - 1, false), kContext);
+        })
+                            : nullptr,
+        pager.canGoNext ? std::function<void()>([this, page] {
+            async::spawn(m_state->loadHistory(false, page + 1, false), kContext);
+        })
+                        : nullptr);
+    m_drawer->refresh();
+}
+
+void OrderListPage::rebuildCards()
+{
+    const CardsKey key{m_state->itemsVersion(), POS::isPOSMode, m_state->localFilterText(), m_state->docTypeFilter()};
+    if (key == m_cardsKey)
+        return;
+    m_cardsKey = key;
+    for (const QPointer<QWidget> &card : m_cards)
+        delete card.data();
+    m_cards.clear();
+    const QList<HistoryItem> items = m_state->unifiedHistory();
+    int at = 1; // after the pull area
+    QWidget *previous = m_localFilter->editor();
+    QWidget *parent = m_cardColumn->parentWidget();
+    for (const HistoryItem &item : items) {
+        QWidget *card = nullptr;
+        if (const auto *receipt = std::get_if<InvoicePaymentReceipt>(&item)) {
+            auto *r = new ReceiptHistoryCard(*receipt, parent);
+            const InvoicePaymentReceipt copy = *receipt;
+            connect(r, &ReceiptHistoryCard::activated, this, [this, copy] { openReceipt(copy); });
+            connect(r, &ReceiptHistoryCard::printRequested, this, [this, copy] {
+                async::spawn(printInvoicePaymentReceipt(this, copy), kContext);
+            });
+            card = r;
+        } else {
+            const OrderRecord order = std::get<OrderRecord>(item);
+            auto *o = new OrderHistoryCard(order, POS::isPOSMode, parent);
+            connect(o, &OrderHistoryCard::activated, this, [this, order] { async::spawn(openOrder(order), kContext); });
+            connect(o, &OrderHistoryCard::actionChosen, this, [this, order](const QString &value) {
+                async::spawn(onOrderAction(value, order), kContext);
+            });
+            card = o;
+        }
+        m_cardColumn->insertWidget(at++, card);
+        setTabOrder(previous, card);
+        previous = card;
+        m_cards.append(card);
+    }
+    m_empty->setVisible(items.isEmpty());
+    setTabOrder(previous, m_pagination->previousButton());
+    setTabOrder(m_pagination->previousButton(), m_pagination->nextButton());
+}
+
+void OrderListPage::rebuildChips()
+{
+    const QList<LocalFilterChip> chips = m_state->localFilterChips();
+    // The clicked chip is the sender of the change that rebuilds them: it
+    // goes from the event loop, not under its own click handler.
+    for (QPushButton *chip : m_chips) {
+        chip->hide();
+        m_chipRow->removeWidget(chip);
+        chip->deleteLater();
+    }
+    m_chips.clear();
+    const WidgetTheme &t = WidgetTheme::current();
+    int at = 0;
+    for (const LocalFilterChip &chip : chips) {
+        auto *button = new QPushButton(chip.label, m_chipHolder);
+        button->setObjectName(QStringLiteral("localFilterChip"));
+        button->setCheckable(true);
+        button->setChecked(chip.selected);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(chipStyle(t, chip.selected, chip.receipts));
+        if (chip.receipts)
+            button->setIcon(icons::icon(QStringLiteral("payments"), chip.selected ? t.onPrimaryContainer : t.onSurface, 16));
+        const std::optional<QString> value = chip.value;
+        const bool selected = chip.selected;
+        connect(button, &QPushButton::clicked, this, [this, value, selected] {
+            // Tapping "All" always clears; another chip toggles itself.
+            if (!value || selected)
+                m_state->setDocTypeFilter(std::nullopt);
+            else
+                m_state->setDocTypeFilter(value);
+        });
+        m_chipRow->insertWidget(at++, button);
+        m_chips.append(button);
+    }
+}
+
+void OrderListPage::showSyncSlot(bool show)
+{
+    if (show == m_syncSlotShown)
+        return;
+    m_syncSlotShown = show;
+    m_syncAnimation->stop();
+    const int full = m_syncCard->sizeHint().height();
+    m_syncAnimation->setStartValue(m_syncSlot->isVisible() ? m_syncSlot->maximumHeight() : 0);
+    m_syncAnimation->setEndValue(show ? full : 0);
+    m_syncAnimation->setDuration(show ? 280 : 180);
+    if (show)
+        m_syncSlot->show();
+    m_syncAnimation->start();
+}
+
+bool OrderListPage::shimmerShown() const
+{
+    return m_body->currentIndex() == 0;
+}
+
+bool OrderListPage::syncCardShown() const
+{
+    return m_syncSlotShown;
+}
+
+QString OrderListPage::rangeText() const
+{
+    return m_range->text();
+}
+
+QString OrderListPage::emptyText() const
+{
+    return m_empty->text();
+}
+
+bool OrderListPage::emptyShown() const
+{
+    return !m_empty->isHidden();
+}
+
+bool OrderListPage::searchDotShown() const
+{
+    return !m_searchDot->isHidden();
+}
+
+QList<OrderHistoryCard *> OrderListPage::orderCards() const
+{
+    QList<OrderHistoryCard *> out;
+    for (const QPointer<QWidget> &card : m_cards)
+        if (auto *o = qobject_cast<OrderHistoryCard *>(card.data()))
+            out.append(o);
+    return out;
+}
+
+QList<ReceiptHistoryCard *> OrderListPage::receiptCards() const
+{
+    QList<ReceiptHistoryCard *> out;
+    for (const QPointer<QWidget> &card : m_cards)
+        if (auto *r = qobject_cast<ReceiptHistoryCard *>(card.data()))
+            out.append(r);
+    return out;
+}
+
+// ---- Drawer ---------------------------------------------------------------------
+
+void OrderListPage::openSearchDrawer()
+{
+    m_state->resetSearchDraft();
+    m_drawerOpen = true;
+    m_drawer->refresh();
+    placeOverlays();
+    m_scrim->show();
+    m_scrim->raise();
+    m_drawer->show();
+    m_drawer->raise();
+    m_drawer->customerField()->editor()->setFocus();
+}
+
+void OrderListPage::closeSearchDrawer()
+{
+    if (!m_drawerOpen)
+        return;
+    m_drawerOpen = false;
+    m_drawer->hide();
+    m_scrim->hide();
+    m_searchButton->setFocus();
+}
+
+void OrderListPage::placeOverlays()
+{
+    const int width = std::min(HistorySearchDrawer::widthFor(this->width()), this->width());
+    m_drawer->setGeometry(this->width() - width, 0, width, height());
+    m_scrim->setGeometry(rect());
+    if (m_addButton) {
+        m_addButton->move(this->width() - 24 - m_addButton->width(), height() - 64 - m_addButton->height());
+        m_addButton->raise();
+    }
+    if (m_drawerOpen) {
+        m_scrim->raise();
+        m_drawer->raise();
+    }
+}
+
+void OrderListPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void OrderListPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeOverlays();
+    if (!m_started) {
+        m_started = true;
+        m_localFilter->editor()->setFocus();
+    }
+}
+
+// ---- Pull to refresh ------------------------------------------------------------
+
+void OrderListPage::pullTo(double distance)
+{
+    const bool armed = m_pull.pullTo(distance);
+    m_pullArea->follow(m_pull);
+    if (armed)
+        async::spawn(runPullRefresh(), kContext);
+}
+
+void OrderListPage::releasePull()
+{
+    m_pull.release();
+    m_pullArea->follow(m_pull);
+}
+
+QCoro::Task<> OrderListPage::runPullRefresh()
+{
+    QPointer<OrderListPage> self(this);
+    m_pull.refreshStarted();
+    m_pullArea->follow(m_pull);
+    try {
+        co_await m_state->refreshHistory();
+    } catch (...) {
+        // The refresh's failure is the load's to report; the area closes anyway.
+    }
+    if (!self)
+        co_return;
+    m_pull.refreshEnded();
+    m_pullArea->follow(m_pull);
+    QTimer::singleShot(200, this, [this] {
+        m_pull.settle();
+        m_pullArea->follow(m_pull);
+    });
+}
+
+bool OrderListPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
+        m_state->resetSearchDraft();
+        closeSearchDrawer();
+        return true;
+    }
+    if (watched == m_listScroll->viewport()) {
+        const bool atTop = m_listScroll->verticalScrollBar()->value() == 0;
+        switch (event->type()) {
+        case QEvent::Wheel: {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            const int dy = wheel->angleDelta().y();
+            if (atTop && (dy > 0 || m_pull.state() == PullState::Drag)) {
+                pullTo(m_pull.distance() + dy / 5.0);
+                m_wheelRelease->start();
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            m_dragStartY = atTop && mouse->button() == Qt::LeftButton ? mouse->position().y() : -1;
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (m_dragStartY >= 0 && (mouse->buttons() & Qt::LeftButton)) {
+                const double dy = mouse->position().y() - m_dragStartY;
+                if (dy > 0) {
+                    pullTo(dy);
+                    return true;
+                }
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            m_dragStartY = -1;
+            releasePull();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Keys and back ---------------------------------------------------------------
+
+void OrderListPage::goBack()
+{
+    // Queued: the key or click that asked must not be inside this screen when it goes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (Navigator *nav = navigatorKey().currentState(); nav && nav->current() == this)
+                nav->replace(makeScreen(route::dashboard));
+        },
+        Qt::QueuedConnection);
+}
+
+void OrderListPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_drawerOpen) {
+        m_state->resetSearchDraft();
+        closeSearchDrawer();
+        return;
+    }
+    // Escape first empties the filter field that holds text, then leaves.
+    if (event->key() == Qt::Key_Escape && !m_localFilter->text().isEmpty()) {
+        m_localFilter->setText(QString());
+        m_state->setLocalFilterText(QString());
+        return;
+    }
+    if (event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape
+        || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+        goBack();
+        return;
+    }
+    if (event->key() == Qt::Key_F5) {
+        async::spawn(m_state->refreshHistory(), kContext);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OrderListPage::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        goBack();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+// ---- Opening screens ------------------------------------------------------------
+
+void OrderListPage::reload()
+{
+    async::spawn(m_state->loadHistory(false, m_state->currentPage(), true), kContext);
+}
+
+QCoro::Task<> OrderListPage::openOrder(OrderRecord order)
+{
+    QPointer<OrderListPage> self(this);
+    Navigator *nav = navigatorKey().currentState();
+    if (!nav)
+        co_return;
+    const QVariant result = co_await nav->push(new OrderDetailPage(std::move(order)));
+    if (self && result.typeId() == QMetaType::Bool && result.toBool())
+        reload();
+}
+
+void OrderListPage::openReceipt(const InvoicePaymentReceipt &receipt)
+{
+    if (Navigator *nav = navigatorKey().currentState()) {
+        const RouteArgs args{{QStringLiteral("receipt"), QVariant::fromValue(receipt)}};
+        async::spawn(nav->push(makeScreen(route::receiptDetail, args)), kContext);
+    }
+}
+
+void OrderListPage::openNewOrder()
+{
+    Navigator *nav = navigatorKey().currentState();
+    if (!nav || !POS::docTypeID)
+        return;
+    OrderNewPageArgs args;
+    args.isRefund = POS::docSubTypeSO == QStringLiteral("RM");
+    args.doctypeID = POS::docTypeID;
+    args.orderName = POS::docTypeName;
+    async::spawn(nav->push(new OrderNewPage(args)), kContext);
+}
+
+// ---- Card actions ---------------------------------------------------------------
+
+QCoro::Task<> OrderListPage::onOrderAction(QString value, OrderRecord order)
+{
+    if (value == QLatin1String("duplicate")) {
+        Navigator *nav = navigatorKey().currentState();
+        if (!nav)
+            co_return;
+        const OrderNewPageArgs args = duplicateOrderArgs(order);
+        async::spawn(nav->push(new OrderNewPage(args)), kContext);
+    } else if (value == QLatin1String("convert")) {
+        co_await convertOrder(std::move(order));
+    } else if (value == QLatin1String("refund")) {
+        co_await refundOrder(std::move(order));
+    } else if (value == QLatin1String("arc")) {
+        co_await creditMemo(std::move(order));
+    } else if (value == QLatin1String("docComplete")) {
+        co_await completeOrder(std::move(order));
+    } else if (value == QLatin1String("printTicket")) {
+        co_await printOrderTicket(this, std::move(order));
+    } else if (value == QLatin1String("printGiftInvoice")) {
+        const OrderFacts facts = orderFacts(order);
+        if (facts.completed && !facts.isReturn)
+            co_await printGiftInvoice(this, std::move(order));
+    }
+}
+
+QCoro::Task<bool> OrderListPage::returnCheckPasses(qint64 orderId, Json invoices)
+{
+    QPointer<OrderListPage> self(this);
+    bool exists = false;
+    try {
+        exists = co_await hasActiveReturnForOrder(orderId, std::move(invoices));
+    } catch (...) {
+        if (self)
+            ToastMessage::show(this, tx(QStringLiteral("returnValidationError")), ToastType::failure);
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    if (exists) {
+        ToastMessage::show(this, tx(QStringLiteral("returnAlreadyExists")), ToastType::warning);
+        co_await m_state->loadHistory(false, m_state->currentPage(), true);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> OrderListPage::confirmReturn(qint64 orderId, Json invoices)
+{
+    QPointer<OrderListPage> self(this);
+    const bool passes = co_await returnCheckPasses(orderId, invoices);
+    if (!passes || !self)
+        co_return false;
+    const bool yes = co_await askCreditNote(this);
+    const bool goOn = yes && self;
+    co_return goOn;
+}
+
+QCoro::Task<> OrderListPage::refundOrder(OrderRecord order)
+{
+    QPointer<OrderListPage> self(this);
+    const std::optional<qint64> orderId = refundOrderId(order);
+    if (!orderId)
+        co_return;
+    const Json invoices = orderFacts(order).invoices;
+    const bool confirmed = co_await confirmReturn(*orderId, invoices);
+    if (!confirmed || !self)
+        co_return;
+    Navigator *nav = navigatorKey().currentState();
+    if (!nav)
+        co_return;
+    const OrderNewPageArgs args = refundOrderArgs(orderId);
+    const QVariant result = co_await nav->push(new OrderNewPage(args));
+    if (self && result.typeId() == QMetaType::Bool && result.toBool())
+        co_await m_state->loadHistory(false, m_state->currentPage(), true);
+}
+
+QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
+{
+    QPointer<OrderListPage> self(this);
+    const std::optional<qint64> orderId = orderFacts(order).id;
+    if (!orderId)
+        co_return;
+    const Json invoices = orderFacts(order).invoices;
+    const bool confirmed = co_await confirmReturn(*orderId, invoices);
+    if (!confirmed || !self)
+        co_return;
+    // A return may have been made while the question was open.
+    const bool stillPasses = co_await returnCheckPasses(*orderId, invoices);
+    if (!stillPasses || !self)
+        co_return;
+    const Json first = invoices.empty() ? Json() : invoices.front();
+    const std::optional<qint64> invoiceId = json::integer(first, "id");
+    if (!invoiceId)
+        co_return;
+    const CreditMemoOutcome outcome = co_await createCreditMemo(*invoiceId);
+    // Sent without an answer, the credit note may exist: read the orders
+    // again before the action is offered a second time.
+    if (self && (outcome.created || outcome.sentNoAnswer))
+        reload();
+}
+
+QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
+{
+    const std::optional<ActionResult> answer = co_await askAndCompleteOrder(this, order);
+    if (!answer)
+        co_return;
+    const ActionResult &result = *answer;
+    const bool success = result.is_object() && result.value("success", Json()) == Json(true);
+    const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
+    if (success && !isError)
+        reload();
+    else if (success)
+        ToastMessage::show(this, recordText(result.value("summary", Json())), ToastType::failure);
+    else
+        ToastMessage::show(this, tx(QStringLiteral("noDocComplete")), ToastType::failure);
+    // Sent without an answer: the server may have completed it.
+    if (!success && json::boolean(result, "possiblySent"))
+        reload();
+}
+
+QCoro::Task<> OrderListPage::convertOrder(OrderRecord order)
+{
+    QPointer<OrderListPage> self(this);
+    const QList<Json> docTypes = co_await conversionDocTypes();
+    if (!self)
+        co_return;
+    const QList<ConvertTarget> targets = convertTargets(order, tx(QStringLiteral("genericDocument")), docTypes);
+    // A sheet with a title and nothing to pick helps no one.
+    if (targets.isEmpty()) {
+        ToastMessage::show(this, tx(QStringLiteral("noDocTypesAvailable")), ToastType::help);
+        co_return;
+    }
+    const QString title = tx(QStringLiteral("documentType"));
+    const std::optional<ConvertTarget> chosen = co_await chooseConvertTarget(this, title, targets);
+    if (!self || !chosen)
+        co_return;
+    Navigator *nav = navigatorKey().currentState();
+    if (!nav)
+        co_return;
+    const OrderNewPageArgs args = convertOrderArgs(order, *chosen);
+    const QVariant result = co_await nav->push(new OrderNewPage(args));
+    if (self && result.typeId() == QMetaType::Bool && result.toBool())
+        reload();
+}

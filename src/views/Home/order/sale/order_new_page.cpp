@@ -1,0 +1,677 @@
+#include "views/Home/order/sale/order_new_page.h"
+
+#include "shared/app/routes.h"
+#include "API/base.h"
+#include "API/pos.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "shared/app/navigator.h"
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/widgets/modal_overlay.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
+#include "shared/session_ui.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/category_filter_sheet.h"
+#include "shared/widgets/custom_container.h"
+#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/dialog_answer.h"
+#include "shared/widgets/eliding_label.h"
+#include "shared/widgets/logo_pill.h"
+#include "shared/widgets/question_dialog.h"
+#include "theme/app_themes.h"
+#include "views/Home/order/sale/line_editor_dialog.h"
+#include "views/Home/order/sale/product_selection_popup.h"
+#include "views/Home/order/sale/sale_card_flow.h"
+#include "views/Home/order/sale/sale_completion.h"
+#include "views/Home/order/sale/sale_line_editor.h"
+#include "views/Home/order/sale/sale_main_card.h"
+#include "views/Home/order/sale/sale_payments_card.h"
+#include "views/Home/order/sale/sale_summary_card.h"
+#include "views/Home/order/sale/yappy_qr_payment.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using Page = QPointer<OrderNewPage>;
+
+QString where()
+{
+    return QStringLiteral("OrderNewPage");
+}
+
+std::optional<qint64> priceListOfRecord(const Json &record)
+{
+    if (!record.is_object())
+        return std::nullopt;
+    const auto it = record.find("M_PriceList_ID");
+    if (it == record.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_object())
+        return json::integer(*it, "id");
+    return json::integer(*it);
+}
+
+Question warningQuestion(QWidget *context, const QString &title, const QString &text)
+{
+    return Question{title, text, tx(QStringLiteral("no")), tx(QStringLiteral("yes")),
+                    context->style()->standardIcon(QStyle::SP_MessageBoxWarning)};
+}
+
+// A creation screen's result as one map. The customer screen closes with a
+// JSON map; the product screen with a variant map whose record is JSON text.
+Json creationResult(const QVariant &answer)
+{
+    if (answer.metaType() == QMetaType::fromType<Json>())
+        return answer.value<Json>();
+    if (answer.typeId() != QMetaType::QVariantMap)
+        return Json();
+    Json out = Json::object();
+    const QVariantMap map = answer.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QVariant &value = it.value();
+        const std::string key = it.key().toStdString();
+        if (value.metaType() == QMetaType::fromType<Json>())
+            out[key] = value.value<Json>();
+        else if (value.typeId() == QMetaType::Bool)
+            out[key] = value.toBool();
+        else if (value.typeId() == QMetaType::QString) {
+            const std::optional<Json> parsed = json::tryParse(value.toString().toUtf8());
+            out[key] = parsed && parsed->is_object() ? *parsed : Json(value.toString().toStdString());
+        }
+    }
+    return out;
+}
+
+Navigator *navigatorOf(QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *nav = qobject_cast<Navigator *>(w))
+            return nav;
+    return nullptr;
+}
+
+// Opens a creation screen (new customer, new product) with the typed name;
+// its answer when it reports a creation, else nothing.
+QCoro::Task<std::optional<Json>> openCreationScreen(Navigator *nav, QString routeName, QString typed)
+{
+    const RouteArgs args{{QStringLiteral("name"), typed}};
+    QWidget *screen = makeScreen(routeName, args);
+    const QVariant answer = co_await nav->push(screen);
+    const Json result = creationResult(answer);
+    std::optional<Json> created;
+    if (result.is_object() && json::boolean(result, "created"))
+        created = result;
+    co_return created;
+}
+
+} // namespace
+
+OrderNewPage::OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId, std::optional<QString> docTypeName,
+                           std::optional<QString> docSubTypeSO, QWidget *parent)
+    : OrderNewPage(OrderNewPageArgs{isRefund, docTypeTargetId, std::move(docTypeName), std::nullopt,
+                                    std::move(docSubTypeSO), std::nullopt},
+                   parent)
+{
+}
+
+OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("orderNew"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    Page self(this);
+    m_state = new OrderNewPageState(ScreenContext(this), [self] { return !self.isNull() && !self->m_leaving; },
+                                    std::move(args), this);
+    // Process, the QR button and every cancellation of a QR payment.
+    auto *completion = new SaleCompletion(*m_state, this);
+    m_state->setInvoiceCreator([completion]() { return completion->createInvoice(); });
+    auto *qrPayment = new YappyPayment(*m_state, this);
+    m_state->setQrPaymentRequest([qrPayment](qint64 tenderId) { return qrPayment->requestQrPayment(tenderId); });
+    m_state->setQrCancellation([](QString id) { return YappyPayment::cancelTransaction(std::move(id)); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_appBar = new QFrame(this);
+    m_appBar->setObjectName(QStringLiteral("saleAppBar"));
+    m_appBar->setProperty("role", "appBar");
+    m_appBar->setAttribute(Qt::WA_StyledBackground, true);
+    m_appBar->setFixedHeight(60);
+    auto *bar = new QHBoxLayout(m_appBar);
+    bar->setContentsMargins(8, 0, 12, 0);
+    m_menuButton = new MenuDrawerButton(this, m_appBar);
+    m_menuButton->setOnAppBar(true);
+    bar->addWidget(m_menuButton);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_userLine = new ElidingLabel(QString(), m_appBar);
+    m_userLine->setObjectName(QStringLiteral("saleUserLine"));
+    m_saleTitle = new ElidingLabel(QString(), m_appBar);
+    m_saleTitle->setObjectName(QStringLiteral("saleTitle"));
+    titles->addStretch();
+    titles->addWidget(m_userLine);
+    titles->addWidget(m_saleTitle);
+    titles->addStretch();
+    bar->addLayout(titles, 1);
+    bar->addWidget(new LogoPill(m_appBar));
+    layout->addWidget(m_appBar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto *cards = new QWidget(holder);
+    m_flow = new SaleCardFlow([this] { return width(); }, cards);
+    CustomContainer::Options box;
+    box.maxWidth = SaleCardFlow::kCardWidth;
+    box.margin = 0;
+    m_main = new SaleMainCard(this, m_state);
+    m_mainBox = new CustomContainer(m_main, box, cards);
+    m_payments = new SalePaymentsCard(this, m_state);
+    m_paymentsBox = new CustomContainer(m_payments, box, cards);
+    m_summary = new SaleSummaryCard(this, m_state);
+    m_summaryBox = new CustomContainer(m_summary, box, cards);
+    m_flow->addWidget(m_mainBox);
+    m_flow->addWidget(m_paymentsBox);
+    m_flow->addWidget(m_summaryBox);
+    m_flow->setBottomMargin(m_summaryBox, 36);
+    m_paymentsBox->setVisible(hasPaymentsCard());
+    holderLayout->addWidget(cards);
+    holderLayout->addStretch();
+    m_scroll->setWidget(holder);
+    layout->addWidget(m_scroll, 1);
+
+    auto *footer = new CustomFooter(Base::appVersion.value_or(QString()), this);
+    footer->setContentsMargins(0, 6, 0, 8);
+    layout->addWidget(footer);
+
+    const auto docType = m_state->args().doctypeID;
+    MenuDrawer::markScreen(this, docType ? DrawerAction::docTypeOrder : DrawerAction::newOrder, docType);
+
+    connect(m_state, &OrderNewPageState::changed, this, &OrderNewPage::refresh);
+    // Without the application's toast road (a screen on its own) the screen shows them.
+    connect(m_state, &OrderNewPageState::toastRequested, this, [this](const QString &text, ToastKind kind) {
+        if (SessionUi::current())
+            return;
+        const ToastType type = kind == ToastKind::Success ? ToastType::success
+            : kind == ToastKind::Failure                   ? ToastType::failure
+            : kind == ToastKind::Warning                   ? ToastType::warning
+                                                           : ToastType::help;
+        ToastMessage::show(this, text, type);
+    });
+    connect(&Localization::instance(), &Localization::languageChanged, this, &OrderNewPage::refresh);
+    connect(&appThemeNotifier(), &AppThemeNotifier::changed, this, &OrderNewPage::refreshAppBarTheme);
+    m_state->open();
+    refreshAppBarTheme();
+    refresh();
+}
+
+OrderNewPage::~OrderNewPage()
+{
+    m_leaving = true;
+    m_state->close();
+}
+
+bool OrderNewPage::hasPaymentsCard()
+{
+    return POS::isPOSMode && POS::multiplePayments;
+}
+
+QWidget *OrderNewPage::mainBox() const
+{
+    return m_mainBox;
+}
+
+QWidget *OrderNewPage::paymentsBox() const
+{
+    return m_paymentsBox;
+}
+
+QWidget *OrderNewPage::summaryBox() const
+{
+    return m_summaryBox;
+}
+
+void OrderNewPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Dialogs open over the whole window, not inside the screen.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        if (m_watchedWindow != this)
+            m_watchedWindow->installEventFilter(this);
+    }
+    // Shown (at the opening, or back from another screen): a scan goes to the products.
+    m_main->focusProductField();
+    if (m_started)
+        return;
+    m_started = true;
+    // The reference reads start after the first frame.
+    Page self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_state->startLoads();
+        if (self->args().heldTicket)
+            async::spawn(self->m_state->_restoreHeldTicket(*self->args().heldTicket), where());
+    });
+}
+
+void OrderNewPage::setLines(QList<Json> lines)
+{
+    m_state->invoiceLines = std::move(lines);
+    m_state->_recalculateSummary();
+    m_state->_validateForm();
+}
+
+void OrderNewPage::setSubmitting(bool submitting)
+{
+    m_state->isSubmitting = submitting;
+    emit m_state->changed();
+}
+
+void OrderNewPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refreshTitle();
+    m_flow->invalidate();
+}
+
+void OrderNewPage::childEvent(QChildEvent *event)
+{
+    QWidget::childEvent(event);
+    if (event->type() == QEvent::ChildPolished && event->child()->objectName() == QLatin1String("menuDrawerOverlay"))
+        connect(event->child(), &QObject::destroyed, this, &OrderNewPage::afterPopupClosed, Qt::UniqueConnection);
+}
+
+bool OrderNewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::ChildPolished)
+        if (auto *overlay = qobject_cast<ModalOverlay *>(static_cast<QChildEvent *>(event)->child()))
+            connect(overlay, &ModalOverlay::dismissed, this, &OrderNewPage::afterPopupClosed, Qt::UniqueConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrderNewPage::afterPopupClosed()
+{
+    Page self(this);
+    // After the dialog has put the focus back where it was.
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || !ModalOverlay::openOn(self->window()).isEmpty())
+            return;
+        self->m_main->focusProductField();
+    });
+}
+
+void OrderNewPage::keyPressEvent(QKeyEvent *event)
+{
+    // Escape belongs to the open list or dialog, which closes on it; here,
+    // with none open, it does nothing: leaving (and holding the sale) is the
+    // back action's and the drawer's.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier)) {
+        async::spawn([](Page self) -> QCoro::Task<> {
+            if (self)
+                co_await self->_onBack();
+        }(Page(this)), where());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString OrderNewPage::saleTitleText() const
+{
+    const auto &number = m_state->expectedDocumentNo;
+    if (args().orderName)
+        return *args().orderName + QStringLiteral(": ") + number.value_or(QString());
+    const QString base = tx(isRefund() ? QStringLiteral("creditNote") : QStringLiteral("newOrder"));
+    return number ? base + QStringLiteral(": ") + *number : base;
+}
+
+void OrderNewPage::refreshTitle()
+{
+    const bool compact = width() < 700;
+    m_userLine->setFont(AppTheme::font(compact ? 12 : 14));
+    m_saleTitle->setFont(AppTheme::font(compact ? 16 : 20, QFont::Bold));
+    m_userLine->setFullText(tx(QStringLiteral("user")) + QStringLiteral(": ") + UserData::name.value_or(QString()));
+    m_saleTitle->setFullText(saleTitleText());
+}
+
+void OrderNewPage::refreshAppBarTheme()
+{
+    const AppTheme &theme = appThemeNotifier().value();
+    const QColor background = isRefund() ? theme.scheme.error : theme.appBar;
+    const QColor foreground = isRefund() ? theme.scheme.onError : theme.appBarForeground;
+    m_appBar->setStyleSheet(QStringLiteral("QFrame#saleAppBar { background: %1; }").arg(background.name()));
+    QColor faded = foreground;
+    faded.setAlphaF(0.7);
+    m_userLine->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(faded.name(QColor::HexArgb)));
+    m_saleTitle->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(foreground.name()));
+}
+
+void OrderNewPage::refresh()
+{
+    refreshTitle();
+    m_paymentsBox->setVisible(hasPaymentsCard());
+    m_main->refresh();
+    m_payments->refresh();
+    m_summary->refresh();
+    m_flow->invalidate();
+    refreshTabOrder();
+}
+
+void OrderNewPage::refreshTabOrder()
+{
+    const QList<QWidget *> chain = m_main->tabChain() + m_payments->tabChain() + m_summary->tabChain();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+std::optional<qint64> OrderNewPage::effectivePriceList(std::optional<qint64> customerList) const
+{
+    if (!POS::isPOSMode && customerList)
+        return customerList;
+    return POS::priceListID;
+}
+
+// ---- Handlers --------------------------------------------------------------------
+
+QCoro::Task<> OrderNewPage::_autoPutOnHold()
+{
+    co_await m_state->_autoPutOnHold();
+}
+
+QCoro::Task<> OrderNewPage::_createInvoice()
+{
+    if (!m_state->isFormValid || m_state->isSubmitting)
+        co_return;
+    co_await m_state->createInvoice();
+}
+
+QCoro::Task<bool> OrderNewPage::_onBack()
+{
+    if (m_state->isSubmitting)
+        co_return false;
+    Page self(this);
+    // A customer typed but not picked is not the sale's: the held ticket names the chosen one.
+    if (m_state->_restoreCustomerText())
+        m_main->setCustomerText(m_state->customerNameText);
+    co_await m_state->_autoPutOnHold();
+    if (!self)
+        co_return true;
+    if (Navigator *nav = navigatorOf(this); nav && nav->current() == this && nav->canPop())
+        nav->pop();
+    co_return true;
+}
+
+QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
+{
+    Page self(this);
+    OrderNewPageState &s = *m_state;
+    const auto pickedId = json::integer(record, "id");
+    if (!POS::isPOSMode && s.customerId && pickedId != s.customerId && !s.invoiceLines.isEmpty()) {
+        // Named, not a temporary inside co_await: the compiler would destroy it twice.
+        Question question = warningQuestion(this, tx(QStringLiteral("changeClient")), tx(QStringLiteral("changeClientWarning")));
+        const bool yes = co_await askQuestion(this, question);
+        if (!self)
+            co_return;
+        if (!yes) {
+            QString previous;
+            for (const Json &c : std::as_const(s.customers))
+                if (json::integer(c, "id") == s.customerId)
+                    previous = json::text(c, "name");
+            s.customerNameText = previous;
+            m_main->setCustomerText(previous);
+            co_return;
+        }
+        const bool reset = co_await s._resetPaymentsForProductChange();
+        if (!self || !reset)
+            co_return;
+        s.invoiceLines.clear();
+        s._recalculateSummary();
+    }
+    const auto before = effectivePriceList(s.bpartnerPriceListID);
+    const auto pickedList = priceListOfRecord(record);
+    const auto after = effectivePriceList(pickedList);
+    s.bpartnerPriceListID = pickedList;
+    s.customerId = pickedId;
+    s.customerNameText = json::text(record, "name");
+    s.chosenCustomerName = s.customerNameText;
+    const auto location = record.find("C_BPartner_Location_ID");
+    s.hasLocationBPartner = location != record.end() && !location->is_null();
+    s._validateForm();
+    // The pick closed the list: the next scan goes to the products.
+    m_main->focusProductField();
+    if (!POS::isPOSMode && before != after) {
+        ProductSelectionPopup::clearGlobalCache();
+        co_await s._loadProduct(true, true);
+    }
+}
+
+QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
+{
+    Page self(this);
+    OrderNewPageState &s = *m_state;
+    const auto before = effectivePriceList(s.bpartnerPriceListID);
+    if (!POS::isPOSMode && s.customerId && !s.invoiceLines.isEmpty()) {
+        Question question = warningQuestion(
+            this, QStringLiteral("¿Cambiar cliente?"),
+            QStringLiteral("Si selecciona otro cliente, se eliminarán los productos.\n¿Desea continuar?"));
+        const bool yes = co_await askQuestion(this, question);
+        if (!self || !yes)
+            co_return;
+        const bool reset = co_await s._resetPaymentsForProductChange();
+        if (!self || !reset)
+            co_return;
+        s.invoiceLines.clear();
+        s._recalculateSummary();
+    }
+    Navigator *nav = navigatorOf(this);
+    if (!nav)
+        co_return;
+    const QString customerRoute = route::newCustomer;
+    const std::optional<Json> result = co_await openCreationScreen(nav, customerRoute, typed);
+    if (!self || !result || !result->contains("bpartner"))
+        co_return;
+    const Json b = (*result)["bpartner"];
+    const auto list = priceListOfRecord(b);
+    s.customerNameText = json::text(b, "Name");
+    s.chosenCustomerName = s.customerNameText;
+    m_main->setCustomerText(s.customerNameText);
+    s.customerId = json::integer(b, "id");
+    s.bpartnerPriceListID = list;
+    s.hasLocationBPartner = true;
+    s._validateForm();
+    async::spawn(s._loadBPartner(), where());
+    const auto after = list ? list : POS::priceListID;
+    if (!POS::isPOSMode && before != after) {
+        ProductSelectionPopup::clearGlobalCache();
+        co_await s._loadProduct(true, true);
+    }
+}
+
+QCoro::Task<> OrderNewPage::_removeCustomer()
+{
+    Page self(this);
+    OrderNewPageState &s = *m_state;
+    if (!POS::isPOSMode) {
+        if (!s.invoiceLines.isEmpty()) {
+            Question question = warningQuestion(this, QStringLiteral("¿Quitar cliente?"),
+                                                QStringLiteral("Al quitar el cliente, se eliminarán los productos "
+                                                               "agregados a la orden.\n¿Desea continuar?"));
+            const bool yes = co_await askQuestion(this, question);
+            if (!self || !yes)
+                co_return;
+        }
+        const bool reset = co_await s._resetPaymentsForProductChange();
+        if (!self || !reset)
+            co_return;
+    }
+    s.customerId.reset();
+    s.bpartnerPriceListID.reset();
+    s.customerNameText.clear();
+    s.chosenCustomerName.clear();
+    m_main->setCustomerText(QString());
+    if (!POS::isPOSMode) {
+        s.invoiceLines.clear();
+        s._recalculateSummary();
+    }
+    s._validateForm();
+    if (!POS::isPOSMode) {
+        ProductSelectionPopup::clearGlobalCache();
+        co_await s._loadProduct(true, true);
+    }
+}
+
+QCoro::Task<> OrderNewPage::_onProductPicked(Json record)
+{
+    if (!POS::cPosID) {
+        async::spawn(_showQuantityDialog(record), where());
+        co_return;
+    }
+    co_await m_state->_addProductFromSuggestion(std::move(record));
+}
+
+QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
+{
+    Page self(this);
+    Navigator *nav = navigatorOf(this);
+    if (!nav)
+        co_return;
+    const QString productRoute = route::newProduct;
+    const std::optional<Json> result = co_await openCreationScreen(nav, productRoute, typed);
+    if (!self || !result)
+        co_return;
+    Json product = result->value("product", Json::object());
+    if (!product.is_object())
+        product = Json::object();
+    QString name = json::text(product, "name");
+    if (name.isEmpty())
+        name = json::text(product, "Name");
+    if (name.isEmpty())
+        name = typed;
+    m_state->productQueryText = name;
+    m_main->setProductText(name);
+    async::spawn(m_state->_loadProduct(true, true), where());
+}
+
+QCoro::Task<> OrderNewPage::_chooseCategories()
+{
+    Page self(this);
+    const std::vector<Json> categories(m_state->productCategories.begin(), m_state->productCategories.end());
+    const CategorySelection chosen(m_state->selectedCategories.begin(), m_state->selectedCategories.end());
+    const auto picked = co_await showCategoryFilterSheet(categories, this, chosen);
+    if (!self)
+        co_return;
+    m_main->focusProductField();
+    if (!picked)
+        co_return;
+    m_state->selectedCategories = QSet<qint64>(picked->begin(), picked->end());
+    emit m_state->changed();
+    co_await m_state->_loadProduct(false, true);
+}
+
+void OrderNewPage::_removeCategory(qint64 id)
+{
+    m_state->selectedCategories.remove(id);
+    emit m_state->changed();
+    async::spawn(m_state->_loadProduct(false, true), where());
+}
+
+void OrderNewPage::_onSellerPicked(const Json &item)
+{
+    // The dropdown hands over the chosen seller's id.
+    m_state->salesRepID = item.is_object() ? json::integer(item, "id") : json::integer(item);
+    emit m_state->changed();
+}
+
+QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> index)
+{
+    Page self(this);
+    const sale::LineEditorStart start =
+        sale::lineEditorStart(record, index.has_value(), m_state->selectedTax, POS::isPOSMode, POS::isModifyPrice);
+    QPointer<LineEditorDialog> dialog = new LineEditorDialog(start, m_state->taxes, this);
+    connect(dialog, &LineEditorDialog::submitRequested, this, [this, self, dialog, record, index]() {
+        if (!dialog || dialog->property("busy").toBool())
+            return;
+        const auto quantity = sale::typedQuantity(dialog->quantityText());
+        if (!quantity) {
+            // Below 1 the line would later read as a discount line.
+            dialog->markQuantityRefused(true);
+            dialog->quantityField()->setFocus();
+            return;
+        }
+        dialog->setProperty("busy", true);
+        const CartLine line = sale::editedLine(record, dialog->start(), *quantity,
+                                               sale::typedNumber(dialog->priceText()),
+                                               sale::typedNumber(dialog->discountText()), dialog->taxId(),
+                                               dialog->descriptionText(), m_state->selectedTax);
+        async::spawn([](Page page, QPointer<LineEditorDialog> d, CartLine l, std::optional<int> at) -> QCoro::Task<> {
+            if (!page)
+                co_return;
+            const bool written = co_await page->m_state->_submitLine(std::move(l), at);
+            if (!d)
+                co_return;
+            d->setProperty("busy", false);
+            if (written)
+                d->accept();
+        }(self, dialog, line, index), where());
+    });
+    // Inside the window, over a backdrop: a tap outside cancels it.
+    ModalOverlay::embed(dialog, this, 460);
+    QDialog *shown = dialog.data();
+    const int answer = co_await waitForAnswer(shown);
+    if (dialog)
+        dialog->deleteLater();
+    if (!self)
+        co_return;
+    if (answer != QDialog::Accepted) {
+        m_state->productQueryText.clear();
+        m_main->setProductText(QString());
+    }
+}
+
+QCoro::Task<> OrderNewPage::_showProductSelectionPopup()
+{
+    Page self(this);
+    auto onCategories = [self](QSet<qint64> ids) {
+        if (!self)
+            return;
+        self->m_state->selectedCategories = ids;
+        async::spawn(self->m_state->_loadProduct(false, true), where());
+    };
+    // Named before awaiting: temporaries inside a co_await are not safe here.
+    QSet<qint64> categories = m_state->selectedCategories;
+    QList<CartLine> lines = m_state->invoiceLines;
+    QString search = m_state->productQueryText.trimmed();
+    std::function<void(QSet<qint64>)> categoriesChanged = onCategories;
+    const std::optional<qint64> priceList = m_state->bpartnerPriceListID;
+    auto shown = ProductSelectionPopup::show(this, std::move(categories), std::move(lines), std::move(search),
+                                             std::move(categoriesChanged), priceList);
+    const std::optional<picker::ProductSelectionResult> result = co_await std::move(shown);
+    if (!self || !result)
+        co_return;
+    const picker::ProductSelectionResult chosen = *result;
+    auto applied = m_state->_applyProductSelection(chosen);
+    co_await std::move(applied);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The sale screen: the app bar with the user and the sale's title, and the
+// row of cards (main, payments, summary) over the sale state. The screen
+// holds the handlers of its controls; the state holds the sale.
+#include "platform/json.h"
+#include "views/Home/order/sale/order_new_page_state.h"
+#include "views/Home/order/sale/product_picker_logic.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class ElidingLabel;
+class QFrame;
+class QScrollArea;
+class SaleCardFlow;
+class SaleMainCard;
+class SalePaymentsCard;
+class SaleSummaryCard;
+class CustomContainer;
+class MenuDrawerButton;
+
+class OrderNewPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OrderNewPage(OrderNewPageArgs args, QWidget *parent = nullptr);
+    explicit OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId = std::nullopt,
+                          std::optional<QString> docTypeName = std::nullopt,
+                          std::optional<QString> docSubTypeSO = std::nullopt, QWidget *parent = nullptr);
+    ~OrderNewPage() override;
+
+    OrderNewPageState &state() { return *m_state; }
+    const OrderNewPageArgs &args() const { return m_state->args(); }
+    bool isRefund() const { return args().isRefund; }
+    std::optional<qint64> docTypeTargetId() const { return args().doctypeID; }
+    std::optional<QString> docTypeName() const { return args().orderName; }
+    std::optional<QString> docSubTypeSO() const { return args().docSubTypeSO; }
+
+    // The sale's lines, each a line map.
+    const QList<Json> &lines() const { return m_state->invoiceLines; }
+    void setLines(QList<Json> lines);
+    void setSubmitting(bool submitting);
+
+    // ---- Actions of the controls
+    // Holds a sale with lines that is not being sent; the drawer and the
+    // back action run it before the screen is left.
+    QCoro::Task<> _autoPutOnHold();
+    // The Process button: the completion set on the state.
+    QCoro::Task<> _createInvoice();
+    // The back action: refused (false) while a sale is sent; otherwise holds
+    // a sale with lines and closes the screen.
+    QCoro::Task<bool> _onBack();
+    QCoro::Task<> _onCustomerPicked(Json record);
+    QCoro::Task<> _onCustomerCreate(QString typed);
+    QCoro::Task<> _removeCustomer();
+    QCoro::Task<> _onProductPicked(Json record);
+    QCoro::Task<> _onProductCreate(QString typed);
+    QCoro::Task<> _chooseCategories();
+    void _removeCategory(qint64 id);
+    void _onSellerPicked(const Json &item);
+    // The line editor for a product (new line) or the line at `index`.
+    QCoro::Task<> _showQuantityDialog(Json record, std::optional<int> index = std::nullopt);
+    QCoro::Task<> _showProductSelectionPopup();
+
+    // ---- Parts, for keyboard helpers and tests
+    QFrame *appBar() const { return m_appBar; }
+    ElidingLabel *userLine() const { return m_userLine; }
+    ElidingLabel *saleTitle() const { return m_saleTitle; }
+    SaleMainCard *mainCard() const { return m_main; }
+    SalePaymentsCard *paymentsCard() const { return m_payments; }
+    SaleSummaryCard *summaryCard() const { return m_summary; }
+    // The card boxes as laid out (the payments box hidden when it does not exist).
+    QWidget *mainBox() const;
+    QWidget *paymentsBox() const;
+    QWidget *summaryBox() const;
+    static bool hasPaymentsCard();
+    QString saleTitleText() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void refreshTitle();
+    void refreshAppBarTheme();
+    // Tab walks the cards in reading order; rows and chips come and go, so
+    // the chain is laid again after every rebuild.
+    void refreshTabOrder();
+    // The effective price list: the terminal's, or in back office the customer's.
+    std::optional<qint64> effectivePriceList(std::optional<qint64> customerList) const;
+    // A dialog or the drawer over this screen went away: once none is left
+    // open, the keyboard goes back to the product field.
+    void afterPopupClosed();
+
+    OrderNewPageState *m_state;
+    QFrame *m_appBar = nullptr;
+    MenuDrawerButton *m_menuButton = nullptr;
+    ElidingLabel *m_userLine = nullptr;
+    ElidingLabel *m_saleTitle = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    SaleCardFlow *m_flow = nullptr;
+    CustomContainer *m_mainBox = nullptr;
+    CustomContainer *m_paymentsBox = nullptr;
+    CustomContainer *m_summaryBox = nullptr;
+    SaleMainCard *m_main = nullptr;
+    SalePaymentsCard *m_payments = nullptr;
+    SaleSummaryCard *m_summary = nullptr;
+    QPointer<QWidget> m_watchedWindow;
+    bool m_started = false;
+    bool m_leaving = false;
+};

@@ -1,0 +1,291 @@
+#pragma once
+// The state of the sale screen: the open sale (customer, sales
+// representative, document action, cart lines, amounts per tender type,
+// totals), the reference lists it offers, its loading flags, and the rules
+// of money, discounts, payments and price checks that act on them. Plain
+// logic: the screen shows it, redraws on `changed` and moves the focus on
+// the focus signals. Every await resumes only while the state lives and its
+// screen is shown.
+#include "platform/json.h"
+#include "record_store/util/shared_result.h"
+#include "shared/session_ui.h"
+#include "views/Home/order/sale/cart_line.h"
+#include "views/Home/order/sale/payment_method_record.h"
+#include "views/Home/order/sale/product_picker_logic.h"
+#include "views/Home/order/sale/sale_discounts.h"
+#include "views/Home/order/sale/sale_money.h"
+#include "views/Home/order/sale/sale_payments.h"
+#include "views/Home/order/sale/tax_record.h"
+#include "views/Home/product/product_repository.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+// What the sale screen is opened with; fixed for its life.
+struct OrderNewPageArgs
+{
+    bool isRefund = false;
+    std::optional<qint64> doctypeID;
+    std::optional<QString> orderName;
+    std::optional<qint64> sourceOrderId;
+    std::optional<QString> docSubTypeSO;
+    // A held ticket to resume: {"id", "createdAt", "data", ...}.
+    std::optional<Json> heldTicket;
+};
+
+// Cancels an open QR payment by its transaction id; true when the payment
+// service confirmed it. The QR payment fills this in; until then, and in
+// tests, it is given.
+using QrCancellation = std::function<QCoro::Task<bool>(QString transactionId)>;
+
+// Starts a QR payment for a tender type. The QR payment fills this in.
+using QrPaymentRequest = std::function<QCoro::Task<>(qint64 tenderId)>;
+
+// Completes the open sale (the Process button). The completion fills this in.
+using InvoiceCreator = std::function<QCoro::Task<>()>;
+
+// The product page read of the suggestions; fetchProductPage by default.
+using ProductPageReader = std::function<QCoro::Task<ProductPage>(ProductPageOptions options)>;
+
+// A discount summary row {"Name", "Amount"}.
+using DiscountSummaryEntry = Json;
+
+class OrderNewPageState : public QObject
+{
+    Q_OBJECT
+public:
+    OrderNewPageState(ScreenContext context, std::function<bool()> isShown, OrderNewPageArgs args = {},
+                      QObject *parent = nullptr);
+    ~OrderNewPageState() override;
+
+    const OrderNewPageArgs &args() const { return m_args; }
+
+    // ---- Life ---------------------------------------------------------
+    // The opening steps: held ticket id, hold action, listeners, payment
+    // service flag, expected number. The reference loads start later, with
+    // startLoads, after the screen's first frame.
+    void open();
+    void startLoads();
+    // Listeners off, this screen's hold action removed, amount fields released.
+    void close();
+
+    void setQrCancellation(QrCancellation cancel) { m_qrCancellation = std::move(cancel); }
+    void setProductPageReader(ProductPageReader reader) { m_productPageReader = std::move(reader); }
+    void setQrPaymentRequest(QrPaymentRequest request) { m_qrPaymentRequest = std::move(request); }
+    void setInvoiceCreator(InvoiceCreator creator) { m_invoiceCreator = std::move(creator); }
+    // Where a hold writes its ticket; the held tickets' store by default.
+    void setHeldTicketWriter(std::function<QCoro::Task<>(Json)> writer) { m_heldTicketWriter = std::move(writer); }
+    // Runs the QR payment for the tender; nothing when none is set.
+    QCoro::Task<> requestQrPayment(qint64 tenderId);
+    // The QR row's cancellation of a completed payment (after the cashier
+    // confirmed): the field reads "0.0" once the service confirmed.
+    QCoro::Task<bool> _cancelQrFromRow(qint64 tenderId);
+    // Runs the completion; nothing when none is set.
+    QCoro::Task<> createInvoice();
+    // The screen's hold action (registered with the held tickets while open).
+    void setAutoPutOnHold(std::function<QCoro::Task<>()> hold) { m_autoPutOnHold = std::move(hold); }
+
+    // ---- The sale being built -------------------------------------------
+    std::optional<qint64> customerId;
+    QString customerNameText;
+    // The name of the customer the order carries: what the customer field
+    // shows again when the cashier leaves it without picking anyone.
+    QString chosenCustomerName;
+    bool hasLocationBPartner = false;
+    std::optional<qint64> bpartnerPriceListID;
+    std::optional<qint64> salesRepID;
+    std::optional<QString> docActionCode;
+    QList<CartLine> invoiceLines;
+    QSet<qint64> selectedCategories;
+    std::optional<TaxRecord> selectedTax;
+    // One amount text per tender type, in the order of paymentMethods.
+    QList<sale::PaymentField> paymentControllers;
+    QSet<qint64> lockedPayments;
+    std::optional<QString> yappyTransactionId;
+    double subtotal = 0;
+    double iva = 0;
+    double total = 0;
+    double changeAmount = 0;
+    bool isFormValid = false;
+    std::optional<QString> expectedDocumentNo;
+    std::optional<QString> activeHeldTicketId;
+    std::optional<QDateTime> activeHeldTicketCreatedAt;
+    // When an order request of this sale went out and its answer was lost:
+    // the order may exist, and is looked up before the sale is sent again.
+    std::optional<QDateTime> possiblySentAt;
+    QHash<qint64, record_store::SharedResult<>> priceChecks;
+
+    // ---- Reference lists and flags ----------------------------------------
+    QList<Json> customers;
+    QList<Json> products;
+    QList<Json> productCategories;
+    QList<TaxRecord> taxes;
+    QList<Json> salesReps;
+    QList<PaymentMethodRecord> paymentMethods;
+    QString productQueryText;
+    QString lastCustomerSearchTerm;
+    bool customerNoResults = false;
+    std::optional<QString> customerNoResultTerm;
+    bool productNoResults = false;
+    std::optional<QString> productNoResultTerm;
+    bool listsReady = false;
+    bool isSubmitting = false;
+    bool isLoadingTaxes = true;
+    bool isLoadingCategories = true;
+    bool isLoadingSalesReps = true;
+    bool isLoadingDocumentActions = true;
+    bool isLoadingPaymentMethods = true;
+    bool isLoadingCustomers = false;
+    bool isLoadingInitialProducts = true;
+    bool isRefreshingProducts = false;
+    bool isRequestingQr = false;
+    bool isYappyEnabled = false;
+    bool productRefreshRunning = false;
+    bool productRefreshPending = false;
+
+    // ---- Loads ------------------------------------------------------------
+    QCoro::Task<> _initializeBPartners();
+    QCoro::Task<> _loadBPartner(std::optional<QString> searchTerm = std::nullopt);
+    QCoro::Task<> _loadProduct(bool requestFieldFocus = true, bool showLoadingIndicator = false);
+    QCoro::Task<> _initialPartner();
+    // The customer field was left: a typed text that picked nobody gives way
+    // to the chosen customer's name (empty without one). True when it changed.
+    bool _restoreCustomerText();
+    QCoro::Task<> _loadSequence();
+    QCoro::Task<> _loadSalesRep();
+    QCoro::Task<> _loadDocumentActions();
+    QCoro::Task<> _loadTax();
+    QCoro::Task<> _loadProductCategory();
+    QCoro::Task<> _loadPayment();
+    void _onProductRepositoryChanged();
+    void _onBPartnerRepositoryChanged();
+    // Category ids whose names contain the term (case-insensitive).
+    QList<qint64> _findMatchingCategoryIDs(const QString &term) const;
+    // True once the loads a held-ticket restore waits for have ended.
+    bool referenceLoadsDone() const;
+
+    // ---- Money --------------------------------------------------------------
+    static double _r2(double x) { return sale::r2(x); }
+    void _recalculateSummary();
+    sale::GroupedTaxes getGroupedTaxTotals() const;
+    double getTotalTaxAmount() const;
+    sale::TaxGroups _productTaxGroups() const;
+    double lineDiscountTotal() const;
+    double listSubtotal() const;
+
+    // ---- Discounts ------------------------------------------------------------
+    QList<PaymentMethodRecord> _orderedDiscountMethods() const;
+    double _simulatedTotalForDiscountBase(double base) const;
+    double _effectiveDiscountForBase(double base, double applied) const;
+    double _baseDiscountForGross(double gross, double applied) const;
+    QList<Json> _buildDiscountLines() const;
+    double _normalizedDiscountAmount(double gross) const;
+    double retireDiscountAmount() const;
+    QCoro::Task<> _applyRetireDiscount(qint64 tenderId);
+    void _clearRetireDiscount(qint64 tenderId);
+    void _clampGlobalDiscount(qint64 tenderId, const QString &newText);
+    QList<DiscountSummaryEntry> specialDiscountSummary() const;
+
+    // ---- Payments -------------------------------------------------------------
+    QString paymentText(qint64 tenderId) const;
+    // Writes a field's text (no validation); false when the tender has no field.
+    bool setPaymentText(qint64 tenderId, const QString &text);
+    // A typed amount: the global discount's clamp first, then validation.
+    void onPaymentTyped(qint64 tenderId, const QString &text);
+    PaymentMethodRecord _paymentMethod(qint64 tenderId) const;
+    static bool _isDiscountMethod(const PaymentMethodRecord &method) { return sale::isDiscountMethod(method); }
+    double _controllerAmount(qint64 tenderId) const;
+    double netTotalAmount() const;
+    void _validateForm();
+    void _fillRemainingAmount(const PaymentMethodRecord &method);
+    QCoro::Task<bool> _resetPaymentsForProductChange();
+
+    // ---- Price checks -----------------------------------------------------------
+    void _startPriceValidation(int lineIndex);
+    QCoro::Task<> _validateProductPrice(qint64 productId);
+    QCoro::Task<bool> _ensurePricesValid();
+    void _acceptServerPrice(int lineIndex);
+    // Appends a line made from a product, starts its price check, recomputes.
+    void _addCartLine(CartLine line);
+
+    // ---- Lines from the line editor, the suggestions and the picker -------
+    // Each changes the lines only after the payments reset agreed; false
+    // when it refused (or the screen went away).
+    // A line confirmed in the line editor: replaces the line at `index`, or
+    // is appended; its price check starts.
+    QCoro::Task<bool> _submitLine(CartLine line, std::optional<int> index);
+    QCoro::Task<bool> _deleteLine(int index);
+    // A product picked in the suggestions with a terminal id: one new line
+    // of quantity 1.
+    QCoro::Task<bool> _addProductFromSuggestion(Json product);
+    // The picker's result merged into the cart (its categories applied
+    // first, whatever the reset answers).
+    QCoro::Task<bool> _applyProductSelection(picker::ProductSelectionResult result);
+    // The product field's remote suggestions; failures reach the caller.
+    QCoro::Task<QList<Json>> _searchProductSuggestions(QString text);
+    static QString _normalizeSearchText(const QString &text) { return picker::normalizeSearchText(text); }
+
+    // ---- Hold and restore -------------------------------------------------------
+    // Lines, or an amount other than zero typed for any tender type.
+    bool _hasMeaningfulContent() const;
+    Json _heldTicketData() const;
+    // Stores the sale as a held ticket and starts a new one; a failed write
+    // keeps the sale on screen (and no toast). True when stored.
+    QCoro::Task<bool> _putOnHold(bool showConfirmation = true);
+    // Holds a sale with lines that is not being submitted.
+    QCoro::Task<> _autoPutOnHold();
+    // Waits for the reference loads, then puts the ticket's sale back.
+    QCoro::Task<> _restoreHeldTicket(Json ticket);
+    void _applyHeldTicketData(const Json &data);
+
+    // ---- Order entries and resets --------------------------------------------------
+    QList<Json> orderLineEntries() const { return sale::orderLineEntries(invoiceLines); }
+    QList<Json> paymentEntries() const;
+    void clearInvoiceFields();
+    // The reset after a completed order.
+    void _resetAfterCompletion();
+    // The reset after the sale was put on hold.
+    void _resetForNewOrder();
+    // The cash customer of the next sale, then the keys back to the products.
+    QCoro::Task<> _initialPartnerThenProductFocus();
+
+signals:
+    void changed();
+    void focusCustomerSearchRequested();
+    void focusProductSearchRequested();
+    // A field's text was rewritten by the program; its caret goes to the end.
+    void paymentTextRewritten(qint64 tenderId);
+    void toastRequested(const QString &text, ToastKind kind);
+    // The product field's text was set by the state (emptied after an add).
+    void productQueryRewritten();
+
+private:
+    bool shown() const { return m_isShown(); }
+    sale::DiscountCalculator discountCalculator() const;
+    sale::PaymentField *field(qint64 tenderId);
+    void toast(const QString &text, ToastKind kind);
+    QCoro::Task<> _runProductRefresh();
+    QCoro::Task<> _readExpectedNumber(qint64 sequenceId);
+    QCoro::Task<bool> cancelQr(QString transactionId);
+
+    ScreenContext m_context;
+    std::function<bool()> m_isShown;
+    OrderNewPageArgs m_args;
+    QrCancellation m_qrCancellation;
+    ProductPageReader m_productPageReader;
+    QrPaymentRequest m_qrPaymentRequest;
+    InvoiceCreator m_invoiceCreator;
+    std::function<QCoro::Task<>(Json)> m_heldTicketWriter;
+    std::function<QCoro::Task<>()> m_autoPutOnHold;
+    QMetaObject::Connection m_productListener;
+    QMetaObject::Connection m_bpartnerListener;
+    bool m_opened = false;
+};

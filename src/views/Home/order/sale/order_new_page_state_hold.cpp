@@ -1,0 +1,248 @@
+// The sale state's hold and restore: the held ticket's data, the hold by
+// button or on leaving, and putting a held sale back.
+#include "views/Home/order/sale/order_new_page_state.h"
+
+#include "API/pos.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/sale/possibly_sent_order.h"
+#include "views/Home/order/order_http.h"
+
+#include <QPointer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Guard = QPointer<OrderNewPageState>;
+
+template <typename T>
+Json optionalJson(const std::optional<T> &value)
+{
+    if (!value)
+        return Json();
+    if constexpr (std::is_same_v<T, QString>)
+        return Json(value->toStdString());
+    else
+        return Json(*value);
+}
+
+// An amount typed for a tender type counts when it reads as a number other than 0.
+bool amountNotZero(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok && value != 0;
+}
+
+std::optional<qint64> savedInteger(const Json &data, const char *key)
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return std::nullopt;
+    return json::int64Of(*it, json::Fraction::Truncate);
+}
+
+QString valueText(const Json &value)
+{
+    if (value.is_null())
+        return QString();
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromUtf8(json::dump(value));
+}
+
+} // namespace
+
+bool OrderNewPageState::_hasMeaningfulContent() const
+{
+    if (!invoiceLines.isEmpty())
+        return true;
+    for (const sale::PaymentField &f : paymentControllers)
+        if (amountNotZero(f.text))
+            return true;
+    return false;
+}
+
+Json OrderNewPageState::_heldTicketData() const
+{
+    Json data = Json::object();
+    data["isRefund"] = m_args.isRefund;
+    data["doctypeID"] = optionalJson(m_args.doctypeID);
+    data["orderName"] = optionalJson(m_args.orderName);
+    data["sourceOrderId"] = optionalJson(m_args.sourceOrderId);
+    data["docSubTypeSO"] = optionalJson(m_args.docSubTypeSO);
+    data["customerId"] = optionalJson(customerId);
+    data["customerName"] = customerNameText.toStdString();
+    data["hasLocationBPartner"] = hasLocationBPartner;
+    data["bpartnerPriceListID"] = optionalJson(bpartnerPriceListID);
+    data["salesRepID"] = optionalJson(salesRepID);
+    data["docActionCode"] = optionalJson(docActionCode);
+    Json lines = Json::array();
+    for (const CartLine &line : invoiceLines)
+        lines.push_back(line);
+    data["invoiceLines"] = lines;
+    Json categories = Json::array();
+    for (const qint64 id : selectedCategories)
+        categories.push_back(id);
+    data["selectedCategories"] = categories;
+    data["selectedTax"] = selectedTax ? *selectedTax : Json();
+    Json payments = Json::object();
+    Json details = Json::array();
+    for (const sale::PaymentField &f : paymentControllers) {
+        payments[std::to_string(f.id)] = f.text.toStdString();
+        if (!amountNotZero(f.text))
+            continue;
+        const PaymentMethodRecord method = _paymentMethod(f.id);
+        Json name = Json();
+        if (method.is_object() && method.contains("name") && !method["name"].is_null())
+            name = method["name"];
+        else if (method.is_object() && method.contains("identifier") && !method["identifier"].is_null())
+            name = method["identifier"];
+        details.push_back(Json{{"id", f.id}, {"name", name}, {"amount", f.text.toStdString()}});
+    }
+    data["payments"] = payments;
+    data["paymentDetails"] = details;
+    Json locked = Json::array();
+    for (const qint64 id : lockedPayments)
+        locked.push_back(id);
+    data["lockedPayments"] = locked;
+    data["subtotal"] = subtotal;
+    data["iva"] = iva;
+    data["total"] = netTotalAmount();
+    // A completed QR payment stays with the sale: without its transaction
+    // id a resumed sale would lose the payment at the first cart change.
+    data["yappyTransactionId"] = optionalJson(yappyTransactionId);
+    // A sale whose order request was lost stays marked: it is looked up first.
+    if (possiblySentAt)
+        data[kPossiblySentKey] = possiblySentMarkJson(possiblySentAt);
+    return data;
+}
+
+QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
+{
+    if (!_hasMeaningfulContent() || isSubmitting)
+        co_return false;
+    Guard self(this);
+    const QDateTime now = Clock::now();
+    const QString id = activeHeldTicketId
+        ? *activeHeldTicketId
+        : QString::number(now.toMSecsSinceEpoch() * 1000) + QLatin1Char('_') + QString::number(UserData::id.value_or(0));
+    const QDateTime created = activeHeldTicketCreatedAt ? *activeHeldTicketCreatedAt : now;
+    Json ticket = Json::object();
+    ticket["version"] = 1;
+    ticket["id"] = id.toStdString();
+    ticket["createdAt"] = localIsoTimestamp(created).toStdString();
+    ticket["updatedAt"] = localIsoTimestamp(now).toStdString();
+    ticket["data"] = _heldTicketData();
+    bool saved = false;
+    QString failure;
+    try {
+        if (m_heldTicketWriter) {
+            const auto writer = m_heldTicketWriter;
+            co_await writer(std::move(ticket));
+        } else {
+            co_await HeldTicketStore::instance().save(std::move(ticket));
+        }
+        saved = true;
+    } catch (...) {
+        failure = orderhttp::errorText(std::current_exception());
+    }
+    if (!saved) {
+        // The sale stays on screen so nothing is lost.
+        CurrentLogMessage::add(QStringLiteral("No se pudo guardar el ticket en espera: ") + failure,
+                               QStringLiteral("_putOnHold"), QStringLiteral("ERROR"));
+        co_return false;
+    }
+    if (!self || !self->shown())
+        co_return true;
+    activeHeldTicketId.reset();
+    activeHeldTicketCreatedAt.reset();
+    _resetForNewOrder();
+    if (showConfirmation)
+        toast(tx(QStringLiteral("heldTicketSaved")), ToastKind::Success);
+    co_return true;
+}
+
+QCoro::Task<> OrderNewPageState::_autoPutOnHold()
+{
+    if (invoiceLines.isEmpty() || isSubmitting)
+        co_return;
+    co_await _putOnHold(true);
+}
+
+QCoro::Task<> OrderNewPageState::_restoreHeldTicket(Json ticket)
+{
+    Guard self(this);
+    while (self && self->shown()
+           && (isLoadingTaxes || isLoadingSalesReps || isLoadingDocumentActions
+               || (POS::multiplePayments && isLoadingPaymentMethods)))
+        co_await async::delay(50ms);
+    if (!self || !self->shown())
+        co_return;
+    const auto data = ticket.is_object() ? ticket.find("data") : Json::iterator();
+    if (!ticket.is_object() || data == ticket.end() || !data->is_object())
+        co_return;
+    _applyHeldTicketData(*data);
+}
+
+void OrderNewPageState::_applyHeldTicketData(const Json &data)
+{
+    possiblySentAt = possiblySentMarkFrom(data);
+    customerId = savedInteger(data, "customerId");
+    customerNameText = data.contains("customerName") ? valueText(data["customerName"]) : QString();
+    chosenCustomerName = customerNameText;
+    hasLocationBPartner = json::boolean(data, "hasLocationBPartner");
+    bpartnerPriceListID = savedInteger(data, "bpartnerPriceListID");
+    const auto rep = savedInteger(data, "salesRepID");
+    salesRepID = rep ? rep : UserData::id;
+    const auto action = data.find("docActionCode");
+    docActionCode = action != data.end() && !action->is_null() ? std::optional<QString>(valueText(*action))
+                                                                : std::nullopt;
+    invoiceLines.clear();
+    if (const auto lines = data.find("invoiceLines"); lines != data.end() && lines->is_array())
+        for (const Json &line : *lines)
+            if (line.is_object())
+                invoiceLines.append(line);
+    selectedCategories.clear();
+    if (const auto categories = data.find("selectedCategories"); categories != data.end() && categories->is_array())
+        for (const Json &c : *categories)
+            if (const auto id = json::int64Of(c, json::Fraction::Truncate))
+                selectedCategories.insert(*id);
+    if (const auto tax = data.find("selectedTax"); tax != data.end() && tax->is_object()) {
+        std::optional<TaxRecord> found;
+        const auto savedId = json::integer(*tax, "id");
+        for (const TaxRecord &t : std::as_const(taxes))
+            if (savedId && json::integer(t, "id") == savedId) {
+                found = t;
+                break;
+            }
+        selectedTax = found ? *found : *tax;
+    }
+    if (const auto payments = data.find("payments"); payments != data.end() && payments->is_object())
+        for (auto it = payments->begin(); it != payments->end(); ++it) {
+            bool ok = false;
+            const qint64 tender = QString::fromStdString(it.key()).trimmed().toLongLong(&ok);
+            if (ok)
+                setPaymentText(tender, valueText(it.value()));
+        }
+    lockedPayments.clear();
+    if (const auto locked = data.find("lockedPayments"); locked != data.end() && locked->is_array())
+        for (const Json &l : *locked)
+            if (const auto id = json::int64Of(l, json::Fraction::Truncate))
+                lockedPayments.insert(*id);
+    // Tickets held before the QR payment was kept restore without it.
+    if (const auto qr = data.find("yappyTransactionId"); qr != data.end() && qr->is_string())
+        yappyTransactionId = valueText(*qr);
+    _recalculateSummary();
+    _validateForm();
+    // Restored lines whose check had not ended are checked again now.
+    for (int i = 0; i < invoiceLines.size(); ++i)
+        if (sale::priceSyncState(invoiceLines[i]) == QLatin1String("pending") && sale::lineProductId(invoiceLines[i]))
+            _startPriceValidation(i);
+    emit changed();
+}

@@ -1,0 +1,136 @@
+// The sale state's line changes from the line editor, the product
+// suggestions and the picker.
+#include "views/Home/order/sale/order_new_page_state.h"
+
+#include "API/pos.h"
+#include "views/Home/order/sale/product_picker_reads.h"
+#include "views/Home/product/product_service.h"
+
+#include <QPointer>
+
+namespace {
+using Guard = QPointer<OrderNewPageState>;
+} // namespace
+
+QCoro::Task<bool> OrderNewPageState::_submitLine(CartLine line, std::optional<int> index)
+{
+    Guard self(this);
+    const bool reset = co_await _resetPaymentsForProductChange();
+    if (!self || !reset)
+        co_return false;
+    int at = int(invoiceLines.size());
+    if (index && *index >= 0 && *index < invoiceLines.size()) {
+        invoiceLines.removeAt(*index);
+        at = *index;
+    }
+    invoiceLines.insert(at, std::move(line));
+    _startPriceValidation(at);
+    _recalculateSummary();
+    productQueryText.clear();
+    emit productQueryRewritten();
+    _validateForm();
+    co_return true;
+}
+
+QCoro::Task<bool> OrderNewPageState::_deleteLine(int index)
+{
+    Guard self(this);
+    const bool reset = co_await _resetPaymentsForProductChange();
+    if (!self || !reset)
+        co_return false;
+    if (index < 0 || index >= invoiceLines.size())
+        co_return false;
+    invoiceLines.removeAt(index);
+    _recalculateSummary();
+    _validateForm();
+    co_return true;
+}
+
+QCoro::Task<bool> OrderNewPageState::_addProductFromSuggestion(Json product)
+{
+    Guard self(this);
+    const bool reset = co_await _resetPaymentsForProductChange();
+    if (!self || !reset)
+        co_return false;
+    CartLine line = sale::cartLineFromProduct(product, 1, selectedTax);
+    invoiceLines.append(std::move(line));
+    _startPriceValidation(int(invoiceLines.size()) - 1);
+    _recalculateSummary();
+    productQueryText.clear();
+    emit productQueryRewritten();
+    _validateForm();
+    emit focusProductSearchRequested();
+    co_return true;
+}
+
+QCoro::Task<bool> OrderNewPageState::_applyProductSelection(picker::ProductSelectionResult result)
+{
+    Guard self(this);
+    selectedCategories = result.selectedCategoryIDs;
+    if (POS::cPosID) {
+        const bool reset = co_await _resetPaymentsForProductChange();
+        if (!self)
+            co_return false;
+        if (!reset) {
+            emit changed();
+            co_return false;
+        }
+    }
+    const picker::MergedCart merged = picker::mergeSelection(invoiceLines, result, selectedTax);
+    invoiceLines = merged.lines;
+    for (const int index : merged.newLineIndexes)
+        _startPriceValidation(index);
+    _recalculateSummary();
+    if (POS::cPosID)
+        _validateForm();
+    emit changed();
+    co_return true;
+}
+
+QCoro::Task<QList<Json>> OrderNewPageState::_searchProductSuggestions(QString text)
+{
+    Guard self(this);
+    const QString term = text.trimmed();
+    if (term.isEmpty())
+        co_return QList<Json>();
+    const QList<qint64> categories(selectedCategories.begin(), selectedCategories.end());
+    QList<qint64> matching;
+    if (categories.isEmpty()) {
+        if (productCategories.isEmpty()) {
+            const QList<Json> reread = co_await fetchProductCategory();
+            if (!self)
+                co_return QList<Json>();
+            if (!reread.isEmpty())
+                productCategories = reread;
+        }
+        matching = picker::findMatchingCategoryIDs(term, productCategories);
+    }
+    ProductPageOptions first;
+    first.categoryID = categories;
+    first.searchTerm = term;
+    first.priceListID = bpartnerPriceListID;
+    first.preferCache = false;
+    first.waitForStock = true;
+    const ProductPageReader reader = m_productPageReader;
+    const picker::SearchPages read = co_await picker::readSearchPages(reader, first, matching, true);
+    const QList<QList<Json>> pages{read.first.records, read.second.records};
+    QList<Json> merged = picker::mergeById(pages);
+    co_return merged;
+}
+
+QCoro::Task<bool> OrderNewPageState::_cancelQrFromRow(qint64 tenderId)
+{
+    if (!yappyTransactionId)
+        co_return false;
+    Guard self(this);
+    const bool cancelled = co_await cancelQr(*yappyTransactionId);
+    if (!self || !cancelled || !shown())
+        co_return false;
+    setPaymentText(tenderId, QStringLiteral("0.0"));
+    yappyTransactionId.reset();
+    // The field is usable again: a new code can be asked for.
+    lockedPayments.remove(tenderId);
+    _validateForm();
+    toast(QStringLiteral("Pago anulado correctamente"), ToastKind::Help);
+    co_return true;
+}

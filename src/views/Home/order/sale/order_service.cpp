@@ -1,0 +1,292 @@
+#include "views/Home/order/sale/order_service.h"
+
+#include "shared/format/failure_text.h"
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "platform/server_clock.h"
+#include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
+#include "views/Auth/sign_in.h"
+#include "views/Home/order/history/active_return_check.h"
+#include "views/Home/order/history/order_history_repository.h"
+#include "views/Home/order/order_http.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString kPostTag = QStringLiteral("postInvoice");
+
+Json idRef(const Json &id) { return Json{{"id", id}}; }
+Json idRef(const std::optional<qint64> &id) { return Json{{"id", id ? Json(*id) : Json()}}; }
+Json plain(const std::optional<qint64> &id) { return id ? Json(*id) : Json(); }
+
+Json valueOr(const Json &object, const char *key, const Json &fallback = Json())
+{
+    if (!object.is_object())
+        return fallback;
+    const auto it = object.find(key);
+    return it == object.end() ? fallback : *it;
+}
+
+Json productLineEntry(const Json &in)
+{
+    Json e = Json::object();
+    e["M_Product_ID"] = idRef(valueOr(in, "M_Product_ID"));
+    e["QtyEntered"] = valueOr(in, "Quantity");
+    e["QtyOrdered"] = valueOr(in, "Quantity");
+    e["PriceActual"] = valueOr(in, "Price");
+    const Json list = valueOr(in, "PriceList");
+    e["PriceList"] = list.is_null() ? valueOr(in, "Price") : list;
+    e["PriceEntered"] = valueOr(in, "Price");
+    e["C_Tax_ID"] = idRef(valueOr(in, "C_Tax_ID"));
+    const Json description = valueOr(in, "Description");
+    e["Description"] = description.is_null() ? Json("") : description;
+    return e;
+}
+
+Json discountLineEntry(const Json &in)
+{
+    Json e = Json::object();
+    e["C_Charge_ID"] = idRef(POS::discountChargeID);
+    e["C_Tax_ID"] = idRef(POS::discountTaxID);
+    e["QtyEntered"] = -1;
+    e["QtyOrdered"] = -1;
+    e["PriceActual"] = valueOr(in, "Amount");
+    e["PriceEntered"] = valueOr(in, "Amount");
+    e["IsGlobalDiscount"] = true;
+    return e;
+}
+
+Json paymentEntry(const Json &in)
+{
+    Json e = Json::object();
+    e["C_POSTenderType_ID"] = idRef(valueOr(in, "C_POSTenderType_ID"));
+    e["PayAmt"] = valueOr(in, "PayAmt");
+    const Json routing = valueOr(in, "RoutingNo");
+    if (!routing.is_null())
+        e["RoutingNo"] = routing;
+    return e;
+}
+
+OrderHistoryWriter &historyWriter()
+{
+    static OrderHistoryWriter writer;
+    return writer;
+}
+
+QCoro::Task<> writeHistory(const Json &order)
+{
+    if (historyWriter())
+        co_await historyWriter()(order);
+    else
+        co_await OrderHistoryRepository::instance().upsertOrder(order);
+}
+
+} // namespace
+
+void setOrderHistoryWriterForTests(OrderHistoryWriter writer) { historyWriter() = std::move(writer); }
+
+Json buildPriceListReference(std::optional<qint64> bpartnerPriceListId, bool isPOSMode,
+                             std::optional<qint64> posPriceListId)
+{
+    const std::optional<qint64> id = isPOSMode ? posPriceListId : (bpartnerPriceListId ? bpartnerPriceListId : posPriceListId);
+    if (!id)
+        return Json{{"identifier", "Standard"}};
+    return Json{{"id", *id}};
+}
+
+Json salesOrderBody(const SalesOrderInput &input)
+{
+    Json body = Json::object();
+    body["C_BPartner_ID"] = Json{{"id", input.customerId}};
+    body["AD_Org_ID"] = idRef(Token::organizationId);
+    body["M_Warehouse_ID"] = idRef(Token::warehouseId);
+    if (input.doctypeId)
+        body["C_DocTypeTarget_ID"] = Json{{"id", *input.doctypeId}};
+    else if (input.isRefund)
+        body["C_DocTypeTarget_ID"] = plain(POS::refundDocTypeID);
+    else if (POS::docTypeID)
+        body["C_DocTypeTarget_ID"] = *POS::docTypeID;
+    else
+        body["C_DocTypeTarget_ID"] = Json{{"identifier", "POS Order"}};
+    body["SalesRep_ID"] = Json{{"id", input.salesRepId}};
+    body["DeliveryRule"] = "A";
+    body["DeliveryViaRule"] = "P";
+    body["InvoiceRule"] = "I";
+    body["PriorityRule"] = "5";
+    body["FreightCostRule"] = "I";
+    if (!POS::isPOSMode)
+        body["C_PaymentTerm_ID"] = plain(POS::paymentTermID);
+    body["PaymentRule"] = POS::isPOSMode ? (POS::multiplePayments ? "M" : "B") : "P";
+    body["M_PriceList_ID"] = buildPriceListReference(input.bpartnerPriceListId, POS::isPOSMode, POS::priceListID);
+    body["IsSOTrx"] = true;
+    if (input.isRefund && input.sourceOrderId)
+        body["Ref_Order_ID"] = Json{{"id", *input.sourceOrderId}};
+    Json lines = Json::array();
+    for (const Json &line : input.productLines)
+        lines.push_back(productLineEntry(line));
+    for (const Json &line : input.discountLines)
+        lines.push_back(discountLineEntry(line));
+    body["order-line"] = std::move(lines);
+    if (POS::multiplePayments) {
+        Json payments = Json::array();
+        for (const Json &payment : input.payments)
+            payments.push_back(paymentEntry(payment));
+        body["pos-payment"] = std::move(payments);
+    }
+    body["doc-action"] = input.docAction.toStdString();
+    return body;
+}
+
+QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput input)
+{
+    if (!input.discountLines.isEmpty() && !(POS::discountChargeID && POS::discountTaxID && POS::discountTaxRate)) {
+        CurrentLogMessage::add(kDiscountNotConfigured, kPostTag, QStringLiteral("ERROR"));
+        co_return ActionResult{{"success", false}, {"message", kDiscountNotConfigured.toStdString()}};
+    }
+    QString failure;
+    bool possiblySent = false;
+    try {
+        co_await usuarioAuth(context);
+        const Json body = salesOrderBody(input);
+        if (!EndPoints::baseURL)
+            throw std::runtime_error("sin URL del servidor");
+        const QUrl url = query::strictUrl(*EndPoints::baseURL + QStringLiteral("/api/v1/windows/sales-order"));
+        const QByteArray method = QByteArrayLiteral("POST");
+        const QByteArray contentType = orderhttp::kJson;
+        const QByteArray bytes = json::dump(body);
+        // Sent at most once (a lost answer must not become a second order);
+        // an ended token is renewed and the order sent once more, as a 401
+        // created nothing.
+        const HttpResponse r = co_await api::authorizedSend(method, url, contentType, bytes);
+        if (r.status == 201 || r.status == 200) {
+            // The server created the order, whatever became of the body: an
+            // answer that cannot be read is looked up like a lost one, never
+            // sent again blind.
+            const std::optional<Json> answer = json::tryParse(r.body);
+            if (!answer || !answer->is_object()) {
+                possiblySent = true;
+                throw std::runtime_error("la respuesta no es un objeto JSON");
+            }
+            ServerClock::learnFromWrite(url, r, json::text(*answer, "Created"));
+            const auto id = answer->find("id");
+            co_return ActionResult{{"success", true}, {"Record_ID", id == answer->end() ? Json() : *id}};
+        }
+        CurrentLogMessage::add(QStringLiteral("Error al procesar la orden: ") + r.utf8(), kPostTag,
+                               QStringLiteral("ERROR"));
+        co_return ActionResult{{"success", false}, {"message", "Error al guardar o actualizar la orden."}};
+    } catch (const HttpNoAnswerError &e) {
+        failure = QString::fromUtf8(e.what());
+        possiblySent = true;
+    } catch (const HttpTimeoutError &e) {
+        failure = QString::fromUtf8(e.what());
+        possiblySent = e.requestSent();
+    } catch (...) {
+        failure = orderhttp::errorText(std::current_exception());
+    }
+    CurrentLogMessage::add(QStringLiteral("Excepción general en postInvoice: ") + failure, kPostTag,
+                           QStringLiteral("ERROR"));
+    ActionResult result{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
+    if (possiblySent)
+        result["possiblySent"] = true;
+    co_return result;
+}
+
+const QString kOrderReadExpand = QStringLiteral(
+    "C_OrderLine($orderby=Created;$expand=C_Tax_ID,M_Product_ID,C_Charge_ID),Bill_Location_ID,C_BPartner_ID,"
+    "Bill_User_ID,C_POSPayment,C_DocTypeTarget_ID,Ref_Order_ID,"
+    "C_Invoice($select=C_Invoice_ID,RelatedInvoice_ID,DocStatus,C_DocType_ID)");
+
+OrderRecord normalizeOrder(const Json &row)
+{
+    auto field = [](const Json &object, const char *key) { return valueOr(object, key); };
+    auto refOrNull = [](const Json &value) { const auto id = json::referenceId(value); return id ? Json(*id) : Json(); };
+    auto listOr = [](const Json &value) { return value.is_array() ? value : Json::array(); };
+
+    const Json partner = field(row, "C_BPartner_ID");
+    const Json billLocation = field(row, "Bill_Location_ID");
+    const Json billUser = field(row, "Bill_User_ID");
+    const Json doctype = field(row, "C_DocTypeTarget_ID");
+    const Json salesRep = field(row, "SalesRep_ID");
+    const Json status = field(row, "DocStatus");
+
+    Json name = field(doctype, "Name");
+    if (name.is_null())
+        name = field(doctype, "identifier");
+
+    OrderRecord o = Json::object();
+    o["id"] = field(row, "id");
+    o["AD_Org_ID"] = refOrNull(field(row, "AD_Org_ID"));
+    o["Created"] = field(row, "Created");
+    o["DocumentNo"] = field(row, "DocumentNo");
+    o["DateOrdered"] = field(row, "DateOrdered");
+    o["GrandTotal"] = field(row, "GrandTotal");
+    o["TotalLines"] = field(row, "TotalLines");
+    o["refOrderId"] = refOrNull(field(row, "Ref_Order_ID"));
+    o["DocStatus"] = status.is_object() ? field(status, "id") : status;
+    o["bpartner"] = Json{{"id", field(partner, "id")},
+                         {"name", field(partner, "Name")},
+                         {"location", field(field(billLocation, "C_Location_ID"), "identifier")},
+                         {"taxID", field(partner, "TaxID")},
+                         {"phone", field(billUser, "Phone")}};
+    o["doctypetarget"] = Json{{"id", field(doctype, "id")},
+                              {"FE_tipoDocumento", field(field(doctype, "FE_tipoDocumento"), "identifier")},
+                              {"name", name},
+                              {"subtype", field(doctype, "DocSubTypeSO")}};
+    o["SalesRep_ID"] = Json{{"id", field(salesRep, "id")}, {"name", field(salesRep, "identifier")}};
+    o["C_OrderLine"] = listOr(field(row, "C_OrderLine"));
+    o["C_Invoice"] = listOr(field(row, "C_Invoice"));
+    o["payments"] = listOr(field(row, "C_POSPayment"));
+    o["hasActiveReturn"] = false;
+    return o;
+}
+
+QCoro::Task<std::optional<OrderRecord>> fetchOrderById(ScreenContext context, qint64 orderId)
+{
+    Q_UNUSED(context);
+    QString failure;
+    try {
+        const QUrl url = orderhttp::model(QStringLiteral("C_Order"))
+                             .filter(QStringLiteral("C_Order_ID eq ") + QString::number(orderId))
+                             .expand(kOrderReadExpand)
+                             .url();
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
+        if (r.status != 200) {
+            orderhttp::printLine(tx(QStringLiteral("fetchOrderError")) + QLatin1Char(' ') + r.utf8());
+            co_return std::nullopt;
+        }
+        const Json page = orderhttp::decode(r);
+        if (!page.is_object())
+            throw std::runtime_error("la respuesta no es un objeto JSON");
+        const auto records = page.find("records");
+        if (records == page.end() || !records->is_array() || records->empty() || !records->front().is_object())
+            throw std::runtime_error("la respuesta no trae registros");
+        OrderRecord record = normalizeOrder(records->front());
+
+        try {
+            record["hasActiveReturn"] = co_await hasActiveReturnForOrder(orderId, record["C_Invoice"]);
+        } catch (...) {
+            CurrentLogMessage::add(QStringLiteral("No se pudo enriquecer la orden %1 con devoluciones: ").arg(orderId)
+                                       + orderhttp::errorText(std::current_exception()),
+                                   QStringLiteral("fetchActiveReturnOrderIds"), QStringLiteral("WARNING"));
+            record["hasActiveReturn"] = false;
+        }
+
+        // The order exists on the server: a local store failure must not
+        // keep its ticket from printing.
+        try {
+            co_await writeHistory(record);
+        } catch (...) {
+            CurrentLogMessage::add(QStringLiteral("No se pudo guardar la orden %1 en el historial local: ").arg(orderId)
+                                       + orderhttp::errorText(std::current_exception()),
+                                   QStringLiteral("fetchOrderById"), QStringLiteral("WARNING"));
+        }
+        co_return record;
+    } catch (...) {
+        failure = orderhttp::errorText(std::current_exception());
+    }
+    orderhttp::printLine(tx(QStringLiteral("fetchOrderNetworkError")) + QLatin1Char(' ') + failure);
+    co_return std::nullopt;
+}

@@ -1,0 +1,338 @@
+#include "views/Home/order/sale/sale_completion.h"
+
+#include "API/pos.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
+#include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
+#include "shared/printing_road.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/question_dialog.h"
+#include "views/Home/order/history/active_return_check.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/tickets/my_order_print_generator.h"
+#include "views/Home/order/history/order_detail_page.h"
+#include "views/Home/order/history/order_history_repository.h"
+#include "views/Home/order/order_http.h"
+#include "views/Home/order/sale/order_service.h"
+#include "views/Home/order/sale/possibly_sent_order.h"
+#include "views/Home/order/sale/sale_reference_reads.h"
+#include "views/Home/order/sale/sale_completion_dialogs.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("SaleCompletion");
+
+std::optional<qint64> recordId(const Json &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                           : QString::fromStdString(value.dump());
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+} // namespace
+
+SaleCompletion::SaleCompletion(OrderNewPageState &state, QWidget *screen)
+    : QObject(screen), m_state(&state), m_screen(screen)
+{
+}
+
+bool SaleCompletion::alive() const
+{
+    return m_state && m_screen && isScreenShown(m_screen);
+}
+
+void SaleCompletion::toast(const QString &text, int kind)
+{
+    if (m_screen)
+        ToastMessage::show(m_screen, text, static_cast<ToastType>(kind));
+}
+
+QString SaleCompletion::actionName(const std::optional<QString> &code)
+{
+    const QString wanted = code.value_or(QString());
+    for (const auto &entry : std::as_const(POS::documentActions))
+        if (entry.value(QStringLiteral("code")) == wanted)
+            return documentActionText(entry);
+    if (POS::documentActions.isEmpty())
+        return QString();
+    return documentActionText(POS::documentActions.first());
+}
+
+namespace {
+
+// The read-back of an order whose screen has closed: it stores the order in
+// the history; nothing is shown.
+QCoro::Task<> storeSaleOfClosedScreen(qint64 orderId)
+{
+    const ScreenContext noScreen;
+    const std::optional<OrderRecord> order = co_await fetchOrderById(noScreen, orderId);
+    Q_UNUSED(order);
+}
+
+} // namespace
+
+QCoro::Task<> SaleCompletion::createInvoice()
+{
+    if (!alive() || m_state->isSubmitting)
+        co_return;
+    QPointer<OrderNewPageState> state = m_state;
+    state->isSubmitting = true;
+    emit state->changed();
+    const qint64 customer = state->customerId.value_or(0);
+    const QList<CartLine> lines = state->invoiceLines;
+    std::exception_ptr failure;
+    try {
+        co_await _createInvoiceOnce(customer, lines);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (state) {
+        state->isSubmitting = false;
+        emit state->changed();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLine> lines)
+{
+    QPointer<SaleCompletion> self(this);
+    auto stillHere = [self] { return self && self->alive(); };
+
+    // 1. Prices confirmed by the server.
+    const bool pricesValid = co_await m_state->_ensurePricesValid();
+    if (!stillHere() || !pricesValid)
+        co_return;
+
+    OrderNewPageState &state = *m_state;
+    const OrderNewPageArgs args = state.args();
+
+    // 2-3. The user confirms.
+    QString action = actionName(state.docActionCode);
+    if (action.isEmpty())
+        action = tx(QStringLiteral("process"));
+    Question confirm;
+    confirm.title = tx(QStringLiteral("process"));
+    confirm.text = tx(args.isRefund ? QStringLiteral("confirmCompleteCreditNote") : QStringLiteral("confirmCompleteOrder"),
+                      {{QStringLiteral("action"), action}});
+    confirm.noText = tx(QStringLiteral("cancel"));
+    confirm.yesText = tx(QStringLiteral("confirm"));
+    const bool confirmed = co_await askQuestion(m_screen, confirm);
+    if (!stillHere() || !confirmed)
+        co_return;
+
+    // 4. A return of an existing order: not when it already has one.
+    if (args.isRefund && args.sourceOrderId) {
+        bool hasReturn = false;
+        bool checkFailed = false;
+        const qint64 sourceId = *args.sourceOrderId;
+        const Json readInvoices = Json::array();
+        try {
+            hasReturn = co_await hasActiveReturnForOrder(sourceId, readInvoices);
+        } catch (...) {
+            checkFailed = true;
+            CurrentLogMessage::add(QStringLiteral("No se pudo verificar la devolución: ")
+                                       + orderhttp::errorText(std::current_exception()),
+                                   kTag, QStringLiteral("ERROR"));
+        }
+        if (!stillHere())
+            co_return;
+        if (checkFailed) {
+            toast(tx(QStringLiteral("returnValidationError")), int(ToastType::failure));
+            co_return;
+        }
+        if (hasReturn) {
+            toast(tx(QStringLiteral("returnAlreadyExists")), int(ToastType::warning));
+            co_return;
+        }
+    }
+
+    // 5. The request's lists.
+    const QList<Json> productLines = sale::orderLineEntries(lines);
+    const QList<Json> payments = m_state->paymentEntries();
+    const QList<Json> discountLines = m_state->_buildDiscountLines();
+
+    // 6. A seller is required.
+    if (!m_state->salesRepID) {
+        toast(tx(QStringLiteral("saleSellerRequired")), int(ToastType::failure));
+        co_return;
+    }
+
+    // What the held-ticket clean-up needs even if the screen goes meanwhile.
+    const std::optional<QString> heldTicketId = m_state->activeHeldTicketId;
+
+    // 7. The order: first the one a lost request may have created. From
+    // here until its read-back is stored, a history that opens waits for it.
+    OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
+    ActionResult result;
+    if (const std::optional<QDateTime> mark = m_state->possiblySentAt) {
+        const SentOrderLookup found = co_await findPossiblySentOrder(customerId, *mark, productLines, discountLines);
+        if (found.orderId && !stillHere()) {
+            co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
+            co_await storeSaleOfClosedScreen(*found.orderId);
+            co_return;
+        }
+        if (!stillHere())
+            co_return;
+        if (found.failed) {
+            toast(tx(QStringLiteral("saleSentCheckFailed")), int(ToastType::failure));
+            co_return;
+        }
+        if (found.orderId)
+            result = ActionResult{{"success", true}, {"Record_ID", *found.orderId}};
+    }
+    if (result.is_null()) {
+        SalesOrderInput input;
+        input.customerId = customerId;
+        input.discountLines = discountLines;
+        input.docAction = m_state->docActionCode.value_or(QStringLiteral("DR"));
+        input.doctypeId = args.doctypeID;
+        input.productLines = productLines;
+        input.isRefund = args.isRefund;
+        input.payments = payments;
+        input.bpartnerPriceListId = m_state->bpartnerPriceListID;
+        input.salesRepId = *m_state->salesRepID;
+        input.sourceOrderId = args.sourceOrderId;
+        const QDateTime sentAt = Clock::now();
+        ScreenContext context(m_screen.data());
+        result = co_await postInvoice(context, std::move(input));
+        const bool accepted = json::boolean(result, "success");
+        if (accepted && !stillHere()) {
+            // The order exists: a resumed copy of its held ticket would book it
+            // twice, and the history is to list it.
+            co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
+            if (const std::optional<qint64> created = recordId(result.value("Record_ID", Json())))
+                co_await storeSaleOfClosedScreen(*created);
+            co_return;
+        }
+        if (!stillHere())
+            co_return;
+        if (!accepted) {
+            // 8. Refused or lost: the sale stays as it was.
+            if (json::boolean(result, "possiblySent") && !m_state->possiblySentAt)
+                m_state->possiblySentAt = sentAt;
+            QString message = json::text(result, "message");
+            if (message.isEmpty())
+                message = tx(QStringLiteral("errorCompleteOrder"));
+            toast(message, int(ToastType::failure));
+            co_return;
+        }
+    }
+    m_state->possiblySentAt.reset();
+    const std::optional<qint64> orderId = recordId(result.value("Record_ID", Json()));
+    emit orderCreated(orderId.value_or(0));
+
+    // 9. Held tickets of the sale.
+    co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
+    if (!stillHere())
+        co_return;
+    m_state->activeHeldTicketId.reset();
+    m_state->activeHeldTicketCreatedAt.reset();
+
+    // 10. The change.
+    if (m_state->changeAmount > 0) {
+        const double change = m_state->changeAmount;
+        co_await showChangeDialog(m_screen, change);
+        if (!stillHere())
+            co_return;
+    }
+
+    // 11-12. Read-back, then the ticket or the detail.
+    if (orderId) {
+        ScreenContext context(m_screen.data());
+        const std::optional<OrderRecord> order = co_await fetchOrderById(context, *orderId);
+        inFlight.end();
+        if (!stillHere())
+            co_return;
+        if (order) {
+            if (POS::isPOSMode) {
+                const bool print = co_await _printTicketConfirmation();
+                if (!stillHere())
+                    co_return;
+                if (print) {
+                    co_await printTicket(*order);
+                    if (!stillHere())
+                        co_return;
+                }
+            } else if (!args.isRefund) {
+                co_await openDetail(*order);
+                if (!stillHere())
+                    co_return;
+            }
+        }
+    } else {
+        CurrentLogMessage::add(QStringLiteral("La orden creada no trae un Record_ID legible"), kTag,
+                               QStringLiteral("WARNING"));
+    }
+
+    // 13. Success.
+    toast(tx(args.isRefund ? QStringLiteral("creditNote") : QStringLiteral("newOrder")), int(ToastType::success));
+
+    // 14. A return of an existing order closes the screen; anything else
+    // starts the next sale.
+    if (args.isRefund && args.sourceOrderId) {
+        closeScreen(QVariant(true));
+        co_return;
+    }
+    m_state->_resetAfterCompletion();
+}
+
+QCoro::Task<bool> SaleCompletion::_printTicketConfirmation()
+{
+    Question question;
+    question.title = tx(QStringLiteral("confirmPrintTicket"));
+    question.text = tx(QStringLiteral("printTicketMessage"));
+    question.noText = tx(QStringLiteral("no"));
+    question.yesText = tx(QStringLiteral("yes"));
+    const bool yes = co_await askQuestion(m_screen, question);
+    co_return yes;
+}
+
+QCoro::Task<> SaleCompletion::printTicket(OrderRecord order)
+{
+    const QString fileName = documentFileName(QStringLiteral("Order_"), printText(order.value("DocumentNo", Json())));
+    const QString title = orderRollTicketTitle(order);
+    PdfMaker make = [order]() { return generatePOSTicket(order); };
+    const PrintingRoadOutcome outcome = co_await printOrShareMade(make, title, fileName);
+    if (!outcome.printed && !outcome.printMessage.isEmpty())
+        CurrentLogMessage::add(QStringLiteral("Ticket no impreso: ") + outcome.printMessage, kTag,
+                               QStringLiteral("WARNING"));
+}
+
+QCoro::Task<> SaleCompletion::openDetail(OrderRecord order)
+{
+    Navigator *nav = navigatorFor(m_screen);
+    if (!nav)
+        co_return;
+    auto *page = new OrderDetailPage(std::move(order));
+    co_await nav->push(page);
+}
+
+void SaleCompletion::closeScreen(const QVariant &result)
+{
+    Navigator *nav = navigatorFor(m_screen);
+    if (nav && nav->current() == m_screen)
+        nav->pop(result);
+}
+
+QCoro::Task<> deleteHeldTicketsOfCompletedSale(bool isRefund, std::optional<qint64> sourceOrderId,
+                                               std::optional<QString> heldTicketId)
+{
+    try {
+        if (isRefund && sourceOrderId)
+            co_await HeldTicketStore::instance().deleteRefundsForSourceOrder(*sourceOrderId);
+        else if (heldTicketId)
+            co_await HeldTicketStore::instance().deleteTicket(*heldTicketId);
+    } catch (...) {
+        CurrentLogMessage::add(QStringLiteral("No se pudieron quitar los tickets en espera de la orden: ")
+                                   + orderhttp::errorText(std::current_exception()),
+                               kTag, QStringLiteral("ERROR"));
+    }
+}

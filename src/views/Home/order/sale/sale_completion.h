@@ -1,0 +1,58 @@
+#pragma once
+// What the process button of the sale screen runs: the prices confirmed once
+// more, the user's confirmation, the order request (or, after a lost answer,
+// the look-up of the order it may have created), the held tickets of the sale
+// removed, the change shown, the order read back into the history, its ticket
+// printed or its detail shown, and the screen made ready for the next sale.
+// Dialogs and toasts appear over `screen`; the flow stops at the first wait
+// after which the screen is gone, except that held tickets of an order the
+// server accepted are always removed.
+#include "views/Home/order/sale/order_new_page_state.h"
+#include "views/Home/order/order_record.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class SaleCompletion : public QObject
+{
+    Q_OBJECT
+public:
+    SaleCompletion(OrderNewPageState &state, QWidget *screen);
+
+    // The process button: nothing while a submission runs or the screen is
+    // gone; else the flow under isSubmitting. Passes on what the flow raises.
+    QCoro::Task<> createInvoice();
+    QCoro::Task<> _createInvoiceOnce(qint64 customerId, QList<CartLine> lines);
+    // The print question: true for yes, false for no or a dismissal.
+    QCoro::Task<bool> _printTicketConfirmation();
+
+    // The action's name for the confirmation text: the entry of the allowed
+    // document actions whose code is `code`, else the first; empty without any.
+    static QString actionName(const std::optional<QString> &code);
+
+signals:
+    // The server accepted the order (id as it answered; 0 when unreadable).
+    void orderCreated(qint64 orderId);
+
+private:
+    bool alive() const;
+    void toast(const QString &text, int kind);
+    QCoro::Task<> printTicket(OrderRecord order);
+    // Pushes the order's detail on the screen's navigator; completes when it closes.
+    QCoro::Task<> openDetail(OrderRecord order);
+    // Pops the sale screen from its navigator with the result.
+    void closeScreen(const QVariant &result);
+
+    QPointer<OrderNewPageState> m_state;
+    QPointer<QWidget> m_screen;
+};
+
+// Removes the held tickets of an accepted order: every held return of the
+// source order for a return of an existing order, else the sale's own ticket.
+// Failures are logged; never raises.
+QCoro::Task<> deleteHeldTicketsOfCompletedSale(bool isRefund, std::optional<qint64> sourceOrderId,
+                                               std::optional<QString> heldTicketId);

@@ -1,0 +1,748 @@
+#include "views/Home/order/sale/sale_main_card.h"
+
+#include "API/pos.h"
+#include "platform/async.h"
+#include "shared/localization/localization.h"
+#include "shared/widgets/themed_icon.h"
+#include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/eliding_label.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
+#include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/order_new_page_state.h"
+#include "views/Home/order/sale/product_picker_logic.h"
+#include "views/Home/order/sale/sale_money.h"
+#include "views/Home/order/sale/shimmer_field.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QString where()
+{
+    return QStringLiteral("OrderNewPage");
+}
+
+QProgressBar *thinProgress(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(3);
+    return bar;
+}
+
+QToolButton *iconButton(const QString &icon, const QString &tooltip, QWidget *parent, const ThemeTint &tint = primaryTint)
+{
+    return iconToolButton(icon, tooltip, parent, tint);
+}
+
+QColor warningRed(const WidgetTheme &) { return QColor(0xD3, 0x2F, 0x2F); }
+
+// A JSON number as the record holds it: 2 -> "2", 2.5 -> "2.5".
+QString numberAsStored(const Json &value)
+{
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number() || value.is_string())
+        return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromUtf8(json::dump(value));
+    return QString();
+}
+
+QString keyOf(const QList<Json> &list)
+{
+    QByteArray bytes;
+    for (const Json &j : list)
+        bytes += json::dump(j);
+    return QString::number(qHash(bytes)) + QLatin1Char(':') + QString::number(list.size());
+}
+
+} // namespace
+
+// ---- Customer box ------------------------------------------------------------------
+
+CustomerBox::CustomerBox(QWidget *parent) : QFrame(parent), m_fade(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("customerBox"));
+    m_fade->setDuration(300);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_strength = v.toReal();
+        update();
+    });
+}
+
+void CustomerBox::setMissing(bool missing)
+{
+    if (missing == m_missing)
+        return;
+    m_missing = missing;
+    m_fade->stop();
+    m_fade->setStartValue(m_strength);
+    m_fade->setEndValue(missing ? 1.0 : 0.0);
+    m_fade->start();
+}
+
+void CustomerBox::paintEvent(QPaintEvent *)
+{
+    if (m_strength <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    QColor tint(Qt::red);
+    tint.setAlphaF(0.02 * m_strength);
+    p.fillPath(path, tint);
+    QColor frame(Qt::red);
+    frame.setAlphaF(m_strength);
+    p.setPen(QPen(frame, 1.5));
+    p.drawPath(path);
+}
+
+// ---- Line chip ------------------------------------------------------------------------
+
+SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("saleLineChip"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    const AppTheme &theme = appThemeNotifier().value();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    if (sale::priceSyncState(line) == QLatin1String("changed")) {
+        m_bar = new QFrame(this);
+        m_bar->setObjectName(QStringLiteral("priceChangedBar"));
+        m_bar->setStyleSheet(QStringLiteral("QFrame#priceChangedBar { background: %1; border-radius: 6px; }")
+                                 .arg(theme.scheme.errorContainer.name()));
+        auto *barRow = new QHBoxLayout(m_bar);
+        barRow->setContentsMargins(8, 2, 2, 2);
+        const double server = sale::numberOf(line.value("serverPrice", Json())).value_or(0);
+        auto *text = new QLabel(tx(QStringLiteral("serverPriceChanged")) + QStringLiteral(": $") + sale::moneyText(server), m_bar);
+        text->setFont(AppTheme::font(8, QFont::Bold));
+        text->setWordWrap(true);
+        barRow->addWidget(text, 1);
+        m_update = iconButton(QStringLiteral("refresh"), tx(QStringLiteral("updatePrice")), m_bar);
+        barRow->addWidget(m_update);
+        connect(m_update, &QToolButton::clicked, this, &SaleLineChip::updatePriceRequested);
+        outer->addWidget(m_bar);
+    }
+    auto *chip = new QFrame(this);
+    chip->setObjectName(QStringLiteral("lineChipBody"));
+    chip->setStyleSheet(QStringLiteral("QFrame#lineChipBody { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                            .arg(theme.card.name(), theme.divider.name()));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 6, 4, 6);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    const QString name = json::text(line, "name");
+    setToolTip(name);
+    auto *nameLabel = new ElidingLabel(name, chip);
+    nameLabel->setFont(AppTheme::font(9, QFont::Bold));
+    texts->addWidget(nameLabel);
+    const QString description = json::text(line, "Description");
+    if (!description.isEmpty()) {
+        auto *d = new ElidingLabel(description, chip);
+        d->setFont(AppTheme::font(8));
+        texts->addWidget(d);
+    }
+    m_amount = new QLabel(amountLine, chip);
+    m_amount->setObjectName(QStringLiteral("lineAmount"));
+    m_amount->setFont(AppTheme::font(9));
+    texts->addWidget(m_amount);
+    row->addLayout(texts, 1);
+    m_delete = iconButton(QStringLiteral("close"), QString(), chip, warningRed);
+    row->addWidget(m_delete, 0, Qt::AlignTop);
+    connect(m_delete, &QToolButton::clicked, this, &SaleLineChip::deleteRequested);
+    outer->addWidget(chip);
+    setAccessibleName(name);
+}
+
+void SaleLineChip::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void SaleLineChip::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (rect().contains(event->position().toPoint()))
+        emit tapped();
+}
+
+void SaleLineChip::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit tapped();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete) {
+        emit deleteRequested();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// ---- Main card ---------------------------------------------------------------------------
+
+SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent)
+    : QWidget(parent), m_page(page), m_state(state)
+{
+    setObjectName(QStringLiteral("saleMainCard"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    QPointer<OrderNewPage> pagePtr(page);
+
+    SearchableDropdown::Options sellerOptions;
+    m_seller = new SearchableDropdown({}, Json(), tx(QStringLiteral("seller")),
+                                      [pagePtr](const Json &item) {
+                                          if (pagePtr)
+                                              pagePtr->_onSellerPicked(item);
+                                      },
+                                      sellerOptions, this);
+    m_seller->setFocusPolicy(Qt::StrongFocus);
+    // A closed seller list hands the keyboard back to the product field.
+    connect(m_seller, &SearchableDropdown::menuClosed, this, &SaleMainCard::focusProductField);
+    layout->addWidget(m_seller);
+
+    m_customerProgress = thinProgress(this);
+    layout->addWidget(m_customerProgress);
+
+    m_customerBox = new CustomerBox(this);
+    auto *boxLayout = new QVBoxLayout(m_customerBox);
+    boxLayout->setContentsMargins(8, 8, 8, 8);
+    auto *customerRow = new QHBoxLayout;
+    m_customerFocus = new CustomSearchFieldController(this);
+    CustomSearchFieldOptions customerOptions;
+    customerOptions.secondKey = QStringLiteral("TaxID");
+    customerOptions.offerCreate = false;   // once a customer search found nothing
+    customerOptions.highlightFirst = true;
+    customerOptions.focusController = m_customerFocus;
+    customerOptions.onSelected = [pagePtr](const Json &record) {
+        if (pagePtr)
+            async::spawn(pagePtr->_onCustomerPicked(record), where());
+    };
+    customerOptions.onCreate = [pagePtr](const QString &typed) {
+        if (pagePtr)
+            async::spawn(pagePtr->_onCustomerCreate(typed), where());
+    };
+    customerOptions.onSubmit = [state](const QString &typed) {
+        async::spawn(state->_loadBPartner(typed), where());
+    };
+    customerOptions.onChanged = [state](const QString &text) { state->customerNameText = text; };
+    customerOptions.itemView = [](const Json &record) -> QWidget * {
+        auto *view = new QWidget;
+        auto *v = new QVBoxLayout(view);
+        v->setContentsMargins(8, 4, 8, 4);
+        v->setSpacing(0);
+        v->addWidget(new ElidingLabel(json::text(record, "name"), view));
+        const QString taxId = json::text(record, "TaxID");
+        if (!taxId.isEmpty()) {
+            auto *t = new ElidingLabel(taxId, view);
+            t->setFont(AppTheme::font(8));
+            v->addWidget(t);
+        }
+        return view;
+    };
+    m_customerField = new CustomSearchField({}, tx(QStringLiteral("customer")), customerOptions, m_customerBox);
+    m_customerField->lineEdit()->installEventFilter(this);
+    customerRow->addWidget(m_customerField, 1);
+    m_customerButton = iconButton(QStringLiteral("search"), tx(QStringLiteral("refresh")), m_customerBox);
+    connect(m_customerButton, &QToolButton::clicked, this, [this, pagePtr] {
+        if (!pagePtr)
+            return;
+        if (m_state->customerId)
+            async::spawn(pagePtr->_removeCustomer(), where());
+        else
+            async::spawn(m_state->_loadBPartner(m_customerField->text()), where());
+    });
+    customerRow->addWidget(m_customerButton);
+    boxLayout->addLayout(customerRow);
+    m_warning = new QLabel(m_customerBox);
+    m_warning->setObjectName(QStringLiteral("customerWarning"));
+    m_warning->setWordWrap(true);
+    m_warning->setFont(AppTheme::font(9, QFont::Bold));
+    m_warning->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_warningIcon = new QLabel(m_customerBox);
+    setThemedIcon(m_warningIcon, QStringLiteral("warning"), warningRed, 16);
+    auto *warningRow = new QHBoxLayout;
+    warningRow->setSpacing(6);
+    warningRow->addWidget(m_warningIcon, 0, Qt::AlignTop);
+    warningRow->addWidget(m_warning, 1);
+    boxLayout->addLayout(warningRow);
+    layout->addWidget(m_customerBox);
+
+    // Products area: placeholder or products section.
+    m_area = new QStackedWidget(this);
+    m_placeholder = new QFrame(m_area);
+    m_placeholder->setObjectName(QStringLiteral("productsPlaceholder"));
+    m_placeholder->setStyleSheet(QStringLiteral("QFrame#productsPlaceholder { border: 1px solid rgba(128,128,128,60); border-radius: 12px; }"));
+    auto *ph = new QVBoxLayout(m_placeholder);
+    auto *cart = new QLabel(m_placeholder);
+    cart->setObjectName(QStringLiteral("placeholderIcon"));
+    cart->setAlignment(Qt::AlignCenter);
+    setThemedIcon(cart, QStringLiteral("shopping_cart"), [](const WidgetTheme &t) { return withOpacity(t.onSurface, 0.45); }, 40);
+    auto *phText = new QLabel(m_placeholder);
+    phText->setObjectName(QStringLiteral("placeholderText"));
+    phText->setAlignment(Qt::AlignCenter);
+    phText->setWordWrap(true);
+    ph->addWidget(cart);
+    ph->addWidget(phText);
+    m_area->addWidget(m_placeholder);
+
+    m_section = new QStackedWidget(m_area);
+    m_section->addWidget(new ShimmerField(m_section));
+    auto *products = new QWidget(m_section);
+    auto *pl = new QVBoxLayout(products);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(8);
+    m_categoriesRow = new QWidget(products);
+    auto *cr = new QHBoxLayout(m_categoriesRow);
+    cr->setContentsMargins(0, 0, 0, 0);
+    m_categories = new QPushButton(tx(QStringLiteral("categories")), m_categoriesRow);
+    m_categories->setObjectName(QStringLiteral("categoriesButton"));
+    setThemedIcon(m_categories, QStringLiteral("category"), [](const WidgetTheme &t) { return t.onPrimary; }, 18);
+    connect(m_categories, &QPushButton::clicked, this, [pagePtr] {
+        if (pagePtr)
+            async::spawn(pagePtr->_chooseCategories(), where());
+    });
+    m_multi = iconButton(QStringLiteral("grid_view"), QStringLiteral("Selección Múltiple"), m_categoriesRow);
+    m_multi->setObjectName(QStringLiteral("multiSelectButton"));
+    connect(m_multi, &QToolButton::clicked, this, [pagePtr] {
+        if (pagePtr)
+            async::spawn(pagePtr->_showProductSelectionPopup(), where());
+    });
+    cr->addWidget(m_categories);
+    cr->addStretch();
+    cr->addWidget(m_multi);
+    pl->addWidget(m_categoriesRow);
+    m_chipsBox = new QWidget(products);
+    auto *chipsLayout = new QHBoxLayout(m_chipsBox);
+    chipsLayout->setContentsMargins(0, 0, 0, 0);
+    chipsLayout->setSpacing(6);
+    pl->addWidget(m_chipsBox);
+    m_productProgress = thinProgress(products);
+    pl->addWidget(m_productProgress);
+    auto *productRow = new QHBoxLayout;
+    m_productFocus = new CustomSearchFieldController(this);
+    CustomSearchFieldOptions productOptions;
+    productOptions.secondKey = QStringLiteral("upc");
+    productOptions.hintTerm = QStringLiteral("UPC, SKU");
+    productOptions.offerCreate = false;   // once a product read found nothing
+    productOptions.highlightFirst = true;
+    productOptions.focusController = m_productFocus;
+    productOptions.itemView = &SaleMainCard::productSuggestionView;
+    productOptions.onSelected = [pagePtr](const Json &record) {
+        if (pagePtr)
+            async::spawn(pagePtr->_onProductPicked(record), where());
+    };
+    productOptions.onCreate = [pagePtr](const QString &typed) {
+        if (pagePtr)
+            async::spawn(pagePtr->_onProductCreate(typed), where());
+    };
+    productOptions.onSubmit = [state](const QString &) { async::spawn(state->_loadProduct(true, true), where()); };
+    productOptions.onChanged = [state](const QString &text) { state->productQueryText = text; };
+    QPointer<OrderNewPageState> statePtr(state);
+    productOptions.remoteSearch = [statePtr](const QString &text) -> QCoro::Task<std::vector<Json>> {
+        std::vector<Json> out;
+        if (!statePtr)
+            co_return out;
+        const QString needle = text.trimmed().toLower();
+        if (needle.size() < 4) {
+            // Short texts filter what is loaded.
+            for (const Json &p : std::as_const(statePtr->products)) {
+                const QString name = json::text(p, "name").toLower();
+                const QString upc = json::text(p, "upc").toLower();
+                if (name.contains(needle) || upc.contains(needle))
+                    out.push_back(p);
+            }
+            co_return out;
+        }
+        const QList<Json> found = co_await statePtr->_searchProductSuggestions(text);
+        out.assign(found.begin(), found.end());
+        co_return out;
+    };
+    m_productField = new CustomSearchField({}, tx(QStringLiteral("product")), productOptions, products);
+    productRow->addWidget(m_productField, 1);
+    m_productRefresh = iconButton(QStringLiteral("search"), tx(QStringLiteral("refresh")), products);
+    connect(m_productRefresh, &QToolButton::clicked, this,
+            [state] { async::spawn(state->_loadProduct(true, true), where()); });
+    productRow->addWidget(m_productRefresh);
+    pl->addLayout(productRow);
+    m_linesHeading = new QLabel(products);
+    m_linesHeading->setFont(AppTheme::font(11, QFont::DemiBold));
+    pl->addWidget(m_linesHeading);
+    m_linesBox = new QWidget(products);
+    auto *linesLayout = new QVBoxLayout(m_linesBox);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    linesLayout->setSpacing(8);
+    pl->addWidget(m_linesBox);
+    m_section->addWidget(products);
+    m_area->addWidget(m_section);
+    layout->addWidget(m_area);
+
+    connect(state, &OrderNewPageState::focusProductSearchRequested, this, &SaleMainCard::focusProductField);
+    connect(state, &OrderNewPageState::focusCustomerSearchRequested, this, [this] { m_customerFocus->requestFocus(); });
+    // The field writes a picked name itself after the pick handler started:
+    // the emptying comes after that write.
+    connect(state, &OrderNewPageState::productQueryRewritten, this, [this] {
+        // The line is in the cart: its suggestions go with the text.
+        m_productField->holdListClosed();
+        QTimer::singleShot(0, this, [this] {
+            m_state->productQueryText.clear();
+            setProductText(QString());
+        });
+    });
+
+    setTabOrder(m_seller, m_customerField->lineEdit());
+    setTabOrder(m_customerField->lineEdit(), m_customerButton);
+    setTabOrder(m_customerButton, m_categories);
+    setTabOrder(m_categories, m_multi);
+    setTabOrder(m_multi, m_productField->lineEdit());
+    setTabOrder(m_productField->lineEdit(), m_productRefresh);
+}
+
+QList<QWidget *> SaleMainCard::tabChain() const
+{
+    QList<QWidget *> chain{m_seller,     m_customerField->lineEdit(), m_customerButton, m_categories,
+                           m_multi,      m_productField->lineEdit(),  m_productRefresh};
+    for (SaleLineChip *chip : m_lineChips) {
+        chain << chip;
+        if (chip->updatePriceButton())
+            chain << chip->updatePriceButton();
+        chain << chip->deleteButton();
+    }
+    return chain;
+}
+
+void SaleMainCard::focusProductField()
+{
+    m_productFocusPending = true;
+    applyProductFocus(false);
+}
+
+void SaleMainCard::applyProductFocus(bool deferred)
+{
+    if (!m_productFocusPending || !m_productField->isVisible())
+        return;
+    m_productFocusPending = false;
+    if (m_productField->lineEdit()->hasFocus())
+        return;
+    const auto focus = [this] {
+        QLineEdit *edit = m_productField->lineEdit();
+        if (!edit->isVisible() || edit->hasFocus())
+            return;
+        // A cashier typing a customer or an amount keeps that field: the
+        // typed text would be lost (or, in the customer field, undone).
+        if (qobject_cast<QLineEdit *>(window()->focusWidget()))
+            return;
+        m_productField->holdListClosed();
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->end(false);
+    };
+    // After the next frame (the field may just have been shown); a deferred
+    // request has waited that frame already.
+    if (deferred)
+        focus();
+    else
+        QTimer::singleShot(0, this, focus);
+}
+
+bool SaleMainCard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Leaving the customer field without a pick: it shows again the customer
+    // the order carries. A move to the magnifier keeps the text it searches.
+    if (watched == m_customerField->lineEdit() && event->type() == QEvent::FocusOut) {
+        const bool toSearch = !m_state->customerId && QApplication::focusWidget() == m_customerButton;
+        if (!toSearch && m_state->_restoreCustomerText())
+            setCustomerText(m_state->customerNameText);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SaleMainCard::setCustomerText(const QString &text)
+{
+    if (m_customerField->text() != text)
+        m_customerField->setText(text);
+}
+
+void SaleMainCard::setProductText(const QString &text)
+{
+    if (m_productField->text() != text)
+        m_productField->setText(text);
+}
+
+bool SaleMainCard::showsProductsSection() const
+{
+    return m_area->currentWidget() == m_section;
+}
+
+bool SaleMainCard::showsProductsShimmer() const
+{
+    return showsProductsSection() && m_section->currentIndex() == 0;
+}
+
+QString SaleMainCard::amountLine(const Json &line, const QList<Json> &taxes)
+{
+    const auto q = line.find("quantity");
+    const QString quantityText = q != line.end() && !q->is_null() ? numberAsStored(*q) : QStringLiteral("1");
+    const double quantity = q != line.end() && !q->is_null() ? sale::numberOf(*q).value_or(1) : 1;
+    const double price = sale::r2(sale::numberOf(line.value("price", Json())).value_or(0));
+    const double amount = sale::r2(quantity * price);
+    QString tax = tx(QStringLiteral("noTax"));
+    const auto taxId = json::integer(line, "C_Tax_ID");
+    for (const Json &t : taxes)
+        if (taxId && json::integer(t, "id") == taxId) {
+            const auto rate = t.find("rate");
+            if (rate != t.end() && !rate->is_null())
+                tax = numberAsStored(*rate) + QLatin1Char('%');
+            break;
+        }
+    return quantityText + QStringLiteral(" x $") + sale::moneyText(price) + QStringLiteral(" = $") + sale::moneyText(amount)
+        + QStringLiteral(" + ") + tax;
+}
+
+QWidget *SaleMainCard::productSuggestionView(const Json &record)
+{
+    auto *view = new QWidget;
+    auto *row = new QHBoxLayout(view);
+    row->setContentsMargins(8, 4, 8, 4);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(new ElidingLabel(json::text(record, "name"), view));
+    const QString code = json::text(record, "value");
+    if (!code.isEmpty()) {
+        auto *c = new QLabel(QStringLiteral("Cod: ") + code, view);
+        c->setFont(AppTheme::font(8));
+        c->setWordWrap(true);
+        c->setMaximumHeight(c->fontMetrics().lineSpacing() * 2 + 2);
+        texts->addWidget(c);
+    }
+    if (POS::isPOSMode) {
+        QString stock;
+        if (json::boolean(record, "stockLoading"))
+            stock = QStringLiteral("…");
+        else if (!record.contains("QtyAvailable") || record["QtyAvailable"].is_null())
+            stock = tx(QStringLiteral("updatingStock"));
+        else
+            stock = tx(QStringLiteral("exist")) + QStringLiteral(": ") + numberAsStored(record["QtyAvailable"]);
+        auto *s = new QLabel(stock, view);
+        QFont italic = AppTheme::font(8);
+        italic.setItalic(true);
+        s->setFont(italic);
+        s->setObjectName(QStringLiteral("stockLine"));
+        texts->addWidget(s);
+    }
+    row->addLayout(texts, 1);
+    auto *price = new QLabel(picker::plainPriceText(record), view);
+    price->setObjectName(QStringLiteral("suggestionPrice"));
+    price->setFont(AppTheme::font(9, QFont::Bold));
+    row->addWidget(price);
+    return view;
+}
+
+void SaleMainCard::switchArea(int index)
+{
+    if (m_area->currentIndex() == index)
+        return;
+    m_area->setCurrentIndex(index);
+    QWidget *shown = m_area->currentWidget();
+    auto *effect = new QGraphicsOpacityEffect(shown);
+    shown->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", shown);
+    fade->setDuration(400);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, shown, [shown] { shown->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SaleMainCard::refresh()
+{
+    OrderNewPageState &s = *m_state;
+    const QString sellersKey = keyOf(s.salesReps);
+    if (sellersKey != m_sellersKey) {
+        m_sellersKey = sellersKey;
+        m_seller->setItems(std::vector<Json>(s.salesReps.begin(), s.salesReps.end()));
+    }
+    m_seller->setSelectedValue(s.salesRepID ? Json(*s.salesRepID) : Json());
+    m_seller->setLabel(tx(QStringLiteral("seller")));
+    m_customerProgress->setVisible(s.isLoadingCustomers);
+
+    const QString customersKey = keyOf(s.customers);
+    if (customersKey != m_customersKey) {
+        m_customersKey = customersKey;
+        m_customerField->setItems(std::vector<Json>(s.customers.begin(), s.customers.end()));
+    }
+    m_customerField->setLabel(tx(QStringLiteral("customer")));
+    m_customerField->setOfferCreate(s.customerNoResults);
+    if (!m_customerField->lineEdit()->hasFocus())
+        setCustomerText(s.customerNameText);
+    const bool chosen = s.customerId.has_value();
+    m_customerBox->setMissing(!chosen);
+    setThemedIcon(m_customerButton, chosen ? QStringLiteral("close") : QStringLiteral("search"),
+                  chosen ? ThemeTint(warningRed) : ThemeTint(primaryTint));
+    m_customerButton->setToolTip(chosen ? QStringLiteral("Quitar cliente") : tx(QStringLiteral("refresh")));
+    m_customerButton->setAccessibleName(m_customerButton->toolTip());
+    if (!chosen)
+        m_warning->setText(tx(QStringLiteral("selectCustomer")));
+    else if (!s.hasLocationBPartner)
+        m_warning->setText(tx(QStringLiteral("customerNoAddressError")));
+    m_warning->setVisible(!chosen || !s.hasLocationBPartner);
+    m_warningIcon->setVisible(m_warning->isVisibleTo(m_customerBox));
+
+    m_placeholder->findChild<QLabel *>(QStringLiteral("placeholderText"))
+        ->setText(tx(QStringLiteral("selectValidCustomerForProducts")));
+    const bool section = chosen && s.hasLocationBPartner;
+    switchArea(section ? 1 : 0);
+    m_section->setCurrentIndex(s.isLoadingInitialProducts ? 0 : 1);
+    m_categoriesRow->setVisible(!s.isLoadingCategories);
+    m_categories->setText(tx(QStringLiteral("categories")));
+    rebuildChips();
+    m_productProgress->setVisible(s.isRefreshingProducts);
+    const QString productsKey = keyOf(s.products);
+    if (productsKey != m_productsKey) {
+        m_productsKey = productsKey;
+        m_productField->setItems(std::vector<Json>(s.products.begin(), s.products.end()));
+    }
+    m_productField->setLabel(tx(QStringLiteral("product")));
+    m_productField->setOfferCreate(s.productNoResults);
+    m_linesHeading->setText(tx(QStringLiteral("productSummary")));
+    m_linesHeading->setVisible(!s.invoiceLines.isEmpty());
+    rebuildLines();
+    if (m_productFocusPending)
+        QTimer::singleShot(0, this, [this] { applyProductFocus(true); });
+}
+
+void SaleMainCard::rebuildChips()
+{
+    QList<qint64> ids(m_state->selectedCategories.begin(), m_state->selectedCategories.end());
+    std::sort(ids.begin(), ids.end());
+    QString key;
+    for (const qint64 id : ids)
+        key += QString::number(id) + QLatin1Char(',');
+    key += QLatin1Char('|') + keyOf(m_state->productCategories);
+    if (key == m_chipsKey)
+        return;
+    m_chipsKey = key;
+    // A chip may be the sender of the click that led here.
+    for (QPushButton *chip : std::as_const(m_chips)) {
+        chip->hide();
+        chip->deleteLater();
+    }
+    m_chips.clear();
+    auto *layout = static_cast<QHBoxLayout *>(m_chipsBox->layout());
+    while (QLayoutItem *item = layout->takeAt(0))
+        delete item;
+    QPointer<OrderNewPage> page(m_page);
+    for (const qint64 id : ids) {
+        QString name = QStringLiteral("Categoría");
+        for (const Json &c : std::as_const(m_state->productCategories))
+            if (json::integer(c, "id") == id) {
+                name = json::text(c, "name");
+                break;
+            }
+        auto *chip = new QPushButton(name, m_chipsBox);
+        // The close mark stands after the name.
+        chip->setLayoutDirection(Qt::RightToLeft);
+        setThemedIcon(chip, QStringLiteral("close"), [](const WidgetTheme &t) { return t.onPrimaryContainer; }, 16);
+        chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setToolTip(name);
+        connect(chip, &QPushButton::clicked, this, [page, id] {
+            if (page)
+                page->_removeCategory(id);
+        });
+        layout->addWidget(chip);
+        m_chips.append(chip);
+    }
+    layout->addStretch();
+    m_chipsBox->setVisible(!ids.isEmpty());
+}
+
+SaleLineChip *SaleMainCard::makeChip(int i)
+{
+    QPointer<OrderNewPage> page(m_page);
+    QPointer<OrderNewPageState> state(m_state);
+    const Json &line = m_state->invoiceLines[i];
+    auto *chip = new SaleLineChip(line, amountLine(line, m_state->taxes), m_linesBox);
+    connect(chip, &SaleLineChip::tapped, this, [page, state, i] {
+        if (page && state && i < state->invoiceLines.size())
+            async::spawn(page->_showQuantityDialog(state->invoiceLines[i], i), where());
+    });
+    connect(chip, &SaleLineChip::deleteRequested, this, [state, i] {
+        if (state)
+            async::spawn([](QPointer<OrderNewPageState> s, int at) -> QCoro::Task<> {
+                if (s)
+                    co_await s->_deleteLine(at);
+            }(state, i), where());
+    });
+    connect(chip, &SaleLineChip::updatePriceRequested, this, [state, i] {
+        if (state)
+            state->_acceptServerPrice(i);
+    });
+    return chip;
+}
+
+void SaleMainCard::rebuildLines()
+{
+    auto *layout = static_cast<QVBoxLayout *>(m_linesBox->layout());
+    const int count = int(m_state->invoiceLines.size());
+    // Only the chips whose line changed are made again (a cashier adds one
+    // line at a time to a long sale). A chip may be the sender of the click
+    // that led here, so old chips go later.
+    const auto retire = [layout](SaleLineChip *chip) {
+        layout->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    };
+    const QString common = keyOf(m_state->taxes) + Localization::instance().language();
+    if (common != m_linesKey) {
+        // Taxes or language changed: every amount line is redrawn.
+        m_linesKey = common;
+        for (SaleLineChip *chip : std::as_const(m_lineChips))
+            retire(chip);
+        m_lineChips.clear();
+        m_lineKeys.clear();
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString key = QString::fromUtf8(json::dump(m_state->invoiceLines[i]));
+        if (i < m_lineChips.size() && i < m_lineKeys.size() && m_lineKeys[i] == key)
+            continue;
+        SaleLineChip *chip = makeChip(i);
+        if (i < m_lineChips.size()) {
+            retire(m_lineChips[i]);
+            m_lineChips[i] = chip;
+            m_lineKeys[i] = key;
+            layout->insertWidget(i, chip);
+        } else {
+            m_lineChips.append(chip);
+            m_lineKeys.append(key);
+            layout->addWidget(chip);
+        }
+    }
+    while (m_lineChips.size() > count) {
+        retire(m_lineChips.takeLast());
+        m_lineKeys.removeLast();
+    }
+    while (m_lineKeys.size() > count)
+        m_lineKeys.removeLast();
+}

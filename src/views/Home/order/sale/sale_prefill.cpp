@@ -1,0 +1,218 @@
+#include "views/Home/order/sale/sale_prefill.h"
+
+#include "API/pos.h"
+#include "platform/async.h"
+#include "views/Home/order/order_http.h"
+#include "views/Home/order/sale/order_new_page_state.h"
+#include "views/Home/order/sale/order_service.h"
+#include "views/Home/order/sale/sale_reference_reads.h"
+
+#include <QPointer>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The first present, non-null value of `keys`.
+const Json *first(const Json &object, std::initializer_list<const char *> keys)
+{
+    if (!object.is_object())
+        return nullptr;
+    for (const char *key : keys) {
+        const auto it = object.find(key);
+        if (it != object.end() && !it->is_null())
+            return &*it;
+    }
+    return nullptr;
+}
+
+QString textOf(const Json *value)
+{
+    if (!value)
+        return QString();
+    if (value->is_string())
+        return QString::fromStdString(value->get<std::string>());
+    return QString::fromStdString(value->dump());
+}
+
+// A number as a real; text read as a real (0 when it is none).
+double realOf(const Json *value)
+{
+    if (!value)
+        return 0;
+    if (value->is_number())
+        return value->get<double>();
+    if (value->is_string()) {
+        bool ok = false;
+        const double d = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) ? d : 0;
+    }
+    return 0;
+}
+
+Json referenceId(const Json *value)
+{
+    if (!value)
+        return Json();
+    if (value->is_object()) {
+        const auto it = value->find("id");
+        return it == value->end() ? Json() : *it;
+    }
+    return *value;
+}
+
+} // namespace
+
+std::optional<CartLine> prefilledCartLine(const Json &line, const std::optional<TaxRecord> &selectedTax)
+{
+    const Json *quantityValue = first(line, {"QtyOrdered", "QtyEntered", "quantity"});
+    const double rawQuantity = quantityValue ? realOf(quantityValue) : 1.0;
+    const double quantity = std::isfinite(rawQuantity) ? std::trunc(rawQuantity) : 1.0;
+    // Discount lines are written with quantity -1; the discounts come back
+    // from the tender amounts, not as products.
+    if (quantity == -1)
+        return std::nullopt;
+
+    const Json *productRef = first(line, {"M_Product_ID"});
+    // The read-back expands the product: its own columns name it.
+    const Json product = productRef && productRef->is_object() ? *productRef : Json::object();
+
+    CartLine out = Json::object();
+    if (productRef)
+        out["id"] = referenceId(productRef);
+    else
+        out["id"] = line.value("id", Json());
+    const Json *sku = first(line, {"SKU", "Value"});
+    if (!sku)
+        sku = first(product, {"SKU", "Value"});
+    out["sku"] = textOf(sku).toStdString();
+    const Json *upc = first(line, {"upc"});
+    if (!upc)
+        upc = first(product, {"UPC", "upc"});
+    out["upc"] = textOf(upc).toStdString();
+    if (const Json *category = first(line, {"Category"}))
+        out["category"] = *category;
+    else if (const Json *ref = first(line, {"M_Product_Category_ID"}); ref && ref->is_object() && ref->contains("identifier"))
+        out["category"] = ref->at("identifier");
+    else if (const Json *pref = first(product, {"M_Product_Category_ID"}); pref && pref->is_object() && pref->contains("identifier"))
+        out["category"] = pref->at("identifier");
+    else
+        out["category"] = nullptr;
+
+    QString name;
+    if (const Json *n = first(line, {"Name"}))
+        name = textOf(n);
+    else if (const Json *pn = first(product, {"Name"}))
+        name = textOf(pn);
+    else if (productRef && productRef->is_object() && productRef->contains("identifier")) {
+        QStringList pieces = textOf(&productRef->at("identifier")).split(QLatin1Char('_'));
+        pieces.removeFirst();
+        name = pieces.join(QLatin1Char(' '));
+    } else {
+        name = QStringLiteral("Producto");
+    }
+    out["name"] = name.toStdString();
+    out["price"] = realOf(first(line, {"PriceActual", "Price", "price"}));
+    out["quantity"] = static_cast<qint64>(quantity);
+    if (const Json *tax = first(line, {"C_Tax_ID"}))
+        out["C_Tax_ID"] = referenceId(tax);
+    else
+        out["C_Tax_ID"] = selectedTax ? selectedTax->value("id", Json()) : Json();
+    out["Description"] = textOf(first(line, {"Description"})).toStdString();
+    out["PriceList"] = realOf(first(line, {"PriceList", "priceList", "Price", "price"}));
+    out["Discount"] = realOf(first(line, {"Discount"}));
+    return out;
+}
+
+QString prefilledAmountText(const Json &amount)
+{
+    if (amount.is_number_integer() || amount.is_number_unsigned())
+        return QString::fromStdString(amount.dump());
+    if (amount.is_number_float()) {
+        QString text = QString::fromStdString(amount.dump());
+        if (text.endsWith(QStringLiteral(".0")))
+            text.chop(2);
+        return text;
+    }
+    if (amount.is_string())
+        return QString::fromStdString(amount.get<std::string>());
+    return QStringLiteral("0");
+}
+
+QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
+{
+    QPointer<OrderNewPageState> state(&stateRef);
+    QString failure;
+    try {
+        const std::optional<qint64> sourceId = state->args().sourceOrderId;
+        if (!sourceId)
+            co_return;
+        while (state && state->isLoadingTaxes)
+            co_await async::delay(100ms);
+        if (POS::multiplePayments)
+            while (state && state->isLoadingPaymentMethods)
+                co_await async::delay(100ms);
+        if (!state)
+            throw std::runtime_error("la pantalla se cerró");
+        const ScreenContext context(state->parent());
+        const std::optional<OrderRecord> order = co_await fetchOrderById(context, *sourceId);
+        if (!state)
+            throw std::runtime_error("la pantalla se cerró");
+        if (!order) {
+            // Nothing to copy: the sale starts from the cash customer.
+            co_await state->_initialPartner();
+            co_return;
+        }
+
+        // Lines first: they do not wait on anything.
+        QList<CartLine> lines;
+        const Json sourceLines = order->value("C_OrderLine", Json::array());
+        if (sourceLines.is_array())
+            for (const Json &line : sourceLines)
+                if (auto cartLine = prefilledCartLine(line, state->selectedTax))
+                    lines << std::move(*cartLine);
+        if (!lines.isEmpty()) {
+            state->invoiceLines = lines;
+            state->_recalculateSummary();
+            emit state->changed();
+        }
+
+        const Json payments = order->value("payments", Json::array());
+        if (POS::multiplePayments && payments.is_array())
+            for (const Json &payment : payments) {
+                const Json tender = referenceId(first(payment, {"C_POSTenderType_ID"}));
+                const auto tenderId = json::referenceId(tender);
+                if (!tenderId)
+                    continue;
+                const Json *amount = first(payment, {"PayAmt", "Amount"});
+                const QString text = amount ? prefilledAmountText(*amount) : QStringLiteral("0");
+                state->setPaymentText(*tenderId, text);
+            }
+
+        // The customer: the order's wins over the cash customer.
+        const Json partner = order->value("bpartner", Json::object());
+        const auto customer = json::referenceId(partner.is_object() ? partner.value("id", Json()) : Json());
+        const QString name = textOf(first(partner, {"name"}));
+        if (customer) {
+            const bool hasLocation = co_await fetchBPartnerHasLocation(context, *customer);
+            if (!state)
+                throw std::runtime_error("la pantalla se cerró");
+            state->customerId = *customer;
+            state->customerNameText = name;
+            state->chosenCustomerName = name;
+            state->hasLocationBPartner = hasLocation;
+        } else {
+            co_await state->_initialPartner();
+            if (!state)
+                throw std::runtime_error("la pantalla se cerró");
+            if (!name.isEmpty())
+                state->customerNameText = name;
+        }
+        state->_validateForm();
+        co_return;
+    } catch (...) {
+        failure = orderhttp::errorText(std::current_exception());
+    }
+    orderhttp::printLine(QStringLiteral("Prefill error: ") + failure);
+}
