@@ -139,6 +139,7 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/widgets/paint_helpers.h
     src/shared/widgets/search_suggestions.cpp
     src/shared/widgets/search_suggestions.h
+    src/views/Auth/config_page_args.h
     src/views/Auth/config_page_state.cpp
     src/views/Auth/config_page_state.h
     src/views/Auth/login_page_state.cpp
@@ -179,6 +180,7 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/invoice/invoice_payment_configuration.h
     src/views/Home/invoice/invoice_payment_errors.cpp
     src/views/Home/invoice/invoice_payment_errors.h
+    src/views/Home/invoice/invoice_payment_details_page_args.h
     src/views/Home/invoice/invoice_payment_print_generator.cpp
     src/views/Home/invoice/invoice_payment_print_generator.h
     src/views/Home/invoice/invoice_payment_state.cpp
@@ -210,6 +212,7 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/tickets/my_order_print_tickets.cpp
     src/views/Home/order/history/order_card_logic.cpp
     src/views/Home/order/history/order_card_logic.h
+    src/views/Home/order/history/order_detail_page_args.h
     src/views/Home/order/history/order_detail_logic.cpp
     src/views/Home/order/history/order_detail_logic.h
     src/views/Home/order/history/order_history_repository.cpp
@@ -220,6 +223,7 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/tickets/order_line_helper.h
     src/views/Home/order/history/order_list_state.cpp
     src/views/Home/order/history/order_list_state.h
+    src/views/Home/order/sale/order_new_page_args.h
     src/views/Home/order/sale/order_new_page_state.cpp
     src/views/Home/order/sale/order_new_page_state.h
     src/views/Home/order/sale/order_new_page_state_hold.cpp
@@ -276,6 +280,7 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/product/product_service.h
     src/views/Home/product/product_sync_controller.cpp
     src/views/Home/product/product_sync_controller.h
+    src/views/Home/report/close_cash_detail_page_args.h
     src/views/Home/report/close_cash_print_carta_funtions.cpp
     src/views/Home/report/close_cash_print_carta_funtions.h
     src/views/Home/report/close_cash_print_pos_funtions.cpp

@@ -24,6 +24,7 @@
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 #include "API/login_credentials.h"
+#include "views/Auth/config_page_args.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/order_new_page.h"
 
@@ -118,12 +119,12 @@ private slots:
         wireMenuDrawer();
         stops.clear();
         auto &routes = Routes::instance();
-        routes.add(route::login, [](const RouteArgs &) { return namedScreen("login"); });
-        routes.add(route::productList, [](const RouteArgs &) { return namedScreen("productList"); });
-        routes.add(route::customerList, [](const RouteArgs &) { return namedScreen("customerList"); });
-        routes.add(route::config, [](const RouteArgs &args) {
+        routes.add(route::login, [] { return namedScreen("login"); });
+        routes.add(route::productList, [] { return namedScreen("productList"); });
+        routes.add(route::customerList, [] { return namedScreen("customerList"); });
+        routes.add(route::config, [](const ConfigPageArgs &args) {
             auto *w = namedScreen("config");
-            w->setProperty("clients", QString::fromUtf8(json::dump(args.value(QStringLiteral("clients")).value<Json>())));
+            w->setProperty("clients", QString::fromUtf8(json::dump(args.clients)));
             return w;
         });
         DrawerServices::instance().stopSynchronisations = {[this] { stops << "products"; },

@@ -8,6 +8,8 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "shared/app/app_wiring.h"
+#include "shared/app/routes.h"
 #include "shared/current_log_message.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
@@ -57,6 +59,9 @@ struct OrderFixture
         // The full sign-in is not under test here: the token window stays open.
         session::_saveLastTokenGeneratedAt();
         CurrentLogMessage::log.clear();
+        // The order screens open one another through the application's routes.
+        Routes::instance().clear();
+        registerApplicationRoutes();
     }
     // The same, starting from empty local product and customer caches.
     void setUpWithEmptyCaches()

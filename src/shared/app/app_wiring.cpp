@@ -10,6 +10,7 @@
 #include "shared/widgets/print_dialogs.h"
 // The composition root: the one file of shared/ that knows the screens.
 #include "views/Auth/config_page.h"
+#include "views/Auth/config_page_args.h"
 #include "views/Auth/login_page.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_create_page.h"
@@ -18,17 +19,21 @@
 #include "views/Home/dashboard/dashboard_funtions.h"
 #include "views/Home/dashboard/dashboard_page.h"
 #include "views/Home/invoice/invoice_payment_details_page.h"
+#include "views/Home/invoice/invoice_payment_details_page_args.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 #include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/history/order_detail_page.h"
+#include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/product_selection_popup.h"
+#include "views/Home/order/sale/sale_reference_reads.h"
 #include "views/Home/product/product_create_page.h"
 #include "views/Home/product/product_list_page.h"
 #include "views/Home/product/product_sync_controller.h"
 #include "views/Home/report/close_cash_detail_page.h"
+#include "views/Home/report/close_cash_detail_page_args.h"
 #include "views/Home/report/close_cash_logic.h"
 #include "views/Home/report/close_cash_page.h"
 #include "views/Home/report/close_cash_print_carta_funtions.h"
@@ -36,19 +41,6 @@
 #include "views/Home/settings/debug_page.h"
 #include "views/Home/settings/settings_content_page.h"
 #include "views/Home/settings/settings_page.h"
-
-namespace {
-
-template<typename T>
-std::optional<T> optionalArg(const RouteArgs &args, const QString &key)
-{
-    const auto found = args.constFind(key);
-    if (found == args.constEnd() || !found->isValid())
-        return std::nullopt;
-    return found->value<T>();
-}
-
-} // namespace
 
 ProductSyncOverlay::ProductSyncOverlay(QWidget *parent)
     : SyncProgressCard({&ProductSyncController::instance(), QStringLiteral("syncingProducts"),
@@ -80,46 +72,35 @@ void installSyncOverlays()
 void registerApplicationRoutes()
 {
     Routes &routes = Routes::instance();
-    routes.add(route::login, [](const RouteArgs &) { return new LoginPage; });
-    routes.add(route::config, [](const RouteArgs &args) {
-        const Json clients = args.value(QStringLiteral("clients")).value<Json>();
+    routes.add(route::login, [] { return new LoginPage; });
+    routes.add(route::config, [](const ConfigPageArgs &args) {
         QList<Json> list;
-        if (clients.is_array())
-            for (const auto &client : clients)
+        if (args.clients.is_array())
+            for (const auto &client : args.clients)
                 list.append(client);
         return new ConfigPage(list);
     });
-    routes.add(route::dashboard, [](const RouteArgs &) { return new DashboardPage; });
-    routes.add(route::productList, [](const RouteArgs &) { return new ProductListPage; });
-    routes.add(route::customerList, [](const RouteArgs &) { return new BPartnerListPage; });
-    routes.add(route::sale, [](const RouteArgs &args) {
-        return new OrderNewPage(args.value(QStringLiteral("isRefund")).toBool(),
-                                optionalArg<qint64>(args, QStringLiteral("docTypeId")),
-                                optionalArg<QString>(args, QStringLiteral("docTypeName")),
-                                optionalArg<QString>(args, QStringLiteral("docSubTypeSO")));
-    });
-    routes.add(route::heldTickets, [](const RouteArgs &) { return new HeldTicketPage; });
-    routes.add(route::orderList, [](const RouteArgs &) { return new OrderListPage; });
-    routes.add(route::invoicePayment, [](const RouteArgs &) { return new InvoicePaymentPage; });
-    routes.add(route::closeCashList, [](const RouteArgs &) { return new CloseCashPage; });
-    routes.add(route::settings, [](const RouteArgs &) { return new SettingsPage; });
-    routes.add(route::console, [](const RouteArgs &) { return new DebugPage; });
-    routes.add(route::changePassword, [](const RouteArgs &) { return makeChangePasswordPage(); });
-    routes.add(route::newCustomer, [](const RouteArgs &args) {
-        return new BPartnerNewPage(optionalArg<QString>(args, QStringLiteral("name")));
-    });
-    routes.add(route::newProduct, [](const RouteArgs &args) {
-        return new ProductNewPage(optionalArg<QString>(args, QStringLiteral("name")));
-    });
-    routes.add(route::orderDetail, [](const RouteArgs &args) {
-        return new OrderDetailPage(args.value(QStringLiteral("order")).value<Json>());
-    });
-    routes.add(route::receiptDetail, [](const RouteArgs &args) {
-        return new InvoicePaymentDetailsPage(args.value(QStringLiteral("receipt")).value<InvoicePaymentReceipt>());
-    });
-    routes.add(route::closeCashDetail, [](const RouteArgs &args) {
-        return new CloseCashDetailPage(args.value(QStringLiteral("record")).value<Json>());
-    });
+    routes.add(route::dashboard, [] { return new DashboardPage; });
+    routes.add(route::productList, [] { return new ProductListPage; });
+    routes.add(route::customerList, [] { return new BPartnerListPage; });
+    routes.add(route::sale, [](const OrderNewPageArgs &args) { return new OrderNewPage(args); });
+    routes.add(route::heldTickets, [] { return new HeldTicketPage; });
+    routes.add(route::orderList, [] { return new OrderListPage; });
+    routes.add(route::invoicePayment, [] { return new InvoicePaymentPage; });
+    routes.add(route::closeCashList, [] { return new CloseCashPage; });
+    routes.add(route::settings, [] { return new SettingsPage; });
+    routes.add(route::console, [] { return new DebugPage; });
+    routes.add(route::changePassword, [] { return makeChangePasswordPage(); });
+    routes.add(route::newCustomer, [](const TypedNameArgs &args) { return new BPartnerNewPage(args.name); });
+    routes.add(route::newProduct, [](const TypedNameArgs &args) { return new ProductNewPage(args.name); });
+    routes.add(route::orderDetail, [](const OrderDetailPageArgs &args) { return new OrderDetailPage(args.order); });
+    routes.add(route::receiptDetail,
+               [](const InvoicePaymentDetailsPageArgs &args) { return new InvoicePaymentDetailsPage(args.receipt); });
+    routes.add(route::closeCashDetail,
+               [](const CloseCashDetailPageArgs &args) { return new CloseCashDetailPage(args.record); });
+    // What a screen reads of another room without including it: the held
+    // tickets show payment names from the sale's reference read.
+    HeldTicketPage::paymentMethodReader = fetchPaymentMethods;
 }
 
 void wireMenuDrawer()
@@ -142,6 +123,7 @@ void wireApplicationScreens()
     installKeyboardBehaviour();
     // Every screen that opens a screen of another part asks the routes.
     registerApplicationRoutes();
+    verifyRoutes();
     // What the menu drawer uses of the other parts, and what its log-out stops first.
     wireMenuDrawer();
     // A new sign-in or a log-out stops the catalogue synchronisations first.

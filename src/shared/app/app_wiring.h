@@ -4,7 +4,8 @@
 // application through wireApplicationScreens; a test that needs only the
 // screens by name or the drawer's services calls the two parts alone.
 
-// Fills the routes: one line per screen another part opens.
+// Fills the routes (one line per screen another part opens) and the readers a
+// screen takes from another room of its folder.
 void registerApplicationRoutes();
 // Fills the drawer's services (held tickets, auto-hold, change of role,
 // cash-close start, synchronisation stops).

@@ -1,7 +1,21 @@
 #include "shared/app/routes.h"
 
-#include "shared/placeholder_login_page.h"
-#include "shared/screens/placeholder_screen.h"
+#include <QtGlobal>
+
+namespace {
+
+QStringList &declaredRoutes()
+{
+    static QStringList names;
+    return names;
+}
+
+} // namespace
+
+void declareRoute(const QString &name)
+{
+    declaredRoutes().append(name);
+}
 
 Routes &Routes::instance()
 {
@@ -9,28 +23,36 @@ Routes &Routes::instance()
     return routes;
 }
 
-void Routes::add(const QString &name, RouteFactory factory)
+void Routes::addErased(const QString &name, ErasedFactory factory)
 {
     m_factories.insert(name, std::move(factory));
 }
 
-QWidget *Routes::make(const QString &name, const RouteArgs &args) const
+QWidget *Routes::makeErased(const QString &name, const void *args) const
 {
     const auto found = m_factories.constFind(name);
-    if (found != m_factories.constEnd() && *found)
-        return (*found)(args);
-    if (name == route::login)
-        return new PlaceholderLoginPage;
-    // The stand-in's title is the text of the drawer entry that leads there.
-    static const QHash<QString, QString> titles = {
-        {route::config, QStringLiteral("changeRole")},
-        {route::productList, QStringLiteral("products")},
-        {route::customerList, QStringLiteral("customers")},
-    };
-    return new PlaceholderScreen(titles.value(name, name), QStringLiteral("placeholderComingSoon"));
+    if (found == m_factories.constEnd() || !*found)
+        qFatal("Route \"%s\" has no screen: registerApplicationRoutes() fills every route", qPrintable(name));
+    return (*found)(args);
 }
 
-QWidget *makeScreen(const QString &name, const RouteArgs &args)
+QStringList Routes::faults() const
 {
-    return Routes::instance().make(name, args);
+    QStringList faults;
+    QStringList seen;
+    for (const QString &name : std::as_const(declaredRoutes())) {
+        if (seen.contains(name))
+            faults << name + QStringLiteral(" declared twice");
+        seen << name;
+        if (!m_factories.value(name))
+            faults << name + QStringLiteral(" has no screen");
+    }
+    return faults;
+}
+
+void verifyRoutes()
+{
+    const QStringList faults = Routes::instance().faults();
+    if (!faults.isEmpty())
+        qFatal("Routes: %s", qPrintable(faults.join(QStringLiteral("; "))));
 }

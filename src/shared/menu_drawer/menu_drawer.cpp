@@ -14,6 +14,9 @@
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "API/login_credentials.h"
+// The arguments of the screens the drawer opens (plain values, not the screens).
+#include "views/Auth/config_page_args.h"
+#include "views/Home/order/sale/order_new_page_args.h"
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>
@@ -380,15 +383,13 @@ QWidget *MenuDrawer::screenFor(const DrawerItem &item) const
     case DrawerAction::invoicePayment:
         return makeScreen(route::invoicePayment);
     case DrawerAction::newOrder:
-        return makeScreen(route::sale, {{QStringLiteral("isRefund"), false}});
+        return makeScreen(route::sale, OrderNewPageArgs{});
     case DrawerAction::docTypeOrder: {
-        RouteArgs args{{QStringLiteral("isRefund"), item.docType->isRefund}};
-        if (item.docType->id)
-            args.insert(QStringLiteral("docTypeId"), QVariant::fromValue<qint64>(*item.docType->id));
-        if (item.docType->name)
-            args.insert(QStringLiteral("docTypeName"), *item.docType->name);
-        if (item.docType->docSubTypeSO)
-            args.insert(QStringLiteral("docSubTypeSO"), *item.docType->docSubTypeSO);
+        OrderNewPageArgs args;
+        args.isRefund = item.docType->isRefund;
+        args.doctypeID = item.docType->id;
+        args.orderName = item.docType->name;
+        args.docSubTypeSO = item.docType->docSubTypeSO;
         return makeScreen(route::sale, args);
     }
     case DrawerAction::myOrders:
@@ -526,8 +527,7 @@ QCoro::Task<> MenuDrawer::_handleChangeRole()
     }
     const Json clients = answer->is_object() && answer->contains("clients") ? answer->at("clients") : Json::array();
     if (nav) {
-        const RouteArgs args{{QStringLiteral("clients"), QVariant::fromValue(clients)}};
-        async::spawn(nav->push(makeScreen(route::config, args)), QStringLiteral("MenuDrawer"));
+        async::spawn(nav->push(makeScreen(route::config, ConfigPageArgs{clients})), QStringLiteral("MenuDrawer"));
     }
 }
 

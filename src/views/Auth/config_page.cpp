@@ -21,6 +21,7 @@
 #include "views/Auth/config_page_state.h"
 #include "views/Auth/dynamic_loading_dialog.h"
 #include "views/Auth/sign_in.h"
+#include "views/Home/order/sale/order_new_page_args.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -215,11 +216,10 @@ QCoro::Task<> ConfigPage::_continue()
             state->rememberChoice();
         QWidget *next = nullptr;
         if (POS::isPOSMode) {
-            RouteArgs args{{QStringLiteral("isRefund"), POS::docSubTypeSO == QStringLiteral("RM")}};
-            if (POS::docTypeID)
-                args.insert(QStringLiteral("docTypeId"), QVariant::fromValue<qint64>(*POS::docTypeID));
-            if (POS::docTypeName)
-                args.insert(QStringLiteral("docTypeName"), *POS::docTypeName);
+            OrderNewPageArgs args;
+            args.isRefund = POS::docSubTypeSO == QStringLiteral("RM");
+            args.doctypeID = POS::docTypeID;
+            args.orderName = POS::docTypeName;
             next = makeScreen(route::sale, args);
         } else {
             next = makeScreen(route::dashboard);

@@ -9,6 +9,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "shared/icons/icon.h"
+#include "views/Home/order/sale/order_new_page_args.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -145,9 +146,9 @@ NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *parent) : QDialo
             connect(entry, &QPushButton::clicked, this, [this, id, name] {
                 QWidget *host = parentWidget();
                 close();
-                RouteArgs args{{QStringLiteral("isRefund"), false}, {QStringLiteral("docTypeName"), name}};
-                if (id)
-                    args.insert(QStringLiteral("docTypeId"), QVariant::fromValue<qint64>(*id));
+                OrderNewPageArgs args;
+                args.doctypeID = id;
+                args.orderName = name;
                 if (Navigator *nav = navigatorFor(host))
                     nav->push(makeScreen(route::sale, args));
             });

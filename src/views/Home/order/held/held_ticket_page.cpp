@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
+#include "shared/app/routes.h"
 #include "shared/format/formatters.h"
 #include "shared/format/money_text.h"
 #include "shared/icons/icon.h"
@@ -14,9 +15,7 @@
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/order/held/held_ticket_store.h"
-#include "views/Home/order/history/order_list_page.h"
-#include "views/Home/order/sale/order_new_page.h"
-#include "views/Home/order/sale/sale_reference_reads.h"
+#include "views/Home/order/sale/order_new_page_args.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -358,6 +357,8 @@ void HeldTicketPage::_reload()
     async::spawn(_loadTickets(), QStringLiteral("HeldTicketPage"));
 }
 
+std::function<QCoro::Task<QList<Json>>()> HeldTicketPage::paymentMethodReader;
+
 QCoro::Task<> HeldTicketPage::_loadTickets()
 {
     QPointer<HeldTicketPage> self(this);
@@ -369,10 +370,11 @@ QCoro::Task<> HeldTicketPage::_loadTickets()
     } catch (...) {
         failed = true;
     }
-    QList<PaymentMethodRecord> methods;
-    if (!failed) {
+    QList<Json> methods;
+    if (!failed && paymentMethodReader) {
         try {
-            methods = co_await fetchPaymentMethods();
+            QCoro::Task<QList<Json>> reading = paymentMethodReader();
+            methods = co_await std::move(reading);
         } catch (...) {
             // Names fall back to the generic text.
         }
@@ -380,7 +382,7 @@ QCoro::Task<> HeldTicketPage::_loadTickets()
     if (!self || generation != m_generation)
         co_return;
     m_paymentMethodNames.clear();
-    for (const PaymentMethodRecord &m : methods) {
+    for (const Json &m : methods) {
         QString name = textOf(m, "name");
         if (name.isEmpty())
             name = textOf(m, "identifier");
@@ -451,11 +453,12 @@ QCoro::Task<> HeldTicketPage::_resume(HeldTicket ticket)
     Navigator *nav = navigatorFor(this);
     if (!nav)
         co_return;
-    const QVariant result = co_await nav->push(new OrderNewPage(args));
+    QWidget *sale = makeScreen(route::sale, args);
+    const QVariant result = co_await nav->push(sale);
     if (!self || !isScreenShown(self))
         co_return;
     if (result.toBool() && args.isRefund && args.sourceOrderId) {
-        nav->replace(new OrderListPage);
+        nav->replace(makeScreen(route::orderList));
         co_return;
     }
     _reload();

@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QWidget>
 #include <QCoro/QCoroTask>
+#include <functional>
 
 class AppBar;
 class QLabel;
@@ -30,6 +31,12 @@ class HeldTicketPage : public QWidget
     Q_OBJECT
 public:
     explicit HeldTicketPage(QWidget *parent = nullptr);
+
+    // Reads the terminal's payment methods ({"id", "name", "identifier"}) for
+    // the names on the cards. The composition root sets the sale's read, as
+    // the held tickets include nothing of the sale; without one the cards
+    // show the generic text.
+    static std::function<QCoro::Task<QList<Json>>()> paymentMethodReader;
 
     enum class LoadState { Loading, Failed, Loaded };
     LoadState loadState() const { return m_loadState; }

@@ -2,7 +2,7 @@
 // What the history list and the order detail open the sale screen with for
 // a duplicate, a conversion or a return of an order.
 #include "views/Home/order/history/order_card_logic.h"
-#include "views/Home/order/sale/order_new_page_state.h"
+#include "views/Home/order/sale/order_new_page_args.h"
 #include "views/Home/order/order_record.h"
 
 #include <optional>

@@ -4,6 +4,7 @@
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
+#include "shared/app/routes.h"
 #include "platform/pdf/barcode_symbol.h"
 #include "shared/format/formatters.h"
 #include "shared/format/money_text.h"
@@ -25,7 +26,7 @@
 #include "views/Home/order/history/order_card_logic.h"
 #include "views/Home/order/history/order_detail_logic.h"
 #include "views/Home/order/tickets/order_line_helper.h"
-#include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/order_new_page_args.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -661,7 +662,7 @@ void OrderDetailPage::actionDuplicate()
     if (!nav)
         return;
     const OrderNewPageArgs args = duplicateOrderArgs(m_order);
-    async::spawn(nav->push(new OrderNewPage(args)), kContext);
+    async::spawn(nav->push(makeScreen(route::sale, args)), kContext);
 }
 
 QCoro::Task<> OrderDetailPage::actionConvert()
@@ -684,7 +685,7 @@ QCoro::Task<> OrderDetailPage::actionConvert()
     if (!nav)
         co_return;
     const OrderNewPageArgs args = convertOrderArgs(m_order, *chosen);
-    async::spawn(nav->push(new OrderNewPage(args)), kContext);
+    async::spawn(nav->push(makeScreen(route::sale, args)), kContext);
 }
 
 QCoro::Task<> OrderDetailPage::actionComplete()
@@ -779,7 +780,8 @@ QCoro::Task<> OrderDetailPage::actionRefund()
     if (!nav)
         co_return;
     const OrderNewPageArgs args = refundOrderArgs(orderId);
-    const QVariant result = co_await nav->push(new OrderNewPage(args));
+    QWidget *sale = makeScreen(route::sale, args);
+    const QVariant result = co_await nav->push(sale);
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         closeWith(QVariant(true));
 }

@@ -25,8 +25,9 @@
 #include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/history_sync_card.h"
 #include "views/Home/order/history/order_card_logic.h"
-#include "views/Home/order/history/order_detail_page.h"
-#include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/history/order_detail_page_args.h"
+#include "views/Home/order/sale/order_new_page_args.h"
+#include "views/Home/invoice/invoice_payment_details_page_args.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -649,7 +650,8 @@ QCoro::Task<> OrderListPage::openOrder(OrderRecord order)
     Navigator *nav = navigatorKey().currentState();
     if (!nav)
         co_return;
-    const QVariant result = co_await nav->push(new OrderDetailPage(std::move(order)));
+    QWidget *detail = makeScreen(route::orderDetail, OrderDetailPageArgs{std::move(order)});
+    const QVariant result = co_await nav->push(detail);
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         reload();
 }
@@ -657,8 +659,7 @@ QCoro::Task<> OrderListPage::openOrder(OrderRecord order)
 void OrderListPage::openReceipt(const InvoicePaymentReceipt &receipt)
 {
     if (Navigator *nav = navigatorKey().currentState()) {
-        const RouteArgs args{{QStringLiteral("receipt"), QVariant::fromValue(receipt)}};
-        async::spawn(nav->push(makeScreen(route::receiptDetail, args)), kContext);
+        async::spawn(nav->push(makeScreen(route::receiptDetail, InvoicePaymentDetailsPageArgs{receipt})), kContext);
     }
 }
 
@@ -671,7 +672,7 @@ void OrderListPage::openNewOrder()
     args.isRefund = POS::docSubTypeSO == QStringLiteral("RM");
     args.doctypeID = POS::docTypeID;
     args.orderName = POS::docTypeName;
-    async::spawn(nav->push(new OrderNewPage(args)), kContext);
+    async::spawn(nav->push(makeScreen(route::sale, args)), kContext);
 }
 
 // ---- Card actions ---------------------------------------------------------------
@@ -683,7 +684,7 @@ QCoro::Task<> OrderListPage::onOrderAction(QString value, OrderRecord order)
         if (!nav)
             co_return;
         const OrderNewPageArgs args = duplicateOrderArgs(order);
-        async::spawn(nav->push(new OrderNewPage(args)), kContext);
+        async::spawn(nav->push(makeScreen(route::sale, args)), kContext);
     } else if (value == QLatin1String("convert")) {
         co_await convertOrder(std::move(order));
     } else if (value == QLatin1String("refund")) {
@@ -747,7 +748,8 @@ QCoro::Task<> OrderListPage::refundOrder(OrderRecord order)
     if (!nav)
         co_return;
     const OrderNewPageArgs args = refundOrderArgs(orderId);
-    const QVariant result = co_await nav->push(new OrderNewPage(args));
+    QWidget *sale = makeScreen(route::sale, args);
+    const QVariant result = co_await nav->push(sale);
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         co_await m_state->loadHistory(false, m_state->currentPage(), true);
 }
@@ -816,7 +818,8 @@ QCoro::Task<> OrderListPage::convertOrder(OrderRecord order)
     if (!nav)
         co_return;
     const OrderNewPageArgs args = convertOrderArgs(order, *chosen);
-    const QVariant result = co_await nav->push(new OrderNewPage(args));
+    QWidget *sale = makeScreen(route::sale, args);
+    const QVariant result = co_await nav->push(sale);
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         reload();
 }

@@ -103,10 +103,10 @@ Navigator *navigatorOf(QWidget *widget)
 
 // Opens a creation screen (new customer, new product) with the typed name;
 // its answer when it reports a creation, else nothing.
-QCoro::Task<std::optional<Json>> openCreationScreen(Navigator *nav, QString routeName, QString typed)
+QCoro::Task<std::optional<Json>> openCreationScreen(Navigator *nav, Route<TypedNameArgs> creation, QString typed)
 {
-    const RouteArgs args{{QStringLiteral("name"), typed}};
-    QWidget *screen = makeScreen(routeName, args);
+    const TypedNameArgs args{typed};
+    QWidget *screen = makeScreen(creation, args);
     const QVariant answer = co_await nav->push(screen);
     const Json result = creationResult(answer);
     std::optional<Json> created;
@@ -489,7 +489,7 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     Navigator *nav = navigatorOf(this);
     if (!nav)
         co_return;
-    const QString customerRoute = route::newCustomer;
+    const Route<TypedNameArgs> customerRoute = route::newCustomer;
     const std::optional<Json> result = co_await openCreationScreen(nav, customerRoute, typed);
     if (!self || !result || !result->contains("bpartner"))
         co_return;
@@ -558,7 +558,7 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
     Navigator *nav = navigatorOf(this);
     if (!nav)
         co_return;
-    const QString productRoute = route::newProduct;
+    const Route<TypedNameArgs> productRoute = route::newProduct;
     const std::optional<Json> result = co_await openCreationScreen(nav, productRoute, typed);
     if (!self || !result)
         co_return;

@@ -10,6 +10,7 @@
 #include "record_store/util/shared_result.h"
 #include "shared/session_ui.h"
 #include "views/Home/order/sale/cart_line.h"
+#include "views/Home/order/sale/order_new_page_args.h"
 #include "views/Home/order/sale/payment_method_record.h"
 #include "views/Home/order/sale/product_picker_logic.h"
 #include "views/Home/order/sale/sale_discounts.h"
@@ -28,18 +29,6 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
-
-// What the sale screen is opened with; fixed for its life.
-struct OrderNewPageArgs
-{
-    bool isRefund = false;
-    std::optional<qint64> doctypeID;
-    std::optional<QString> orderName;
-    std::optional<qint64> sourceOrderId;
-    std::optional<QString> docSubTypeSO;
-    // A held ticket to resume: {"id", "createdAt", "data", ...}.
-    std::optional<Json> heldTicket;
-};
 
 // Cancels an open QR payment by its transaction id; true when the payment
 // service confirmed it. The QR payment fills this in; until then, and in

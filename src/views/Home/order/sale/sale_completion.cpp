@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
+#include "shared/app/routes.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "shared/printing_road.h"
@@ -13,7 +14,7 @@
 #include "views/Home/order/history/active_return_check.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/tickets/my_order_print_generator.h"
-#include "views/Home/order/history/order_detail_page.h"
+#include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/sale/order_service.h"
@@ -311,7 +312,7 @@ QCoro::Task<> SaleCompletion::openDetail(OrderRecord order)
     Navigator *nav = navigatorFor(m_screen);
     if (!nav)
         co_return;
-    auto *page = new OrderDetailPage(std::move(order));
+    QWidget *page = makeScreen(route::orderDetail, OrderDetailPageArgs{std::move(order)});
     co_await nav->push(page);
 }
 
