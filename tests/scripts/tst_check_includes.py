@@ -136,7 +136,7 @@ if build is not None:
                 failures.append("a logic file with <QtCore/QString> does not compile:\n" + control.stderr)
             # (include, words of the refusal)
             for widget, words in (("#include <QtWidgets/QWidget>", "in the logic library"),
-                                  ("#include <QtWidgets>", "in the logic library"),
+                                  ("#include <QtWidgets/QtWidgets>", "in the logic library"),
                                   ("#include <QtCharts/QChartView>", "in the logic library"),
                                   ("#include <QWidget>", "QWidget")):
                 result = compiles(widget)
