@@ -144,6 +144,8 @@ private slots:
 
     void backTwiceSignsOut()
     {
+        // The sign-out opens the login screen by its route.
+        Routes::instance().add(route::login, [] { return new QLabel(QStringLiteral("login")); });
         DashboardPage *page = open();
         Token::authorization = QStringLiteral("Bearer x");
         UserData::imageBytes = QByteArray("png");
