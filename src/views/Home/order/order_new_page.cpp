@@ -276,15 +276,12 @@ void OrderNewPage::showEvent(QShowEvent *event)
 
 void OrderNewPage::setLines(QList<Json> lines)
 {
-    m_state->invoiceLines = std::move(lines);
-    m_state->_recalculateSummary();
-    m_state->_validateForm();
+    m_state->setLines(std::move(lines));
 }
 
 void OrderNewPage::setSubmitting(bool submitting)
 {
-    m_state->isSubmitting = submitting;
-    emit m_state->changed();
+    m_state->setSubmitting(submitting);
 }
 
 void OrderNewPage::resizeEvent(QResizeEvent *event)
@@ -341,7 +338,7 @@ void OrderNewPage::keyPressEvent(QKeyEvent *event)
 
 QString OrderNewPage::saleTitleText() const
 {
-    const auto &number = m_state->expectedDocumentNo;
+    const auto &number = m_state->expectedDocumentNo();
     if (args().orderName)
         return *args().orderName + QStringLiteral(": ") + number.value_or(QString());
     const QString base = tx(isRefund() ? QStringLiteral("creditNote") : QStringLiteral("newOrder"));
@@ -403,19 +400,19 @@ QCoro::Task<> OrderNewPage::_autoPutOnHold()
 
 QCoro::Task<> OrderNewPage::_createInvoice()
 {
-    if (!m_state->isFormValid || m_state->isSubmitting)
+    if (!m_state->isFormValid() || m_state->isSubmitting())
         co_return;
     co_await m_state->createInvoice();
 }
 
 QCoro::Task<bool> OrderNewPage::_onBack()
 {
-    if (m_state->isSubmitting)
+    if (m_state->isSubmitting())
         co_return false;
     Page self(this);
     // A customer typed but not picked is not the sale's: the held ticket names the chosen one.
     if (m_state->_restoreCustomerText())
-        m_main->setCustomerText(m_state->customerNameText);
+        m_main->setCustomerText(m_state->customerNameText());
     co_await m_state->_autoPutOnHold();
     if (!self)
         co_return true;
@@ -429,7 +426,7 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
     Page self(this);
     OrderNewPageState &s = *m_state;
     const auto pickedId = json::integer(record, "id");
-    if (!POS::isPOSMode && s.customerId && pickedId != s.customerId && !s.invoiceLines.isEmpty()) {
+    if (!POS::isPOSMode && s.customerId() && pickedId != s.customerId() && !s.invoiceLines().isEmpty()) {
         // Named, not a temporary inside co_await: the compiler would destroy it twice.
         Question question = warningQuestion(this, tx(QStringLiteral("changeClient")), tx(QStringLiteral("changeClientWarning")));
         const bool yes = co_await askQuestion(this, question);
@@ -437,29 +434,24 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
             co_return;
         if (!yes) {
             QString previous;
-            for (const Json &c : std::as_const(s.customers))
-                if (json::integer(c, "id") == s.customerId)
+            for (const Json &c : s.customers())
+                if (json::integer(c, "id") == s.customerId())
                     previous = json::text(c, "name");
-            s.customerNameText = previous;
+            s.setCustomerText(previous);
             m_main->setCustomerText(previous);
             co_return;
         }
         const bool reset = co_await s._resetPaymentsForProductChange();
         if (!self || !reset)
             co_return;
-        s.invoiceLines.clear();
-        s._recalculateSummary();
+        s.clearLines();
     }
-    const auto before = effectivePriceList(s.bpartnerPriceListID);
+    const auto before = effectivePriceList(s.bpartnerPriceListID());
     const auto pickedList = priceListOfRecord(record);
     const auto after = effectivePriceList(pickedList);
-    s.bpartnerPriceListID = pickedList;
-    s.customerId = pickedId;
-    s.customerNameText = json::text(record, "name");
-    s.chosenCustomerName = s.customerNameText;
     const auto location = record.find("C_BPartner_Location_ID");
-    s.hasLocationBPartner = location != record.end() && !location->is_null();
-    s._validateForm();
+    const bool hasLocation = location != record.end() && !location->is_null();
+    s.setCustomer(pickedId, json::text(record, "name"), hasLocation, pickedList);
     // The pick closed the list: the next scan goes to the products.
     m_main->focusProductField();
     if (!POS::isPOSMode && before != after) {
@@ -472,8 +464,8 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
 {
     Page self(this);
     OrderNewPageState &s = *m_state;
-    const auto before = effectivePriceList(s.bpartnerPriceListID);
-    if (!POS::isPOSMode && s.customerId && !s.invoiceLines.isEmpty()) {
+    const auto before = effectivePriceList(s.bpartnerPriceListID());
+    if (!POS::isPOSMode && s.customerId() && !s.invoiceLines().isEmpty()) {
         Question question = warningQuestion(
             this, QStringLiteral("¿Cambiar cliente?"),
             QStringLiteral("Si selecciona otro cliente, se eliminarán los productos.\n¿Desea continuar?"));
@@ -483,8 +475,7 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
         const bool reset = co_await s._resetPaymentsForProductChange();
         if (!self || !reset)
             co_return;
-        s.invoiceLines.clear();
-        s._recalculateSummary();
+        s.clearLines();
     }
     Navigator *nav = navigatorOf(this);
     if (!nav)
@@ -495,13 +486,8 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
         co_return;
     const Json b = (*result)["bpartner"];
     const auto list = priceListOfRecord(b);
-    s.customerNameText = json::text(b, "Name");
-    s.chosenCustomerName = s.customerNameText;
-    m_main->setCustomerText(s.customerNameText);
-    s.customerId = json::integer(b, "id");
-    s.bpartnerPriceListID = list;
-    s.hasLocationBPartner = true;
-    s._validateForm();
+    s.setCustomer(json::integer(b, "id"), json::text(b, "Name"), true, list);
+    m_main->setCustomerText(s.customerNameText());
     async::spawn(s._loadBPartner(), where());
     const auto after = list ? list : POS::priceListID;
     if (!POS::isPOSMode && before != after) {
@@ -515,7 +501,7 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
     Page self(this);
     OrderNewPageState &s = *m_state;
     if (!POS::isPOSMode) {
-        if (!s.invoiceLines.isEmpty()) {
+        if (!s.invoiceLines().isEmpty()) {
             Question question = warningQuestion(this, QStringLiteral("¿Quitar cliente?"),
                                                 QStringLiteral("Al quitar el cliente, se eliminarán los productos "
                                                                "agregados a la orden.\n¿Desea continuar?"));
@@ -527,16 +513,10 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
         if (!self || !reset)
             co_return;
     }
-    s.customerId.reset();
-    s.bpartnerPriceListID.reset();
-    s.customerNameText.clear();
-    s.chosenCustomerName.clear();
+    s.clearCustomer();
     m_main->setCustomerText(QString());
-    if (!POS::isPOSMode) {
-        s.invoiceLines.clear();
-        s._recalculateSummary();
-    }
-    s._validateForm();
+    if (!POS::isPOSMode)
+        s.clearLines();
     if (!POS::isPOSMode) {
         ProductSelectionPopup::clearGlobalCache();
         co_await s._loadProduct(true, true);
@@ -570,7 +550,7 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
         name = json::text(product, "Name");
     if (name.isEmpty())
         name = typed;
-    m_state->productQueryText = name;
+    m_state->setProductQueryText(name);
     m_main->setProductText(name);
     async::spawn(m_state->_loadProduct(true, true), where());
 }
@@ -578,39 +558,36 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
 QCoro::Task<> OrderNewPage::_chooseCategories()
 {
     Page self(this);
-    const std::vector<Json> categories(m_state->productCategories.begin(), m_state->productCategories.end());
-    const CategorySelection chosen(m_state->selectedCategories.begin(), m_state->selectedCategories.end());
+    const std::vector<Json> categories(m_state->productCategories().begin(), m_state->productCategories().end());
+    const CategorySelection chosen(m_state->selectedCategories().begin(), m_state->selectedCategories().end());
     const auto picked = co_await showCategoryFilterSheet(categories, this, chosen);
     if (!self)
         co_return;
     m_main->focusProductField();
     if (!picked)
         co_return;
-    m_state->selectedCategories = QSet<qint64>(picked->begin(), picked->end());
-    emit m_state->changed();
+    m_state->setSelectedCategories(QSet<qint64>(picked->begin(), picked->end()));
     co_await m_state->_loadProduct(false, true);
 }
 
 void OrderNewPage::_removeCategory(qint64 id)
 {
-    m_state->selectedCategories.remove(id);
-    emit m_state->changed();
+    m_state->removeCategory(id);
     async::spawn(m_state->_loadProduct(false, true), where());
 }
 
 void OrderNewPage::_onSellerPicked(const Json &item)
 {
     // The dropdown hands over the chosen seller's id.
-    m_state->salesRepID = item.is_object() ? json::integer(item, "id") : json::integer(item);
-    emit m_state->changed();
+    m_state->setSalesRep(item.is_object() ? json::integer(item, "id") : json::integer(item));
 }
 
 QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> index)
 {
     Page self(this);
     const sale::LineEditorStart start =
-        sale::lineEditorStart(record, index.has_value(), m_state->selectedTax, POS::isPOSMode, POS::isModifyPrice);
-    QPointer<LineEditorDialog> dialog = new LineEditorDialog(start, m_state->taxes, this);
+        sale::lineEditorStart(record, index.has_value(), m_state->selectedTax(), POS::isPOSMode, POS::isModifyPrice);
+    QPointer<LineEditorDialog> dialog = new LineEditorDialog(start, m_state->taxes(), this);
     connect(dialog, &LineEditorDialog::submitRequested, this, [this, self, dialog, record, index]() {
         if (!dialog || dialog->property("busy").toBool())
             return;
@@ -625,7 +602,7 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
         const CartLine line = sale::editedLine(record, dialog->start(), *quantity,
                                                sale::typedNumber(dialog->priceText()),
                                                sale::typedNumber(dialog->discountText()), dialog->taxId(),
-                                               dialog->descriptionText(), m_state->selectedTax);
+                                               dialog->descriptionText(), m_state->selectedTax());
         async::spawn([](Page page, QPointer<LineEditorDialog> d, CartLine l, std::optional<int> at) -> QCoro::Task<> {
             if (!page)
                 co_return;
@@ -646,7 +623,7 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
     if (!self)
         co_return;
     if (answer != QDialog::Accepted) {
-        m_state->productQueryText.clear();
+        m_state->setProductQueryText(QString());
         m_main->setProductText(QString());
     }
 }
@@ -657,15 +634,15 @@ QCoro::Task<> OrderNewPage::_showProductSelectionPopup()
     auto onCategories = [self](QSet<qint64> ids) {
         if (!self)
             return;
-        self->m_state->selectedCategories = ids;
+        self->m_state->setSelectedCategories(ids);
         async::spawn(self->m_state->_loadProduct(false, true), where());
     };
     // Named before awaiting: temporaries inside a co_await are not safe here.
-    QSet<qint64> categories = m_state->selectedCategories;
-    QList<CartLine> lines = m_state->invoiceLines;
-    QString search = m_state->productQueryText.trimmed();
+    QSet<qint64> categories = m_state->selectedCategories();
+    QList<CartLine> lines = m_state->invoiceLines();
+    QString search = m_state->productQueryText().trimmed();
     std::function<void(QSet<qint64>)> categoriesChanged = onCategories;
-    const std::optional<qint64> priceList = m_state->bpartnerPriceListID;
+    const std::optional<qint64> priceList = m_state->bpartnerPriceListID();
     auto shown = ProductSelectionPopup::show(this, std::move(categories), std::move(lines), std::move(search),
                                              std::move(categoriesChanged), priceList);
     const std::optional<picker::ProductSelectionResult> result = co_await std::move(shown);

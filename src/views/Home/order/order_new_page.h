@@ -41,7 +41,7 @@ public:
     std::optional<QString> docSubTypeSO() const { return args().docSubTypeSO; }
 
     // The sale's lines, each a line map.
-    const QList<Json> &lines() const { return m_state->invoiceLines; }
+    const QList<Json> &lines() const { return m_state->invoiceLines(); }
     void setLines(QList<Json> lines);
     void setSubmitting(bool submitting);
 
