@@ -180,11 +180,11 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
     CustomContainer::Options box;
     box.maxWidth = SaleCardFlow::kCardWidth;
     box.margin = 0;
-    m_main = new SaleMainCard(this, m_state);
+    m_main = new SaleMainCard(m_state);
     m_mainBox = new CustomContainer(m_main, box, cards);
-    m_payments = new SalePaymentsCard(this, m_state);
+    m_payments = new SalePaymentsCard(m_state);
     m_paymentsBox = new CustomContainer(m_payments, box, cards);
-    m_summary = new SaleSummaryCard(this, m_state);
+    m_summary = new SaleSummaryCard(m_state);
     m_summaryBox = new CustomContainer(m_summary, box, cards);
     m_flow->addWidget(m_mainBox);
     m_flow->addWidget(m_paymentsBox);
@@ -203,6 +203,7 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
     const auto docType = m_state->args().doctypeID;
     MenuDrawer::markScreen(this, docType ? DrawerAction::docTypeOrder : DrawerAction::newOrder, docType);
 
+    connectCards();
     connect(m_state, &OrderNewPageState::changed, this, &OrderNewPage::refresh);
     // Without the application's toast road (a screen on its own) the screen shows them.
     connect(m_state, &OrderNewPageState::toastRequested, this, [this](const QString &text, ToastKind kind) {
@@ -225,6 +226,72 @@ OrderNewPage::~OrderNewPage()
 {
     m_leaving = true;
     m_state->close();
+}
+
+void OrderNewPage::connectCards()
+{
+    OrderNewPageState *state = m_state;
+    // Main card.
+    connect(m_main, &SaleMainCard::sellerPicked, this, &OrderNewPage::_onSellerPicked);
+    connect(m_main, &SaleMainCard::customerPicked, this,
+            [this](const Json &record) { async::spawn(_onCustomerPicked(record), where()); });
+    connect(m_main, &SaleMainCard::customerCreateRequested, this,
+            [this](const QString &typed) { async::spawn(_onCustomerCreate(typed), where()); });
+    connect(m_main, &SaleMainCard::customerSearchRequested, this,
+            [state](const QString &term) { async::spawn(state->_loadBPartner(term), where()); });
+    connect(m_main, &SaleMainCard::customerRemoveRequested, this, [this] { async::spawn(_removeCustomer(), where()); });
+    connect(m_main, &SaleMainCard::customerTextEdited, state, &OrderNewPageState::setCustomerText);
+    connect(m_main, &SaleMainCard::customerFieldLeft, this, [this] {
+        if (m_state->_restoreCustomerText())
+            m_main->setCustomerText(m_state->customerNameText());
+    });
+    connect(m_main, &SaleMainCard::categoriesRequested, this, [this] { async::spawn(_chooseCategories(), where()); });
+    connect(m_main, &SaleMainCard::multiSelectRequested, this,
+            [this] { async::spawn(_showProductSelectionPopup(), where()); });
+    connect(m_main, &SaleMainCard::categoryRemoveRequested, this, &OrderNewPage::_removeCategory);
+    connect(m_main, &SaleMainCard::productPicked, this,
+            [this](const Json &record) { async::spawn(_onProductPicked(record), where()); });
+    connect(m_main, &SaleMainCard::productCreateRequested, this,
+            [this](const QString &typed) { async::spawn(_onProductCreate(typed), where()); });
+    connect(m_main, &SaleMainCard::productSearchRequested, this,
+            [state] { async::spawn(state->_loadProduct(true, true), where()); });
+    connect(m_main, &SaleMainCard::productTextEdited, state, &OrderNewPageState::setProductQueryText);
+    connect(m_main, &SaleMainCard::lineTapped, this, [this](int index) {
+        if (index >= 0 && index < m_state->invoiceLines().size())
+            async::spawn(_showQuantityDialog(m_state->invoiceLines()[index], index), where());
+    });
+    connect(m_main, &SaleMainCard::lineDeleteRequested, this,
+            [state](int index) { async::spawn(state->_deleteLine(index), where()); });
+    connect(m_main, &SaleMainCard::linePriceUpdateRequested, state, &OrderNewPageState::_acceptServerPrice);
+    m_main->setSuggestionSearch([state](QString text) { return state->_searchProductSuggestions(std::move(text)); });
+
+    // Payments card.
+    connect(m_payments, &SalePaymentsCard::paymentTyped, state, &OrderNewPageState::onPaymentTyped);
+    connect(m_payments, &SalePaymentsCard::retireDiscountRequested, this,
+            [state](qint64 tender) { async::spawn(state->_applyRetireDiscount(tender), where()); });
+    connect(m_payments, &SalePaymentsCard::fillRemainingRequested, this,
+            [state](qint64 tender) { state->_fillRemainingAmount(state->_paymentMethod(tender)); });
+    connect(m_payments, &SalePaymentsCard::discountRemoveRequested, state, &OrderNewPageState::_clearRetireDiscount);
+    connect(m_payments, &SalePaymentsCard::qrRequested, this,
+            [state](qint64 tender) { async::spawn(state->requestQrPayment(tender), where()); });
+    connect(m_payments, &SalePaymentsCard::qrCancelRequested, this,
+            [this](qint64 tender) { async::spawn(confirmQrCancellation(tender), where()); });
+
+    // Summary card.
+    connect(m_summary, &SaleSummaryCard::documentActionPicked, state, &OrderNewPageState::setDocAction);
+    connect(m_summary, &SaleSummaryCard::holdRequested, this,
+            [state] { async::spawn(state->_putOnHold(true), where()); });
+    connect(m_summary, &SaleSummaryCard::processRequested, this, [this] { async::spawn(_createInvoice(), where()); });
+}
+
+QCoro::Task<> OrderNewPage::confirmQrCancellation(qint64 tenderId)
+{
+    Page self(this);
+    Question question{tx(QStringLiteral("cancelYappyTransaction")), QString(), tx(QStringLiteral("cancel")),
+                      tx(QStringLiteral("confirm")), {}};
+    const bool yes = co_await askQuestion(this, question);
+    if (yes && self)
+        co_await m_state->_cancelQrFromRow(tenderId);
 }
 
 bool OrderNewPage::hasPaymentsCard()

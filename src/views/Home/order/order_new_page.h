@@ -88,6 +88,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The cards tell what the cashier did; the screen runs it.
+    void connectCards();
+    // The QR row's cancellation, once the cashier confirmed it.
+    QCoro::Task<> confirmQrCancellation(qint64 tenderId);
     void refresh();
     void refreshTitle();
     void refreshAppBarTheme();

@@ -1037,6 +1037,16 @@ void OrderNewPageState::clearLines()
     setLines({});
 }
 
+bool OrderNewPageState::removeLine(int index)
+{
+    if (index < 0 || index >= m_invoiceLines.size())
+        return false;
+    m_invoiceLines.removeAt(index);
+    _recalculateSummary();
+    _validateForm();
+    return true;
+}
+
 void OrderNewPageState::setSelectedCategories(QSet<qint64> ids)
 {
     m_selectedCategories = std::move(ids);

@@ -4,8 +4,10 @@
 // totals), the reference lists it offers, its loading flags, and the rules
 // of money, discounts, payments and price checks that act on them. Plain
 // logic: the screen shows it, redraws on `changed` and moves the focus on
-// the focus signals. Every await resumes only while the state lives and its
-// screen is shown.
+// the focus signals. Its fields are read through the getters and change only
+// through its operations, each of which recomputes the totals and the
+// validity it affects, so no caller has to remember to. Every await resumes
+// only while the state lives and its screen is shown.
 #include "platform/json.h"
 #include "record_store/util/shared_result.h"
 #include "shared/session_ui.h"
@@ -168,6 +170,9 @@ public:
     void setDocAction(std::optional<QString> code);
     void setLines(QList<CartLine> lines);
     void clearLines();
+    // Removes the line at `index` as it stands; the cashier's removal is
+    // _deleteLine, which resets the payments first. False for no such line.
+    bool removeLine(int index);
     void setSelectedCategories(QSet<qint64> ids);
     void removeCategory(qint64 id);
     // A tender's amount field is read-only (a paid QR amount, a retire discount).

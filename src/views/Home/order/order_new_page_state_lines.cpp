@@ -38,12 +38,7 @@ QCoro::Task<bool> OrderNewPageState::_deleteLine(int index)
     const bool reset = co_await _resetPaymentsForProductChange();
     if (!self || !reset)
         co_return false;
-    if (index < 0 || index >= m_invoiceLines.size())
-        co_return false;
-    m_invoiceLines.removeAt(index);
-    _recalculateSummary();
-    _validateForm();
-    co_return true;
+    co_return removeLine(index);
 }
 
 QCoro::Task<bool> OrderNewPageState::_addProductFromSuggestion(Json product)
