@@ -97,7 +97,6 @@ int main(int argc, char **argv)
     page.resize(1366, 768);
     page.show();
     feed(page.state(), lineCount);
-    emit page.state().changed();
     QCoreApplication::processEvents();
     const double screenKeystroke = medianMicros([&] {
         page.state().onPaymentTyped(13, (++flip % 2) ? QStringLiteral("10.00") : QStringLiteral("10.0"));

@@ -500,7 +500,6 @@ private slots:
         // A zero left by a product change is replaced by what is typed after a click.
         QLineEdit *cardField = card->row(kCard)->field->lineEdit();
         page->state().setPaymentText(kCard, "0.00");
-        emit page->state().changed();
         cash->setFocus();
         QTest::mouseClick(cardField, Qt::LeftButton);
         QTRY_VERIFY(cardField->hasSelectedText());
