@@ -49,19 +49,18 @@ int main(int argc, char **argv)
     POS::discountTaxRate = 7.0;
 
     OrderNewPageState state(nullptr, [] { return true; });
-    state.taxes = {Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}},
-                   Json{{"id", 2}, {"name", "ITBMS 10%"}, {"rate", 10}},
-                   Json{{"id", 3}, {"name", "Exento"}, {"rate", 0}}};
-    state.paymentMethods = {method(10, "Jubilado", "R"), method(11, "Descuento", "G"), method(12, "Efectivo", "X"),
-                            method(13, "Tarjeta", "K")};
-    for (const Json &m : state.paymentMethods)
-        state.paymentControllers.append({m["id"].get<qint64>(), QString()});
-    state.customerId = 1;
+    state.applyTaxes({Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}},
+                      Json{{"id", 2}, {"name", "ITBMS 10%"}, {"rate", 10}},
+                      Json{{"id", 3}, {"name", "Exento"}, {"rate", 0}}});
+    state.applyPaymentMethods({method(10, "Jubilado", "R"), method(11, "Descuento", "G"), method(12, "Efectivo", "X"),
+                               method(13, "Tarjeta", "K")});
+    state.setCustomer(1, QString(), false, std::nullopt);
+    QList<CartLine> lines;
     for (int i = 0; i < lineCount; ++i)
-        state.invoiceLines.append(Json{{"id", 1000 + i}, {"name", "Producto"}, {"price", 0.37 + (i % 97) * 1.13},
-                                       {"quantity", 1 + i % 4}, {"PriceList", 0.5 + (i % 97) * 1.2},
-                                       {"C_Tax_ID", 1 + i % 3}, {"priceSyncState", "valid"}});
-    state._recalculateSummary();
+        lines.append(Json{{"id", 1000 + i}, {"name", "Producto"}, {"price", 0.37 + (i % 97) * 1.13},
+                          {"quantity", 1 + i % 4}, {"PriceList", 0.5 + (i % 97) * 1.2},
+                          {"C_Tax_ID", 1 + i % 3}, {"priceSyncState", "valid"}});
+    state.setLines(lines);
     state.setPaymentText(10, sale::moneyText(state.retireDiscountAmount()));
     state.setPaymentText(11, "12.34");
     state.setPaymentText(12, "50.00");
@@ -69,7 +68,7 @@ int main(int argc, char **argv)
     volatile double sink = 0;
     const double floor = medianMicros([&] {
         double sum = 0;
-        for (const Json &line : state.invoiceLines)
+        for (const Json &line : state.invoiceLines())
             sum += line["price"].get<double>() * line["quantity"].get<double>();
         sink = sink + sum;
     });

@@ -47,20 +47,18 @@ double medianMicros(F &&f, int rounds = 30)
 
 void feed(OrderNewPageState &state, int lines)
 {
-    state.taxes = {Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}}, Json{{"id", 2}, {"name", "ITBMS 10%"}, {"rate", 10}},
-                   Json{{"id", 3}, {"name", "Exento"}, {"rate", 0}}};
-    state.paymentMethods = {method(10, "Jubilado", "R"), method(11, "Descuento", "G"), method(12, "Efectivo", "X"),
-                            method(13, "Tarjeta", "K")};
-    state.paymentControllers.clear();
-    for (const Json &m : state.paymentMethods)
-        state.paymentControllers.append({m["id"].get<qint64>(), QString()});
-    state.customerId = 1;
-    state.hasLocationBPartner = true;
-    state.isLoadingPaymentMethods = state.isLoadingInitialProducts = state.isLoadingCategories = false;
-    state.invoiceLines.clear();
+    state.applyTaxes({Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}},
+                      Json{{"id", 2}, {"name", "ITBMS 10%"}, {"rate", 10}},
+                      Json{{"id", 3}, {"name", "Exento"}, {"rate", 0}}});
+    state.applyPaymentMethods({method(10, "Jubilado", "R"), method(11, "Descuento", "G"), method(12, "Efectivo", "X"),
+                               method(13, "Tarjeta", "K")});
+    state.setCustomer(1, QString(), true, std::nullopt);
+    state.applyProducts({}, false);
+    state.applyCategories({});
+    QList<CartLine> cart;
     for (int i = 0; i < lines; ++i)
-        state.invoiceLines.append(line(i));
-    state._recalculateSummary();
+        cart.append(line(i));
+    state.setLines(cart);
 }
 
 } // namespace
@@ -88,19 +86,17 @@ int main(int argc, char **argv)
         sink = sink + model.netTotalAmount() + model.lineDiscountTotal() + model.listSubtotal()
             + model.getTotalTaxAmount() + double(model.specialDiscountSummary().size());
     });
+    // One line added and removed again, each recomputing the totals and validity: half of it per change.
     const double modelLine = medianMicros([&] {
-        model.invoiceLines.append(line(lineCount));
-        model._recalculateSummary();
-        model._validateForm();
-        model.invoiceLines.removeLast();
-    });
+        model._addCartLine(line(lineCount));
+        model.removeLine(lineCount);
+    }) / 2;
 
     // The screen.
     OrderNewPage page(OrderNewPageArgs{});
     page.resize(1366, 768);
     page.show();
     feed(page.state(), lineCount);
-    emit page.state().changed();
     QCoreApplication::processEvents();
     const double screenKeystroke = medianMicros([&] {
         page.state().onPaymentTyped(13, (++flip % 2) ? QStringLiteral("10.00") : QStringLiteral("10.0"));
@@ -108,14 +104,10 @@ int main(int argc, char **argv)
         page.repaint();
     });
     const double screenLine = medianMicros([&] {
-        page.state().invoiceLines.append(line(lineCount));
-        page.state()._recalculateSummary();
-        page.state()._validateForm();
+        page.state()._addCartLine(line(lineCount));
         QCoreApplication::processEvents();
         page.repaint();
-        page.state().invoiceLines.removeLast();
-        page.state()._recalculateSummary();
-        page.state()._validateForm();
+        page.state().removeLine(lineCount);
         QCoreApplication::processEvents();
     }, 10) / 2;
 

@@ -702,13 +702,13 @@ private:
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
         auto *sale = currentScreen<OrderNewPage>(nav);
         OrderNewPageState &s = sale->state();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.invoiceLines.isEmpty() && s.referenceLoadsDone() && s.customerId
-                                     && s.activeHeldTicketId == resumedId && s.total > 0,
+        QTRY_VERIFY_WITH_TIMEOUT(!s.invoiceLines().isEmpty() && s.referenceLoadsDone() && s.customerId()
+                                     && s.activeHeldTicketId() == resumedId && s.total() > 0,
                                  20000);
 
         qint64 cash = 0;
         qint64 qr = 0;
-        for (const Json &m : s.paymentMethods) {
+        for (const Json &m : s.paymentMethods()) {
             const QString name = json::text(m, "name");
             if (name == QLatin1String("Efectivo"))
                 cash = json::integer(m, "id").value_or(0);
@@ -725,16 +725,16 @@ private:
         QTest::keyClicks(qrRow->field->lineEdit(), "1.00");
         QTRY_VERIFY(qrRow->qr->isVisible());
         QTest::mouseClick(qrRow->qr, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(s.lockedPayments.contains(qr), 30000);
-        QVERIFY(s.yappyTransactionId);
+        QTRY_VERIFY_WITH_TIMEOUT(s.lockedPayments().contains(qr), 30000);
+        QVERIFY(s.yappyTransactionId());
         QTRY_VERIFY(toastTexts(app).contains(QStringLiteral("Pago recibido correctamente")));
 
         // The rest in cash, five dollars over: change.
         const QString cashText = sale::moneyText(sale::r2(s.netTotalAmount() - 1.0 + 5.0));
         clickAmount(cashRow->field->lineEdit());
         QTest::keyClicks(cashRow->field->lineEdit(), cashText);
-        QTRY_VERIFY(s.isFormValid);
-        QCOMPARE(s.changeAmount, 5.0);
+        QTRY_VERIFY(s.isFormValid());
+        QCOMPARE(s.changeAmount(), 5.0);
         shot(app, "09e-sale-paid");
 
         const QString cupsOut = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
@@ -743,7 +743,7 @@ private:
         };
         const int printedBefore = printedFiles();
         const int ordersBefore = int(m_fake.records("C_Order").size());
-        QTRY_VERIFY(sale->state().expectedDocumentNo.has_value());
+        QTRY_VERIFY(sale->state().expectedDocumentNo().has_value());
         const QString titleBefore = sale->saleTitleText();
         QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
         QuestionCard *confirm = waitForQuestion(app, 30000);
@@ -770,7 +770,7 @@ private:
         const QString expected = "Order_" + QString::fromStdString(order["DocumentNo"].get<std::string>()) + ".pdf";
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore,
                                  40000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines.isEmpty() && !s.isSubmitting, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
         // The QR payment went with the order, and the resumed ticket is gone.
         bool routed = false;
         for (const Json &p : m_fake.records("C_POSPayment"))
@@ -801,7 +801,7 @@ private:
     {
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
-        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines.isEmpty() && !s.isSubmitting && s.customerId && card->showsProductsSection(),
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting() && s.customerId() && card->showsProductsSection(),
                                  20000);
         QLineEdit *productEdit = card->productField()->lineEdit();
         QTRY_VERIFY(productEdit->hasFocus());
@@ -826,8 +826,8 @@ private:
         for (int i = 1; i <= 4; ++i) {
             QTest::keyClicks(QApplication::focusWidget(), code);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines.size()), i, 10000);
-            QCOMPARE(sale::lineProductId(s.invoiceLines.back()), json::integer(scanned, "id"));
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i, 10000);
+            QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(scanned, "id"));
             QTRY_VERIFY(productEdit->hasFocus() && productEdit->text().isEmpty());
         }
         QVERIFY(!card->productField()->isListOpen());
@@ -845,19 +845,19 @@ private:
         QTRY_VERIFY(productEdit->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTest::qWait(100);
-        QCOMPARE(s.invoiceLines.size(), 4);
+        QCOMPARE(s.invoiceLines().size(), 4);
         QVERIFY(sale->isVisible());
 
         // Paid exactly in cash and processed: the order's total is the screen's.
-        const double total = s.total;
+        const double total = s.total();
         QCOMPARE(s.netTotalAmount(), total);
         qint64 cash = 0;
-        for (const Json &m : s.paymentMethods)
+        for (const Json &m : s.paymentMethods())
             if (json::text(m, "name") == QLatin1String("Efectivo"))
                 cash = json::integer(m, "id").value_or(0);
         clickAmount(sale->paymentsCard()->row(cash)->field->lineEdit());
         QTest::keyClicks(sale->paymentsCard()->row(cash)->field->lineEdit(), sale::moneyText(total));
-        QTRY_VERIFY(s.isFormValid);
+        QTRY_VERIFY(s.isFormValid());
         const int ordersBefore = int(m_fake.records("C_Order").size());
         QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
         QuestionCard *confirm = waitForQuestion(app, 30000);
@@ -876,7 +876,7 @@ private:
         qInfo("four scans of %s: screen total %.2f, order GrandTotal %.2f", qPrintable(json::text(scanned, "Name")), total,
               json::number(order, "GrandTotal").value_or(-1));
         QCOMPARE(json::number(order, "GrandTotal").value_or(-1), total);
-        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines.isEmpty() && !s.isSubmitting, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
     }
 
     // A click into an amount field: a zero there is selected, to be typed over.
@@ -962,7 +962,7 @@ private:
         QVERIFY(sale);
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
-        QTRY_VERIFY_WITH_TIMEOUT(s.customerId && !s.isLoadingInitialProducts && !s.isLoadingCategories
+        QTRY_VERIFY_WITH_TIMEOUT(s.customerId() && !s.isLoadingInitialProducts() && !s.isLoadingCategories()
                                      && card->showsProductsSection(), 90000);
 
         // As a scanner does: the code and Enter at once; the line is the
@@ -976,11 +976,11 @@ private:
             QVERIFY(QTest::qWaitForWindowActive(window));
             field->setFocus();
             QTRY_VERIFY(field->hasFocus());
-            const int before = int(s.invoiceLines.size());
+            const int before = int(s.invoiceLines().size());
             QTest::keyClicks(field, code);
             QTest::keyClick(field, Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines.size()), before + 1, 10000);
-            QCOMPARE(sale::lineProductId(s.invoiceLines.back()), json::integer(product, "id"));
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, 10000);
+            QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(product, "id"));
             QTRY_VERIFY(card->productField()->text().isEmpty());
         };
         addByBarCode(3);
@@ -994,7 +994,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!picker->state().isLoading && picker->productCards().size() > 3, 20000);
         QCOMPARE(picker->state().selection.unitCount(), 1);   // the line already in the sale
         QList<qint64> ids;
-        const auto inCart = sale::lineProductId(s.invoiceLines.first());
+        const auto inCart = sale::lineProductId(s.invoiceLines().first());
         for (QWidget *c : picker->productCards())
             if (c->property("productId").toLongLong() != inCart.value_or(0))
                 ids << c->property("productId").toLongLong();
@@ -1007,7 +1007,7 @@ private:
         QTRY_COMPARE(picker->state().selection.unitCount(), 3);
         shot(window, "06-picker");
         QTest::mouseClick(picker->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(s.invoiceLines.size(), 3);
+        QTRY_COMPARE(s.invoiceLines().size(), 3);
 
         // The first line edited: one unit more.
         QTest::mouseClick(card->lineChips().first(), Qt::LeftButton, {}, QPoint(30, card->lineChips().first()->height() - 8));
@@ -1016,18 +1016,18 @@ private:
         QTest::mouseClick(editor->plusButton(), Qt::LeftButton);
         shot(window, "07-line-editor");
         QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(s.invoiceLines.first()["quantity"], Json(2));
+        QTRY_COMPARE(s.invoiceLines().first()["quantity"], Json(2));
 
         // Held by the button: the screen starts a new sale.
         QTRY_VERIFY(sale->summaryCard()->holdButton()->isEnabled());
         shot(window, "08-sale-filled");
         QTest::mouseClick(sale->summaryCard()->holdButton(), Qt::LeftButton);
         QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
-        QTRY_VERIFY(s.invoiceLines.isEmpty());
+        QTRY_VERIFY(s.invoiceLines().isEmpty());
         QTRY_VERIFY(toastTexts(window).contains(tx("heldTicketSaved")));
 
         // A new sale that the drawer's next navigation holds.
-        QTRY_VERIFY_WITH_TIMEOUT(s.customerId && card->showsProductsSection(), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.customerId() && card->showsProductsSection(), 90000);
         addByBarCode(5);
     }
 

@@ -93,9 +93,9 @@ struct SaleScreen
     }
     bool loaded() const
     {
-        return state && !state->isLoadingTaxes && !state->isLoadingSalesReps && !state->isLoadingDocumentActions
-            && !state->isLoadingPaymentMethods && !state->isLoadingCustomers
-            && (state->customerId.has_value() || state->args().heldTicket.has_value());
+        return state && !state->isLoadingTaxes() && !state->isLoadingSalesReps() && !state->isLoadingDocumentActions()
+            && !state->isLoadingPaymentMethods() && !state->isLoadingCustomers()
+            && (state->customerId().has_value() || state->args().heldTicket.has_value());
     }
     void close()
     {

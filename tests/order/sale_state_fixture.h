@@ -49,17 +49,15 @@ inline std::unique_ptr<OrderNewPageState> state(const QList<Json> &lines, bool w
     POS::isPOSMode = true;
     POS::multiplePayments = true;
     auto s = std::make_unique<OrderNewPageState>(nullptr, [] { return true; });
-    s->taxes = {Json{{"id", kTax7}, {"name", "ITBMS"}, {"rate", 7}, {"isdefault", true}},
-                Json{{"id", kTax0}, {"name", "Exento"}, {"rate", 0}}};
-    s->paymentMethods = {method(kRetire, "Jubilado", "R"), method(kGlobal, "Descuento", "G"),
-                         method(kCash, "Efectivo", "X"), method(kCard, "Tarjeta", "K")};
+    s->applyTaxes({Json{{"id", kTax7}, {"name", "ITBMS"}, {"rate", 7}, {"isdefault", true}},
+                   Json{{"id", kTax0}, {"name", "Exento"}, {"rate", 0}}});
+    QList<PaymentMethodRecord> methods{method(kRetire, "Jubilado", "R"), method(kGlobal, "Descuento", "G"),
+                                       method(kCash, "Efectivo", "X"), method(kCard, "Tarjeta", "K")};
     if (withYappy)
-        s->paymentMethods.append(method(kYappy, "Pago Yappy", "Y"));
-    for (const Json &m : s->paymentMethods)
-        s->paymentControllers.append({m["id"].get<qint64>(), QString()});
-    s->customerId = 77;
-    s->invoiceLines = lines;
-    s->_recalculateSummary();
+        methods.append(method(kYappy, "Pago Yappy", "Y"));
+    s->applyPaymentMethods(methods);
+    s->setCustomer(77, QString(), false, std::nullopt);
+    s->setLines(lines);
     return s;
 }
 

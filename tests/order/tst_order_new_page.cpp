@@ -67,16 +67,14 @@ class TestOrderNewPage : public QObject
         nav->push(sale);
         const bool loaded = completionfx::waitUntil([sale] {
             const OrderNewPageState &s = sale->state();
-            return !s.isLoadingTaxes && !s.isLoadingSalesReps && !s.isLoadingPaymentMethods && !s.isLoadingCustomers
-                && !s.isLoadingInitialProducts && !s.isLoadingCategories && !s.isRefreshingProducts
-                && s.customerId && sale->mainCard()->showsProductsSection();
+            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingPaymentMethods() && !s.isLoadingCustomers()
+                && !s.isLoadingInitialProducts() && !s.isLoadingCategories() && !s.isRefreshingProducts()
+                && s.customerId() && sale->mainCard()->showsProductsSection();
         });
         if (!loaded)
             return nullptr;
         OrderNewPageState &s = sale->state();
-        s.invoiceLines = {cartLine(fx.anyProduct(), 5, 1, fx.taxId("ITBMS 7%"))};
-        s._recalculateSummary();
-        s._validateForm();
+        s.setLines({cartLine(fx.anyProduct(), 5, 1, fx.taxId("ITBMS 7%"))});
         return sale;
     }
     // Types a text no record has into a search field; its creation entry
@@ -111,16 +109,13 @@ class TestOrderNewPage : public QObject
         auto fixture = state(lines, withYappy);
         POS::isPOSMode = pos;
         OrderNewPageState &s = page->state();
-        s.taxes = fixture->taxes;
-        s.paymentMethods = fixture->paymentMethods;
-        s.paymentControllers = fixture->paymentControllers;
-        s.invoiceLines = lines;
-        s.customerId = 77;
-        s.hasLocationBPartner = true;
-        s.isLoadingPaymentMethods = s.isLoadingInitialProducts = s.isLoadingCategories = false;
-        s.isLoadingDocumentActions = false;
-        s._recalculateSummary();
-        s._validateForm();
+        s.applyTaxes(fixture->taxes());
+        s.applyPaymentMethods(fixture->paymentMethods());
+        s.setLines(lines);
+        s.setCustomer(77, s.customerNameText(), true, s.bpartnerPriceListID());
+        s.applyProducts(s.products(), false);
+        s.applyCategories(s.productCategories());
+        s.applyDocumentActions();
     }
     static QRect at(QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
     static void answer(bool yes)
@@ -172,8 +167,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(page->userLine()->font().pointSize(), 14);
         QCOMPARE(page->saleTitle()->font().pointSize(), 20);
-        page->state().expectedDocumentNo = "1005";
-        emit page->state().changed();
+        page->state().setExpectedDocumentNo(QStringLiteral("1005"));
         QCOMPARE(page->saleTitle()->fullText(), QString("Ticket: 1005"));
 
         OrderNewPageArgs credit;
@@ -224,8 +218,7 @@ private slots:
         feed({});
         OrderNewPageState &s = page->state();
         SaleMainCard *card = page->mainCard();
-        s.customerId.reset();
-        emit s.changed();
+        s.clearCustomer();
         QVERIFY(card->customerBox()->isMissing());
         QCOMPARE(card->customerWarning()->text(), QString("Please select a customer"));
         QVERIFY(!card->showsProductsSection());
@@ -239,10 +232,9 @@ private slots:
         QVERIFY(card->showsProductsSection());
 
         // At the point of sale removing the customer keeps the lines, hidden.
-        s.invoiceLines = {cartLine(1, 1, 1, kTax7), cartLine(2, 1, 1, kTax7), cartLine(3, 1, 1, kTax7)};
-        emit s.changed();
+        s.setLines({cartLine(1, 1, 1, kTax7), cartLine(2, 1, 1, kTax7), cartLine(3, 1, 1, kTax7)});
         async::waitFor(page->_removeCustomer());
-        QCOMPARE(s.invoiceLines.size(), 3);
+        QCOMPARE(s.invoiceLines().size(), 3);
         QVERIFY(!card->showsProductsSection());
     }
 
@@ -252,17 +244,17 @@ private slots:
         open();
         feed({cartLine(1, 2, 1, kTax7), cartLine(2, 2, 1, kTax7)});
         OrderNewPageState &s = page->state();
-        s.customers = {Json{{"id", 77}, {"name", "First"}}, Json{{"id", 78}, {"name", "Second"}}};
+        s.applyCustomerSearch(QString(), {Json{{"id", 77}, {"name", "First"}}, Json{{"id", 78}, {"name", "Second"}}});
         answer(false);
-        async::waitFor(page->_onCustomerPicked(s.customers[1]));
-        QCOMPARE(s.customerId, std::optional<qint64>(77));
-        QCOMPARE(s.customerNameText, QString("First"));
+        async::waitFor(page->_onCustomerPicked(s.customers()[1]));
+        QCOMPARE(s.customerId(), std::optional<qint64>(77));
+        QCOMPARE(s.customerNameText(), QString("First"));
         QCOMPARE(page->mainCard()->customerField()->text(), QString("First"));
-        QCOMPARE(s.invoiceLines.size(), 2);
+        QCOMPARE(s.invoiceLines().size(), 2);
         answer(true);
-        async::waitFor(page->_onCustomerPicked(s.customers[1]));
-        QCOMPARE(s.customerId, std::optional<qint64>(78));
-        QVERIFY(s.invoiceLines.isEmpty());
+        async::waitFor(page->_onCustomerPicked(s.customers()[1]));
+        QCOMPARE(s.customerId(), std::optional<qint64>(78));
+        QVERIFY(s.invoiceLines().isEmpty());
     }
 
     void backOfficePriceListDecidesTheReread()
@@ -275,12 +267,13 @@ private slots:
             ++reads;
             co_return ProductPage{};
         });
-        page->state().bpartnerPriceListID = 1000;
+        OrderNewPageState &s = page->state();
+        s.setCustomer(s.customerId(), s.customerNameText(), s.hasLocationBPartner(), 1000);
         async::waitFor(page->_onCustomerPicked(Json{{"id", 8}, {"name", "Same"}, {"M_PriceList_ID", 1000}}));
         QCOMPARE(reads, 0);
         async::waitFor(page->_onCustomerPicked(Json{{"id", 9}, {"name", "Other"}, {"M_PriceList_ID", {{"id", 2000}}}}));
         QCOMPARE(reads, 1);
-        QCOMPARE(page->state().bpartnerPriceListID, std::optional<qint64>(2000));
+        QCOMPARE(page->state().bpartnerPriceListID(), std::optional<qint64>(2000));
     }
 
     void productsFromTheSuggestions()
@@ -291,9 +284,9 @@ private slots:
         async::waitFor(page->_onProductPicked(p));
         async::waitFor(page->_onProductPicked(p));
         OrderNewPageState &s = page->state();
-        QCOMPARE(s.invoiceLines.size(), 2);
-        QCOMPARE(s.invoiceLines[1]["quantity"], Json(1));
-        QCOMPARE(s.invoiceLines[1]["Discount"], Json(25.0));
+        QCOMPARE(s.invoiceLines().size(), 2);
+        QCOMPARE(s.invoiceLines()[1]["quantity"], Json(1));
+        QCOMPARE(s.invoiceLines()[1]["Discount"], Json(25.0));
         QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
         QTRY_VERIFY(page->mainCard()->productField()->lineEdit()->hasFocus());
 
@@ -305,9 +298,9 @@ private slots:
         QCOMPARE(view->findChild<QLabel *>("stockLine")->text(), QString("Updating stock…"));
         Json two = cartLine(1, 5, 2, kTax7);
         two["quantity"] = 2;
-        QCOMPARE(SaleMainCard::amountLine(two, s.taxes), QString("2 x $5.00 = $10.00 + 7%"));
+        QCOMPARE(SaleMainCard::amountLine(two, s.taxes()), QString("2 x $5.00 = $10.00 + 7%"));
         two["C_Tax_ID"] = 404;
-        QCOMPARE(SaleMainCard::amountLine(two, s.taxes), QString("2 x $5.00 = $10.00 + No tax"));
+        QCOMPARE(SaleMainCard::amountLine(two, s.taxes()), QString("2 x $5.00 = $10.00 + No tax"));
     }
 
     void lineEditorThroughItsDialog()
@@ -348,22 +341,22 @@ private slots:
         QVERIFY(d->quantityReason()->isHidden());
         d->quantityField()->setText("3");
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(page->state().invoiceLines.size(), 4);
-        QCOMPARE(page->state().invoiceLines[3]["quantity"], Json(3));
-        QCOMPARE(page->state().invoiceLines[3]["price"], Json(10.0));
-        QVERIFY(page->state().invoiceLines[3]["manualPriceOverride"].get<bool>());
+        QTRY_COMPARE(page->state().invoiceLines().size(), 4);
+        QCOMPARE(page->state().invoiceLines()[3]["quantity"], Json(3));
+        QCOMPARE(page->state().invoiceLines()[3]["price"], Json(10.0));
+        QVERIFY(page->state().invoiceLines()[3]["manualPriceOverride"].get<bool>());
 
         // Cancel clears the product text and changes nothing.
         page->mainCard()->setProductText("x");
-        async::spawn(page->_showQuantityDialog(page->state().invoiceLines[1], 1));
+        async::spawn(page->_showQuantityDialog(page->state().invoiceLines()[1], 1));
         QTRY_VERIFY((d = page->window()->findChild<LineEditorDialog *>()) && d->isVisible());
         QTest::keyClick(d, Qt::Key_Escape);
         QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
-        QCOMPARE(page->state().invoiceLines.size(), 4);
+        QCOMPARE(page->state().invoiceLines().size(), 4);
 
         // It opens inside the window, and a tap outside it cancels it too.
         page->mainCard()->setProductText("y");
-        async::spawn(page->_showQuantityDialog(page->state().invoiceLines[1], 1));
+        async::spawn(page->_showQuantityDialog(page->state().invoiceLines()[1], 1));
         QTRY_VERIFY((d = page->window()->findChild<LineEditorDialog *>()) && d->isVisible());
         QVERIFY(!d->isWindow());
         ModalOverlay *backdrop = ModalOverlay::openOn(page->window()).last();
@@ -371,7 +364,7 @@ private slots:
         QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(2, 2));
         QTRY_VERIFY(page->mainCard()->productField()->text().isEmpty());
         QVERIFY(ModalOverlay::openOn(page->window()).isEmpty());
-        QCOMPARE(page->state().invoiceLines.size(), 4);
+        QCOMPARE(page->state().invoiceLines().size(), 4);
     }
 
     // The seller picked in its list is the one the sale carries.
@@ -380,10 +373,8 @@ private slots:
         open();
         feed({cartLine(1, 5, 1, kTax7)});
         OrderNewPageState &s = page->state();
-        s.salesReps = {Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}};
-        s.salesRepID = 11;
-        s.isLoadingSalesReps = false;
-        emit s.changed();
+        s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
+        s.setSalesRep(11);
         SearchableDropdown *seller = page->mainCard()->sellerDropdown();
         QTest::mouseClick(seller, Qt::LeftButton);
         QTRY_VERIFY(seller->isMenuOpen());
@@ -392,7 +383,7 @@ private slots:
         QVERIFY(row >= 0);
         QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(row)).center());
         QTRY_VERIFY(!seller->isMenuOpen());
-        QCOMPARE(s.salesRepID, std::optional<qint64>(12));
+        QCOMPARE(s.salesRepID(), std::optional<qint64>(12));
         QCOMPARE(seller->shownText(), QString("Luis"));
     }
 
@@ -406,7 +397,7 @@ private slots:
         feed({cartLine(1, 5, 1, kTax7)});
         for (const bool pos : {true, false}) {
             POS::isPOSMode = pos;
-            async::spawn(page->_showQuantityDialog(page->state().invoiceLines[0], 0));
+            async::spawn(page->_showQuantityDialog(page->state().invoiceLines()[0], 0));
             LineEditorDialog *d = nullptr;
             QTRY_VERIFY((d = page->window()->findChild<LineEditorDialog *>()) && d->isVisible());
             QCOMPARE(d->priceLockedNote()->isVisible(), pos);
@@ -432,7 +423,7 @@ private slots:
         OrderNewPage *sale = openOnNavigator();
         QVERIFY(sale);
         OrderNewPageState &s = sale->state();
-        const QList<Json> products = s.products;
+        const QList<Json> products = s.products();
         QVERIFY(!products.isEmpty());
         fx.fake->server().stop();   // the server is down
         QSignalSpy toasts(&s, &OrderNewPageState::toastRequested);
@@ -445,13 +436,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 2, 20000);
         for (const QList<QVariant> &toast : toasts)
             QCOMPARE(toast.first().toString(), tx("productLoadError"));
-        QVERIFY(!s.isRefreshingProducts);
+        QVERIFY(!s.isRefreshingProducts());
         for (QProgressBar *bar : sale->findChildren<QProgressBar *>())
             QVERIFY(!bar->isVisible());
-        QCOMPARE(s.products, products);
-        QCOMPARE(s.productQueryText, QString("ric"));
-        QCOMPARE(s.invoiceLines.size(), 1);
-        QVERIFY(!s.isLoadingInitialProducts);
+        QCOMPARE(s.products(), products);
+        QCOMPARE(s.productQueryText(), QString("ric"));
+        QCOMPARE(s.invoiceLines().size(), 1);
+        QVERIFY(!s.isLoadingInitialProducts());
     }
 
     void thePickerOpensOverABackdropThatClosesIt()
@@ -474,8 +465,8 @@ private slots:
         // A tap on the backdrop closes it without a result.
         QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(2, 2));
         QTRY_VERIFY(!ProductSelectionPopup::openOn(page->window()));
-        QCOMPARE(page->state().invoiceLines.size(), 1);
-        QCOMPARE(page->state().invoiceLines[0]["quantity"], Json(2));
+        QCOMPARE(page->state().invoiceLines().size(), 1);
+        QCOMPARE(page->state().invoiceLines()[0]["quantity"], Json(2));
     }
 
     void paymentsCard()
@@ -509,7 +500,6 @@ private slots:
         // A zero left by a product change is replaced by what is typed after a click.
         QLineEdit *cardField = card->row(kCard)->field->lineEdit();
         page->state().setPaymentText(kCard, "0.00");
-        emit page->state().changed();
         cash->setFocus();
         QTest::mouseClick(cardField, Qt::LeftButton);
         QTRY_VERIFY(cardField->hasSelectedText());
@@ -517,14 +507,12 @@ private slots:
         QCOMPARE(cardField->text(), QString("7.5"));
 
         // The QR button once an amount is typed and while no transaction exists.
-        page->state().isYappyEnabled = true;
-        emit page->state().changed();
+        page->state().setYappyEnabled(true);
         QVERIFY(card->row(kYappy)->qr->isHidden());
         QTest::keyClicks(card->row(kYappy)->field->lineEdit(), "1");
         QVERIFY(card->row(kYappy)->qr->isVisible());
-        page->state().yappyTransactionId = "TX";
-        page->state().lockedPayments.insert(kYappy);
-        emit page->state().changed();
+        page->state().setYappyTransactionId(QStringLiteral("TX"));
+        page->state().lockPayment(kYappy);
         QVERIFY(card->row(kYappy)->qr->isHidden());
         QVERIFY(card->row(kYappy)->qrCancel->isVisible());
         QVERIFY(card->row(kYappy)->field->lineEdit()->isReadOnly());
@@ -561,11 +549,9 @@ private slots:
         QVERIFY(!summary->holdButton()->isEnabled());
 
         // The hold started a new sale; this one has a customer and a discounted line.
-        page->state().customerId = 77;
-        page->state().invoiceLines = {Json{{"id", 1}, {"price", 8.0}, {"PriceList", 10.0}, {"quantity", 1},
-                                           {"C_Tax_ID", kTax7}, {"priceSyncState", "valid"}}};
-        page->state()._recalculateSummary();
-        page->state()._validateForm();
+        page->state().setCustomerFromOrder(77, page->state().customerNameText(), page->state().hasLocationBPartner());
+        page->state().setLines({Json{{"id", 1}, {"price", 8.0}, {"PriceList", 10.0}, {"quantity", 1},
+                                     {"C_Tax_ID", kTax7}, {"priceSyncState", "valid"}}});
         const QStringList rows = summary->rowTexts();
         QVERIFY(rows.contains("Price List|$10.00"));
         QVERIFY(rows.contains("Line discounts|-$2.00"));
@@ -586,7 +572,7 @@ private slots:
         page->setSubmitting(true);
         QVERIFY(summary->processButton()->isHidden());
         QVERIFY(!async::waitFor(page->_onBack()));
-        QCOMPARE(page->state().invoiceLines.size(), 1);
+        QCOMPARE(page->state().invoiceLines().size(), 1);
     }
 
     // Tab walks the controls in reading order, card after card.
@@ -641,10 +627,10 @@ private slots:
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
         CustomSearchField *field = card->customerField();
-        QTRY_VERIFY(!s.isLoadingCustomers);
+        QTRY_VERIFY(!s.isLoadingCustomers());
         // A customer of the shop (not the cash one), picked by typing and Enter.
         Json chosen;
-        for (const Json &c : s.customers)
+        for (const Json &c : s.customers())
             if (json::integer(c, "id") != DemoShop::kCashCustomerId && c.contains("C_BPartner_Location_ID"))
                 chosen = c;
         QVERIFY(chosen.is_object());
@@ -654,7 +640,7 @@ private slots:
         field->lineEdit()->insert(name);   // names carry accents, which keyClicks cannot type
         QTRY_VERIFY(field->suggestionCount() >= 1 && field->isListOpen());
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);
-        QTRY_COMPARE(s.customerId, json::integer(chosen, "id"));
+        QTRY_COMPARE(s.customerId(), json::integer(chosen, "id"));
         // The pick hands the keys to the product field.
         QTRY_COMPARE(window->focusWidget(), static_cast<QWidget *>(card->productField()->lineEdit()));
 
@@ -664,8 +650,8 @@ private slots:
         QCOMPARE(field->createEntryText(), QString("Crear Customer \"Zuleika Prueba\""));
         QTest::keyClick(field->lineEdit(), Qt::Key_Tab);
         QCOMPARE(field->text(), name);
-        QCOMPARE(s.customerNameText, name);
-        QCOMPARE(s.customerId, json::integer(chosen, "id"));
+        QCOMPARE(s.customerNameText(), name);
+        QCOMPARE(s.customerId(), json::integer(chosen, "id"));
 
         // Typed again (the search already found nobody: the entry is there at once).
         const auto typeNobody = [field] {
@@ -689,13 +675,13 @@ private slots:
         QCOMPARE(json::integer(data, "customerId"), json::integer(chosen, "id"));
 
         // Without a chosen customer the field empties.
-        QTRY_VERIFY(s.customerId == DemoShop::kCashCustomerId);
+        QTRY_VERIFY(s.customerId() == DemoShop::kCashCustomerId);
         QTest::mouseClick(card->customerButton(), Qt::LeftButton);
-        QTRY_VERIFY(!s.customerId);
+        QTRY_VERIFY(!s.customerId());
         QVERIFY(typeNobody());
         QTest::keyClick(field->lineEdit(), Qt::Key_Backtab);
         QCOMPARE(field->text(), QString());
-        QCOMPARE(s.customerNameText, QString());
+        QCOMPARE(s.customerNameText(), QString());
     }
 
     // Escape closes the open list or dialog and nothing else; the keyboard
@@ -734,7 +720,7 @@ private slots:
         QTest::keyClick(sale, Qt::Key_Escape);
         QTest::qWait(50);
         QCOMPARE(nav->current(), static_cast<QWidget *>(sale));
-        QCOMPARE(s.invoiceLines.size(), 1);
+        QCOMPARE(s.invoiceLines().size(), 1);
         QCOMPARE(holds, 0);
 
         // The line editor of a cart line: Escape closes it, the product field takes the keys.
@@ -754,11 +740,11 @@ private slots:
         POS::cPosID = 1;
         for (int scan = 0; scan < 2; ++scan) {
             const Json p = fx.fake->records("M_Product")[2 + scan];
-            const int before = int(s.invoiceLines.size());
+            const int before = int(s.invoiceLines().size());
             QTest::keyClicks(QApplication::focusWidget(), json::text(p, "UPC"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_COMPARE(int(s.invoiceLines.size()), before + 1);
-            QCOMPARE(sale::lineProductId(s.invoiceLines.back()), json::integer(p, "id"));
+            QTRY_COMPARE(int(s.invoiceLines().size()), before + 1);
+            QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(p, "id"));
             QTRY_VERIFY(product->hasFocus() && product->text().isEmpty());
             QTest::qWait(50);
             QVERIFY(!card->productField()->isListOpen());
@@ -775,12 +761,12 @@ private slots:
         OrderNewPage *sale = openOnNavigator();
         QVERIFY(sale);
         OrderNewPageState &s = sale->state();
-        const QList<Json> cart = s.invoiceLines;
+        const QList<Json> cart = s.invoiceLines();
         CustomSearchField *field = sale->mainCard()->customerField();
         typeUnknown(field, "Zulema Quiroz");
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(s.customerNoResults);
+        QVERIFY(s.customerNoResults());
         QCOMPARE(field->createEntryText(), QString("Crear Customer \"Zulema Quiroz\""));
         QTest::keyClick(field->lineEdit(), Qt::Key_Down);
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);
@@ -809,14 +795,14 @@ private slots:
         const qint64 newId = fx.idByName("C_BPartner", "Zulema Quiroz Ruiz");
         QVERIFY(newId > 0);
         // The screen takes the result after the creation screen has closed.
-        QTRY_COMPARE(s.customerId, std::optional<qint64>(newId));
-        QCOMPARE(s.customerNameText, QString("Zulema Quiroz Ruiz"));
+        QTRY_COMPARE(s.customerId(), std::optional<qint64>(newId));
+        QCOMPARE(s.customerNameText(), QString("Zulema Quiroz Ruiz"));
         QCOMPARE(field->text(), QString("Zulema Quiroz Ruiz"));
-        QVERIFY(s.hasLocationBPartner);
+        QVERIFY(s.hasLocationBPartner());
         // The customers are searched again with the new name.
-        QCOMPARE(s.lastCustomerSearchTerm, QString("Zulema Quiroz Ruiz"));
-        QTRY_VERIFY(!s.isLoadingCustomers);
-        QCOMPARE(s.invoiceLines, cart);
+        QCOMPARE(s.lastCustomerSearchTerm(), QString("Zulema Quiroz Ruiz"));
+        QTRY_VERIFY(!s.isLoadingCustomers());
+        QCOMPARE(s.invoiceLines(), cart);
     }
 
     // The product field's creation entry opens the product screen with the
@@ -827,17 +813,17 @@ private slots:
         OrderNewPage *sale = openOnNavigator();
         QVERIFY(sale);
         OrderNewPageState &s = sale->state();
-        const QList<Json> cart = s.invoiceLines;
+        const QList<Json> cart = s.invoiceLines();
         CustomSearchField *field = sale->mainCard()->productField();
         typeUnknown(field, "Helado de coco");
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(s.productNoResults);
+        QVERIFY(s.productNoResults());
         QCOMPARE(field->createEntryText(), QString("Crear Product \"Helado de coco\""));
         QObject watcher;
         bool reread = false;
         connect(&s, &OrderNewPageState::changed, &watcher, [&] {
-            reread = reread || (s.isRefreshingProducts && s.productQueryText == QLatin1String("Helado de coco 1L"));
+            reread = reread || (s.isRefreshingProducts() && s.productQueryText() == QLatin1String("Helado de coco 1L"));
         });
         QTest::keyClick(field->lineEdit(), Qt::Key_Down);
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);
@@ -872,8 +858,8 @@ private slots:
         QCOMPARE(fx.requestsTo("POST", "/api/v1/models/M_Product").last().json()["Name"], Json("Helado de coco 1L"));
         QTRY_COMPARE(field->text(), QString("Helado de coco 1L"));
         QTRY_VERIFY(reread);
-        QTRY_VERIFY(!s.isRefreshingProducts);
-        QCOMPARE(s.invoiceLines, cart);
+        QTRY_VERIFY(!s.isRefreshingProducts());
+        QCOMPARE(s.invoiceLines(), cart);
     }
 };
 

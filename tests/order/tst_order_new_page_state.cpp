@@ -24,9 +24,9 @@ class TestOrderNewPageState : public QObject
     }
     static bool loaded(const OrderNewPageState &s)
     {
-        return !s.isLoadingTaxes && !s.isLoadingSalesReps && !s.isLoadingDocumentActions
-            && !s.isLoadingPaymentMethods && !s.isLoadingCategories && !s.isLoadingInitialProducts
-            && !s.isLoadingCustomers && s.customerId.has_value();
+        return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingDocumentActions()
+            && !s.isLoadingPaymentMethods() && !s.isLoadingCategories() && !s.isLoadingInitialProducts()
+            && !s.isLoadingCustomers() && s.customerId().has_value();
     }
     // A cached product line of `product` at `price`.
     static Json cachedLine(qint64 product, double price)
@@ -54,15 +54,15 @@ private slots:
         args.doctypeID = fx.docTypeId("Orden POS");
         args.orderName = "Orden POS";
         auto s = openState(args);
-        QTRY_VERIFY_WITH_TIMEOUT(loaded(*s) && s->expectedDocumentNo.has_value(), 20000);
-        QCOMPARE(s->selectedTax.value()["name"], Json("ITBMS 7%"));
-        QCOMPARE(s->customerId, std::optional<qint64>(DemoShop::kCashCustomerId));
-        QCOMPARE(s->customerNameText, QStringLiteral("Consumidor Final"));
-        QCOMPARE(s->salesRepID, UserData::id);
-        QCOMPARE(s->docActionCode, std::optional<QString>("CO"));
-        QCOMPARE(s->expectedDocumentNo, std::optional<QString>("1000"));
-        QCOMPARE(s->paymentControllers.size(), 5);
-        QVERIFY(s->listsReady);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(*s) && s->expectedDocumentNo().has_value(), 20000);
+        QCOMPARE(s->selectedTax().value()["name"], Json("ITBMS 7%"));
+        QCOMPARE(s->customerId(), std::optional<qint64>(DemoShop::kCashCustomerId));
+        QCOMPARE(s->customerNameText(), QStringLiteral("Consumidor Final"));
+        QCOMPARE(s->salesRepID(), UserData::id);
+        QCOMPARE(s->docActionCode(), std::optional<QString>("CO"));
+        QCOMPARE(s->expectedDocumentNo(), std::optional<QString>("1000"));
+        QCOMPARE(s->paymentControllers().size(), 5);
+        QVERIFY(s->listsReady());
         QVERIFY(HeldTicketStore::instance().activeOrderSaver());
         s->close();
         QVERIFY(!HeldTicketStore::instance().activeOrderSaver());
@@ -76,13 +76,13 @@ private slots:
         });
         POS::multiplePayments = false;
         auto s = openState();
-        QTRY_VERIFY_WITH_TIMEOUT(s->customerId.has_value(), 20000);
-        QCOMPARE(s->customerNameText, QStringLiteral("Consumidor Final"));
-        QVERIFY(!s->bpartnerPriceListID);
-        QVERIFY(!s->hasLocationBPartner);
+        QTRY_VERIFY_WITH_TIMEOUT(s->customerId().has_value(), 20000);
+        QCOMPARE(s->customerNameText(), QStringLiteral("Consumidor Final"));
+        QVERIFY(!s->bpartnerPriceListID());
+        QVERIFY(!s->hasLocationBPartner());
         // Without tender types none are read and there are no amount fields.
-        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoadingTaxes, 20000);
-        QVERIFY(s->paymentControllers.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoadingTaxes(), 20000);
+        QVERIFY(s->paymentControllers().isEmpty());
         QCOMPARE(fx.countTo("GET", "/api/v1/models/C_POSTenderType"), 0);
     }
 
@@ -103,11 +103,11 @@ private slots:
         reads = 0;
         emit ProductRepository::instance().changed();
         QCOMPARE(reads, 0);   // no suggestions yet: nothing to refresh
-        s->products = {Json{{"id", 1}}};
+        s->applyProducts({Json{{"id", 1}}}, false);
         emit ProductRepository::instance().changed();
         emit ProductRepository::instance().changed();
         emit ProductRepository::instance().changed();
-        QTRY_VERIFY(!s->productRefreshRunning);
+        QTRY_VERIFY(!s->productRefreshRunning());
         QTest::qWait(120);
         QCOMPARE(reads, 2);
     }
@@ -117,27 +117,27 @@ private slots:
         const qint64 product = fx.anyProduct();
         setServerPrice(product, 12.5);
         auto s = std::make_unique<OrderNewPageState>(nullptr, [] { return true; });
-        s->customerId = DemoShop::kCashCustomerId;
-        s->taxes = {Json{{"id", 1}, {"name", "ITBMS"}, {"rate", 7}}};
+        s->setCustomer(DemoShop::kCashCustomerId, QString(), false, std::nullopt);
+        s->applyTaxes({Json{{"id", 1}, {"name", "ITBMS"}, {"rate", 7}}});
         POS::isPOSMode = false;
         QStringList toasts;
         connect(s.get(), &OrderNewPageState::toastRequested, [&](const QString &t, ToastKind) { toasts << t; });
         s->_addCartLine(cachedLine(product, 12.0));
         s->_addCartLine(cachedLine(product, 12.0));
-        QCOMPARE(sale::priceSyncState(s->invoiceLines[0]), QStringLiteral("pending"));
-        QVERIFY(s->isFormValid);   // pending does not block the form
-        QTRY_COMPARE_WITH_TIMEOUT(sale::priceSyncState(s->invoiceLines[0]), QStringLiteral("changed"), 20000);
-        QCOMPARE(sale::priceSyncState(s->invoiceLines[1]), QStringLiteral("changed"));
-        QCOMPARE(s->invoiceLines[1]["serverPrice"], Json(12.5));
-        QVERIFY(!s->isFormValid);
+        QCOMPARE(sale::priceSyncState(s->invoiceLines()[0]), QStringLiteral("pending"));
+        QVERIFY(s->isFormValid());   // pending does not block the form
+        QTRY_COMPARE_WITH_TIMEOUT(sale::priceSyncState(s->invoiceLines()[0]), QStringLiteral("changed"), 20000);
+        QCOMPARE(sale::priceSyncState(s->invoiceLines()[1]), QStringLiteral("changed"));
+        QCOMPARE(s->invoiceLines()[1]["serverPrice"], Json(12.5));
+        QVERIFY(!s->isFormValid());
         QVERIFY(!async::waitFor(s->_ensurePricesValid()));
         QCOMPARE(toasts.last(), tx("priceValidationRequired"));
         s->_acceptServerPrice(0);
         s->_acceptServerPrice(1);
-        QCOMPARE(s->invoiceLines[0]["price"], Json(12.5));
-        QCOMPARE(s->invoiceLines[0]["catalogPriceAtAdd"], Json(12.5));
-        QCOMPARE(s->subtotal, 25.0);
-        QVERIFY(s->isFormValid);
+        QCOMPARE(s->invoiceLines()[0]["price"], Json(12.5));
+        QCOMPARE(s->invoiceLines()[0]["catalogPriceAtAdd"], Json(12.5));
+        QCOMPARE(s->subtotal(), 25.0);
+        QVERIFY(s->isFormValid());
         QVERIFY(async::waitFor(s->_ensurePricesValid()));
     }
 
@@ -149,13 +149,13 @@ private slots:
         // A line restored from a held ticket while its check was pending.
         Json restored = cachedLine(product, 3.25);
         restored["priceSyncState"] = "pending";
-        s->invoiceLines = {restored};
-        QVERIFY(s->priceChecks.isEmpty());
+        s->setLines({restored});
+        QVERIFY(s->priceChecks().isEmpty());
         QVERIFY(async::waitFor(s->_ensurePricesValid()));
-        QCOMPARE(sale::priceSyncState(s->invoiceLines[0]), QStringLiteral("valid"));
-        QCOMPARE(s->invoiceLines[0]["fromCache"], Json(false));
-        QVERIFY(s->invoiceLines[0].contains("QtyAvailable"));
-        QVERIFY(s->priceChecks.isEmpty());
+        QCOMPARE(sale::priceSyncState(s->invoiceLines()[0]), QStringLiteral("valid"));
+        QCOMPARE(s->invoiceLines()[0]["fromCache"], Json(false));
+        QVERIFY(s->invoiceLines()[0].contains("QtyAvailable"));
+        QVERIFY(s->priceChecks().isEmpty());
     }
 
     void failedCheckIsRetriedOnce()
@@ -169,10 +169,10 @@ private slots:
         QStringList toasts;
         connect(s.get(), &OrderNewPageState::toastRequested, [&](const QString &t, ToastKind) { toasts << t; });
         s->_addCartLine(cachedLine(product, 3.0));
-        QTRY_COMPARE_WITH_TIMEOUT(sale::priceSyncState(s->invoiceLines[0]), QStringLiteral("error"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sale::priceSyncState(s->invoiceLines()[0]), QStringLiteral("error"), 20000);
         QVERIFY(!async::waitFor(s->_ensurePricesValid()));
         QCOMPARE(toasts.last(), tx("priceValidationFailed"));
-        QCOMPARE(sale::priceSyncState(s->invoiceLines[0]), QStringLiteral("error"));
+        QCOMPARE(sale::priceSyncState(s->invoiceLines()[0]), QStringLiteral("error"));
     }
 
     void closingDuringAnAwaitIsClean()
@@ -186,7 +186,7 @@ private slots:
             OrderNewPageArgs args;
             args.doctypeID = fx.docTypeId("Orden POS");
             auto s = openState(args);
-            s->invoiceLines = {cachedLine(fx.anyProduct(), 1.0)};
+            s->setLines({cachedLine(fx.anyProduct(), 1.0)});
             s->_startPriceValidation(0);
             async::spawn(s->_ensurePricesValid());
         }

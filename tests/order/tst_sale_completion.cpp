@@ -114,8 +114,8 @@ struct ScreenOnNavigator
         }(this, nav, page, alive));
         const bool loaded = waitUntil([page] {
             const OrderNewPageState &s = page->state();
-            return !s.isLoadingTaxes && !s.isLoadingSalesReps && !s.isLoadingDocumentActions && !s.isLoadingPaymentMethods
-                && !s.isLoadingCustomers && s.customerId.has_value();
+            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingDocumentActions() && !s.isLoadingPaymentMethods()
+                && !s.isLoadingCustomers() && s.customerId().has_value();
         });
         return loaded ? page : nullptr;
     }
@@ -148,8 +148,9 @@ class TestSaleCompletion : public QObject
     void fillSale(const QString &cash = QStringLiteral("20.00"))
     {
         // A resumed sale brings its customer; these tickets name none.
-        if (!sale->state->customerId)
-            sale->state->customerId = DemoShop::kCashCustomerId;
+        if (!sale->state->customerId())
+            sale->state->setCustomerFromOrder(DemoShop::kCashCustomerId, sale->state->customerNameText(),
+                                              sale->state->hasLocationBPartner());
         sale->state->_addCartLine(productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax()));
         sale->state->onPaymentTyped(cashId(), cash);
     }
@@ -181,7 +182,7 @@ class TestSaleCompletion : public QObject
         OrderNewPageState &s = page->state();
         s._addCartLine(productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax()));
         s.onPaymentTyped(cashId(), cash);
-        QVERIFY(s.isFormValid);
+        QVERIFY(s.isFormValid());
     }
 
 private slots:
@@ -227,16 +228,17 @@ private slots:
         args.doctypeID = fx.docTypeId("Orden POS");
         args.heldTicket = Json{{"id", "h-1"}, {"createdAt", "2026-01-01T10:00:00.000"}};
         openSale(args);
-        sale->state->customerId = DemoShop::kCashCustomerId;
-        sale->state->selectedCategories = {7};
+        sale->state->setCustomerFromOrder(DemoShop::kCashCustomerId, sale->state->customerNameText(),
+                                          sale->state->hasLocationBPartner());
+        sale->state->setSelectedCategories({7});
         fillSale();
-        QCOMPARE(sale->state->changeAmount, 4.5);
-        QVERIFY(sale->state->isFormValid);
+        QCOMPARE(sale->state->changeAmount(), 4.5);
+        QVERIFY(sale->state->isFormValid());
 
         bool *done = process();
         QuestionCard *confirm = nextQuestion(sale->window);
         QVERIFY(confirm);
-        QVERIFY(sale->state->isSubmitting);
+        QVERIFY(sale->state->isSubmitting());
         QVERIFY(!POS::documentActions.isEmpty());
         QCOMPARE(confirm->findChild<QLabel *>("questionText")->text(),
                  QStringLiteral("¿Está seguro de que desea %1 la orden?").arg(POS::documentActions.first().value("name")));
@@ -264,12 +266,12 @@ private slots:
         QVERIFY(hasToast(sale->window, QStringLiteral("Nueva Orden")));
 
         OrderNewPageState *s = sale->state;
-        QVERIFY(!s->isSubmitting);
-        QVERIFY(s->invoiceLines.isEmpty());
+        QVERIFY(!s->isSubmitting());
+        QVERIFY(s->invoiceLines().isEmpty());
         QCOMPARE(s->paymentText(cashId()), QString());
-        QVERIFY(!s->activeHeldTicketId);
-        QCOMPARE(s->selectedCategories, QSet<qint64>{7});   // kept after a completion
-        QVERIFY(waitUntil([s] { return s->customerId == DemoShop::kCashCustomerId; }));
+        QVERIFY(!s->activeHeldTicketId());
+        QCOMPARE(s->selectedCategories(), QSet<qint64>{7});   // kept after a completion
+        QVERIFY(waitUntil([s] { return s->customerId() == DemoShop::kCashCustomerId; }));
         delete done;
     }
 
@@ -279,7 +281,7 @@ private slots:
     {
         openSale();
         POS::documentActions.clear();
-        sale->state->docActionCode.reset();
+        sale->state->setDocAction(std::nullopt);
         fillSale(QStringLiteral("15.50"));
         bool *done = process();
         QuestionCard *confirm = nextQuestion(sale->window);
@@ -288,7 +290,7 @@ private slots:
         QTest::mouseClick(confirm->noButton(), Qt::LeftButton);
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(orderBodies().size(), 0);
-        QCOMPARE(sale->state->invoiceLines.size(), 1);
+        QCOMPARE(sale->state->invoiceLines().size(), 1);
 
         *done = false;
         async::spawn(runFlow(completion, done));
@@ -307,13 +309,13 @@ private slots:
     {
         openSale();
         fillSale(QStringLiteral("15.50"));
-        sale->state->salesRepID.reset();
+        sale->state->setSalesRep(std::nullopt);
         bool *done = process();
         answer(true);
         QVERIFY(waitUntil([done] { return *done; }));
         QVERIFY(hasToast(sale->window, QStringLiteral("Seleccione un vendedor antes de procesar.")));
         QCOMPARE(orderBodies().size(), 0);
-        QVERIFY(!sale->state->isSubmitting);
+        QVERIFY(!sale->state->isSubmitting());
         delete done;
 
         // An order with an active return (a return order naming it).
@@ -366,9 +368,9 @@ private slots:
         answer(true);
         QVERIFY(waitUntil([done] { return *done; }));
         QVERIFY(hasToast(sale->window, QStringLiteral("Error al guardar o actualizar la orden.")));
-        QCOMPARE(sale->state->invoiceLines.size(), 1);
+        QCOMPARE(sale->state->invoiceLines().size(), 1);
         QCOMPARE(sale->state->paymentText(cashId()), QStringLiteral("15.50"));
-        QVERIFY(!sale->state->possiblySentAt);
+        QVERIFY(!sale->state->possiblySentAt());
 
         *done = false;
         async::spawn(runFlow(completion, done));
@@ -376,7 +378,7 @@ private slots:
         answer(false);
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(calls, 2);
-        QVERIFY(sale->state->invoiceLines.isEmpty());
+        QVERIFY(sale->state->invoiceLines().isEmpty());
         delete done;
     }
 
@@ -431,7 +433,7 @@ private slots:
         QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(1)).center());
         QVERIFY(waitUntil([action] { return !action->isMenuOpen(); }));
         QCOMPARE(action->shownText(), QStringLiteral("Borrador"));
-        QCOMPARE(page->state().docActionCode, std::optional<QString>("DR"));
+        QCOMPARE(page->state().docActionCode(), std::optional<QString>("DR"));
         Localization::instance().setLanguage("en");
         QCOMPARE(action->shownText(), QStringLiteral("Draft"));
         Localization::instance().setLanguage("es");
@@ -444,7 +446,7 @@ private slots:
                  QStringLiteral("¿Está seguro de que desea Borrador la orden?"));
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         answerOn(screen.window.get(), false);   // no ticket
-        QVERIFY(waitUntil([page] { return page->state().invoiceLines.isEmpty() && !page->state().isSubmitting; }));
+        QVERIFY(waitUntil([page] { return page->state().invoiceLines().isEmpty() && !page->state().isSubmitting(); }));
         QCOMPARE(orderBodies().size(), 1);
         QCOMPARE(orderBodies()[0]["doc-action"], Json("DR"));
         const Json status = fx.fake->records("C_Order").back()["DocStatus"];
@@ -519,7 +521,7 @@ private slots:
         QVERIFY(openQuestions(screen.window.get()).isEmpty());
         screen.nav->pop();
         QCOMPARE(screen.nav->current(), page);
-        QVERIFY(waitUntil([page] { return page->state().invoiceLines.isEmpty() && !page->state().isSubmitting; }));
+        QVERIFY(waitUntil([page] { return page->state().invoiceLines().isEmpty() && !page->state().isSubmitting(); }));
 
         OrderNewPageArgs refund;
         refund.isRefund = true;
@@ -529,7 +531,7 @@ private slots:
         fillPage(refundPage, QStringLiteral("15.50"));
         QTest::mouseClick(refundPage->summaryCard()->processButton(), Qt::LeftButton);
         answerOn(returns.window.get(), true);
-        QVERIFY(waitUntil([refundPage] { return refundPage->state().invoiceLines.isEmpty() && !refundPage->state().isSubmitting; }));
+        QVERIFY(waitUntil([refundPage] { return refundPage->state().invoiceLines().isEmpty() && !refundPage->state().isSubmitting(); }));
         QCOMPARE(returns.nav->current(), refundPage);
         QVERIFY(openQuestions(returns.window.get()).isEmpty());
         QCOMPARE(printer->jobs.size(), 0);
@@ -614,8 +616,8 @@ private slots:
         QCOMPARE(posts, 1);
         QCOMPARE(fx.fake->records("C_Order").size(), size_t(1));
         QVERIFY(hasToast(sale->window, QStringLiteral("Excepción inesperada: ")));
-        QVERIFY(sale->state->possiblySentAt);
-        QCOMPARE(sale->state->invoiceLines.size(), 2);
+        QVERIFY(sale->state->possiblySentAt());
+        QCOMPARE(sale->state->invoiceLines().size(), 2);
         QCOMPARE(heldIds(), QStringList{"h-lost"});
 
         *done = false;
@@ -632,8 +634,8 @@ private slots:
         QCOMPARE(historyIds, QList<qint64>{orderId});
         QCOMPARE(printer->jobs.size(), 1);
         QVERIFY(heldIds().isEmpty());
-        QVERIFY(!sale->state->possiblySentAt);
-        QVERIFY(sale->state->invoiceLines.isEmpty());
+        QVERIFY(!sale->state->possiblySentAt());
+        QVERIFY(sale->state->invoiceLines().isEmpty());
         delete done;
     }
 
@@ -643,14 +645,14 @@ private slots:
         openSale();
         fillSale(QStringLiteral("15.50"));
         const QDateTime at = QDateTime::currentDateTime().addSecs(-30);
-        sale->state->possiblySentAt = at;
+        sale->state->setPossiblySentAt(at);
         const Json data = sale->state->_heldTicketData();
         QCOMPARE(possiblySentMarkFrom(data).value_or(QDateTime()).toMSecsSinceEpoch(), at.toMSecsSinceEpoch());
-        sale->state->possiblySentAt.reset();
+        sale->state->setPossiblySentAt(std::nullopt);
         sale->state->_applyHeldTicketData(data);
-        QVERIFY(sale->state->possiblySentAt);
+        QVERIFY(sale->state->possiblySentAt());
         sale->state->_applyHeldTicketData(Json{{"invoiceLines", Json::array()}});
-        QVERIFY(!sale->state->possiblySentAt);
+        QVERIFY(!sale->state->possiblySentAt());
     }
 
     // A marked sale that no stored order matches (here: changed since) is sent.
@@ -658,7 +660,7 @@ private slots:
     {
         openSale();
         fillSale(QStringLiteral("15.50"));
-        sale->state->possiblySentAt = QDateTime::currentDateTime().addSecs(-5);
+        sale->state->setPossiblySentAt(QDateTime::currentDateTime().addSecs(-5));
         bool *done = process();
         answer(true);
         answer(false);

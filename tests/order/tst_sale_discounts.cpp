@@ -24,11 +24,11 @@ private slots:
     void retireDiscountOnTheExampleCart()
     {
         auto s = state(exampleCart());
-        QCOMPARE(s->total, 20.7);
+        QCOMPARE(s->total(), 20.7);
         QCOMPARE(s->retireDiscountAmount(), 5.18);
         async::waitFor(s->_applyRetireDiscount(kRetire));
         QCOMPARE(s->paymentText(kRetire), QStringLiteral("5.18"));
-        QVERIFY(s->lockedPayments.contains(kRetire));
+        QVERIFY(s->lockedPayments().contains(kRetire));
         const QList<Json> lines = s->_buildDiscountLines();
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines[0]["Amount"].get<double>(), 4.84);
@@ -85,7 +85,7 @@ private slots:
     void smallRequestsThatCannotBeReached()
     {
         auto s = state({cartLine(1, 10.08, 1, kTax7)});
-        QCOMPARE(s->total, 10.79);
+        QCOMPARE(s->total(), 10.79);
         s->onPaymentTyped(kGlobal, "0.01");
         QVERIFY(s->_buildDiscountLines().isEmpty());
         QCOMPARE(s->paymentText(kGlobal), QStringLiteral("0.00"));
@@ -95,7 +95,7 @@ private slots:
     void retireOnACartWithoutTheDiscountTax()
     {
         auto s = state({cartLine(1, 10.0, 2, kTax0)});
-        QCOMPARE(s->total, 20.0);
+        QCOMPARE(s->total(), 20.0);
         async::waitFor(s->_applyRetireDiscount(kRetire));
         const QList<Json> lines = s->_buildDiscountLines();
         QCOMPARE(lines.size(), 1);
@@ -126,7 +126,7 @@ private slots:
             // An open QR payment that cannot be cancelled keeps everything.
             auto s = state(exampleCart(), true);
             s->setPaymentText(kYappy, "20.70");
-            s->yappyTransactionId = "TX-1";
+            s->setYappyTransactionId(QStringLiteral("TX-1"));
             QStringList toasts;
             connect(s.get(), &OrderNewPageState::toastRequested, [&](const QString &t, ToastKind) { toasts << t; });
             s->setQrCancellation([](QString) -> QCoro::Task<bool> { co_return false; });
@@ -140,7 +140,7 @@ private slots:
             async::waitFor(s->_applyRetireDiscount(kRetire));
             QCOMPARE(cancelled, QStringLiteral("TX-1"));
             QCOMPARE(s->paymentText(kYappy), QStringLiteral("0.00"));
-            QVERIFY(!s->yappyTransactionId);
+            QVERIFY(!s->yappyTransactionId());
         }
     }
 
@@ -150,7 +150,7 @@ private slots:
         async::waitFor(s->_applyRetireDiscount(kRetire));
         s->_clearRetireDiscount(kRetire);
         QCOMPARE(s->paymentText(kRetire), QStringLiteral("0.00"));
-        QVERIFY(!s->lockedPayments.contains(kRetire));
+        QVERIFY(!s->lockedPayments().contains(kRetire));
         QCOMPARE(s->netTotalAmount(), 20.7);
     }
 

@@ -42,9 +42,9 @@ private slots:
         auto s = state(exampleCart(), true);
         s->setPaymentText(kCash, "10,00");
         s->setPaymentText(kCard, "0");
-        s->yappyTransactionId = "TX-9";
-        s->lockedPayments = {kYappy};
-        s->customerNameText = "Ana";
+        s->setYappyTransactionId(QStringLiteral("TX-9"));
+        s->lockPayment(kYappy);
+        s->setCustomerText(QStringLiteral("Ana"));
         const Json data = s->_heldTicketData();
         QCOMPARE(keysOf(data), (QStringList{"isRefund", "doctypeID", "orderName", "sourceOrderId", "docSubTypeSO",
                                             "customerId", "customerName", "hasLocationBPartner", "bpartnerPriceListID",
@@ -59,16 +59,16 @@ private slots:
         // Restored in a fresh sale: the payment and its transaction come back.
         auto resumed = state({}, true);
         resumed->_applyHeldTicketData(data);
-        QCOMPARE(resumed->yappyTransactionId, std::optional<QString>("TX-9"));
+        QCOMPARE(resumed->yappyTransactionId(), std::optional<QString>("TX-9"));
         QCOMPARE(resumed->paymentText(kCash), QString("10,00"));
-        QVERIFY(resumed->lockedPayments.contains(kYappy));
-        QCOMPARE(resumed->invoiceLines.size(), 2);
+        QVERIFY(resumed->lockedPayments().contains(kYappy));
+        QCOMPARE(resumed->invoiceLines().size(), 2);
         // A ticket stored without the key restores without a transaction.
         Json old = data;
         old.erase("yappyTransactionId");
         auto older = state({}, true);
         older->_applyHeldTicketData(old);
-        QVERIFY(!older->yappyTransactionId);
+        QVERIFY(!older->yappyTransactionId());
     }
 
     void holdByButtonAndOnLeaving()
@@ -89,13 +89,13 @@ private slots:
         QCOMPARE(s->paymentText(kCard), QString());
 
         // A second new sale is a second ticket.
-        s->invoiceLines = exampleCart();
+        s->setLines(exampleCart());
         async::waitFor(s->_autoPutOnHold());
         QCOMPARE(stored().size(), 2);
 
         // Nothing is held while the sale is being sent.
-        s->invoiceLines = exampleCart();
-        s->isSubmitting = true;
+        s->setLines(exampleCart());
+        s->setSubmitting(true);
         QVERIFY(!async::waitFor(s->_putOnHold()));
         QCOMPARE(stored().size(), 2);
     }
@@ -107,13 +107,13 @@ private slots:
         args.heldTicket = Json{{"id", "t-1"}, {"createdAt", "2024-04-30T08:00:00.000"}, {"data", Json::object()}};
         OrderNewPageState s(nullptr, [] { return true; }, args);
         s.open();
-        s.invoiceLines = exampleCart();
+        s.setLines(exampleCart());
         QVERIFY(async::waitFor(s._putOnHold()));
         const QList<Json> tickets = stored();
         QCOMPARE(tickets.size(), 1);
         QCOMPARE(tickets[0]["id"], Json("t-1"));
         QCOMPARE(tickets[0]["createdAt"], Json("2024-04-30T08:00:00.000"));
-        QVERIFY(!s.activeHeldTicketId);
+        QVERIFY(!s.activeHeldTicketId());
     }
 
     void failedWriteKeepsTheSale()
@@ -126,7 +126,7 @@ private slots:
             co_return;
         });
         QVERIFY(!async::waitFor(s->_putOnHold()));
-        QCOMPARE(s->invoiceLines.size(), 2);
+        QCOMPARE(s->invoiceLines().size(), 2);
         QVERIFY(toasts.isEmpty());
     }
 
@@ -135,8 +135,7 @@ private slots:
     {
         POS::multiplePayments = false;
         OrderNewPageState s(nullptr, [] { return true; });
-        s.taxes = {Json{{"id", kTax7}, {"name", "ITBMS"}, {"rate", 7}}};
-        s.isLoadingTaxes = s.isLoadingSalesReps = s.isLoadingDocumentActions = true;
+        QVERIFY(s.isLoadingTaxes() && s.isLoadingSalesReps() && s.isLoadingDocumentActions());
         const Json pending{{"id", 42}, {"name", "P"}, {"price", 2.0}, {"quantity", 1}, {"C_Tax_ID", kTax7},
                            {"fromCache", true}, {"priceSyncState", "pending"}};
         const Json ticket{{"id", "t"},
@@ -156,17 +155,19 @@ private slots:
         }(&s, ticket, &done));
         QTest::qWait(120);
         QVERIFY(!done);
-        QVERIFY(s.invoiceLines.isEmpty());
-        s.isLoadingTaxes = s.isLoadingSalesReps = s.isLoadingDocumentActions = false;
+        QVERIFY(s.invoiceLines().isEmpty());
+        s.applyTaxes({Json{{"id", kTax7}, {"name", "ITBMS"}, {"rate", 7}}});
+        s.applySalesReps({});
+        s.applyDocumentActions();
         QTRY_VERIFY(done);
-        QCOMPARE(s.customerId, std::optional<qint64>(5));
-        QCOMPARE(s.salesRepID, std::optional<qint64>(100));
-        QCOMPARE(s.invoiceLines.size(), 1);
-        QCOMPARE(s.selectedCategories, QSet<qint64>{3});
-        QCOMPARE(s.selectedTax->value("name", Json()), Json("Old"));
-        QVERIFY(s.paymentControllers.isEmpty());
+        QCOMPARE(s.customerId(), std::optional<qint64>(5));
+        QCOMPARE(s.salesRepID(), std::optional<qint64>(100));
+        QCOMPARE(s.invoiceLines().size(), 1);
+        QCOMPARE(s.selectedCategories(), QSet<qint64>{3});
+        QCOMPARE(s.selectedTax()->value("name", Json()), Json("Old"));
+        QVERIFY(s.paymentControllers().isEmpty());
         // The pending line got its check again (here it fails: no server).
-        QTRY_VERIFY(sale::priceSyncState(s.invoiceLines[0]) != QLatin1String("pending"));
+        QTRY_VERIFY(sale::priceSyncState(s.invoiceLines()[0]) != QLatin1String("pending"));
         POS::multiplePayments = true;
     }
 
@@ -179,33 +180,33 @@ private slots:
         Json third = five[2];
         third["quantity"] = 4;
         QVERIFY(async::waitFor(s->_submitLine(third, 2)));
-        QCOMPARE(s->invoiceLines[2]["id"], Json(3));
-        QCOMPARE(s->invoiceLines[2]["quantity"], Json(4));
+        QCOMPARE(s->invoiceLines()[2]["id"], Json(3));
+        QCOMPARE(s->invoiceLines()[2]["quantity"], Json(4));
         QVERIFY(async::waitFor(s->_addProductFromSuggestion(Json{{"id", 9}, {"price", 15}, {"PriceList", 20}})));
         QVERIFY(async::waitFor(s->_addProductFromSuggestion(Json{{"id", 9}, {"price", 15}, {"PriceList", 20}})));
-        QCOMPARE(s->invoiceLines.size(), 7);
-        QCOMPARE(s->invoiceLines[6]["Discount"], Json(25.0));
-        QCOMPARE(s->invoiceLines[6]["quantity"], Json(1));
+        QCOMPARE(s->invoiceLines().size(), 7);
+        QCOMPARE(s->invoiceLines()[6]["Discount"], Json(25.0));
+        QCOMPARE(s->invoiceLines()[6]["quantity"], Json(1));
 
         // A QR payment the service will not cancel blocks every change.
         QStringList toasts;
         connect(s.get(), &OrderNewPageState::toastRequested, [&](const QString &t, ToastKind) { toasts << t; });
-        s->yappyTransactionId = "TX";
+        s->setYappyTransactionId(QStringLiteral("TX"));
         s->setQrCancellation([](QString) -> QCoro::Task<bool> { co_return false; });
         QVERIFY(!async::waitFor(s->_deleteLine(0)));
         QVERIFY(!async::waitFor(s->_addProductFromSuggestion(Json{{"id", 10}, {"price", 1}})));
         picker::ProductSelectionResult result{{}, {{1, 0}}, {8}};
         QVERIFY(!async::waitFor(s->_applyProductSelection(result)));
-        QCOMPARE(s->invoiceLines.size(), 7);
-        QCOMPARE(s->selectedCategories, QSet<qint64>{8});
+        QCOMPARE(s->invoiceLines().size(), 7);
+        QCOMPARE(s->selectedCategories(), QSet<qint64>{8});
         QCOMPARE(toasts.size(), 3);
-        QCOMPARE(s->yappyTransactionId, std::optional<QString>("TX"));
+        QCOMPARE(s->yappyTransactionId(), std::optional<QString>("TX"));
     }
 
     void suggestionsMergeTheMatchedCategories()
     {
         auto s = state({});
-        s->productCategories = {Json{{"id", 4}, {"name", "Café"}}};
+        s->applyCategories({Json{{"id", 4}, {"name", "Café"}}});
         QList<ProductPageOptions> asked;
         s->setProductPageReader([&asked](ProductPageOptions o) -> QCoro::Task<ProductPage> {
             asked << o;

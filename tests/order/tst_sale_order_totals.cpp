@@ -112,10 +112,10 @@ private slots:
         // What the screen asks for: the total, less the discounts when there are any.
         const double toPay = s.netTotalAmount();
         if (cart.globalDiscount.isEmpty() && !cart.retire)
-            QCOMPARE(toPay, s.total);
+            QCOMPARE(toPay, s.total());
         QCOMPARE(toPay, expected);
         s.onPaymentTyped(fx.tenderId("Efectivo"), sale::moneyText(toPay));
-        QVERIFY(s.isFormValid);
+        QVERIFY(s.isFormValid());
 
         auto *completion = new SaleCompletion(s, sale.window);
         bool done = false;

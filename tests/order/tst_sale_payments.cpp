@@ -39,8 +39,8 @@ private slots:
         s->setPaymentText(kCash, cash);
         s->setPaymentText(kCard, card);
         s->_validateForm();
-        QCOMPARE(s->isFormValid, valid);
-        QCOMPARE(s->changeAmount, change);
+        QCOMPARE(s->isFormValid(), valid);
+        QCOMPARE(s->changeAmount(), change);
         QCOMPARE(s->_controllerAmount(kCash), sale::r2(sale::parseAmount(cash)));
     }
 
@@ -49,10 +49,10 @@ private slots:
         auto s = state(twenty());
         s->setPaymentText(kGlobal, "20.00");
         s->_validateForm();
-        QVERIFY(s->isFormValid);   // 20.00 of discount leaves nothing to pay
+        QVERIFY(s->isFormValid());   // 20.00 of discount leaves nothing to pay
         discountTerminal(false);
         s->_validateForm();
-        QVERIFY(!s->isFormValid);  // without the settings it is no discount, and not a payment
+        QVERIFY(!s->isFormValid());  // without the settings it is no discount, and not a payment
     }
 
     void withoutPaymentChecks()
@@ -60,22 +60,23 @@ private slots:
         auto s = state(twenty());
         POS::isPOSMode = false;
         s->_validateForm();
-        QVERIFY(s->isFormValid);
-        s->invoiceLines[0]["priceSyncState"] = "changed";
-        s->_validateForm();
-        QVERIFY(!s->isFormValid);
-        s->invoiceLines[0]["priceSyncState"] = "pending";
-        s->customerId.reset();
-        s->_validateForm();
-        QVERIFY(!s->isFormValid);
+        QVERIFY(s->isFormValid());
+        const auto priceState = [](OrderNewPageState &st, const char *sync) {
+            QList<CartLine> lines = st.invoiceLines();
+            lines[0]["priceSyncState"] = sync;
+            st.setLines(lines);
+        };
+        priceState(*s, "changed");
+        QVERIFY(!s->isFormValid());
+        priceState(*s, "pending");
+        s->clearCustomer();
+        QVERIFY(!s->isFormValid());
         // Point-of-sale mode without tender types checks no payments either.
         auto t = state(twenty());
-        t->paymentMethods.clear();
-        t->_validateForm();
-        QVERIFY(t->isFormValid);
-        t->invoiceLines[0]["priceSyncState"] = "changed";
-        t->_validateForm();
-        QVERIFY(!t->isFormValid);
+        t->applyPaymentMethods({});
+        QVERIFY(t->isFormValid());
+        priceState(*t, "changed");
+        QVERIFY(!t->isFormValid());
     }
 
     void fillRemaining()
@@ -124,8 +125,7 @@ private slots:
     {
         auto s = state(twenty(), true);
         s->setPaymentText(kYappy, "20.00");
-        s->yappyTransactionId = "TX-9";
-        s->_validateForm();
+        s->setYappyTransactionId(QStringLiteral("TX-9"));
         const QList<Json> entries = s->paymentEntries();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0]["RoutingNo"], Json("TX-9"));
@@ -143,8 +143,8 @@ private slots:
     {
         auto s = state(twenty(), true);
         s->setPaymentText(kCash, "20.00");
-        s->lockedPayments.insert(kRetire);
-        s->yappyTransactionId = "TX-2";
+        s->lockPayment(kRetire);
+        s->setYappyTransactionId(QStringLiteral("TX-2"));
         s->setQrCancellation([](QString) -> QCoro::Task<bool> { co_return false; });
         QStringList toasts;
         connect(s.get(), &OrderNewPageState::toastRequested, [&](const QString &t, ToastKind) { toasts << t; });
@@ -153,10 +153,10 @@ private slots:
         QCOMPARE(toasts, QStringList{"No se pudo anular el pago Yappy. Los productos no fueron modificados."});
         s->setQrCancellation([](QString) -> QCoro::Task<bool> { co_return true; });
         QVERIFY(async::waitFor(s->_resetPaymentsForProductChange()));
-        for (const auto &f : s->paymentControllers)
+        for (const auto &f : s->paymentControllers())
             QCOMPARE(f.text, QStringLiteral("0.00"));
-        QVERIFY(s->lockedPayments.isEmpty());
-        QVERIFY(!s->yappyTransactionId);
+        QVERIFY(s->lockedPayments().isEmpty());
+        QVERIFY(!s->yappyTransactionId());
     }
 
     void resets()
@@ -164,22 +164,22 @@ private slots:
         auto s = state(twenty());
         UserData::id = 42;
         POS::documentActions = {{{"code", "CO"}, {"name", "Completar"}}};
-        s->selectedCategories = {3};
+        s->setSelectedCategories({3});
         s->setPaymentText(kCash, "20");
-        s->lockedPayments.insert(kRetire);
+        s->lockPayment(kRetire);
         s->_resetAfterCompletion();
-        QVERIFY(s->invoiceLines.isEmpty());
-        QCOMPARE(s->total, 0.0);
+        QVERIFY(s->invoiceLines().isEmpty());
+        QCOMPARE(s->total(), 0.0);
         QCOMPARE(s->paymentText(kCash), QString());
-        QCOMPARE(s->docActionCode, std::optional<QString>("CO"));
-        QCOMPARE(s->salesRepID, std::optional<qint64>(42));
-        QCOMPARE(s->selectedCategories.size(), 1);
-        QVERIFY(s->lockedPayments.isEmpty());
-        s->bpartnerPriceListID = 9;
+        QCOMPARE(s->docActionCode(), std::optional<QString>("CO"));
+        QCOMPARE(s->salesRepID(), std::optional<qint64>(42));
+        QCOMPARE(s->selectedCategories().size(), 1);
+        QVERIFY(s->lockedPayments().isEmpty());
+        s->setCustomer(77, QStringLiteral("Ana"), true, 9);
         s->_resetForNewOrder();
-        QVERIFY(s->selectedCategories.isEmpty());
-        QVERIFY(!s->bpartnerPriceListID);
-        QCOMPARE(s->selectedTax.value()["id"], Json(kTax7));
+        QVERIFY(s->selectedCategories().isEmpty());
+        QVERIFY(!s->bpartnerPriceListID());
+        QCOMPARE(s->selectedTax().value()["id"], Json(kTax7));
         POS::documentActions.clear();
     }
 };

@@ -99,14 +99,14 @@ private slots:
         args.doctypeID = fx.docTypeId("Devolución POS");
         sale.open(args);
         OrderNewPageState *s = sale.state;
-        QVERIFY(waitUntil([s, customer] { return s->customerId == customer && !s->invoiceLines.isEmpty(); }));
+        QVERIFY(waitUntil([s, customer] { return s->customerId() == customer && !s->invoiceLines().isEmpty(); }));
         QTest::qWait(300);   // the cash customer must not arrive later
-        QCOMPARE(s->customerId, std::optional<qint64>(customer));
-        QCOMPARE(s->invoiceLines.size(), 1);
-        QCOMPARE(s->invoiceLines[0]["quantity"], Json(2));
+        QCOMPARE(s->customerId(), std::optional<qint64>(customer));
+        QCOMPARE(s->invoiceLines().size(), 1);
+        QCOMPARE(s->invoiceLines()[0]["quantity"], Json(2));
         QCOMPARE(s->paymentText(fx.tenderId("Efectivo")), QStringLiteral("30"));
         QCOMPARE(s->paymentText(fx.tenderId("Tarjeta")), QStringLiteral("12.5"));
-        QCOMPARE(s->total, 10.0);
+        QCOMPARE(s->total(), 10.0);
     }
 
     // Without tender types the payments are ignored; an order with only
@@ -124,12 +124,12 @@ private slots:
         args.sourceOrderId = order;
         sale.open(args);
         OrderNewPageState *s = sale.state;
-        s->invoiceLines = {productLine(fx.anyProduct(), "Kept", 1, 1, fx.taxId("Exento"))};
-        QVERIFY(waitUntil([s] { return s->customerId.has_value(); }));
+        s->setLines({productLine(fx.anyProduct(), "Kept", 1, 1, fx.taxId("Exento"))});
+        QVERIFY(waitUntil([s] { return s->customerId().has_value(); }));
         QTest::qWait(300);
-        QCOMPARE(s->invoiceLines.size(), 1);
-        QCOMPARE(s->invoiceLines[0]["name"], Json("Kept"));
-        QVERIFY(s->paymentControllers.isEmpty());
+        QCOMPARE(s->invoiceLines().size(), 1);
+        QCOMPARE(s->invoiceLines()[0]["name"], Json("Kept"));
+        QVERIFY(s->paymentControllers().isEmpty());
     }
 };
 

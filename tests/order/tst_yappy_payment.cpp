@@ -43,7 +43,7 @@ class TestYappyPayment : public QObject
         window->resize(1000, 720);
         window->show();
         state = salefx::state(salefx::exampleCart(), true);
-        state->expectedDocumentNo = QStringLiteral("1005");
+        state->setExpectedDocumentNo(QStringLiteral("1005"));
         state->setPaymentText(salefx::kYappy, QStringLiteral("12.50"));
         payment = new YappyPayment(*state, window);
         state->setQrCancellation([](QString id) { return YappyPayment::cancelTransaction(std::move(id)); });
@@ -151,8 +151,8 @@ private slots:
         QVERIFY(card);
         QVERIFY(waitUntil([done] { return *done; }));
         QVERIFY(yappy->statusRequests() >= 3);   // later ticks may have asked meanwhile
-        QVERIFY(state->lockedPayments.contains(salefx::kYappy));
-        QCOMPARE(state->yappyTransactionId, std::optional<QString>(yappy->transactions().last()));
+        QVERIFY(state->lockedPayments().contains(salefx::kYappy));
+        QCOMPARE(state->yappyTransactionId(), std::optional<QString>(yappy->transactions().last()));
         QVERIFY(hasToast(window, QStringLiteral("Pago recibido correctamente")));
         QCOMPARE(yappy->cancelRequests(), 0);
         // The order carries the transaction with the QR payment.
@@ -180,8 +180,8 @@ private slots:
         QCOMPARE(shown.last(), QStringLiteral("Tiempo restante: 00:00"));
         QCOMPARE(shown.size(), 301);
         QCOMPARE(yappy->cancelRequests(), 1);
-        QVERIFY(!state->yappyTransactionId);
-        QVERIFY(!state->lockedPayments.contains(salefx::kYappy));
+        QVERIFY(!state->yappyTransactionId());
+        QVERIFY(!state->lockedPayments().contains(salefx::kYappy));
         QVERIFY(hasToast(window, QStringLiteral("Pago cancelado o tiempo agotado")));
         QCOMPARE(state->paymentText(salefx::kYappy), QStringLiteral("12.50"));   // stays, editable
         qInfo() << "300 ticks with their status requests took" << clock.elapsed() << "ms";
@@ -202,8 +202,8 @@ private slots:
         yappy->statuses = {"COMPLETED"};   // paid just before the click reached the service
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(yappy->cancelRequests(), 1);
-        QVERIFY(state->yappyTransactionId);
-        QVERIFY(state->lockedPayments.contains(salefx::kYappy));
+        QVERIFY(state->yappyTransactionId());
+        QVERIFY(state->lockedPayments().contains(salefx::kYappy));
         QVERIFY(hasToast(window, QStringLiteral("Pago recibido correctamente")));
         QVERIFY(!hasToast(window, QStringLiteral("Pago cancelado")));
         delete done;
@@ -215,8 +215,8 @@ private slots:
         openSale();
         bool *done = pressQr();
         QVERIFY(waitUntil([done] { return *done; }));
-        QVERIFY(!state->yappyTransactionId);
-        QVERIFY(!state->isRequestingQr);
+        QVERIFY(!state->yappyTransactionId());
+        QVERIFY(!state->isRequestingQr());
         QVERIFY(hasToast(window, QStringLiteral("No se pudo generar el QR")));
         QVERIFY(ModalOverlay::openOn(window).isEmpty());
         delete done;
@@ -230,7 +230,7 @@ private slots:
         openSale();
         bool *done = pressQr();
         QVERIFY(waitUntil([done] { return *done; }));
-        QVERIFY(state->lockedPayments.contains(salefx::kYappy));
+        QVERIFY(state->lockedPayments().contains(salefx::kYappy));
 
         *done = false;
         async::spawn([](YappyPayment *p, bool *d) -> QCoro::Task<> {
@@ -242,8 +242,8 @@ private slots:
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(state->paymentText(salefx::kYappy), QStringLiteral("0.0"));
-        QVERIFY(!state->yappyTransactionId);
-        QVERIFY(!state->lockedPayments.contains(salefx::kYappy));   // usable again
+        QVERIFY(!state->yappyTransactionId());
+        QVERIFY(!state->lockedPayments().contains(salefx::kYappy));   // usable again
         QVERIFY(hasToast(window, QStringLiteral("Pago anulado correctamente")));
 
         // Paid again; then a line is deleted and the service refuses to cancel.
@@ -252,19 +252,19 @@ private slots:
         delete done;
         done = pressQr();
         QVERIFY(waitUntil([done] { return *done; }));
-        QVERIFY(state->yappyTransactionId);
+        QVERIFY(state->yappyTransactionId());
         yappy->cancelCode = QStringLiteral("YP-9999");
         QSignalSpy toasts(state.get(), &OrderNewPageState::toastRequested);
         const int cancels = yappy->cancelRequests();
         QVERIFY(!async::waitFor(state->_resetPaymentsForProductChange()));
         QCOMPARE(yappy->cancelRequests(), cancels + 1);
-        QVERIFY(state->yappyTransactionId);
+        QVERIFY(state->yappyTransactionId());
         QCOMPARE(state->paymentText(salefx::kYappy), QStringLiteral("12.50"));
         QCOMPARE(toasts.last().first().toString(),
                  QStringLiteral("No se pudo anular el pago Yappy. Los productos no fueron modificados."));
         yappy->cancelCode = QStringLiteral("YP-0016");
         QVERIFY(async::waitFor(state->_resetPaymentsForProductChange()));
-        QVERIFY(!state->yappyTransactionId);
+        QVERIFY(!state->yappyTransactionId());
         delete done;
     }
 };

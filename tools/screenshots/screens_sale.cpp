@@ -39,41 +39,31 @@ void terminal(bool pos)
 // the retire discount, cash with change.
 void fill(OrderNewPageState &s, bool filled)
 {
-    s.taxes = {Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}}, Json{{"id", 2}, {"name", "Exento"}, {"rate", 0}}};
-    s.selectedTax = s.taxes.first();
-    s.salesReps = {Json{{"id", 100}, {"name", "María Fernández"}}};
-    s.salesRepID = 100;
-    s.paymentMethods = {tender(10, "Jubilado", "R"), tender(11, "Descuento", "G"), tender(12, "Efectivo", "X"),
-                        tender(13, "Tarjeta", "K"), tender(14, "Pago Yappy", "Y")};
-    s.paymentControllers.clear();
-    for (const Json &m : s.paymentMethods)
-        s.paymentControllers.append({m["id"].get<qint64>(), QString()});
-    s.customers = {Json{{"id", 7}, {"name", "Consumidor Final"}, {"TaxID", "8-888-888"}}};
-    s.productCategories = {Json{{"id", 3}, {"name", "Bebidas"}}};
-    s.isLoadingTaxes = s.isLoadingSalesReps = s.isLoadingDocumentActions = s.isLoadingPaymentMethods = false;
-    s.isLoadingCategories = s.isLoadingInitialProducts = false;
-    s.docActionCode = QStringLiteral("CO");
+    s.applyTaxes({Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}}, Json{{"id", 2}, {"name", "Exento"}, {"rate", 0}}});
+    s.applySalesReps({Json{{"id", 100}, {"name", "María Fernández"}}});
+    s.setSalesRep(100);
+    s.applyPaymentMethods({tender(10, "Jubilado", "R"), tender(11, "Descuento", "G"), tender(12, "Efectivo", "X"),
+                           tender(13, "Tarjeta", "K"), tender(14, "Pago Yappy", "Y")});
+    s.applyCustomerSearch(QString(), {Json{{"id", 7}, {"name", "Consumidor Final"}, {"TaxID", "8-888-888"}}});
+    s.applyCategories({Json{{"id", 3}, {"name", "Bebidas"}}});
+    s.applyDocumentActions();
+    s.applyProducts(s.products(), false);
+    s.setDocAction(QStringLiteral("CO"));
     if (!filled) {
-        s.customerId.reset();
-        emit s.changed();
+        s.clearCustomer();
         return;
     }
-    s.customerId = 7;
-    s.customerNameText = QStringLiteral("Consumidor Final");
-    s.hasLocationBPartner = true;
-    s.selectedCategories = {3};
-    s.invoiceLines = {
+    s.setCustomer(7, QStringLiteral("Consumidor Final"), true, s.bpartnerPriceListID());
+    s.setSelectedCategories({3});
+    s.setLines({
         Json{{"id", 1}, {"name", "Café molido 500 g"}, {"price", 4.5}, {"PriceList", 4.5}, {"quantity", 2}, {"C_Tax_ID", 1},
              {"priceSyncState", "changed"}, {"serverPrice", 4.95}, {"Description", "Tueste oscuro"}},
         Json{{"id", 2}, {"name", "Agua 1 L"}, {"price", 0.8}, {"PriceList", 1.0}, {"quantity", 6}, {"C_Tax_ID", 2},
              {"priceSyncState", "valid"}},
         Json{{"id", 3}, {"name", "Galletas surtidas"}, {"price", 2.25}, {"PriceList", 2.25}, {"quantity", 1}, {"C_Tax_ID", 1},
-             {"priceSyncState", "valid"}}};
-    s._recalculateSummary();
+             {"priceSyncState", "valid"}}});
     s.setPaymentText(10, sale::moneyText(s.retireDiscountAmount()));
     s.setPaymentText(12, QStringLiteral("20.00"));
-    s._validateForm();
-    emit s.changed();
 }
 
 QWidget *saleScreen(bool pos, bool filled, bool refund)
@@ -84,7 +74,7 @@ QWidget *saleScreen(bool pos, bool filled, bool refund)
     args.doctypeID = 1000050;
     args.orderName = refund ? QStringLiteral("Nota de crédito") : QStringLiteral("Ticket de venta");
     auto *page = new OrderNewPage(args);
-    page->state().expectedDocumentNo = QStringLiteral("1005");
+    page->state().setExpectedDocumentNo(QStringLiteral("1005"));
     // After the reads of the screen (no server here) have ended.
     QTimer::singleShot(80, page, [page, filled] { fill(page->state(), filled); });
     return page;

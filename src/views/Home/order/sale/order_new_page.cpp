@@ -180,11 +180,11 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
     CustomContainer::Options box;
     box.maxWidth = SaleCardFlow::kCardWidth;
     box.margin = 0;
-    m_main = new SaleMainCard(this, m_state);
+    m_main = new SaleMainCard(m_state);
     m_mainBox = new CustomContainer(m_main, box, cards);
-    m_payments = new SalePaymentsCard(this, m_state);
+    m_payments = new SalePaymentsCard(m_state);
     m_paymentsBox = new CustomContainer(m_payments, box, cards);
-    m_summary = new SaleSummaryCard(this, m_state);
+    m_summary = new SaleSummaryCard(m_state);
     m_summaryBox = new CustomContainer(m_summary, box, cards);
     m_flow->addWidget(m_mainBox);
     m_flow->addWidget(m_paymentsBox);
@@ -203,6 +203,7 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
     const auto docType = m_state->args().doctypeID;
     MenuDrawer::markScreen(this, docType ? DrawerAction::docTypeOrder : DrawerAction::newOrder, docType);
 
+    connectCards();
     connect(m_state, &OrderNewPageState::changed, this, &OrderNewPage::refresh);
     // Without the application's toast road (a screen on its own) the screen shows them.
     connect(m_state, &OrderNewPageState::toastRequested, this, [this](const QString &text, ToastKind kind) {
@@ -225,6 +226,72 @@ OrderNewPage::~OrderNewPage()
 {
     m_leaving = true;
     m_state->close();
+}
+
+void OrderNewPage::connectCards()
+{
+    OrderNewPageState *state = m_state;
+    // Main card.
+    connect(m_main, &SaleMainCard::sellerPicked, this, &OrderNewPage::_onSellerPicked);
+    connect(m_main, &SaleMainCard::customerPicked, this,
+            [this](const Json &record) { async::spawn(_onCustomerPicked(record), where()); });
+    connect(m_main, &SaleMainCard::customerCreateRequested, this,
+            [this](const QString &typed) { async::spawn(_onCustomerCreate(typed), where()); });
+    connect(m_main, &SaleMainCard::customerSearchRequested, this,
+            [state](const QString &term) { async::spawn(state->_loadBPartner(term), where()); });
+    connect(m_main, &SaleMainCard::customerRemoveRequested, this, [this] { async::spawn(_removeCustomer(), where()); });
+    connect(m_main, &SaleMainCard::customerTextEdited, state, &OrderNewPageState::setCustomerText);
+    connect(m_main, &SaleMainCard::customerFieldLeft, this, [this] {
+        if (m_state->_restoreCustomerText())
+            m_main->setCustomerText(m_state->customerNameText());
+    });
+    connect(m_main, &SaleMainCard::categoriesRequested, this, [this] { async::spawn(_chooseCategories(), where()); });
+    connect(m_main, &SaleMainCard::multiSelectRequested, this,
+            [this] { async::spawn(_showProductSelectionPopup(), where()); });
+    connect(m_main, &SaleMainCard::categoryRemoveRequested, this, &OrderNewPage::_removeCategory);
+    connect(m_main, &SaleMainCard::productPicked, this,
+            [this](const Json &record) { async::spawn(_onProductPicked(record), where()); });
+    connect(m_main, &SaleMainCard::productCreateRequested, this,
+            [this](const QString &typed) { async::spawn(_onProductCreate(typed), where()); });
+    connect(m_main, &SaleMainCard::productSearchRequested, this,
+            [state] { async::spawn(state->_loadProduct(true, true), where()); });
+    connect(m_main, &SaleMainCard::productTextEdited, state, &OrderNewPageState::setProductQueryText);
+    connect(m_main, &SaleMainCard::lineTapped, this, [this](int index) {
+        if (index >= 0 && index < m_state->invoiceLines().size())
+            async::spawn(_showQuantityDialog(m_state->invoiceLines()[index], index), where());
+    });
+    connect(m_main, &SaleMainCard::lineDeleteRequested, this,
+            [state](int index) { async::spawn(state->_deleteLine(index), where()); });
+    connect(m_main, &SaleMainCard::linePriceUpdateRequested, state, &OrderNewPageState::_acceptServerPrice);
+    m_main->setSuggestionSearch([state](QString text) { return state->_searchProductSuggestions(std::move(text)); });
+
+    // Payments card.
+    connect(m_payments, &SalePaymentsCard::paymentTyped, state, &OrderNewPageState::onPaymentTyped);
+    connect(m_payments, &SalePaymentsCard::retireDiscountRequested, this,
+            [state](qint64 tender) { async::spawn(state->_applyRetireDiscount(tender), where()); });
+    connect(m_payments, &SalePaymentsCard::fillRemainingRequested, this,
+            [state](qint64 tender) { state->_fillRemainingAmount(state->_paymentMethod(tender)); });
+    connect(m_payments, &SalePaymentsCard::discountRemoveRequested, state, &OrderNewPageState::_clearRetireDiscount);
+    connect(m_payments, &SalePaymentsCard::qrRequested, this,
+            [state](qint64 tender) { async::spawn(state->requestQrPayment(tender), where()); });
+    connect(m_payments, &SalePaymentsCard::qrCancelRequested, this,
+            [this](qint64 tender) { async::spawn(confirmQrCancellation(tender), where()); });
+
+    // Summary card.
+    connect(m_summary, &SaleSummaryCard::documentActionPicked, state, &OrderNewPageState::setDocAction);
+    connect(m_summary, &SaleSummaryCard::holdRequested, this,
+            [state] { async::spawn(state->_putOnHold(true), where()); });
+    connect(m_summary, &SaleSummaryCard::processRequested, this, [this] { async::spawn(_createInvoice(), where()); });
+}
+
+QCoro::Task<> OrderNewPage::confirmQrCancellation(qint64 tenderId)
+{
+    Page self(this);
+    Question question{tx(QStringLiteral("cancelYappyTransaction")), QString(), tx(QStringLiteral("cancel")),
+                      tx(QStringLiteral("confirm")), {}};
+    const bool yes = co_await askQuestion(this, question);
+    if (yes && self)
+        co_await m_state->_cancelQrFromRow(tenderId);
 }
 
 bool OrderNewPage::hasPaymentsCard()
@@ -276,15 +343,12 @@ void OrderNewPage::showEvent(QShowEvent *event)
 
 void OrderNewPage::setLines(QList<Json> lines)
 {
-    m_state->invoiceLines = std::move(lines);
-    m_state->_recalculateSummary();
-    m_state->_validateForm();
+    m_state->setLines(std::move(lines));
 }
 
 void OrderNewPage::setSubmitting(bool submitting)
 {
-    m_state->isSubmitting = submitting;
-    emit m_state->changed();
+    m_state->setSubmitting(submitting);
 }
 
 void OrderNewPage::resizeEvent(QResizeEvent *event)
@@ -341,7 +405,7 @@ void OrderNewPage::keyPressEvent(QKeyEvent *event)
 
 QString OrderNewPage::saleTitleText() const
 {
-    const auto &number = m_state->expectedDocumentNo;
+    const auto &number = m_state->expectedDocumentNo();
     if (args().orderName)
         return *args().orderName + QStringLiteral(": ") + number.value_or(QString());
     const QString base = tx(isRefund() ? QStringLiteral("creditNote") : QStringLiteral("newOrder"));
@@ -403,19 +467,19 @@ QCoro::Task<> OrderNewPage::_autoPutOnHold()
 
 QCoro::Task<> OrderNewPage::_createInvoice()
 {
-    if (!m_state->isFormValid || m_state->isSubmitting)
+    if (!m_state->isFormValid() || m_state->isSubmitting())
         co_return;
     co_await m_state->createInvoice();
 }
 
 QCoro::Task<bool> OrderNewPage::_onBack()
 {
-    if (m_state->isSubmitting)
+    if (m_state->isSubmitting())
         co_return false;
     Page self(this);
     // A customer typed but not picked is not the sale's: the held ticket names the chosen one.
     if (m_state->_restoreCustomerText())
-        m_main->setCustomerText(m_state->customerNameText);
+        m_main->setCustomerText(m_state->customerNameText());
     co_await m_state->_autoPutOnHold();
     if (!self)
         co_return true;
@@ -429,7 +493,7 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
     Page self(this);
     OrderNewPageState &s = *m_state;
     const auto pickedId = json::integer(record, "id");
-    if (!POS::isPOSMode && s.customerId && pickedId != s.customerId && !s.invoiceLines.isEmpty()) {
+    if (!POS::isPOSMode && s.customerId() && pickedId != s.customerId() && !s.invoiceLines().isEmpty()) {
         // Named, not a temporary inside co_await: the compiler would destroy it twice.
         Question question = warningQuestion(this, tx(QStringLiteral("changeClient")), tx(QStringLiteral("changeClientWarning")));
         const bool yes = co_await askQuestion(this, question);
@@ -437,29 +501,24 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
             co_return;
         if (!yes) {
             QString previous;
-            for (const Json &c : std::as_const(s.customers))
-                if (json::integer(c, "id") == s.customerId)
+            for (const Json &c : s.customers())
+                if (json::integer(c, "id") == s.customerId())
                     previous = json::text(c, "name");
-            s.customerNameText = previous;
+            s.setCustomerText(previous);
             m_main->setCustomerText(previous);
             co_return;
         }
         const bool reset = co_await s._resetPaymentsForProductChange();
         if (!self || !reset)
             co_return;
-        s.invoiceLines.clear();
-        s._recalculateSummary();
+        s.clearLines();
     }
-    const auto before = effectivePriceList(s.bpartnerPriceListID);
+    const auto before = effectivePriceList(s.bpartnerPriceListID());
     const auto pickedList = priceListOfRecord(record);
     const auto after = effectivePriceList(pickedList);
-    s.bpartnerPriceListID = pickedList;
-    s.customerId = pickedId;
-    s.customerNameText = json::text(record, "name");
-    s.chosenCustomerName = s.customerNameText;
     const auto location = record.find("C_BPartner_Location_ID");
-    s.hasLocationBPartner = location != record.end() && !location->is_null();
-    s._validateForm();
+    const bool hasLocation = location != record.end() && !location->is_null();
+    s.setCustomer(pickedId, json::text(record, "name"), hasLocation, pickedList);
     // The pick closed the list: the next scan goes to the products.
     m_main->focusProductField();
     if (!POS::isPOSMode && before != after) {
@@ -472,8 +531,8 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
 {
     Page self(this);
     OrderNewPageState &s = *m_state;
-    const auto before = effectivePriceList(s.bpartnerPriceListID);
-    if (!POS::isPOSMode && s.customerId && !s.invoiceLines.isEmpty()) {
+    const auto before = effectivePriceList(s.bpartnerPriceListID());
+    if (!POS::isPOSMode && s.customerId() && !s.invoiceLines().isEmpty()) {
         Question question = warningQuestion(
             this, QStringLiteral("¿Cambiar cliente?"),
             QStringLiteral("Si selecciona otro cliente, se eliminarán los productos.\n¿Desea continuar?"));
@@ -483,8 +542,7 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
         const bool reset = co_await s._resetPaymentsForProductChange();
         if (!self || !reset)
             co_return;
-        s.invoiceLines.clear();
-        s._recalculateSummary();
+        s.clearLines();
     }
     Navigator *nav = navigatorOf(this);
     if (!nav)
@@ -495,13 +553,8 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
         co_return;
     const Json b = (*result)["bpartner"];
     const auto list = priceListOfRecord(b);
-    s.customerNameText = json::text(b, "Name");
-    s.chosenCustomerName = s.customerNameText;
-    m_main->setCustomerText(s.customerNameText);
-    s.customerId = json::integer(b, "id");
-    s.bpartnerPriceListID = list;
-    s.hasLocationBPartner = true;
-    s._validateForm();
+    s.setCustomer(json::integer(b, "id"), json::text(b, "Name"), true, list);
+    m_main->setCustomerText(s.customerNameText());
     async::spawn(s._loadBPartner(), where());
     const auto after = list ? list : POS::priceListID;
     if (!POS::isPOSMode && before != after) {
@@ -515,7 +568,7 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
     Page self(this);
     OrderNewPageState &s = *m_state;
     if (!POS::isPOSMode) {
-        if (!s.invoiceLines.isEmpty()) {
+        if (!s.invoiceLines().isEmpty()) {
             Question question = warningQuestion(this, QStringLiteral("¿Quitar cliente?"),
                                                 QStringLiteral("Al quitar el cliente, se eliminarán los productos "
                                                                "agregados a la orden.\n¿Desea continuar?"));
@@ -527,16 +580,10 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
         if (!self || !reset)
             co_return;
     }
-    s.customerId.reset();
-    s.bpartnerPriceListID.reset();
-    s.customerNameText.clear();
-    s.chosenCustomerName.clear();
+    s.clearCustomer();
     m_main->setCustomerText(QString());
-    if (!POS::isPOSMode) {
-        s.invoiceLines.clear();
-        s._recalculateSummary();
-    }
-    s._validateForm();
+    if (!POS::isPOSMode)
+        s.clearLines();
     if (!POS::isPOSMode) {
         ProductSelectionPopup::clearGlobalCache();
         co_await s._loadProduct(true, true);
@@ -570,7 +617,7 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
         name = json::text(product, "Name");
     if (name.isEmpty())
         name = typed;
-    m_state->productQueryText = name;
+    m_state->setProductQueryText(name);
     m_main->setProductText(name);
     async::spawn(m_state->_loadProduct(true, true), where());
 }
@@ -578,39 +625,36 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
 QCoro::Task<> OrderNewPage::_chooseCategories()
 {
     Page self(this);
-    const std::vector<Json> categories(m_state->productCategories.begin(), m_state->productCategories.end());
-    const CategorySelection chosen(m_state->selectedCategories.begin(), m_state->selectedCategories.end());
+    const std::vector<Json> categories(m_state->productCategories().begin(), m_state->productCategories().end());
+    const CategorySelection chosen(m_state->selectedCategories().begin(), m_state->selectedCategories().end());
     const auto picked = co_await showCategoryFilterSheet(categories, this, chosen);
     if (!self)
         co_return;
     m_main->focusProductField();
     if (!picked)
         co_return;
-    m_state->selectedCategories = QSet<qint64>(picked->begin(), picked->end());
-    emit m_state->changed();
+    m_state->setSelectedCategories(QSet<qint64>(picked->begin(), picked->end()));
     co_await m_state->_loadProduct(false, true);
 }
 
 void OrderNewPage::_removeCategory(qint64 id)
 {
-    m_state->selectedCategories.remove(id);
-    emit m_state->changed();
+    m_state->removeCategory(id);
     async::spawn(m_state->_loadProduct(false, true), where());
 }
 
 void OrderNewPage::_onSellerPicked(const Json &item)
 {
     // The dropdown hands over the chosen seller's id.
-    m_state->salesRepID = item.is_object() ? json::integer(item, "id") : json::integer(item);
-    emit m_state->changed();
+    m_state->setSalesRep(item.is_object() ? json::integer(item, "id") : json::integer(item));
 }
 
 QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> index)
 {
     Page self(this);
     const sale::LineEditorStart start =
-        sale::lineEditorStart(record, index.has_value(), m_state->selectedTax, POS::isPOSMode, POS::isModifyPrice);
-    QPointer<LineEditorDialog> dialog = new LineEditorDialog(start, m_state->taxes, this);
+        sale::lineEditorStart(record, index.has_value(), m_state->selectedTax(), POS::isPOSMode, POS::isModifyPrice);
+    QPointer<LineEditorDialog> dialog = new LineEditorDialog(start, m_state->taxes(), this);
     connect(dialog, &LineEditorDialog::submitRequested, this, [this, self, dialog, record, index]() {
         if (!dialog || dialog->property("busy").toBool())
             return;
@@ -625,7 +669,7 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
         const CartLine line = sale::editedLine(record, dialog->start(), *quantity,
                                                sale::typedNumber(dialog->priceText()),
                                                sale::typedNumber(dialog->discountText()), dialog->taxId(),
-                                               dialog->descriptionText(), m_state->selectedTax);
+                                               dialog->descriptionText(), m_state->selectedTax());
         async::spawn([](Page page, QPointer<LineEditorDialog> d, CartLine l, std::optional<int> at) -> QCoro::Task<> {
             if (!page)
                 co_return;
@@ -646,7 +690,7 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
     if (!self)
         co_return;
     if (answer != QDialog::Accepted) {
-        m_state->productQueryText.clear();
+        m_state->setProductQueryText(QString());
         m_main->setProductText(QString());
     }
 }
@@ -657,15 +701,15 @@ QCoro::Task<> OrderNewPage::_showProductSelectionPopup()
     auto onCategories = [self](QSet<qint64> ids) {
         if (!self)
             return;
-        self->m_state->selectedCategories = ids;
+        self->m_state->setSelectedCategories(ids);
         async::spawn(self->m_state->_loadProduct(false, true), where());
     };
     // Named before awaiting: temporaries inside a co_await are not safe here.
-    QSet<qint64> categories = m_state->selectedCategories;
-    QList<CartLine> lines = m_state->invoiceLines;
-    QString search = m_state->productQueryText.trimmed();
+    QSet<qint64> categories = m_state->selectedCategories();
+    QList<CartLine> lines = m_state->invoiceLines();
+    QString search = m_state->productQueryText().trimmed();
     std::function<void(QSet<qint64>)> categoriesChanged = onCategories;
-    const std::optional<qint64> priceList = m_state->bpartnerPriceListID;
+    const std::optional<qint64> priceList = m_state->bpartnerPriceListID();
     auto shown = ProductSelectionPopup::show(this, std::move(categories), std::move(lines), std::move(search),
                                              std::move(categoriesChanged), priceList);
     const std::optional<picker::ProductSelectionResult> result = co_await std::move(shown);

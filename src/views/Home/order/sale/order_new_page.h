@@ -41,7 +41,7 @@ public:
     std::optional<QString> docSubTypeSO() const { return args().docSubTypeSO; }
 
     // The sale's lines, each a line map.
-    const QList<Json> &lines() const { return m_state->invoiceLines; }
+    const QList<Json> &lines() const { return m_state->invoiceLines(); }
     void setLines(QList<Json> lines);
     void setSubmitting(bool submitting);
 
@@ -88,6 +88,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The cards tell what the cashier did; the screen runs it.
+    void connectCards();
+    // The QR row's cancellation, once the cashier confirmed it.
+    QCoro::Task<> confirmQrCancellation(qint64 tenderId);
     void refresh();
     void refreshTitle();
     void refreshAppBarTheme();

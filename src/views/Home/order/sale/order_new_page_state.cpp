@@ -81,10 +81,10 @@ void OrderNewPageState::open()
         const Json &ticket = *m_args.heldTicket;
         const QString id = json::text(ticket, "id");
         if (!id.isEmpty())
-            activeHeldTicketId = id;
+            m_activeHeldTicketId = id;
         const QDateTime created = QDateTime::fromString(json::text(ticket, "createdAt"), Qt::ISODateWithMs);
         if (created.isValid())
-            activeHeldTicketCreatedAt = created;
+            m_activeHeldTicketCreatedAt = created;
     }
     Guard self(this);
     HeldTicketStore::instance().setActiveOrderSaver(
@@ -101,7 +101,7 @@ void OrderNewPageState::open()
                                 &OrderNewPageState::_onProductRepositoryChanged);
     m_bpartnerListener = connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this,
                                  &OrderNewPageState::_onBPartnerRepositoryChanged);
-    isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
+    m_isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
     if (m_args.sourceOrderId && !m_args.heldTicket)
@@ -135,7 +135,7 @@ void OrderNewPageState::close()
     if (m_opened)
         HeldTicketStore::instance().clearActiveOrderSaver(this);
     m_opened = false;
-    paymentControllers.clear();
+    m_paymentControllers.clear();
 }
 
 QCoro::Task<> OrderNewPageState::requestQrPayment(qint64 tenderId)
@@ -156,8 +156,8 @@ QCoro::Task<> OrderNewPageState::createInvoice()
 
 bool OrderNewPageState::referenceLoadsDone() const
 {
-    return !isLoadingTaxes && !isLoadingSalesReps && !isLoadingDocumentActions
-        && (!POS::multiplePayments || !isLoadingPaymentMethods);
+    return !m_isLoadingTaxes && !m_isLoadingSalesReps && !m_isLoadingDocumentActions
+        && (!POS::multiplePayments || !m_isLoadingPaymentMethods);
 }
 
 void OrderNewPageState::toast(const QString &text, ToastKind kind)
@@ -183,49 +183,54 @@ QCoro::Task<> OrderNewPageState::_initializeBPartners()
 QCoro::Task<> OrderNewPageState::_loadBPartner(std::optional<QString> searchTerm)
 {
     Guard self(this);
-    const QString term = searchTerm ? *searchTerm : customerNameText.trimmed();
-    lastCustomerSearchTerm = term;
-    isLoadingCustomers = true;
-    customerNoResults = false;
-    customerNoResultTerm.reset();
+    const QString term = searchTerm ? *searchTerm : m_customerNameText.trimmed();
+    m_lastCustomerSearchTerm = term;
+    m_isLoadingCustomers = true;
+    m_customerNoResults = false;
+    m_customerNoResultTerm.reset();
     emit changed();
-    const QList<Json> found = co_await fetchBPartner(m_context, term);
+    QList<Json> found = co_await fetchBPartner(m_context, term);
     if (!self || !self->shown())
         co_return;
-    customers = found;
-    isLoadingCustomers = false;
-    customerNoResults = found.isEmpty() && !term.isEmpty();
-    customerNoResultTerm = found.isEmpty() && !term.isEmpty() ? std::optional<QString>(term) : std::nullopt;
-    if (listsReady)
+    applyCustomerSearch(term, std::move(found));
+}
+
+void OrderNewPageState::applyCustomerSearch(const QString &term, QList<Json> found)
+{
+    m_customerNoResults = found.isEmpty() && !term.isEmpty();
+    m_customerNoResultTerm = found.isEmpty() && !term.isEmpty() ? std::optional<QString>(term) : std::nullopt;
+    m_customers = std::move(found);
+    m_isLoadingCustomers = false;
+    if (m_listsReady)
         emit focusCustomerSearchRequested();
-    if (!products.isEmpty() && !customers.isEmpty())
-        listsReady = true;
+    if (!m_products.isEmpty() && !m_customers.isEmpty())
+        m_listsReady = true;
     emit changed();
 }
 
 QList<qint64> OrderNewPageState::_findMatchingCategoryIDs(const QString &term) const
 {
-    return picker::findMatchingCategoryIDs(term, productCategories);
+    return picker::findMatchingCategoryIDs(term, m_productCategories);
 }
 
 QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showLoadingIndicator)
 {
     Guard self(this);
     if (showLoadingIndicator) {
-        isRefreshingProducts = true;
-        productNoResults = false;
-        productNoResultTerm.reset();
+        m_isRefreshingProducts = true;
+        m_productNoResults = false;
+        m_productNoResultTerm.reset();
         emit changed();
     }
-    const QString term = productQueryText.trimmed();
-    const QList<qint64> categories(selectedCategories.begin(), selectedCategories.end());
+    const QString term = m_productQueryText.trimmed();
+    const QList<qint64> categories(m_selectedCategories.begin(), m_selectedCategories.end());
     const bool narrowed = !term.isEmpty() || !categories.isEmpty();
     const QList<qint64> matching = categories.isEmpty() && !term.isEmpty() ? _findMatchingCategoryIDs(term) : QList<qint64>();
 
     ProductPageOptions first;
     first.categoryID = categories;
     first.searchTerm = term;
-    first.priceListID = bpartnerPriceListID;
+    first.priceListID = m_bpartnerPriceListID;
     first.preferCache = !narrowed;
     first.waitForStock = narrowed;
     const ProductPageReader reader = m_productPageReader;
@@ -242,7 +247,7 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
         // A failed read changes no list or field: the load ends and says so.
         CurrentLogMessage::add(QStringLiteral("No se pudieron cargar los productos: ") + *failure,
                                QStringLiteral("_loadProduct"), QStringLiteral("ERROR"));
-        isRefreshingProducts = false;
+        m_isRefreshingProducts = false;
         emit changed();
         toast(tx(QStringLiteral("productLoadError")), ToastKind::Failure);
         co_return;
@@ -263,16 +268,21 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
         }
     if (!self || !self->shown())
         co_return;
-    products = merged;
-    isLoadingInitialProducts = false;
-    isRefreshingProducts = false;
-    const QString shownTerm = productQueryText.trimmed();
-    productNoResults = merged.isEmpty() && !shownTerm.isEmpty();
-    productNoResultTerm = merged.isEmpty() && !shownTerm.isEmpty() ? std::optional<QString>(shownTerm) : std::nullopt;
-    if (listsReady && requestFieldFocus)
+    applyProducts(std::move(merged), requestFieldFocus);
+}
+
+void OrderNewPageState::applyProducts(QList<Json> found, bool requestFieldFocus)
+{
+    const QString shownTerm = m_productQueryText.trimmed();
+    m_productNoResults = found.isEmpty() && !shownTerm.isEmpty();
+    m_productNoResultTerm = found.isEmpty() && !shownTerm.isEmpty() ? std::optional<QString>(shownTerm) : std::nullopt;
+    m_products = std::move(found);
+    m_isLoadingInitialProducts = false;
+    m_isRefreshingProducts = false;
+    if (m_listsReady && requestFieldFocus)
         emit focusProductSearchRequested();
-    if (!products.isEmpty() && !customers.isEmpty())
-        listsReady = true;
+    if (!m_products.isEmpty() && !m_customers.isEmpty())
+        m_listsReady = true;
     emit changed();
 }
 
@@ -283,7 +293,7 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     Guard self(this);
     const qint64 id = *POS::defaultCustomerID;
     std::optional<Json> record;
-    for (const Json &c : customers)
+    for (const Json &c : m_customers)
         if (idOf(c) == id) {
             record = c;
             break;
@@ -298,21 +308,21 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     }
     if (!self || !self->shown())
         co_return;
-    customerId = id;
+    m_customerId = id;
     const QString name = record ? nameOf(*record) : QString();
-    customerNameText = !name.isEmpty() ? name : POS::defaultCustomerName.value_or(QString());
-    chosenCustomerName = customerNameText;
-    bpartnerPriceListID = record ? priceListOf(*record) : std::nullopt;
-    hasLocationBPartner = hasLocation;
+    m_customerNameText = !name.isEmpty() ? name : POS::defaultCustomerName.value_or(QString());
+    m_chosenCustomerName = m_customerNameText;
+    m_bpartnerPriceListID = record ? priceListOf(*record) : std::nullopt;
+    m_hasLocationBPartner = hasLocation;
     _validateForm();
 }
 
 bool OrderNewPageState::_restoreCustomerText()
 {
-    const QString shown = customerId ? chosenCustomerName : QString();
-    if (customerNameText == shown)
+    const QString shown = m_customerId ? m_chosenCustomerName : QString();
+    if (m_customerNameText == shown)
         return false;
-    customerNameText = shown;
+    m_customerNameText = shown;
     emit changed();
     return true;
 }
@@ -334,28 +344,32 @@ QCoro::Task<> OrderNewPageState::_readExpectedNumber(qint64 sequenceId)
     const auto number = co_await getDocNoSequence(sequenceId);
     if (!self || !self->shown())
         co_return;
-    expectedDocumentNo = number;
-    emit changed();
+    setExpectedDocumentNo(number);
 }
 
 QCoro::Task<> OrderNewPageState::_loadSalesRep()
 {
     Guard self(this);
-    const QList<Json> reps = co_await fetctSalesRep();
+    QList<Json> reps = co_await fetctSalesRep();
     if (!self || !self->shown())
         co_return;
-    if (!reps.isEmpty()) {
-        salesReps = reps;
-        salesRepID = UserData::id;
+    applySalesReps(std::move(reps));
+}
+
+void OrderNewPageState::applySalesReps(QList<Json> list)
+{
+    if (!list.isEmpty()) {
+        m_salesReps = std::move(list);
+        m_salesRepID = UserData::id;
     }
-    isLoadingSalesReps = false;
+    m_isLoadingSalesReps = false;
     emit changed();
 }
 
 QCoro::Task<> OrderNewPageState::_loadDocumentActions()
 {
     Guard self(this);
-    isLoadingDocumentActions = true;
+    m_isLoadingDocumentActions = true;
     if (m_args.doctypeID) {
         try {
             co_await fetchDocumentActions(*m_args.doctypeID);
@@ -365,64 +379,85 @@ QCoro::Task<> OrderNewPageState::_loadDocumentActions()
     }
     if (!self || !self->shown())
         co_return;
-    isLoadingDocumentActions = false;
+    applyDocumentActions();
+}
+
+void OrderNewPageState::applyDocumentActions()
+{
+    m_isLoadingDocumentActions = false;
     if (!POS::documentActions.isEmpty())
-        docActionCode = POS::documentActions.first().value(QStringLiteral("code"));
+        m_docActionCode = POS::documentActions.first().value(QStringLiteral("code"));
     emit changed();
 }
 
 QCoro::Task<> OrderNewPageState::_loadTax()
 {
     Guard self(this);
-    const QList<TaxRecord> list = co_await fetchTax();
+    QList<TaxRecord> list = co_await fetchTax();
     if (!self || !self->shown())
         co_return;
+    applyTaxes(std::move(list));
+}
+
+void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
+{
     const auto fallback = sale::defaultTax(list);
-    taxes = list;
-    if (fallback) {
-        selectedTax = fallback;
-        _recalculateSummary();
-        _validateForm();
-    }
-    isLoadingTaxes = false;
+    m_taxes = std::move(list);
+    if (fallback)
+        m_selectedTax = fallback;
+    // The lines' tax amounts follow the rates just read.
+    _recalculateSummary();
+    _validateForm();
+    m_isLoadingTaxes = false;
     emit changed();
 }
 
 QCoro::Task<> OrderNewPageState::_loadProductCategory()
 {
     Guard self(this);
-    const QList<Json> list = co_await fetchProductCategory();
+    QList<Json> list = co_await fetchProductCategory();
     if (!self || !self->shown())
         co_return;
-    productCategories = list;
-    isLoadingCategories = false;
+    applyCategories(std::move(list));
+}
+
+void OrderNewPageState::applyCategories(QList<Json> list)
+{
+    m_productCategories = std::move(list);
+    m_isLoadingCategories = false;
     emit changed();
 }
 
 QCoro::Task<> OrderNewPageState::_loadPayment()
 {
     Guard self(this);
-    isLoadingPaymentMethods = true;
+    m_isLoadingPaymentMethods = true;
     QString failure;
     try {
-        const QList<PaymentMethodRecord> list = co_await fetchPaymentMethods();
+        QList<PaymentMethodRecord> list = co_await fetchPaymentMethods();
         if (!self || !self->shown())
             co_return;
-        paymentMethods = list;
-        for (const PaymentMethodRecord &method : list)
-            if (const auto id = idOf(method); id && !field(*id))
-                paymentControllers.append({*id, QString()});
-        isLoadingPaymentMethods = false;
-        emit changed();
+        applyPaymentMethods(std::move(list));
         co_return;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
     if (!self)
         co_return;
-    isLoadingPaymentMethods = false;
+    m_isLoadingPaymentMethods = false;
     orderhttp::printLine(QStringLiteral("Error al cargar métodos de pago: ") + failure);
     emit changed();
+}
+
+void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)
+{
+    m_paymentMethods = std::move(list);
+    for (const PaymentMethodRecord &method : std::as_const(m_paymentMethods))
+        if (const auto id = idOf(method); id && !field(*id))
+            m_paymentControllers.append({*id, QString()});
+    m_isLoadingPaymentMethods = false;
+    // Which amounts count as payments and which as discounts follows the list.
+    _validateForm();
 }
 
 void OrderNewPageState::_onBPartnerRepositoryChanged()
@@ -431,26 +466,26 @@ void OrderNewPageState::_onBPartnerRepositoryChanged()
         const QList<Json> cached = co_await BPartnerRepository::instance().readCached(term);
         if (!self || !self->shown())
             co_return;
-        self->customers = cached;
-        if (self->customerId)
+        self->m_customers = cached;
+        if (self->m_customerId)
             for (const Json &c : cached)
-                if (idOf(c) == self->customerId) {
-                    self->hasLocationBPartner = json::boolean(c, "hasLocation");
+                if (idOf(c) == self->m_customerId) {
+                    self->m_hasLocationBPartner = json::boolean(c, "hasLocation");
                     break;
                 }
         emit self->changed();
-    }(Guard(this), lastCustomerSearchTerm), QStringLiteral("OrderNewPage"));
+    }(Guard(this), m_lastCustomerSearchTerm), QStringLiteral("OrderNewPage"));
 }
 
 void OrderNewPageState::_onProductRepositoryChanged()
 {
-    if (!shown() || products.isEmpty())
+    if (!shown() || m_products.isEmpty())
         return;
-    if (productRefreshRunning) {
-        productRefreshPending = true;
+    if (m_productRefreshRunning) {
+        m_productRefreshPending = true;
         return;
     }
-    productRefreshRunning = true;
+    m_productRefreshRunning = true;
     async::spawn(_runProductRefresh(), QStringLiteral("OrderNewPage"));
 }
 
@@ -459,13 +494,13 @@ QCoro::Task<> OrderNewPageState::_runProductRefresh()
     Guard self(this);
     while (true) {
         ProductPageOptions options;
-        options.categoryID = QList<qint64>(selectedCategories.begin(), selectedCategories.end());
-        options.searchTerm = productQueryText.trimmed();
-        options.priceListID = bpartnerPriceListID;
+        options.categoryID = QList<qint64>(m_selectedCategories.begin(), m_selectedCategories.end());
+        options.searchTerm = m_productQueryText.trimmed();
+        options.priceListID = m_bpartnerPriceListID;
         try {
             const ProductPage page = co_await m_productPageReader(options);
             if (self && self->shown()) {
-                products = page.records;
+                m_products = page.records;
                 emit changed();
             }
         } catch (...) {
@@ -473,11 +508,11 @@ QCoro::Task<> OrderNewPageState::_runProductRefresh()
         }
         if (!self)
             co_return;
-        productRefreshRunning = false;
-        if (!productRefreshPending || !shown())
+        m_productRefreshRunning = false;
+        if (!m_productRefreshPending || !shown())
             co_return;
-        productRefreshPending = false;
-        productRefreshRunning = true;
+        m_productRefreshPending = false;
+        m_productRefreshRunning = true;
     }
 }
 
@@ -485,48 +520,48 @@ QCoro::Task<> OrderNewPageState::_runProductRefresh()
 
 void OrderNewPageState::_recalculateSummary()
 {
-    const sale::SummaryTotals totals = sale::CartMoney(invoiceLines, taxes).summary();
-    subtotal = totals.subtotal;
-    iva = totals.iva;
-    total = totals.total;
+    const sale::SummaryTotals totals = sale::CartMoney(m_invoiceLines, m_taxes).summary();
+    m_subtotal = totals.subtotal;
+    m_iva = totals.iva;
+    m_total = totals.total;
     emit changed();
 }
 
 sale::GroupedTaxes OrderNewPageState::getGroupedTaxTotals() const
 {
-    return sale::CartMoney(invoiceLines, taxes).groupedTaxTotals();
+    return sale::CartMoney(m_invoiceLines, m_taxes).groupedTaxTotals();
 }
 
 double OrderNewPageState::getTotalTaxAmount() const
 {
-    return sale::CartMoney(invoiceLines, taxes).totalTaxAmount();
+    return sale::CartMoney(m_invoiceLines, m_taxes).totalTaxAmount();
 }
 
 sale::TaxGroups OrderNewPageState::_productTaxGroups() const
 {
-    return sale::CartMoney(invoiceLines, taxes).productTaxGroups();
+    return sale::CartMoney(m_invoiceLines, m_taxes).productTaxGroups();
 }
 
 double OrderNewPageState::lineDiscountTotal() const
 {
-    return sale::CartMoney(invoiceLines, taxes).lineDiscountTotal();
+    return sale::CartMoney(m_invoiceLines, m_taxes).lineDiscountTotal();
 }
 
 double OrderNewPageState::listSubtotal() const
 {
-    return sale::r2(subtotal + lineDiscountTotal());
+    return sale::r2(m_subtotal + lineDiscountTotal());
 }
 
 // ---- Discounts ---------------------------------------------------------------------
 
 sale::DiscountCalculator OrderNewPageState::discountCalculator() const
 {
-    return sale::DiscountCalculator(_productTaxGroups(), subtotal, sale::DiscountSettings::fromPos());
+    return sale::DiscountCalculator(_productTaxGroups(), m_subtotal, sale::DiscountSettings::fromPos());
 }
 
 QList<PaymentMethodRecord> OrderNewPageState::_orderedDiscountMethods() const
 {
-    return sale::orderedDiscountMethods(paymentMethods);
+    return sale::orderedDiscountMethods(m_paymentMethods);
 }
 
 double OrderNewPageState::_simulatedTotalForDiscountBase(double base) const
@@ -547,7 +582,7 @@ double OrderNewPageState::_baseDiscountForGross(double gross, double applied) co
 QList<Json> OrderNewPageState::_buildDiscountLines() const
 {
     return discountCalculator().buildDiscountLines(
-        _orderedDiscountMethods(), [this](qint64 id) { return _controllerAmount(id); }, !invoiceLines.isEmpty());
+        _orderedDiscountMethods(), [this](qint64 id) { return _controllerAmount(id); }, !m_invoiceLines.isEmpty());
 }
 
 double OrderNewPageState::_normalizedDiscountAmount(double gross) const
@@ -557,7 +592,7 @@ double OrderNewPageState::_normalizedDiscountAmount(double gross) const
 
 double OrderNewPageState::retireDiscountAmount() const
 {
-    return _normalizedDiscountAmount(sale::r2(total * 0.25));
+    return _normalizedDiscountAmount(sale::r2(m_total * 0.25));
 }
 
 QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
@@ -566,7 +601,7 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
     const double amount = retireDiscountAmount();
     double others = 0;
     double paid = 0;
-    for (const sale::PaymentField &f : paymentControllers) {
+    for (const sale::PaymentField &f : m_paymentControllers) {
         const PaymentMethodRecord method = _paymentMethod(f.id);
         if (sale::isDiscountMethod(method)) {
             if (f.id != tenderId)
@@ -577,12 +612,12 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
     }
     others = sale::r2(others);
     paid = sale::r2(paid);
-    const double discounts = sale::r2(sale::keepBetween(amount + others, 0, total));
-    const double remaining = sale::r2(total - discounts);
+    const double discounts = sale::r2(sale::keepBetween(amount + others, 0, m_total));
+    const double remaining = sale::r2(m_total - discounts);
     const bool emptyPayments = paid > remaining;
 
-    if (emptyPayments && yappyTransactionId) {
-        const bool cancelled = co_await cancelQr(*yappyTransactionId);
+    if (emptyPayments && m_yappyTransactionId) {
+        const bool cancelled = co_await cancelQr(*m_yappyTransactionId);
         if (!self)
             co_return;
         if (!cancelled) {
@@ -594,14 +629,14 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
     if (!shown())
         co_return;
 
-    setPaymentText(tenderId, sale::moneyText(amount));
+    writePaymentText(tenderId, sale::moneyText(amount));
     double retireSum = 0;
-    for (const PaymentMethodRecord &m : paymentMethods)
+    for (const PaymentMethodRecord &m : m_paymentMethods)
         if (sale::flag(m, "isRetireDiscount"))
             if (const auto id = idOf(m))
                 retireSum += _controllerAmount(*id);
-    double room = sale::keepBetween(sale::r2(total - retireSum), 0, total);
-    for (const PaymentMethodRecord &m : paymentMethods) {
+    double room = sale::keepBetween(sale::r2(m_total - retireSum), 0, m_total);
+    for (const PaymentMethodRecord &m : m_paymentMethods) {
         if (!sale::flag(m, "isGlobalDiscount"))
             continue;
         const auto id = idOf(m);
@@ -609,28 +644,28 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
             continue;
         double globalAmount = _controllerAmount(*id);
         if (globalAmount > room) {
-            setPaymentText(*id, sale::moneyText(room));
+            writePaymentText(*id, sale::moneyText(room));
             globalAmount = room;
         }
         room = sale::keepBetween(sale::r2(room - globalAmount), 0, room);
     }
     if (emptyPayments) {
-        for (sale::PaymentField &f : paymentControllers)
+        for (sale::PaymentField &f : m_paymentControllers)
             if (!sale::isDiscountMethod(_paymentMethod(f.id))) {
                 f.text = QStringLiteral("0.00");
-                lockedPayments.remove(f.id);
+                m_lockedPayments.remove(f.id);
             }
-        yappyTransactionId.reset();
+        m_yappyTransactionId.reset();
     }
-    lockedPayments.insert(tenderId);
+    m_lockedPayments.insert(tenderId);
     emit changed();
     _validateForm();
 }
 
 void OrderNewPageState::_clearRetireDiscount(qint64 tenderId)
 {
-    setPaymentText(tenderId, QStringLiteral("0.00"));
-    lockedPayments.remove(tenderId);
+    writePaymentText(tenderId, QStringLiteral("0.00"));
+    m_lockedPayments.remove(tenderId);
     emit changed();
     _validateForm();
 }
@@ -638,20 +673,20 @@ void OrderNewPageState::_clearRetireDiscount(qint64 tenderId)
 void OrderNewPageState::_clampGlobalDiscount(qint64 tenderId, const QString &newText)
 {
     double others = 0;
-    for (const sale::PaymentField &f : paymentControllers)
+    for (const sale::PaymentField &f : m_paymentControllers)
         if (f.id != tenderId && sale::isDiscountMethod(_paymentMethod(f.id)))
             others += _controllerAmount(f.id);
     others = sale::r2(others);
-    const double room = sale::keepBetween(sale::r2(total - others), 0, total);
+    const double room = sale::keepBetween(sale::r2(m_total - others), 0, m_total);
     if (_controllerAmount(tenderId) > room) {
-        setPaymentText(tenderId, sale::moneyText(room));
+        writePaymentText(tenderId, sale::moneyText(room));
         emit paymentTextRewritten(tenderId);
     }
     const QStringList parts = QString(newText).replace(QLatin1Char(','), QLatin1Char('.')).split(QLatin1Char('.'));
     if (parts.size() == 2 && parts[1].size() >= 2 && _controllerAmount(tenderId) > 0) {
         const double reached = sale::reachedDiscount(_buildDiscountLines(), tenderId);
         if (reached != _controllerAmount(tenderId)) {
-            setPaymentText(tenderId, sale::moneyText(reached));
+            writePaymentText(tenderId, sale::moneyText(reached));
             emit paymentTextRewritten(tenderId);
         }
     }
@@ -681,7 +716,7 @@ QList<DiscountSummaryEntry> OrderNewPageState::specialDiscountSummary() const
 
 sale::PaymentField *OrderNewPageState::field(qint64 tenderId)
 {
-    for (sale::PaymentField &f : paymentControllers)
+    for (sale::PaymentField &f : m_paymentControllers)
         if (f.id == tenderId)
             return &f;
     return nullptr;
@@ -689,13 +724,21 @@ sale::PaymentField *OrderNewPageState::field(qint64 tenderId)
 
 QString OrderNewPageState::paymentText(qint64 tenderId) const
 {
-    for (const sale::PaymentField &f : paymentControllers)
+    for (const sale::PaymentField &f : m_paymentControllers)
         if (f.id == tenderId)
             return f.text;
     return QString();
 }
 
 bool OrderNewPageState::setPaymentText(qint64 tenderId, const QString &text)
+{
+    if (!writePaymentText(tenderId, text))
+        return false;
+    _validateForm();
+    return true;
+}
+
+bool OrderNewPageState::writePaymentText(qint64 tenderId, const QString &text)
 {
     sale::PaymentField *f = field(tenderId);
     if (!f)
@@ -706,7 +749,7 @@ bool OrderNewPageState::setPaymentText(qint64 tenderId, const QString &text)
 
 void OrderNewPageState::onPaymentTyped(qint64 tenderId, const QString &text)
 {
-    setPaymentText(tenderId, text);
+    writePaymentText(tenderId, text);
     if (sale::flag(_paymentMethod(tenderId), "isGlobalDiscount"))
         _clampGlobalDiscount(tenderId, text);
     else
@@ -715,7 +758,7 @@ void OrderNewPageState::onPaymentTyped(qint64 tenderId, const QString &text)
 
 PaymentMethodRecord OrderNewPageState::_paymentMethod(qint64 tenderId) const
 {
-    return sale::paymentMethodById(paymentMethods, tenderId);
+    return sale::paymentMethodById(m_paymentMethods, tenderId);
 }
 
 double OrderNewPageState::_controllerAmount(qint64 tenderId) const
@@ -727,23 +770,23 @@ double OrderNewPageState::netTotalAmount() const
 {
     const sale::DiscountCalculator calculator = discountCalculator();
     const QList<Json> lines = calculator.buildDiscountLines(
-        _orderedDiscountMethods(), [this](qint64 id) { return _controllerAmount(id); }, !invoiceLines.isEmpty());
+        _orderedDiscountMethods(), [this](qint64 id) { return _controllerAmount(id); }, !m_invoiceLines.isEmpty());
     const double simulated = calculator.simulatedTotal(sale::discountBaseSum(lines));
-    return sale::r2(sale::keepBetween(simulated, 0, total));
+    return sale::r2(sale::keepBetween(simulated, 0, m_total));
 }
 
 void OrderNewPageState::_validateForm()
 {
     sale::FormInputs in;
-    in.fields = &paymentControllers;
-    in.methods = &paymentMethods;
-    in.lines = &invoiceLines;
+    in.fields = &m_paymentControllers;
+    in.methods = &m_paymentMethods;
+    in.lines = &m_invoiceLines;
     in.net = netTotalAmount();
-    in.customerChosen = customerId.has_value();
+    in.customerChosen = m_customerId.has_value();
     in.posMode = POS::isPOSMode;
     const sale::FormCheck check = sale::checkForm(in);
-    isFormValid = check.valid;
-    changeAmount = check.change;
+    m_isFormValid = check.valid;
+    m_changeAmount = check.change;
     emit changed();
 }
 
@@ -751,7 +794,7 @@ void OrderNewPageState::_fillRemainingAmount(const PaymentMethodRecord &method)
 {
     const auto id = idOf(method);
     if (id && field(*id))
-        setPaymentText(*id, sale::moneyText(sale::remainingFor(*id, paymentControllers, paymentMethods, netTotalAmount())));
+        writePaymentText(*id, sale::moneyText(sale::remainingFor(*id, m_paymentControllers, m_paymentMethods, netTotalAmount())));
     _validateForm();
 }
 
@@ -765,8 +808,8 @@ QCoro::Task<bool> OrderNewPageState::cancelQr(QString transactionId)
 QCoro::Task<bool> OrderNewPageState::_resetPaymentsForProductChange()
 {
     Guard self(this);
-    if (yappyTransactionId) {
-        const bool cancelled = co_await cancelQr(*yappyTransactionId);
+    if (m_yappyTransactionId) {
+        const bool cancelled = co_await cancelQr(*m_yappyTransactionId);
         if (!self)
             co_return false;
         if (!cancelled) {
@@ -778,10 +821,10 @@ QCoro::Task<bool> OrderNewPageState::_resetPaymentsForProductChange()
     }
     if (!shown())
         co_return false;
-    for (sale::PaymentField &f : paymentControllers)
+    for (sale::PaymentField &f : m_paymentControllers)
         f.text = QStringLiteral("0.00");
-    lockedPayments.clear();
-    yappyTransactionId.reset();
+    m_lockedPayments.clear();
+    m_yappyTransactionId.reset();
     emit changed();
     _validateForm();
     co_return true;
@@ -791,17 +834,17 @@ QCoro::Task<bool> OrderNewPageState::_resetPaymentsForProductChange()
 
 void OrderNewPageState::_addCartLine(CartLine line)
 {
-    invoiceLines.append(std::move(line));
-    _startPriceValidation(int(invoiceLines.size()) - 1);
+    m_invoiceLines.append(std::move(line));
+    _startPriceValidation(int(m_invoiceLines.size()) - 1);
     _recalculateSummary();
     _validateForm();
 }
 
 void OrderNewPageState::_startPriceValidation(int lineIndex)
 {
-    if (lineIndex < 0 || lineIndex >= invoiceLines.size())
+    if (lineIndex < 0 || lineIndex >= m_invoiceLines.size())
         return;
-    CartLine &line = invoiceLines[lineIndex];
+    CartLine &line = m_invoiceLines[lineIndex];
     const auto id = sale::lineProductId(line);
     if (!id || !json::boolean(line, "fromCache")) {
         line["priceSyncState"] = "valid";
@@ -809,7 +852,7 @@ void OrderNewPageState::_startPriceValidation(int lineIndex)
     }
     line["priceSyncState"] = "pending";
     record_store::SharedResult<> done;
-    priceChecks.insert(*id, done);
+    m_priceChecks.insert(*id, done);
     async::spawn([](Guard self, qint64 productId, record_store::SharedResult<> result) -> QCoro::Task<> {
         try {
             if (self)
@@ -819,9 +862,9 @@ void OrderNewPageState::_startPriceValidation(int lineIndex)
         result.complete();
         // A newer check of the same product, still running, keeps its entry.
         if (self) {
-            const auto it = self->priceChecks.find(productId);
-            if (it != self->priceChecks.end() && it->isDone())
-                self->priceChecks.erase(it);
+            const auto it = self->m_priceChecks.find(productId);
+            if (it != self->m_priceChecks.end() && it->isDone())
+                self->m_priceChecks.erase(it);
         }
     }(Guard(this), *id, done), QStringLiteral("OrderNewPage"));
 }
@@ -829,7 +872,7 @@ void OrderNewPageState::_startPriceValidation(int lineIndex)
 QCoro::Task<> OrderNewPageState::_validateProductPrice(qint64 productId)
 {
     Guard self(this);
-    const std::optional<qint64> priceList = bpartnerPriceListID;
+    const std::optional<qint64> priceList = m_bpartnerPriceListID;
     std::optional<ProductRecord> record;
     bool failed = false;
     try {
@@ -840,7 +883,7 @@ QCoro::Task<> OrderNewPageState::_validateProductPrice(qint64 productId)
     if (!self || !self->shown())
         co_return;
     if (failed || !record) {
-        for (CartLine &line : invoiceLines)
+        for (CartLine &line : m_invoiceLines)
             if (sale::lineProductId(line) == productId)
                 line["priceSyncState"] = "error";
         emit changed();
@@ -850,7 +893,7 @@ QCoro::Task<> OrderNewPageState::_validateProductPrice(qint64 productId)
     const double serverPrice = sale::r2(sale::numberOf(record->value("price", Json())).value_or(0));
     const auto listValue = sale::numberOf(record->value("priceList", Json()));
     const double serverPriceList = sale::r2(listValue.value_or(serverPrice));
-    for (CartLine &line : invoiceLines) {
+    for (CartLine &line : m_invoiceLines) {
         if (sale::lineProductId(line) != productId)
             continue;
         auto catalogue = sale::numberOf(line.value("catalogPriceAtAdd", Json()));
@@ -873,24 +916,24 @@ QCoro::Task<> OrderNewPageState::_validateProductPrice(qint64 productId)
 QCoro::Task<bool> OrderNewPageState::_ensurePricesValid()
 {
     Guard self(this);
-    for (int i = 0; i < invoiceLines.size(); ++i) {
-        const QString state = sale::priceSyncState(invoiceLines[i]);
-        const auto id = sale::lineProductId(invoiceLines[i]);
+    for (int i = 0; i < m_invoiceLines.size(); ++i) {
+        const QString state = sale::priceSyncState(m_invoiceLines[i]);
+        const auto id = sale::lineProductId(m_invoiceLines[i]);
         if (!id)
             continue;
         // A "pending" line restored from a held ticket has no check running:
         // without one it could never pass.
-        if (state == QLatin1String("error") || (state == QLatin1String("pending") && !priceChecks.contains(*id)))
+        if (state == QLatin1String("error") || (state == QLatin1String("pending") && !m_priceChecks.contains(*id)))
             _startPriceValidation(i);
     }
-    const QList<record_store::SharedResult<>> checks = priceChecks.values();
+    const QList<record_store::SharedResult<>> checks = m_priceChecks.values();
     for (const auto &check : checks)
         co_await check;
     if (!self || !self->shown())
         co_return false;
     bool changedLine = false;
     bool unsettled = false;
-    for (const CartLine &line : invoiceLines) {
+    for (const CartLine &line : m_invoiceLines) {
         const QString state = sale::priceSyncState(line);
         changedLine = changedLine || state == QLatin1String("changed");
         unsettled = unsettled || state == QLatin1String("error") || state == QLatin1String("pending");
@@ -908,9 +951,9 @@ QCoro::Task<bool> OrderNewPageState::_ensurePricesValid()
 
 void OrderNewPageState::_acceptServerPrice(int lineIndex)
 {
-    if (lineIndex < 0 || lineIndex >= invoiceLines.size())
+    if (lineIndex < 0 || lineIndex >= m_invoiceLines.size())
         return;
-    CartLine &line = invoiceLines[lineIndex];
+    CartLine &line = m_invoiceLines[lineIndex];
     const double price = sale::r2(sale::firstNumber(line, {"serverPrice", "price"}).value_or(0));
     const double list = sale::r2(sale::firstNumber(line, {"serverPriceList"}).value_or(price));
     const bool keepHandSet = json::boolean(line, "manualPriceOverride")
@@ -929,22 +972,172 @@ void OrderNewPageState::_acceptServerPrice(int lineIndex)
     _validateForm();
 }
 
+// ---- Changes of the sale -----------------------------------------------------------
+
+void OrderNewPageState::setCustomer(std::optional<qint64> id, const QString &name, bool hasLocation,
+                                    std::optional<qint64> priceListId)
+{
+    m_bpartnerPriceListID = priceListId;
+    m_customerId = id;
+    m_customerNameText = name;
+    m_chosenCustomerName = name;
+    m_hasLocationBPartner = hasLocation;
+    _validateForm();
+}
+
+void OrderNewPageState::setCustomerFromOrder(qint64 id, const QString &name, bool hasLocation)
+{
+    m_customerId = id;
+    m_customerNameText = name;
+    m_chosenCustomerName = name;
+    m_hasLocationBPartner = hasLocation;
+    _validateForm();
+}
+
+void OrderNewPageState::clearCustomer()
+{
+    m_customerId.reset();
+    m_bpartnerPriceListID.reset();
+    m_customerNameText.clear();
+    m_chosenCustomerName.clear();
+    _validateForm();
+}
+
+void OrderNewPageState::setCustomerText(const QString &text)
+{
+    m_customerNameText = text;
+}
+
+void OrderNewPageState::setProductQueryText(const QString &text)
+{
+    m_productQueryText = text;
+}
+
+void OrderNewPageState::setSalesRep(std::optional<qint64> id)
+{
+    m_salesRepID = id;
+    emit changed();
+}
+
+void OrderNewPageState::setDocAction(std::optional<QString> code)
+{
+    m_docActionCode = std::move(code);
+    emit changed();
+}
+
+void OrderNewPageState::setLines(QList<CartLine> lines)
+{
+    m_invoiceLines = std::move(lines);
+    _recalculateSummary();
+    _validateForm();
+}
+
+void OrderNewPageState::clearLines()
+{
+    setLines({});
+}
+
+bool OrderNewPageState::removeLine(int index)
+{
+    if (index < 0 || index >= m_invoiceLines.size())
+        return false;
+    m_invoiceLines.removeAt(index);
+    _recalculateSummary();
+    _validateForm();
+    return true;
+}
+
+void OrderNewPageState::setSelectedCategories(QSet<qint64> ids)
+{
+    m_selectedCategories = std::move(ids);
+    emit changed();
+}
+
+void OrderNewPageState::removeCategory(qint64 id)
+{
+    m_selectedCategories.remove(id);
+    emit changed();
+}
+
+void OrderNewPageState::lockPayment(qint64 tenderId)
+{
+    m_lockedPayments.insert(tenderId);
+    _validateForm();
+}
+
+void OrderNewPageState::setYappyTransactionId(std::optional<QString> transactionId)
+{
+    m_yappyTransactionId = std::move(transactionId);
+    _validateForm();
+}
+
+void OrderNewPageState::setRequestingQr(bool requesting)
+{
+    m_isRequestingQr = requesting;
+    emit changed();
+}
+
+void OrderNewPageState::dropYappyTransaction(const QString &transactionId)
+{
+    if (m_yappyTransactionId == transactionId)
+        m_yappyTransactionId.reset();
+    _validateForm();
+}
+
+void OrderNewPageState::clearQrPayment(qint64 tenderId)
+{
+    writePaymentText(tenderId, QStringLiteral("0.0"));
+    m_yappyTransactionId.reset();
+    m_lockedPayments.remove(tenderId);
+    emit paymentTextRewritten(tenderId);
+    _validateForm();
+}
+
+void OrderNewPageState::setSubmitting(bool submitting)
+{
+    m_isSubmitting = submitting;
+    emit changed();
+}
+
+void OrderNewPageState::setPossiblySentAt(std::optional<QDateTime> at)
+{
+    m_possiblySentAt = std::move(at);
+}
+
+void OrderNewPageState::clearHeldTicket()
+{
+    m_activeHeldTicketId.reset();
+    m_activeHeldTicketCreatedAt.reset();
+}
+
+void OrderNewPageState::setExpectedDocumentNo(std::optional<QString> number)
+{
+    m_expectedDocumentNo = std::move(number);
+    emit changed();
+}
+
+void OrderNewPageState::setYappyEnabled(bool enabled)
+{
+    m_isYappyEnabled = enabled;
+    emit changed();
+}
+
 // ---- Order entries and resets -------------------------------------------------------
 
 QList<Json> OrderNewPageState::paymentEntries() const
 {
-    return sale::paymentEntries(paymentControllers, paymentMethods, changeAmount, yappyTransactionId);
+    return sale::paymentEntries(m_paymentControllers, m_paymentMethods, m_changeAmount, m_yappyTransactionId);
 }
 
 void OrderNewPageState::clearInvoiceFields()
 {
-    customerNameText.clear();
-    chosenCustomerName.clear();
-    productQueryText.clear();
-    yappyTransactionId.reset();
-    customerId.reset();
-    lockedPayments.clear();
-    possiblySentAt.reset();
+    m_customerNameText.clear();
+    m_chosenCustomerName.clear();
+    m_productQueryText.clear();
+    m_yappyTransactionId.reset();
+    m_customerId.reset();
+    m_lockedPayments.clear();
+    m_possiblySentAt.reset();
 }
 
 void OrderNewPageState::_resetAfterCompletion()
@@ -953,16 +1146,16 @@ void OrderNewPageState::_resetAfterCompletion()
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
     async::spawn(_initialPartnerThenProductFocus(), QStringLiteral("OrderNewPage"));
-    invoiceLines.clear();
-    subtotal = 0;
-    iva = 0;
-    total = 0;
-    for (sale::PaymentField &f : paymentControllers)
+    m_invoiceLines.clear();
+    m_subtotal = 0;
+    m_iva = 0;
+    m_total = 0;
+    for (sale::PaymentField &f : m_paymentControllers)
         f.text.clear();
-    docActionCode = POS::documentActions.isEmpty()
+    m_docActionCode = POS::documentActions.isEmpty()
         ? std::nullopt
         : std::optional<QString>(POS::documentActions.first().value(QStringLiteral("code")));
-    salesRepID = UserData::id;
+    m_salesRepID = UserData::id;
     emit changed();
     _validateForm();
     // The next sale starts with a scan.
@@ -972,21 +1165,21 @@ void OrderNewPageState::_resetAfterCompletion()
 void OrderNewPageState::_resetForNewOrder()
 {
     clearInvoiceFields();
-    invoiceLines.clear();
-    selectedCategories.clear();
-    bpartnerPriceListID.reset();
-    selectedTax = sale::defaultTax(taxes);
-    subtotal = 0;
-    iva = 0;
-    total = 0;
-    changeAmount = 0;
-    for (sale::PaymentField &f : paymentControllers)
+    m_invoiceLines.clear();
+    m_selectedCategories.clear();
+    m_bpartnerPriceListID.reset();
+    m_selectedTax = sale::defaultTax(m_taxes);
+    m_subtotal = 0;
+    m_iva = 0;
+    m_total = 0;
+    m_changeAmount = 0;
+    for (sale::PaymentField &f : m_paymentControllers)
         f.text.clear();
-    lockedPayments.clear();
-    docActionCode = POS::documentActions.isEmpty()
+    m_lockedPayments.clear();
+    m_docActionCode = POS::documentActions.isEmpty()
         ? std::nullopt
         : std::optional<QString>(POS::documentActions.first().value(QStringLiteral("code")));
-    salesRepID = UserData::id;
+    m_salesRepID = UserData::id;
     emit changed();
     _validateForm();
     emit focusProductSearchRequested();

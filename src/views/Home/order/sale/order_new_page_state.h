@@ -4,8 +4,10 @@
 // totals), the reference lists it offers, its loading flags, and the rules
 // of money, discounts, payments and price checks that act on them. Plain
 // logic: the screen shows it, redraws on `changed` and moves the focus on
-// the focus signals. Every await resumes only while the state lives and its
-// screen is shown.
+// the focus signals. Its fields are read through the getters and change only
+// through its operations, each of which recomputes the totals and the
+// validity it affects, so no caller has to remember to. Every await resumes
+// only while the state lives and its screen is shown.
 #include "platform/json.h"
 #include "record_store/util/shared_result.h"
 #include "shared/session_ui.h"
@@ -82,63 +84,116 @@ public:
     // The screen's hold action (registered with the held tickets while open).
     void setAutoPutOnHold(std::function<QCoro::Task<>()> hold) { m_autoPutOnHold = std::move(hold); }
 
-    // ---- The sale being built -------------------------------------------
-    std::optional<qint64> customerId;
-    QString customerNameText;
+    // ---- The sale being built (read) ---------------------------------------
+    const std::optional<qint64> &customerId() const { return m_customerId; }
+    // What the customer field shows (typed, or the chosen customer's name).
+    const QString &customerNameText() const { return m_customerNameText; }
     // The name of the customer the order carries: what the customer field
     // shows again when the cashier leaves it without picking anyone.
-    QString chosenCustomerName;
-    bool hasLocationBPartner = false;
-    std::optional<qint64> bpartnerPriceListID;
-    std::optional<qint64> salesRepID;
-    std::optional<QString> docActionCode;
-    QList<CartLine> invoiceLines;
-    QSet<qint64> selectedCategories;
-    std::optional<TaxRecord> selectedTax;
+    const QString &chosenCustomerName() const { return m_chosenCustomerName; }
+    bool hasLocationBPartner() const { return m_hasLocationBPartner; }
+    const std::optional<qint64> &bpartnerPriceListID() const { return m_bpartnerPriceListID; }
+    const std::optional<qint64> &salesRepID() const { return m_salesRepID; }
+    const std::optional<QString> &docActionCode() const { return m_docActionCode; }
+    const QList<CartLine> &invoiceLines() const { return m_invoiceLines; }
+    const QSet<qint64> &selectedCategories() const { return m_selectedCategories; }
+    const std::optional<TaxRecord> &selectedTax() const { return m_selectedTax; }
     // One amount text per tender type, in the order of paymentMethods.
-    QList<sale::PaymentField> paymentControllers;
-    QSet<qint64> lockedPayments;
-    std::optional<QString> yappyTransactionId;
-    double subtotal = 0;
-    double iva = 0;
-    double total = 0;
-    double changeAmount = 0;
-    bool isFormValid = false;
-    std::optional<QString> expectedDocumentNo;
-    std::optional<QString> activeHeldTicketId;
-    std::optional<QDateTime> activeHeldTicketCreatedAt;
+    const QList<sale::PaymentField> &paymentControllers() const { return m_paymentControllers; }
+    const QSet<qint64> &lockedPayments() const { return m_lockedPayments; }
+    const std::optional<QString> &yappyTransactionId() const { return m_yappyTransactionId; }
+    double subtotal() const { return m_subtotal; }
+    double iva() const { return m_iva; }
+    double total() const { return m_total; }
+    double changeAmount() const { return m_changeAmount; }
+    bool isFormValid() const { return m_isFormValid; }
+    const std::optional<QString> &expectedDocumentNo() const { return m_expectedDocumentNo; }
+    const std::optional<QString> &activeHeldTicketId() const { return m_activeHeldTicketId; }
+    const std::optional<QDateTime> &activeHeldTicketCreatedAt() const { return m_activeHeldTicketCreatedAt; }
     // When an order request of this sale went out and its answer was lost:
     // the order may exist, and is looked up before the sale is sent again.
-    std::optional<QDateTime> possiblySentAt;
-    QHash<qint64, record_store::SharedResult<>> priceChecks;
+    const std::optional<QDateTime> &possiblySentAt() const { return m_possiblySentAt; }
+    const QHash<qint64, record_store::SharedResult<>> &priceChecks() const { return m_priceChecks; }
 
-    // ---- Reference lists and flags ----------------------------------------
-    QList<Json> customers;
-    QList<Json> products;
-    QList<Json> productCategories;
-    QList<TaxRecord> taxes;
-    QList<Json> salesReps;
-    QList<PaymentMethodRecord> paymentMethods;
-    QString productQueryText;
-    QString lastCustomerSearchTerm;
-    bool customerNoResults = false;
-    std::optional<QString> customerNoResultTerm;
-    bool productNoResults = false;
-    std::optional<QString> productNoResultTerm;
-    bool listsReady = false;
-    bool isSubmitting = false;
-    bool isLoadingTaxes = true;
-    bool isLoadingCategories = true;
-    bool isLoadingSalesReps = true;
-    bool isLoadingDocumentActions = true;
-    bool isLoadingPaymentMethods = true;
-    bool isLoadingCustomers = false;
-    bool isLoadingInitialProducts = true;
-    bool isRefreshingProducts = false;
-    bool isRequestingQr = false;
-    bool isYappyEnabled = false;
-    bool productRefreshRunning = false;
-    bool productRefreshPending = false;
+    // ---- Reference lists and flags (read) -----------------------------------
+    const QList<Json> &customers() const { return m_customers; }
+    const QList<Json> &products() const { return m_products; }
+    const QList<Json> &productCategories() const { return m_productCategories; }
+    const QList<TaxRecord> &taxes() const { return m_taxes; }
+    const QList<Json> &salesReps() const { return m_salesReps; }
+    const QList<PaymentMethodRecord> &paymentMethods() const { return m_paymentMethods; }
+    const QString &productQueryText() const { return m_productQueryText; }
+    const QString &lastCustomerSearchTerm() const { return m_lastCustomerSearchTerm; }
+    bool customerNoResults() const { return m_customerNoResults; }
+    const std::optional<QString> &customerNoResultTerm() const { return m_customerNoResultTerm; }
+    bool productNoResults() const { return m_productNoResults; }
+    const std::optional<QString> &productNoResultTerm() const { return m_productNoResultTerm; }
+    bool listsReady() const { return m_listsReady; }
+    bool isSubmitting() const { return m_isSubmitting; }
+    bool isLoadingTaxes() const { return m_isLoadingTaxes; }
+    bool isLoadingCategories() const { return m_isLoadingCategories; }
+    bool isLoadingSalesReps() const { return m_isLoadingSalesReps; }
+    bool isLoadingDocumentActions() const { return m_isLoadingDocumentActions; }
+    bool isLoadingPaymentMethods() const { return m_isLoadingPaymentMethods; }
+    bool isLoadingCustomers() const { return m_isLoadingCustomers; }
+    bool isLoadingInitialProducts() const { return m_isLoadingInitialProducts; }
+    bool isRefreshingProducts() const { return m_isRefreshingProducts; }
+    bool isRequestingQr() const { return m_isRequestingQr; }
+    bool isYappyEnabled() const { return m_isYappyEnabled; }
+    bool productRefreshRunning() const { return m_productRefreshRunning; }
+    bool productRefreshPending() const { return m_productRefreshPending; }
+
+    // ---- Changes of the sale -------------------------------------------------
+    // Each recomputes what depends on it (totals, validity) and asks for a
+    // repaint, except the two field texts, which the fields show already.
+    // The customer the order carries, with its price list; its field shows `name`.
+    void setCustomer(std::optional<qint64> id, const QString &name, bool hasLocation,
+                     std::optional<qint64> priceListId);
+    // The customer of a source order: its price list is not known there and stays.
+    void setCustomerFromOrder(qint64 id, const QString &name, bool hasLocation);
+    // No customer: id, price list and the field's text go.
+    void clearCustomer();
+    void setCustomerText(const QString &text);
+    void setProductQueryText(const QString &text);
+    void setSalesRep(std::optional<qint64> id);
+    void setDocAction(std::optional<QString> code);
+    void setLines(QList<CartLine> lines);
+    void clearLines();
+    // Removes the line at `index` as it stands; the cashier's removal is
+    // _deleteLine, which resets the payments first. False for no such line.
+    bool removeLine(int index);
+    void setSelectedCategories(QSet<qint64> ids);
+    void removeCategory(qint64 id);
+    // A tender's amount field is read-only (a paid QR amount, a retire discount).
+    void lockPayment(qint64 tenderId);
+    void setYappyTransactionId(std::optional<QString> transactionId);
+    void setRequestingQr(bool requesting);
+    // A QR code ended unpaid: its transaction goes unless a newer one replaced it.
+    void dropYappyTransaction(const QString &transactionId);
+    // A cancelled QR payment: its field reads "0.0" and is usable again.
+    void clearQrPayment(qint64 tenderId);
+    void setSubmitting(bool submitting);
+    void setPossiblySentAt(std::optional<QDateTime> at);
+    // The sale no longer continues a held ticket (it was completed).
+    void clearHeldTicket();
+    void setExpectedDocumentNo(std::optional<QString> number);
+    void setYappyEnabled(bool enabled);
+
+    // ---- Results of the reference loads ----------------------------------------
+    // What each load applies once its read answered; the loads below call them.
+    // The taxes and the default among them; the taxes' loading ends.
+    void applyTaxes(QList<TaxRecord> list);
+    // The tender types, each with an amount field (an existing field keeps its text).
+    void applyPaymentMethods(QList<PaymentMethodRecord> list);
+    // A non-empty list takes the signed-in user as seller.
+    void applySalesReps(QList<Json> list);
+    // The document actions of the process-wide list: the first is the default.
+    void applyDocumentActions();
+    void applyCategories(QList<Json> list);
+    // A customer search for `term` found `found`.
+    void applyCustomerSearch(const QString &term, QList<Json> found);
+    // A product read found `found` (merged, one record per product).
+    void applyProducts(QList<Json> found, bool requestFieldFocus);
 
     // ---- Loads ------------------------------------------------------------
     QCoro::Task<> _initializeBPartners();
@@ -185,7 +240,7 @@ public:
 
     // ---- Payments -------------------------------------------------------------
     QString paymentText(qint64 tenderId) const;
-    // Writes a field's text (no validation); false when the tender has no field.
+    // A field's text, then validation; false when the tender has no field.
     bool setPaymentText(qint64 tenderId, const QString &text);
     // A typed amount: the global discount's clamp first, then validation.
     void onPaymentTyped(qint64 tenderId, const QString &text);
@@ -236,9 +291,8 @@ public:
     void _applyHeldTicketData(const Json &data);
 
     // ---- Order entries and resets --------------------------------------------------
-    QList<Json> orderLineEntries() const { return sale::orderLineEntries(invoiceLines); }
+    QList<Json> orderLineEntries() const { return sale::orderLineEntries(m_invoiceLines); }
     QList<Json> paymentEntries() const;
-    void clearInvoiceFields();
     // The reset after a completed order.
     void _resetAfterCompletion();
     // The reset after the sale was put on hold.
@@ -260,10 +314,66 @@ private:
     bool shown() const { return m_isShown(); }
     sale::DiscountCalculator discountCalculator() const;
     sale::PaymentField *field(qint64 tenderId);
+    // Writes a field's text (no validation); false when the tender has no field.
+    bool writePaymentText(qint64 tenderId, const QString &text);
+    void clearInvoiceFields();
     void toast(const QString &text, ToastKind kind);
     QCoro::Task<> _runProductRefresh();
     QCoro::Task<> _readExpectedNumber(qint64 sequenceId);
     QCoro::Task<bool> cancelQr(QString transactionId);
+
+    // The sale being built.
+    std::optional<qint64> m_customerId;
+    QString m_customerNameText;
+    QString m_chosenCustomerName;
+    bool m_hasLocationBPartner = false;
+    std::optional<qint64> m_bpartnerPriceListID;
+    std::optional<qint64> m_salesRepID;
+    std::optional<QString> m_docActionCode;
+    QList<CartLine> m_invoiceLines;
+    QSet<qint64> m_selectedCategories;
+    std::optional<TaxRecord> m_selectedTax;
+    QList<sale::PaymentField> m_paymentControllers;
+    QSet<qint64> m_lockedPayments;
+    std::optional<QString> m_yappyTransactionId;
+    double m_subtotal = 0;
+    double m_iva = 0;
+    double m_total = 0;
+    double m_changeAmount = 0;
+    bool m_isFormValid = false;
+    std::optional<QString> m_expectedDocumentNo;
+    std::optional<QString> m_activeHeldTicketId;
+    std::optional<QDateTime> m_activeHeldTicketCreatedAt;
+    std::optional<QDateTime> m_possiblySentAt;
+    QHash<qint64, record_store::SharedResult<>> m_priceChecks;
+
+    // Reference lists and flags.
+    QList<Json> m_customers;
+    QList<Json> m_products;
+    QList<Json> m_productCategories;
+    QList<TaxRecord> m_taxes;
+    QList<Json> m_salesReps;
+    QList<PaymentMethodRecord> m_paymentMethods;
+    QString m_productQueryText;
+    QString m_lastCustomerSearchTerm;
+    bool m_customerNoResults = false;
+    std::optional<QString> m_customerNoResultTerm;
+    bool m_productNoResults = false;
+    std::optional<QString> m_productNoResultTerm;
+    bool m_listsReady = false;
+    bool m_isSubmitting = false;
+    bool m_isLoadingTaxes = true;
+    bool m_isLoadingCategories = true;
+    bool m_isLoadingSalesReps = true;
+    bool m_isLoadingDocumentActions = true;
+    bool m_isLoadingPaymentMethods = true;
+    bool m_isLoadingCustomers = false;
+    bool m_isLoadingInitialProducts = true;
+    bool m_isRefreshingProducts = false;
+    bool m_isRequestingQr = false;
+    bool m_isYappyEnabled = false;
+    bool m_productRefreshRunning = false;
+    bool m_productRefreshPending = false;
 
     ScreenContext m_context;
     std::function<bool()> m_isShown;

@@ -60,9 +60,9 @@ QString valueText(const Json &value)
 
 bool OrderNewPageState::_hasMeaningfulContent() const
 {
-    if (!invoiceLines.isEmpty())
+    if (!m_invoiceLines.isEmpty())
         return true;
-    for (const sale::PaymentField &f : paymentControllers)
+    for (const sale::PaymentField &f : m_paymentControllers)
         if (amountNotZero(f.text))
             return true;
     return false;
@@ -76,24 +76,24 @@ Json OrderNewPageState::_heldTicketData() const
     data["orderName"] = optionalJson(m_args.orderName);
     data["sourceOrderId"] = optionalJson(m_args.sourceOrderId);
     data["docSubTypeSO"] = optionalJson(m_args.docSubTypeSO);
-    data["customerId"] = optionalJson(customerId);
-    data["customerName"] = customerNameText.toStdString();
-    data["hasLocationBPartner"] = hasLocationBPartner;
-    data["bpartnerPriceListID"] = optionalJson(bpartnerPriceListID);
-    data["salesRepID"] = optionalJson(salesRepID);
-    data["docActionCode"] = optionalJson(docActionCode);
+    data["customerId"] = optionalJson(m_customerId);
+    data["customerName"] = m_customerNameText.toStdString();
+    data["hasLocationBPartner"] = m_hasLocationBPartner;
+    data["bpartnerPriceListID"] = optionalJson(m_bpartnerPriceListID);
+    data["salesRepID"] = optionalJson(m_salesRepID);
+    data["docActionCode"] = optionalJson(m_docActionCode);
     Json lines = Json::array();
-    for (const CartLine &line : invoiceLines)
+    for (const CartLine &line : m_invoiceLines)
         lines.push_back(line);
     data["invoiceLines"] = lines;
     Json categories = Json::array();
-    for (const qint64 id : selectedCategories)
+    for (const qint64 id : m_selectedCategories)
         categories.push_back(id);
     data["selectedCategories"] = categories;
-    data["selectedTax"] = selectedTax ? *selectedTax : Json();
+    data["selectedTax"] = m_selectedTax ? *m_selectedTax : Json();
     Json payments = Json::object();
     Json details = Json::array();
-    for (const sale::PaymentField &f : paymentControllers) {
+    for (const sale::PaymentField &f : m_paymentControllers) {
         payments[std::to_string(f.id)] = f.text.toStdString();
         if (!amountNotZero(f.text))
             continue;
@@ -108,31 +108,31 @@ Json OrderNewPageState::_heldTicketData() const
     data["payments"] = payments;
     data["paymentDetails"] = details;
     Json locked = Json::array();
-    for (const qint64 id : lockedPayments)
+    for (const qint64 id : m_lockedPayments)
         locked.push_back(id);
     data["lockedPayments"] = locked;
-    data["subtotal"] = subtotal;
-    data["iva"] = iva;
+    data["subtotal"] = m_subtotal;
+    data["iva"] = m_iva;
     data["total"] = netTotalAmount();
     // A completed QR payment stays with the sale: without its transaction
     // id a resumed sale would lose the payment at the first cart change.
-    data["yappyTransactionId"] = optionalJson(yappyTransactionId);
+    data["yappyTransactionId"] = optionalJson(m_yappyTransactionId);
     // A sale whose order request was lost stays marked: it is looked up first.
-    if (possiblySentAt)
-        data[kPossiblySentKey] = possiblySentMarkJson(possiblySentAt);
+    if (m_possiblySentAt)
+        data[kPossiblySentKey] = possiblySentMarkJson(m_possiblySentAt);
     return data;
 }
 
 QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
 {
-    if (!_hasMeaningfulContent() || isSubmitting)
+    if (!_hasMeaningfulContent() || m_isSubmitting)
         co_return false;
     Guard self(this);
     const QDateTime now = Clock::now();
-    const QString id = activeHeldTicketId
-        ? *activeHeldTicketId
+    const QString id = m_activeHeldTicketId
+        ? *m_activeHeldTicketId
         : QString::number(now.toMSecsSinceEpoch() * 1000) + QLatin1Char('_') + QString::number(UserData::id.value_or(0));
-    const QDateTime created = activeHeldTicketCreatedAt ? *activeHeldTicketCreatedAt : now;
+    const QDateTime created = m_activeHeldTicketCreatedAt ? *m_activeHeldTicketCreatedAt : now;
     Json ticket = Json::object();
     ticket["version"] = 1;
     ticket["id"] = id.toStdString();
@@ -160,8 +160,8 @@ QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
     }
     if (!self || !self->shown())
         co_return true;
-    activeHeldTicketId.reset();
-    activeHeldTicketCreatedAt.reset();
+    m_activeHeldTicketId.reset();
+    m_activeHeldTicketCreatedAt.reset();
     _resetForNewOrder();
     if (showConfirmation)
         toast(tx(QStringLiteral("heldTicketSaved")), ToastKind::Success);
@@ -170,7 +170,7 @@ QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
 
 QCoro::Task<> OrderNewPageState::_autoPutOnHold()
 {
-    if (invoiceLines.isEmpty() || isSubmitting)
+    if (m_invoiceLines.isEmpty() || m_isSubmitting)
         co_return;
     co_await _putOnHold(true);
 }
@@ -179,8 +179,8 @@ QCoro::Task<> OrderNewPageState::_restoreHeldTicket(Json ticket)
 {
     Guard self(this);
     while (self && self->shown()
-           && (isLoadingTaxes || isLoadingSalesReps || isLoadingDocumentActions
-               || (POS::multiplePayments && isLoadingPaymentMethods)))
+           && (m_isLoadingTaxes || m_isLoadingSalesReps || m_isLoadingDocumentActions
+               || (POS::multiplePayments && m_isLoadingPaymentMethods)))
         co_await async::delay(50ms);
     if (!self || !self->shown())
         co_return;
@@ -192,57 +192,57 @@ QCoro::Task<> OrderNewPageState::_restoreHeldTicket(Json ticket)
 
 void OrderNewPageState::_applyHeldTicketData(const Json &data)
 {
-    possiblySentAt = possiblySentMarkFrom(data);
-    customerId = savedInteger(data, "customerId");
-    customerNameText = data.contains("customerName") ? valueText(data["customerName"]) : QString();
-    chosenCustomerName = customerNameText;
-    hasLocationBPartner = json::boolean(data, "hasLocationBPartner");
-    bpartnerPriceListID = savedInteger(data, "bpartnerPriceListID");
+    m_possiblySentAt = possiblySentMarkFrom(data);
+    m_customerId = savedInteger(data, "customerId");
+    m_customerNameText = data.contains("customerName") ? valueText(data["customerName"]) : QString();
+    m_chosenCustomerName = m_customerNameText;
+    m_hasLocationBPartner = json::boolean(data, "hasLocationBPartner");
+    m_bpartnerPriceListID = savedInteger(data, "bpartnerPriceListID");
     const auto rep = savedInteger(data, "salesRepID");
-    salesRepID = rep ? rep : UserData::id;
+    m_salesRepID = rep ? rep : UserData::id;
     const auto action = data.find("docActionCode");
-    docActionCode = action != data.end() && !action->is_null() ? std::optional<QString>(valueText(*action))
+    m_docActionCode = action != data.end() && !action->is_null() ? std::optional<QString>(valueText(*action))
                                                                 : std::nullopt;
-    invoiceLines.clear();
+    m_invoiceLines.clear();
     if (const auto lines = data.find("invoiceLines"); lines != data.end() && lines->is_array())
         for (const Json &line : *lines)
             if (line.is_object())
-                invoiceLines.append(line);
-    selectedCategories.clear();
+                m_invoiceLines.append(line);
+    m_selectedCategories.clear();
     if (const auto categories = data.find("selectedCategories"); categories != data.end() && categories->is_array())
         for (const Json &c : *categories)
             if (const auto id = json::int64Of(c, json::Fraction::Truncate))
-                selectedCategories.insert(*id);
+                m_selectedCategories.insert(*id);
     if (const auto tax = data.find("selectedTax"); tax != data.end() && tax->is_object()) {
         std::optional<TaxRecord> found;
         const auto savedId = json::integer(*tax, "id");
-        for (const TaxRecord &t : std::as_const(taxes))
+        for (const TaxRecord &t : std::as_const(m_taxes))
             if (savedId && json::integer(t, "id") == savedId) {
                 found = t;
                 break;
             }
-        selectedTax = found ? *found : *tax;
+        m_selectedTax = found ? *found : *tax;
     }
     if (const auto payments = data.find("payments"); payments != data.end() && payments->is_object())
         for (auto it = payments->begin(); it != payments->end(); ++it) {
             bool ok = false;
             const qint64 tender = QString::fromStdString(it.key()).trimmed().toLongLong(&ok);
             if (ok)
-                setPaymentText(tender, valueText(it.value()));
+                writePaymentText(tender, valueText(it.value()));
         }
-    lockedPayments.clear();
+    m_lockedPayments.clear();
     if (const auto locked = data.find("lockedPayments"); locked != data.end() && locked->is_array())
         for (const Json &l : *locked)
             if (const auto id = json::int64Of(l, json::Fraction::Truncate))
-                lockedPayments.insert(*id);
+                m_lockedPayments.insert(*id);
     // Tickets held before the QR payment was kept restore without it.
     if (const auto qr = data.find("yappyTransactionId"); qr != data.end() && qr->is_string())
-        yappyTransactionId = valueText(*qr);
+        m_yappyTransactionId = valueText(*qr);
     _recalculateSummary();
     _validateForm();
     // Restored lines whose check had not ended are checked again now.
-    for (int i = 0; i < invoiceLines.size(); ++i)
-        if (sale::priceSyncState(invoiceLines[i]) == QLatin1String("pending") && sale::lineProductId(invoiceLines[i]))
+    for (int i = 0; i < m_invoiceLines.size(); ++i)
+        if (sale::priceSyncState(m_invoiceLines[i]) == QLatin1String("pending") && sale::lineProductId(m_invoiceLines[i]))
             _startPriceValidation(i);
     emit changed();
 }

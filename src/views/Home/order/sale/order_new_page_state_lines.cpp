@@ -18,15 +18,15 @@ QCoro::Task<bool> OrderNewPageState::_submitLine(CartLine line, std::optional<in
     const bool reset = co_await _resetPaymentsForProductChange();
     if (!self || !reset)
         co_return false;
-    int at = int(invoiceLines.size());
-    if (index && *index >= 0 && *index < invoiceLines.size()) {
-        invoiceLines.removeAt(*index);
+    int at = int(m_invoiceLines.size());
+    if (index && *index >= 0 && *index < m_invoiceLines.size()) {
+        m_invoiceLines.removeAt(*index);
         at = *index;
     }
-    invoiceLines.insert(at, std::move(line));
+    m_invoiceLines.insert(at, std::move(line));
     _startPriceValidation(at);
     _recalculateSummary();
-    productQueryText.clear();
+    m_productQueryText.clear();
     emit productQueryRewritten();
     _validateForm();
     co_return true;
@@ -38,12 +38,7 @@ QCoro::Task<bool> OrderNewPageState::_deleteLine(int index)
     const bool reset = co_await _resetPaymentsForProductChange();
     if (!self || !reset)
         co_return false;
-    if (index < 0 || index >= invoiceLines.size())
-        co_return false;
-    invoiceLines.removeAt(index);
-    _recalculateSummary();
-    _validateForm();
-    co_return true;
+    co_return removeLine(index);
 }
 
 QCoro::Task<bool> OrderNewPageState::_addProductFromSuggestion(Json product)
@@ -52,11 +47,11 @@ QCoro::Task<bool> OrderNewPageState::_addProductFromSuggestion(Json product)
     const bool reset = co_await _resetPaymentsForProductChange();
     if (!self || !reset)
         co_return false;
-    CartLine line = sale::cartLineFromProduct(product, 1, selectedTax);
-    invoiceLines.append(std::move(line));
-    _startPriceValidation(int(invoiceLines.size()) - 1);
+    CartLine line = sale::cartLineFromProduct(product, 1, m_selectedTax);
+    m_invoiceLines.append(std::move(line));
+    _startPriceValidation(int(m_invoiceLines.size()) - 1);
     _recalculateSummary();
-    productQueryText.clear();
+    m_productQueryText.clear();
     emit productQueryRewritten();
     _validateForm();
     emit focusProductSearchRequested();
@@ -66,7 +61,7 @@ QCoro::Task<bool> OrderNewPageState::_addProductFromSuggestion(Json product)
 QCoro::Task<bool> OrderNewPageState::_applyProductSelection(picker::ProductSelectionResult result)
 {
     Guard self(this);
-    selectedCategories = result.selectedCategoryIDs;
+    m_selectedCategories = result.selectedCategoryIDs;
     if (POS::cPosID) {
         const bool reset = co_await _resetPaymentsForProductChange();
         if (!self)
@@ -76,8 +71,8 @@ QCoro::Task<bool> OrderNewPageState::_applyProductSelection(picker::ProductSelec
             co_return false;
         }
     }
-    const picker::MergedCart merged = picker::mergeSelection(invoiceLines, result, selectedTax);
-    invoiceLines = merged.lines;
+    const picker::MergedCart merged = picker::mergeSelection(m_invoiceLines, result, m_selectedTax);
+    m_invoiceLines = merged.lines;
     for (const int index : merged.newLineIndexes)
         _startPriceValidation(index);
     _recalculateSummary();
@@ -93,22 +88,22 @@ QCoro::Task<QList<Json>> OrderNewPageState::_searchProductSuggestions(QString te
     const QString term = text.trimmed();
     if (term.isEmpty())
         co_return QList<Json>();
-    const QList<qint64> categories(selectedCategories.begin(), selectedCategories.end());
+    const QList<qint64> categories(m_selectedCategories.begin(), m_selectedCategories.end());
     QList<qint64> matching;
     if (categories.isEmpty()) {
-        if (productCategories.isEmpty()) {
+        if (m_productCategories.isEmpty()) {
             const QList<Json> reread = co_await fetchProductCategory();
             if (!self)
                 co_return QList<Json>();
             if (!reread.isEmpty())
-                productCategories = reread;
+                m_productCategories = reread;
         }
-        matching = picker::findMatchingCategoryIDs(term, productCategories);
+        matching = picker::findMatchingCategoryIDs(term, m_productCategories);
     }
     ProductPageOptions first;
     first.categoryID = categories;
     first.searchTerm = term;
-    first.priceListID = bpartnerPriceListID;
+    first.priceListID = m_bpartnerPriceListID;
     first.preferCache = false;
     first.waitForStock = true;
     const ProductPageReader reader = m_productPageReader;
@@ -120,17 +115,14 @@ QCoro::Task<QList<Json>> OrderNewPageState::_searchProductSuggestions(QString te
 
 QCoro::Task<bool> OrderNewPageState::_cancelQrFromRow(qint64 tenderId)
 {
-    if (!yappyTransactionId)
+    if (!m_yappyTransactionId)
         co_return false;
     Guard self(this);
-    const bool cancelled = co_await cancelQr(*yappyTransactionId);
+    const bool cancelled = co_await cancelQr(*m_yappyTransactionId);
     if (!self || !cancelled || !shown())
         co_return false;
-    setPaymentText(tenderId, QStringLiteral("0.0"));
-    yappyTransactionId.reset();
     // The field is usable again: a new code can be asked for.
-    lockedPayments.remove(tenderId);
-    _validateForm();
+    clearQrPayment(tenderId);
     toast(QStringLiteral("Pago anulado correctamente"), ToastKind::Help);
     co_return true;
 }

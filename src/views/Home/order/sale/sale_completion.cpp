@@ -81,23 +81,20 @@ QCoro::Task<> storeSaleOfClosedScreen(qint64 orderId)
 
 QCoro::Task<> SaleCompletion::createInvoice()
 {
-    if (!alive() || m_state->isSubmitting)
+    if (!alive() || m_state->isSubmitting())
         co_return;
     QPointer<OrderNewPageState> state = m_state;
-    state->isSubmitting = true;
-    emit state->changed();
-    const qint64 customer = state->customerId.value_or(0);
-    const QList<CartLine> lines = state->invoiceLines;
+    state->setSubmitting(true);
+    const qint64 customer = state->customerId().value_or(0);
+    const QList<CartLine> lines = state->invoiceLines();
     std::exception_ptr failure;
     try {
         co_await _createInvoiceOnce(customer, lines);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (state) {
-        state->isSubmitting = false;
-        emit state->changed();
-    }
+    if (state)
+        state->setSubmitting(false);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -116,7 +113,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
     const OrderNewPageArgs args = state.args();
 
     // 2-3. The user confirms.
-    QString action = actionName(state.docActionCode);
+    QString action = actionName(state.docActionCode());
     if (action.isEmpty())
         action = tx(QStringLiteral("process"));
     Question confirm;
@@ -161,19 +158,19 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
     const QList<Json> discountLines = m_state->_buildDiscountLines();
 
     // 6. A seller is required.
-    if (!m_state->salesRepID) {
+    if (!m_state->salesRepID()) {
         toast(tx(QStringLiteral("saleSellerRequired")), int(ToastType::failure));
         co_return;
     }
 
     // What the held-ticket clean-up needs even if the screen goes meanwhile.
-    const std::optional<QString> heldTicketId = m_state->activeHeldTicketId;
+    const std::optional<QString> heldTicketId = m_state->activeHeldTicketId();
 
     // 7. The order: first the one a lost request may have created. From
     // here until its read-back is stored, a history that opens waits for it.
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     ActionResult result;
-    if (const std::optional<QDateTime> mark = m_state->possiblySentAt) {
+    if (const std::optional<QDateTime> mark = m_state->possiblySentAt()) {
         const SentOrderLookup found = co_await findPossiblySentOrder(customerId, *mark, productLines, discountLines);
         if (found.orderId && !stillHere()) {
             co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
@@ -193,13 +190,13 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         SalesOrderInput input;
         input.customerId = customerId;
         input.discountLines = discountLines;
-        input.docAction = m_state->docActionCode.value_or(QStringLiteral("DR"));
+        input.docAction = m_state->docActionCode().value_or(QStringLiteral("DR"));
         input.doctypeId = args.doctypeID;
         input.productLines = productLines;
         input.isRefund = args.isRefund;
         input.payments = payments;
-        input.bpartnerPriceListId = m_state->bpartnerPriceListID;
-        input.salesRepId = *m_state->salesRepID;
+        input.bpartnerPriceListId = m_state->bpartnerPriceListID();
+        input.salesRepId = *m_state->salesRepID();
         input.sourceOrderId = args.sourceOrderId;
         const QDateTime sentAt = Clock::now();
         ScreenContext context(m_screen.data());
@@ -217,8 +214,8 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
             co_return;
         if (!accepted) {
             // 8. Refused or lost: the sale stays as it was.
-            if (json::boolean(result, "possiblySent") && !m_state->possiblySentAt)
-                m_state->possiblySentAt = sentAt;
+            if (json::boolean(result, "possiblySent") && !m_state->possiblySentAt())
+                m_state->setPossiblySentAt(sentAt);
             QString message = json::text(result, "message");
             if (message.isEmpty())
                 message = tx(QStringLiteral("errorCompleteOrder"));
@@ -226,7 +223,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
             co_return;
         }
     }
-    m_state->possiblySentAt.reset();
+    m_state->setPossiblySentAt(std::nullopt);
     const std::optional<qint64> orderId = recordId(result.value("Record_ID", Json()));
     emit orderCreated(orderId.value_or(0));
 
@@ -234,12 +231,11 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
     co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
     if (!stillHere())
         co_return;
-    m_state->activeHeldTicketId.reset();
-    m_state->activeHeldTicketCreatedAt.reset();
+    m_state->clearHeldTicket();
 
     // 10. The change.
-    if (m_state->changeAmount > 0) {
-        const double change = m_state->changeAmount;
+    if (m_state->changeAmount() > 0) {
+        const double change = m_state->changeAmount();
         co_await showChangeDialog(m_screen, change);
         if (!stillHere())
             co_return;

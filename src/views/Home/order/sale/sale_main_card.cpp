@@ -9,7 +9,6 @@
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
-#include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/sale/product_picker_logic.h"
 #include "views/Home/order/sale/sale_money.h"
@@ -35,11 +34,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-QString where()
-{
-    return QStringLiteral("OrderNewPage");
-}
 
 QProgressBar *thinProgress(QWidget *parent)
 {
@@ -203,21 +197,16 @@ void SaleLineChip::keyPressEvent(QKeyEvent *event)
 
 // ---- Main card ---------------------------------------------------------------------------
 
-SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent)
-    : QWidget(parent), m_page(page), m_state(state)
+SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("saleMainCard"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    QPointer<OrderNewPage> pagePtr(page);
 
     SearchableDropdown::Options sellerOptions;
     m_seller = new SearchableDropdown({}, Json(), tx(QStringLiteral("seller")),
-                                      [pagePtr](const Json &item) {
-                                          if (pagePtr)
-                                              pagePtr->_onSellerPicked(item);
-                                      },
+                                      [this](const Json &item) { emit sellerPicked(item); },
                                       sellerOptions, this);
     m_seller->setFocusPolicy(Qt::StrongFocus);
     // A closed seller list hands the keyboard back to the product field.
@@ -237,18 +226,10 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     customerOptions.offerCreate = false;   // once a customer search found nothing
     customerOptions.highlightFirst = true;
     customerOptions.focusController = m_customerFocus;
-    customerOptions.onSelected = [pagePtr](const Json &record) {
-        if (pagePtr)
-            async::spawn(pagePtr->_onCustomerPicked(record), where());
-    };
-    customerOptions.onCreate = [pagePtr](const QString &typed) {
-        if (pagePtr)
-            async::spawn(pagePtr->_onCustomerCreate(typed), where());
-    };
-    customerOptions.onSubmit = [state](const QString &typed) {
-        async::spawn(state->_loadBPartner(typed), where());
-    };
-    customerOptions.onChanged = [state](const QString &text) { state->customerNameText = text; };
+    customerOptions.onSelected = [this](const Json &record) { emit customerPicked(record); };
+    customerOptions.onCreate = [this](const QString &typed) { emit customerCreateRequested(typed); };
+    customerOptions.onSubmit = [this](const QString &typed) { emit customerSearchRequested(typed); };
+    customerOptions.onChanged = [this](const QString &text) { emit customerTextEdited(text); };
     customerOptions.itemView = [](const Json &record) -> QWidget * {
         auto *view = new QWidget;
         auto *v = new QVBoxLayout(view);
@@ -267,13 +248,11 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     m_customerField->lineEdit()->installEventFilter(this);
     customerRow->addWidget(m_customerField, 1);
     m_customerButton = iconButton(QStringLiteral("search"), tx(QStringLiteral("refresh")), m_customerBox);
-    connect(m_customerButton, &QToolButton::clicked, this, [this, pagePtr] {
-        if (!pagePtr)
-            return;
-        if (m_state->customerId)
-            async::spawn(pagePtr->_removeCustomer(), where());
+    connect(m_customerButton, &QToolButton::clicked, this, [this] {
+        if (m_state->customerId())
+            emit customerRemoveRequested();
         else
-            async::spawn(m_state->_loadBPartner(m_customerField->text()), where());
+            emit customerSearchRequested(m_customerField->text());
     });
     customerRow->addWidget(m_customerButton);
     boxLayout->addLayout(customerRow);
@@ -321,16 +300,10 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     m_categories = new QPushButton(tx(QStringLiteral("categories")), m_categoriesRow);
     m_categories->setObjectName(QStringLiteral("categoriesButton"));
     setThemedIcon(m_categories, QStringLiteral("category"), [](const WidgetTheme &t) { return t.onPrimary; }, 18);
-    connect(m_categories, &QPushButton::clicked, this, [pagePtr] {
-        if (pagePtr)
-            async::spawn(pagePtr->_chooseCategories(), where());
-    });
+    connect(m_categories, &QPushButton::clicked, this, &SaleMainCard::categoriesRequested);
     m_multi = iconButton(QStringLiteral("grid_view"), QStringLiteral("Selección Múltiple"), m_categoriesRow);
     m_multi->setObjectName(QStringLiteral("multiSelectButton"));
-    connect(m_multi, &QToolButton::clicked, this, [pagePtr] {
-        if (pagePtr)
-            async::spawn(pagePtr->_showProductSelectionPopup(), where());
-    });
+    connect(m_multi, &QToolButton::clicked, this, &SaleMainCard::multiSelectRequested);
     cr->addWidget(m_categories);
     cr->addStretch();
     cr->addWidget(m_multi);
@@ -351,25 +324,20 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     productOptions.highlightFirst = true;
     productOptions.focusController = m_productFocus;
     productOptions.itemView = &SaleMainCard::productSuggestionView;
-    productOptions.onSelected = [pagePtr](const Json &record) {
-        if (pagePtr)
-            async::spawn(pagePtr->_onProductPicked(record), where());
-    };
-    productOptions.onCreate = [pagePtr](const QString &typed) {
-        if (pagePtr)
-            async::spawn(pagePtr->_onProductCreate(typed), where());
-    };
-    productOptions.onSubmit = [state](const QString &) { async::spawn(state->_loadProduct(true, true), where()); };
-    productOptions.onChanged = [state](const QString &text) { state->productQueryText = text; };
-    QPointer<OrderNewPageState> statePtr(state);
-    productOptions.remoteSearch = [statePtr](const QString &text) -> QCoro::Task<std::vector<Json>> {
+    productOptions.onSelected = [this](const Json &record) { emit productPicked(record); };
+    productOptions.onCreate = [this](const QString &typed) { emit productCreateRequested(typed); };
+    productOptions.onSubmit = [this](const QString &) { emit productSearchRequested(); };
+    productOptions.onChanged = [this](const QString &text) { emit productTextEdited(text); };
+    QPointer<const OrderNewPageState> statePtr(state);
+    QPointer<SaleMainCard> self(this);
+    productOptions.remoteSearch = [statePtr, self](const QString &text) -> QCoro::Task<std::vector<Json>> {
         std::vector<Json> out;
-        if (!statePtr)
+        if (!statePtr || !self)
             co_return out;
         const QString needle = text.trimmed().toLower();
         if (needle.size() < 4) {
             // Short texts filter what is loaded.
-            for (const Json &p : std::as_const(statePtr->products)) {
+            for (const Json &p : statePtr->products()) {
                 const QString name = json::text(p, "name").toLower();
                 const QString upc = json::text(p, "upc").toLower();
                 if (name.contains(needle) || upc.contains(needle))
@@ -377,15 +345,17 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
             }
             co_return out;
         }
-        const QList<Json> found = co_await statePtr->_searchProductSuggestions(text);
+        if (!self->m_suggestionSearch)
+            co_return out;
+        const SuggestionSearch search = self->m_suggestionSearch;
+        const QList<Json> found = co_await search(text);
         out.assign(found.begin(), found.end());
         co_return out;
     };
     m_productField = new CustomSearchField({}, tx(QStringLiteral("product")), productOptions, products);
     productRow->addWidget(m_productField, 1);
     m_productRefresh = iconButton(QStringLiteral("search"), tx(QStringLiteral("refresh")), products);
-    connect(m_productRefresh, &QToolButton::clicked, this,
-            [state] { async::spawn(state->_loadProduct(true, true), where()); });
+    connect(m_productRefresh, &QToolButton::clicked, this, &SaleMainCard::productSearchRequested);
     productRow->addWidget(m_productRefresh);
     pl->addLayout(productRow);
     m_linesHeading = new QLabel(products);
@@ -408,7 +378,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
         // The line is in the cart: its suggestions go with the text.
         m_productField->holdListClosed();
         QTimer::singleShot(0, this, [this] {
-            m_state->productQueryText.clear();
+            emit productTextEdited(QString());
             setProductText(QString());
         });
     });
@@ -472,9 +442,9 @@ bool SaleMainCard::eventFilter(QObject *watched, QEvent *event)
     // Leaving the customer field without a pick: it shows again the customer
     // the order carries. A move to the magnifier keeps the text it searches.
     if (watched == m_customerField->lineEdit() && event->type() == QEvent::FocusOut) {
-        const bool toSearch = !m_state->customerId && QApplication::focusWidget() == m_customerButton;
-        if (!toSearch && m_state->_restoreCustomerText())
-            setCustomerText(m_state->customerNameText);
+        const bool toSearch = !m_state->customerId() && QApplication::focusWidget() == m_customerButton;
+        if (!toSearch)
+            emit customerFieldLeft();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -578,26 +548,26 @@ void SaleMainCard::switchArea(int index)
 
 void SaleMainCard::refresh()
 {
-    OrderNewPageState &s = *m_state;
-    const QString sellersKey = keyOf(s.salesReps);
+    const OrderNewPageState &s = *m_state;
+    const QString sellersKey = keyOf(s.salesReps());
     if (sellersKey != m_sellersKey) {
         m_sellersKey = sellersKey;
-        m_seller->setItems(std::vector<Json>(s.salesReps.begin(), s.salesReps.end()));
+        m_seller->setItems(std::vector<Json>(s.salesReps().begin(), s.salesReps().end()));
     }
-    m_seller->setSelectedValue(s.salesRepID ? Json(*s.salesRepID) : Json());
+    m_seller->setSelectedValue(s.salesRepID() ? Json(*s.salesRepID()) : Json());
     m_seller->setLabel(tx(QStringLiteral("seller")));
-    m_customerProgress->setVisible(s.isLoadingCustomers);
+    m_customerProgress->setVisible(s.isLoadingCustomers());
 
-    const QString customersKey = keyOf(s.customers);
+    const QString customersKey = keyOf(s.customers());
     if (customersKey != m_customersKey) {
         m_customersKey = customersKey;
-        m_customerField->setItems(std::vector<Json>(s.customers.begin(), s.customers.end()));
+        m_customerField->setItems(std::vector<Json>(s.customers().begin(), s.customers().end()));
     }
     m_customerField->setLabel(tx(QStringLiteral("customer")));
-    m_customerField->setOfferCreate(s.customerNoResults);
+    m_customerField->setOfferCreate(s.customerNoResults());
     if (!m_customerField->lineEdit()->hasFocus())
-        setCustomerText(s.customerNameText);
-    const bool chosen = s.customerId.has_value();
+        setCustomerText(s.customerNameText());
+    const bool chosen = s.customerId().has_value();
     m_customerBox->setMissing(!chosen);
     setThemedIcon(m_customerButton, chosen ? QStringLiteral("close") : QStringLiteral("search"),
                   chosen ? ThemeTint(warningRed) : ThemeTint(primaryTint));
@@ -605,29 +575,29 @@ void SaleMainCard::refresh()
     m_customerButton->setAccessibleName(m_customerButton->toolTip());
     if (!chosen)
         m_warning->setText(tx(QStringLiteral("selectCustomer")));
-    else if (!s.hasLocationBPartner)
+    else if (!s.hasLocationBPartner())
         m_warning->setText(tx(QStringLiteral("customerNoAddressError")));
-    m_warning->setVisible(!chosen || !s.hasLocationBPartner);
+    m_warning->setVisible(!chosen || !s.hasLocationBPartner());
     m_warningIcon->setVisible(m_warning->isVisibleTo(m_customerBox));
 
     m_placeholder->findChild<QLabel *>(QStringLiteral("placeholderText"))
         ->setText(tx(QStringLiteral("selectValidCustomerForProducts")));
-    const bool section = chosen && s.hasLocationBPartner;
+    const bool section = chosen && s.hasLocationBPartner();
     switchArea(section ? 1 : 0);
-    m_section->setCurrentIndex(s.isLoadingInitialProducts ? 0 : 1);
-    m_categoriesRow->setVisible(!s.isLoadingCategories);
+    m_section->setCurrentIndex(s.isLoadingInitialProducts() ? 0 : 1);
+    m_categoriesRow->setVisible(!s.isLoadingCategories());
     m_categories->setText(tx(QStringLiteral("categories")));
     rebuildChips();
-    m_productProgress->setVisible(s.isRefreshingProducts);
-    const QString productsKey = keyOf(s.products);
+    m_productProgress->setVisible(s.isRefreshingProducts());
+    const QString productsKey = keyOf(s.products());
     if (productsKey != m_productsKey) {
         m_productsKey = productsKey;
-        m_productField->setItems(std::vector<Json>(s.products.begin(), s.products.end()));
+        m_productField->setItems(std::vector<Json>(s.products().begin(), s.products().end()));
     }
     m_productField->setLabel(tx(QStringLiteral("product")));
-    m_productField->setOfferCreate(s.productNoResults);
+    m_productField->setOfferCreate(s.productNoResults());
     m_linesHeading->setText(tx(QStringLiteral("productSummary")));
-    m_linesHeading->setVisible(!s.invoiceLines.isEmpty());
+    m_linesHeading->setVisible(!s.invoiceLines().isEmpty());
     rebuildLines();
     if (m_productFocusPending)
         QTimer::singleShot(0, this, [this] { applyProductFocus(true); });
@@ -635,12 +605,12 @@ void SaleMainCard::refresh()
 
 void SaleMainCard::rebuildChips()
 {
-    QList<qint64> ids(m_state->selectedCategories.begin(), m_state->selectedCategories.end());
+    QList<qint64> ids(m_state->selectedCategories().begin(), m_state->selectedCategories().end());
     std::sort(ids.begin(), ids.end());
     QString key;
     for (const qint64 id : ids)
         key += QString::number(id) + QLatin1Char(',');
-    key += QLatin1Char('|') + keyOf(m_state->productCategories);
+    key += QLatin1Char('|') + keyOf(m_state->productCategories());
     if (key == m_chipsKey)
         return;
     m_chipsKey = key;
@@ -653,10 +623,9 @@ void SaleMainCard::rebuildChips()
     auto *layout = static_cast<QHBoxLayout *>(m_chipsBox->layout());
     while (QLayoutItem *item = layout->takeAt(0))
         delete item;
-    QPointer<OrderNewPage> page(m_page);
     for (const qint64 id : ids) {
         QString name = QStringLiteral("Categoría");
-        for (const Json &c : std::as_const(m_state->productCategories))
+        for (const Json &c : m_state->productCategories())
             if (json::integer(c, "id") == id) {
                 name = json::text(c, "name");
                 break;
@@ -667,10 +636,7 @@ void SaleMainCard::rebuildChips()
         setThemedIcon(chip, QStringLiteral("close"), [](const WidgetTheme &t) { return t.onPrimaryContainer; }, 16);
         chip->setObjectName(QStringLiteral("categoryChip"));
         chip->setToolTip(name);
-        connect(chip, &QPushButton::clicked, this, [page, id] {
-            if (page)
-                page->_removeCategory(id);
-        });
+        connect(chip, &QPushButton::clicked, this, [this, id] { emit categoryRemoveRequested(id); });
         layout->addWidget(chip);
         m_chips.append(chip);
     }
@@ -680,32 +646,18 @@ void SaleMainCard::rebuildChips()
 
 SaleLineChip *SaleMainCard::makeChip(int i)
 {
-    QPointer<OrderNewPage> page(m_page);
-    QPointer<OrderNewPageState> state(m_state);
-    const Json &line = m_state->invoiceLines[i];
-    auto *chip = new SaleLineChip(line, amountLine(line, m_state->taxes), m_linesBox);
-    connect(chip, &SaleLineChip::tapped, this, [page, state, i] {
-        if (page && state && i < state->invoiceLines.size())
-            async::spawn(page->_showQuantityDialog(state->invoiceLines[i], i), where());
-    });
-    connect(chip, &SaleLineChip::deleteRequested, this, [state, i] {
-        if (state)
-            async::spawn([](QPointer<OrderNewPageState> s, int at) -> QCoro::Task<> {
-                if (s)
-                    co_await s->_deleteLine(at);
-            }(state, i), where());
-    });
-    connect(chip, &SaleLineChip::updatePriceRequested, this, [state, i] {
-        if (state)
-            state->_acceptServerPrice(i);
-    });
+    const Json &line = m_state->invoiceLines()[i];
+    auto *chip = new SaleLineChip(line, amountLine(line, m_state->taxes()), m_linesBox);
+    connect(chip, &SaleLineChip::tapped, this, [this, i] { emit lineTapped(i); });
+    connect(chip, &SaleLineChip::deleteRequested, this, [this, i] { emit lineDeleteRequested(i); });
+    connect(chip, &SaleLineChip::updatePriceRequested, this, [this, i] { emit linePriceUpdateRequested(i); });
     return chip;
 }
 
 void SaleMainCard::rebuildLines()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_linesBox->layout());
-    const int count = int(m_state->invoiceLines.size());
+    const int count = int(m_state->invoiceLines().size());
     // Only the chips whose line changed are made again (a cashier adds one
     // line at a time to a long sale). A chip may be the sender of the click
     // that led here, so old chips go later.
@@ -714,7 +666,7 @@ void SaleMainCard::rebuildLines()
         chip->hide();
         chip->deleteLater();
     };
-    const QString common = keyOf(m_state->taxes) + Localization::instance().language();
+    const QString common = keyOf(m_state->taxes()) + Localization::instance().language();
     if (common != m_linesKey) {
         // Taxes or language changed: every amount line is redrawn.
         m_linesKey = common;
@@ -724,7 +676,7 @@ void SaleMainCard::rebuildLines()
         m_lineKeys.clear();
     }
     for (int i = 0; i < count; ++i) {
-        const QString key = QString::fromUtf8(json::dump(m_state->invoiceLines[i]));
+        const QString key = QString::fromUtf8(json::dump(m_state->invoiceLines()[i]));
         if (i < m_lineChips.size() && i < m_lineKeys.size() && m_lineKeys[i] == key)
             continue;
         SaleLineChip *chip = makeChip(i);

@@ -6,10 +6,11 @@
 #include <QFrame>
 #include <QList>
 #include <QWidget>
+#include <QCoro/QCoroTask>
+#include <functional>
 
 class CustomSearchField;
 class CustomSearchFieldController;
-class OrderNewPage;
 class OrderNewPageState;
 class QLabel;
 class QProgressBar;
@@ -69,11 +70,18 @@ private:
     QWidget *m_bar = nullptr;
 };
 
+// The card reads the sale state and tells its screen what the cashier did
+// through its signals; it changes nothing itself.
 class SaleMainCard : public QWidget
 {
     Q_OBJECT
 public:
-    SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent = nullptr);
+    // The product field's remote suggestions for a text.
+    using SuggestionSearch = std::function<QCoro::Task<QList<Json>>(QString text)>;
+
+    explicit SaleMainCard(const OrderNewPageState *state, QWidget *parent = nullptr);
+    // Where texts of four or more letters are looked up; none until given.
+    void setSuggestionSearch(SuggestionSearch search) { m_suggestionSearch = std::move(search); }
 
     void refresh();
     // The keyboard goes to the product field with its list closed, where a
@@ -107,6 +115,28 @@ public:
     // The card's keyboard stops in reading order (hidden ones are skipped by Tab).
     QList<QWidget *> tabChain() const;
 
+signals:
+    void sellerPicked(const Json &item);
+    void customerPicked(const Json &record);
+    void customerCreateRequested(const QString &typed);
+    // Enter in the customer field without a highlighted suggestion, or its magnifier.
+    void customerSearchRequested(const QString &term);
+    void customerRemoveRequested();
+    void customerTextEdited(const QString &text);
+    // The customer field lost the keyboard without a pick (not to its magnifier).
+    void customerFieldLeft();
+    void categoriesRequested();
+    void multiSelectRequested();
+    void categoryRemoveRequested(qint64 id);
+    void productPicked(const Json &record);
+    void productCreateRequested(const QString &typed);
+    // Enter in the product field without a highlighted suggestion, or its magnifier.
+    void productSearchRequested();
+    void productTextEdited(const QString &text);
+    void lineTapped(int index);
+    void lineDeleteRequested(int index);
+    void linePriceUpdateRequested(int index);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -117,8 +147,8 @@ private:
     void switchArea(int index);
     SaleLineChip *makeChip(int index);
 
-    OrderNewPage *m_page;
-    OrderNewPageState *m_state;
+    const OrderNewPageState *m_state;
+    SuggestionSearch m_suggestionSearch;
     SearchableDropdown *m_seller;
     QProgressBar *m_customerProgress;
     CustomerBox *m_customerBox;

@@ -9,7 +9,6 @@
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/textfield_theme.h"
 #include "theme/app_themes.h"
-#include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/sale/sale_money.h"
 #include "views/Home/order/sale/shimmer_field.h"
@@ -26,11 +25,6 @@ namespace {
 
 // Longer amounts would leave the range the money rounding keeps.
 constexpr int kAmountLength = 12;
-
-QString where()
-{
-    return QStringLiteral("OrderNewPage");
-}
 
 QToolButton *rowButton(const QString &glyph, const QString &tooltip, QWidget *parent)
 {
@@ -75,8 +69,7 @@ bool SalePaymentsCard::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-SalePaymentsCard::SalePaymentsCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent)
-    : QWidget(parent), m_page(page), m_state(state)
+SalePaymentsCard::SalePaymentsCard(const OrderNewPageState *state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("salePaymentsCard"));
     m_layout = new QVBoxLayout(this);
@@ -133,13 +126,11 @@ void SalePaymentsCard::rebuild()
     if (discounts)
         ordered = m_state->_orderedDiscountMethods();
     const int discountCount = int(ordered.size());
-    for (const PaymentMethodRecord &m : std::as_const(m_state->paymentMethods))
+    for (const PaymentMethodRecord &m : std::as_const(m_state->paymentMethods()))
         if (!sale::isDiscountMethod(m))
             ordered.append(m);
     m_discountsHeading = nullptr;
     m_methodsHeading = nullptr;
-    QPointer<OrderNewPageState> state(m_state);
-    QPointer<OrderNewPage> page(m_page);
     QWidget *previous = nullptr;
     for (int i = 0; i < ordered.size(); ++i) {
         const PaymentMethodRecord &method = ordered[i];
@@ -172,9 +163,9 @@ void SalePaymentsCard::rebuild()
         options.maxLines = 1;
         options.inputFormatters = {new NumericTextFormatterWithDecimal()};
         const qint64 tender = *id;
-        options.onChanged = [state, tender](const QString &text) {
-            if (state && state->paymentText(tender) != text)
-                state->onPaymentTyped(tender, text);
+        options.onChanged = [this, tender](const QString &text) {
+            if (m_state->paymentText(tender) != text)
+                emit paymentTyped(tender, text);
         };
         r.field = new TextfieldTheme(json::text(method, "name"), options, r.box);
         r.field->setObjectName(QStringLiteral("tenderField_%1").arg(tender));
@@ -189,53 +180,31 @@ void SalePaymentsCard::rebuild()
         const bool discount = sale::isDiscountMethod(method);
         if (retire) {
             r.percent = rowButton(QStringLiteral("%"), QStringLiteral("Aplicar descuento 25%"), r.box);
-            connect(r.percent, &QToolButton::clicked, this, [state, tender] {
-                if (state)
-                    async::spawn(state->_applyRetireDiscount(tender), where());
-            });
+            connect(r.percent, &QToolButton::clicked, this, [this, tender] { emit retireDiscountRequested(tender); });
             line->addWidget(r.percent);
         } else if (!discount && !global) {
             r.fill = rowButton(QStringLiteral("$"), QStringLiteral("Llenar con el máximo disponible"), r.box);
-            const PaymentMethodRecord copy = method;
-            connect(r.fill, &QToolButton::clicked, this, [this, state, copy, tender] {
-                if (!state)
-                    return;
-                state->_fillRemainingAmount(copy);
+            connect(r.fill, &QToolButton::clicked, this, [this, tender] {
+                emit fillRemainingRequested(tender);
                 if (const Row *rr = row(tender))
-                    rr->field->setText(state->paymentText(tender));
+                    rr->field->setText(m_state->paymentText(tender));
             });
             line->addWidget(r.fill);
         }
         if (discount) {
             r.remove = iconToolButton(QStringLiteral("close"), tx(QStringLiteral("removeDiscount")), r.box, removeRed);
-            connect(r.remove, &QToolButton::clicked, this, [state, tender] {
-                if (state)
-                    state->_clearRetireDiscount(tender);
-            });
+            connect(r.remove, &QToolButton::clicked, this, [this, tender] { emit discountRemoveRequested(tender); });
             line->addWidget(r.remove);
         }
         if (isYappy(method)) {
             r.qr = rowButton(QStringLiteral("QR"), QStringLiteral("Mostrar código QR"), r.box);
-            connect(r.qr, &QToolButton::clicked, this, [state, tender] {
-                if (state)
-                    async::spawn(state->requestQrPayment(tender), where());
-            });
+            connect(r.qr, &QToolButton::clicked, this, [this, tender] { emit qrRequested(tender); });
             line->addWidget(r.qr);
             r.qrSpinner = new QLabel(r.box);
             setThemedIcon(r.qrSpinner, QStringLiteral("hourglass_empty"));
             line->addWidget(r.qrSpinner);
             r.qrCancel = iconToolButton(QStringLiteral("cancel"), QStringLiteral("Anular transacción Yappy"), r.box, removeRed);
-            connect(r.qrCancel, &QToolButton::clicked, this, [page, state, tender] {
-                if (!page || !state)
-                    return;
-                async::spawn([](QPointer<OrderNewPage> p, QPointer<OrderNewPageState> s, qint64 t) -> QCoro::Task<> {
-                    const bool yes = co_await askQuestion(
-                        p, Question{tx(QStringLiteral("cancelYappyTransaction")), QString(), tx(QStringLiteral("cancel")),
-                                    tx(QStringLiteral("confirm")), {}});
-                    if (yes && s)
-                        co_await s->_cancelQrFromRow(t);
-                }(page, state, tender), where());
-            });
+            connect(r.qrCancel, &QToolButton::clicked, this, [this, tender] { emit qrCancelRequested(tender); });
             line->addWidget(r.qrCancel);
         }
         group->addLayout(line);
@@ -267,39 +236,39 @@ QList<QWidget *> SalePaymentsCard::tabChain() const
 
 void SalePaymentsCard::refresh()
 {
-    OrderNewPageState &s = *m_state;
-    m_shimmer->setVisible(s.isLoadingPaymentMethods);
+    const OrderNewPageState &s = *m_state;
+    m_shimmer->setVisible(s.isLoadingPaymentMethods());
     QString key = QString::number(discountsConfigured()) + QString::number(s.args().isRefund)
         + Localization::instance().language();
-    for (const PaymentMethodRecord &m : std::as_const(s.paymentMethods))
+    for (const PaymentMethodRecord &m : std::as_const(s.paymentMethods()))
         key += QString::fromUtf8(json::dump(m));
     if (key != m_key) {
         m_key = key;
         rebuild();
     }
     if (m_rowsBox)
-        m_rowsBox->setVisible(!s.isLoadingPaymentMethods);
+        m_rowsBox->setVisible(!s.isLoadingPaymentMethods());
     const QColor primary = appThemeNotifier().value().scheme.primary;
     for (const Row &r : std::as_const(m_rows)) {
         const QString text = s.paymentText(r.id);
         if (r.field->text() != text)
             r.field->setText(text);
         const PaymentMethodRecord method = s._paymentMethod(r.id);
-        r.field->setReadOnly(sale::flag(method, "isRetireDiscount") || s.lockedPayments.contains(r.id));
+        r.field->setReadOnly(sale::flag(method, "isRetireDiscount") || s.lockedPayments().contains(r.id));
         if (r.remove)
             r.remove->setVisible(sale::r2(sale::parseAmount(text)) > 0);
         if (r.qr) {
-            const bool offer = s.isYappyEnabled && !s.yappyTransactionId && plainAmount(text) > 0;
-            r.qr->setVisible(offer && !s.isRequestingQr);
-            r.qrSpinner->setVisible(offer && s.isRequestingQr);
-            r.qrCancel->setVisible(s.yappyTransactionId.has_value() && text != QLatin1String("0.0"));
+            const bool offer = s.isYappyEnabled() && !s.yappyTransactionId() && plainAmount(text) > 0;
+            r.qr->setVisible(offer && !s.isRequestingQr());
+            r.qrSpinner->setVisible(offer && s.isRequestingQr());
+            r.qrCancel->setVisible(s.yappyTransactionId().has_value() && text != QLatin1String("0.0"));
         }
         if (r.change) {
-            r.change->setVisible(s.changeAmount > 0);
-            r.change->setText(QStringLiteral("Vuelto: $") + sale::moneyText(s.changeAmount));
+            r.change->setVisible(s.changeAmount() > 0);
+            r.change->setText(QStringLiteral("Vuelto: $") + sale::moneyText(s.changeAmount()));
             r.change->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
         }
     }
     m_mustCover->setText(tx(QStringLiteral("paymentSumMustEqualTotal")));
-    m_mustCover->setVisible(!s.isFormValid && s.customerId && !s.invoiceLines.isEmpty());
+    m_mustCover->setVisible(!s.isFormValid() && s.customerId() && !s.invoiceLines().isEmpty());
 }

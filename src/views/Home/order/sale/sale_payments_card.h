@@ -6,18 +6,19 @@
 #include <QList>
 #include <QWidget>
 
-class OrderNewPage;
 class OrderNewPageState;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class TextfieldTheme;
 
+// The card reads the sale state and tells its screen what the cashier did
+// through its signals; it changes nothing itself.
 class SalePaymentsCard : public QWidget
 {
     Q_OBJECT
 public:
-    SalePaymentsCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent = nullptr);
+    explicit SalePaymentsCard(const OrderNewPageState *state, QWidget *parent = nullptr);
 
     void refresh();
     // Whether the discount tender types are shown: charge, its tax and rate set.
@@ -45,14 +46,23 @@ public:
     // The amount fields with their row buttons, in reading order.
     QList<QWidget *> tabChain() const;
 
+signals:
+    // The amount field of a tender type changed to `text`.
+    void paymentTyped(qint64 tenderId, const QString &text);
+    void retireDiscountRequested(qint64 tenderId);
+    void fillRemainingRequested(qint64 tenderId);
+    void discountRemoveRequested(qint64 tenderId);
+    void qrRequested(qint64 tenderId);
+    // The row's cancellation of a paid QR amount (not yet confirmed).
+    void qrCancelRequested(qint64 tenderId);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
 
-    OrderNewPage *m_page;
-    OrderNewPageState *m_state;
+    const OrderNewPageState *m_state;
     QVBoxLayout *m_layout;
     QWidget *m_shimmer;
     QWidget *m_rowsBox = nullptr;

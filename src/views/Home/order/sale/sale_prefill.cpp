@@ -148,10 +148,10 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
         const std::optional<qint64> sourceId = state->args().sourceOrderId;
         if (!sourceId)
             co_return;
-        while (state && state->isLoadingTaxes)
+        while (state && state->isLoadingTaxes())
             co_await async::delay(100ms);
         if (POS::multiplePayments)
-            while (state && state->isLoadingPaymentMethods)
+            while (state && state->isLoadingPaymentMethods())
                 co_await async::delay(100ms);
         if (!state)
             throw std::runtime_error("la pantalla se cerró");
@@ -170,13 +170,10 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
         const Json sourceLines = order->value("C_OrderLine", Json::array());
         if (sourceLines.is_array())
             for (const Json &line : sourceLines)
-                if (auto cartLine = prefilledCartLine(line, state->selectedTax))
+                if (auto cartLine = prefilledCartLine(line, state->selectedTax()))
                     lines << std::move(*cartLine);
-        if (!lines.isEmpty()) {
-            state->invoiceLines = lines;
-            state->_recalculateSummary();
-            emit state->changed();
-        }
+        if (!lines.isEmpty())
+            state->setLines(lines);
 
         const Json payments = order->value("payments", Json::array());
         if (POS::multiplePayments && payments.is_array())
@@ -198,18 +195,14 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
             const bool hasLocation = co_await fetchBPartnerHasLocation(context, *customer);
             if (!state)
                 throw std::runtime_error("la pantalla se cerró");
-            state->customerId = *customer;
-            state->customerNameText = name;
-            state->chosenCustomerName = name;
-            state->hasLocationBPartner = hasLocation;
+            state->setCustomerFromOrder(*customer, name, hasLocation);
         } else {
             co_await state->_initialPartner();
             if (!state)
                 throw std::runtime_error("la pantalla se cerró");
             if (!name.isEmpty())
-                state->customerNameText = name;
+                state->setCustomerText(name);
         }
-        state->_validateForm();
         co_return;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());

@@ -9,7 +9,6 @@
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/shimmer_list.h"
 #include "theme/app_themes.h"
-#include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/sale/sale_money.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
@@ -22,11 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString where()
-{
-    return QStringLiteral("OrderNewPage");
-}
 
 enum class RowStyle { Normal, Bold, Title };
 
@@ -63,8 +57,7 @@ QString minusDollars(double amount)
 
 } // namespace
 
-SaleSummaryCard::SaleSummaryCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent)
-    : QWidget(parent), m_page(page), m_state(state)
+SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("saleSummaryCard"));
     m_layout = new QVBoxLayout(this);
@@ -79,16 +72,13 @@ SaleSummaryCard::SaleSummaryCard(OrderNewPage *page, OrderNewPageState *state, Q
     m_layout->addWidget(divider);
     m_actionShimmer = new ShimmerList(1, 8, this);
     m_layout->addWidget(m_actionShimmer);
-    QPointer<OrderNewPageState> s(state);
     m_action = new SearchableDropdown({}, Json(), tx(QStringLiteral("documentAction")),
-                                      [s](const Json &value) {
-                                          if (!s)
-                                              return;
+                                      [this](const Json &value) {
                                           // The dropdown hands over the chosen action's code.
                                           const QString code =
                                               value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-                                          s->docActionCode = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
-                                          emit s->changed();
+                                          emit documentActionPicked(code.isEmpty() ? std::nullopt
+                                                                                   : std::optional<QString>(code));
                                       },
                                       SearchableDropdown::Options{QStringLiteral("code"), QStringLiteral("name"), true, false, {}},
                                       this);
@@ -97,24 +87,14 @@ SaleSummaryCard::SaleSummaryCard(OrderNewPage *page, OrderNewPageState *state, Q
     m_hold = new QPushButton(this);
     m_hold->setObjectName(QStringLiteral("holdButton"));
     m_hold->setMinimumHeight(40);
-    connect(m_hold, &QPushButton::clicked, this, [s] {
-        if (s)
-            async::spawn([](QPointer<OrderNewPageState> st) -> QCoro::Task<> {
-                if (st)
-                    co_await st->_putOnHold(true);
-            }(s), where());
-    });
+    connect(m_hold, &QPushButton::clicked, this, &SaleSummaryCard::holdRequested);
     m_layout->addWidget(m_hold);
     m_priceWarning = new QLabel(this);
     m_priceWarning->setAlignment(Qt::AlignCenter);
     m_priceWarning->setWordWrap(true);
     m_priceWarning->setFont(AppTheme::font(9, QFont::Bold));
     m_layout->addWidget(m_priceWarning);
-    QPointer<OrderNewPage> p(page);
-    m_process = new ButtonPrimary(tx(QStringLiteral("process")), [p] {
-        if (p)
-            async::spawn(p->_createInvoice(), where());
-    }, this);
+    m_process = new ButtonPrimary(tx(QStringLiteral("process")), [this] { emit processRequested(); }, this);
     m_process->setObjectName(QStringLiteral("processButton"));
     m_process->setFocusPolicy(Qt::StrongFocus);
     m_layout->addWidget(m_process);
@@ -139,7 +119,7 @@ QStringList SaleSummaryCard::rowTexts() const
 
 void SaleSummaryCard::refresh()
 {
-    OrderNewPageState &s = *m_state;
+    const OrderNewPageState &s = *m_state;
     m_heading->setText(tx(QStringLiteral("summary")));
 
     // Rows.
@@ -149,8 +129,8 @@ void SaleSummaryCard::refresh()
         rows.append({tx(QStringLiteral("priceList")), {dollars(s.listSubtotal()), RowStyle::Normal}});
         rows.append({tx(QStringLiteral("lineDiscounts")), {minusDollars(lineDiscounts), RowStyle::Normal}});
     }
-    rows.append({tx(QStringLiteral("subtotal")), {dollars(s.subtotal), RowStyle::Normal}});
-    const double taxTotal = s.invoiceLines.isEmpty() ? 0 : s.getTotalTaxAmount();
+    rows.append({tx(QStringLiteral("subtotal")), {dollars(s.subtotal()), RowStyle::Normal}});
+    const double taxTotal = s.invoiceLines().isEmpty() ? 0 : s.getTotalTaxAmount();
     if (taxTotal > 0) {
         rows.append({tx(QStringLiteral("taxes")), {QString(), RowStyle::Bold}});
         for (const auto &[label, amount] : s.getGroupedTaxTotals())
@@ -159,7 +139,7 @@ void SaleSummaryCard::refresh()
         rows.append({tx(QStringLiteral("totalTaxes")), {dollars(taxTotal), RowStyle::Bold}});
     }
     const QList<DiscountSummaryEntry> special = s.specialDiscountSummary();
-    rows.append({tx(QStringLiteral("netSubtotal")), {dollars(s.total), special.isEmpty() ? RowStyle::Title : RowStyle::Bold}});
+    rows.append({tx(QStringLiteral("netSubtotal")), {dollars(s.total()), special.isEmpty() ? RowStyle::Title : RowStyle::Bold}});
     if (!special.isEmpty()) {
         for (const Json &entry : special)
             rows.append({json::text(entry, "Name"),
@@ -186,8 +166,8 @@ void SaleSummaryCard::refresh()
     }
 
     // Document action.
-    m_actionShimmer->setVisible(s.isLoadingDocumentActions);
-    m_action->setVisible(!s.isLoadingDocumentActions);
+    m_actionShimmer->setVisible(s.isLoadingDocumentActions());
+    m_action->setVisible(!s.isLoadingDocumentActions());
     QString actionsKey = Localization::instance().language();
     std::vector<Json> actions;
     for (const auto &a : POS::documentActions) {
@@ -200,11 +180,11 @@ void SaleSummaryCard::refresh()
         m_action->setItems(actions);
         m_action->setLabel(tx(QStringLiteral("documentAction")));
     }
-    m_action->setSelectedValue(s.docActionCode ? Json(s.docActionCode->toStdString()) : Json());
+    m_action->setSelectedValue(s.docActionCode() ? Json(s.docActionCode()->toStdString()) : Json());
 
     // Hold.
     const AppTheme &theme = appThemeNotifier().value();
-    const bool holdEnabled = s._hasMeaningfulContent() && !s.isSubmitting;
+    const bool holdEnabled = s._hasMeaningfulContent() && !s.isSubmitting();
     m_hold->setEnabled(holdEnabled);
     m_hold->setText(tx(QStringLiteral("putOnHold")));
     m_hold->setIcon(icons::icon(QStringLiteral("pause_circle"), holdEnabled ? theme.scheme.primary : QColor(Qt::gray), 20));
@@ -217,14 +197,14 @@ void SaleSummaryCard::refresh()
                                    frame.name(QColor::HexArgb)));
 
     bool changedPrice = false;
-    for (const CartLine &line : std::as_const(s.invoiceLines))
+    for (const CartLine &line : std::as_const(s.invoiceLines()))
         changedPrice = changedPrice || sale::priceSyncState(line) == QLatin1String("changed");
     m_priceWarning->setVisible(changedPrice);
     m_priceWarning->setText(tx(QStringLiteral("priceValidationRequired")));
     m_priceWarning->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 
-    m_process->setVisible(!s.isSubmitting);
-    m_loading->setVisible(s.isSubmitting);
+    m_process->setVisible(!s.isSubmitting());
+    m_loading->setVisible(s.isSubmitting());
     m_process->setText(tx(QStringLiteral("process")));
-    m_process->setButtonEnabled(s.isFormValid);
+    m_process->setButtonEnabled(s.isFormValid());
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The sale screen's summary card: totals, taxes and discounts, the document
 // action, the hold button and the process button.
+#include <QString>
 #include <QWidget>
+#include <optional>
 
 class ButtonLoading;
 class ButtonPrimary;
-class OrderNewPage;
 class OrderNewPageState;
 class QLabel;
 class QPushButton;
@@ -13,11 +14,13 @@ class QVBoxLayout;
 class SearchableDropdown;
 class ShimmerList;
 
+// The card reads the sale state and tells its screen what the cashier did
+// through its signals; it changes nothing itself.
 class SaleSummaryCard : public QWidget
 {
     Q_OBJECT
 public:
-    SaleSummaryCard(OrderNewPage *page, OrderNewPageState *state, QWidget *parent = nullptr);
+    explicit SaleSummaryCard(const OrderNewPageState *state, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -32,9 +35,14 @@ public:
     // Document action, hold and process, in reading order.
     QList<QWidget *> tabChain() const;
 
+signals:
+    // The document action dropdown's pick: its code, none when it has none.
+    void documentActionPicked(const std::optional<QString> &code);
+    void holdRequested();
+    void processRequested();
+
 private:
-    OrderNewPage *m_page;
-    OrderNewPageState *m_state;
+    const OrderNewPageState *m_state;
     QLabel *m_heading;
     QWidget *m_rowsBox = nullptr;
     QVBoxLayout *m_layout;

@@ -206,7 +206,7 @@ QCoro::Task<bool> YappyPayment::cancelTransaction(QString transactionId)
 
 QCoro::Task<> YappyPayment::requestQrPayment(qint64 tenderId)
 {
-    if (!alive() || m_state->isRequestingQr || m_session)
+    if (!alive() || m_state->isRequestingQr() || m_session)
         co_return;
     const double amount = sale::controllerAmount(m_state->paymentText(tenderId));
     if (!(amount > 0))
@@ -216,18 +216,15 @@ QCoro::Task<> YappyPayment::requestQrPayment(qint64 tenderId)
 
 void YappyPayment::keepAsPaid(qint64 tenderId)
 {
-    m_state->lockedPayments.insert(tenderId);
-    emit m_state->changed();
-    m_state->_validateForm();
+    m_state->lockPayment(tenderId);
     toast(kPaid, int(ToastType::success));
 }
 
 QCoro::Task<> YappyPayment::_showYappyQRDialog(qint64 tenderId, double subTotal, double total)
 {
     QPointer<YappyPayment> self(this);
-    m_state->isRequestingQr = true;
-    emit m_state->changed();
-    const std::optional<QString> orderId = m_state->expectedDocumentNo;
+    m_state->setRequestingQr(true);
+    const std::optional<QString> orderId = m_state->expectedDocumentNo();
     const double sub = twoDecimals(subTotal);
     const double all = twoDecimals(total);
     const YappyQrResult result = co_await showYappyQR(orderId, sub, all, 0.00);
@@ -238,15 +235,13 @@ QCoro::Task<> YappyPayment::_showYappyQRDialog(qint64 tenderId, double subTotal,
         if (message.isEmpty())
             message = QStringLiteral("No se pudo generar el QR");
         toast(message, int(ToastType::failure));
-        m_state->isRequestingQr = false;
-        emit m_state->changed();
+        m_state->setRequestingQr(false);
         co_return;
     }
     const QString hash = json::text(result, "hash");
     const QString transactionId = json::text(result, "transactionId");
-    m_state->yappyTransactionId = transactionId;
-    m_state->isRequestingQr = false;
-    emit m_state->changed();
+    m_state->setYappyTransactionId(transactionId);
+    m_state->setRequestingQr(false);
 
     auto *session = new YappyQrSession(transactionId, this);
     m_session = session;
@@ -288,35 +283,27 @@ QCoro::Task<> YappyPayment::_showYappyQRDialog(qint64 tenderId, double subTotal,
             co_return;
         }
     }
-    if (m_state->yappyTransactionId == transactionId)
-        m_state->yappyTransactionId.reset();
-    emit m_state->changed();
-    m_state->_validateForm();
+    m_state->dropYappyTransaction(transactionId);
     toast(kCancelled, int(ToastType::failure));
 }
 
 QCoro::Task<> YappyPayment::cancelFromRow(qint64 tenderId)
 {
     QPointer<YappyPayment> self(this);
-    if (!alive() || !m_state->yappyTransactionId)
+    if (!alive() || !m_state->yappyTransactionId())
         co_return;
     Question question;
     question.title = tx(QStringLiteral("cancelYappyTransaction"));
     question.noText = tx(QStringLiteral("cancel"));
     question.yesText = tx(QStringLiteral("confirm"));
     const bool confirmed = co_await askQuestion(m_screen, question);
-    if (!self || !self->alive() || !confirmed || !m_state->yappyTransactionId)
+    if (!self || !self->alive() || !confirmed || !m_state->yappyTransactionId())
         co_return;
-    const QString id = *m_state->yappyTransactionId;
+    const QString id = *m_state->yappyTransactionId();
     const bool cancelled = co_await cancelYappyTransaction(id);
     if (!self || !self->alive() || !cancelled)
         co_return;
-    m_state->setPaymentText(tenderId, QStringLiteral("0.0"));
-    m_state->yappyTransactionId.reset();
     // The field is usable again: a new code can be asked for.
-    m_state->lockedPayments.remove(tenderId);
-    emit m_state->paymentTextRewritten(tenderId);
-    emit m_state->changed();
-    m_state->_validateForm();
+    m_state->clearQrPayment(tenderId);
     toast(QStringLiteral("Pago anulado correctamente"), int(ToastType::help));
 }
