@@ -45,23 +45,6 @@ namespace {
 
 using Page = QPointer<OrderNewPage>;
 
-QString where()
-{
-    return QStringLiteral("OrderNewPage");
-}
-
-std::optional<qint64> priceListOfRecord(const Json &record)
-{
-    if (!record.is_object())
-        return std::nullopt;
-    const auto it = record.find("M_PriceList_ID");
-    if (it == record.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_object())
-        return json::integer(*it, "id");
-    return json::integer(*it);
-}
-
 Question warningQuestion(QWidget *context, const QString &title, const QString &text)
 {
     return Question{title, text, tx(QStringLiteral("no")), tx(QStringLiteral("yes")),
@@ -270,7 +253,7 @@ void OrderNewPage::showEvent(QShowEvent *event)
             return;
         self->m_state->startLoads();
         if (self->args().heldTicket)
-            async::spawn(self->m_state->_restoreHeldTicket(*self->args().heldTicket), where());
+            async::spawn(self->m_state->_restoreHeldTicket(*self->args().heldTicket), saleLogTag());
     });
 }
 
@@ -333,7 +316,7 @@ void OrderNewPage::keyPressEvent(QKeyEvent *event)
         async::spawn([](Page self) -> QCoro::Task<> {
             if (self)
                 co_await self->_onBack();
-        }(Page(this)), where());
+        }(Page(this)), saleLogTag());
         return;
     }
     QWidget::keyPressEvent(event);
@@ -451,7 +434,7 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
         s._recalculateSummary();
     }
     const auto before = effectivePriceList(s.bpartnerPriceListID);
-    const auto pickedList = priceListOfRecord(record);
+    const auto pickedList = json::refId(record, "M_PriceList_ID");
     const auto after = effectivePriceList(pickedList);
     s.bpartnerPriceListID = pickedList;
     s.customerId = pickedId;
@@ -494,7 +477,7 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     if (!self || !result || !result->contains("bpartner"))
         co_return;
     const Json b = (*result)["bpartner"];
-    const auto list = priceListOfRecord(b);
+    const auto list = json::refId(b, "M_PriceList_ID");
     s.customerNameText = json::text(b, "Name");
     s.chosenCustomerName = s.customerNameText;
     m_main->setCustomerText(s.customerNameText);
@@ -502,7 +485,7 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     s.bpartnerPriceListID = list;
     s.hasLocationBPartner = true;
     s._validateForm();
-    async::spawn(s._loadBPartner(), where());
+    async::spawn(s._loadBPartner(), saleLogTag());
     const auto after = list ? list : POS::priceListID;
     if (!POS::isPOSMode && before != after) {
         ProductSelectionPopup::clearGlobalCache();
@@ -546,7 +529,7 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
 QCoro::Task<> OrderNewPage::_onProductPicked(Json record)
 {
     if (!POS::cPosID) {
-        async::spawn(_showQuantityDialog(record), where());
+        async::spawn(_showQuantityDialog(record), saleLogTag());
         co_return;
     }
     co_await m_state->_addProductFromSuggestion(std::move(record));
@@ -572,7 +555,7 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
         name = typed;
     m_state->productQueryText = name;
     m_main->setProductText(name);
-    async::spawn(m_state->_loadProduct(true, true), where());
+    async::spawn(m_state->_loadProduct(true, true), saleLogTag());
 }
 
 QCoro::Task<> OrderNewPage::_chooseCategories()
@@ -595,7 +578,7 @@ void OrderNewPage::_removeCategory(qint64 id)
 {
     m_state->selectedCategories.remove(id);
     emit m_state->changed();
-    async::spawn(m_state->_loadProduct(false, true), where());
+    async::spawn(m_state->_loadProduct(false, true), saleLogTag());
 }
 
 void OrderNewPage::_onSellerPicked(const Json &item)
@@ -635,7 +618,7 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
             d->setProperty("busy", false);
             if (written)
                 d->accept();
-        }(self, dialog, line, index), where());
+        }(self, dialog, line, index), saleLogTag());
     });
     // Inside the window, over a backdrop: a tap outside cancels it.
     ModalOverlay::embed(dialog, this, 460);
@@ -658,7 +641,7 @@ QCoro::Task<> OrderNewPage::_showProductSelectionPopup()
         if (!self)
             return;
         self->m_state->selectedCategories = ids;
-        async::spawn(self->m_state->_loadProduct(false, true), where());
+        async::spawn(self->m_state->_loadProduct(false, true), saleLogTag());
     };
     // Named before awaiting: temporaries inside a co_await are not safe here.
     QSet<qint64> categories = m_state->selectedCategories;

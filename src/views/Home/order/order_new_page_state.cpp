@@ -3,6 +3,7 @@
 #include "API/pos.h"
 #include "API/user_data.h"
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "shared/localization/localization.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "shared/current_log_message.h"
@@ -25,32 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Guard = QPointer<OrderNewPageState>;
-
-std::optional<qint64> idOf(const Json &record)
-{
-    if (!record.is_object())
-        return std::nullopt;
-    const auto it = record.find("id");
-    return it == record.end() ? std::nullopt : json::integer(*it);
-}
-
-// A customer's price list: the "id" of a reference map, or the number itself.
-std::optional<qint64> priceListOf(const Json &record)
-{
-    if (!record.is_object())
-        return std::nullopt;
-    const auto it = record.find("M_PriceList_ID");
-    if (it == record.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_object())
-        return it->contains("id") ? json::integer(it->at("id")) : std::nullopt;
-    return json::integer(*it);
-}
-
-QString nameOf(const Json &record)
-{
-    return json::text(record, "name");
-}
 
 } // namespace
 
@@ -255,7 +230,7 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
     const std::array<const QList<Json> *, 2> pages{&firstPage.records, &secondPage.records};
     for (const QList<Json> *records : pages)
         for (const Json &record : *records) {
-            const auto id = idOf(record);
+            const auto id = json::idOf(record);
             if (!id || seen.contains(*id))
                 continue;
             seen.insert(*id);
@@ -284,7 +259,7 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     const qint64 id = *POS::defaultCustomerID;
     std::optional<Json> record;
     for (const Json &c : customers)
-        if (idOf(c) == id) {
+        if (json::idOf(c) == id) {
             record = c;
             break;
         }
@@ -299,10 +274,10 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     if (!self || !self->shown())
         co_return;
     customerId = id;
-    const QString name = record ? nameOf(*record) : QString();
+    const QString name = record ? json::text(*record, "name") : QString();
     customerNameText = !name.isEmpty() ? name : POS::defaultCustomerName.value_or(QString());
     chosenCustomerName = customerNameText;
-    bpartnerPriceListID = record ? priceListOf(*record) : std::nullopt;
+    bpartnerPriceListID = record ? json::refId(*record, "M_PriceList_ID") : std::nullopt;
     hasLocationBPartner = hasLocation;
     _validateForm();
 }
@@ -410,7 +385,7 @@ QCoro::Task<> OrderNewPageState::_loadPayment()
             co_return;
         paymentMethods = list;
         for (const PaymentMethodRecord &method : list)
-            if (const auto id = idOf(method); id && !field(*id))
+            if (const auto id = json::idOf(method); id && !field(*id))
                 paymentControllers.append({*id, QString()});
         isLoadingPaymentMethods = false;
         emit changed();
@@ -434,7 +409,7 @@ void OrderNewPageState::_onBPartnerRepositoryChanged()
         self->customers = cached;
         if (self->customerId)
             for (const Json &c : cached)
-                if (idOf(c) == self->customerId) {
+                if (json::idOf(c) == self->customerId) {
                     self->hasLocationBPartner = json::boolean(c, "hasLocation");
                     break;
                 }
@@ -598,13 +573,13 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
     double retireSum = 0;
     for (const PaymentMethodRecord &m : paymentMethods)
         if (sale::flag(m, "isRetireDiscount"))
-            if (const auto id = idOf(m))
+            if (const auto id = json::idOf(m))
                 retireSum += _controllerAmount(*id);
     double room = sale::keepBetween(sale::r2(total - retireSum), 0, total);
     for (const PaymentMethodRecord &m : paymentMethods) {
         if (!sale::flag(m, "isGlobalDiscount"))
             continue;
-        const auto id = idOf(m);
+        const auto id = json::idOf(m);
         if (!id)
             continue;
         double globalAmount = _controllerAmount(*id);
@@ -663,7 +638,7 @@ QList<DiscountSummaryEntry> OrderNewPageState::specialDiscountSummary() const
     const QList<Json> lines = _buildDiscountLines();
     QList<DiscountSummaryEntry> out;
     for (const PaymentMethodRecord &m : _orderedDiscountMethods()) {
-        const auto id = idOf(m);
+        const auto id = json::idOf(m);
         if (!id)
             continue;
         const double amount = sale::reachedDiscount(lines, *id);
@@ -749,7 +724,7 @@ void OrderNewPageState::_validateForm()
 
 void OrderNewPageState::_fillRemainingAmount(const PaymentMethodRecord &method)
 {
-    const auto id = idOf(method);
+    const auto id = json::idOf(method);
     if (id && field(*id))
         setPaymentText(*id, sale::moneyText(sale::remainingFor(*id, paymentControllers, paymentMethods, netTotalAmount())));
     _validateForm();

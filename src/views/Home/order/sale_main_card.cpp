@@ -36,11 +36,6 @@
 
 namespace {
 
-QString where()
-{
-    return QStringLiteral("OrderNewPage");
-}
-
 QProgressBar *thinProgress(QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);
@@ -239,14 +234,14 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     customerOptions.focusController = m_customerFocus;
     customerOptions.onSelected = [pagePtr](const Json &record) {
         if (pagePtr)
-            async::spawn(pagePtr->_onCustomerPicked(record), where());
+            async::spawn(pagePtr->_onCustomerPicked(record), saleLogTag());
     };
     customerOptions.onCreate = [pagePtr](const QString &typed) {
         if (pagePtr)
-            async::spawn(pagePtr->_onCustomerCreate(typed), where());
+            async::spawn(pagePtr->_onCustomerCreate(typed), saleLogTag());
     };
     customerOptions.onSubmit = [state](const QString &typed) {
-        async::spawn(state->_loadBPartner(typed), where());
+        async::spawn(state->_loadBPartner(typed), saleLogTag());
     };
     customerOptions.onChanged = [state](const QString &text) { state->customerNameText = text; };
     customerOptions.itemView = [](const Json &record) -> QWidget * {
@@ -271,9 +266,9 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
         if (!pagePtr)
             return;
         if (m_state->customerId)
-            async::spawn(pagePtr->_removeCustomer(), where());
+            async::spawn(pagePtr->_removeCustomer(), saleLogTag());
         else
-            async::spawn(m_state->_loadBPartner(m_customerField->text()), where());
+            async::spawn(m_state->_loadBPartner(m_customerField->text()), saleLogTag());
     });
     customerRow->addWidget(m_customerButton);
     boxLayout->addLayout(customerRow);
@@ -323,13 +318,13 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     setThemedIcon(m_categories, QStringLiteral("category"), [](const WidgetTheme &t) { return t.onPrimary; }, 18);
     connect(m_categories, &QPushButton::clicked, this, [pagePtr] {
         if (pagePtr)
-            async::spawn(pagePtr->_chooseCategories(), where());
+            async::spawn(pagePtr->_chooseCategories(), saleLogTag());
     });
     m_multi = iconButton(QStringLiteral("grid_view"), QStringLiteral("Selección Múltiple"), m_categoriesRow);
     m_multi->setObjectName(QStringLiteral("multiSelectButton"));
     connect(m_multi, &QToolButton::clicked, this, [pagePtr] {
         if (pagePtr)
-            async::spawn(pagePtr->_showProductSelectionPopup(), where());
+            async::spawn(pagePtr->_showProductSelectionPopup(), saleLogTag());
     });
     cr->addWidget(m_categories);
     cr->addStretch();
@@ -353,13 +348,13 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     productOptions.itemView = &SaleMainCard::productSuggestionView;
     productOptions.onSelected = [pagePtr](const Json &record) {
         if (pagePtr)
-            async::spawn(pagePtr->_onProductPicked(record), where());
+            async::spawn(pagePtr->_onProductPicked(record), saleLogTag());
     };
     productOptions.onCreate = [pagePtr](const QString &typed) {
         if (pagePtr)
-            async::spawn(pagePtr->_onProductCreate(typed), where());
+            async::spawn(pagePtr->_onProductCreate(typed), saleLogTag());
     };
-    productOptions.onSubmit = [state](const QString &) { async::spawn(state->_loadProduct(true, true), where()); };
+    productOptions.onSubmit = [state](const QString &) { async::spawn(state->_loadProduct(true, true), saleLogTag()); };
     productOptions.onChanged = [state](const QString &text) { state->productQueryText = text; };
     QPointer<OrderNewPageState> statePtr(state);
     productOptions.remoteSearch = [statePtr](const QString &text) -> QCoro::Task<std::vector<Json>> {
@@ -385,7 +380,7 @@ SaleMainCard::SaleMainCard(OrderNewPage *page, OrderNewPageState *state, QWidget
     productRow->addWidget(m_productField, 1);
     m_productRefresh = iconButton(QStringLiteral("search"), tx(QStringLiteral("refresh")), products);
     connect(m_productRefresh, &QToolButton::clicked, this,
-            [state] { async::spawn(state->_loadProduct(true, true), where()); });
+            [state] { async::spawn(state->_loadProduct(true, true), saleLogTag()); });
     productRow->addWidget(m_productRefresh);
     pl->addLayout(productRow);
     m_linesHeading = new QLabel(products);
@@ -686,14 +681,14 @@ SaleLineChip *SaleMainCard::makeChip(int i)
     auto *chip = new SaleLineChip(line, amountLine(line, m_state->taxes), m_linesBox);
     connect(chip, &SaleLineChip::tapped, this, [page, state, i] {
         if (page && state && i < state->invoiceLines.size())
-            async::spawn(page->_showQuantityDialog(state->invoiceLines[i], i), where());
+            async::spawn(page->_showQuantityDialog(state->invoiceLines[i], i), saleLogTag());
     });
     connect(chip, &SaleLineChip::deleteRequested, this, [state, i] {
         if (state)
             async::spawn([](QPointer<OrderNewPageState> s, int at) -> QCoro::Task<> {
                 if (s)
                     co_await s->_deleteLine(at);
-            }(state, i), where());
+            }(state, i), saleLogTag());
     });
     connect(chip, &SaleLineChip::updatePriceRequested, this, [state, i] {
         if (state)

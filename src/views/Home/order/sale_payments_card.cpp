@@ -27,11 +27,6 @@ namespace {
 // Longer amounts would leave the range the money rounding keeps.
 constexpr int kAmountLength = 12;
 
-QString where()
-{
-    return QStringLiteral("OrderNewPage");
-}
-
 QToolButton *rowButton(const QString &glyph, const QString &tooltip, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
@@ -191,7 +186,7 @@ void SalePaymentsCard::rebuild()
             r.percent = rowButton(QStringLiteral("%"), QStringLiteral("Aplicar descuento 25%"), r.box);
             connect(r.percent, &QToolButton::clicked, this, [state, tender] {
                 if (state)
-                    async::spawn(state->_applyRetireDiscount(tender), where());
+                    async::spawn(state->_applyRetireDiscount(tender), saleLogTag());
             });
             line->addWidget(r.percent);
         } else if (!discount && !global) {
@@ -218,7 +213,7 @@ void SalePaymentsCard::rebuild()
             r.qr = rowButton(QStringLiteral("QR"), QStringLiteral("Mostrar código QR"), r.box);
             connect(r.qr, &QToolButton::clicked, this, [state, tender] {
                 if (state)
-                    async::spawn(state->requestQrPayment(tender), where());
+                    async::spawn(state->requestQrPayment(tender), saleLogTag());
             });
             line->addWidget(r.qr);
             r.qrSpinner = new QLabel(r.box);
@@ -234,7 +229,7 @@ void SalePaymentsCard::rebuild()
                                     tx(QStringLiteral("confirm")), {}});
                     if (yes && s)
                         co_await s->_cancelQrFromRow(t);
-                }(page, state, tender), where());
+                }(page, state, tender), saleLogTag());
             });
             line->addWidget(r.qrCancel);
         }

@@ -23,11 +23,6 @@
 
 namespace {
 
-QString where()
-{
-    return QStringLiteral("OrderNewPage");
-}
-
 enum class RowStyle { Normal, Bold, Title };
 
 void addRow(QVBoxLayout *layout, QWidget *parent, const QString &label, const QString &amount, RowStyle style)
@@ -102,7 +97,7 @@ SaleSummaryCard::SaleSummaryCard(OrderNewPage *page, OrderNewPageState *state, Q
             async::spawn([](QPointer<OrderNewPageState> st) -> QCoro::Task<> {
                 if (st)
                     co_await st->_putOnHold(true);
-            }(s), where());
+            }(s), saleLogTag());
     });
     m_layout->addWidget(m_hold);
     m_priceWarning = new QLabel(this);
@@ -113,7 +108,7 @@ SaleSummaryCard::SaleSummaryCard(OrderNewPage *page, OrderNewPageState *state, Q
     QPointer<OrderNewPage> p(page);
     m_process = new ButtonPrimary(tx(QStringLiteral("process")), [p] {
         if (p)
-            async::spawn(p->_createInvoice(), where());
+            async::spawn(p->_createInvoice(), saleLogTag());
     }, this);
     m_process->setObjectName(QStringLiteral("processButton"));
     m_process->setFocusPolicy(Qt::StrongFocus);
