@@ -31,7 +31,7 @@ const QString kLinesLoaded = QStringLiteral("Configuración cargada");
 const QString kLinesPending = QStringLiteral("Cambios pendientes de guardar");
 constexpr int kPairWidth = 520;
 
-TextfieldTheme *lineField(QWidget *parent, const QString &objectName, InputType type = InputType::Text, bool readOnly = false)
+TextfieldTheme *singleLineField(QWidget *parent, const QString &objectName, InputType type = InputType::Text, bool readOnly = false)
 {
     TextfieldOptions options;
     options.inputType = type;
@@ -162,11 +162,11 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(paren
     logoLayout->addWidget(m_logoPill, 0, 0, Qt::AlignRight | Qt::AlignBottom);
     column->addWidget(m_logoBox);
 
-    m_name = lineField(this, QStringLiteral("orgName"));
-    m_taxId = lineField(this, QStringLiteral("orgTaxId"));
-    m_dv = lineField(this, QStringLiteral("orgDv"));
-    m_phone = lineField(this, QStringLiteral("orgPhone"), InputType::Phone);
-    m_email = lineField(this, QStringLiteral("orgEmail"), InputType::Email);
+    m_name = singleLineField(this, QStringLiteral("orgName"));
+    m_taxId = singleLineField(this, QStringLiteral("orgTaxId"));
+    m_dv = singleLineField(this, QStringLiteral("orgDv"));
+    m_phone = singleLineField(this, QStringLiteral("orgPhone"), InputType::Phone);
+    m_email = singleLineField(this, QStringLiteral("orgEmail"), InputType::Email);
     m_pairGrid = new QGridLayout;
     m_pairGrid->setHorizontalSpacing(12);
     m_pairGrid->setVerticalSpacing(12);
@@ -174,22 +174,22 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(paren
     column->addLayout(m_pairGrid);
     column->addWidget(m_email);
 
-    m_visualAddress = lineField(this, QStringLiteral("orgShownAddress"), InputType::Text, true);
+    m_visualAddress = singleLineField(this, QStringLiteral("orgShownAddress"), InputType::Text, true);
     m_visualAddress->installEventFilter(this);
     m_visualAddress->lineEdit()->installEventFilter(this);
     column->addWidget(m_visualAddress);
 
-    m_linesStatus = lineField(this, QStringLiteral("orgTicketLines"), InputType::Text, true);
+    m_linesStatus = singleLineField(this, QStringLiteral("orgTicketLines"), InputType::Text, true);
     m_linesStatus->installEventFilter(this);
     m_linesStatus->lineEdit()->installEventFilter(this);
     m_linesStatus->setVisible(POS::isPOSMode);
     column->addWidget(m_linesStatus);
 
     // Fields that live in the dialogs; the form owns them between openings.
-    m_address1 = lineField(this, QStringLiteral("orgAddress1"));
+    m_address1 = singleLineField(this, QStringLiteral("orgAddress1"));
     m_address1->hide();
     for (int i = 0; i < 8; ++i) {
-        m_lines[size_t(i)] = lineField(this, QStringLiteral("ticketLine%1").arg(i));
+        m_lines[size_t(i)] = singleLineField(this, QStringLiteral("ticketLine%1").arg(i));
         m_lines[size_t(i)]->hide();
     }
 
