@@ -41,6 +41,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/platform/http_settings.h
     src/platform/json.cpp
     src/platform/json.h
+    src/platform/json_read.cpp
+    src/platform/json_read.h
     src/platform/pdf/barcode_symbol.cpp
     src/platform/pdf/barcode_symbol.h
     src/platform/pdf/pdf_blocks.cpp
@@ -172,8 +174,6 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/dashboard/dashboard_funtions.h
     src/views/Home/invoice/invoice_allocation.cpp
     src/views/Home/invoice/invoice_allocation.h
-    src/views/Home/invoice/invoice_json_read.cpp
-    src/views/Home/invoice/invoice_json_read.h
     src/views/Home/invoice/invoice_payment_batch.cpp
     src/views/Home/invoice/invoice_payment_batch.h
     src/views/Home/invoice/invoice_payment_configuration.cpp

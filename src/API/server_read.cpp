@@ -36,6 +36,21 @@ Json records(const Json &page)
     return Json::array();
 }
 
+Json strictRecords(const Json &page, AbsentRecords absent)
+{
+    if (!page.is_object())
+        throw std::runtime_error("la respuesta no es un objeto JSON");
+    const auto it = page.find("records");
+    const bool missing = it == page.end();
+    if (absent == AbsentRecords::Malformed && (missing || !it->is_array()))
+        throw std::runtime_error("la respuesta no trae \"records\"");
+    if (missing || (absent == AbsentRecords::Empty && it->is_null()))
+        return Json::array();
+    if (!it->is_array())
+        throw std::runtime_error("\"records\" no es una lista");
+    return *it;
+}
+
 const Json &firstRecord(const Json &page)
 {
     if (!page.is_object())
@@ -81,5 +96,15 @@ std::optional<QString> refIdText(const Json &object, const char *key)
 }
 
 QString bodyText(const HttpResponse &response) { return response.text(); }
+
+QString statusAndBody(const HttpResponse &response)
+{
+    return QString::number(response.status) + QStringLiteral(", ") + bodyText(response);
+}
+
+QString statusAndLogText(const HttpResponse &response)
+{
+    return QString::number(response.status) + QStringLiteral(", ") + response.logText();
+}
 
 } // namespace serverread

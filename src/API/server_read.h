@@ -24,6 +24,17 @@ Json decodeDeclared(const HttpResponse &response);
 
 // "records" of a model answer; missing or not a list gives an empty list.
 Json records(const Json &page);
+
+// What a strict read makes of a page whose "records" is missing or null.
+// Every strict read throws when the page is no map or "records" is neither
+// missing, null nor a list.
+enum class AbsentRecords {
+    Empty,              // missing or null: no rows
+    EmptyUnlessNull,    // missing: no rows; null is malformed
+    Malformed,          // missing or null is malformed
+};
+// "records" of a model answer, refusing a malformed one (std::runtime_error).
+Json strictRecords(const Json &page, AbsentRecords absent);
 // The first row; throws when there is none.
 const Json &firstRecord(const Json &page);
 
@@ -34,5 +45,9 @@ std::optional<QString> refIdentifier(const Json &object, const char *key);
 std::optional<QString> refIdText(const Json &object, const char *key);
 
 QString bodyText(const HttpResponse &response);
+// "status, body" for a log line: the whole body, or the body cut as
+// HttpResponse::logText cuts it.
+QString statusAndBody(const HttpResponse &response);
+QString statusAndLogText(const HttpResponse &response);
 
 } // namespace serverread

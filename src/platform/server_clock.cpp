@@ -52,7 +52,7 @@ struct Parsed
     int offsetSeconds = 0;
 };
 
-std::optional<Parsed> parseIso(const QString &text)
+std::optional<Parsed> parseServerDate(const QString &text)
 {
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d\\d)-(\\d\\d)[Tt ](\\d\\d):(\\d\\d)(?::(\\d\\d)(?:[.,](\\d+))?)?"
@@ -98,7 +98,7 @@ void ServerClock::learnFromWrite(const QUrl &url, const HttpResponse &response, 
 {
     observe(url, response);
     const QDateTime date = parseHttpDate(response.header("Date"));
-    const std::optional<Parsed> parsed = parseIso(stamp);
+    const std::optional<Parsed> parsed = parseServerDate(stamp);
     if (!date.isValid() || !parsed)
         return;
     if (parsed->zone == Parsed::Zone::Offset) {
@@ -138,7 +138,7 @@ QString ServerClock::write(const QDateTime &instant, Convention convention)
 
 QDateTime ServerClock::read(const QString &text, Convention convention)
 {
-    const std::optional<Parsed> parsed = parseIso(text);
+    const std::optional<Parsed> parsed = parseServerDate(text);
     if (!parsed)
         return {};
     switch (parsed->zone) {

@@ -1,13 +1,13 @@
 #include "shared/session_ui.h"
 
 namespace {
-std::unique_ptr<SessionUi> &slot()
+std::unique_ptr<SessionUi> &sessionUiSlot()
 {
     static std::unique_ptr<SessionUi> ui;
     return ui;
 }
 } // namespace
 
-SessionUi *SessionUi::current() { return slot().get(); }
+SessionUi *SessionUi::current() { return sessionUiSlot().get(); }
 
-void SessionUi::setCurrent(std::unique_ptr<SessionUi> ui) { slot() = std::move(ui); }
+void SessionUi::setCurrent(std::unique_ptr<SessionUi> ui) { sessionUiSlot() = std::move(ui); }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QColor blend(const QColor &base, const QColor &over, double amount)
+QColor mixedColor(const QColor &base, const QColor &over, double amount)
 {
     auto mix = [&](int a, int b) { return static_cast<int>(a + (b - a) * amount + 0.5); };
     return QColor(mix(base.red(), over.red()), mix(base.green(), over.green()), mix(base.blue(), over.blue()));
@@ -189,8 +189,8 @@ QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %SCROLLHANDLE
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )");
-    const QColor hover = blend(raisedButton, isDark() ? QColor(Qt::white) : QColor(Qt::black), 0.08);
-    const QColor pressed = blend(raisedButton, isDark() ? QColor(Qt::white) : QColor(Qt::black), 0.16);
+    const QColor hover = mixedColor(raisedButton, isDark() ? QColor(Qt::white) : QColor(Qt::black), 0.08);
+    const QColor pressed = mixedColor(raisedButton, isDark() ? QColor(Qt::white) : QColor(Qt::black), 0.16);
     const std::pair<const char *, QString> values[] = {
         {"%FONT%", fontFamily()},
         {"%WINDOW%", css(windowBackground)},

@@ -1,4 +1,6 @@
+#include "API/server_read.h"
 #include "platform/json.h"
+#include "platform/json_read.h"
 #include "support/test_environment.h"
 
 #include <QtTest>
@@ -35,6 +37,64 @@ private slots:
         QVERIFY(json::boolean(row, "b"));
         QVERIFY(!json::integer(row, "missing").has_value());
         QCOMPARE(json::text(row, "id", "fallback"), QString("fallback"));
+    }
+
+    // The shared field readers: what each makes of a missing key, a null and
+    // a value of another kind.
+    void fieldReaders()
+    {
+        const Json row = json::parse(R"({"id":"12","n":null,"x":3,"ref":{"id":5,"identifier":"Caja"},"float":{"id":2.0}})");
+        QVERIFY(json::member(Json::array(), "id").is_null());
+        QVERIFY(json::member(row, "missing").is_null());
+        QCOMPARE(json::textOrEmpty(row, "n"), QString());
+        QCOMPARE(json::textOf(row["n"]), QString("null"));
+        QCOMPARE(json::textOrEmpty(row, "x"), QString("3"));
+        QCOMPARE(json::firstPresent(row, {"missing", "n", "x"}), Json(3));
+        QCOMPARE(json::idOf(row).value(), 12);
+        // The strict id takes a JSON integer only, range-checked.
+        QVERIFY(!json::integerIdOf(row).has_value());
+        QVERIFY(!json::integerIdOf(json::member(row, "float")).has_value());
+        QCOMPARE(json::integerIdOf(json::member(row, "ref")).value(), 5);
+        QVERIFY(!json::integerIdOf(json::parse(R"({"id":18446744073709551615})")).has_value());
+        QCOMPARE(json::referenceValue(row["ref"]), Json(5));
+        QCOMPARE(json::referenceValue(Json(7)), Json(7));
+        QCOMPARE(json::dump(json::referenceIdAndName(row, "ref", "name")), QByteArray(R"({"id":5,"name":"Caja"})"));
+        QCOMPARE(json::dump(json::referenceIdAndName(row, "x")), QByteArray(R"({"id":null,"name":null})"));
+    }
+
+    // Each rule of the strict "records" read against each page shape: the
+    // rows it gives, or "throws".
+    void strictRecords_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QStringList>("outcomes"); // Empty, EmptyUnlessNull, Malformed
+        const QStringList rows{"[1]", "[1]", "[1]"};
+        QTest::newRow("list") << QByteArray(R"({"records":[1]})") << rows;
+        QTest::newRow("missing") << QByteArray("{}") << QStringList{"[]", "[]", "throws"};
+        QTest::newRow("null") << QByteArray(R"({"records":null})") << QStringList{"[]", "throws", "throws"};
+        QTest::newRow("not a list") << QByteArray(R"({"records":{}})") << QStringList{"throws", "throws", "throws"};
+        QTest::newRow("not a map") << QByteArray("[]") << QStringList{"throws", "throws", "throws"};
+    }
+
+    void strictRecords()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QStringList, outcomes);
+        const Json value = json::parse(page);
+        const serverread::AbsentRecords rules[] = {serverread::AbsentRecords::Empty,
+                                                   serverread::AbsentRecords::EmptyUnlessNull,
+                                                   serverread::AbsentRecords::Malformed};
+        for (int i = 0; i < 3; ++i) {
+            QString outcome;
+            try {
+                outcome = QString::fromUtf8(json::dump(serverread::strictRecords(value, rules[i])));
+            } catch (const std::runtime_error &) {
+                outcome = QStringLiteral("throws");
+            }
+            QCOMPARE(outcome, outcomes[i]);
+        }
+        // The lenient read never throws.
+        QVERIFY(serverread::records(value).is_array());
     }
 
     void rangeCheckedIntegers_data()

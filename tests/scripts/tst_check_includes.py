@@ -144,7 +144,25 @@ if build is not None:
                     failures.append(f"a logic file with {widget} is not refused with the logic library's flags:\n"
                                     + result.stderr)
 
+# A helper defined again in a second file is refused, named with both files;
+# a member function of another class under the same name is not.
+with tempfile.TemporaryDirectory() as scratch:
+    copy = pathlib.Path(scratch) / "src"
+    shutil.copytree(root / "src", copy)
+    helper = "namespace {\nQString plantedHelper(const Json &value)\n{\n    return json::textOf(value);\n}\n} // namespace\n"
+    for relative in ("views/Home/product/product_record.cpp", "views/Home/order/order_service.cpp"):
+        target = copy / relative
+        target.write_text(target.read_text(encoding="utf-8") + helper, encoding="utf-8")
+    members = "QString PlantedA::load() { return {}; }\n"
+    (copy / "platform/query.cpp").write_text((copy / "platform/query.cpp").read_text(encoding="utf-8") + members)
+    (copy / "platform/clock.cpp").write_text((copy / "platform/clock.cpp").read_text(encoding="utf-8")
+                                             + members.replace("PlantedA", "PlantedB"))
+    result = run(copy)
+    expected = "plantedHelper: src/views/Home/order/order_service.cpp, src/views/Home/product/product_record.cpp"
+    if result.returncode != 1 or expected not in result.stdout or "load" in result.stdout:
+        failures.append(f"a helper defined twice: rc={result.returncode}\n{result.stdout}{result.stderr}")
+
 if failures:
     print("\n\n".join(failures))
     sys.exit(1)
-print("include check: clean tree passes, every planted include fails with its line; logic refuses widget headers")
+print("include check: clean tree passes, every planted include and doubled helper fails with its line; logic refuses widget headers")

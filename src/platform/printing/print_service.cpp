@@ -4,7 +4,7 @@
 
 namespace {
 
-std::unique_ptr<PrintService> &slot()
+std::unique_ptr<PrintService> &printServiceSlot()
 {
     static std::unique_ptr<PrintService> service;
     return service;
@@ -14,7 +14,7 @@ std::unique_ptr<PrintService> &slot()
 
 PrintService &PrintService::instance()
 {
-    auto &service = slot();
+    auto &service = printServiceSlot();
     if (!service)
         service = std::make_unique<CupsPrintService>();
     return *service;
@@ -22,7 +22,7 @@ PrintService &PrintService::instance()
 
 void PrintService::setInstance(std::unique_ptr<PrintService> service)
 {
-    slot() = std::move(service);
+    printServiceSlot() = std::move(service);
 }
 
 std::optional<PrinterInfo> choosePrinter(const QList<PrinterInfo> &printers)

@@ -23,7 +23,7 @@ public:
     }
 };
 
-std::unique_ptr<ShareService> &slot()
+std::unique_ptr<ShareService> &shareServiceSlot()
 {
     static std::unique_ptr<ShareService> service;
     return service;
@@ -33,7 +33,7 @@ std::unique_ptr<ShareService> &slot()
 
 ShareService &ShareService::instance()
 {
-    auto &service = slot();
+    auto &service = shareServiceSlot();
     if (!service)
         service = std::make_unique<FolderShareService>();
     return *service;
@@ -41,7 +41,7 @@ ShareService &ShareService::instance()
 
 void ShareService::setInstance(std::unique_ptr<ShareService> service)
 {
-    slot() = std::move(service);
+    shareServiceSlot() = std::move(service);
 }
 
 QString safeShareFileName(const QString &proposed)

@@ -5,14 +5,14 @@
 
 namespace {
 
-std::optional<QString> textOf(const Json &value)
+std::optional<QString> textUnlessNull(const Json &value)
 {
     if (value.is_null())
         return std::nullopt;
     return json::textOf(value);
 }
 
-const Json *member(const Json &map, const char *key)
+const Json *findMember(const Json &map, const char *key)
 {
     if (!map.is_object())
         return nullptr;
@@ -45,28 +45,28 @@ QColor logoutColor() { return QColor(0xEF, 0x38, 0x26); }
 DocTypeChoice docTypeChoice(const Json &docType, std::optional<qint64> refundDocTypeId)
 {
     DocTypeChoice choice;
-    if (const Json *id = member(docType, "id")) {
+    if (const Json *id = findMember(docType, "id")) {
         if (id->is_number_integer()) {
             choice.id = id->get<qint64>();
-        } else if (const auto text = textOf(*id)) {
+        } else if (const auto text = textUnlessNull(*id)) {
             bool ok = false;
             const qint64 parsed = text->trimmed().toLongLong(&ok);
             if (ok)
                 choice.id = parsed;
         }
     }
-    if (const Json *sub = member(docType, "DocSubTypeSO"))
-        choice.docSubTypeSO = textOf(*sub);
-    if (const Json *name = member(docType, "name"))
-        choice.name = textOf(*name);
+    if (const Json *sub = findMember(docType, "DocSubTypeSO"))
+        choice.docSubTypeSO = textUnlessNull(*sub);
+    if (const Json *name = findMember(docType, "name"))
+        choice.name = textUnlessNull(*name);
 
     choice.isRefund = choice.docSubTypeSO == QStringLiteral("RM")
                       || (choice.id && refundDocTypeId && *choice.id == *refundDocTypeId);
 
     if (choice.name) {
         choice.label = *choice.name;
-    } else if (const Json *upper = member(docType, "Name"); upper && !upper->is_null()) {
-        choice.label = textOf(*upper).value_or(QString());
+    } else if (const Json *upper = findMember(docType, "Name"); upper && !upper->is_null()) {
+        choice.label = textUnlessNull(*upper).value_or(QString());
     } else {
         choice.label = QStringLiteral("Documento");
     }

@@ -160,7 +160,7 @@ CategoryFilterSheet::CategoryFilterSheet(std::vector<Json> categories, QWidget *
         std::function<void()> onClick;
         if (id)
             onClick = [this, i] { toggleRow(i); };
-        auto *row = new CategoryRow(recordText(m_categories[std::size_t(i)], QStringLiteral("name")),
+        auto *row = new CategoryRow(recordFieldText(m_categories[std::size_t(i)], QStringLiteral("name")),
                                     id && m_selection.contains(*id), onClick, listHost);
         list->addWidget(row);
         m_rows.push_back(row);

@@ -192,7 +192,7 @@ void CustomSearchField::showSuggestions(std::vector<Json> records)
     for (Json &r : records) {
         if (!r.is_object())
             continue;   // not a record: nothing to show or pick
-        m_suggestions.push_back(recordText(r, QStringLiteral("name")));
+        m_suggestions.push_back(recordFieldText(r, QStringLiteral("name")));
         m_records.push_back(std::move(r));
     }
     m_hasCreate = m_records.empty() && m_options.offerCreate && !m_edit->text().trimmed().isEmpty();

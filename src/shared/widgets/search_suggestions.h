@@ -7,7 +7,7 @@
 
 // A record field as text: strings as they are, numbers and other values in
 // their JSON form, absent or null as the empty text.
-QString recordText(const Json &record, const QString &key);
+QString recordFieldText(const Json &record, const QString &key);
 
 // The items, in order, whose "name" or `secondKey` field, in lower case,
 // contains `needle` (already trimmed and lower-cased); an empty needle

@@ -3,6 +3,7 @@
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "platform/preferences.h"
 #include "API/login_credentials.h"
 #include "views/Auth/sign_in.h"
@@ -11,19 +12,12 @@
 
 namespace {
 
-std::optional<qint64> idOf(const Json &entry)
-{
-    if (!entry.is_object() || !entry.contains("id"))
-        return std::nullopt;
-    return json::integer(entry.at("id"));
-}
-
 std::optional<QString> nameOf(const QList<Json> &list, std::optional<qint64> id)
 {
     if (!id)
         return std::nullopt;
     for (const Json &entry : list)
-        if (idOf(entry) == id) {
+        if (json::idOf(entry) == id) {
             const auto it = entry.find("name");
             if (it != entry.end() && it->is_string())
                 return QString::fromStdString(it->get<std::string>());
@@ -35,7 +29,7 @@ std::optional<QString> nameOf(const QList<Json> &list, std::optional<qint64> id)
 bool listHas(const QList<Json> &list, qint64 id)
 {
     for (const Json &entry : list)
-        if (idOf(entry) == id)
+        if (json::idOf(entry) == id)
             return true;
     return false;
 }
@@ -68,7 +62,7 @@ void ConfigPageState::open(const QList<Json> &clientList)
     beginBusy();
     m_clients.clear();
     for (const Json &entry : clientList) {
-        const auto id = idOf(entry);
+        const auto id = json::idOf(entry);
         if (!id)
             continue;   // an entry without a usable id cannot be chosen
         const auto it = entry.find("name");
@@ -77,7 +71,7 @@ void ConfigPageState::open(const QList<Json> &clientList)
     }
     endBusy();
     if (m_clients.size() == 1 && !m_client)
-        async::spawn(clientStep(idOf(m_clients.first())), QStringLiteral("ConfigPage"));
+        async::spawn(clientStep(json::idOf(m_clients.first())), QStringLiteral("ConfigPage"));
     async::spawn(restoreRememberedChoice(), QStringLiteral("ConfigPage"));
 }
 
@@ -107,7 +101,7 @@ QCoro::Task<> ConfigPageState::clientStep(std::optional<qint64> clientId)
         if (list && m_client == clientId) {
             m_roles = *list;
             if (m_roles.size() == 1) {
-                m_role = idOf(m_roles.first());
+                m_role = json::idOf(m_roles.first());
                 async::spawn(roleStep(m_role), QStringLiteral("ConfigPage"));
             }
             if (const auto name = nameOf(m_clients, clientId))
@@ -140,14 +134,14 @@ QCoro::Task<> ConfigPageState::roleStep(std::optional<qint64> roleId)
             if (list) {
                 QList<Json> offered;
                 for (const Json &entry : *list)
-                    if (idOf(entry) != 0)
+                    if (json::idOf(entry) != 0)
                         offered.append(entry);
                 m_organizationCache.insert(key, offered);
                 if (m_client == clientId && m_role == roleId) {
                     m_organizations = offered;
                     UserData::organizations = offered;
                     if (offered.size() == 1)
-                        organizationStep(idOf(offered.first()));
+                        organizationStep(json::idOf(offered.first()));
                 }
             }
         }

@@ -19,17 +19,8 @@ namespace {
 
 const QString levelError = QStringLiteral("ERROR");
 
-QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
-QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + r.logText(); }
-QString num(qint64 n) { return QString::number(n); }
-
 using serverread::contentTypeJson;
 using serverread::contentTypeUtf8;
-
-QCoro::Task<HttpResponse> read(QUrl url, QByteArray contentType)
-{
-    co_return co_await signinhttp::signInGet(url, contentType);
-}
 
 // A failure with a message of our own; logged with "Exception: " before it.
 class LoadFailure : public std::runtime_error
@@ -66,7 +57,7 @@ DocType docTypeOf(const Json &row, const char *key)
 Json docTypeEntry(qint64 id, const std::optional<QString> &name, const std::optional<QString> &subType,
                   const std::optional<QString> &fe)
 {
-    Json entry{{"id", num(id).toStdString()},
+    Json entry{{"id", QString::number(id).toStdString()},
                {"name", name.value_or(QString()).toStdString()},
                {"DocSubTypeSO", subType.value_or(QString()).toStdString()},
                {"FE_tipoDocumento", nullptr}};
@@ -129,7 +120,7 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
     const QString tag = QStringLiteral("_getMPriceListVersion");
     try {
         const QUrl url = query::Url(EndPoints::mPriceList())
-                             .filter(QStringLiteral("M_PriceList_ID eq ") + num(priceListId))
+                             .filter(QStringLiteral("M_PriceList_ID eq ") + QString::number(priceListId))
                              .expand(priceListVersionsExpand())
                              .url();
         // No co_await inside ?: — GCC mishandles the temporaries there.
@@ -137,7 +128,7 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
         if (renewOn401)
             r = co_await api::authorizedGet(url, contentTypeJson);
         else
-            r = co_await read(url, contentTypeJson);
+            r = co_await signinhttp::signInGet(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
             const Json &row = serverread::firstRecord(page);
@@ -146,9 +137,9 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
                 co_return std::nullopt;
             co_return versionInForce(*it, Clock::now().date());
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + statusAndBody(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + serverread::statusAndLogText(r), tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
     co_return std::nullopt;
 }
@@ -157,7 +148,7 @@ QCoro::Task<> fetchTaxs()
 {
     try {
         const serverread::AllPages all = co_await serverread::readAllPages(
-            query::Url(EndPoints::cTax()), [](QUrl url) { return read(std::move(url), contentTypeUtf8); },
+            query::Url(EndPoints::cTax()), [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeUtf8); },
             [](const HttpResponse &r) {
                 Json page = serverread::decodeUtf8(r);
                 if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
@@ -165,7 +156,7 @@ QCoro::Task<> fetchTaxs()
                 return page;
             });
         if (all.failed)
-            throw std::runtime_error(("Error al cargar los impuestos: " + num(all.failed->status)).toStdString());
+            throw std::runtime_error(("Error al cargar los impuestos: " + QString::number(all.failed->status)).toStdString());
         QMap<qint64, TaxRecord> taxes;
         for (const Json &row : all.records) {
             const auto category = refIdOf(row, "C_TaxCategory_ID");
@@ -181,7 +172,7 @@ QCoro::Task<> fetchTaxs()
         }
         POS::principalTaxs = taxes;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + err(e), QStringLiteral("fetchTaxs"),
+        CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + QString::fromUtf8(e.what()), QStringLiteral("fetchTaxs"),
                                levelError);
     }
 }
@@ -194,13 +185,13 @@ QCoro::Task<> _loadDiscountTaxConfig()
         co_return;
     try {
         const qint64 chargeId = *POS::discountChargeID;
-        const HttpResponse charge = co_await read(query::Url(EndPoints::cCharge())
-                                                      .filter(QStringLiteral("C_Charge_ID eq ") + num(chargeId))
+        const HttpResponse charge = co_await signinhttp::signInGet(query::Url(EndPoints::cCharge())
+                                                      .filter(QStringLiteral("C_Charge_ID eq ") + QString::number(chargeId))
                                                       .select(QStringLiteral("C_TaxCategory_ID"))
                                                       .url(),
                                                   contentTypeUtf8);
         if (charge.status != 200)
-            throw LoadFailure(QStringLiteral("No se pudo consultar C_Charge: ") + num(charge.status) + QStringLiteral(" ")
+            throw LoadFailure(QStringLiteral("No se pudo consultar C_Charge: ") + QString::number(charge.status) + QStringLiteral(" ")
                               + charge.logText());
         const Json chargePage = serverread::decodeUtf8(charge);
         const Json chargeRows = serverread::records(chargePage);
@@ -215,17 +206,17 @@ QCoro::Task<> _loadDiscountTaxConfig()
             }
         }
         if (!categoryId)
-            throw LoadFailure(QStringLiteral("El charge ") + num(chargeId)
+            throw LoadFailure(QStringLiteral("El charge ") + QString::number(chargeId)
                               + QStringLiteral(" no tiene C_TaxCategory_ID configurado."));
 
-        const HttpResponse category = co_await read(query::Url(EndPoints::cTaxCategory())
-                                                        .filter(QStringLiteral("C_TaxCategory_ID eq ") + num(*categoryId))
+        const HttpResponse category = co_await signinhttp::signInGet(query::Url(EndPoints::cTaxCategory())
+                                                        .filter(QStringLiteral("C_TaxCategory_ID eq ") + QString::number(*categoryId))
                                                         .select(QStringLiteral("Name"))
                                                         .expand(QStringLiteral("C_Tax($select=Name,Rate)"))
                                                         .url(),
                                                     contentTypeUtf8);
         if (category.status != 200)
-            throw LoadFailure(QStringLiteral("No se pudo consultar C_TaxCategory: ") + num(category.status)
+            throw LoadFailure(QStringLiteral("No se pudo consultar C_TaxCategory: ") + QString::number(category.status)
                               + QStringLiteral(" ") + category.logText());
         const Json categoryRows = serverread::records(serverread::decodeUtf8(category));
         Json taxes = Json::array();
@@ -235,7 +226,7 @@ QCoro::Task<> _loadDiscountTaxConfig()
                 taxes = *it;
         }
         if (taxes.empty())
-            throw LoadFailure(QStringLiteral("La categoría ") + num(*categoryId)
+            throw LoadFailure(QStringLiteral("La categoría ") + QString::number(*categoryId)
                               + QStringLiteral(" no tiene impuestos configurados."));
         const Json &tax = taxes.front();
         std::optional<qint64> taxId;
@@ -247,14 +238,14 @@ QCoro::Task<> _loadDiscountTaxConfig()
                 rate = json::number(tax.at("Rate"));
         }
         if (!taxId || !rate)
-            throw LoadFailure(QStringLiteral("El primer impuesto de la categoría ") + num(*categoryId)
+            throw LoadFailure(QStringLiteral("El primer impuesto de la categoría ") + QString::number(*categoryId)
                               + QStringLiteral(" no tiene ID o Rate válido."));
         POS::discountTaxID = *taxId;
         POS::discountTaxRate = *rate;
     } catch (const std::exception &e) {
         POS::discountTaxID.reset();
         POS::discountTaxRate.reset();
-        CurrentLogMessage::add(QStringLiteral("Configuración fiscal del descuento no disponible: ") + err(e),
+        CurrentLogMessage::add(QStringLiteral("Configuración fiscal del descuento no disponible: ") + QString::fromUtf8(e.what()),
                                QStringLiteral("_loadDiscountTaxConfig"), levelError);
     }
 }
@@ -264,8 +255,8 @@ QCoro::Task<> _loadDynamicPOSPrinterConfig()
     if (!POS::isPOSMode || !POS::cPosID)
         co_return;
     try {
-        const HttpResponse r = co_await read(
-            query::Url(EndPoints::qvrPOSPrinterConfig()).filter(QStringLiteral("C_POS_ID eq ") + num(*POS::cPosID)).url(),
+        const HttpResponse r = co_await signinhttp::signInGet(
+            query::Url(EndPoints::qvrPOSPrinterConfig()).filter(QStringLiteral("C_POS_ID eq ") + QString::number(*POS::cPosID)).url(),
             contentTypeUtf8);
         if (r.status != 200)
             co_return;
@@ -282,7 +273,7 @@ QCoro::Task<> _loadDynamicPOSPrinterConfig()
         POS::printerFooter3 = serverread::optText(row, "Footer3");
         POS::printerFooter4 = serverread::optText(row, "Footer4");
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en _loadDynamicPOSPrinterConfig: ") + err(e),
+        CurrentLogMessage::add(QStringLiteral("Excepción en _loadDynamicPOSPrinterConfig: ") + QString::fromUtf8(e.what()),
                                QStringLiteral("_loadDynamicPOSPrinterConfig"), levelError);
     }
 }
@@ -291,8 +282,8 @@ QCoro::Task<> _getYappyEndPoint()
 {
     const QString tag = QStringLiteral("_getYappyEndPoint");
     try {
-        const HttpResponse r = co_await read(query::Url(EndPoints::qvrYappyConf())
-                                                 .filter(QStringLiteral("QVR_YappyConf_ID eq ") + num(POS::yappyConfID.value_or(0)))
+        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::qvrYappyConf())
+                                                 .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
                                                  .select(QStringLiteral("Name,QVR_YappyEndPoint,QVR_IsYappyTest"))
                                                  .url(),
                                              contentTypeJson);
@@ -302,9 +293,9 @@ QCoro::Task<> _getYappyEndPoint()
             EndPoints::yappyBaseURL = QString::fromStdString(row.at("QVR_YappyEndPoint").get<std::string>());
             co_return;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + statusAndBody(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + serverread::statusAndLogText(r), tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
 }
 
@@ -312,8 +303,8 @@ QCoro::Task<> _getYappyKeys()
 {
     const QString tag = QStringLiteral("_getYappyKeys");
     try {
-        const HttpResponse r = co_await read(query::Url(EndPoints::qvrYappyGroup())
-                                                 .filter(QStringLiteral("QVR_YappyConf_ID eq ") + num(POS::yappyConfID.value_or(0)))
+        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::qvrYappyGroup())
+                                                 .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
                                                  .select(QStringLiteral("Name,Value,QVR_API_Key,QVR_Secret_Key"))
                                                  .url(),
                                              contentTypeJson);
@@ -327,9 +318,9 @@ QCoro::Task<> _getYappyKeys()
             POS::yappySecretKey = secretKey;
             co_return;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + statusAndBody(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + serverread::statusAndLogText(r), tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
 }
 
@@ -338,7 +329,7 @@ QCoro::Task<std::optional<qint64>> firstId(QUrl url, QString name)
 {
     const QString prefix = QStringLiteral("Error en ") + name + QStringLiteral(": ");
     try {
-        const HttpResponse r = co_await read(url, contentTypeJson);
+        const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
             const Json &row = serverread::firstRecord(page);
@@ -347,9 +338,9 @@ QCoro::Task<std::optional<qint64>> firstId(QUrl url, QString name)
                 throw std::runtime_error("id inválido");
             co_return id;
         }
-        CurrentLogMessage::add(prefix + statusAndBody(r), name, levelError);
+        CurrentLogMessage::add(prefix + serverread::statusAndLogText(r), name, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(prefix + err(e), name, levelError);
+        CurrentLogMessage::add(prefix + QString::fromUtf8(e.what()), name, levelError);
     }
     co_return std::nullopt;
 }
@@ -378,7 +369,7 @@ QCoro::Task<> _getCDocTypeComplete()
                 .filter(QStringLiteral("DocBaseType eq 'SOO'"))
                 .orderBy(QStringLiteral("Name"))
                 .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento")),
-            [](QUrl url) { return read(std::move(url), contentTypeJson); },
+            [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeJson); },
             [](const HttpResponse &r) {
                 Json page = serverread::decodeDeclared(r);
                 if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
@@ -397,9 +388,9 @@ QCoro::Task<> _getCDocTypeComplete()
             POS::docTypesComplete = list;
             co_return;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + statusAndBody(*all.failed), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + serverread::statusAndLogText(*all.failed), tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
 }
 
@@ -408,14 +399,14 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
     const QString tag = QStringLiteral("_loadPOSData");
     SessionState::clearForPOSLoad();
     try {
-        const QString terminal = POS::cPosID ? num(*POS::cPosID) : QStringLiteral("null");
-        const HttpResponse r = co_await read(query::Url(EndPoints::cPos())
+        const QString terminal = POS::cPosID ? QString::number(*POS::cPosID) : QStringLiteral("null");
+        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::cPos())
                                                  .filter(QStringLiteral("C_POS_ID eq ") + terminal)
                                                  .expand(QStringLiteral("C_DocType_ID,C_DocTypeRefund_ID,C_BankAccount_ID"))
                                                  .url(),
                                              contentTypeUtf8);
         if (r.status != 200) {
-            CurrentLogMessage::add(QStringLiteral("Error al cargar loadPOSData, código: ") + num(r.status)
+            CurrentLogMessage::add(QStringLiteral("Error al cargar loadPOSData, código: ") + QString::number(r.status)
                                        + QStringLiteral(", detalle: ") + r.logText(),
                                    tag, levelError);
             co_return;
@@ -493,10 +484,10 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
                                         POS::refundDocTypeFE));
         POS::docTypesComplete = offered;
     } catch (const HttpConnectionError &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag, levelError);
         handle401(context);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
 }
 

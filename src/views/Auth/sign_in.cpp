@@ -35,10 +35,6 @@ namespace {
 const QString levelError = QStringLiteral("ERROR");
 constexpr qint64 tokenReuseMinutes = 40;
 
-QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
-
-QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + r.logText(); }
-
 qint64 requireId(const std::optional<qint64> &id, const char *what)
 {
     if (!id)
@@ -109,12 +105,12 @@ QCoro::Task<std::optional<Json>> preAuth(QString userName, QString password)
             Token::preAuthorization = QStringLiteral("Bearer ") + QString::fromStdString(answer.at("token").get<std::string>());
             co_return answer;
         }
-        CurrentLogMessage::add(QStringLiteral("preAuth Error: ") + statusAndBody(r), QStringLiteral("preAuth"), levelError);
+        CurrentLogMessage::add(QStringLiteral("preAuth Error: ") + serverread::statusAndLogText(r), QStringLiteral("preAuth"), levelError);
     } catch (const std::exception &e) {
         // The login screen shows only "invalid credentials"; the cause (TLS,
         // a wrong host, an HTML page) goes to the log. The error texts carry
         // the address without its query and never the body sent.
-        CurrentLogMessage::add(QStringLiteral("preAuth Excepción: ") + err(e), QStringLiteral("preAuth"), levelError);
+        CurrentLogMessage::add(QStringLiteral("preAuth Excepción: ") + QString::fromUtf8(e.what()), QStringLiteral("preAuth"), levelError);
     }
     co_return std::nullopt;
 }
@@ -132,7 +128,7 @@ QCoro::Task<std::optional<QList<Json>>> authList(QUrl url, QByteArray contentTyp
             const Json answer = decoding == ListDecoding::Utf8 ? serverread::decodeUtf8(r) : serverread::decodeDeclared(r);
             co_return idNameList(answer, key);
         }
-        CurrentLogMessage::add(tag + QStringLiteral(" Error: ") + statusAndBody(r), tag, levelError);
+        CurrentLogMessage::add(tag + QStringLiteral(" Error: ") + serverread::statusAndLogText(r), tag, levelError);
     } catch (const HttpConnectionError &) {
         handle401(context);
     } catch (const std::exception &) {
@@ -171,9 +167,9 @@ QCoro::Task<bool> getWarehouse(qint64 clientId, qint64 organizationId, qint64 ro
             Token::warehouseId = *id;
             co_return true;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en getWarehouse: ") + statusAndBody(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en getWarehouse: ") + serverread::statusAndLogText(r), tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en getWarehouse: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en getWarehouse: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
     co_return false;
 }
@@ -205,7 +201,7 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
         const HttpResponse r = co_await signinhttp::requestToken(body);
         if (r.status != 200) {
             session::_clearLastTokenGeneratedAt();
-            CurrentLogMessage::add(QStringLiteral("usuarioAuth Error: ") + statusAndBody(r), tag, levelError);
+            CurrentLogMessage::add(QStringLiteral("usuarioAuth Error: ") + serverread::statusAndLogText(r), tag, levelError);
             co_return false;
         }
         const Json answer = serverread::decodeDeclared(r);
@@ -229,7 +225,7 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
         co_return userLoaded;
     } catch (const std::exception &e) {
         session::_clearLastTokenGeneratedAt();
-        CurrentLogMessage::add(QStringLiteral("Excepción en usuarioAuth: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en usuarioAuth: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
     co_return false;
 }

@@ -19,13 +19,6 @@ static void registerAssets() { Q_INIT_RESOURCE(resources); }
 namespace {
 
 const QString levelError = QStringLiteral("ERROR");
-QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
-QString num(qint64 n) { return QString::number(n); }
-
-QCoro::Task<HttpResponse> read(QUrl url, QByteArray contentType)
-{
-    co_return co_await signinhttp::signInGet(url, contentType);
-}
 
 QByteArray builtInLogo()
 {
@@ -47,7 +40,7 @@ QCoro::Task<bool> _loadUserData()
     try {
         if (!UserData::id)
             throw std::runtime_error("UserData::id ausente");
-        const HttpResponse r = co_await read(GetUserData{*UserData::id}.endPoint(), serverread::contentTypeUtf8);
+        const HttpResponse r = co_await signinhttp::signInGet(GetUserData{*UserData::id}.endPoint(), serverread::contentTypeUtf8);
         if (r.status == 200) {
             const Json page = serverread::decodeUtf8(r);
             const Json &row = serverread::firstRecord(page);
@@ -56,11 +49,11 @@ QCoro::Task<bool> _loadUserData()
             UserData::email = serverread::optText(row, "EMail");
             co_return true;
         }
-        CurrentLogMessage::add(QStringLiteral("Error al cargar loadUserData, codigo: ") + num(r.status)
+        CurrentLogMessage::add(QStringLiteral("Error al cargar loadUserData, codigo: ") + QString::number(r.status)
                                    + QStringLiteral(", detalle: ") + r.logText(),
                                tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en _loadUserData: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en _loadUserData: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
     co_return false;
 }
@@ -71,13 +64,13 @@ QCoro::Task<bool> _loadPOSPrinterData()
     try {
         if (!Token::organizationId)
             throw std::runtime_error("Token::organizationId ausente");
-        const HttpResponse r = co_await read(query::Url(EndPoints::adOrgInfo())
-                                                 .filter(QStringLiteral("AD_Org_ID eq ") + num(*Token::organizationId))
+        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::adOrgInfo())
+                                                 .filter(QStringLiteral("AD_Org_ID eq ") + QString::number(*Token::organizationId))
                                                  .expand(QStringLiteral("C_Location_ID"))
                                                  .url(),
                                              serverread::contentTypeUtf8);
         if (r.status != 200) {
-            CurrentLogMessage::add(QStringLiteral("Error al cargar _loadPOSPrinterData, codigo: ") + num(r.status)
+            CurrentLogMessage::add(QStringLiteral("Error al cargar _loadPOSPrinterData, codigo: ") + QString::number(r.status)
                                        + QStringLiteral(", detalle: ") + r.logText(),
                                    tag, levelError);
             co_return false;
@@ -125,7 +118,7 @@ QCoro::Task<bool> _loadPOSPrinterData()
         }
         co_return true;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en _loadPOSPrinterData: ") + err(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en _loadPOSPrinterData: ") + QString::fromUtf8(e.what()), tag, levelError);
     }
     co_return false;
 }
@@ -135,7 +128,7 @@ QCoro::Task<std::optional<qint64>> _getChartIDByName(QString name)
     const QString tag = QStringLiteral("_getChartIDByName");
     const QString prefix = QStringLiteral("Error en _getChartIDByName para ") + name + QStringLiteral(": ");
     try {
-        const HttpResponse r = co_await read(query::Url(EndPoints::adChart())
+        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::adChart())
                                                  .filter(QStringLiteral("Name eq '") + query::doubleQuotes(name)
                                                          + QStringLiteral("'"))
                                                  .url(),
@@ -151,7 +144,7 @@ QCoro::Task<std::optional<qint64>> _getChartIDByName(QString name)
         }
         CurrentLogMessage::add(prefix + QString::number(r.status) + QStringLiteral(", ") + r.logText(), tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(prefix + err(e), tag, levelError);
+        CurrentLogMessage::add(prefix + QString::fromUtf8(e.what()), tag, levelError);
     }
     co_return std::nullopt;
 }
@@ -164,7 +157,7 @@ QCoro::Task<> _loadChartIDs()
 
 QCoro::Task<bool> _posTenderExists()
 {
-    const HttpResponse r = co_await read(query::strictUrl(EndPoints::cPOSTenderType()), serverread::contentTypeJson);
+    const HttpResponse r = co_await signinhttp::signInGet(query::strictUrl(EndPoints::cPOSTenderType()), serverread::contentTypeJson);
     if (r.status == 200) {
         const Json page = serverread::decodeDeclared(r);
         const auto count = json::integer(page.at("row-count"));

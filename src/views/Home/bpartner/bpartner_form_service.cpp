@@ -1,5 +1,6 @@
 #include "views/Home/bpartner/bpartner_form_service.h"
 
+#include "API/action_result.h"
 #include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/paged_read.h"
@@ -16,12 +17,6 @@ namespace {
 
 const QByteArray kJson = QByteArrayLiteral("application/json");
 const QByteArray kJsonUtf8 = QByteArrayLiteral("application/json; charset=UTF-8");
-
-// The customer module reports to the console, not to the in-app log.
-void printLine(const QString &line)
-{
-    CurrentLogMessage::console(line);
-}
 
 // Without an access token nothing is sent.
 void requireToken()
@@ -63,7 +58,7 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
         const HttpResponse r = co_await getAuthorized(base.url(), kJson);
         if (r.status != 200) {
             if (!failurePrefix.isEmpty())
-                printLine(failurePrefix + QStringLiteral("%1, %2").arg(r.status).arg(r.logText()));
+                CurrentLogMessage::console(failurePrefix + QStringLiteral("%1, %2").arg(r.status).arg(r.logText()));
             co_return std::nullopt;
         }
         co_return json::integer(r.json(), "row-count").value_or(0) > 0;
@@ -74,7 +69,7 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
         [](const HttpResponse &r) { return r.json(); });
     if (all.failed) {
         if (!failurePrefix.isEmpty())
-            printLine(failurePrefix + QStringLiteral("%1, %2").arg(all.failed->status).arg(all.failed->logText()));
+            CurrentLogMessage::console(failurePrefix + QStringLiteral("%1, %2").arg(all.failed->status).arg(all.failed->logText()));
         co_return std::nullopt;
     }
     const std::string wanted = text.toStdString();
@@ -85,8 +80,6 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
 }
 
 std::string s(const QString &text) { return text.toStdString(); }
-
-Json failure(const QString &message) { return Json{{"success", false}, {"message", s(message)}}; }
 
 Json created(const Json &record) { return Json{{"success", true}, {"message", "Cliente creado con éxito."}, {"bpartner", record}}; }
 
@@ -113,18 +106,18 @@ QUrl modelUrl(const QString &table, qint64 id)
     return query::strictUrl(EndPoints::model(table) + QLatin1Char('/') + QString::number(id));
 }
 
-QCoro::Task<std::optional<std::vector<Json>>> lookup(ScreenContext context, QString url, QString exceptionPrefix)
+QCoro::Task<std::optional<std::vector<Json>>> lookupNames(ScreenContext context, QString url, QString exceptionPrefix)
 {
     try {
         co_await usuarioAuth(context);
         const HttpResponse r = co_await getAuthorized(query::strictUrl(url), kJsonUtf8);
         if (r.status != 200) {
-            printLine(QStringLiteral("Error: %1, %2").arg(r.status).arg(r.logText()));
+            CurrentLogMessage::console(QStringLiteral("Error: %1, %2").arg(r.status).arg(r.logText()));
             co_return std::nullopt;
         }
         const Json body = json::parse(r.utf8().toUtf8());
         if (!body.is_object() || !body.contains("records") || !body["records"].is_array()) {
-            printLine(QStringLiteral("Error: formato inesperado de la respuesta."));
+            CurrentLogMessage::console(QStringLiteral("Error: formato inesperado de la respuesta."));
             co_return std::nullopt;
         }
         std::vector<Json> out;
@@ -132,7 +125,7 @@ QCoro::Task<std::optional<std::vector<Json>>> lookup(ScreenContext context, QStr
             out.push_back(nameEntry(row));
         co_return out;
     } catch (const std::exception &e) {
-        printLine(exceptionPrefix + QString::fromUtf8(e.what()));
+        CurrentLogMessage::console(exceptionPrefix + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
 }
@@ -227,12 +220,12 @@ QCoro::Task<bool> userExists(QString email)
 
 QCoro::Task<std::optional<std::vector<Json>>> getCBPGroup(ScreenContext context)
 {
-    return lookup(context, EndPoints::cBPGroup(), QStringLiteral("Error al obtener grupo de terceros: "));
+    return lookupNames(context, EndPoints::cBPGroup(), QStringLiteral("Error al obtener grupo de terceros: "));
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> getCTaxTypeID(ScreenContext context)
 {
-    return lookup(context, EndPoints::lcoTaxIdType(), QStringLiteral("Error al obtener tipo de identificacion: "));
+    return lookupNames(context, EndPoints::lcoTaxIdType(), QStringLiteral("Error al obtener tipo de identificacion: "));
 }
 
 QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
@@ -240,14 +233,14 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
     try {
         co_await usuarioAuth(context);
         if (!customer.email.isEmpty() && co_await userExists(customer.email))
-            co_return failure(QStringLiteral("Ya existe un usuario con este correo."));
+            co_return failedAction(QStringLiteral("Ya existe un usuario con este correo."));
 
         const HttpResponse location = co_await postAuthorized(query::strictUrl(EndPoints::cLocation()), kJson,
                                                               oneKey("Address1", customer.address));
         if (location.status != 201) {
-            printLine(QStringLiteral("Error al crear location: %1").arg(location.status));
-            printLine(location.logText());
-            co_return failure(QStringLiteral("Error al crear la dirección."));
+            CurrentLogMessage::console(QStringLiteral("Error al crear location: %1").arg(location.status));
+            CurrentLogMessage::console(location.logText());
+            co_return failedAction(QStringLiteral("Error al crear la dirección."));
         }
         const Json locationAnswer = location.json();
         if (!locationAnswer.is_object() || !locationAnswer.contains("id") || !locationAnswer["id"].is_number_integer())
@@ -258,9 +251,9 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
             co_await postAuthorized(query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner"))), kJson,
                                     bpartnerCreateBody(customer, locationId));
         if (createdAnswer.status != 201) {
-            printLine(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
-            printLine(createdAnswer.logText());
-            co_return failure(QStringLiteral("Error al crear el cliente."));
+            CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
+            CurrentLogMessage::console(createdAnswer.logText());
+            co_return failedAction(QStringLiteral("Error al crear el cliente."));
         }
         const Json answer = createdAnswer.json();
         Json record = answer;
@@ -290,8 +283,8 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
         }
         co_return created(record);
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
-        co_return failure(QStringLiteral("Error inesperado al crear el cliente."));
+        CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
+        co_return failedAction(QStringLiteral("Error inesperado al crear el cliente."));
     }
 }
 
@@ -304,21 +297,21 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
                                                    QStringLiteral("C_BPartner_ID neq ") + QString::number(c.id),
                                                    QString());
         if (taken.value_or(false))
-            co_return failure(QStringLiteral("La identificación ya está en uso por otro cliente."));
+            co_return failedAction(QStringLiteral("La identificación ya está en uso por otro cliente."));
 
         const HttpResponse customer =
             co_await putAuthorized(modelUrl(QStringLiteral("C_BPartner"), c.id), kJsonUtf8, bpartnerUpdateBody(c));
         if (customer.status != 200) {
-            printLine(QStringLiteral("Error PUT C_BPartner: ") + customer.logText());
-            co_return failure(QStringLiteral("Error al actualizar el cliente."));
+            CurrentLogMessage::console(QStringLiteral("Error PUT C_BPartner: ") + customer.logText());
+            co_return failedAction(QStringLiteral("Error al actualizar el cliente."));
         }
 
         if (c.userId) {
             const HttpResponse contact = co_await putAuthorized(modelUrl(QStringLiteral("AD_User"), *c.userId), kJson,
                                                                 contactBody(c.name, c.email));
             if (contact.status != 200) {
-                printLine(QStringLiteral("Error PUT AD_User: ") + contact.logText());
-                co_return failure(QStringLiteral("Error al actualizar el usuario del cliente."));
+                CurrentLogMessage::console(QStringLiteral("Error PUT AD_User: ") + contact.logText());
+                co_return failedAction(QStringLiteral("Error al actualizar el usuario del cliente."));
             }
         }
 
@@ -339,12 +332,12 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
                     const HttpResponse address = co_await putAuthorized(modelUrl(QStringLiteral("C_Location"), *addressId),
                                                                         kJson, oneKey("Address1", c.address));
                     if (address.status != 200) {
-                        printLine(QStringLiteral("Error actualizando C_Location: ") + address.logText());
+                        CurrentLogMessage::console(QStringLiteral("Error actualizando C_Location: ") + address.logText());
                         addressFailed = true;
                     }
                 }
             } else {
-                printLine(QStringLiteral("Error PUT C_BPartnerLocation: ") + partnerLocation.logText());
+                CurrentLogMessage::console(QStringLiteral("Error PUT C_BPartnerLocation: ") + partnerLocation.logText());
                 addressFailed = true;
             }
         }
@@ -381,7 +374,7 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             co_return addressNotUpdated(record);
         co_return updated(record);
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("Excepción en putBPartner: ") + QString::fromUtf8(e.what()));
-        co_return failure(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+        CurrentLogMessage::console(QStringLiteral("Excepción en putBPartner: ") + QString::fromUtf8(e.what()));
+        co_return failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
     }
 }

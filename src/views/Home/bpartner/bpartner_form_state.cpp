@@ -2,7 +2,7 @@
 
 namespace {
 
-QString textOf(const Json &record, const char *key)
+QString stringOrIntegerText(const Json &record, const char *key)
 {
     if (!record.is_object() || !record.contains(key))
         return {};
@@ -14,28 +14,21 @@ QString textOf(const Json &record, const char *key)
     return {};
 }
 
-std::optional<qint64> idOf(const Json &record, const char *key)
-{
-    if (!record.is_object() || !record.contains(key))
-        return std::nullopt;
-    return json::refId(record, key);
-}
-
 } // namespace
 
 BPartnerFormState BPartnerFormState::fromRecord(const Json &record)
 {
     BPartnerFormState s;
-    s.name = textOf(record, "name");
-    s.taxId = textOf(record, "TaxID");
-    s.address = textOf(record, "locationName");
-    s.email = textOf(record, "email");
-    s.dv = textOf(record, "dv");
+    s.name = stringOrIntegerText(record, "name");
+    s.taxId = stringOrIntegerText(record, "TaxID");
+    s.address = stringOrIntegerText(record, "locationName");
+    s.email = stringOrIntegerText(record, "email");
+    s.dv = stringOrIntegerText(record, "dv");
     // A type that is no whole number is treated as the default type.
     if (record.is_object() && record.contains("TipoClienteFE") && !record["TipoClienteFE"].is_null())
         s.customerType = TipoClienteFE::idOfCode(record["TipoClienteFE"]).value_or(TipoClienteFE::kDefault);
-    s.taxTypeId = idOf(record, "LCO_TaxIdType_ID");
-    s.groupId = idOf(record, "C_BP_Group_ID");
+    s.taxTypeId = json::refId(record, "LCO_TaxIdType_ID");
+    s.groupId = json::refId(record, "C_BP_Group_ID");
     return s;
 }
 
@@ -100,7 +93,7 @@ BPartnerChanges BPartnerFormState::toChanges(const Json &record) const
     c.groupId = groupId.value_or(0);
     c.taxTypeId = taxTypeId.value_or(0);
     c.customerTypeCode = TipoClienteFE::code(customerType);
-    c.userId = idOf(record, "AD_User_ID");
-    c.locationId = idOf(record, "C_BPartner_Location_ID");
+    c.userId = json::refId(record, "AD_User_ID");
+    c.locationId = json::refId(record, "C_BPartner_Location_ID");
     return c;
 }

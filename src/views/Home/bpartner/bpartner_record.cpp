@@ -1,16 +1,13 @@
 #include "views/Home/bpartner/bpartner_record.h"
 
+#include "platform/json_read.h"
+
 #include <cmath>
 
 namespace bpartner {
 
 namespace {
-Json field(const Json &map, const char *key)
-{
-    auto it = map.find(key);
-    return it == map.end() ? Json() : *it;
-}
-Json mapsOf(const Json &row, const char *key)
+Json deepMapsUnder(const Json &row, const char *key)
 {
     Json list = Json::array();
     auto it = row.find(key);
@@ -25,7 +22,7 @@ bool present(const Json &v) { return !v.is_null(); }
 
 Json _referenceValue(const Json &value)
 {
-    return value.is_object() ? field(value, "id") : value;
+    return value.is_object() ? json::member(value, "id") : value;
 }
 
 Json _referenceName(const Json &value)
@@ -45,49 +42,49 @@ Json _deepMap(const Json &value)
 
 std::optional<qint64> recordId(const Json &record)
 {
-    const Json id = field(record, "id");
-    return json::referenceId(id.is_null() ? field(record, "C_BPartner_ID") : id);
+    const Json id = json::member(record, "id");
+    return json::referenceId(id.is_null() ? json::member(record, "C_BPartner_ID") : id);
 }
 
 BPartnerRecord _normalize(const Json &row)
 {
     BPartnerRecord r = _deepMap(row);
     auto intOrNull = [](std::optional<qint64> v) { return v ? Json(*v) : Json(); };
-    const Json users = mapsOf(row, "AD_User");
-    const Json locations = mapsOf(row, "C_BPartner_Location");
+    const Json users = deepMapsUnder(row, "AD_User");
+    const Json locations = deepMapsUnder(row, "C_BPartner_Location");
     const Json firstUser = users.empty() ? Json() : users[0];
     const Json firstLocation = locations.empty() ? Json() : locations[0];
-    const Json locationMap = firstLocation.is_object() ? field(firstLocation, "C_Location_ID") : Json();
+    const Json locationMap = firstLocation.is_object() ? json::member(firstLocation, "C_Location_ID") : Json();
 
     r["schema"] = 1;
     r["id"] = intOrNull(recordId(row));
-    r["name"] = present(field(row, "Name")) ? field(row, "Name") : Json("");
-    r["TaxID"] = field(row, "TaxID");
-    r["dv"] = field(row, "dv");
-    r["M_PriceList_ID"] = intOrNull(json::referenceId(field(row, "M_PriceList_ID")));
-    r["TipoClienteFE"] = _referenceValue(field(row, "TipoClienteFE"));
-    r["LCO_TaxIdType_ID"] = intOrNull(json::referenceId(field(row, "LCO_TaxIdType_ID")));
-    r["LCO_TaxIdTypeName"] = _referenceName(field(row, "LCO_TaxIdType_ID"));
-    r["C_BP_Group_ID"] = intOrNull(json::referenceId(field(row, "C_BP_Group_ID")));
+    r["name"] = present(json::member(row, "Name")) ? json::member(row, "Name") : Json("");
+    r["TaxID"] = json::member(row, "TaxID");
+    r["dv"] = json::member(row, "dv");
+    r["M_PriceList_ID"] = intOrNull(json::referenceId(json::member(row, "M_PriceList_ID")));
+    r["TipoClienteFE"] = _referenceValue(json::member(row, "TipoClienteFE"));
+    r["LCO_TaxIdType_ID"] = intOrNull(json::referenceId(json::member(row, "LCO_TaxIdType_ID")));
+    r["LCO_TaxIdTypeName"] = _referenceName(json::member(row, "LCO_TaxIdType_ID"));
+    r["C_BP_Group_ID"] = intOrNull(json::referenceId(json::member(row, "C_BP_Group_ID")));
     r["AD_User"] = users;
-    r["AD_User_ID"] = firstUser.is_object() ? intOrNull(json::referenceId(field(firstUser, "id"))) : Json();
-    r["email"] = firstUser.is_object() ? field(firstUser, "EMail") : Json();
+    r["AD_User_ID"] = firstUser.is_object() ? intOrNull(json::referenceId(json::member(firstUser, "id"))) : Json();
+    r["email"] = firstUser.is_object() ? json::member(firstUser, "EMail") : Json();
     r["C_BPartner_Location"] = locations;
-    r["C_BPartner_Location_ID"] = firstLocation.is_object() ? intOrNull(json::referenceId(field(firstLocation, "id"))) : Json();
+    r["C_BPartner_Location_ID"] = firstLocation.is_object() ? intOrNull(json::referenceId(json::member(firstLocation, "id"))) : Json();
     Json locationName, location;
     if (firstLocation.is_object()) {
-        const Json name = field(firstLocation, "Name");
+        const Json name = json::member(firstLocation, "Name");
         const bool isMap = locationMap.is_object();
         if (present(name))
             locationName = name;
-        else if (isMap && present(field(locationMap, "identifier")))
-            locationName = field(locationMap, "identifier");
+        else if (isMap && present(json::member(locationMap, "identifier")))
+            locationName = json::member(locationMap, "identifier");
         else if (isMap)
-            locationName = field(locationMap, "Address1");
-        if (isMap && present(field(locationMap, "Address1")))
-            location = field(locationMap, "Address1");
-        else if (isMap && present(field(locationMap, "identifier")))
-            location = field(locationMap, "identifier");
+            locationName = json::member(locationMap, "Address1");
+        if (isMap && present(json::member(locationMap, "Address1")))
+            location = json::member(locationMap, "Address1");
+        else if (isMap && present(json::member(locationMap, "identifier")))
+            location = json::member(locationMap, "identifier");
         else
             location = name;
     }
@@ -95,7 +92,7 @@ BPartnerRecord _normalize(const Json &row)
     r["location"] = location;
     bool hasLocation = false;
     for (const Json &l : locations)
-        if (json::referenceId(field(l, "id")))
+        if (json::referenceId(json::member(l, "id")))
             hasLocation = true;
     r["hasLocation"] = hasLocation;
     return r;

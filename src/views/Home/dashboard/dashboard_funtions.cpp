@@ -26,11 +26,6 @@ void DashboardChartRows::clearAll()
 
 namespace {
 
-void consoleLine(const QString &line)
-{
-    CurrentLogMessage::console(line);
-}
-
 // A JSON value used as text (texts as they are, other values as JSON), as
 // raw UTF-8 bytes into `out`; false when absent or null.
 bool rawText(const Json &point, const char *key, std::string &out)
@@ -147,7 +142,7 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
             if (read.inAppLog)
                 CurrentLogMessage::add(QStringLiteral("Error %1: %2, %3").arg(tag, code, r.utf8()), tag,
                                        QStringLiteral("ERROR"));
-            consoleLine(QStringLiteral("Error al obtener datos del gráfico %1 (status %2): %3")
+            CurrentLogMessage::console(QStringLiteral("Error al obtener datos del gráfico %1 (status %2): %3")
                             .arg(QString::fromLatin1(read.name), code, r.utf8()));
             co_return std::nullopt;
         }
@@ -169,7 +164,7 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
         const QString error = QString::fromUtf8(e.what());
         if (read.inAppLog)
             CurrentLogMessage::add(QStringLiteral("Excepción en %1: %2").arg(tag, error), tag, QStringLiteral("ERROR"));
-        consoleLine(QStringLiteral("Error en %1: %2").arg(tag, error));
+        CurrentLogMessage::console(QStringLiteral("Error en %1: %2").arg(tag, error));
     }
     co_return std::nullopt;
 }
@@ -179,7 +174,7 @@ ChartSeries cutFromToday(const Json &rows, charts::Period period, int offset)
     const QDate today = Clock::now().date();
     const QDate target = period == charts::Period::Month ? charts::targetMonth(today, offset)
                                                          : charts::targetDay(today, offset);
-    return charts::cutPeriod(rows, period, target, consoleLine);
+    return charts::cutPeriod(rows, period, target, [](const QString &line) { CurrentLogMessage::console(line); });
 }
 
 QCoro::Task<std::optional<ChartSeries>> fetchChart(const ChartRead &read, ScreenContext context, charts::Period period,

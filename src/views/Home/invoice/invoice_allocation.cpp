@@ -1,6 +1,6 @@
 #include "views/Home/invoice/invoice_allocation.h"
 
-#include "views/Home/invoice/invoice_json_read.h"
+#include "platform/json_read.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 #include "views/Home/order/sale/sale_money.h"
 
@@ -9,8 +9,7 @@
 
 namespace invoicepay {
 
-using jsonread::member;
-using jsonread::textOf;
+using json::member;
 
 namespace {
 
@@ -27,7 +26,7 @@ std::optional<qint64> _asInt(const Json &value)
     if (value.is_number())
         return json::int64Of(value, json::Fraction::Truncate);
     bool ok = false;
-    const qint64 parsed = textOf(value).trimmed().toLongLong(&ok);
+    const qint64 parsed = json::textOrEmpty(value).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(parsed) : std::nullopt;
 }
 
@@ -38,7 +37,7 @@ double _asDouble(const Json &value)
         return std::isfinite(d) ? d : 0.0;
     }
     bool ok = false;
-    const double parsed = textOf(value).trimmed().toDouble(&ok);
+    const double parsed = json::textOrEmpty(value).trimmed().toDouble(&ok);
     return ok && std::isfinite(parsed) ? parsed : 0.0;
 }
 

@@ -5,32 +5,20 @@
 #include "API/server_read.h"
 #include "platform/clock.h"
 #include "API/token.h"
+#include "platform/json_read.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_allocation.h"
-#include "views/Home/invoice/invoice_json_read.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 
 namespace invoicepay {
 
-using jsonread::member;
-using jsonread::textOf;
+using json::member;
 
 namespace {
 
 const QString kTag = QStringLiteral("postInvoicePaymentBatch");
-
-// The first of the keys whose value is there and not null.
-Json firstPresent(const Json &map, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        Json value = member(map, key);
-        if (!value.is_null())
-            return value;
-    }
-    return Json();
-}
 
 std::string paymentAlias(qint64 methodId)
 {
@@ -88,7 +76,7 @@ std::optional<QString> _optionalText(const Json &value)
 {
     if (value.is_null())
         return std::nullopt;
-    const QString text = textOf(value).trimmed();
+    const QString text = json::textOrEmpty(value).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -123,7 +111,7 @@ Json buildInvoicePaymentBatch(qint64 customerId, qint64 bankAccountId, const Inv
     Json operations = Json::array();
     for (const PaymentMethodRecord &method : paymentMethods) {
         const qint64 methodId = _asInt(member(method, "id")).value_or(0);
-        const QString code = textOf(member(method, "tenderTypeID")).trimmed();
+        const QString code = json::textOrEmpty(member(method, "tenderTypeID")).trimmed();
         if (code.isEmpty())
             throw InvoiceArgumentError(QStringLiteral("Un método de pago no tiene TenderType configurado."));
         const double amount = _asDouble(member(method, "amount"));
@@ -162,9 +150,9 @@ Json buildInvoicePaymentBatch(qint64 customerId, qint64 bankAccountId, const Inv
 QString _extractBatchError(const Json &body)
 {
     if (!body.is_object())
-        return textOf(body).trimmed();
+        return json::textOrEmpty(body).trimmed();
     for (const char *key : {"detail", "summary", "title", "message"}) {
-        const QString text = textOf(member(body, key)).trimmed();
+        const QString text = json::textOrEmpty(member(body, key)).trimmed();
         if (!text.isEmpty())
             return text;
     }
@@ -196,7 +184,7 @@ std::optional<QString> validateInvoicePaymentBatchResponse(const Json &reply, in
             return label + QStringLiteral(" no devolvió un ID válido.");
         const bool isTrace = index != allocationIndex && index % 2 == 1;
         if (!isTrace) {
-            Json docStatus = firstPresent(body, {"DocStatus", "doc-status"});
+            Json docStatus = json::firstPresent(body, {"DocStatus", "doc-status"});
             if (docStatus.is_object())
                 docStatus = member(docStatus, "id");
             const std::optional<QString> state = _optionalText(docStatus);
@@ -233,10 +221,10 @@ InvoicePaymentReceipt buildInvoicePaymentReceiptFromBatch(const QString &custome
         const Json body = member(reply[size_t(i) * 2], "body");
         InvoicePaymentReceiptPayment payment;
         payment.id = _asInt(member(body, "id")).value_or(0);
-        const Json number = firstPresent(body, {"DocumentNo", "documentNo"});
-        payment.documentNo = number.is_null() ? QString::number(payment.id) : textOf(number);
-        const Json name = firstPresent(method, {"name", "Name", "identifier"});
-        payment.methodName = name.is_null() ? QStringLiteral("Pago") : textOf(name);
+        const Json number = json::firstPresent(body, {"DocumentNo", "documentNo"});
+        payment.documentNo = number.is_null() ? QString::number(payment.id) : json::textOrEmpty(number);
+        const Json name = json::firstPresent(method, {"name", "Name", "identifier"});
+        payment.methodName = name.is_null() ? QStringLiteral("Pago") : json::textOrEmpty(name);
         // What the cashier typed, not the server's PayAmt.
         payment.amount = _roundMoney(_asDouble(member(method, "amount")));
         receipt.payments.append(payment);
@@ -244,13 +232,13 @@ InvoicePaymentReceipt buildInvoicePaymentReceiptFromBatch(const QString &custome
     for (const OpenInvoiceRecord &record : invoices) {
         InvoicePaymentReceiptInvoice invoice;
         invoice.id = _asInt(member(record, "id")).value_or(0);
-        invoice.documentNo = textOf(firstPresent(record, {"documentNo", "DocumentNo", "id"}));
-        invoice.originalAmount = _roundMoney(_asDouble(firstPresent(record, {"grandTotal", "GrandTotal"})));
+        invoice.documentNo = json::textOrEmpty(json::firstPresent(record, {"documentNo", "DocumentNo", "id"}));
+        invoice.originalAmount = _roundMoney(_asDouble(json::firstPresent(record, {"grandTotal", "GrandTotal"})));
         invoice.appliedAmount = _roundMoney(_asDouble(member(record, "amountToPay")));
         receipt.invoices.append(invoice);
     }
     receipt.allocationId = _asInt(member(allocation, "id")).value_or(0);
-    receipt.documentNo = _optionalText(firstPresent(allocation, {"DocumentNo", "documentNo"}));
+    receipt.documentNo = _optionalText(json::firstPresent(allocation, {"DocumentNo", "documentNo"}));
     receipt.date = date;
     receipt.customerId = customerId;
     receipt.customerName = customerName;

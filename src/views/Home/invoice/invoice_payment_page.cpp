@@ -4,6 +4,7 @@
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "shared/app/frame_callbacks.h"
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
@@ -83,14 +84,6 @@ QLabel *boxTitle(const QString &key, QWidget *parent)
     auto *title = invoiceText(tx(key), 12, QFont::Bold, parent);
     title->setProperty("textKey", key);
     return title;
-}
-
-std::optional<qint64> idOf(const Json &record)
-{
-    const auto it = record.find("id");
-    if (it == record.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
 }
 
 QString failureText(std::exception_ptr error)
@@ -337,7 +330,7 @@ void InvoicePaymentPage::fixTabOrder()
     if (m_invoiceReload)
         chain << m_invoiceReload;
     for (const Json &method : m_state->paymentMethods()) {
-        const qint64 id = idOf(method).value_or(0);
+        const qint64 id = json::integerIdOf(method).value_or(0);
         if (TextfieldTheme *field = m_amountFields.value(id))
             chain << field->editor();
         if (QToolButton *fill = m_fillButtons.value(id))
@@ -443,10 +436,10 @@ void InvoicePaymentPage::rebuildInvoiceArea()
                   + QString::number(s.loadingInvoices()) + QLatin1Char('|') + s.invoiceLoadError().value_or(QString())
                   + QLatin1Char('|') + QString::number(s.processing()) + QLatin1Char('|');
     for (const Json &invoice : s.invoices())
-        key += QString::number(idOf(invoice).value_or(0)) + QLatin1Char(',');
+        key += QString::number(json::integerIdOf(invoice).value_or(0)) + QLatin1Char(',');
     key += QLatin1Char('|');
     for (const Json &chosen : s.selectedInvoices())
-        key += QString::number(idOf(chosen).value_or(0)) + QLatin1Char(',');
+        key += QString::number(json::integerIdOf(chosen).value_or(0)) + QLatin1Char(',');
     if (key == m_invoiceKey)
         return;
     m_invoiceKey = key;
@@ -497,7 +490,7 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     column->setSpacing(8);
     const QColor main = theme.primary;
     for (const Json &invoice : s.invoices()) {
-        const std::optional<qint64> id = idOf(invoice);
+        const std::optional<qint64> id = json::integerIdOf(invoice);
         const bool chosen = id && s.selectedInvoice(*id);
         auto *entry = new QPushButton(list);
         entry->setObjectName(QStringLiteral("invoiceEntry"));
@@ -587,7 +580,7 @@ void InvoicePaymentPage::rebuildPaymentArea()
     const QColor iconColor = WidgetTheme::current().primary;
     QPointer<InvoicePaymentPage> self(this);
     for (const Json &method : s.paymentMethods()) {
-        const std::optional<qint64> id = idOf(method);
+        const std::optional<qint64> id = json::integerIdOf(method);
         if (!id)
             continue;
         const qint64 methodId = *id;
@@ -638,7 +631,7 @@ void InvoicePaymentPage::rebuildSummary()
                                          tx(QStringLiteral("noSelectedInvoices")), nullptr, w));
     } else {
         for (const Json &chosen : s.selectedInvoices()) {
-            const qint64 id = idOf(chosen).value_or(0);
+            const qint64 id = json::integerIdOf(chosen).value_or(0);
             const Json record = chosen;
             auto *card = new SelectedInvoiceCard(
                 chosen,

@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "API/user_data.h"
+#include "platform/json_read.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
 #include "views/Home/invoice/invoice_allocation.h"
@@ -29,24 +30,6 @@ double read(const Json &value, bool commaAsPoint)
     if (value.is_string())
         return parsed(QString::fromStdString(value.get<std::string>()), commaAsPoint);
     return 0.0;
-}
-
-std::optional<qint64> idOf(const Json &record)
-{
-    const auto it = record.find("id");
-    if (it == record.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
-}
-
-QString textOf(const Json &record, const char *key)
-{
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
 }
 
 double sumOf(const QList<Json> &records, const char *key)
@@ -135,14 +118,14 @@ QCoro::Task<std::vector<Json>> InvoicePaymentPageState::_searchCustomers(QString
 
 QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
 {
-    const std::optional<qint64> id = idOf(customer);
+    const std::optional<qint64> id = json::integerIdOf(customer);
     if (!id)
         co_return;
     QPointer<InvoicePaymentPageState> self(this);
     m_selectedCustomerId = id;
-    m_selectedCustomerName = textOf(customer, "name");
-    m_selectedCustomerTaxId = textOf(customer, "TaxID");
-    m_selectedCustomerLocationName = textOf(customer, "locationName");
+    m_selectedCustomerName = json::textOrEmpty(customer, "name");
+    m_selectedCustomerTaxId = json::textOrEmpty(customer, "TaxID");
+    m_selectedCustomerLocationName = json::textOrEmpty(customer, "locationName");
     // Set after the name, so this change of text does not clear the choice.
     m_customerText = *m_selectedCustomerName;
     m_invoices.clear();
@@ -204,7 +187,7 @@ QCoro::Task<> InvoicePaymentPageState::_loadPaymentMethods()
         if (discount != m.end() && discount->is_boolean() && discount->get<bool>())
             continue;   // the discount tender types are no way to pay an invoice
         m_paymentMethods.append(m);
-        if (const auto id = idOf(m); id && !m_amounts.contains(*id))
+        if (const auto id = json::integerIdOf(m); id && !m_amounts.contains(*id))
             m_amounts.insert(*id, QString());
     }
     m_loadingPaymentMethods = false;
@@ -229,7 +212,7 @@ QCoro::Task<> InvoicePaymentPageState::_loadSalesReps()
 
 QCoro::Task<> InvoicePaymentPageState::_showInvoiceDialog(Json invoice)
 {
-    const std::optional<qint64> id = idOf(invoice);
+    const std::optional<qint64> id = json::integerIdOf(invoice);
     if (m_processing || !id || !m_dialog)
         co_return;
     QPointer<InvoicePaymentPageState> self(this);
@@ -243,7 +226,7 @@ QCoro::Task<> InvoicePaymentPageState::_showInvoiceDialog(Json invoice)
     entry["amountToPay"] = *amount;
     bool replaced = false;
     for (Json &existing : m_selectedInvoices) {
-        if (idOf(existing) == id) {
+        if (json::integerIdOf(existing) == id) {
             existing = entry;   // keeps its place
             replaced = true;
             break;
@@ -289,7 +272,7 @@ void InvoicePaymentPageState::removeSelectedInvoice(qint64 invoiceId)
     if (m_processing)
         return;
     for (qsizetype i = 0; i < m_selectedInvoices.size(); ++i) {
-        if (idOf(m_selectedInvoices[i]) == invoiceId) {
+        if (json::integerIdOf(m_selectedInvoices[i]) == invoiceId) {
             m_selectedInvoices.removeAt(i);
             emit changed();
             return;
@@ -343,7 +326,7 @@ void InvoicePaymentPageState::clearAmounts()
 const Json *InvoicePaymentPageState::selectedInvoice(qint64 invoiceId) const
 {
     for (const Json &entry : m_selectedInvoices)
-        if (idOf(entry) == invoiceId)
+        if (json::integerIdOf(entry) == invoiceId)
             return &entry;
     return nullptr;
 }
@@ -380,7 +363,7 @@ QList<Json> InvoicePaymentPageState::_usedPaymentMethods() const
 {
     QList<Json> used;
     for (const Json &m : m_paymentMethods) {
-        const auto id = idOf(m);
+        const auto id = json::integerIdOf(m);
         if (id && invoiceScreenAmount(m_amounts.value(*id)) > 0)
             used.append(m);
     }
@@ -390,7 +373,7 @@ QList<Json> InvoicePaymentPageState::_usedPaymentMethods() const
 bool InvoicePaymentPageState::_usedMethodsHaveTenderType() const
 {
     for (const Json &m : _usedPaymentMethods())
-        if (textOf(m, "tenderTypeID").trimmed().isEmpty())
+        if (json::textOrEmpty(m, "tenderTypeID").trimmed().isEmpty())
             return false;
     return true;
 }
@@ -426,7 +409,7 @@ QList<Json> InvoicePaymentPageState::paymentMethodsToSend() const
 {
     QList<Json> out;
     for (Json m : _usedPaymentMethods()) {
-        m["amount"] = invoiceScreenAmount(m_amounts.value(*idOf(m)));
+        m["amount"] = invoiceScreenAmount(m_amounts.value(*json::integerIdOf(m)));
         out.append(m);
     }
     return out;
@@ -439,7 +422,7 @@ QString InvoicePaymentPageState::_selectedSalesRepName() const
         if (!id || id != m_selectedSalesRepId)
             continue;
         for (const char *key : {"name", "Name", "identifier"}) {
-            const QString name = textOf(rep, key);
+            const QString name = json::textOrEmpty(rep, key);
             if (!name.isEmpty())
                 return name;
         }

@@ -4,28 +4,27 @@
 #include "API/end_points.h"
 #include "API/server_read.h"
 #include "API/user_data.h"
+#include "platform/json_read.h"
 #include "platform/query.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_allocation.h"
-#include "views/Home/invoice/invoice_json_read.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
 #include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 
 namespace invoicepay {
 
-using jsonread::member;
-using jsonread::textOf;
+using json::member;
 
 namespace {
 
 // The id of a fetched record or a reference map, else of the value itself.
-std::optional<qint64> idOf(const Json &value)
+std::optional<qint64> trimmedReferenceId(const Json &value)
 {
     return value.is_object() ? _asInt(member(value, "id")) : _asInt(value);
 }
 
-QList<Json> mapsOf(const Json &list)
+QList<Json> objectsIn(const Json &list)
 {
     QList<Json> out;
     if (!list.is_array())
@@ -44,7 +43,7 @@ QList<qint64> distinctIds(const QList<Json> &headers, const char *column)
     QList<qint64> ids;
     QSet<qint64> seen;
     for (const Json &header : headers) {
-        for (const Json &line : mapsOf(member(header, "C_AllocationLine"))) {
+        for (const Json &line : objectsIn(member(header, "C_AllocationLine"))) {
             const std::optional<qint64> id = _lookupInt(member(line, column));
             if (id && !seen.contains(*id)) {
                 seen.insert(*id);
@@ -118,7 +117,7 @@ QString _lookupLabel(const Json &value, const QString &fallback)
     for (const char *key : {"Name", "name", "identifier", "DocumentNo"}) {
         const Json candidate = member(value, key);
         if (!candidate.is_null())
-            return textOf(candidate);
+            return json::textOrEmpty(candidate);
     }
     return fallback;
 }
@@ -140,7 +139,7 @@ QCoro::Task<QHash<qint64, Json>> _fetchRecordsByIds(QString url, QString keyColu
                                               .arg(keyColumn)
                                               .arg(response.status));
         const Json page = serverread::decodeUtf8(response);
-        for (const Json &record : mapsOf(serverread::records(page))) {
+        for (const Json &record : objectsIn(serverread::records(page))) {
             if (const std::optional<qint64> id = _asInt(member(record, "id")))
                 byId.insert(*id, record);
         }
@@ -152,7 +151,7 @@ std::optional<InvoicePaymentReceipt> _normalizeHistoricalReceipt(const Json &hea
                                                                  const QHash<qint64, Json> &tracesByPayment)
 {
     QList<Json> lines;
-    for (const Json &line : mapsOf(member(header, "C_AllocationLine"))) {
+    for (const Json &line : objectsIn(member(header, "C_AllocationLine"))) {
         const std::optional<qint64> paymentId = _lookupInt(member(line, "C_Payment_ID"));
         if (paymentId && tracesByPayment.contains(*paymentId))
             lines.append(line);
@@ -174,7 +173,7 @@ std::optional<InvoicePaymentReceipt> _normalizeHistoricalReceipt(const Json &hea
 
     for (const Json &line : lines) {
         const Json invoiceValue = member(line, "C_Invoice_ID");
-        if (const std::optional<qint64> invoiceId = idOf(invoiceValue)) {
+        if (const std::optional<qint64> invoiceId = trimmedReferenceId(invoiceValue)) {
             InvoicePaymentReceiptInvoice entry;
             entry.id = *invoiceId;
             entry.documentNo = _lookupLabel(invoiceValue, QString::number(*invoiceId));
@@ -186,23 +185,23 @@ std::optional<InvoicePaymentReceipt> _normalizeHistoricalReceipt(const Json &hea
         }
 
         const Json customerValue = member(line, "C_BPartner_ID");
-        if (const std::optional<qint64> id = idOf(customerValue))
+        if (const std::optional<qint64> id = trimmedReferenceId(customerValue))
             customerId = *id;
         customerName = _lookupLabel(customerValue, customerName);
         if (customerValue.is_object() && !member(customerValue, "TaxID").is_null())
-            customerTaxId = textOf(member(customerValue, "TaxID"));
+            customerTaxId = json::textOrEmpty(member(customerValue, "TaxID"));
 
         const Json paymentValue = member(line, "C_Payment_ID");
-        const std::optional<qint64> paymentId = idOf(paymentValue);
+        const std::optional<qint64> paymentId = trimmedReferenceId(paymentValue);
         if (!paymentId || payments.contains(*paymentId))
             continue;
         const Json trace = tracesByPayment.value(*paymentId);
         const Json rep = member(trace, "SalesRep_ID");
-        if (const std::optional<qint64> repId = idOf(rep))
+        if (const std::optional<qint64> repId = trimmedReferenceId(rep))
             addOnce(salesRepIds, *repId);
         salesRepName = _lookupLabel(rep, salesRepName);
         const Json pos = member(trace, "C_POS_ID");
-        if (const std::optional<qint64> posId = idOf(pos))
+        if (const std::optional<qint64> posId = trimmedReferenceId(pos))
             addOnce(posIds, *posId);
         posName = _lookupLabel(pos, posName);
 
@@ -212,7 +211,7 @@ std::optional<InvoicePaymentReceipt> _normalizeHistoricalReceipt(const Json &hea
         QString methodFallback = QStringLiteral("Pago");
         const Json tenderIdentifier = member(member(paymentValue, "TenderType"), "identifier");
         if (paymentValue.is_object() && !tenderIdentifier.is_null())
-            methodFallback = textOf(tenderIdentifier);
+            methodFallback = json::textOrEmpty(tenderIdentifier);
         payment.methodName = _lookupLabel(member(paymentValue, "C_POSTenderType_ID"), methodFallback);
         payment.amount = paymentValue.is_object() ? _asDouble(member(paymentValue, "PayAmt")) : 0.0;
         paymentOrder.append(*paymentId);
@@ -224,7 +223,7 @@ std::optional<InvoicePaymentReceipt> _normalizeHistoricalReceipt(const Json &hea
     InvoicePaymentReceipt receipt;
     receipt.allocationId = _asInt(member(header, "id")).value_or(0);
     receipt.documentNo = _optionalText(member(header, "DocumentNo"));
-    QDateTime created = QDateTime::fromString(textOf(member(header, "Created")).trimmed(), Qt::ISODateWithMs);
+    QDateTime created = QDateTime::fromString(json::textOrEmpty(member(header, "Created")).trimmed(), Qt::ISODateWithMs);
     if (!created.isValid())
         created = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     receipt.date = created;
@@ -272,7 +271,7 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
         throw InvoicePaymentException(
             QStringLiteral("No se pudo cargar el historial de pagos (%1).").arg(headerResponse.status));
     const Json headerPage = serverread::decodeUtf8(headerResponse);
-    const QList<Json> headers = mapsOf(member(headerPage, "records"));
+    const QList<Json> headers = objectsIn(member(headerPage, "records"));
     const qint64 rowCount = _asInt(member(headerPage, "row-count")).value_or(headers.size());
 
     const QList<qint64> paymentIds = distinctIds(headers, "C_Payment_ID");
@@ -319,7 +318,7 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
             throw InvoicePaymentException(
                 QStringLiteral("No se pudieron cargar las trazas de pagos (%1).").arg(traceResponse.status));
         const Json tracePage = serverread::decodeUtf8(traceResponse);
-        traces.append(mapsOf(member(tracePage, "records")));
+        traces.append(objectsIn(member(tracePage, "records")));
     }
     QHash<qint64, Json> tracesByPayment;
     for (const Json &trace : traces) {
@@ -332,7 +331,7 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
     for (const Json &header : headers) {
         Json enriched = header;
         Json lines = Json::array();
-        for (Json line : mapsOf(member(header, "C_AllocationLine"))) {
+        for (Json line : objectsIn(member(header, "C_AllocationLine"))) {
             enrich(line, "C_Invoice_ID", invoices);
             enrich(line, "C_Payment_ID", payments);
             enrich(line, "C_BPartner_ID", customers);

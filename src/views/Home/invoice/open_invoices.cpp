@@ -4,26 +4,20 @@
 #include "API/end_points.h"
 #include "API/paged_read.h"
 #include "API/server_read.h"
+#include "platform/json_read.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_allocation.h"
-#include "views/Home/invoice/invoice_json_read.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 
 namespace invoicepay {
 
-using jsonread::member;
-using jsonread::textOf;
+using json::member;
 
 namespace {
 
 const QString kTag = QStringLiteral("fetchCompletedCustomerInvoices");
-
-Json intOrNull(const std::optional<qint64> &value)
-{
-    return value ? Json(*value) : Json();
-}
 
 // One page of the invoice query: a JSON object whose "records", when
 // present, is a list.
@@ -131,11 +125,11 @@ OpenInvoiceRecord normalizeCompletedCustomerInvoice(const Json &record)
 
     OpenInvoiceRecord out = Json::object();
     out["id"] = id;
-    out["clientId"] = intOrNull(_lookupInt(member(record, "AD_Client_ID")));
-    out["organizationId"] = intOrNull(_lookupInt(member(record, "AD_Org_ID")));
-    out["currencyId"] = intOrNull(_lookupInt(member(record, "C_Currency_ID")));
-    out["documentNo"] = (documentNo.is_null() ? textOf(id) : textOf(documentNo)).toStdString();
-    out["description"] = textOf(member(record, "Description")).trimmed().toStdString();
+    out["clientId"] = json::intOrNull(_lookupInt(member(record, "AD_Client_ID")));
+    out["organizationId"] = json::intOrNull(_lookupInt(member(record, "AD_Org_ID")));
+    out["currencyId"] = json::intOrNull(_lookupInt(member(record, "C_Currency_ID")));
+    out["documentNo"] = (documentNo.is_null() ? json::textOrEmpty(id) : json::textOrEmpty(documentNo)).toStdString();
+    out["description"] = json::textOrEmpty(member(record, "Description")).trimmed().toStdString();
     out["grandTotal"] = grandTotal;
     out["totalPaid"] = totalPaid;
     out["outstandingDebt"] = outstanding;
@@ -146,7 +140,7 @@ OpenInvoiceRecord normalizeCompletedCustomerInvoice(const Json &record)
 
 QString _cleanIdentifier(const Json &value)
 {
-    const QString text = textOf(value).trimmed();
+    const QString text = json::textOrEmpty(value).trimmed();
     if (text.isEmpty())
         return QStringLiteral("Producto");
     const QStringList pieces = text.split(QLatin1Char('_'));

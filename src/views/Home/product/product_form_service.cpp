@@ -1,5 +1,6 @@
 #include "views/Home/product/product_form_service.h"
 
+#include "API/action_result.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
 #include "API/authorized_request.h"
@@ -17,22 +18,8 @@
 
 namespace {
 
-// The product module reports to the console, not to the in-app log.
-void printLine(const QString &line)
-{
-    CurrentLogMessage::console(line);
-}
-
-QString err(const std::exception &e) { return QString::fromUtf8(e.what()); }
-QString num(qint64 n) { return QString::number(n); }
-
 using serverread::contentTypeJson;
 using serverread::contentTypeUtf8;
-
-ActionResult failure(const QString &message)
-{
-    return Json{{"success", false}, {"message", message.toStdString()}};
-}
 
 Json priceFields(Json body, double price)
 {
@@ -60,16 +47,8 @@ QCoro::Task<> invalidateAfterWrite(qint64 productId, QString what)
     try {
         co_await invalidator()(productId);
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("No se pudo actualizar la caché tras ") + what + QStringLiteral(": ") + err(e));
+        CurrentLogMessage::console(QStringLiteral("No se pudo actualizar la caché tras ") + what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
-}
-
-QString textOrEmpty(const Json &record, const char *key)
-{
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
 }
 
 // {"id", "name"} entries of a lookup answer; nothing when it has no list.
@@ -78,33 +57,33 @@ std::optional<ChoiceList> choicesOf(const HttpResponse &r, bool categoryNames)
     const Json page = serverread::decodeUtf8(r);
     auto it = page.is_object() ? page.find("records") : page.end();
     if (!page.is_object() || it == page.end() || !it->is_array()) {
-        printLine(QStringLiteral("Error: formato inesperado de la respuesta."));
+        CurrentLogMessage::console(QStringLiteral("Error: formato inesperado de la respuesta."));
         return std::nullopt;
     }
     ChoiceList out;
     for (const Json &row : *it) {
         if (!row.is_object())
             continue;
-        QString name = textOrEmpty(row, "Name");
+        QString name = json::text(row, "Name");
         if (categoryNames && !row.contains("Name"))
-            name = textOrEmpty(row, "name");
+            name = json::text(row, "name");
         out.push_back(Json{{"id", row.value("id", Json())}, {"name", name.toStdString()}});
     }
     return out;
 }
 
-QCoro::Task<std::optional<ChoiceList>> lookup(ScreenContext context, QString url, bool categories)
+QCoro::Task<std::optional<ChoiceList>> lookupChoices(ScreenContext context, QString url, bool categories)
 {
     try {
         co_await usuarioAuth(context);
         const HttpResponse r = co_await api::authorizedGet(QUrl(url), contentTypeUtf8);
         if (r.status == 200)
             co_return choicesOf(r, categories);
-        printLine(QStringLiteral("Error: ") + num(r.status) + QStringLiteral(", ") + r.logText());
+        CurrentLogMessage::console(QStringLiteral("Error: ") + QString::number(r.status) + QStringLiteral(", ") + r.logText());
     } catch (const std::exception &e) {
-        printLine((categories ? QStringLiteral("Error al obtener categorías de productos: ")
+        CurrentLogMessage::console((categories ? QStringLiteral("Error al obtener categorías de productos: ")
                               : QStringLiteral("Error al obtener impuestos de productos: "))
-                  + err(e));
+                  + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }
@@ -176,7 +155,7 @@ QCoro::Task<bool> productSKUExists(QString sku)
             const auto count = json::integer(serverread::decodeDeclared(r), "row-count");
             co_return count.value_or(0) > 0;
         }
-        printLine(num(r.status) + QStringLiteral(" ") + r.logText());
+        CurrentLogMessage::console(QString::number(r.status) + QStringLiteral(" ") + r.logText());
         co_return false;
     }
     // The wildcard form finds look-alikes too: only an exact SKU counts.
@@ -185,7 +164,7 @@ QCoro::Task<bool> productSKUExists(QString sku)
     const serverread::AllPages all = co_await serverread::readAllPages(
         wide, [](QUrl url) { return api::authorizedGet(std::move(url), contentTypeJson); }, serverread::decodeDeclared);
     if (all.failed) {
-        printLine(num(all.failed->status) + QStringLiteral(" ") + all.failed->logText());
+        CurrentLogMessage::console(QString::number(all.failed->status) + QStringLiteral(" ") + all.failed->logText());
         co_return false;
     }
     for (const Json &row : all.records)
@@ -203,7 +182,7 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
         if (r.status != 200) {
-            printLine(QStringLiteral("Error en getMPriceListVersionID: ") + num(r.status) + QStringLiteral(", ")
+            CurrentLogMessage::console(QStringLiteral("Error en getMPriceListVersionID: ") + QString::number(r.status) + QStringLiteral(", ")
                       + r.logText());
             co_return std::nullopt;
         }
@@ -214,7 +193,7 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
             co_return std::nullopt;
         co_return versionInForce(*versions, Clock::now().date());
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("Error en getMPriceListVersionID: ") + err(e));
+        CurrentLogMessage::console(QStringLiteral("Error en getMPriceListVersionID: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }
@@ -226,15 +205,15 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
     try {
         co_await usuarioAuth(context);
         if (co_await productSKUExists(sku))
-            co_return failure(QStringLiteral("Ya existe un producto con este SKU."));
+            co_return failedAction(QStringLiteral("Ya existe un producto con este SKU."));
 
         const HttpResponse created = co_await api::authorizedPostJson(
             QUrl(EndPoints::mProduct()), contentTypeJson,
             productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId));
         if (created.status != 201) {
-            printLine(QStringLiteral("Error al crear el producto: ") + num(created.status) + QStringLiteral(" ")
+            CurrentLogMessage::console(QStringLiteral("Error al crear el producto: ") + QString::number(created.status) + QStringLiteral(" ")
                       + created.logText());
-            co_return failure(QStringLiteral("Error al crear el producto."));
+            co_return failedAction(QStringLiteral("Error al crear el producto."));
         }
         const Json product = serverread::decodeDeclared(created);
         if (!product.is_object() || !product.contains("id") || !product["id"].is_number_integer())
@@ -243,7 +222,7 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
 
         const std::optional<qint64> versionId = co_await getMPriceListVersionID();
         if (!versionId)
-            co_return failure(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
+            co_return failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
 
         const std::optional<double> price = parseProductPrice(priceText);
         if (!price)
@@ -252,16 +231,16 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
                                            *price);
         const HttpResponse priced = co_await api::authorizedPostJson(QUrl(EndPoints::mProductPrice()), contentTypeJson, priceBody);
         if (priced.status != 201) {
-            printLine(QStringLiteral("Error al crear precio: ") + num(priced.status) + QStringLiteral(" ")
+            CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status) + QStringLiteral(" ")
                       + priced.logText());
-            co_return failure(QStringLiteral("Error al crear el precio."));
+            co_return failedAction(QStringLiteral("Error al crear el precio."));
         }
         co_await invalidateAfterWrite(productId, QStringLiteral("crear el producto"));
         co_return Json{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("Excepción general: ") + err(e));
+        CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
     }
-    co_return failure(QStringLiteral("Error inesperado al crear el producto."));
+    co_return failedAction(QStringLiteral("Error inesperado al crear el producto."));
 }
 
 QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString name)
@@ -274,33 +253,33 @@ QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString nam
             co_return Json{{"success", true},
                            {"message", "Categoría creada con éxito."},
                            {"category", serverread::decodeDeclared(r)}};
-        printLine(QStringLiteral("Error al crear la categoría: ") + num(r.status) + QStringLiteral(" ") + r.logText());
-        co_return failure(QStringLiteral("Error al crear la categoría."));
+        CurrentLogMessage::console(QStringLiteral("Error al crear la categoría: ") + QString::number(r.status) + QStringLiteral(" ") + r.logText());
+        co_return failedAction(QStringLiteral("Error al crear la categoría."));
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("Excepción general en postProductCategory: ") + err(e));
+        CurrentLogMessage::console(QStringLiteral("Excepción general en postProductCategory: ") + QString::fromUtf8(e.what()));
     }
-    co_return failure(QStringLiteral("Error inesperado al crear la categoría."));
+    co_return failedAction(QStringLiteral("Error inesperado al crear la categoría."));
 }
 
 QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext context)
 {
-    return lookup(context, EndPoints::mProductCategory(), true);
+    return lookupChoices(context, EndPoints::mProductCategory(), true);
 }
 
 QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context)
 {
-    return lookup(context, EndPoints::cTaxCategory(), false);
+    return lookupChoices(context, EndPoints::cTaxCategory(), false);
 }
 
 QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId)
 {
     try {
         const QUrl url = query::Url(EndPoints::mProductPrice())
-                             .filter(QStringLiteral("M_Product_ID eq ") + num(productId))
+                             .filter(QStringLiteral("M_Product_ID eq ") + QString::number(productId))
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
         if (r.status != 200) {
-            printLine(QStringLiteral("Error al obtener M_ProductPrice_ID: ") + num(r.status) + QStringLiteral(" - ")
+            CurrentLogMessage::console(QStringLiteral("Error al obtener M_ProductPrice_ID: ") + QString::number(r.status) + QStringLiteral(" - ")
                       + r.logText());
             co_return std::nullopt;
         }
@@ -309,7 +288,7 @@ QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId)
             co_return std::nullopt;
         co_return json::integer(rows.front(), "id");
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("Excepción en getMProductPriceID: ") + err(e));
+        CurrentLogMessage::console(QStringLiteral("Excepción en getMProductPriceID: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }
@@ -323,33 +302,33 @@ QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QS
         // it before anything is written.
         const std::optional<double> price = parseProductPrice(priceText);
         if (!price) {
-            printLine(QStringLiteral("Precio no válido en putProduct: ") + priceText);
-            co_return failure(QStringLiteral("Precio no válido."));
+            CurrentLogMessage::console(QStringLiteral("Precio no válido en putProduct: ") + priceText);
+            co_return failedAction(QStringLiteral("Precio no válido."));
         }
 
         co_await usuarioAuth(context);
-        const QUrl productUrl(EndPoints::mProduct() + QStringLiteral("/") + num(productId));
+        const QUrl productUrl(EndPoints::mProduct() + QStringLiteral("/") + QString::number(productId));
         const HttpResponse updated = co_await api::authorizedPutJson(
             productUrl, contentTypeUtf8, productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId));
         if (updated.status != 200) {
-            printLine(QStringLiteral("Error actualizando producto: ") + updated.logText());
-            co_return failure(QStringLiteral("Error al actualizar producto."));
+            CurrentLogMessage::console(QStringLiteral("Error actualizando producto: ") + updated.logText());
+            co_return failedAction(QStringLiteral("Error al actualizar producto."));
         }
 
         const std::optional<qint64> priceId = co_await getMProductPriceID(productId);
         if (!priceId)
-            co_return failure(QStringLiteral("No se encontró M_ProductPrice para este producto."));
+            co_return failedAction(QStringLiteral("No se encontró M_ProductPrice para este producto."));
 
-        const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + num(*priceId));
+        const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceId));
         const HttpResponse priced = co_await api::authorizedPutJson(priceUrl, contentTypeJson, priceFields(Json::object(), *price));
         if (priced.status != 200) {
-            printLine(QStringLiteral("Error actualizando precio: ") + priced.logText());
-            co_return failure(QStringLiteral("Error al actualizar precio."));
+            CurrentLogMessage::console(QStringLiteral("Error actualizando precio: ") + priced.logText());
+            co_return failedAction(QStringLiteral("Error al actualizar precio."));
         }
         co_await invalidateAfterWrite(productId, QStringLiteral("actualizar el producto"));
         co_return Json{{"success", true}};
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("Excepción en putProduct: ") + err(e));
-        co_return failure(QStringLiteral("Excepción: ") + err(e));
+        CurrentLogMessage::console(QStringLiteral("Excepción en putProduct: ") + QString::fromUtf8(e.what()));
+        co_return failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
     }
 }

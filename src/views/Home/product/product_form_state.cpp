@@ -4,14 +4,6 @@
 
 namespace {
 
-QString recordText(const Json &record, const char *key)
-{
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
 // The plain text of a number: 12.5 gives "12.5", 12.0 gives "12".
 QString numberText(const Json &value)
 {
@@ -42,13 +34,13 @@ ChoiceList ProductFormState::productTypeChoices()
 
 void ProductFormState::fillFrom(const Json &record)
 {
-    m_name = recordText(record, "name");
-    m_sku = recordText(record, "sku");
-    m_upc = recordText(record, "upc");
+    m_name = json::text(record, "name");
+    m_sku = json::text(record, "sku");
+    m_upc = json::text(record, "upc");
     m_priceText = record.contains("price") ? numberText(record["price"]) : QString();
     m_categoryId = json::integer(record, "category");
     m_taxCategoryId = json::integer(record, "C_TaxCategory_ID");
-    m_productType = recordText(record, "ProductType");
+    m_productType = json::text(record, "ProductType");
 }
 
 void ProductFormState::setName(const QString &name)
@@ -97,9 +89,9 @@ void ProductFormState::setCategoryText(const QString &text)
 
 void ProductFormState::addCreatedCategory(const Json &category, const QString &typedName)
 {
-    QString name = recordText(category, "Name");
+    QString name = json::text(category, "Name");
     if (name.isEmpty() && !category.contains("Name"))
-        name = recordText(category, "name");
+        name = json::text(category, "name");
     if (!category.contains("Name") && !category.contains("name"))
         name = typedName;
     m_categories.push_back(Json{{"id", category.value("id", Json())}, {"name", name.toStdString()}});

@@ -3,6 +3,7 @@
 #include "API/pos.h"
 #include "API/token.h"
 #include "platform/clock.h"
+#include "platform/json_read.h"
 
 #include <cmath>
 
@@ -31,9 +32,7 @@ Json textOrNull(const Json &row, const char *key)
 
 Json referenceValue(const Json &value)
 {
-    if (value.is_object())
-        return value.contains("id") ? value["id"] : Json();
-    return value;
+    return json::referenceValue(value);
 }
 
 double number(const Json &value)

@@ -1,5 +1,7 @@
 #include "views/Home/report/close_cash_record.h"
 
+#include "platform/json_read.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -9,7 +11,7 @@
 
 namespace {
 
-Json valueOr(const Json &row, const char *key, const Json &fallback)
+Json presentOr(const Json &row, const char *key, const Json &fallback)
 {
     auto it = row.find(key);
     if (it == row.end() || it->is_null())
@@ -17,7 +19,7 @@ Json valueOr(const Json &row, const char *key, const Json &fallback)
     return *it;
 }
 
-qint64 countOf(const Json &row, const char *key)
+qint64 wholeCountOf(const Json &row, const char *key)
 {
     auto it = row.find(key);
     if (it == row.end() || it->is_null())
@@ -30,21 +32,6 @@ qint64 countOf(const Json &row, const char *key)
             return static_cast<qint64>(d);
     }
     throw CloseCashRecordError(std::string("cash close: ") + key + " is not a whole number: " + it->dump());
-}
-
-// {"id", <nameKey>} of a server reference {"id", "identifier"}; both null
-// when the reference is absent.
-Json reference(const Json &row, const char *key, const char *nameKey)
-{
-    Json out = Json::object();
-    out["id"] = nullptr;
-    out[nameKey] = nullptr;
-    auto it = row.find(key);
-    if (it != row.end() && it->is_object()) {
-        out["id"] = valueOr(*it, "id", nullptr);
-        out[nameKey] = valueOr(*it, "identifier", nullptr);
-    }
-    return out;
 }
 
 bool hasReference(const Json &row, const char *key)
@@ -61,30 +48,30 @@ CloseCashRecord closeCashRecordFromServer(const Json &row)
         throw CloseCashRecordError("cash close: the server row is not a map");
     const Json zero = 0;
     CloseCashRecord record = Json::object();
-    record["id"] = valueOr(row, "id", nullptr);
-    record["DateFrom"] = valueOr(row, "DateFrom", nullptr);
-    record["DateTrx"] = valueOr(row, "DateTrx", nullptr);
+    record["id"] = presentOr(row, "id", nullptr);
+    record["DateFrom"] = presentOr(row, "DateFrom", nullptr);
+    record["DateTrx"] = presentOr(row, "DateTrx", nullptr);
     record["Processed"] = json::boolean(row, "Processed", false);
-    record["GrandTotal"] = valueOr(row, "GrandTotal", zero);
-    const qint64 orders = countOf(row, "QVR_QtyOrder");
-    const qint64 returns = countOf(row, "QVR_QtyRefund");
+    record["GrandTotal"] = presentOr(row, "GrandTotal", zero);
+    const qint64 orders = wholeCountOf(row, "QVR_QtyOrder");
+    const qint64 returns = wholeCountOf(row, "QVR_QtyRefund");
     record["QtyOrders"] = orders;
     record["QtyReturns"] = returns;
     record["TotalOrders"] = orders + returns;
-    record["TaxBaseAmt"] = valueOr(row, "QVR_TaxBaseAmt", zero);
-    record["TaxAmt"] = valueOr(row, "QVR_TaxAmt", zero);
-    record["ExemptAmt"] = valueOr(row, "QVR_TotalExemptOrders", zero);
-    record["TotalOrdersAmt"] = valueOr(row, "QVR_TotalOrders", valueOr(row, "GrandTotal", zero));
-    record["ReturnTaxBaseAmt"] = valueOr(row, "QVR_TaxBaseAmtRefund", zero);
-    record["ReturnTaxAmt"] = valueOr(row, "QVR_TaxAmtRefund", zero);
-    record["ReturnExemptAmt"] = valueOr(row, "QVR_TotalExemptRefund", zero);
-    record["TotalReturnsAmt"] = valueOr(row, "QVR_TotalRefund", zero);
-    record["C_POS_ID"] = reference(row, "C_POS_ID", "name");
-    record["SalesRep_ID"] = reference(row, hasReference(row, "SalesRep_ID") ? "SalesRep_ID" : "CreatedBy", "name");
+    record["TaxBaseAmt"] = presentOr(row, "QVR_TaxBaseAmt", zero);
+    record["TaxAmt"] = presentOr(row, "QVR_TaxAmt", zero);
+    record["ExemptAmt"] = presentOr(row, "QVR_TotalExemptOrders", zero);
+    record["TotalOrdersAmt"] = presentOr(row, "QVR_TotalOrders", presentOr(row, "GrandTotal", zero));
+    record["ReturnTaxBaseAmt"] = presentOr(row, "QVR_TaxBaseAmtRefund", zero);
+    record["ReturnTaxAmt"] = presentOr(row, "QVR_TaxAmtRefund", zero);
+    record["ReturnExemptAmt"] = presentOr(row, "QVR_TotalExemptRefund", zero);
+    record["TotalReturnsAmt"] = presentOr(row, "QVR_TotalRefund", zero);
+    record["C_POS_ID"] = json::referenceIdAndName(row, "C_POS_ID", "name");
+    record["SalesRep_ID"] = json::referenceIdAndName(row, hasReference(row, "SalesRep_ID") ? "SalesRep_ID" : "CreatedBy", "name");
     {
         auto it = row.find("DocStatus");
         if (it != row.end() && it->is_object())
-            record["DocStatus"] = valueOr(*it, "id", nullptr);
+            record["DocStatus"] = presentOr(*it, "id", nullptr);
         else if (it != row.end() && it->is_string())
             record["DocStatus"] = *it;
         else
@@ -99,9 +86,9 @@ CloseCashRecord closeCashRecordFromServer(const Json &row)
             if (!line.is_object())
                 continue;
             Json entry = Json::object();
-            entry["C_POSTenderType_ID"] = reference(line, "C_POSTenderType_ID", "identifier");
-            entry["PayAmt"] = valueOr(line, "PayAmt", zero);
-            entry["C_DocType_ID"] = reference(line, "C_DocType_ID", "identifier");
+            entry["C_POSTenderType_ID"] = json::referenceIdAndName(line, "C_POSTenderType_ID", "identifier");
+            entry["PayAmt"] = presentOr(line, "PayAmt", zero);
+            entry["C_DocType_ID"] = json::referenceIdAndName(line, "C_DocType_ID", "identifier");
             payments.push_back(std::move(entry));
         }
     }

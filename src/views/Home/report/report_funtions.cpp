@@ -1,5 +1,6 @@
 #include "views/Home/report/report_funtions.h"
 
+#include "platform/json_read.h"
 #include "shared/format/failure_text.h"
 #include "API/authorized_request.h"
 #include "API/end_points.h"
@@ -16,20 +17,10 @@ namespace {
 
 const QString levelError = QStringLiteral("ERROR");
 
-void consoleLine(const QString &line)
-{
-    CurrentLogMessage::console(line);
-}
-
 // The close's own writes and draft read name JSON without a charset; the
 // list and detail reads ask for UTF-8.
 const QByteArray kJsonType = QByteArrayLiteral("application/json");
 const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8");
-
-QString failureText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 ActionResult succeeded()
 {
@@ -69,7 +60,7 @@ ActionResult failed(const QString &message)
 // the write, so the caller reads the server's state before offering again.
 ActionResult failedWith(const std::exception &e)
 {
-    ActionResult out = failed(QStringLiteral("Excepción inesperada: ") + shortFailure(failureText(e)));
+    ActionResult out = failed(QStringLiteral("Excepción inesperada: ") + shortFailure(QString::fromUtf8(e.what())));
     if (http::sentWithoutAnswer(e))
         out["possiblySent"] = true;
     return out;
@@ -91,20 +82,7 @@ void learnClock(const QUrl &url, const HttpResponse &r, const Json &record, cons
     ServerClock::learnFromWrite(url, r, record.is_object() ? json::text(record, stampKey) : QString());
 }
 
-Json reference(const Json &row, const char *key)
-{
-    const auto it = row.find(key);
-    if (it == row.end() || !it->is_object())
-        return Json{{"id", nullptr}, {"name", nullptr}};
-    Json out{{"id", nullptr}, {"name", nullptr}};
-    if (const auto id = it->find("id"); id != it->end())
-        out["id"] = *id;
-    if (const auto name = it->find("identifier"); name != it->end())
-        out["name"] = *name;
-    return out;
-}
-
-qint64 countOf(const Json &row, const char *key)
+qint64 countOrZero(const Json &row, const char *key)
 {
     const auto it = row.find(key);
     if (it == row.end() || it->is_null())
@@ -118,7 +96,7 @@ Json valueOrNull(const Json &row, const char *key)
     return it == row.end() ? Json(nullptr) : *it;
 }
 
-QUrl modelUrl(const QString &filter)
+QUrl closeCashUrl(const QString &filter)
 {
     return query::Url(EndPoints::qvrCloseCash())
         .filter(filter)
@@ -140,7 +118,7 @@ QCoro::Task<ActionResult> putCloseCash(qint64 closeId, Json body, QString tag)
         CurrentLogMessage::add(QStringLiteral("Error al cerrar el cierre de caja: ") + r.utf8(), tag, levelError);
         co_return failed(QStringLiteral("Error al cerrar el cierre de caja."));
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
         co_return failedWith(e);
     }
 }
@@ -152,8 +130,8 @@ QCoro::Task<ActionResult> putDateTrx(qint64 closeId, QString localText)
     try {
         date = formatCloseCashDateForApi(localText);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
-        co_return failed(QStringLiteral("Excepción inesperada: ") + shortFailure(failureText(e)));
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
+        co_return failed(QStringLiteral("Excepción inesperada: ") + shortFailure(QString::fromUtf8(e.what())));
     }
     co_return co_await putCloseCash(closeId, oneColumn("DateTrx", date.toStdString()), tag);
 }
@@ -175,9 +153,9 @@ CloseCashRow closeCashRowFromServer(const Json &row)
                 {"DateFrom", valueOrNull(row, "DateFrom")},
                 {"DateTrx", valueOrNull(row, "DateTrx")},
                 {"GrandTotal", valueOrNull(row, "GrandTotal")},
-                {"TotalOrders", countOf(row, "QVR_QtyOrder") + countOf(row, "QVR_QtyRefund")},
-                {"C_POS_ID", reference(row, "C_POS_ID")},
-                {"SalesRep_ID", reference(row, "SalesRep_ID")},
+                {"TotalOrders", countOrZero(row, "QVR_QtyOrder") + countOrZero(row, "QVR_QtyRefund")},
+                {"C_POS_ID", json::referenceIdAndName(row, "C_POS_ID")},
+                {"SalesRep_ID", json::referenceIdAndName(row, "SalesRep_ID")},
                 {"DocStatus", status}};
 }
 
@@ -233,7 +211,7 @@ QCoro::Task<std::optional<qint64>> currentCloseCash()
     // A refused or unreadable answer says nothing about the draft: taking it
     // as "no draft" would create a second close.
     if (r.status != 200) {
-        consoleLine(QStringLiteral("Error al verificar usuario: %1, %2").arg(r.status).arg(r.utf8()));
+        CurrentLogMessage::console(QStringLiteral("Error al verificar usuario: %1, %2").arg(r.status).arg(r.utf8()));
         throw CloseCashLookupError(QStringLiteral("(HTTP %1).").arg(r.status));
     }
     Json rows;
@@ -295,7 +273,7 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
             out["possiblySent"] = true;
         co_return out;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
         co_return failedWith(e);
     }
 }
@@ -331,7 +309,7 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
         }
         co_return succeededWith("message", summary);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + failureText(e), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
         co_return failedWith(e);
     }
 }
@@ -365,10 +343,10 @@ QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMi
         const QString filter = onlyMine ? QStringLiteral("SalesRep_ID eq ") +
                                               (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"))
                                         : QString();
-        const QUrl url = modelUrl(filter);
+        const QUrl url = closeCashUrl(filter);
         const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
-            consoleLine(QStringLiteral("Error al obtener Cierre de cajas: ") + r.utf8());
+            CurrentLogMessage::console(QStringLiteral("Error al obtener Cierre de cajas: ") + r.utf8());
             co_return rows;
         }
         const Json page = serverread::decodeUtf8(r);
@@ -376,7 +354,7 @@ QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMi
             if (row.is_object())
                 rows.append(closeCashRowFromServer(row));
     } catch (const std::exception &e) {
-        consoleLine(QStringLiteral("Error de red en fetchRecords: ") + failureText(e));
+        CurrentLogMessage::console(QStringLiteral("Error de red en fetchRecords: ") + QString::fromUtf8(e.what()));
         rows.clear();
     }
     co_return rows;
@@ -388,10 +366,10 @@ QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, Scree
         co_await usuarioAuth(context);
         // Older servers refuse "id" in a filter; the key column works on all.
         const QString filter = QStringLiteral("QVR_CloseCash_ID eq ") + QString::number(closeId);
-        const QUrl url = modelUrl(filter);
+        const QUrl url = closeCashUrl(filter);
         const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
-            consoleLine(QStringLiteral("Error al obtener detalle Cierre de caja: ") + r.utf8());
+            CurrentLogMessage::console(QStringLiteral("Error al obtener detalle Cierre de caja: ") + r.utf8());
             co_return std::nullopt;
         }
         const Json page = serverread::decodeUtf8(r);
@@ -400,7 +378,7 @@ QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, Scree
             co_return std::nullopt;
         co_return closeCashRecordFromServer(rows.at(0));
     } catch (const std::exception &e) {
-        consoleLine(QStringLiteral("Error de red en fetchCloseCashDetailById: ") + failureText(e));
+        CurrentLogMessage::console(QStringLiteral("Error de red en fetchCloseCashDetailById: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

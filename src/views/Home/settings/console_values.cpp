@@ -13,7 +13,7 @@ QString notApplicable() { return tx("notApplicable"); }
 
 bool hidden(bool posOnly) { return posOnly && !POS::isPOSMode; }
 
-QString numberText(double value)
+QString rateText(double value)
 {
     // Whole rates without decimals, others as the shortest text.
     return QString::number(value, 'g', 15);
@@ -64,7 +64,7 @@ QString named(const std::optional<qint64> &id, const std::optional<QString> &nam
 
 QString named(const std::optional<qint64> &id, const std::optional<double> &name, bool posOnly)
 {
-    return named(id, name ? std::optional<QString>(numberText(*name)) : std::nullopt, posOnly);
+    return named(id, name ? std::optional<QString>(rateText(*name)) : std::nullopt, posOnly);
 }
 
 QString toggle(std::optional<bool> value, bool posOnly)

@@ -110,7 +110,7 @@ QWidget *sectionHeader(const QString &title, const QString &icon, QWidget *paren
     return row;
 }
 
-QFrame *divider(QWidget *parent)
+QFrame *horizontalRule(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -132,7 +132,7 @@ const CacheText kCacheTexts[3] = {
     {"customerCacheSize", "clearCustomerCache", "clearCustomerCacheTitle", "clearCustomerCacheMessage", "customerCacheCleared"},
 };
 
-QString key(const char *k) { return QString::fromLatin1(k); }
+QString latinKey(const char *k) { return QString::fromLatin1(k); }
 
 } // namespace
 
@@ -314,20 +314,20 @@ void DebugPage::rebuildValues()
     layout->addWidget(mode);
 
     for (const ConsoleSection &section : consoleSections()) {
-        layout->addWidget(divider(m_values));
+        layout->addWidget(horizontalRule(m_values));
         layout->addWidget(sectionHeader(tx(section.titleKey), section.icon, m_values));
         for (const ConsoleRow &row : section.rows)
             layout->addWidget(new ValueRow(row.label, valueLabel(row.value, m_values), m_values));
     }
 
     // Caches.
-    layout->addWidget(divider(m_values));
+    layout->addWidget(horizontalRule(m_values));
     layout->addWidget(sectionHeader(tx("cacheParameters"), QStringLiteral("storage"), m_values));
     for (int i = 0; i < 3; ++i) {
         auto *row = new QWidget(m_values);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 2, 0, 2);
-        auto *label = new QLabel(tx(key(kCacheTexts[i].label)), row);
+        auto *label = new QLabel(tx(latinKey(kCacheTexts[i].label)), row);
         label->setObjectName(QStringLiteral("consoleLabel"));
         label->setMinimumWidth(40);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -338,7 +338,7 @@ void DebugPage::rebuildValues()
         button->setObjectName(QStringLiteral("clearCache%1").arg(i));
         button->setIcon(icons::icon(QStringLiteral("delete"), theme.error));
         button->setIconSize(QSize(22, 22));
-        button->setToolTip(tx(key(kCacheTexts[i].action)));
+        button->setToolTip(tx(latinKey(kCacheTexts[i].action)));
         button->setAccessibleName(button->toolTip());
         connect(button, &QToolButton::clicked, this,
                 [this, i] { async::spawn(clearCache(Cache(i)), QStringLiteral("DebugPage clearCache")); });
@@ -418,8 +418,8 @@ QCoro::Task<> DebugPage::clearCache(Cache cache)
     const CacheText &texts = kCacheTexts[size_t(cache)];
     QPointer<DebugPage> self(this);
     YesNoQuestion question;
-    question.title = tx(key(texts.title));
-    question.text = tx(key(texts.message));
+    question.title = tx(latinKey(texts.title));
+    question.text = tx(latinKey(texts.message));
     question.noText = tx("no");
     question.yesText = tx("yes");
     question.iconName = QStringLiteral("delete_forever");
@@ -435,7 +435,7 @@ QCoro::Task<> DebugPage::clearCache(Cache cache)
     if (!self)
         co_return;
     requestSize(cache);
-    showSnack(tx(key(texts.cleared)));
+    showSnack(tx(latinKey(texts.cleared)));
 }
 
 void DebugPage::showSnack(const QString &text)

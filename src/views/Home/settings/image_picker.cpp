@@ -33,12 +33,12 @@ QCoro::Task<std::optional<QByteArray>> FileDialogImagePicker::pickImage(QWidget 
 }
 
 namespace {
-std::shared_ptr<ImagePicker> &slot()
+std::shared_ptr<ImagePicker> &imagePickerSlot()
 {
     static std::shared_ptr<ImagePicker> picker = std::make_shared<FileDialogImagePicker>();
     return picker;
 }
 } // namespace
 
-std::shared_ptr<ImagePicker> defaultImagePicker() { return slot(); }
-void setDefaultImagePicker(std::shared_ptr<ImagePicker> picker) { slot() = std::move(picker); }
+std::shared_ptr<ImagePicker> defaultImagePicker() { return imagePickerSlot(); }
+void setDefaultImagePicker(std::shared_ptr<ImagePicker> picker) { imagePickerSlot() = std::move(picker); }

@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/modal_overlay.h"
@@ -30,7 +31,7 @@ const QString kLinesLoaded = QStringLiteral("Configuración cargada");
 const QString kLinesPending = QStringLiteral("Cambios pendientes de guardar");
 constexpr int kPairWidth = 520;
 
-TextfieldTheme *field(QWidget *parent, const QString &objectName, InputType type = InputType::Text, bool readOnly = false)
+TextfieldTheme *singleLineField(QWidget *parent, const QString &objectName, InputType type = InputType::Text, bool readOnly = false)
 {
     TextfieldOptions options;
     options.inputType = type;
@@ -40,12 +41,6 @@ TextfieldTheme *field(QWidget *parent, const QString &objectName, InputType type
     f->setObjectName(objectName);
     return f;
 }
-
-QString text(const Json &record, const char *key) { return json::text(record, key); }
-
-std::optional<qint64> idOf(const Json &record, const char *key) { return json::integer(record, key); }
-
-Json optionalJson(const std::optional<qint64> &id) { return id ? Json(*id) : Json(); }
 
 QString lineKey(int index)
 {
@@ -167,11 +162,11 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(paren
     logoLayout->addWidget(m_logoPill, 0, 0, Qt::AlignRight | Qt::AlignBottom);
     column->addWidget(m_logoBox);
 
-    m_name = field(this, QStringLiteral("orgName"));
-    m_taxId = field(this, QStringLiteral("orgTaxId"));
-    m_dv = field(this, QStringLiteral("orgDv"));
-    m_phone = field(this, QStringLiteral("orgPhone"), InputType::Phone);
-    m_email = field(this, QStringLiteral("orgEmail"), InputType::Email);
+    m_name = singleLineField(this, QStringLiteral("orgName"));
+    m_taxId = singleLineField(this, QStringLiteral("orgTaxId"));
+    m_dv = singleLineField(this, QStringLiteral("orgDv"));
+    m_phone = singleLineField(this, QStringLiteral("orgPhone"), InputType::Phone);
+    m_email = singleLineField(this, QStringLiteral("orgEmail"), InputType::Email);
     m_pairGrid = new QGridLayout;
     m_pairGrid->setHorizontalSpacing(12);
     m_pairGrid->setVerticalSpacing(12);
@@ -179,22 +174,22 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(paren
     column->addLayout(m_pairGrid);
     column->addWidget(m_email);
 
-    m_visualAddress = field(this, QStringLiteral("orgShownAddress"), InputType::Text, true);
+    m_visualAddress = singleLineField(this, QStringLiteral("orgShownAddress"), InputType::Text, true);
     m_visualAddress->installEventFilter(this);
     m_visualAddress->lineEdit()->installEventFilter(this);
     column->addWidget(m_visualAddress);
 
-    m_linesStatus = field(this, QStringLiteral("orgTicketLines"), InputType::Text, true);
+    m_linesStatus = singleLineField(this, QStringLiteral("orgTicketLines"), InputType::Text, true);
     m_linesStatus->installEventFilter(this);
     m_linesStatus->lineEdit()->installEventFilter(this);
     m_linesStatus->setVisible(POS::isPOSMode);
     column->addWidget(m_linesStatus);
 
     // Fields that live in the dialogs; the form owns them between openings.
-    m_address1 = field(this, QStringLiteral("orgAddress1"));
+    m_address1 = singleLineField(this, QStringLiteral("orgAddress1"));
     m_address1->hide();
     for (int i = 0; i < 8; ++i) {
-        m_lines[size_t(i)] = field(this, QStringLiteral("ticketLine%1").arg(i));
+        m_lines[size_t(i)] = singleLineField(this, QStringLiteral("ticketLine%1").arg(i));
         m_lines[size_t(i)]->hide();
     }
 
@@ -442,18 +437,18 @@ void OrgSettingsCard::showLoaded(const std::optional<OrgSettingsRecord> &record,
 
 void OrgSettingsCard::applyOrganizationSettings(const OrgSettingsRecord &record)
 {
-    m_orgId = idOf(record, "adOrgId");
-    m_locationId = idOf(record, "cLocationId");
-    m_countryId = idOf(record, "countryId");
-    m_cityId = idOf(record, "cityId");
-    m_cityName = text(record, "cityName");
-    m_name->setText(text(record, "name"));
-    m_taxId->setText(text(record, "taxId"));
-    m_dv->setText(text(record, "dv"));
-    m_phone->setText(text(record, "phone"));
-    m_email->setText(text(record, "email"));
-    m_address1->setText(text(record, "address1"));
-    m_visualAddress->setText(text(record, "visualAddress"));
+    m_orgId = json::integer(record, "adOrgId");
+    m_locationId = json::integer(record, "cLocationId");
+    m_countryId = json::integer(record, "countryId");
+    m_cityId = json::integer(record, "cityId");
+    m_cityName = json::text(record, "cityName");
+    m_name->setText(json::text(record, "name"));
+    m_taxId->setText(json::text(record, "taxId"));
+    m_dv->setText(json::text(record, "dv"));
+    m_phone->setText(json::text(record, "phone"));
+    m_email->setText(json::text(record, "email"));
+    m_address1->setText(json::text(record, "address1"));
+    m_visualAddress->setText(json::text(record, "visualAddress"));
 }
 
 TicketLines OrgSettingsCard::trimmedLines() const
@@ -657,7 +652,7 @@ QCoro::Task<> OrgSettingsCard::chooseCountry(Json id)
         m_cityDropdown->setSelectedValue(Json());
     }
     if (m_countryDropdown)
-        m_countryDropdown->setSelectedValue(optionalJson(chosen));
+        m_countryDropdown->setSelectedValue(json::intOrNull(chosen));
     setChanged(true);
     if (!chosen)
         co_return;

@@ -5,6 +5,7 @@
 #include "API/pos.h"
 #include "API/server_read.h"
 #include "API/token.h"
+#include "platform/json_read.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
@@ -21,29 +22,10 @@ const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8"
 const QByteArray kWriteType = QByteArrayLiteral("application/json");
 constexpr qint64 kLookupStep = 100;
 
-void logError(const QString &tag, const QString &message) { CurrentLogMessage::add(message, tag, kError); }
-
-QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + serverread::bodyText(r); }
-
 QString exceptionText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
-// "records" absent is an empty list; any other non-list is a malformed answer.
-Json rowsOf(const Json &page)
-{
-    if (!page.is_object())
-        throw std::runtime_error("la respuesta no es un objeto JSON");
-    if (!page.contains("records"))
-        return Json::array();
-    if (!page["records"].is_array())
-        throw std::runtime_error("\"records\" no es una lista");
-    return page["records"];
-}
-
-QString textOf(const Json &row, const char *key) { return serverread::optText(row, key).value_or(QString()); }
-
-Json optionalId(const std::optional<qint64> &id) { return id ? Json(*id) : Json(); }
-
-std::string s(const QString &text) { return text.toStdString(); }
+// Maps and lists give no text, unlike json::textOrEmpty.
+QString scalarText(const Json &row, const char *key) { return serverread::optText(row, key).value_or(QString()); }
 
 QUrl byId(const QString &base, const QString &key) { return query::strictUrl(base + QLatin1Char('/') + query::pathSegment(key)); }
 
@@ -74,11 +56,11 @@ QCoro::Task<QList<LookupRecord>> fetchLookup(ScreenContext context, QString tag,
             const QUrl url = page(skip);
             const HttpResponse r = co_await api::authorizedGet(url, kReadType);
             if (r.status != 200) {
-                logError(tag, tag + QStringLiteral(": ") + statusAndBody(r));
+                CurrentLogMessage::add(tag + QStringLiteral(": ") + serverread::statusAndBody(r), tag, kError);
                 co_return out;
             }
             const Json answer = serverread::decodeUtf8(r);
-            const Json rows = rowsOf(answer);
+            const Json rows = serverread::strictRecords(answer, serverread::AbsentRecords::EmptyUnlessNull);
             const qint64 rowCount = rowCountOf(answer);
             for (const Json &row : rows)
                 if (row.is_object())
@@ -89,7 +71,7 @@ QCoro::Task<QList<LookupRecord>> fetchLookup(ScreenContext context, QString tag,
         }
     } catch (const std::exception &e) {
         // An exception drops the pages already read.
-        logError(tag, QStringLiteral("Excepcion en ") + tag + QStringLiteral(": ") + exceptionText(e));
+        CurrentLogMessage::add(QStringLiteral("Excepcion en ") + tag + QStringLiteral(": ") + exceptionText(e), tag, kError);
         co_return QList<LookupRecord>{};
     }
 }
@@ -107,7 +89,7 @@ LookupRecord _normalizeLookup(const Json &row)
         name = *n;
     else if (auto i = serverread::optText(row, "identifier"))
         name = *i;
-    out["name"] = s(name);
+    out["name"] = json::fromQString(name);
     if (row.contains("CountryCode") && !row["CountryCode"].is_null())
         out["CountryCode"] = row["CountryCode"];
     return out;
@@ -119,9 +101,9 @@ QString visualAddress(const Json &location)
     if (auto identifier = serverread::optText(location, "identifier"))
         text = *identifier;
     else
-        text = textOf(location, "Address1");
+        text = scalarText(location, "Address1");
     if (text.trimmed().remove(QLatin1Char(',')).isEmpty())
-        return textOf(location, "Address1");
+        return scalarText(location, "Address1");
     return text;
 }
 
@@ -132,11 +114,10 @@ QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId)
                          .url();
     const HttpResponse r = co_await api::authorizedGet(url, kReadType);
     if (r.status != 200) {
-        logError(QStringLiteral("fetchOrganizationSettings"),
-                 QStringLiteral("fetchOrganizationSettings AD_OrgInfo: ") + statusAndBody(r));
+        CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings AD_OrgInfo: ") + serverread::statusAndBody(r), QStringLiteral("fetchOrganizationSettings"), kError);
         co_return std::nullopt;
     }
-    const Json rows = rowsOf(serverread::decodeUtf8(r));
+    const Json rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
     if (rows.empty() || !rows.front().is_object())
         co_return std::nullopt;
     co_return rows.front();
@@ -164,19 +145,19 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
     try {
         co_await usuarioAuth(context);
         if (!Token::organizationId) {
-            logError(tag, QStringLiteral("fetchOrganizationSettings: organizacion no definida"));
+            CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings: organizacion no definida"), tag, kError);
             co_return std::nullopt;
         }
         const qint64 orgId = *Token::organizationId;
         const QUrl url = query::Url(EndPoints::adOrg()).filter(QStringLiteral("AD_Org_ID eq ") + QString::number(orgId)).url();
         const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
-            logError(tag, QStringLiteral("fetchOrganizationSettings AD_Org: ") + statusAndBody(r));
+            CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings AD_Org: ") + serverread::statusAndBody(r), tag, kError);
             co_return std::nullopt;
         }
-        const Json rows = rowsOf(serverread::decodeUtf8(r));
+        const Json rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
         if (rows.empty() || !rows.front().is_object()) {
-            logError(tag, QStringLiteral("fetchOrganizationSettings: AD_Org no encontrado"));
+            CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings: AD_Org no encontrado"), tag, kError);
             co_return std::nullopt;
         }
         const Json org = rows.front();
@@ -200,33 +181,33 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
                     throw std::runtime_error("C_Location no es un objeto JSON");
                 haveLocation = true;
             } else {
-                logError(tag, QStringLiteral("fetchOrganizationSettings C_Location: ") + statusAndBody(lr));
+                CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings C_Location: ") + serverread::statusAndBody(lr), tag, kError);
             }
         }
 
         Json record = Json::object();
-        record["adOrgId"] = optionalId(json::integer(org, "id"));
+        record["adOrgId"] = json::intOrNull(json::integer(org, "id"));
         // No conditional expressions with temporaries in coroutines (a compiler fault destroys them twice).
         std::optional<qint64> locationId = infoLocationId;
         if (haveLocation && json::integer(location, "id"))
             locationId = json::integer(location, "id");
-        record["cLocationId"] = optionalId(locationId);
-        record["name"] = s(textOf(org, "Name"));
-        record["taxId"] = s(textOf(orgInfo, "TaxID"));
-        record["dv"] = s(textOf(orgInfo, "dv"));
-        record["phone"] = s(textOf(orgInfo, "Phone2"));
-        record["email"] = s(textOf(orgInfo, "EMail"));
-        record["countryId"] = optionalId(json::refId(location, "C_Country_ID"));
-        record["cityId"] = optionalId(json::refId(location, "C_City_ID"));
-        record["cityName"] = s(textOf(location, "City"));
-        record["address1"] = s(textOf(location, "Address1"));
+        record["cLocationId"] = json::intOrNull(locationId);
+        record["name"] = json::fromQString(scalarText(org, "Name"));
+        record["taxId"] = json::fromQString(scalarText(orgInfo, "TaxID"));
+        record["dv"] = json::fromQString(scalarText(orgInfo, "dv"));
+        record["phone"] = json::fromQString(scalarText(orgInfo, "Phone2"));
+        record["email"] = json::fromQString(scalarText(orgInfo, "EMail"));
+        record["countryId"] = json::intOrNull(json::refId(location, "C_Country_ID"));
+        record["cityId"] = json::intOrNull(json::refId(location, "C_City_ID"));
+        record["cityName"] = json::fromQString(scalarText(location, "City"));
+        record["address1"] = json::fromQString(scalarText(location, "Address1"));
         QString shownAddress;
         if (haveLocation)
             shownAddress = orgsettings::visualAddress(location);
-        record["visualAddress"] = s(shownAddress);
+        record["visualAddress"] = json::fromQString(shownAddress);
         co_return record;
     } catch (const std::exception &e) {
-        logError(tag, QStringLiteral("Excepcion en fetchOrganizationSettings: ") + exceptionText(e));
+        CurrentLogMessage::add(QStringLiteral("Excepcion en fetchOrganizationSettings: ") + exceptionText(e), tag, kError);
         co_return std::nullopt;
     }
 }
@@ -243,10 +224,10 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
 
         // Name.
         if (!orgId) {
-            logError(tag, QStringLiteral("saveOrganizationSettings AD_Org: id nulo, no se actualizo Name"));
+            CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_Org: id nulo, no se actualizo Name"), tag, kError);
         } else {
             Json body = Json::object();
-            body["Name"] = s(changes.name.trimmed());
+            body["Name"] = json::fromQString(changes.name.trimmed());
             const QUrl url = byId(EndPoints::adOrg(), QString::number(*orgId));
             const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (isWriteSuccess(r.status)) {
@@ -254,31 +235,31 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
                                        tag, kInfo);
                 result = true;
             } else {
-                logError(tag, QStringLiteral("saveOrganizationSettings AD_Org: ") + statusAndBody(r));
+                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_Org: ") + serverread::statusAndBody(r), tag, kError);
             }
         }
 
         // Tax and contact data; an empty optional member keeps the stored value.
         const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();
         if (!uid || uid->trimmed().isEmpty()) {
-            logError(tag, QStringLiteral("saveOrganizationSettings AD_OrgInfo: uid nulo, no se actualizaron datos fiscales/contacto"));
+            CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo: uid nulo, no se actualizaron datos fiscales/contacto"), tag, kError);
             result = false;
         } else {
             Json body = Json::object();
-            body["TaxID"] = s(changes.taxId.trimmed());
+            body["TaxID"] = json::fromQString(changes.taxId.trimmed());
             if (!changes.dv.trimmed().isEmpty())
-                body["dv"] = s(changes.dv.trimmed());
+                body["dv"] = json::fromQString(changes.dv.trimmed());
             if (!changes.phone.trimmed().isEmpty())
-                body["Phone2"] = s(changes.phone.trimmed());
+                body["Phone2"] = json::fromQString(changes.phone.trimmed());
             if (!changes.email.trimmed().isEmpty())
-                body["EMail"] = s(changes.email.trimmed());
+                body["EMail"] = json::fromQString(changes.email.trimmed());
             const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
             const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (isWriteSuccess(r.status)) {
                 CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo OK: %1, uid=%2").arg(r.status).arg(*uid),
                                        tag, kInfo);
             } else {
-                logError(tag, QStringLiteral("saveOrganizationSettings AD_OrgInfo: ") + statusAndBody(r));
+                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo: ") + serverread::statusAndBody(r), tag, kError);
                 result = false;
             }
         }
@@ -290,18 +271,18 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
                 body["C_Country_ID"] = Json{{"id", *changes.countryId}};
             if (changes.cityId)
                 body["C_City_ID"] = Json{{"id", *changes.cityId}};
-            body["City"] = s(changes.cityName.trimmed());
-            body["Address1"] = s(changes.address1.trimmed());
+            body["City"] = json::fromQString(changes.cityName.trimmed());
+            body["Address1"] = json::fromQString(changes.address1.trimmed());
             const QUrl url = byId(EndPoints::cLocation(), QString::number(*changes.locationId));
             const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (!isWriteSuccess(r.status)) {
-                logError(tag, QStringLiteral("saveOrganizationSettings C_Location: ") + statusAndBody(r));
+                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings C_Location: ") + serverread::statusAndBody(r), tag, kError);
                 result = false;
             }
         }
         co_return result;
     } catch (const std::exception &e) {
-        logError(tag, QStringLiteral("Excepcion en saveOrganizationSettings: ") + exceptionText(e));
+        CurrentLogMessage::add(QStringLiteral("Excepcion en saveOrganizationSettings: ") + exceptionText(e), tag, kError);
         co_return false;
     }
 }
@@ -312,12 +293,12 @@ QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes)
     try {
         co_await usuarioAuth(context);
         if (!Token::organizationId || *Token::organizationId == 0) {
-            logError(tag, QStringLiteral("updateOrgLogo: intento de guardar en Org 0 o token nulo"));
+            CurrentLogMessage::add(QStringLiteral("updateOrgLogo: intento de guardar en Org 0 o token nulo"), tag, kError);
             co_return false;
         }
         const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();
         if (!uid || uid->trimmed().isEmpty()) {
-            logError(tag, QStringLiteral("updateOrgLogo: OrgInfo uid no encontrado"));
+            CurrentLogMessage::add(QStringLiteral("updateOrgLogo: OrgInfo uid no encontrado"), tag, kError);
             co_return false;
         }
         Json logo = Json::object();
@@ -327,13 +308,13 @@ QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes)
         const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
         const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
         if (!isWriteSuccess(r.status)) {
-            logError(tag, QStringLiteral("updateOrgLogo PUT: ") + statusAndBody(r));
+            CurrentLogMessage::add(QStringLiteral("updateOrgLogo PUT: ") + serverread::statusAndBody(r), tag, kError);
             co_return false;
         }
         POS::printerLogoIsCustom = true;
         co_return true;
     } catch (const std::exception &e) {
-        logError(tag, QStringLiteral("Excepcion en updateOrgLogo: ") + exceptionText(e));
+        CurrentLogMessage::add(QStringLiteral("Excepcion en updateOrgLogo: ") + exceptionText(e), tag, kError);
         co_return false;
     }
 }

@@ -18,22 +18,6 @@ const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8"
 // The writes name JSON without a charset.
 const QByteArray kWriteType = QByteArrayLiteral("application/json");
 
-void logError(const QString &tag, const QString &message) { CurrentLogMessage::add(message, tag, kError); }
-
-QString statusAndBody(const HttpResponse &r) { return QString::number(r.status) + QStringLiteral(", ") + serverread::bodyText(r); }
-
-// "records" absent is an empty list; any other non-list is a malformed answer.
-Json rowsOf(const Json &page)
-{
-    if (!page.is_object())
-        throw std::runtime_error("la respuesta no es un objeto JSON");
-    if (!page.contains("records"))
-        return Json::array();
-    if (!page["records"].is_array())
-        throw std::runtime_error("\"records\" no es una lista");
-    return page["records"];
-}
-
 } // namespace
 
 QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64 posId)
@@ -46,16 +30,16 @@ QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
-            logError(tag, QStringLiteral("fetchPOSPrinterConfig: ") + statusAndBody(r));
+            CurrentLogMessage::add(QStringLiteral("fetchPOSPrinterConfig: ") + serverread::statusAndBody(r), tag, kError);
             co_return TicketLinesRead{true, std::nullopt};
         }
-        const Json rows = rowsOf(serverread::decodeUtf8(r));
+        const Json rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
         TicketLinesRead read;
         if (!rows.empty() && rows.front().is_object())
             read.record = rows.front();
         co_return read;
     } catch (const std::exception &e) {
-        logError(tag, QStringLiteral("Excepcion en fetchPOSPrinterConfig: ") + QString::fromUtf8(e.what()));
+        CurrentLogMessage::add(QStringLiteral("Excepcion en fetchPOSPrinterConfig: ") + QString::fromUtf8(e.what()), tag, kError);
         co_return TicketLinesRead{true, std::nullopt};
     }
 }
@@ -83,7 +67,7 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
             r = co_await api::authorizedPostJson(url, kWriteType, body);
         }
         if (r.status != 200 && r.status != 201 && r.status != 204) {
-            logError(tag, QStringLiteral("savePOSPrinterConfig Error: ") + statusAndBody(r));
+            CurrentLogMessage::add(QStringLiteral("savePOSPrinterConfig Error: ") + serverread::statusAndBody(r), tag, kError);
             co_return PrinterConfigSaveResult{};
         }
         PrinterConfigSaveResult result{true, std::nullopt};
@@ -103,7 +87,7 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
         POS::printerFooter4 = lines.footers[3];
         co_return result;
     } catch (const std::exception &e) {
-        logError(tag, QStringLiteral("Excepcion en savePOSPrinterConfig: ") + QString::fromUtf8(e.what()));
+        CurrentLogMessage::add(QStringLiteral("Excepcion en savePOSPrinterConfig: ") + QString::fromUtf8(e.what()), tag, kError);
         co_return PrinterConfigSaveResult{};
     }
 }

@@ -1,5 +1,7 @@
 #include "views/Home/order/held/held_ticket.h"
 
+#include "platform/json_read.h"
+
 #include <QRegularExpression>
 
 using namespace std::chrono;
@@ -70,19 +72,6 @@ Json HeldTicket::toJson() const
     return out;
 }
 
-namespace {
-
-QString textOf(const Json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_null())
-        return QString();
-    return QString::fromStdString(value.dump());
-}
-
-} // namespace
-
 std::optional<HeldTicket> HeldTicket::fromJson(const Json &value)
 {
     if (!value.is_object())
@@ -100,11 +89,11 @@ std::optional<HeldTicket> HeldTicket::fromJson(const Json &value)
     const char *keys[2] = {"createdAt", "updatedAt"};
     for (int i = 0; i < 2; ++i) {
         const auto it = value.find(keys[i]);
-        times[i] = parseHeldTime(it == value.end() ? QString() : textOf(*it));
+        times[i] = parseHeldTime(it == value.end() ? QString() : json::textOrEmpty(*it));
         if (!times[i])
             return std::nullopt;
     }
-    return HeldTicket(textOf(*id), *times[0], *times[1], *data);
+    return HeldTicket(json::textOrEmpty(*id), *times[0], *times[1], *data);
 }
 
 bool HeldTicket::isRefundOf(qint64 orderId) const
@@ -116,6 +105,6 @@ bool HeldTicket::isRefundOf(qint64 orderId) const
     if (source == m_data.end())
         return false;
     bool ok = false;
-    const qint64 id = textOf(*source).trimmed().toLongLong(&ok);
+    const qint64 id = json::textOrEmpty(*source).trimmed().toLongLong(&ok);
     return ok && id == orderId;
 }

@@ -1,6 +1,7 @@
 #include "views/Home/order/held/held_ticket_page.h"
 
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/app/routes.h"
@@ -38,16 +39,6 @@ QColor totalGreen(const WidgetTheme &theme)
     return theme.dark ? QColor(0x81, 0xC7, 0x84) : kDarkGreen;
 }
 
-QString textOf(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return QString();
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return QString();
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
-}
-
 std::optional<qint64> integerOf(const Json &object, const char *key)
 {
     if (!object.is_object())
@@ -58,11 +49,11 @@ std::optional<qint64> integerOf(const Json &object, const char *key)
     return json::integer(*it);
 }
 
-std::optional<QString> optionalText(const Json &object, const char *key)
+std::optional<QString> textIfPresent(const Json &object, const char *key)
 {
     if (!object.is_object() || !object.contains(key) || object.at(key).is_null())
         return std::nullopt;
-    return textOf(object, key);
+    return json::textOrEmpty(object, key);
 }
 
 // A small tinted pill: the icon and the text in `color`.
@@ -88,7 +79,7 @@ QWidget *badge(const QString &icon, const QString &text, const QColor &color, QW
 }
 
 // A tinted box with a header strip and rows of a name and a value.
-QWidget *section(const QString &icon, const QString &title, const QColor &color,
+QWidget *ticketSection(const QString &icon, const QString &title, const QColor &color,
                  const QList<QPair<QString, QString>> &rows, QWidget *parent)
 {
     auto *box = new QFrame(parent);
@@ -135,7 +126,7 @@ bool heldTicketIsReturn(const HeldTicket &ticket)
 
 QString heldTicketTitle(const HeldTicket &ticket)
 {
-    const QString name = textOf(ticket.data(), "orderName").trimmed();
+    const QString name = json::textOrEmpty(ticket.data(), "orderName").trimmed();
     if (!name.isEmpty())
         return name;
     return tx(heldTicketIsReturn(ticket) ? QStringLiteral("creditNote") : QStringLiteral("newOrder"));
@@ -149,10 +140,10 @@ QList<QPair<QString, QString>> heldTicketPayments(const Json &data, const QHash<
         for (const Json &entry : *details) {
             if (!entry.is_object())
                 continue;
-            QString name = textOf(entry, "name");
+            QString name = json::textOrEmpty(entry, "name");
             if (name.isEmpty())
                 name = tx(QStringLiteral("paymentMethod"));
-            QString amount = textOf(entry, "amount");
+            QString amount = json::textOrEmpty(entry, "amount");
             if (amount.isEmpty())
                 amount = QStringLiteral("0.00");
             rows.append({name, amount});
@@ -228,7 +219,7 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     column->addLayout(head);
 
     const Json &data = ticket.data();
-    const QString customer = textOf(data, "customerName").trimmed();
+    const QString customer = json::textOrEmpty(data, "customerName").trimmed();
     if (!customer.isEmpty()) {
         auto *name = new QLabel(customer, this);
         name->setObjectName(QStringLiteral("heldTicketCustomer"));
@@ -263,19 +254,19 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
         for (const Json &line : *lines) {
             if (!line.is_object())
                 continue;
-            QString name = textOf(line, "name");
+            QString name = json::textOrEmpty(line, "name");
             if (name.isEmpty())
-                name = textOf(line, "Name");
+                name = json::textOrEmpty(line, "Name");
             if (name.isEmpty())
                 name = tx(QStringLiteral("product"));
-            QString quantity = textOf(line, "quantity");
+            QString quantity = json::textOrEmpty(line, "quantity");
             if (quantity.isEmpty())
-                quantity = textOf(line, "Quantity");
+                quantity = json::textOrEmpty(line, "Quantity");
             if (quantity.isEmpty())
                 quantity = QStringLiteral("0");
             rows.append({name, QStringLiteral("× ") + quantity});
         }
-        details->addWidget(section(QStringLiteral("inventory_2"), tx(QStringLiteral("products")), m_accent, rows, m_details));
+        details->addWidget(ticketSection(QStringLiteral("inventory_2"), tx(QStringLiteral("products")), m_accent, rows, m_details));
     }
     const QList<QPair<QString, QString>> payments = heldTicketPayments(data, methodNames);
     if (!payments.isEmpty()) {
@@ -284,7 +275,7 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
             rows.append({name, QStringLiteral("$") + amount});
             m_paymentRows << name + QStringLiteral(" $") + amount;
         }
-        details->addWidget(section(QStringLiteral("payments"), tx(QStringLiteral("paymentMethods")), totalGreen(theme), rows,
+        details->addWidget(ticketSection(QStringLiteral("payments"), tx(QStringLiteral("paymentMethods")), totalGreen(theme), rows,
                                    m_details));
     }
     column->addWidget(m_details);
@@ -383,10 +374,10 @@ QCoro::Task<> HeldTicketPage::_loadTickets()
         co_return;
     m_paymentMethodNames.clear();
     for (const Json &m : methods) {
-        QString name = textOf(m, "name");
+        QString name = json::textOrEmpty(m, "name");
         if (name.isEmpty())
-            name = textOf(m, "identifier");
-        m_paymentMethodNames.insert(textOf(m, "id"), name);
+            name = json::textOrEmpty(m, "identifier");
+        m_paymentMethodNames.insert(json::textOrEmpty(m, "id"), name);
     }
     m_tickets = tickets;
     m_loadState = failed ? LoadState::Failed : LoadState::Loaded;
@@ -446,9 +437,9 @@ QCoro::Task<> HeldTicketPage::_resume(HeldTicket ticket)
     OrderNewPageArgs args;
     args.isRefund = heldTicketIsReturn(chosen);
     args.doctypeID = integerOf(data, "doctypeID");
-    args.orderName = optionalText(data, "orderName");
+    args.orderName = textIfPresent(data, "orderName");
     args.sourceOrderId = integerOf(data, "sourceOrderId");
-    args.docSubTypeSO = optionalText(data, "docSubTypeSO");
+    args.docSubTypeSO = textIfPresent(data, "docSubTypeSO");
     args.heldTicket = chosen.toJson();
     Navigator *nav = navigatorFor(this);
     if (!nav)

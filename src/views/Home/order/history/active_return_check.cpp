@@ -1,8 +1,10 @@
 #include "views/Home/order/history/active_return_check.h"
 
 #include "API/end_points.h"
+#include "API/server_read.h"
 #include "API/pos.h"
 #include "API/token.h"
+#include "platform/json_read.h"
 #include "shared/current_log_message.h"
 #include "views/Home/order/order_http.h"
 
@@ -32,19 +34,8 @@ QString scopeText()
     return part(EndPoints::baseURL) + QLatin1Char('|') + part(Token::clientId) + QLatin1Char('|') + part(Token::roleId);
 }
 
-Json rowsOf(const Json &page)
-{
-    if (!page.is_object())
-        throw std::runtime_error("la respuesta no es un objeto JSON");
-    const auto it = page.find("records");
-    if (it == page.end() || it->is_null())
-        return Json::array();
-    if (!it->is_array())
-        throw std::runtime_error("\"records\" no es una lista");
-    return *it;
-}
-
-std::optional<qint64> idOf(const Json &row, const char *fallbackKey)
+// The row's "id", or else the reference under `fallbackKey`.
+std::optional<qint64> idOrReference(const Json &row, const char *fallbackKey)
 {
     if (!row.is_object())
         return std::nullopt;
@@ -53,14 +44,6 @@ std::optional<qint64> idOf(const Json &row, const char *fallbackKey)
             return id;
     const auto it = row.find(fallbackKey);
     return it == row.end() ? std::nullopt : json::referenceId(*it);
-}
-
-Json member(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return Json();
-    const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
 }
 
 QString joinTerms(const QString &column, const QList<qint64> &ids)
@@ -88,7 +71,7 @@ void resetReturnDocTypeCacheForTests()
 
 bool _isActiveReturnStatus(const Json &status)
 {
-    const Json code = status.is_object() ? member(status, "id") : status;
+    const Json code = status.is_object() ? json::member(status, "id") : status;
     if (!code.is_string())
         return true;
     const std::string c = code.get<std::string>();
@@ -97,14 +80,14 @@ bool _isActiveReturnStatus(const Json &status)
 
 bool _isReturnOrderRecord(const Json &row)
 {
-    const Json doctype = member(row, "C_DocTypeTarget_ID");
+    const Json doctype = json::member(row, "C_DocTypeTarget_ID");
     if (!doctype.is_object())
         return false;
-    const Json subtype = member(doctype, "DocSubTypeSO");
-    const Json code = subtype.is_object() ? member(subtype, "id") : subtype;
+    const Json subtype = json::member(doctype, "DocSubTypeSO");
+    const Json code = subtype.is_object() ? json::member(subtype, "id") : subtype;
     if (code.is_string() && code.get<std::string>() == "RM")
         return true;
-    return POS::refundDocTypeID && json::referenceId(member(doctype, "id")) == POS::refundDocTypeID;
+    return POS::refundDocTypeID && json::referenceId(json::member(doctype, "id")) == POS::refundDocTypeID;
 }
 
 QCoro::Task<QSet<qint64>> fetchReturnInvoiceDocTypeIds()
@@ -124,9 +107,9 @@ QCoro::Task<QSet<qint64>> fetchReturnInvoiceDocTypeIds()
         throw std::runtime_error(
             QStringLiteral("No se pudieron consultar los tipos de documento de devolución (%1).").arg(r.status).toStdString());
     QSet<qint64> ids;
-    const Json rows = rowsOf(orderhttp::decode(r));
+    const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Empty);
     for (const Json &row : rows)
-        if (const auto id = idOf(row, "C_DocType_ID"))
+        if (const auto id = idOrReference(row, "C_DocType_ID"))
             ids.insert(*id);
     s_returnDocTypeCacheKey = scope;
     s_returnDocTypeCache = ids;
@@ -155,17 +138,17 @@ QCoro::Task<QSet<qint64>> _fetchReferencedReturnOrderIds(QSet<qint64> orderIds)
                 QStringLiteral("No se pudieron validar las órdenes de devolución (%1).").arg(r.status).toStdString());
         }
         const Json page = orderhttp::decode(r);
-        const Json rows = rowsOf(page);
+        const Json rows = serverread::strictRecords(page, serverread::AbsentRecords::Empty);
         qint64 total = qint64(rows.size());
-        if (const auto count = json::integer(member(page, "row-count")))
+        if (const auto count = json::integer(json::member(page, "row-count")))
             total = *count;
         for (const Json &row : rows) {
             if (!row.is_object())
                 continue;
-            const auto source = json::referenceId(member(row, "Ref_Order_ID"));
+            const auto source = json::referenceId(json::member(row, "Ref_Order_ID"));
             if (!source || !orderIds.contains(*source))
                 continue;
-            if (_isReturnOrderRecord(row) && _isActiveReturnStatus(member(row, "DocStatus")))
+            if (_isReturnOrderRecord(row) && _isActiveReturnStatus(json::member(row, "DocStatus")))
                 found.insert(*source);
         }
         if (rows.empty())
@@ -181,7 +164,7 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
 {
     QSet<qint64> ids;
     for (const Json &order : orders)
-        if (const auto id = idOf(order, "C_Order_ID"))
+        if (const auto id = idOrReference(order, "C_Order_ID"))
             ids.insert(*id);
     if (ids.isEmpty())
         co_return QSet<qint64>();
@@ -191,17 +174,17 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
 
     QMap<qint64, qint64> invoiceToOrder;
     for (const Json &order : orders) {
-        const auto orderId = idOf(order, "C_Order_ID");
-        const Json invoices = member(order, "C_Invoice");
+        const auto orderId = idOrReference(order, "C_Order_ID");
+        const Json invoices = json::member(order, "C_Invoice");
         if (!orderId || !invoices.is_array())
             continue;
         for (const Json &invoice : invoices) {
             if (!invoice.is_object())
                 continue;
-            const auto docType = json::referenceId(member(invoice, "C_DocType_ID"));
+            const auto docType = json::referenceId(json::member(invoice, "C_DocType_ID"));
             if (docType && returnDocTypes.contains(*docType))
                 continue;   // a credit note itself
-            if (const auto invoiceId = idOf(invoice, "C_Invoice_ID"))
+            if (const auto invoiceId = idOrReference(invoice, "C_Invoice_ID"))
                 invoiceToOrder[*invoiceId] = *orderId;
         }
     }
@@ -220,17 +203,17 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
         throw std::runtime_error(
             QStringLiteral("No se pudo validar si la factura tiene devoluciones (%1).").arg(r.status).toStdString());
     }
-    const Json noteRows = rowsOf(orderhttp::decode(r));
+    const Json noteRows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Empty);
     for (const Json &row : noteRows) {
         if (!row.is_object())
             continue;
-        const auto related = json::referenceId(member(row, "RelatedInvoice_ID"));
+        const auto related = json::referenceId(json::member(row, "RelatedInvoice_ID"));
         if (!related || !invoiceToOrder.contains(*related))
             continue;
-        const auto docType = json::referenceId(member(row, "C_DocType_ID"));
+        const auto docType = json::referenceId(json::member(row, "C_DocType_ID"));
         if (!docType)
             continue;
-        if (returnDocTypes.contains(*docType) && _isActiveReturnStatus(member(row, "DocStatus")))
+        if (returnDocTypes.contains(*docType) && _isActiveReturnStatus(json::member(row, "DocStatus")))
             result.insert(invoiceToOrder.value(*related));
     }
     co_return result;
@@ -247,7 +230,7 @@ QCoro::Task<bool> hasActiveReturnForOrder(qint64 orderId, Json invoices)
         if (r.status != 200)
             throw std::runtime_error(
                 QStringLiteral("No se pudieron consultar las facturas de la orden (%1).").arg(r.status).toStdString());
-        invoices = rowsOf(orderhttp::decode(r));
+        invoices = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Empty);
     }
     Json single = Json::object();
     single["id"] = orderId;

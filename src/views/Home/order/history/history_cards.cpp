@@ -36,7 +36,7 @@ QIcon statusIcon(StatusGlyph glyph, const QColor &color)
     return icons::icon(QStringLiteral("flag"), color, 14);
 }
 
-QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent)
+QLabel *pixmapLabel(const QIcon &icon, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setPixmap(icon.pixmap(size, size));
@@ -63,7 +63,7 @@ QWidget *amountItem(const QIcon &icon, const QString &label, const QString &amou
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(iconLabel(icon, 16, box));
+    row->addWidget(pixmapLabel(icon, 16, box));
     auto *text = new QLabel(label + QStringLiteral(": "), box);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(t.bodyText.name()));
     row->addWidget(text);
@@ -97,14 +97,14 @@ QFrame *summaryBox(QWidget *parent, const QString &date)
     column->setSpacing(6);
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(iconLabel(icons::icon(QStringLiteral("payments"), t.primary, 16), 16, box));
+    head->addWidget(pixmapLabel(icons::icon(QStringLiteral("payments"), t.primary, 16), 16, box));
     auto *title = new QLabel(tx(QStringLiteral("summary")), box);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     head->addWidget(title);
     head->addStretch();
-    head->addWidget(iconLabel(icons::icon(QStringLiteral("calendar_month"), t.bodyText, 16), 16, box));
+    head->addWidget(pixmapLabel(icons::icon(QStringLiteral("calendar_month"), t.bodyText, 16), 16, box));
     auto *when = new QLabel(date, box);
     when->setObjectName(QStringLiteral("cardDate"));
     when->setFont(t.bodySmall);
@@ -361,7 +361,7 @@ ReceiptHistoryCard::ReceiptHistoryCard(const InvoicePaymentReceipt &receipt, QWi
     QFrame *box = summaryBox(this, formatDateUI(receipt.date.toString(Qt::ISODateWithMs)));
     auto *amount = new QHBoxLayout;
     amount->setSpacing(4);
-    amount->addWidget(iconLabel(icons::icon(QStringLiteral("account_balance_wallet"), kReceiptGreen, 16), 16, box));
+    amount->addWidget(pixmapLabel(icons::icon(QStringLiteral("account_balance_wallet"), kReceiptGreen, 16), 16, box));
     amount->addWidget(new QLabel(tx(QStringLiteral("amountLabel")) + QLatin1Char(' '), box));
     auto *value = new QLabel(QStringLiteral("B/.") + formatAmount(receipt.totalApplied()), box);
     value->setObjectName(QStringLiteral("amount"));

@@ -1,19 +1,10 @@
 #include "views/Home/order/history/history_search_criteria.h"
 
+#include "platform/json_read.h"
+
 #include <QHash>
 
 namespace {
-
-QString textForm(const Json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
-}
-
-QString optionalText(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? QString() : textForm(*it);
-}
 
 std::optional<qint64> organizationFrom(const Json &object)
 {
@@ -30,10 +21,10 @@ HistorySearchCriteria HistorySearchCriteria::fromJson(const Json &object)
     if (!object.is_object())
         return {};
     Fields f;
-    f.customerText = optionalText(object, "customerText");
-    f.documentText = optionalText(object, "documentText");
+    f.customerText = json::textOrEmpty(object, "customerText");
+    f.documentText = json::textOrEmpty(object, "documentText");
     if (const auto it = object.find("docStatus"); it != object.end() && !it->is_null())
-        f.docStatus = textForm(*it);
+        f.docStatus = json::textOf(*it);
     if (const auto it = object.find("onlyMyMovements"); it != object.end())
         f.onlyMyMovements = it->is_boolean() && it->get<bool>();
     f.organizationId = organizationFrom(object);

@@ -7,6 +7,7 @@
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/clock.h"
+#include "platform/json_read.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
@@ -24,7 +25,7 @@ const QString kOrderExpand = QStringLiteral(
     "Bill_User_ID,C_POSPayment,C_DocTypeTarget_ID,Ref_Order_ID,"
     "C_Invoice($select=C_Invoice_ID,RelatedInvoice_ID,DocStatus,C_DocType_ID)");
 
-std::runtime_error failure(const QString &message)
+std::runtime_error runtimeError(const QString &message)
 {
     return std::runtime_error(message.toStdString());
 }
@@ -44,15 +45,10 @@ Json at(const Json &value, std::initializer_list<const char *> path)
     return *current;
 }
 
-Json listOrEmpty(const Json &row, const char *key)
+Json lenientList(const Json &row, const char *key)
 {
     const Json value = at(row, {key});
     return value.is_array() ? value : Json::array();
-}
-
-QString textForm(const Json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
 }
 
 std::optional<qint64> referenceInt(const Json &value)
@@ -60,19 +56,14 @@ std::optional<qint64> referenceInt(const Json &value)
     return json::referenceId(value);
 }
 
-Json intOrNull(const std::optional<qint64> &value)
-{
-    return value ? Json(*value) : Json();
-}
-
 // "row-count" as an integer, else the number of rows received.
-qint64 rowCountOf(const Json &answer, qint64 received)
+qint64 rowCountOr(const Json &answer, qint64 received)
 {
     const auto it = answer.find("row-count");
     if (it == answer.end() || it->is_null())
         return received;
     bool ok = false;
-    const qint64 parsed = textForm(*it).toLongLong(&ok);
+    const qint64 parsed = json::textOf(*it).toLongLong(&ok);
     return ok ? parsed : received;
 }
 
@@ -80,11 +71,11 @@ Json parseObject(const HttpResponse &response)
 {
     Json answer = serverread::decodeUtf8(response);
     if (!answer.is_object())
-        throw failure(QStringLiteral("respuesta que no es un objeto JSON"));
+        throw runtimeError(QStringLiteral("respuesta que no es un objeto JSON"));
     return answer;
 }
 
-QString describe(std::exception_ptr error)
+QString exceptionDescription(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -124,19 +115,19 @@ QString today()
 OrderRecord historyOrderFromRow(const Json &row)
 {
     if (!row.is_object())
-        throw failure(QStringLiteral("fila de orden que no es un objeto"));
+        throw runtimeError(QStringLiteral("fila de orden que no es un objeto"));
     const Json status = at(row, {"DocStatus", "id"});
     if (status.is_null())
-        throw failure(QStringLiteral("orden sin DocStatus"));
+        throw runtimeError(QStringLiteral("orden sin DocStatus"));
     OrderRecord order = Json::object();
     order["id"] = at(row, {"id"});
-    order["AD_Org_ID"] = intOrNull(referenceInt(at(row, {"AD_Org_ID"})));
+    order["AD_Org_ID"] = json::intOrNull(referenceInt(at(row, {"AD_Org_ID"})));
     order["Created"] = at(row, {"Created"});
     order["DocumentNo"] = at(row, {"DocumentNo"});
     order["DateOrdered"] = at(row, {"DateOrdered"});
     order["GrandTotal"] = at(row, {"GrandTotal"});
     order["TotalLines"] = at(row, {"TotalLines"});
-    order["refOrderId"] = intOrNull(referenceInt(at(row, {"Ref_Order_ID"})));
+    order["refOrderId"] = json::intOrNull(referenceInt(at(row, {"Ref_Order_ID"})));
     Json bpartner = Json::object();
     bpartner["id"] = at(row, {"C_BPartner_ID", "id"});
     bpartner["name"] = at(row, {"C_BPartner_ID", "Name"});
@@ -154,9 +145,9 @@ OrderRecord historyOrderFromRow(const Json &row)
     salesRep["id"] = at(row, {"SalesRep_ID", "id"});
     salesRep["name"] = at(row, {"SalesRep_ID", "identifier"});
     order["SalesRep_ID"] = std::move(salesRep);
-    order["C_OrderLine"] = listOrEmpty(row, "C_OrderLine");
-    order["C_Invoice"] = listOrEmpty(row, "C_Invoice");
-    order["payments"] = listOrEmpty(row, "C_POSPayment");
+    order["C_OrderLine"] = lenientList(row, "C_OrderLine");
+    order["C_Invoice"] = lenientList(row, "C_Invoice");
+    order["payments"] = lenientList(row, "C_POSPayment");
     order["DocStatus"] = status;
     return order;
 }
@@ -177,9 +168,9 @@ QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText)
                              .url();
         const HttpResponse response = co_await api::authorizedGet(url, kContentType);
         if (response.status != 200)
-            throw failure(QStringLiteral("No se pudieron buscar los terceros (%1).").arg(response.status));
+            throw runtimeError(QStringLiteral("No se pudieron buscar los terceros (%1).").arg(response.status));
         const Json answer = parseObject(response);
-        const Json records = listOrEmpty(answer, "records");
+        const Json records = lenientList(answer, "records");
         qint64 pageRows = 0;
         for (const Json &record : records) {
             if (!record.is_object())
@@ -191,13 +182,13 @@ QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText)
             if (idValue.is_null())
                 continue;
             bool ok = false;
-            const qint64 id = textForm(idValue).toLongLong(&ok);
+            const qint64 id = json::textOf(idValue).toLongLong(&ok);
             if (ok && !seen.contains(id)) {
                 seen.insert(id);
                 ids.append(id);
             }
         }
-        const qint64 rowCount = rowCountOf(answer, pageRows);
+        const qint64 rowCount = rowCountOr(answer, pageRows);
         if (pageRows == 0)
             co_return ids;
         received += pageRows;
@@ -213,7 +204,7 @@ QCoro::Task<QList<Json>> conversionDocTypes()
     QString problem;
     try {
         if (!EndPoints::baseURL)
-            throw failure(QStringLiteral("sin URL del servidor"));
+            throw runtimeError(QStringLiteral("sin URL del servidor"));
         const QUrl url = query::Url(EndPoints::cDocType())
                              .filter(QStringLiteral("DocBaseType eq 'SOO'"))
                              .orderBy(QStringLiteral("Name"))
@@ -221,9 +212,9 @@ QCoro::Task<QList<Json>> conversionDocTypes()
                              .url();
         const HttpResponse response = co_await api::authorizedGet(url, serverread::contentTypeJson);
         if (response.status != 200)
-            throw failure(QStringLiteral("estado %1").arg(response.status));
+            throw runtimeError(QStringLiteral("estado %1").arg(response.status));
         QList<Json> types;
-        for (const Json &row : listOrEmpty(serverread::decodeDeclared(response), "records")) {
+        for (const Json &row : lenientList(serverread::decodeDeclared(response), "records")) {
             const std::optional<qint64> id = referenceInt(at(row, {"id"}));
             if (!id)
                 continue;
@@ -281,13 +272,13 @@ QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, His
                          .url();
     const HttpResponse response = co_await api::authorizedGet(url, kContentType);
     if (response.status != 200)
-        throw failure(QStringLiteral("No se pudieron cargar las órdenes (%1).").arg(response.status));
+        throw runtimeError(QStringLiteral("No se pudieron cargar las órdenes (%1).").arg(response.status));
     const Json answer = parseObject(response);
     PagedResult<OrderRecord> page;
-    for (const Json &row : listOrEmpty(answer, "records"))
+    for (const Json &row : lenientList(answer, "records"))
         if (row.is_object())
             page.records.append(historyOrderFromRow(row));
-    page.rowCount = rowCountOf(answer, page.records.size());
+    page.rowCount = rowCountOr(answer, page.records.size());
     co_return page;
 }
 
@@ -301,12 +292,12 @@ QCoro::Task<ActionResult> docComplete(qint64 orderId)
         const QUrl url(Processes::orderExecuteDocAction());
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         if (response.status != 200)
-            throw failure(QStringLiteral("Error al completar documento: %1").arg(response.status));
+            throw runtimeError(QStringLiteral("Error al completar documento: %1").arg(response.status));
         co_return processSuccess(response);
     } catch (...) {
         error = std::current_exception();
     }
-    CurrentLogMessage::add(QStringLiteral("Error al completar documento:") + describe(error),
+    CurrentLogMessage::add(QStringLiteral("Error al completar documento:") + exceptionDescription(error),
                            QStringLiteral("docComplete"), QStringLiteral("ERROR"));
     co_return actionFailure(error);
 }
@@ -321,18 +312,18 @@ QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
                              .url();
         const HttpResponse response = co_await api::authorizedGet(url, kContentType);
         if (response.status != 200)
-            throw failure(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: %1").arg(response.status));
-        const Json records = listOrEmpty(parseObject(response), "records");
+            throw runtimeError(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: %1").arg(response.status));
+        const Json records = lenientList(parseObject(response), "records");
         if (records.empty())
-            throw failure(QStringLiteral("sin tipo de documento de nota crédito"));
+            throw runtimeError(QStringLiteral("sin tipo de documento de nota crédito"));
         const std::optional<qint64> id = json::int64Of(at(records.front(), {"id"}));
         if (!id)
-            throw failure(QStringLiteral("id de tipo de documento que no es entero"));
+            throw runtimeError(QStringLiteral("id de tipo de documento que no es entero"));
         co_return *id;
     } catch (...) {
         error = std::current_exception();
     }
-    CurrentLogMessage::add(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: ") + describe(error),
+    CurrentLogMessage::add(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: ") + exceptionDescription(error),
                            QStringLiteral("_fetchCreditDocType"), QStringLiteral("ERROR"));
     co_return std::nullopt;
 }
@@ -345,11 +336,11 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
     try {
         // Without a token nothing is sent, not even the document-type read.
         if (!Token::authorization)
-            throw failure(QStringLiteral("sin valor de autorización"));
+            throw runtimeError(QStringLiteral("sin valor de autorización"));
         const std::optional<qint64> docType = co_await _fetchCreditDocType();
         Json body = Json::object();
         body["C_Invoice_ID"] = invoiceId;
-        body["C_DocType_ID"] = intOrNull(docType);
+        body["C_DocType_ID"] = json::intOrNull(docType);
         body["DateInvoiced"] = today().toStdString();
         body["DateAcct"] = today().toStdString();
         body["DocAction"] = "CO";
@@ -357,12 +348,12 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
         const QUrl url(Processes::createCreditMemo());
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         if (response.status != 200 && response.status != 201)
-            throw failure(QStringLiteral("Error al ejecutar proceso Crear Nota Crédito: %1").arg(response.status));
+            throw runtimeError(QStringLiteral("Error al ejecutar proceso Crear Nota Crédito: %1").arg(response.status));
         // A process that ran and refused the credit note is no success.
         const auto answer = json::tryParse(response.body);
         if (answer && answer->is_object() && at(*answer, {"isError"}) == Json(true)) {
             const Json summary = at(*answer, {"summary"});
-            CurrentLogMessage::add(prefix + (summary.is_null() ? QString() : textForm(summary)), tag,
+            CurrentLogMessage::add(prefix + (summary.is_null() ? QString() : json::textOf(summary)), tag,
                                    QStringLiteral("ERROR"));
             const CreditMemoOutcome refused;
             co_return refused;
@@ -372,7 +363,7 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
     } catch (...) {
         error = std::current_exception();
     }
-    CurrentLogMessage::add(prefix + describe(error), tag, QStringLiteral("ERROR"));
+    CurrentLogMessage::add(prefix + exceptionDescription(error), tag, QStringLiteral("ERROR"));
     const CreditMemoOutcome failed{.sentNoAnswer = http::sentWithoutAnswer(error)};
     co_return failed;
 }
@@ -385,12 +376,12 @@ QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId)
         const QUrl url(Processes::syncFE());
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         if (response.status != 200)
-            throw failure(QStringLiteral("Error al sincronizar factura electrónica: %1").arg(response.status));
+            throw runtimeError(QStringLiteral("Error al sincronizar factura electrónica: %1").arg(response.status));
         co_return processSuccess(response);
     } catch (...) {
         error = std::current_exception();
     }
-    CurrentLogMessage::add(QStringLiteral("Error al sincronizar factura electrónica:") + describe(error),
+    CurrentLogMessage::add(QStringLiteral("Error al sincronizar factura electrónica:") + exceptionDescription(error),
                            QStringLiteral("syncFE"), QStringLiteral("ERROR"));
     co_return actionFailure(error);
 }

@@ -1,6 +1,7 @@
 #include "views/Home/order/history/order_card_logic.h"
 
 #include "API/pos.h"
+#include "platform/json_read.h"
 #include "shared/localization/localization.h"
 
 #include <cmath>
@@ -28,11 +29,7 @@ double decimalFromText(const Json &value)
 
 const Json &recordMember(const Json &object, const char *key)
 {
-    static const Json none;
-    if (!object.is_object())
-        return none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
+    return json::member(object, key);
 }
 
 QString recordText(const Json &value)

@@ -52,7 +52,7 @@ QString money(double value)
     return QStringLiteral("$") + formatAmount(value);
 }
 
-QLabel *label(const QString &text, int pixelSize, const QColor &color, QWidget *parent, bool bold = false)
+QLabel *styledLabel(const QString &text, int pixelSize, const QColor &color, QWidget *parent, bool bold = false)
 {
     auto *l = new QLabel(text, parent);
     QFont f = l->font();
@@ -65,7 +65,7 @@ QLabel *label(const QString &text, int pixelSize, const QColor &color, QWidget *
 
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
-    QLabel *l = label(text.toUpper(), 12, kGrey, parent, true);
+    QLabel *l = styledLabel(text.toUpper(), 12, kGrey, parent, true);
     QFont f = l->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     l->setFont(f);
@@ -332,13 +332,13 @@ void OrderDetailPage::buildCard()
         orgName = referenceText(m_order, "doctypetarget", "name");
     if (orgName.isEmpty())
         orgName = QStringLiteral("Documento");
-    QLabel *org = label(orgName, 22, kDark, card, true);
+    QLabel *org = styledLabel(orgName, 22, kDark, card, true);
     org->setObjectName(QStringLiteral("detailOrganization"));
     org->setAlignment(Qt::AlignCenter);
     org->setWordWrap(true);
     column->addWidget(org);
     if (POS::printerTaxId && !POS::printerTaxId->isEmpty()) {
-        QLabel *ruc = label(QStringLiteral("RUC: ") + *POS::printerTaxId, 12, kGrey, card);
+        QLabel *ruc = styledLabel(QStringLiteral("RUC: ") + *POS::printerTaxId, 12, kGrey, card);
         ruc->setAlignment(Qt::AlignCenter);
         column->addWidget(ruc);
     }
@@ -349,12 +349,12 @@ void OrderDetailPage::buildCard()
     auto *customer = new QVBoxLayout(m_customerColumn);
     customer->setContentsMargins(0, 0, 0, 0);
     customer->setSpacing(4);
-    QLabel *name = label(referenceText(m_order, "bpartner", "name"), 18, kDark, m_customerColumn, true);
+    QLabel *name = styledLabel(referenceText(m_order, "bpartner", "name"), 18, kDark, m_customerColumn, true);
     name->setObjectName(QStringLiteral("detailCustomer"));
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
     customer->addWidget(name);
-    QLabel *date = label(formatIdempiereDateUI(recordText(m_order.is_object() ? m_order.value("Created", Json()) : Json())),
+    QLabel *date = styledLabel(formatIdempiereDateUI(recordText(m_order.is_object() ? m_order.value("Created", Json()) : Json())),
                          14, kGrey, m_customerColumn);
     date->setObjectName(QStringLiteral("detailDate"));
     customer->addWidget(date);
@@ -395,7 +395,7 @@ void OrderDetailPage::buildCard()
         auto *row = new QHBoxLayout;
         auto *left = new QVBoxLayout;
         left->setSpacing(2);
-        QLabel *lineName = label(orderLineDisplayName(line), 14, kDark, card);
+        QLabel *lineName = styledLabel(orderLineDisplayName(line), 14, kDark, card);
         QFont semi = lineName->font();
         semi.setWeight(QFont::DemiBold);
         lineName->setFont(semi);
@@ -404,12 +404,12 @@ void OrderDetailPage::buildCard()
         left->addWidget(lineName);
         const double qty = json::number(line, "QtyOrdered").value_or(0);
         const double price = json::number(line, "PriceActual").value_or(0);
-        QLabel *qtyPrice = label(detailQuantityText(qty) + QStringLiteral(" x $") + formatAmount(price), 13, kGrey, card);
+        QLabel *qtyPrice = styledLabel(detailQuantityText(qty) + QStringLiteral(" x $") + formatAmount(price), 13, kGrey, card);
         qtyPrice->setObjectName(QStringLiteral("lineQuantity"));
         left->addWidget(qtyPrice);
         const double discount = detailLineDiscount(line);
         if (discount > 0) {
-            QLabel *d = label(QStringLiteral("Desc: ") + fixedDecimals(discount, 0) + QStringLiteral("%"), 12,
+            QLabel *d = styledLabel(QStringLiteral("Desc: ") + fixedDecimals(discount, 0) + QStringLiteral("%"), 12,
                               QColor(0xE57373), card);
             d->setObjectName(QStringLiteral("lineDiscount"));
             QFont italic = d->font();
@@ -420,11 +420,11 @@ void OrderDetailPage::buildCard()
         row->addLayout(left, 3);
         auto *right = new QVBoxLayout;
         right->setSpacing(2);
-        QLabel *total = label(money(detailLineTotal(line)), 14, kDark, card, true);
+        QLabel *total = styledLabel(money(detailLineTotal(line)), 14, kDark, card, true);
         total->setObjectName(QStringLiteral("lineTotal"));
         total->setAlignment(Qt::AlignRight);
         right->addWidget(total);
-        QLabel *tax = label(detailLineTaxLabel(line), 11, kGrey, card);
+        QLabel *tax = styledLabel(detailLineTaxLabel(line), 11, kGrey, card);
         tax->setObjectName(QStringLiteral("lineTax"));
         tax->setAlignment(Qt::AlignRight);
         right->addWidget(tax);
@@ -438,7 +438,7 @@ void OrderDetailPage::buildCard()
     column->addWidget(sectionTitle(tx(QStringLiteral("paymentMethods")), card));
     const Json payments = detailPayments(m_order);
     if (payments.empty()) {
-        QLabel *none = label(tx(QStringLiteral("noData")), 13, kGrey, card);
+        QLabel *none = styledLabel(tx(QStringLiteral("noData")), 13, kGrey, card);
         none->setObjectName(QStringLiteral("noPayments"));
         QFont italic = none->font();
         italic.setItalic(true);
@@ -447,10 +447,10 @@ void OrderDetailPage::buildCard()
     }
     for (const Json &payment : payments) {
         auto *row = new QHBoxLayout;
-        QLabel *tender = label(detailTenderName(payment), 14, kDark, card);
+        QLabel *tender = styledLabel(detailTenderName(payment), 14, kDark, card);
         tender->setObjectName(QStringLiteral("paymentTender"));
         row->addWidget(tender, 1);
-        QLabel *amount = label(money(detailPaymentAmount(payment)), 14, kDark, card, true);
+        QLabel *amount = styledLabel(money(detailPaymentAmount(payment)), 14, kDark, card, true);
         amount->setObjectName(QStringLiteral("paymentAmount"));
         row->addWidget(amount);
         column->addLayout(row);
@@ -461,8 +461,8 @@ void OrderDetailPage::buildCard()
     const TaxSummary summary = detailTaxSummary(m_order);
     auto summaryRow = [&](const QString &left, const QString &right, const QString &objectName) {
         auto *row = new QHBoxLayout;
-        row->addWidget(label(left, 14, kGrey, card), 1);
-        QLabel *value = label(right, 14, kDark, card);
+        row->addWidget(styledLabel(left, 14, kGrey, card), 1);
+        QLabel *value = styledLabel(right, 14, kDark, card);
         value->setObjectName(objectName);
         row->addWidget(value);
         column->addLayout(row);
@@ -481,11 +481,11 @@ void OrderDetailPage::buildCard()
     totalBox->setObjectName(QStringLiteral("finalTotalBox"));
     totalBox->setStyleSheet(QStringLiteral("QFrame#finalTotalBox { border: 1px solid #BDBDBD; border-radius: 8px; }"));
     auto *totalRow = new QHBoxLayout(totalBox);
-    totalRow->addWidget(label(tx(QStringLiteral("finalTotal")).toUpper(), 14, kDark, totalBox, true), 1);
+    totalRow->addWidget(styledLabel(tx(QStringLiteral("finalTotal")).toUpper(), 14, kDark, totalBox, true), 1);
     const double grand = json::number(m_order, "GrandTotal")
                              .value_or(recordText(m_order.is_object() ? m_order.value("GrandTotal", Json()) : Json())
                                            .toDouble());
-    QLabel *grandLabel = label(money(grand), 22, kDark, totalBox, true);
+    QLabel *grandLabel = styledLabel(money(grand), 22, kDark, totalBox, true);
     grandLabel->setObjectName(QStringLiteral("finalTotal"));
     totalRow->addWidget(grandLabel);
     column->addSpacing(8);
@@ -519,10 +519,10 @@ void OrderDetailPage::buildElectronicInvoiceBlock()
         auto *fe = new QVBoxLayout(m_feBlock);
         fe->setContentsMargins(0, 0, 0, 0);
         fe->setSpacing(4);
-        QLabel *title = label(tx(QStringLiteral("electronicBill")), 10, kGrey, m_feBlock);
+        QLabel *title = styledLabel(tx(QStringLiteral("electronicBill")), 10, kGrey, m_feBlock);
         fe->addWidget(title, 0, align);
         if (block.failed) {
-            m_feMessage = label(block.message, 10, QColor(0xD32F2F), m_feBlock);
+            m_feMessage = styledLabel(block.message, 10, QColor(0xD32F2F), m_feBlock);
             m_feMessage->setObjectName(QStringLiteral("feMessage"));
             m_feMessage->setWordWrap(true);
             m_feMessage->setAlignment(align);

@@ -3,6 +3,7 @@
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "shared/cache/cache_timeout_error.h"
 #include "shared/cache/catalog_keys.h"
 #include "shared/cache/initialize_once.h"
@@ -27,18 +28,6 @@ bool storableKey(const QString &key)
     return key.toUtf8().size() <= 255;
 }
 
-QString textForm(const Json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
-}
-
-// A member as text: the empty text when absent or null.
-QString textMember(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? QString() : textForm(*it);
-}
-
 double numberMember(const Json &object, const char *key)
 {
     const auto it = object.find(key);
@@ -47,30 +36,16 @@ double numberMember(const Json &object, const char *key)
     return it->get<double>();
 }
 
-Json member(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return Json();
-    const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
-}
-
 // The map elements of a list member (none when absent or not a list).
 std::vector<Json> mapElements(const Json &object, const char *key)
 {
     std::vector<Json> out;
-    const Json list = member(object, key);
+    const Json list = json::member(object, key);
     if (list.is_array())
         for (const Json &item : list)
             if (item.is_object())
                 out.push_back(item);
     return out;
-}
-
-// "id" of a reference map, else the value itself.
-Json referenceValue(const Json &value)
-{
-    return value.is_object() ? member(value, "id") : value;
 }
 
 QString isoStamp(const QDateTime &time)
@@ -82,7 +57,7 @@ QString isoStamp(const QDateTime &time)
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-QDateTime parseStamp(const Json &value)
+QDateTime storedStampOrEpoch(const Json &value)
 {
     const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0);
     if (!value.is_string())
@@ -107,7 +82,7 @@ QDateTime parseStamp(const Json &value)
 QList<qint64> idList(const Json &page, const char *key)
 {
     QList<qint64> out;
-    const Json list = member(page, key);
+    const Json list = json::member(page, key);
     if (list.is_array())
         for (const Json &item : list)
             if (const auto id = json::referenceId(item))
@@ -304,10 +279,10 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
                     ids.append(*inlineId);
         if (ids.contains(*id))
             continue;
-        const Json criteriaJson = member(page, "criteria");
+        const Json criteriaJson = json::member(page, "criteria");
         const HistorySearchCriteria criteria =
             criteriaJson.is_object() ? HistorySearchCriteria::fromJson(criteriaJson) : HistorySearchCriteria();
-        if (json::referenceId(member(page, "pageIndex")).value_or(-1) != 0)
+        if (json::referenceId(json::member(page, "pageIndex")).value_or(-1) != 0)
             continue;
         if (!_matches(copy, criteria))
             continue;
@@ -320,7 +295,7 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
         ids.prepend(*id);
         if (ids.size() > kFirstPageCap)
             ids.removeLast();
-        page["totalCount"] = json::referenceId(member(page, "totalCount")).value_or(0) + 1;
+        page["totalCount"] = json::referenceId(json::member(page, "totalCount")).value_or(0) + 1;
         page["orderIds"] = toJsonList(ids);
         page.erase("orders");
         wrote = co_await _putIfChanged(key, page) || wrote;
@@ -348,10 +323,10 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
         if (!stored || !stored->is_object())
             continue;
         Json page = *stored;
-        const Json criteriaJson = member(page, "criteria");
+        const Json criteriaJson = json::member(page, "criteria");
         const HistorySearchCriteria criteria =
             criteriaJson.is_object() ? HistorySearchCriteria::fromJson(criteriaJson) : HistorySearchCriteria();
-        if (json::referenceId(member(page, "pageIndex")).value_or(-1) != 0)
+        if (json::referenceId(json::member(page, "pageIndex")).value_or(-1) != 0)
             continue;
         if (!_receiptMatches(receipt, organizationId, criteria))
             continue;
@@ -360,18 +335,18 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
         const bool fromInline = ids.isEmpty();
         if (fromInline)
             for (const Json &r : inlineReceipts)
-                if (const auto inlineId = json::referenceId(member(r, "allocationId")))
+                if (const auto inlineId = json::referenceId(json::member(r, "allocationId")))
                     ids.append(*inlineId);
         const bool listed = ids.removeOne(receipt.allocationId);
         ids.prepend(receipt.allocationId);
         if (ids.size() > kFirstPageCap)
             ids.removeLast();
         if (!listed)
-            page["totalCount"] = json::referenceId(member(page, "totalCount")).value_or(0) + 1;
+            page["totalCount"] = json::referenceId(json::member(page, "totalCount")).value_or(0) + 1;
         // The inline receipts lose their list below: keep their records.
         if (fromInline)
             for (const Json &r : inlineReceipts)
-                if (const auto inlineId = json::referenceId(member(r, "allocationId"));
+                if (const auto inlineId = json::referenceId(json::member(r, "allocationId"));
                     inlineId && *inlineId != receipt.allocationId && !_read(receiptKey(*inlineId)))
                     wrote = co_await _putIfChanged(receiptKey(*inlineId), r) || wrote;
         page["receiptIds"] = toJsonList(ids);
@@ -462,7 +437,7 @@ std::optional<CachedOrderHistoryPage> OrderHistoryRepository::_decodePage(const 
             for (const Json &r : mapElements(page, "receipts"))
                 out.receipts.append(_receiptFromJson(r));
         }
-        out.totalCount = json::referenceId(member(page, "totalCount")).value_or(0);
+        out.totalCount = json::referenceId(json::member(page, "totalCount")).value_or(0);
         return out;
     } catch (const std::exception &) {
         // A damaged page is no page: the screen waits for the server.
@@ -521,28 +496,28 @@ QCoro::Task<> OrderHistoryRepository::_writePage(HistorySearchCriteria criteria,
 bool OrderHistoryRepository::_matches(const Json &order, const HistorySearchCriteria &criteria)
 {
     const QString documentText = criteria.documentText().trimmed();
-    if (!documentText.isEmpty() && !textMember(order, "DocumentNo").toLower().contains(documentText.toLower()))
+    if (!documentText.isEmpty() && !json::textOrEmpty(order, "DocumentNo").toLower().contains(documentText.toLower()))
         return false;
     const QString customerText = criteria.customerText().trimmed();
     if (!customerText.isEmpty()) {
-        Json bpartner = member(order, "bpartner");
+        Json bpartner = json::member(order, "bpartner");
         if (!bpartner.is_object())
             bpartner = Json::object();
-        const QString haystack = textMember(bpartner, "name") + QLatin1Char(' ') + textMember(bpartner, "taxID");
+        const QString haystack = json::textOrEmpty(bpartner, "name") + QLatin1Char(' ') + json::textOrEmpty(bpartner, "taxID");
         if (!haystack.toLower().contains(customerText.toLower()))
             return false;
     }
     if (criteria.docStatus()) {
-        const Json status = referenceValue(member(order, "DocStatus"));
-        if (status.is_null() || textForm(status) != *criteria.docStatus())
+        const Json status = json::referenceValue(json::member(order, "DocStatus"));
+        if (status.is_null() || json::textOf(status) != *criteria.docStatus())
             return false;
     }
     if (criteria.onlyMyMovements()) {
-        const auto salesRep = json::referenceId(referenceValue(member(order, "SalesRep_ID")));
+        const auto salesRep = json::referenceId(json::referenceValue(json::member(order, "SalesRep_ID")));
         if (!salesRep || !UserData::id || *salesRep != *UserData::id)
             return false;
     }
-    if (criteria.organizationId() && json::referenceId(member(order, "AD_Org_ID")) != criteria.organizationId())
+    if (criteria.organizationId() && json::referenceId(json::member(order, "AD_Org_ID")) != criteria.organizationId())
         return false;
     return true;
 }
@@ -613,34 +588,34 @@ Json OrderHistoryRepository::receiptToJson(const InvoicePaymentReceipt &r)
 InvoicePaymentReceipt OrderHistoryRepository::_receiptFromJson(const Json &record)
 {
     InvoicePaymentReceipt r;
-    r.allocationId = json::referenceId(member(record, "allocationId")).value_or(0);
-    const Json documentNo = member(record, "documentNo");
+    r.allocationId = json::referenceId(json::member(record, "allocationId")).value_or(0);
+    const Json documentNo = json::member(record, "documentNo");
     if (!documentNo.is_null())
-        r.documentNo = textForm(documentNo);
-    r.date = parseStamp(member(record, "date"));
-    r.customerId = json::referenceId(member(record, "customerId")).value_or(0);
-    r.customerName = textMember(record, "customerName");
-    r.customerTaxId = textMember(record, "customerTaxId");
-    r.customerAddress = textMember(record, "customerAddress");
-    r.customerPhone = textMember(record, "customerPhone");
-    r.salesRepId = json::referenceId(member(record, "salesRepId")).value_or(0);
-    r.salesRepName = textMember(record, "salesRepName");
-    r.posId = json::referenceId(member(record, "posId"));
-    r.posName = textMember(record, "posName");
-    r.hasTraceConflict = member(record, "hasTraceConflict") == Json(true);
+        r.documentNo = json::textOf(documentNo);
+    r.date = storedStampOrEpoch(json::member(record, "date"));
+    r.customerId = json::referenceId(json::member(record, "customerId")).value_or(0);
+    r.customerName = json::textOrEmpty(record, "customerName");
+    r.customerTaxId = json::textOrEmpty(record, "customerTaxId");
+    r.customerAddress = json::textOrEmpty(record, "customerAddress");
+    r.customerPhone = json::textOrEmpty(record, "customerPhone");
+    r.salesRepId = json::referenceId(json::member(record, "salesRepId")).value_or(0);
+    r.salesRepName = json::textOrEmpty(record, "salesRepName");
+    r.posId = json::referenceId(json::member(record, "posId"));
+    r.posName = json::textOrEmpty(record, "posName");
+    r.hasTraceConflict = json::member(record, "hasTraceConflict") == Json(true);
     for (const Json &i : mapElements(record, "invoices")) {
         InvoicePaymentReceiptInvoice invoice;
-        invoice.id = json::referenceId(member(i, "id")).value_or(0);
-        invoice.documentNo = textMember(i, "documentNo");
+        invoice.id = json::referenceId(json::member(i, "id")).value_or(0);
+        invoice.documentNo = json::textOrEmpty(i, "documentNo");
         invoice.originalAmount = numberMember(i, "originalAmount");
         invoice.appliedAmount = numberMember(i, "appliedAmount");
         r.invoices.append(invoice);
     }
     for (const Json &p : mapElements(record, "payments")) {
         InvoicePaymentReceiptPayment payment;
-        payment.id = json::referenceId(member(p, "id")).value_or(0);
-        payment.documentNo = textMember(p, "documentNo");
-        payment.methodName = textMember(p, "methodName");
+        payment.id = json::referenceId(json::member(p, "id")).value_or(0);
+        payment.documentNo = json::textOrEmpty(p, "documentNo");
+        payment.methodName = json::textOrEmpty(p, "methodName");
         payment.amount = numberMember(p, "amount");
         r.payments.append(payment);
     }

@@ -47,7 +47,7 @@ namespace {
 
 const QString kContext = QStringLiteral("OrderListPage");
 
-QString chipStyle(const WidgetTheme &t, bool selected, bool receipts)
+QString filterChipStyle(const WidgetTheme &t, bool selected, bool receipts)
 {
     const QColor fill = selected ? (receipts ? t.primaryContainer : t.primary) : t.card;
     const QColor text = selected ? (receipts ? t.onPrimaryContainer : t.onPrimary) : t.onSurface;
@@ -370,7 +370,7 @@ void OrderListPage::rebuildChips()
         button->setCheckable(true);
         button->setChecked(chip.selected);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(chipStyle(t, chip.selected, chip.receipts));
+        button->setStyleSheet(filterChipStyle(t, chip.selected, chip.receipts));
         if (chip.receipts)
             button->setIcon(icons::icon(QStringLiteral("payments"), chip.selected ? t.onPrimaryContainer : t.onSurface, 16));
         const std::optional<QString> value = chip.value;

@@ -45,23 +45,6 @@ namespace {
 
 using Page = QPointer<OrderNewPage>;
 
-QString where()
-{
-    return QStringLiteral("OrderNewPage");
-}
-
-std::optional<qint64> priceListOfRecord(const Json &record)
-{
-    if (!record.is_object())
-        return std::nullopt;
-    const auto it = record.find("M_PriceList_ID");
-    if (it == record.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_object())
-        return json::integer(*it, "id");
-    return json::integer(*it);
-}
-
 Question warningQuestion(QWidget *context, const QString &title, const QString &text)
 {
     return Question{title, text, tx(QStringLiteral("no")), tx(QStringLiteral("yes")),
@@ -234,54 +217,54 @@ void OrderNewPage::connectCards()
     // Main card.
     connect(m_main, &SaleMainCard::sellerPicked, this, &OrderNewPage::_onSellerPicked);
     connect(m_main, &SaleMainCard::customerPicked, this,
-            [this](const Json &record) { async::spawn(_onCustomerPicked(record), where()); });
+            [this](const Json &record) { async::spawn(_onCustomerPicked(record), saleLogTag()); });
     connect(m_main, &SaleMainCard::customerCreateRequested, this,
-            [this](const QString &typed) { async::spawn(_onCustomerCreate(typed), where()); });
+            [this](const QString &typed) { async::spawn(_onCustomerCreate(typed), saleLogTag()); });
     connect(m_main, &SaleMainCard::customerSearchRequested, this,
-            [state](const QString &term) { async::spawn(state->_loadBPartner(term), where()); });
-    connect(m_main, &SaleMainCard::customerRemoveRequested, this, [this] { async::spawn(_removeCustomer(), where()); });
+            [state](const QString &term) { async::spawn(state->_loadBPartner(term), saleLogTag()); });
+    connect(m_main, &SaleMainCard::customerRemoveRequested, this, [this] { async::spawn(_removeCustomer(), saleLogTag()); });
     connect(m_main, &SaleMainCard::customerTextEdited, state, &OrderNewPageState::setCustomerText);
     connect(m_main, &SaleMainCard::customerFieldLeft, this, [this] {
         if (m_state->_restoreCustomerText())
             m_main->setCustomerText(m_state->customerNameText());
     });
-    connect(m_main, &SaleMainCard::categoriesRequested, this, [this] { async::spawn(_chooseCategories(), where()); });
+    connect(m_main, &SaleMainCard::categoriesRequested, this, [this] { async::spawn(_chooseCategories(), saleLogTag()); });
     connect(m_main, &SaleMainCard::multiSelectRequested, this,
-            [this] { async::spawn(_showProductSelectionPopup(), where()); });
+            [this] { async::spawn(_showProductSelectionPopup(), saleLogTag()); });
     connect(m_main, &SaleMainCard::categoryRemoveRequested, this, &OrderNewPage::_removeCategory);
     connect(m_main, &SaleMainCard::productPicked, this,
-            [this](const Json &record) { async::spawn(_onProductPicked(record), where()); });
+            [this](const Json &record) { async::spawn(_onProductPicked(record), saleLogTag()); });
     connect(m_main, &SaleMainCard::productCreateRequested, this,
-            [this](const QString &typed) { async::spawn(_onProductCreate(typed), where()); });
+            [this](const QString &typed) { async::spawn(_onProductCreate(typed), saleLogTag()); });
     connect(m_main, &SaleMainCard::productSearchRequested, this,
-            [state] { async::spawn(state->_loadProduct(true, true), where()); });
+            [state] { async::spawn(state->_loadProduct(true, true), saleLogTag()); });
     connect(m_main, &SaleMainCard::productTextEdited, state, &OrderNewPageState::setProductQueryText);
     connect(m_main, &SaleMainCard::lineTapped, this, [this](int index) {
         if (index >= 0 && index < m_state->invoiceLines().size())
-            async::spawn(_showQuantityDialog(m_state->invoiceLines()[index], index), where());
+            async::spawn(_showQuantityDialog(m_state->invoiceLines()[index], index), saleLogTag());
     });
     connect(m_main, &SaleMainCard::lineDeleteRequested, this,
-            [state](int index) { async::spawn(state->_deleteLine(index), where()); });
+            [state](int index) { async::spawn(state->_deleteLine(index), saleLogTag()); });
     connect(m_main, &SaleMainCard::linePriceUpdateRequested, state, &OrderNewPageState::_acceptServerPrice);
     m_main->setSuggestionSearch([state](QString text) { return state->_searchProductSuggestions(std::move(text)); });
 
     // Payments card.
     connect(m_payments, &SalePaymentsCard::paymentTyped, state, &OrderNewPageState::onPaymentTyped);
     connect(m_payments, &SalePaymentsCard::retireDiscountRequested, this,
-            [state](qint64 tender) { async::spawn(state->_applyRetireDiscount(tender), where()); });
+            [state](qint64 tender) { async::spawn(state->_applyRetireDiscount(tender), saleLogTag()); });
     connect(m_payments, &SalePaymentsCard::fillRemainingRequested, this,
             [state](qint64 tender) { state->_fillRemainingAmount(state->_paymentMethod(tender)); });
     connect(m_payments, &SalePaymentsCard::discountRemoveRequested, state, &OrderNewPageState::_clearRetireDiscount);
     connect(m_payments, &SalePaymentsCard::qrRequested, this,
-            [state](qint64 tender) { async::spawn(state->requestQrPayment(tender), where()); });
+            [state](qint64 tender) { async::spawn(state->requestQrPayment(tender), saleLogTag()); });
     connect(m_payments, &SalePaymentsCard::qrCancelRequested, this,
-            [this](qint64 tender) { async::spawn(confirmQrCancellation(tender), where()); });
+            [this](qint64 tender) { async::spawn(confirmQrCancellation(tender), saleLogTag()); });
 
     // Summary card.
     connect(m_summary, &SaleSummaryCard::documentActionPicked, state, &OrderNewPageState::setDocAction);
     connect(m_summary, &SaleSummaryCard::holdRequested, this,
-            [state] { async::spawn(state->_putOnHold(true), where()); });
-    connect(m_summary, &SaleSummaryCard::processRequested, this, [this] { async::spawn(_createInvoice(), where()); });
+            [state] { async::spawn(state->_putOnHold(true), saleLogTag()); });
+    connect(m_summary, &SaleSummaryCard::processRequested, this, [this] { async::spawn(_createInvoice(), saleLogTag()); });
 }
 
 QCoro::Task<> OrderNewPage::confirmQrCancellation(qint64 tenderId)
@@ -337,7 +320,7 @@ void OrderNewPage::showEvent(QShowEvent *event)
             return;
         self->m_state->startLoads();
         if (self->args().heldTicket)
-            async::spawn(self->m_state->_restoreHeldTicket(*self->args().heldTicket), where());
+            async::spawn(self->m_state->_restoreHeldTicket(*self->args().heldTicket), saleLogTag());
     });
 }
 
@@ -397,7 +380,7 @@ void OrderNewPage::keyPressEvent(QKeyEvent *event)
         async::spawn([](Page self) -> QCoro::Task<> {
             if (self)
                 co_await self->_onBack();
-        }(Page(this)), where());
+        }(Page(this)), saleLogTag());
         return;
     }
     QWidget::keyPressEvent(event);
@@ -514,7 +497,7 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
         s.clearLines();
     }
     const auto before = effectivePriceList(s.bpartnerPriceListID());
-    const auto pickedList = priceListOfRecord(record);
+    const auto pickedList = json::refId(record, "M_PriceList_ID");
     const auto after = effectivePriceList(pickedList);
     const auto location = record.find("C_BPartner_Location_ID");
     const bool hasLocation = location != record.end() && !location->is_null();
@@ -552,10 +535,10 @@ QCoro::Task<> OrderNewPage::_onCustomerCreate(QString typed)
     if (!self || !result || !result->contains("bpartner"))
         co_return;
     const Json b = (*result)["bpartner"];
-    const auto list = priceListOfRecord(b);
+    const auto list = json::refId(b, "M_PriceList_ID");
     s.setCustomer(json::integer(b, "id"), json::text(b, "Name"), true, list);
     m_main->setCustomerText(s.customerNameText());
-    async::spawn(s._loadBPartner(), where());
+    async::spawn(s._loadBPartner(), saleLogTag());
     const auto after = list ? list : POS::priceListID;
     if (!POS::isPOSMode && before != after) {
         ProductSelectionPopup::clearGlobalCache();
@@ -593,7 +576,7 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
 QCoro::Task<> OrderNewPage::_onProductPicked(Json record)
 {
     if (!POS::cPosID) {
-        async::spawn(_showQuantityDialog(record), where());
+        async::spawn(_showQuantityDialog(record), saleLogTag());
         co_return;
     }
     co_await m_state->_addProductFromSuggestion(std::move(record));
@@ -619,7 +602,7 @@ QCoro::Task<> OrderNewPage::_onProductCreate(QString typed)
         name = typed;
     m_state->setProductQueryText(name);
     m_main->setProductText(name);
-    async::spawn(m_state->_loadProduct(true, true), where());
+    async::spawn(m_state->_loadProduct(true, true), saleLogTag());
 }
 
 QCoro::Task<> OrderNewPage::_chooseCategories()
@@ -640,7 +623,7 @@ QCoro::Task<> OrderNewPage::_chooseCategories()
 void OrderNewPage::_removeCategory(qint64 id)
 {
     m_state->removeCategory(id);
-    async::spawn(m_state->_loadProduct(false, true), where());
+    async::spawn(m_state->_loadProduct(false, true), saleLogTag());
 }
 
 void OrderNewPage::_onSellerPicked(const Json &item)
@@ -679,7 +662,7 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
             d->setProperty("busy", false);
             if (written)
                 d->accept();
-        }(self, dialog, line, index), where());
+        }(self, dialog, line, index), saleLogTag());
     });
     // Inside the window, over a backdrop: a tap outside cancels it.
     ModalOverlay::embed(dialog, this, 460);
@@ -702,7 +685,7 @@ QCoro::Task<> OrderNewPage::_showProductSelectionPopup()
         if (!self)
             return;
         self->m_state->setSelectedCategories(ids);
-        async::spawn(self->m_state->_loadProduct(false, true), where());
+        async::spawn(self->m_state->_loadProduct(false, true), saleLogTag());
     };
     // Named before awaiting: temporaries inside a co_await are not safe here.
     QSet<qint64> categories = m_state->selectedCategories();

@@ -13,6 +13,9 @@
 #include <QWidget>
 #include <optional>
 
+// The name the sale screen and its cards log their background work under.
+inline QString saleLogTag() { return QStringLiteral("OrderNewPage"); }
+
 class ElidingLabel;
 class QFrame;
 class QScrollArea;

@@ -3,6 +3,7 @@
 #include "API/pos.h"
 #include "API/user_data.h"
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "shared/localization/localization.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "shared/current_log_message.h"
@@ -25,32 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Guard = QPointer<OrderNewPageState>;
-
-std::optional<qint64> idOf(const Json &record)
-{
-    if (!record.is_object())
-        return std::nullopt;
-    const auto it = record.find("id");
-    return it == record.end() ? std::nullopt : json::integer(*it);
-}
-
-// A customer's price list: the "id" of a reference map, or the number itself.
-std::optional<qint64> priceListOf(const Json &record)
-{
-    if (!record.is_object())
-        return std::nullopt;
-    const auto it = record.find("M_PriceList_ID");
-    if (it == record.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_object())
-        return it->contains("id") ? json::integer(it->at("id")) : std::nullopt;
-    return json::integer(*it);
-}
-
-QString nameOf(const Json &record)
-{
-    return json::text(record, "name");
-}
 
 } // namespace
 
@@ -260,7 +235,7 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
     const std::array<const QList<Json> *, 2> pages{&firstPage.records, &secondPage.records};
     for (const QList<Json> *records : pages)
         for (const Json &record : *records) {
-            const auto id = idOf(record);
+            const auto id = json::idOf(record);
             if (!id || seen.contains(*id))
                 continue;
             seen.insert(*id);
@@ -294,7 +269,7 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     const qint64 id = *POS::defaultCustomerID;
     std::optional<Json> record;
     for (const Json &c : m_customers)
-        if (idOf(c) == id) {
+        if (json::idOf(c) == id) {
             record = c;
             break;
         }
@@ -309,10 +284,10 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     if (!self || !self->shown())
         co_return;
     m_customerId = id;
-    const QString name = record ? nameOf(*record) : QString();
+    const QString name = record ? json::text(*record, "name") : QString();
     m_customerNameText = !name.isEmpty() ? name : POS::defaultCustomerName.value_or(QString());
     m_chosenCustomerName = m_customerNameText;
-    m_bpartnerPriceListID = record ? priceListOf(*record) : std::nullopt;
+    m_bpartnerPriceListID = record ? json::refId(*record, "M_PriceList_ID") : std::nullopt;
     m_hasLocationBPartner = hasLocation;
     _validateForm();
 }
@@ -453,7 +428,7 @@ void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)
 {
     m_paymentMethods = std::move(list);
     for (const PaymentMethodRecord &method : std::as_const(m_paymentMethods))
-        if (const auto id = idOf(method); id && !field(*id))
+        if (const auto id = json::idOf(method); id && !field(*id))
             m_paymentControllers.append({*id, QString()});
     m_isLoadingPaymentMethods = false;
     // Which amounts count as payments and which as discounts follows the list.
@@ -469,7 +444,7 @@ void OrderNewPageState::_onBPartnerRepositoryChanged()
         self->m_customers = cached;
         if (self->m_customerId)
             for (const Json &c : cached)
-                if (idOf(c) == self->m_customerId) {
+                if (json::idOf(c) == self->m_customerId) {
                     self->m_hasLocationBPartner = json::boolean(c, "hasLocation");
                     break;
                 }
@@ -633,13 +608,13 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
     double retireSum = 0;
     for (const PaymentMethodRecord &m : m_paymentMethods)
         if (sale::flag(m, "isRetireDiscount"))
-            if (const auto id = idOf(m))
+            if (const auto id = json::idOf(m))
                 retireSum += _controllerAmount(*id);
     double room = sale::keepBetween(sale::r2(m_total - retireSum), 0, m_total);
     for (const PaymentMethodRecord &m : m_paymentMethods) {
         if (!sale::flag(m, "isGlobalDiscount"))
             continue;
-        const auto id = idOf(m);
+        const auto id = json::idOf(m);
         if (!id)
             continue;
         double globalAmount = _controllerAmount(*id);
@@ -698,7 +673,7 @@ QList<DiscountSummaryEntry> OrderNewPageState::specialDiscountSummary() const
     const QList<Json> lines = _buildDiscountLines();
     QList<DiscountSummaryEntry> out;
     for (const PaymentMethodRecord &m : _orderedDiscountMethods()) {
-        const auto id = idOf(m);
+        const auto id = json::idOf(m);
         if (!id)
             continue;
         const double amount = sale::reachedDiscount(lines, *id);
@@ -792,7 +767,7 @@ void OrderNewPageState::_validateForm()
 
 void OrderNewPageState::_fillRemainingAmount(const PaymentMethodRecord &method)
 {
-    const auto id = idOf(method);
+    const auto id = json::idOf(method);
     if (id && field(*id))
         writePaymentText(*id, sale::moneyText(sale::remainingFor(*id, m_paymentControllers, m_paymentMethods, netTotalAmount())));
     _validateForm();

@@ -1,5 +1,6 @@
 #include "views/Home/order/sale/order_service.h"
 
+#include "platform/json_read.h"
 #include "shared/format/failure_text.h"
 #include "API/end_points.h"
 #include "API/pos.h"
@@ -20,28 +21,19 @@ const QString kPostTag = QStringLiteral("postInvoice");
 
 Json idRef(const Json &id) { return Json{{"id", id}}; }
 Json idRef(const std::optional<qint64> &id) { return Json{{"id", id ? Json(*id) : Json()}}; }
-Json plain(const std::optional<qint64> &id) { return id ? Json(*id) : Json(); }
-
-Json valueOr(const Json &object, const char *key, const Json &fallback = Json())
-{
-    if (!object.is_object())
-        return fallback;
-    const auto it = object.find(key);
-    return it == object.end() ? fallback : *it;
-}
 
 Json productLineEntry(const Json &in)
 {
     Json e = Json::object();
-    e["M_Product_ID"] = idRef(valueOr(in, "M_Product_ID"));
-    e["QtyEntered"] = valueOr(in, "Quantity");
-    e["QtyOrdered"] = valueOr(in, "Quantity");
-    e["PriceActual"] = valueOr(in, "Price");
-    const Json list = valueOr(in, "PriceList");
-    e["PriceList"] = list.is_null() ? valueOr(in, "Price") : list;
-    e["PriceEntered"] = valueOr(in, "Price");
-    e["C_Tax_ID"] = idRef(valueOr(in, "C_Tax_ID"));
-    const Json description = valueOr(in, "Description");
+    e["M_Product_ID"] = idRef(json::member(in, "M_Product_ID"));
+    e["QtyEntered"] = json::member(in, "Quantity");
+    e["QtyOrdered"] = json::member(in, "Quantity");
+    e["PriceActual"] = json::member(in, "Price");
+    const Json list = json::member(in, "PriceList");
+    e["PriceList"] = list.is_null() ? json::member(in, "Price") : list;
+    e["PriceEntered"] = json::member(in, "Price");
+    e["C_Tax_ID"] = idRef(json::member(in, "C_Tax_ID"));
+    const Json description = json::member(in, "Description");
     e["Description"] = description.is_null() ? Json("") : description;
     return e;
 }
@@ -53,8 +45,8 @@ Json discountLineEntry(const Json &in)
     e["C_Tax_ID"] = idRef(POS::discountTaxID);
     e["QtyEntered"] = -1;
     e["QtyOrdered"] = -1;
-    e["PriceActual"] = valueOr(in, "Amount");
-    e["PriceEntered"] = valueOr(in, "Amount");
+    e["PriceActual"] = json::member(in, "Amount");
+    e["PriceEntered"] = json::member(in, "Amount");
     e["IsGlobalDiscount"] = true;
     return e;
 }
@@ -62,9 +54,9 @@ Json discountLineEntry(const Json &in)
 Json paymentEntry(const Json &in)
 {
     Json e = Json::object();
-    e["C_POSTenderType_ID"] = idRef(valueOr(in, "C_POSTenderType_ID"));
-    e["PayAmt"] = valueOr(in, "PayAmt");
-    const Json routing = valueOr(in, "RoutingNo");
+    e["C_POSTenderType_ID"] = idRef(json::member(in, "C_POSTenderType_ID"));
+    e["PayAmt"] = json::member(in, "PayAmt");
+    const Json routing = json::member(in, "RoutingNo");
     if (!routing.is_null())
         e["RoutingNo"] = routing;
     return e;
@@ -106,7 +98,7 @@ Json salesOrderBody(const SalesOrderInput &input)
     if (input.doctypeId)
         body["C_DocTypeTarget_ID"] = Json{{"id", *input.doctypeId}};
     else if (input.isRefund)
-        body["C_DocTypeTarget_ID"] = plain(POS::refundDocTypeID);
+        body["C_DocTypeTarget_ID"] = json::intOrNull(POS::refundDocTypeID);
     else if (POS::docTypeID)
         body["C_DocTypeTarget_ID"] = *POS::docTypeID;
     else
@@ -118,7 +110,7 @@ Json salesOrderBody(const SalesOrderInput &input)
     body["PriorityRule"] = "5";
     body["FreightCostRule"] = "I";
     if (!POS::isPOSMode)
-        body["C_PaymentTerm_ID"] = plain(POS::paymentTermID);
+        body["C_PaymentTerm_ID"] = json::intOrNull(POS::paymentTermID);
     body["PaymentRule"] = POS::isPOSMode ? (POS::multiplePayments ? "M" : "B") : "P";
     body["M_PriceList_ID"] = buildPriceListReference(input.bpartnerPriceListId, POS::isPOSMode, POS::priceListID);
     body["IsSOTrx"] = true;
@@ -201,7 +193,7 @@ const QString kOrderReadExpand = QStringLiteral(
 
 OrderRecord normalizeOrder(const Json &row)
 {
-    auto field = [](const Json &object, const char *key) { return valueOr(object, key); };
+    auto field = [](const Json &object, const char *key) { return json::member(object, key); };
     auto refOrNull = [](const Json &value) { const auto id = json::referenceId(value); return id ? Json(*id) : Json(); };
     auto listOr = [](const Json &value) { return value.is_array() ? value : Json::array(); };
 

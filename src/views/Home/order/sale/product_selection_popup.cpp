@@ -49,7 +49,7 @@ QString storedText(const Json &value)
 }
 
 // A product card: tap adds a unit; the heart toggles the favourite.
-class ProductCard : public QFrame
+class PopupProductCard : public QFrame
 {
 public:
     std::function<void()> onTap;
@@ -307,7 +307,7 @@ QWidget *ProductSelectionPopup::productCardFor(const Json &product, QWidget *par
         return new QWidget(parent);
     const AppTheme &theme = appThemeNotifier().value();
     const qint64 units = m_state->selection.units(*id);
-    auto *card = new ProductCard;
+    auto *card = new PopupProductCard;
     card->setParent(parent);
     card->setObjectName(QStringLiteral("productCard"));
     card->setProperty("productId", *id);

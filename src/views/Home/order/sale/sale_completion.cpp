@@ -26,7 +26,7 @@ namespace {
 
 const QString kTag = QStringLiteral("SaleCompletion");
 
-std::optional<qint64> recordId(const Json &value)
+std::optional<qint64> idFromText(const Json &value)
 {
     if (value.is_null())
         return std::nullopt;
@@ -206,7 +206,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
             // The order exists: a resumed copy of its held ticket would book it
             // twice, and the history is to list it.
             co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
-            if (const std::optional<qint64> created = recordId(result.value("Record_ID", Json())))
+            if (const std::optional<qint64> created = idFromText(result.value("Record_ID", Json())))
                 co_await storeSaleOfClosedScreen(*created);
             co_return;
         }
@@ -224,7 +224,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         }
     }
     m_state->setPossiblySentAt(std::nullopt);
-    const std::optional<qint64> orderId = recordId(result.value("Record_ID", Json()));
+    const std::optional<qint64> orderId = idFromText(result.value("Record_ID", Json()));
     emit orderCreated(orderId.value_or(0));
 
     // 9. Held tickets of the sale.

@@ -2,6 +2,7 @@
 
 #include "views/Home/order/sale/sale_discounts.h"
 #include "views/Home/order/sale/sale_money.h"
+#include "platform/json_read.h"
 #include <algorithm>
 
 namespace sale {
@@ -63,16 +64,6 @@ double remainingFor(qint64 id, const QList<PaymentField> &fields, const QList<Pa
 
 namespace {
 
-Json firstPresent(const Json &line, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const auto it = line.find(key);
-        if (it != line.end() && !it->is_null())
-            return *it;
-    }
-    return Json();
-}
-
 double money(const Json &value)
 {
     return r2(numberOf(value).value_or(0));
@@ -88,8 +79,8 @@ QList<Json> orderLineEntries(const QList<CartLine> &lines)
         Json e = Json::object();
         e["M_Product_ID"] = line.value("id", Json());
         e["Quantity"] = line.value("quantity", Json());
-        e["Price"] = money(firstPresent(line, {"price"}));
-        e["PriceList"] = money(firstPresent(line, {"PriceList", "priceList", "price"}));
+        e["Price"] = money(json::firstPresent(line, {"price"}));
+        e["PriceList"] = money(json::firstPresent(line, {"PriceList", "priceList", "price"}));
         e["C_Tax_ID"] = line.value("C_Tax_ID", Json());
         const Json description = line.value("Description", Json());
         e["Description"] = description.is_string() ? description : Json("");

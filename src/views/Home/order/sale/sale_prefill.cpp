@@ -27,7 +27,7 @@ const Json *first(const Json &object, std::initializer_list<const char *> keys)
     return nullptr;
 }
 
-QString textOf(const Json *value)
+QString foundText(const Json *value)
 {
     if (!value)
         return QString();
@@ -51,7 +51,7 @@ double realOf(const Json *value)
     return 0;
 }
 
-Json referenceId(const Json *value)
+Json foundReferenceId(const Json *value)
 {
     if (!value)
         return Json();
@@ -80,17 +80,17 @@ std::optional<CartLine> prefilledCartLine(const Json &line, const std::optional<
 
     CartLine out = Json::object();
     if (productRef)
-        out["id"] = referenceId(productRef);
+        out["id"] = foundReferenceId(productRef);
     else
         out["id"] = line.value("id", Json());
     const Json *sku = first(line, {"SKU", "Value"});
     if (!sku)
         sku = first(product, {"SKU", "Value"});
-    out["sku"] = textOf(sku).toStdString();
+    out["sku"] = foundText(sku).toStdString();
     const Json *upc = first(line, {"upc"});
     if (!upc)
         upc = first(product, {"UPC", "upc"});
-    out["upc"] = textOf(upc).toStdString();
+    out["upc"] = foundText(upc).toStdString();
     if (const Json *category = first(line, {"Category"}))
         out["category"] = *category;
     else if (const Json *ref = first(line, {"M_Product_Category_ID"}); ref && ref->is_object() && ref->contains("identifier"))
@@ -102,11 +102,11 @@ std::optional<CartLine> prefilledCartLine(const Json &line, const std::optional<
 
     QString name;
     if (const Json *n = first(line, {"Name"}))
-        name = textOf(n);
+        name = foundText(n);
     else if (const Json *pn = first(product, {"Name"}))
-        name = textOf(pn);
+        name = foundText(pn);
     else if (productRef && productRef->is_object() && productRef->contains("identifier")) {
-        QStringList pieces = textOf(&productRef->at("identifier")).split(QLatin1Char('_'));
+        QStringList pieces = foundText(&productRef->at("identifier")).split(QLatin1Char('_'));
         pieces.removeFirst();
         name = pieces.join(QLatin1Char(' '));
     } else {
@@ -116,10 +116,10 @@ std::optional<CartLine> prefilledCartLine(const Json &line, const std::optional<
     out["price"] = realOf(first(line, {"PriceActual", "Price", "price"}));
     out["quantity"] = static_cast<qint64>(quantity);
     if (const Json *tax = first(line, {"C_Tax_ID"}))
-        out["C_Tax_ID"] = referenceId(tax);
+        out["C_Tax_ID"] = foundReferenceId(tax);
     else
         out["C_Tax_ID"] = selectedTax ? selectedTax->value("id", Json()) : Json();
-    out["Description"] = textOf(first(line, {"Description"})).toStdString();
+    out["Description"] = foundText(first(line, {"Description"})).toStdString();
     out["PriceList"] = realOf(first(line, {"PriceList", "priceList", "Price", "price"}));
     out["Discount"] = realOf(first(line, {"Discount"}));
     return out;
@@ -178,7 +178,7 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
         const Json payments = order->value("payments", Json::array());
         if (POS::multiplePayments && payments.is_array())
             for (const Json &payment : payments) {
-                const Json tender = referenceId(first(payment, {"C_POSTenderType_ID"}));
+                const Json tender = foundReferenceId(first(payment, {"C_POSTenderType_ID"}));
                 const auto tenderId = json::referenceId(tender);
                 if (!tenderId)
                     continue;
@@ -190,7 +190,7 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
         // The customer: the order's wins over the cash customer.
         const Json partner = order->value("bpartner", Json::object());
         const auto customer = json::referenceId(partner.is_object() ? partner.value("id", Json()) : Json());
-        const QString name = textOf(first(partner, {"name"}));
+        const QString name = foundText(first(partner, {"name"}));
         if (customer) {
             const bool hasLocation = co_await fetchBPartnerHasLocation(context, *customer);
             if (!state)

@@ -1,6 +1,7 @@
 #include "views/Home/order/sale/sale_reference_reads.h"
 
 #include "API/end_points.h"
+#include "API/server_read.h"
 #include "API/token.h"
 #include "platform/async.h"
 #include "shared/current_log_message.h"
@@ -23,29 +24,6 @@ const QString kError = QStringLiteral("ERROR");
 std::runtime_error refused(const QString &message, int status)
 {
     return std::runtime_error((QStringLiteral("Exception: ") + message + QString::number(status)).toStdString());
-}
-
-Json recordsList(const Json &page)
-{
-    if (!page.is_object())
-        throw std::runtime_error("la respuesta no es un objeto JSON");
-    const auto it = page.find("records");
-    if (it == page.end() || !it->is_array())
-        throw std::runtime_error("la respuesta no trae \"records\"");
-    return *it;
-}
-
-// Absent "records" counts as empty; any other kind is an error.
-Json recordsOrEmpty(const Json &page)
-{
-    if (!page.is_object())
-        throw std::runtime_error("la respuesta no es un objeto JSON");
-    const auto it = page.find("records");
-    if (it == page.end() || it->is_null())
-        return Json::array();
-    if (!it->is_array())
-        throw std::runtime_error("\"records\" no es una lista");
-    return *it;
 }
 
 } // namespace
@@ -93,7 +71,7 @@ QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods()
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar métodos de pago: "), r.status);
         QList<PaymentMethodRecord> methods;
-        const Json rows = recordsList(orderhttp::decode(r));
+        const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
         for (const Json &row : rows)
             methods.append(sale::paymentMethodFromRow(row));
         co_return methods;
@@ -114,7 +92,7 @@ QCoro::Task<QList<TaxRecord>> fetchTax()
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar los impuestos: "), r.status);
         QList<TaxRecord> taxes;
-        const Json rows = recordsList(orderhttp::decode(r));
+        const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
         for (const Json &row : rows)
             taxes.append(sale::taxFromRow(row));
         co_return taxes;
@@ -140,7 +118,7 @@ QCoro::Task<> fetchDocumentActions(qint64 docTypeId)
         co_return;
     }
     QList<QMap<QString, QString>> actions;
-    const Json rows = recordsList(orderhttp::decode(r));
+    const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
     for (const Json &row : rows) {
         if (!row.is_object())
             continue;
@@ -172,7 +150,7 @@ QCoro::Task<QList<Json>> fetctSalesRep()
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar los representantes comerciales: "), r.status);
         QList<Json> reps;
-        const Json rows = recordsOrEmpty(orderhttp::decode(r));
+        const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Empty);
         for (const Json &row : rows) {
             if (!row.is_object())
                 throw std::runtime_error("fila de representante inválida");
@@ -250,7 +228,7 @@ QCoro::Task<std::optional<qint64>> getDocNoSequenceID(qint64 docTypeId)
             CurrentLogMessage::add(QStringLiteral("Error en getDocNoSequenceID: %1, ").arg(r.status) + r.utf8(), tag, kError);
             co_return std::nullopt;
         }
-        const Json rows = recordsList(orderhttp::decode(r));
+        const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
         if (rows.empty() || !rows.front().is_object())
             throw std::runtime_error("el tipo de documento no existe");
         const auto sequence = rows.front().find("DocNoSequence_ID");
@@ -280,7 +258,7 @@ QCoro::Task<std::optional<QString>> getDocNoSequence(qint64 sequenceId)
                                    QStringLiteral("_getDocNoSequence"), kError);
             co_return std::nullopt;
         }
-        const Json rows = recordsList(orderhttp::decode(r));
+        const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
         if (rows.empty() || !rows.front().is_object())
             throw std::runtime_error("la secuencia no existe");
         const Json next = rows.front().value("CurrentNext", Json());

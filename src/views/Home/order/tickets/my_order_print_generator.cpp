@@ -6,6 +6,7 @@
 #include "API/pos.h"
 #include "API/server_read.h"
 #include "API/token.h"
+#include "platform/json_read.h"
 #include "platform/printing/share_service.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
@@ -20,18 +21,11 @@
 
 namespace {
 
+using json::member;
+
 const QString tagFE = QStringLiteral("FE");
 
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    if (!object.is_object())
-        return none;
-    auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
-bool present(const Json &object, const char *key)
+bool presentNotNull(const Json &object, const char *key)
 {
     return object.is_object() && object.contains(key) && !object.at(key).is_null();
 }
@@ -85,13 +79,13 @@ std::optional<ElectronicInvoiceInfo> electronicInvoiceInfoFromAnswer(const Json 
 
     const Json *chosen = nullptr;
     for (const auto &invoice : records)
-        if (!present(invoice, "RelatedInvoice_ID") && !logRows(invoice).empty()) {
+        if (!presentNotNull(invoice, "RelatedInvoice_ID") && !logRows(invoice).empty()) {
             chosen = &invoice;
             break;
         }
     if (!chosen)
         for (const auto &invoice : records)
-            if (!present(invoice, "RelatedInvoice_ID")) {
+            if (!presentNotNull(invoice, "RelatedInvoice_ID")) {
                 chosen = &invoice;
                 break;
             }
@@ -229,14 +223,14 @@ QString electronicInvoiceCUFE(const ElectronicInvoiceInfo &info)
 QString orderRollTicketTitle(const OrderRecord &order)
 {
     const Json &reference = member(order, "doctypetarget");
-    if (present(reference, "FE_tipoDocumento"))
+    if (presentNotNull(reference, "FE_tipoDocumento"))
         return printText(reference.at("FE_tipoDocumento"));
-    if (reference.is_object() && present(reference, "id") && !reference.contains("FE_tipoDocumento")) {
+    if (reference.is_object() && presentNotNull(reference, "id") && !reference.contains("FE_tipoDocumento")) {
         const QString id = printText(reference.at("id"));
         for (const Json &type : POS::docTypesComplete) {
             if (printText(member(type, "id")) != id)
                 continue;
-            if (present(type, "FE_tipoDocumento"))
+            if (presentNotNull(type, "FE_tipoDocumento"))
                 return printText(type.at("FE_tipoDocumento"));
             break;
         }

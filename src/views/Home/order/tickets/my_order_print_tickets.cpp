@@ -20,7 +20,7 @@ QString spanish(const char *key)
     return Localization::table(QStringLiteral("es")).value(QString::fromLatin1(key));
 }
 
-QString label(const char *key)
+QString ticketText(const char *key)
 {
     return tx(QString::fromLatin1(key));
 }
@@ -74,7 +74,7 @@ OrderValues readOrder(const OrderRecord &order)
     v.salesRep = printText(member(salesRep, "name"));
     v.identification = printText(member(bpartner, "taxID"));
     const QString name = printText(member(bpartner, "name"));
-    v.customer = name.isEmpty() ? label("ticketCashCustomerLabel") : name;
+    v.customer = name.isEmpty() ? ticketText("ticketCashCustomerLabel") : name;
     v.address = printText(member(bpartner, "location"));
     v.phone = printText(member(bpartner, "phone"));
     v.lines = &printparts::listOrEmpty(order, "C_OrderLine");
@@ -93,7 +93,7 @@ std::vector<BlockPtr> companyLines(const TextStyle &style, bool withHeaderLines)
     add(POS::printerAddress);
     add(POS::printerTaxId, QStringLiteral("RUC: "));
     add(POS::printerDv, QStringLiteral("DV: "));
-    add(POS::printerPhone, label("ticketPhoneShortLabel") + QStringLiteral(": "));
+    add(POS::printerPhone, ticketText("ticketPhoneShortLabel") + QStringLiteral(": "));
     add(POS::printerEmail);
     if (withHeaderLines)
         for (const auto *line : {&POS::printerHeader1, &POS::printerHeader2, &POS::printerHeader3, &POS::printerHeader4})
@@ -112,27 +112,27 @@ std::vector<BlockPtr> footerLines(const TextStyle &style)
 
 // The electronic-invoice texts under the totals; the roll form adds the
 // invitation to scan and the QR code.
-std::vector<BlockPtr> electronicInvoiceBlock(const ElectronicInvoiceInfo &info, bool roll)
+std::vector<BlockPtr> electronicInvoiceBlocks(const ElectronicInvoiceInfo &info, bool roll)
 {
     const TextStyle small{roll ? 6.0 : 8.0};
     std::vector<BlockPtr> out{rule(), spacer(roll ? 8 : 6),
-                              text(label("ticketElectronicInvoiceTitle"), TextStyle{roll ? 8.0 : 10.0, true},
+                              text(ticketText("ticketElectronicInvoiceTitle"), TextStyle{roll ? 8.0 : 10.0, true},
                                    HAlign::Center),
                               spacer(roll ? 6 : 4)};
     if (_hasHeaderValue(member(info, "protocolo")))
-        out.push_back(text(label("ticketAuthorizationProtocolLabel") + QStringLiteral(": ")
+        out.push_back(text(ticketText("ticketAuthorizationProtocolLabel") + QStringLiteral(": ")
                                + printText(member(info, "protocolo")),
                            small));
-    out.push_back(text(label("ticketInvoiceAccessKeyConsultation"), small));
+    out.push_back(text(ticketText("ticketInvoiceAccessKeyConsultation"), small));
     out.push_back(text(feLookupAddress(), small));
     const QString cufe = electronicInvoiceCUFE(info);
     if (!cufe.isEmpty()) {
-        out.push_back(text(label("ticketUsingCUFE"), small));
+        out.push_back(text(ticketText("ticketUsingCUFE"), small));
         out.push_back(text(cufe, small));
     }
     out.push_back(spacer(6));
     if (roll) {
-        out.push_back(text(label("ticketScanInvoiceQRCode"), TextStyle{8}));
+        out.push_back(text(ticketText("ticketScanInvoiceQRCode"), TextStyle{8}));
         out.push_back(spacer(6));
         out.push_back(printparts::qrBlock(printText(member(info, "url")), 120, HAlign::Center));
         out.push_back(spacer(10));
@@ -147,7 +147,7 @@ std::vector<BlockPtr> auxiliaryTitle(double logoWidth, double gap, double size, 
     std::vector<BlockPtr> out{imageOfWidth(printparts::taxAuthorityLogo(), logoWidth), spacer(gap)};
     out.push_back(text(spanish("ticketElectronicInvoiceAuxiliaryTitle"), TextStyle{size, true}, HAlign::Center));
     if (interfaceInEnglish())
-        out.push_back(text(label("ticketElectronicInvoiceAuxiliaryTitle"), TextStyle{size}, HAlign::Center));
+        out.push_back(text(ticketText("ticketElectronicInvoiceAuxiliaryTitle"), TextStyle{size}, HAlign::Center));
     if (gapAfter > 0)
         out.push_back(spacer(gapAfter));
     return out;
@@ -191,7 +191,7 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
     doc.add({spacer(12), text(orderRollTicketTitle(order), base.boldened(), HAlign::Center), spacer(18)});
 
     auto line = [&](const char *key, const QString &value) {
-        doc.add(text(label(key) + QStringLiteral(": ") + value, base));
+        doc.add(text(ticketText(key) + QStringLiteral(": ") + value, base));
     };
     line("ticketReceiptNumberLabel", v.documentNo);
     line("ticketDateLabel", v.date);
@@ -205,10 +205,10 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
     doc.add(spacer(12));
 
     if (!v.lines->empty()) {
-        doc.add(row({{column({text(label("ticketItemLabel"), base, HAlign::Left, 1),
-                              text(label("ticketPriceTimesQuantityLabel"), small, HAlign::Left, 1)}),
+        doc.add(row({{column({text(ticketText("ticketItemLabel"), base, HAlign::Left, 1),
+                              text(ticketText("ticketPriceTimesQuantityLabel"), small, HAlign::Left, 1)}),
                       Width::flex(20)},
-                     {text(label("ticketSubtotalLabel"), base, HAlign::Right, 1), Width::flex(15)}},
+                     {text(ticketText("ticketSubtotalLabel"), base, HAlign::Right, 1), Width::flex(15)}},
                     VAlign::Center));
         doc.add({rule(), spacer(6)});
         for (const Json &orderLine : *v.lines) {
@@ -223,7 +223,7 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
                                        text(rollMoney(price) + QStringLiteral(" x ") + printparts::quantityText(quantity),
                                             small, HAlign::Left, 1)};
             if (discount > 0)
-                left.push_back(text(label("ticketDiscountLabel") + QStringLiteral(": ") + fixedDecimals(discount, 2)
+                left.push_back(text(ticketText("ticketDiscountLabel") + QStringLiteral(": ") + fixedDecimals(discount, 2)
                                         + QStringLiteral("%"),
                                     small.italicised(), HAlign::Left, 1));
             if (!description.isEmpty() && description != name)
@@ -233,16 +233,16 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
                         VAlign::Top));
         }
         doc.add({spacer(6), rule(),
-                 text(label("ticketItemCountLabel") + QStringLiteral(": ") + QString::number(v.lines->size()), base),
+                 text(ticketText("ticketItemCountLabel") + QStringLiteral(": ") + QString::number(v.lines->size()), base),
                  spacer(12)});
     }
 
     if (!payments.empty()) {
-        doc.add(text(label("ticketPaymentMethodsLabel"), base.boldened()));
+        doc.add(text(ticketText("ticketPaymentMethodsLabel"), base.boldened()));
         for (const Json &payment : payments) {
             const Json &tender = member(payment, "C_POSTenderType_ID");
             const Json &identifier = member(tender, "identifier");
-            const QString method = identifier.is_null() ? label("ticketOtherPaymentMethod") : printText(identifier);
+            const QString method = identifier.is_null() ? ticketText("ticketOtherPaymentMethod") : printText(identifier);
             doc.add(text(QStringLiteral("- ") + method + QStringLiteral(": ") + rollMoney(amount(member(payment, "PayAmt"))),
                          base));
         }
@@ -254,14 +254,14 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
         netTotal += entry.net;
         taxTotal += entry.tax;
     }
-    doc.add({text(label("ticketNetBeforeITBMSLabel") + QStringLiteral(": ") + rollMoney(netTotal), base.boldened()),
+    doc.add({text(ticketText("ticketNetBeforeITBMSLabel") + QStringLiteral(": ") + rollMoney(netTotal), base.boldened()),
              text(QStringLiteral("ITBMS: ") + rollMoney(taxTotal), base), spacer(12),
-             text(label("ticketTotalLabel") + QStringLiteral(": ") + rollMoney(amount(member(order, "GrandTotal"))),
+             text(ticketText("ticketTotalLabel") + QStringLiteral(": ") + rollMoney(amount(member(order, "GrandTotal"))),
                   TextStyle{14, true}),
              spacer(10)});
 
     if (fe)
-        doc.add(electronicInvoiceBlock(*feInfo, true));
+        doc.add(electronicInvoiceBlocks(*feInfo, true));
     doc.add(documentNumberBarcode(v.documentNo, true));
     for (const QString &pacLine : pac)
         doc.add(text(pacLine, TextStyle{7}, HAlign::Center));
@@ -301,7 +301,7 @@ QByteArray buildOrderTicket(const OrderRecord &order, const std::optional<Electr
                         HAlign::Center));
     left.push_back(spacer(18));
     auto line = [&](const char *key, const QString &value) {
-        left.push_back(text(label(key) + QStringLiteral(": ") + value, base));
+        left.push_back(text(ticketText(key) + QStringLiteral(": ") + value, base));
     };
     line("ticketOrderNumberLabel", v.documentNo);
     line("ticketDateLabel", v.date);
@@ -326,12 +326,12 @@ QByteArray buildOrderTicket(const OrderRecord &order, const std::optional<Electr
         const TextStyle heading{12, true};
         auto cell = [](BlockPtr b) { return TableCell{std::move(b), VAlign::Center}; };
         std::vector<std::vector<TableCell>> rows;
-        rows.push_back({cell(text(label("ticketProductLabel"), heading)),
-                        cell(text(label("ticketDescriptionLabel"), heading)),
-                        cell(text(label("ticketQuantityTimesPriceLabel"), heading, HAlign::Right)),
-                        cell(text(label("ticketTaxLabel"), heading, HAlign::Right)),
-                        cell(text(label("ticketSubtotalLabel"), heading, HAlign::Right)),
-                        cell(text(label("ticketTotalLabel"), heading, HAlign::Right))});
+        rows.push_back({cell(text(ticketText("ticketProductLabel"), heading)),
+                        cell(text(ticketText("ticketDescriptionLabel"), heading)),
+                        cell(text(ticketText("ticketQuantityTimesPriceLabel"), heading, HAlign::Right)),
+                        cell(text(ticketText("ticketTaxLabel"), heading, HAlign::Right)),
+                        cell(text(ticketText("ticketSubtotalLabel"), heading, HAlign::Right)),
+                        cell(text(ticketText("ticketTotalLabel"), heading, HAlign::Right))});
         for (const Json &orderLine : *v.lines) {
             const Json &qty = member(orderLine, "QtyOrdered");
             const double net = amount(member(orderLine, "LineNetAmt"));
@@ -351,13 +351,13 @@ QByteArray buildOrderTicket(const OrderRecord &order, const std::optional<Electr
         doc.add(spacer(20));
     }
 
-    doc.add({text(label("ticketNetTotalLabel") + QStringLiteral(": ") + pageMoney(amount(member(order, "TotalLines"))),
+    doc.add({text(ticketText("ticketNetTotalLabel") + QStringLiteral(": ") + pageMoney(amount(member(order, "TotalLines"))),
                   base.boldened()),
-             text(label("ticketGrandTotalLabel") + QStringLiteral(": ") + pageMoney(amount(member(order, "GrandTotal"))),
+             text(ticketText("ticketGrandTotalLabel") + QStringLiteral(": ") + pageMoney(amount(member(order, "GrandTotal"))),
                   TextStyle{13, true}),
              spacer(16)});
     if (fe)
-        doc.add(electronicInvoiceBlock(*feInfo, false));
+        doc.add(electronicInvoiceBlocks(*feInfo, false));
     doc.add(documentNumberBarcode(v.documentNo, false));
     doc.add(footerLines(base));
     return doc.render().bytes;

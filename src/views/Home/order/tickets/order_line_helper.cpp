@@ -1,15 +1,8 @@
 #include "views/Home/order/tickets/order_line_helper.h"
 
-namespace {
+#include "platform/json_read.h"
 
-QString plain(const Json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_null())
-        return {};
-    return QString::fromStdString(value.dump());
-}
+namespace {
 
 bool usable(const QString &trimmed)
 {
@@ -24,35 +17,26 @@ std::optional<QString> referenceName(const Json &value)
         auto it = value.find(key);
         if (it == value.end())
             continue;
-        const QString trimmed = plain(*it).trimmed();
+        const QString trimmed = json::textOrEmpty(*it).trimmed();
         if (usable(trimmed))
             return trimmed;
     }
     return std::nullopt;
 }
 
-const Json &field(const Json &line, const char *key)
-{
-    static const Json none;
-    if (!line.is_object())
-        return none;
-    auto it = line.find(key);
-    return it == line.end() ? none : *it;
-}
-
 } // namespace
 
 QString orderLineDisplayName(const Json &line)
 {
-    if (const auto product = referenceName(field(line, "M_Product_ID"))) {
+    if (const auto product = referenceName(json::member(line, "M_Product_ID"))) {
         const qsizetype underscore = product->indexOf(QLatin1Char('_'));
         if (underscore >= 0 && underscore < product->size() - 1)
             return product->mid(underscore + 1).trimmed();
         return *product;
     }
-    if (const auto charge = referenceName(field(line, "C_Charge_ID")))
+    if (const auto charge = referenceName(json::member(line, "C_Charge_ID")))
         return *charge;
-    const QString description = plain(field(line, "Description")).trimmed();
+    const QString description = json::textOrEmpty(json::member(line, "Description")).trimmed();
     if (usable(description))
         return description;
     return QStringLiteral("Cargo");

@@ -30,15 +30,6 @@ QImage taxAuthorityLogo()
     return image;
 }
 
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    if (!object.is_object())
-        return none;
-    auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
 const Json &mapOrNull(const Json &object, const char *key)
 {
     const Json &value = member(object, key);

@@ -3,6 +3,7 @@
 // out and logged when it does not decode), the tax authority's logo asset,
 // and the readers of record values that fail with a clear error.
 #include "platform/json.h"
+#include "platform/json_read.h"
 #include "platform/pdf/pdf_blocks.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@ QImage logo(const std::optional<QByteArray> &bytes);
 // The tax authority's logo; throws DocumentRecordError when it cannot load.
 QImage taxAuthorityLogo();
 
-const Json &member(const Json &object, const char *key);
+using json::member;
 // The value of `key` when it is a map (null when absent); throws
 // DocumentRecordError naming the key when it is present but something else.
 const Json &mapOrNull(const Json &object, const char *key);
