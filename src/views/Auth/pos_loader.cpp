@@ -132,7 +132,7 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
                              .filter(QStringLiteral("M_PriceList_ID eq ") + num(priceListId))
                              .expand(priceListVersionsExpand())
                              .url();
-        // No co_await inside ?: — GCC mishandles the temporaries there.
+        // No co_await inside ?: ("Coroutine rules" in ARCHITECTURE.md).
         HttpResponse r;
         if (renewOn401)
             r = co_await api::authorizedGet(url, contentTypeJson);
@@ -156,14 +156,15 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
 QCoro::Task<> fetchTaxs()
 {
     try {
-        const serverread::AllPages all = co_await serverread::readAllPages(
-            query::Url(EndPoints::cTax()), [](QUrl url) { return read(std::move(url), contentTypeUtf8); },
-            [](const HttpResponse &r) {
-                Json page = serverread::decodeUtf8(r);
-                if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
-                    throw std::runtime_error("respuesta sin records");
-                return page;
-            });
+        const query::Url base(EndPoints::cTax());
+        const serverread::PageFetch fetch = [](QUrl url) { return read(std::move(url), contentTypeUtf8); };
+        const serverread::PageDecode decode = [](const HttpResponse &r) {
+            Json page = serverread::decodeUtf8(r);
+            if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
+                throw std::runtime_error("respuesta sin records");
+            return page;
+        };
+        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed)
             throw std::runtime_error(("Error al cargar los impuestos: " + num(all.failed->status)).toStdString());
         QMap<qint64, TaxRecord> taxes;
@@ -194,11 +195,11 @@ QCoro::Task<> _loadDiscountTaxConfig()
         co_return;
     try {
         const qint64 chargeId = *POS::discountChargeID;
-        const HttpResponse charge = co_await read(query::Url(EndPoints::cCharge())
-                                                      .filter(QStringLiteral("C_Charge_ID eq ") + num(chargeId))
-                                                      .select(QStringLiteral("C_TaxCategory_ID"))
-                                                      .url(),
-                                                  contentTypeUtf8);
+        const QUrl chargeUrl = query::Url(EndPoints::cCharge())
+                                   .filter(QStringLiteral("C_Charge_ID eq ") + num(chargeId))
+                                   .select(QStringLiteral("C_TaxCategory_ID"))
+                                   .url();
+        const HttpResponse charge = co_await read(chargeUrl, contentTypeUtf8);
         if (charge.status != 200)
             throw LoadFailure(QStringLiteral("No se pudo consultar C_Charge: ") + num(charge.status) + QStringLiteral(" ")
                               + charge.logText());
@@ -218,12 +219,12 @@ QCoro::Task<> _loadDiscountTaxConfig()
             throw LoadFailure(QStringLiteral("El charge ") + num(chargeId)
                               + QStringLiteral(" no tiene C_TaxCategory_ID configurado."));
 
-        const HttpResponse category = co_await read(query::Url(EndPoints::cTaxCategory())
-                                                        .filter(QStringLiteral("C_TaxCategory_ID eq ") + num(*categoryId))
-                                                        .select(QStringLiteral("Name"))
-                                                        .expand(QStringLiteral("C_Tax($select=Name,Rate)"))
-                                                        .url(),
-                                                    contentTypeUtf8);
+        const QUrl categoryUrl = query::Url(EndPoints::cTaxCategory())
+                                     .filter(QStringLiteral("C_TaxCategory_ID eq ") + num(*categoryId))
+                                     .select(QStringLiteral("Name"))
+                                     .expand(QStringLiteral("C_Tax($select=Name,Rate)"))
+                                     .url();
+        const HttpResponse category = co_await read(categoryUrl, contentTypeUtf8);
         if (category.status != 200)
             throw LoadFailure(QStringLiteral("No se pudo consultar C_TaxCategory: ") + num(category.status)
                               + QStringLiteral(" ") + category.logText());
@@ -264,9 +265,9 @@ QCoro::Task<> _loadDynamicPOSPrinterConfig()
     if (!POS::isPOSMode || !POS::cPosID)
         co_return;
     try {
-        const HttpResponse r = co_await read(
-            query::Url(EndPoints::qvrPOSPrinterConfig()).filter(QStringLiteral("C_POS_ID eq ") + num(*POS::cPosID)).url(),
-            contentTypeUtf8);
+        const QUrl url =
+            query::Url(EndPoints::qvrPOSPrinterConfig()).filter(QStringLiteral("C_POS_ID eq ") + num(*POS::cPosID)).url();
+        const HttpResponse r = co_await read(url, contentTypeUtf8);
         if (r.status != 200)
             co_return;
         const Json rows = serverread::records(serverread::decodeUtf8(r));
@@ -291,11 +292,11 @@ QCoro::Task<> _getYappyEndPoint()
 {
     const QString tag = QStringLiteral("_getYappyEndPoint");
     try {
-        const HttpResponse r = co_await read(query::Url(EndPoints::qvrYappyConf())
-                                                 .filter(QStringLiteral("QVR_YappyConf_ID eq ") + num(POS::yappyConfID.value_or(0)))
-                                                 .select(QStringLiteral("Name,QVR_YappyEndPoint,QVR_IsYappyTest"))
-                                                 .url(),
-                                             contentTypeJson);
+        const QUrl url = query::Url(EndPoints::qvrYappyConf())
+                             .filter(QStringLiteral("QVR_YappyConf_ID eq ") + num(POS::yappyConfID.value_or(0)))
+                             .select(QStringLiteral("Name,QVR_YappyEndPoint,QVR_IsYappyTest"))
+                             .url();
+        const HttpResponse r = co_await read(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
             const Json &row = serverread::firstRecord(page);
@@ -312,11 +313,11 @@ QCoro::Task<> _getYappyKeys()
 {
     const QString tag = QStringLiteral("_getYappyKeys");
     try {
-        const HttpResponse r = co_await read(query::Url(EndPoints::qvrYappyGroup())
-                                                 .filter(QStringLiteral("QVR_YappyConf_ID eq ") + num(POS::yappyConfID.value_or(0)))
-                                                 .select(QStringLiteral("Name,Value,QVR_API_Key,QVR_Secret_Key"))
-                                                 .url(),
-                                             contentTypeJson);
+        const QUrl url = query::Url(EndPoints::qvrYappyGroup())
+                             .filter(QStringLiteral("QVR_YappyConf_ID eq ") + num(POS::yappyConfID.value_or(0)))
+                             .select(QStringLiteral("Name,Value,QVR_API_Key,QVR_Secret_Key"))
+                             .url();
+        const HttpResponse r = co_await read(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
             const Json &row = serverread::firstRecord(page);
@@ -373,18 +374,18 @@ QCoro::Task<> _getCDocTypeComplete()
 {
     const QString tag = QStringLiteral("_getCDocTypeComplete");
     try {
-        const serverread::AllPages all = co_await serverread::readAllPages(
-            query::Url(EndPoints::cDocType())
-                .filter(QStringLiteral("DocBaseType eq 'SOO'"))
-                .orderBy(QStringLiteral("Name"))
-                .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento")),
-            [](QUrl url) { return read(std::move(url), contentTypeJson); },
-            [](const HttpResponse &r) {
-                Json page = serverread::decodeDeclared(r);
-                if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
-                    throw std::runtime_error("respuesta sin records");
-                return page;
-            });
+        const query::Url base = query::Url(EndPoints::cDocType())
+                                    .filter(QStringLiteral("DocBaseType eq 'SOO'"))
+                                    .orderBy(QStringLiteral("Name"))
+                                    .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento"));
+        const serverread::PageFetch fetch = [](QUrl url) { return read(std::move(url), contentTypeJson); };
+        const serverread::PageDecode decode = [](const HttpResponse &r) {
+            Json page = serverread::decodeDeclared(r);
+            if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
+                throw std::runtime_error("respuesta sin records");
+            return page;
+        };
+        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (!all.failed) {
             QList<Json> list;
             for (const Json &row : all.records) {
@@ -408,12 +409,14 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
     const QString tag = QStringLiteral("_loadPOSData");
     SessionState::clearForPOSLoad();
     try {
-        const QString terminal = POS::cPosID ? num(*POS::cPosID) : QStringLiteral("null");
-        const HttpResponse r = co_await read(query::Url(EndPoints::cPos())
-                                                 .filter(QStringLiteral("C_POS_ID eq ") + terminal)
-                                                 .expand(QStringLiteral("C_DocType_ID,C_DocTypeRefund_ID,C_BankAccount_ID"))
-                                                 .url(),
-                                             contentTypeUtf8);
+        QString terminal = QStringLiteral("null");
+        if (POS::cPosID)
+            terminal = num(*POS::cPosID);
+        const QUrl url = query::Url(EndPoints::cPos())
+                             .filter(QStringLiteral("C_POS_ID eq ") + terminal)
+                             .expand(QStringLiteral("C_DocType_ID,C_DocTypeRefund_ID,C_BankAccount_ID"))
+                             .url();
+        const HttpResponse r = co_await read(url, contentTypeUtf8);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error al cargar loadPOSData, código: ") + num(r.status)
                                        + QStringLiteral(", detalle: ") + r.logText(),

@@ -2,7 +2,7 @@
 
 #include "views/Home/invoice/invoice_json_read.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
-#include "views/Home/order/sale_money.h"
+#include "shared/format/money_text.h"
 
 #include <QSet>
 #include <cmath>
@@ -49,7 +49,7 @@ std::optional<qint64> _lookupInt(const Json &value)
 
 double _roundMoney(double x)
 {
-    return sale::r2(x);
+    return roundMoney(x);
 }
 
 qint64 _moneyToCents(const Json &value)
