@@ -170,7 +170,8 @@ QCoro::Task<> loadFESession()
                                  .top(100)
                                  .skip(skip)
                                  .url();
-            const Json page = co_await boundedRead(url, headers, QStringLiteral("FE config HTTP "));
+            const QString failurePrefix = QStringLiteral("FE config HTTP ");
+            const Json page = co_await boundedRead(url, headers, failurePrefix);
             const Json rows = serverread::records(page);
             for (const Json &row : rows)
                 collected.append(row);
@@ -193,7 +194,8 @@ QCoro::Task<> loadFESession()
                                  .filter(QStringLiteral("FE_PAC_ID eq ") + QString::number(*providerId))
                                  .select(QStringLiteral("FE_LegalName,TaxID,FE_Resolution,FE_ResolutionDate"))
                                  .url();
-            const Json page = co_await boundedRead(url, headers, QStringLiteral("FE PAC HTTP "));
+            const QString failurePrefix = QStringLiteral("FE PAC HTTP ");
+            const Json page = co_await boundedRead(url, headers, failurePrefix);
             const Json rows = serverread::records(page);
             if (!rows.empty() && rows.front().is_object())
                 provider = rows.front();

@@ -134,6 +134,25 @@ private slots:
         QCOMPARE(invoiceScreenMoney(-5), QStringLiteral("$-5.00"));
     }
 
+    // The screen shows an amount as the payment rounds it: a typed 1.005 goes
+    // out as 101 cents, so it must not read "$1.00".
+    void showsMoneyAsThePaymentRoundsIt_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1.005 half up") << 1.005 << "$1.01";
+        QTest::newRow("-1.005") << -1.005 << "$-1.01";
+        QTest::newRow("2.675 half up") << 2.675 << "$2.68";
+        QTest::newRow("no grouping") << 1234.5 << "$1234.50";
+        QTest::newRow("negative") << -5.0 << "$-5.00";
+    }
+    void showsMoneyAsThePaymentRoundsIt()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QCOMPARE(invoiceScreenMoney(amount), text);
+    }
+
     // 100.00 allocated on two invoices; the payment amounts decide.
     void enablesProcessOnlyWhenEverythingHolds_data()
     {

@@ -1,4 +1,5 @@
 #include "support/test_environment.h"
+#include "shared/format/money_text.h"
 #include "views/Home/order/sale/sale_line_editor.h"
 
 #include <QtTest>
@@ -43,9 +44,6 @@ private slots:
         QCOMPARE(typedQuantity(" 4 "), std::optional<qint64>(4));
         QCOMPARE(typedQuantity("0"), std::nullopt);
         QCOMPARE(typedQuantity("-1"), std::nullopt);
-        QCOMPARE(typedNumber("."), 0.0);
-        QCOMPARE(typedNumber("12,5"), 12.5);
-        QCOMPARE(typedNumber("x"), 0.0);
         QCOMPARE(steppedQuantity("", 1), QStringLiteral("2"));
         QCOMPARE(steppedQuantity("1", -1), QStringLiteral("1"));
         QCOMPARE(steppedQuantity("3", -1), QStringLiteral("2"));
@@ -63,8 +61,8 @@ private slots:
         QCOMPARE(start.quantityText, QStringLiteral("1"));
         QCOMPARE(start.title, QStringLiteral("Café"));
         QVERIFY(start.priceEditable);
-        const CartLine line = editedLine(product, start, 1, typedNumber(start.priceText),
-                                         typedNumber(start.discountText), start.taxId, QString(), std::nullopt);
+        const CartLine line = editedLine(product, start, 1, parseAmount(start.priceText),
+                                         parseAmount(start.discountText), start.taxId, QString(), std::nullopt);
         QCOMPARE(line["price"].get<double>(), 15.0);
         QCOMPARE(line["PriceList"].get<double>(), 20.0);
         QCOMPARE(line["Discount"].get<double>(), 25.0);

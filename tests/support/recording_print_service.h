@@ -22,7 +22,7 @@ public:
 
     QCoro::Task<QList<PrinterInfo>> listPrinters() override
     {
-        // A named copy: GCC 12 moves a member named in co_return.
+        // A named copy, not the member itself ("Coroutine rules" in ARCHITECTURE.md).
         QList<PrinterInfo> copy = printers;
         co_return copy;
     }

@@ -205,8 +205,7 @@ std::optional<QString> rollMediaFor(const QSizeF &pagePoints)
 
 QCoro::Task<QList<PrinterInfo>> CupsPrintService::listPrinters()
 {
-    // Named, not a temporary of the co_await expression (g++ 12 destroys
-    // such temporaries twice).
+    // Named, not a temporary of the co_await expression ("Coroutine rules" in ARCHITECTURE.md).
     std::function<QList<PrinterInfo>()> work = readPrinters;
     auto printers = co_await offThread<QList<PrinterInfo>>(std::move(work), seconds(10) + workerGrace);
     QList<PrinterInfo> listed;

@@ -220,8 +220,7 @@ QCoro::Task<> StorageBackendVm::compact(std::function<std::vector<FramePtr>()> l
     if (m_compactionScheduled)
         co_return;
     m_compactionScheduled = true;
-    // Named objects only: temporaries inside a co_await expression are not
-    // safe with every compiler.
+    // Named objects only ("Coroutine rules" in ARCHITECTURE.md).
     ReadWriteSync::Job job = [this, liveFrames]() -> QCoro::Task<> {
         std::vector<FramePtr> frames;
         std::vector<Span> spans;

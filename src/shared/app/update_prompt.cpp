@@ -101,8 +101,10 @@ QCoro::Task<> runUpdatePrompt(std::shared_ptr<UpdateChecker> checker)
 {
     if (!checker)
         co_return;
-    const QString language = Localization::instance().language();
-    const auto update = co_await checker->check(language.isEmpty() ? QStringLiteral("es") : language);
+    QString language = Localization::instance().language();
+    if (language.isEmpty())
+        language = QStringLiteral("es");
+    const auto update = co_await checker->check(language);
     Navigator *navigator = navigatorKey().currentState();
     if (!update || !navigator)
         co_return;

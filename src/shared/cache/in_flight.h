@@ -18,8 +18,8 @@ template<typename T>
 using InFlightReads = QHash<QString, record_store::SharedResult<T>>;
 
 // Runs `read` for `key` unless a run for that key is already in `inFlight`,
-// in which case it joins that run. Callers pass a named `read`: GCC 12 may
-// destroy a temporary built inside a co_await expression twice.
+// in which case it joins that run. Callers pass a named `read`
+// ("Coroutine rules" in ARCHITECTURE.md).
 template<typename T>
 QCoro::Task<T> joinInFlight(InFlightReads<T> &inFlight, QString key, std::function<QCoro::Task<T>()> read)
 {

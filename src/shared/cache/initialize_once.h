@@ -19,8 +19,7 @@ using StartUpStep = std::function<QCoro::Task<>()>;
 // call, the first included, waits for that one run and gets its result or
 // its error. `taskName` names the background run in failure reports.
 //
-// Callers pass named values only: GCC 12 may destroy a temporary built
-// inside a co_await expression twice.
+// Callers pass named values only ("Coroutine rules" in ARCHITECTURE.md).
 QCoro::Task<> initializeOnce(std::optional<record_store::SharedResult<>> &slot, StartUpStep step,
                              std::chrono::milliseconds limit, QString taskName);
 

@@ -1,9 +1,11 @@
 #include "shared/format/money_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,3 +62,62 @@ double roundedToDecimals(double value, int decimals)
         return value;
     return fixedDecimals(value, decimals).toDouble();
 }
+
+double roundMoney(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    const double scaled = x * 100.0 + (x >= 0 ? 1e-9 : -1e-9);
+    const double cents = std::round(scaled);
+    // 2^63 as a double; anything at or beyond it has no 64-bit cent count.
+    if (!(std::fabs(cents) < 9223372036854775808.0))
+        return 0;
+    return double(static_cast<qint64>(cents)) / 100.0;
+}
+
+QString moneyText(double x)
+{
+    // The rounded value sits next to a whole number of cents, far from any
+    // tie, so the exact print gives those cents.
+    return fixedDecimals(roundMoney(x), 2);
+}
+
+std::optional<double> readAmount(const QString &text)
+{
+    const std::string s = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0, points = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9')
+            ++digits;
+        else if (s[i] == '.' && ++points == 1)
+            continue;
+        else
+            break;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < s.size()) {
+        if (s[i] != 'e' && s[i] != 'E')
+            return std::nullopt;
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        size_t exponentDigits = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            ++exponentDigits;
+        if (exponentDigits == 0 || i != s.size())
+            return std::nullopt;
+    }
+    // from_chars takes no leading "+".
+    const char *begin = s.data() + (s[0] == '+' ? 1 : 0);
+    double value = 0;
+    const auto [end, error] = std::from_chars(begin, s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double parseAmount(const QString &text) { return readAmount(text).value_or(0); }

@@ -42,9 +42,12 @@ QCoro::Task<QWidget *> _initializeApp(StartupDiagnostics &log, StartupSteps step
         steps.loadCachedUser = []() -> QCoro::Task<> { co_return; };
     if (!steps.readDarkMode)
         steps.readDarkMode = &readSavedDarkMode;
-    co_await log.run(QStringLiteral("localization.initialize"), steps.initializeLocalization);
-    co_await log.optional(QStringLiteral("user.loadFromCache"), steps.loadCachedUser);
-    const bool dark = co_await log.optional<bool>(QStringLiteral("preferences.theme"), steps.readDarkMode, false);
+    const QString localizationStep = QStringLiteral("localization.initialize");
+    co_await log.run(localizationStep, steps.initializeLocalization);
+    const QString cachedUserStep = QStringLiteral("user.loadFromCache");
+    co_await log.optional(cachedUserStep, steps.loadCachedUser);
+    const QString themeStep = QStringLiteral("preferences.theme");
+    const bool dark = co_await log.optional<bool>(themeStep, steps.readDarkMode, false);
     appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
     co_return new MainApp(std::move(steps.mainApp));
 }

@@ -185,7 +185,8 @@ QCoro::Task<bool> asBool(std::function<QCoro::Task<>()> action)
 
 QCoro::Task<> StartupDiagnostics::run(QString name, std::function<QCoro::Task<>()> action)
 {
-    co_await run<bool>(name, std::function<QCoro::Task<bool>()>([action] { return asBool(action); }));
+    const std::function<QCoro::Task<bool>()> asBoolAction = [action] { return asBool(action); };
+    co_await run<bool>(name, asBoolAction);
 }
 
 QCoro::Task<> StartupDiagnostics::optional(QString name, std::function<QCoro::Task<>()> action)

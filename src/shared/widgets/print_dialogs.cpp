@@ -32,7 +32,7 @@ QCoro::Task<PrintOutcome> DesktopPrintService::printPdf(QByteArray pdf, QString 
 
 QCoro::Task<PrintOutcome> DesktopPrintService::printPdfWithDialog(QByteArray pdf, QString jobTitle)
 {
-    // Results go through named locals (g++ 12 and co_return temporaries).
+    // Results go through named locals ("Coroutine rules" in ARCHITECTURE.md).
     PrintOutcome outcome;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::ReadOnly);

@@ -98,7 +98,8 @@ QCoro::Task<std::optional<QList<Json>>> LoginPageState::_funcionLogin(QString us
     QPointer<LoginPageState> self(this);
     setSigningIn(true);
     const QString user = userName.trimmed();
-    const std::optional<Json> answer = co_await preAuth(user, password.trimmed());
+    const QString typedPassword = password.trimmed();
+    const std::optional<Json> answer = co_await preAuth(user, typedPassword);
     if (!self)
         co_return std::nullopt;
     std::optional<QList<Json>> clients;

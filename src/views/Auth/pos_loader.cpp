@@ -123,7 +123,7 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
                              .filter(QStringLiteral("M_PriceList_ID eq ") + QString::number(priceListId))
                              .expand(priceListVersionsExpand())
                              .url();
-        // No co_await inside ?: — GCC mishandles the temporaries there.
+        // No co_await inside ?: ("Coroutine rules" in ARCHITECTURE.md).
         HttpResponse r;
         if (renewOn401)
             r = co_await api::authorizedGet(url, contentTypeJson);
@@ -147,14 +147,15 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
 QCoro::Task<> fetchTaxs()
 {
     try {
-        const serverread::AllPages all = co_await serverread::readAllPages(
-            query::Url(EndPoints::cTax()), [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeUtf8); },
-            [](const HttpResponse &r) {
-                Json page = serverread::decodeUtf8(r);
-                if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
-                    throw std::runtime_error("respuesta sin records");
-                return page;
-            });
+        const query::Url base(EndPoints::cTax());
+        const serverread::PageFetch fetch = [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeUtf8); };
+        const serverread::PageDecode decode = [](const HttpResponse &r) {
+            Json page = serverread::decodeUtf8(r);
+            if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
+                throw std::runtime_error("respuesta sin records");
+            return page;
+        };
+        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed)
             throw std::runtime_error(("Error al cargar los impuestos: " + QString::number(all.failed->status)).toStdString());
         QMap<qint64, TaxRecord> taxes;
@@ -185,11 +186,11 @@ QCoro::Task<> _loadDiscountTaxConfig()
         co_return;
     try {
         const qint64 chargeId = *POS::discountChargeID;
-        const HttpResponse charge = co_await signinhttp::signInGet(query::Url(EndPoints::cCharge())
-                                                      .filter(QStringLiteral("C_Charge_ID eq ") + QString::number(chargeId))
-                                                      .select(QStringLiteral("C_TaxCategory_ID"))
-                                                      .url(),
-                                                  contentTypeUtf8);
+        const QUrl chargeUrl = query::Url(EndPoints::cCharge())
+                                   .filter(QStringLiteral("C_Charge_ID eq ") + QString::number(chargeId))
+                                   .select(QStringLiteral("C_TaxCategory_ID"))
+                                   .url();
+        const HttpResponse charge = co_await signinhttp::signInGet(chargeUrl, contentTypeUtf8);
         if (charge.status != 200)
             throw LoadFailure(QStringLiteral("No se pudo consultar C_Charge: ") + QString::number(charge.status) + QStringLiteral(" ")
                               + charge.logText());
@@ -209,12 +210,12 @@ QCoro::Task<> _loadDiscountTaxConfig()
             throw LoadFailure(QStringLiteral("El charge ") + QString::number(chargeId)
                               + QStringLiteral(" no tiene C_TaxCategory_ID configurado."));
 
-        const HttpResponse category = co_await signinhttp::signInGet(query::Url(EndPoints::cTaxCategory())
-                                                        .filter(QStringLiteral("C_TaxCategory_ID eq ") + QString::number(*categoryId))
-                                                        .select(QStringLiteral("Name"))
-                                                        .expand(QStringLiteral("C_Tax($select=Name,Rate)"))
-                                                        .url(),
-                                                    contentTypeUtf8);
+        const QUrl categoryUrl = query::Url(EndPoints::cTaxCategory())
+                                     .filter(QStringLiteral("C_TaxCategory_ID eq ") + QString::number(*categoryId))
+                                     .select(QStringLiteral("Name"))
+                                     .expand(QStringLiteral("C_Tax($select=Name,Rate)"))
+                                     .url();
+        const HttpResponse category = co_await signinhttp::signInGet(categoryUrl, contentTypeUtf8);
         if (category.status != 200)
             throw LoadFailure(QStringLiteral("No se pudo consultar C_TaxCategory: ") + QString::number(category.status)
                               + QStringLiteral(" ") + category.logText());
@@ -255,9 +256,9 @@ QCoro::Task<> _loadDynamicPOSPrinterConfig()
     if (!POS::isPOSMode || !POS::cPosID)
         co_return;
     try {
-        const HttpResponse r = co_await signinhttp::signInGet(
-            query::Url(EndPoints::qvrPOSPrinterConfig()).filter(QStringLiteral("C_POS_ID eq ") + QString::number(*POS::cPosID)).url(),
-            contentTypeUtf8);
+        const QUrl url =
+            query::Url(EndPoints::qvrPOSPrinterConfig()).filter(QStringLiteral("C_POS_ID eq ") + QString::number(*POS::cPosID)).url();
+        const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeUtf8);
         if (r.status != 200)
             co_return;
         const Json rows = serverread::records(serverread::decodeUtf8(r));
@@ -282,11 +283,11 @@ QCoro::Task<> _getYappyEndPoint()
 {
     const QString tag = QStringLiteral("_getYappyEndPoint");
     try {
-        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::qvrYappyConf())
-                                                 .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
-                                                 .select(QStringLiteral("Name,QVR_YappyEndPoint,QVR_IsYappyTest"))
-                                                 .url(),
-                                             contentTypeJson);
+        const QUrl url = query::Url(EndPoints::qvrYappyConf())
+                             .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
+                             .select(QStringLiteral("Name,QVR_YappyEndPoint,QVR_IsYappyTest"))
+                             .url();
+        const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
             const Json &row = serverread::firstRecord(page);
@@ -303,11 +304,11 @@ QCoro::Task<> _getYappyKeys()
 {
     const QString tag = QStringLiteral("_getYappyKeys");
     try {
-        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::qvrYappyGroup())
-                                                 .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
-                                                 .select(QStringLiteral("Name,Value,QVR_API_Key,QVR_Secret_Key"))
-                                                 .url(),
-                                             contentTypeJson);
+        const QUrl url = query::Url(EndPoints::qvrYappyGroup())
+                             .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
+                             .select(QStringLiteral("Name,Value,QVR_API_Key,QVR_Secret_Key"))
+                             .url();
+        const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
             const Json &row = serverread::firstRecord(page);
@@ -364,18 +365,18 @@ QCoro::Task<> _getCDocTypeComplete()
 {
     const QString tag = QStringLiteral("_getCDocTypeComplete");
     try {
-        const serverread::AllPages all = co_await serverread::readAllPages(
-            query::Url(EndPoints::cDocType())
-                .filter(QStringLiteral("DocBaseType eq 'SOO'"))
-                .orderBy(QStringLiteral("Name"))
-                .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento")),
-            [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeJson); },
-            [](const HttpResponse &r) {
-                Json page = serverread::decodeDeclared(r);
-                if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
-                    throw std::runtime_error("respuesta sin records");
-                return page;
-            });
+        const query::Url base = query::Url(EndPoints::cDocType())
+                                    .filter(QStringLiteral("DocBaseType eq 'SOO'"))
+                                    .orderBy(QStringLiteral("Name"))
+                                    .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento"));
+        const serverread::PageFetch fetch = [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeJson); };
+        const serverread::PageDecode decode = [](const HttpResponse &r) {
+            Json page = serverread::decodeDeclared(r);
+            if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
+                throw std::runtime_error("respuesta sin records");
+            return page;
+        };
+        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (!all.failed) {
             QList<Json> list;
             for (const Json &row : all.records) {
@@ -399,12 +400,14 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
     const QString tag = QStringLiteral("_loadPOSData");
     SessionState::clearForPOSLoad();
     try {
-        const QString terminal = POS::cPosID ? QString::number(*POS::cPosID) : QStringLiteral("null");
-        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::cPos())
-                                                 .filter(QStringLiteral("C_POS_ID eq ") + terminal)
-                                                 .expand(QStringLiteral("C_DocType_ID,C_DocTypeRefund_ID,C_BankAccount_ID"))
-                                                 .url(),
-                                             contentTypeUtf8);
+        QString terminal = QStringLiteral("null");
+        if (POS::cPosID)
+            terminal = QString::number(*POS::cPosID);
+        const QUrl url = query::Url(EndPoints::cPos())
+                             .filter(QStringLiteral("C_POS_ID eq ") + terminal)
+                             .expand(QStringLiteral("C_DocType_ID,C_DocTypeRefund_ID,C_BankAccount_ID"))
+                             .url();
+        const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeUtf8);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error al cargar loadPOSData, código: ") + QString::number(r.status)
                                        + QStringLiteral(", detalle: ") + r.logText(),

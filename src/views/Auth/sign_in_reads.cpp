@@ -40,7 +40,8 @@ QCoro::Task<bool> _loadUserData()
     try {
         if (!UserData::id)
             throw std::runtime_error("UserData::id ausente");
-        const HttpResponse r = co_await signinhttp::signInGet(GetUserData{*UserData::id}.endPoint(), serverread::contentTypeUtf8);
+        const QUrl url = GetUserData{*UserData::id}.endPoint();
+        const HttpResponse r = co_await signinhttp::signInGet(url, serverread::contentTypeUtf8);
         if (r.status == 200) {
             const Json page = serverread::decodeUtf8(r);
             const Json &row = serverread::firstRecord(page);
@@ -64,11 +65,11 @@ QCoro::Task<bool> _loadPOSPrinterData()
     try {
         if (!Token::organizationId)
             throw std::runtime_error("Token::organizationId ausente");
-        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::adOrgInfo())
-                                                 .filter(QStringLiteral("AD_Org_ID eq ") + QString::number(*Token::organizationId))
-                                                 .expand(QStringLiteral("C_Location_ID"))
-                                                 .url(),
-                                             serverread::contentTypeUtf8);
+        const QUrl url = query::Url(EndPoints::adOrgInfo())
+                             .filter(QStringLiteral("AD_Org_ID eq ") + QString::number(*Token::organizationId))
+                             .expand(QStringLiteral("C_Location_ID"))
+                             .url();
+        const HttpResponse r = co_await signinhttp::signInGet(url, serverread::contentTypeUtf8);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error al cargar _loadPOSPrinterData, codigo: ") + QString::number(r.status)
                                        + QStringLiteral(", detalle: ") + r.logText(),
@@ -128,11 +129,10 @@ QCoro::Task<std::optional<qint64>> _getChartIDByName(QString name)
     const QString tag = QStringLiteral("_getChartIDByName");
     const QString prefix = QStringLiteral("Error en _getChartIDByName para ") + name + QStringLiteral(": ");
     try {
-        const HttpResponse r = co_await signinhttp::signInGet(query::Url(EndPoints::adChart())
-                                                 .filter(QStringLiteral("Name eq '") + query::doubleQuotes(name)
-                                                         + QStringLiteral("'"))
-                                                 .url(),
-                                             serverread::contentTypeJson);
+        const QUrl url = query::Url(EndPoints::adChart())
+                             .filter(QStringLiteral("Name eq '") + query::doubleQuotes(name) + QStringLiteral("'"))
+                             .url();
+        const HttpResponse r = co_await signinhttp::signInGet(url, serverread::contentTypeJson);
         if (r.status == 200) {
             const Json rows = serverread::records(serverread::decodeUtf8(r));
             if (rows.empty())
@@ -151,13 +151,16 @@ QCoro::Task<std::optional<qint64>> _getChartIDByName(QString name)
 
 QCoro::Task<> _loadChartIDs()
 {
-    Charts::salesYTDBySalesRepID = co_await _getChartIDByName(QStringLiteral("Sales YTD By SalesRep"));
-    Charts::salesPerDayByProductCategoryID = co_await _getChartIDByName(QStringLiteral("Sales Per Day By Product Category"));
+    const QString bySalesRep = QStringLiteral("Sales YTD By SalesRep");
+    Charts::salesYTDBySalesRepID = co_await _getChartIDByName(bySalesRep);
+    const QString byCategory = QStringLiteral("Sales Per Day By Product Category");
+    Charts::salesPerDayByProductCategoryID = co_await _getChartIDByName(byCategory);
 }
 
 QCoro::Task<bool> _posTenderExists()
 {
-    const HttpResponse r = co_await signinhttp::signInGet(query::strictUrl(EndPoints::cPOSTenderType()), serverread::contentTypeJson);
+    const QUrl url = query::strictUrl(EndPoints::cPOSTenderType());
+    const HttpResponse r = co_await signinhttp::signInGet(url, serverread::contentTypeJson);
     if (r.status == 200) {
         const Json page = serverread::decodeDeclared(r);
         const auto count = json::integer(page.at("row-count"));

@@ -104,7 +104,7 @@ QCoro::Task<> BPartnerNewPage::save()
     if (!m_state.valid || m_state.saving)
         co_return;
     QPointer<BPartnerNewPage> self(this);
-    // Named, not temporaries inside co_await: the compiler would destroy them twice.
+    // Named first ("Coroutine rules" in ARCHITECTURE.md).
     const QString title = tx(QStringLiteral("createCustomer"));
     const QString text = tx(QStringLiteral("confirmCreateCustomer"));
     const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);

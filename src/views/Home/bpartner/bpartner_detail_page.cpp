@@ -101,7 +101,7 @@ QCoro::Task<> BPartnerDetailPage::save()
     if (!m_state.valid || m_state.saving)
         co_return;
     QPointer<BPartnerDetailPage> self(this);
-    // Named, not temporaries inside co_await: the compiler would destroy them twice.
+    // Named first ("Coroutine rules" in ARCHITECTURE.md).
     const QString title = tx(QStringLiteral("updateCustomer"));
     const QString text = tx(QStringLiteral("confirmUpdateCustomer"));
     const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);

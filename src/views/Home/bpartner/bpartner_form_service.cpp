@@ -64,9 +64,9 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
         co_return json::integer(r.json(), "row-count").value_or(0) > 0;
     }
     base.select(column);
-    const serverread::AllPages all = co_await serverread::readAllPages(
-        base, [](QUrl url) { return getAuthorized(std::move(url), kJson); },
-        [](const HttpResponse &r) { return r.json(); });
+    const serverread::PageFetch fetch = [](QUrl url) { return getAuthorized(std::move(url), kJson); };
+    const serverread::PageDecode decode = [](const HttpResponse &r) { return r.json(); };
+    const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
     if (all.failed) {
         if (!failurePrefix.isEmpty())
             CurrentLogMessage::console(failurePrefix + QStringLiteral("%1, %2").arg(all.failed->status).arg(all.failed->logText()));
@@ -110,7 +110,8 @@ QCoro::Task<std::optional<std::vector<Json>>> lookupNames(ScreenContext context,
 {
     try {
         co_await usuarioAuth(context);
-        const HttpResponse r = co_await getAuthorized(query::strictUrl(url), kJsonUtf8);
+        const QUrl target = query::strictUrl(url);
+        const HttpResponse r = co_await getAuthorized(target, kJsonUtf8);
         if (r.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error: %1, %2").arg(r.status).arg(r.logText()));
             co_return std::nullopt;
@@ -213,8 +214,11 @@ Json bpartnerUpdateBody(const BPartnerChanges &c)
 
 QCoro::Task<bool> userExists(QString email)
 {
-    const auto taken = co_await exactTextTaken(QStringLiteral("AD_User"), QStringLiteral("EMail"), email, {},
-                                               QStringLiteral("Error al verificar usuario: "));
+    const QString table = QStringLiteral("AD_User");
+    const QString column = QStringLiteral("EMail");
+    const QString noExtraFilter;
+    const QString errorPrefix = QStringLiteral("Error al verificar usuario: ");
+    const auto taken = co_await exactTextTaken(table, column, email, noExtraFilter, errorPrefix);
     co_return taken.value_or(false);
 }
 
@@ -235,8 +239,9 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
         if (!customer.email.isEmpty() && co_await userExists(customer.email))
             co_return failedAction(QStringLiteral("Ya existe un usuario con este correo."));
 
-        const HttpResponse location = co_await postAuthorized(query::strictUrl(EndPoints::cLocation()), kJson,
-                                                              oneKey("Address1", customer.address));
+        const QUrl locationUrl = query::strictUrl(EndPoints::cLocation());
+        const Json locationBody = oneKey("Address1", customer.address);
+        const HttpResponse location = co_await postAuthorized(locationUrl, kJson, locationBody);
         if (location.status != 201) {
             CurrentLogMessage::console(QStringLiteral("Error al crear location: %1").arg(location.status));
             CurrentLogMessage::console(location.logText());
@@ -247,9 +252,9 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
             throw std::runtime_error("La dirección creada no trae un id entero");
         const qint64 locationId = locationAnswer["id"].get<qint64>();
 
-        const HttpResponse createdAnswer =
-            co_await postAuthorized(query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner"))), kJson,
-                                    bpartnerCreateBody(customer, locationId));
+        const QUrl partnerUrl = query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner")));
+        const Json partnerBody = bpartnerCreateBody(customer, locationId);
+        const HttpResponse createdAnswer = co_await postAuthorized(partnerUrl, kJson, partnerBody);
         if (createdAnswer.status != 201) {
             CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
             CurrentLogMessage::console(createdAnswer.logText());
@@ -293,22 +298,26 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
     try {
         co_await usuarioAuth(context);
 
-        const auto taken = co_await exactTextTaken(QStringLiteral("C_BPartner"), QStringLiteral("TaxID"), c.taxId,
-                                                   QStringLiteral("C_BPartner_ID neq ") + QString::number(c.id),
-                                                   QString());
+        const QString table = QStringLiteral("C_BPartner");
+        const QString column = QStringLiteral("TaxID");
+        const QString otherPartners = QStringLiteral("C_BPartner_ID neq ") + QString::number(c.id);
+        const QString noErrorPrefix;
+        const auto taken = co_await exactTextTaken(table, column, c.taxId, otherPartners, noErrorPrefix);
         if (taken.value_or(false))
             co_return failedAction(QStringLiteral("La identificación ya está en uso por otro cliente."));
 
-        const HttpResponse customer =
-            co_await putAuthorized(modelUrl(QStringLiteral("C_BPartner"), c.id), kJsonUtf8, bpartnerUpdateBody(c));
+        const QUrl customerUrl = modelUrl(QStringLiteral("C_BPartner"), c.id);
+        const Json customerBody = bpartnerUpdateBody(c);
+        const HttpResponse customer = co_await putAuthorized(customerUrl, kJsonUtf8, customerBody);
         if (customer.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error PUT C_BPartner: ") + customer.logText());
             co_return failedAction(QStringLiteral("Error al actualizar el cliente."));
         }
 
         if (c.userId) {
-            const HttpResponse contact = co_await putAuthorized(modelUrl(QStringLiteral("AD_User"), *c.userId), kJson,
-                                                                contactBody(c.name, c.email));
+            const QUrl contactUrl = modelUrl(QStringLiteral("AD_User"), *c.userId);
+            const Json contactFields = contactBody(c.name, c.email);
+            const HttpResponse contact = co_await putAuthorized(contactUrl, kJson, contactFields);
             if (contact.status != 200) {
                 CurrentLogMessage::console(QStringLiteral("Error PUT AD_User: ") + contact.logText());
                 co_return failedAction(QStringLiteral("Error al actualizar el usuario del cliente."));
@@ -319,9 +328,10 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
         // order of the requests and the read-back stay, the result says so.
         bool addressFailed = false;
         if (c.locationId && !c.address.trimmed().isEmpty()) {
-            const HttpResponse partnerLocation =
-                co_await putAuthorized(query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId)),
-                                       kJson, oneKey("Name", c.address));
+            const QUrl partnerLocationUrl =
+                query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId));
+            const Json partnerLocationBody = oneKey("Name", c.address);
+            const HttpResponse partnerLocation = co_await putAuthorized(partnerLocationUrl, kJson, partnerLocationBody);
             if (partnerLocation.status == 200) {
                 const Json answer = partnerLocation.json();
                 const Json *ref = answer.is_object() && answer.contains("C_Location_ID") ? &answer["C_Location_ID"] : nullptr;
@@ -329,8 +339,9 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
                     const auto addressId = json::integer((*ref)["id"]);
                     if (!addressId)
                         throw std::runtime_error("La dirección del cliente no trae un id entero");
-                    const HttpResponse address = co_await putAuthorized(modelUrl(QStringLiteral("C_Location"), *addressId),
-                                                                        kJson, oneKey("Address1", c.address));
+                    const QUrl addressUrl = modelUrl(QStringLiteral("C_Location"), *addressId);
+                    const Json addressBody = oneKey("Address1", c.address);
+                    const HttpResponse address = co_await putAuthorized(addressUrl, kJson, addressBody);
                     if (address.status != 200) {
                         CurrentLogMessage::console(QStringLiteral("Error actualizando C_Location: ") + address.logText());
                         addressFailed = true;

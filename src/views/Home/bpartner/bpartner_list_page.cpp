@@ -230,7 +230,9 @@ QCoro::Task<> BPartnerListPage::firstLoad()
     rebuildBody();
     BPartnerPage page;
     try {
-        page = co_await BPartnerRepository::instance().getCustomers(self.data(), 0, QString());
+        const ScreenContext context(self.data());
+        const QString noSearch;
+        page = co_await BPartnerRepository::instance().getCustomers(context, 0, noSearch);
     } catch (const std::exception &e) {
         if (self)
             self->readFailed(QString::fromUtf8(e.what()));
@@ -254,7 +256,9 @@ QCoro::Task<> BPartnerListPage::loadPage(int page)
     // A failed read keeps the rows on show, ends the loading and says so.
     BPartnerPage answer;
     try {
-        answer = co_await BPartnerRepository::instance().getCustomers(self.data(), page, m_state.searchText.trimmed());
+        const ScreenContext context(self.data());
+        const QString search = m_state.searchText.trimmed();
+        answer = co_await BPartnerRepository::instance().getCustomers(context, page, search);
     } catch (const std::exception &e) {
         if (self)
             self->readFailed(QString::fromUtf8(e.what()));
@@ -285,7 +289,8 @@ void BPartnerListPage::readFailed(const QString &error)
 QCoro::Task<> BPartnerListPage::rereadCached()
 {
     QPointer<BPartnerListPage> self(this);
-    const auto page = co_await BPartnerRepository::instance().readCachedPage(m_state.pageIndex, m_search->text().trimmed());
+    const QString search = m_search->text().trimmed();
+    const auto page = co_await BPartnerRepository::instance().readCachedPage(m_state.pageIndex, search);
     if (!self || !page)
         co_return;
     m_state.records.assign(page->records.begin(), page->records.end());

@@ -84,10 +84,15 @@ QCoro::Task<bool> BPartnerRepository::_putIfChanged(QString key, Json value)
     if (!catalog::isStorableKey(key))
         co_return false;
     const auto old = catalog::storedJson(m_box, key);
-    if ((old ? old->dump() : Json().dump()) == value.dump())
+    std::string before = Json().dump();
+    if (old)
+        before = old->dump();
+    if (before == value.dump())
         co_return false;
     m_decoded.remove(key);
-    co_await m_box->put(Key(key), cache::toStoredValue(value));
+    const Key boxKey(key);
+    const auto stored = cache::toStoredValue(value);
+    co_await m_box->put(boxKey, stored);
     co_return true;
 }
 
@@ -96,7 +101,10 @@ QCoro::Task<bool> BPartnerRepository::_upsert(const BPartnerRecord &record)
     const auto id = bpartner::recordId(record);
     if (!id)
         co_return false;
-    co_return co_await _putIfChanged(_recordKey(*id), bpartner::_deepMap(record));
+    const QString key = _recordKey(*id);
+    const Json value = bpartner::_deepMap(record);
+    const bool wrote = co_await _putIfChanged(key, value);
+    co_return wrote;
 }
 
 QCoro::Task<bool> BPartnerRepository::upsert(BPartnerRecord record, bool notify)
@@ -150,11 +158,14 @@ QCoro::Task<BPartnerPage> BPartnerRepository::_runRefresh(ScreenContext context,
         }
     page.rowCount = json::referenceId(body.is_object() ? body.value("row-count", Json()) : Json()).value_or(mapRows);
     if (bpartner::normalizedSearch(searchTerm).isEmpty()) {
-        const bool wrote = co_await _putIfChanged(_totalKey(), Json(page.rowCount));
+        const QString totalKey = _totalKey();
+        const Json total(page.rowCount);
+        const bool wrote = co_await _putIfChanged(totalKey, total);
         changedAny = changedAny || wrote;
     }
     Json entry = {{"ids", ids}, {"rowCount", page.rowCount}, {"pageIndex", pageIndex}};
-    const bool wroteEntry = co_await _putIfChanged(_pageKey(searchTerm, pageIndex), entry);
+    const QString pageKey = _pageKey(searchTerm, pageIndex);
+    const bool wroteEntry = co_await _putIfChanged(pageKey, entry);
     changedAny = changedAny || wroteEntry;
     if (changedAny)
         emit changed();

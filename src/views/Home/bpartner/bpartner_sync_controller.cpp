@@ -17,10 +17,12 @@ QCoro::Task<> BPartnerSyncController::start(ScreenContext context)
         const qint64 client = Token::clientId.value_or(0);
         const bool same = contextKey == client;
         contextKey = client;
-        co_await runPages(same, [context](qint64 page) -> QCoro::Task<std::pair<qint64, qint64>> {
+        const ReadPage readPage = [context](qint64 page) -> QCoro::Task<std::pair<qint64, qint64>> {
             const BPartnerPage result = co_await BPartnerRepository::instance().refreshPage(context, page);
-            co_return std::pair<qint64, qint64>{result.rowCount, result.pageIndex};
-        });
+            const std::pair<qint64, qint64> counts{result.rowCount, result.pageIndex};
+            co_return counts;
+        };
+        co_await runPages(same, readPage);
     } catch (...) {
         running = false;
         stopRequested = false;

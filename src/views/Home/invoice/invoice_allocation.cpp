@@ -2,7 +2,7 @@
 
 #include "platform/json_read.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
-#include "views/Home/order/sale/sale_money.h"
+#include "shared/format/money_text.h"
 
 #include <QSet>
 #include <cmath>
@@ -48,7 +48,7 @@ std::optional<qint64> _lookupInt(const Json &value)
 
 double _roundMoney(double x)
 {
-    return sale::r2(x);
+    return roundMoney(x);
 }
 
 qint64 _moneyToCents(const Json &value)

@@ -22,8 +22,8 @@ double _asDouble(const Json &value);
 // _asInt.
 std::optional<qint64> _lookupInt(const Json &value);
 
-// Cents, pushed 1e-9 away from zero, halves away from zero (0.125 -> 0.13,
-// -1.005 -> -1.01).
+// roundMoney of money_text.h: cents, pushed 1e-9 away from zero, halves
+// away from zero (0.125 -> 0.13, -1.005 -> -1.01).
 double _roundMoney(double x);
 // _asDouble of the value in whole cents: x * 100 + 1e-7, halves away from
 // zero (the nudge is not mirrored for negatives: -1.005 -> -100).

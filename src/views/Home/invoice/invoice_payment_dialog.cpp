@@ -171,7 +171,7 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
     m_field = new TextfieldTheme(tx(QStringLiteral("amountToPayInvoice")), options, body);
     m_field->setObjectName(QStringLiteral("invoiceAmountField"));
     if (m_initial)
-        m_field->setText(fixedDecimals(*m_initial, 2));
+        m_field->setText(moneyText(*m_initial));
     column->addWidget(m_field);
     m_help = invoiceText(QString(), 9, QFont::DemiBold, body);
     m_help->setObjectName(QStringLiteral("invoiceAmountHelp"));
@@ -213,7 +213,7 @@ void InvoicePaymentDialog::refreshHelp()
         m_help->setText(*m_amountError);
     } else {
         m_help->setText(tx(QStringLiteral("outstandingDebt")) + QStringLiteral(": $")
-                        + fixedDecimals(invoiceScreenAmount(m_invoice.value("outstandingDebt", Json())), 2));
+                        + moneyText(invoiceScreenAmount(m_invoice.value("outstandingDebt", Json()))));
     }
     m_help->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
     m_field->setColorEmpty(m_amountError.has_value());

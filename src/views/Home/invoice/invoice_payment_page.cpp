@@ -529,7 +529,7 @@ void InvoicePaymentPage::rebuildInvoiceArea()
             texts->addWidget(d);
         }
         texts->addWidget(invoiceText(tx(QStringLiteral("outstandingDebt")) + QStringLiteral(": $")
-                                         + fixedDecimals(invoiceScreenAmount(invoice.value("outstandingDebt", Json())), 2),
+                                         + moneyText(invoiceScreenAmount(invoice.value("outstandingDebt", Json()))),
                                      8, QFont::Normal, entry, invoiceErrorColor()));
         for (QLabel *l : entry->findChildren<QLabel *>())
             l->setAttribute(Qt::WA_TransparentForMouseEvents);

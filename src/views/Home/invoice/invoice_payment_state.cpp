@@ -14,13 +14,12 @@
 
 namespace {
 
-double parsed(QString text, bool commaAsPoint)
+double parsed(const QString &text, bool commaAsPoint)
 {
-    if (commaAsPoint)
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    // The invoice card reads its numbers without taking "," for the point.
+    if (!commaAsPoint && text.contains(QLatin1Char(',')))
+        return 0.0;
+    return parseAmount(text);
 }
 
 double read(const Json &value, bool commaAsPoint)
@@ -47,7 +46,7 @@ double sumOf(const QList<Json> &records, const char *key)
 double invoiceScreenAmount(const Json &value) { return read(value, true); }
 double invoiceScreenAmount(const QString &text) { return parsed(text, true); }
 double invoiceScreenNumber(const Json &value) { return read(value, false); }
-QString invoiceScreenMoney(double amount) { return QStringLiteral("$") + fixedDecimals(amount, 2); }
+QString invoiceScreenMoney(double amount) { return QStringLiteral("$") + moneyText(amount); }
 
 InvoicePaymentSource InvoicePaymentSource::server()
 {
@@ -105,8 +104,10 @@ QCoro::Task<std::vector<Json>> InvoicePaymentPageState::_searchCustomers(QString
     m_loadingCustomers = true;
     emit changed();
     QList<Json> found;
-    if (m_source.searchCustomers)
-        found = co_await m_source.searchCustomers(m_context, text.trimmed());
+    if (m_source.searchCustomers) {
+        const QString term = text.trimmed();
+        found = co_await m_source.searchCustomers(m_context, term);
+    }
     if (self) {
         m_customers = found;
         m_loadingCustomers = false;
@@ -263,7 +264,7 @@ void InvoicePaymentPageState::fillWithRemaining(qint64 methodId)
         if (it.key() != methodId)
             others.append(invoiceScreenAmount(it.value()));
     const double remaining = invoicepay::calculateRemainingInvoicePayment(others, _allocatedValue());
-    m_amounts[methodId] = fixedDecimals(remaining, 2);
+    m_amounts[methodId] = moneyText(remaining);
     emit changed();
 }
 

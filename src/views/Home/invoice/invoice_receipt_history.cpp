@@ -282,7 +282,7 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
     const QList<qint64> invoiceIds = distinctIds(headers, "C_Invoice_ID");
     const QList<qint64> customerIds = distinctIds(headers, "C_BPartner_ID");
 
-    // Every argument named: temporaries inside a co_await are not safe here.
+    // Every argument named ("Coroutine rules" in ARCHITECTURE.md).
     const QString invoiceUrl = EndPoints::cInvoice();
     const QString invoiceKey = QStringLiteral("C_Invoice_ID");
     const QString invoiceSelect = QStringLiteral("DocumentNo,GrandTotal,C_BPartner_ID");

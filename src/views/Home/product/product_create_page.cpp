@@ -74,7 +74,7 @@ QCoro::Task<> ProductNewPage::save()
     if (m_state.isSaving() || !m_state.isValid())
         co_return;
     QPointer<ProductNewPage> self(this);
-    // Named, not a temporary inside co_await: the compiler would destroy it twice.
+    // Named first ("Coroutine rules" in ARCHITECTURE.md).
     const YesNoQuestion question{tx("newProduct"), tx("confirmCreateProduct"), tx("cancel"), tx("save")};
     const bool yes = co_await m_ask(this, question);
     if (!self || !yes)

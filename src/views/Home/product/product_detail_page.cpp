@@ -82,7 +82,7 @@ QCoro::Task<> ProductDetailPage::save()
     if (m_state.isSaving() || !m_state.isValid())
         co_return;
     QPointer<ProductDetailPage> self(this);
-    // Named, not a temporary inside co_await: the compiler would destroy it twice.
+    // Named first ("Coroutine rules" in ARCHITECTURE.md).
     const YesNoQuestion question{tx("updateProduct"), tx("confirmUpdateProduct"), tx("cancel"), tx("updateProduct"), false};
     const bool yes = co_await m_ask(this, question);
     if (!self || !yes)

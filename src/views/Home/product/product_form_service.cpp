@@ -8,11 +8,11 @@
 #include "platform/clock.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
+#include "shared/format/money_text.h"
 #include "views/Auth/pos_loader.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/product/product_repository.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <stdexcept>
 
@@ -76,7 +76,8 @@ QCoro::Task<std::optional<ChoiceList>> lookupChoices(ScreenContext context, QStr
 {
     try {
         co_await usuarioAuth(context);
-        const HttpResponse r = co_await api::authorizedGet(QUrl(url), contentTypeUtf8);
+        const QUrl target(url);
+        const HttpResponse r = co_await api::authorizedGet(target, contentTypeUtf8);
         if (r.status == 200)
             co_return choicesOf(r, categories);
         CurrentLogMessage::console(QStringLiteral("Error: ") + QString::number(r.status) + QStringLiteral(", ") + r.logText());
@@ -92,15 +93,7 @@ QCoro::Task<std::optional<ChoiceList>> lookupChoices(ScreenContext context, QStr
 
 std::optional<double> parseProductPrice(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString normalized = normalizedPriceText(text);
-    if (!decimal.match(normalized).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = normalized.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return readAmount(text);
 }
 
 QString normalizedPriceText(const QString &text)
@@ -161,8 +154,9 @@ QCoro::Task<bool> productSKUExists(QString sku)
     // The wildcard form finds look-alikes too: only an exact SKU counts.
     query::Url wide = base;
     wide.select(QStringLiteral("SKU"));
-    const serverread::AllPages all = co_await serverread::readAllPages(
-        wide, [](QUrl url) { return api::authorizedGet(std::move(url), contentTypeJson); }, serverread::decodeDeclared);
+    const serverread::PageFetch fetch = [](QUrl url) { return api::authorizedGet(std::move(url), contentTypeJson); };
+    const serverread::PageDecode decode = serverread::decodeDeclared;
+    const serverread::AllPages all = co_await serverread::readAllPages(wide, fetch, decode);
     if (all.failed) {
         CurrentLogMessage::console(QString::number(all.failed->status) + QStringLiteral(" ") + all.failed->logText());
         co_return false;
@@ -207,9 +201,9 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
         if (co_await productSKUExists(sku))
             co_return failedAction(QStringLiteral("Ya existe un producto con este SKU."));
 
-        const HttpResponse created = co_await api::authorizedPostJson(
-            QUrl(EndPoints::mProduct()), contentTypeJson,
-            productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId));
+        const QUrl productUrl(EndPoints::mProduct());
+        const Json productBody = productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId);
+        const HttpResponse created = co_await api::authorizedPostJson(productUrl, contentTypeJson, productBody);
         if (created.status != 201) {
             CurrentLogMessage::console(QStringLiteral("Error al crear el producto: ") + QString::number(created.status) + QStringLiteral(" ")
                       + created.logText());
@@ -229,13 +223,15 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
             throw std::runtime_error("precio no numérico: " + priceText.toStdString());
         const Json priceBody = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}},
                                            *price);
-        const HttpResponse priced = co_await api::authorizedPostJson(QUrl(EndPoints::mProductPrice()), contentTypeJson, priceBody);
+        const QUrl priceUrl(EndPoints::mProductPrice());
+        const HttpResponse priced = co_await api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
         if (priced.status != 201) {
             CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status) + QStringLiteral(" ")
                       + priced.logText());
             co_return failedAction(QStringLiteral("Error al crear el precio."));
         }
-        co_await invalidateAfterWrite(productId, QStringLiteral("crear el producto"));
+        const QString action = QStringLiteral("crear el producto");
+        co_await invalidateAfterWrite(productId, action);
         co_return Json{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
@@ -248,7 +244,8 @@ QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString nam
     try {
         co_await usuarioAuth(context);
         const Json body{{"Name", name.toStdString()}, {"Value", name.toStdString()}};
-        const HttpResponse r = co_await api::authorizedPostJson(QUrl(EndPoints::mProductCategory()), contentTypeJson, body);
+        const QUrl url(EndPoints::mProductCategory());
+        const HttpResponse r = co_await api::authorizedPostJson(url, contentTypeJson, body);
         if (r.status == 201 || r.status == 200)
             co_return Json{{"success", true},
                            {"message", "Categoría creada con éxito."},
@@ -308,8 +305,8 @@ QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QS
 
         co_await usuarioAuth(context);
         const QUrl productUrl(EndPoints::mProduct() + QStringLiteral("/") + QString::number(productId));
-        const HttpResponse updated = co_await api::authorizedPutJson(
-            productUrl, contentTypeUtf8, productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId));
+        const Json productBody = productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId);
+        const HttpResponse updated = co_await api::authorizedPutJson(productUrl, contentTypeUtf8, productBody);
         if (updated.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error actualizando producto: ") + updated.logText());
             co_return failedAction(QStringLiteral("Error al actualizar producto."));
@@ -320,12 +317,14 @@ QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QS
             co_return failedAction(QStringLiteral("No se encontró M_ProductPrice para este producto."));
 
         const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceId));
-        const HttpResponse priced = co_await api::authorizedPutJson(priceUrl, contentTypeJson, priceFields(Json::object(), *price));
+        const Json priceBody = priceFields(Json::object(), *price);
+        const HttpResponse priced = co_await api::authorizedPutJson(priceUrl, contentTypeJson, priceBody);
         if (priced.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error actualizando precio: ") + priced.logText());
             co_return failedAction(QStringLiteral("Error al actualizar precio."));
         }
-        co_await invalidateAfterWrite(productId, QStringLiteral("actualizar el producto"));
+        const QString action = QStringLiteral("actualizar el producto");
+        co_await invalidateAfterWrite(productId, action);
         co_return Json{{"success", true}};
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción en putProduct: ") + QString::fromUtf8(e.what()));

@@ -63,7 +63,8 @@ QCoro::Task<> ProductListState::firstLoad()
     emit changed();
     ProductListPageData data;
     try {
-        data = co_await m_source.fetchPage(ProductListRequest{{}, 0, true, {}});
+        const ProductListRequest firstPage{{}, 0, true, {}};
+        data = co_await m_source.fetchPage(firstPage);
     } catch (const std::exception &e) {
         if (self)
             failed(QString::fromUtf8(e.what()));

@@ -109,7 +109,9 @@ QCoro::Task<> ProductRepository::_migrateCachedStock()
     }
     if (!entries.empty())
         co_await m_box->putAll(std::move(entries));
-    co_await m_box->put(Key(QString::fromLatin1(kStockMigrationKey)), record_store::StoredValue::boolean(true));
+    const Key migrationKey(QString::fromLatin1(kStockMigrationKey));
+    const auto migrated = record_store::StoredValue::boolean(true);
+    co_await m_box->put(migrationKey, migrated);
 }
 
 QCoro::Task<> ProductRepository::_cleanupExpired()
@@ -270,7 +272,8 @@ QCoro::Task<ProductPage> ProductRepository::_refreshPageStock(QString queryKey, 
     ProductPage page = co_await product::fetchLegacyRemotePage(query, true);
     _ensureContext(context);
     m_memoryPages.insert(queryKey, page);
-    co_await _writePage(queryKey, version, page, context, request.searchTerm.trimmed().isEmpty());
+    const bool unfiltered = request.searchTerm.trimmed().isEmpty();
+    co_await _writePage(queryKey, version, page, context, unfiltered);
     emit changed();
     co_return page;
 }
@@ -352,8 +355,11 @@ QCoro::Task<> ProductRepository::_writePage(QString queryKey, qint64 version, Pr
     entry["pageIndex"] = page.pageIndex;
     entry["catalogScope"] = context.scope.toStdString();
     putStamp(entry, old, "updatedAt");
-    if (!sameStoredValue(old, entry))
-        co_await m_box->put(Key(key), cache::toStoredValue(entry));
+    if (!sameStoredValue(old, entry)) {
+        const Key boxKey(key);
+        const auto value = cache::toStoredValue(entry);
+        co_await m_box->put(boxKey, value);
+    }
 }
 
 QCoro::Task<> ProductRepository::_writeProduct(ProductRecord record, qint64 version, Context context)
@@ -370,8 +376,11 @@ QCoro::Task<> ProductRepository::_writeProduct(ProductRecord record, qint64 vers
     stored["stockLoading"] = false;
     putStamp(stored, old, "lastAccessedAt");
     stored["schema"] = 1;
-    if (!sameStoredValue(old, stored))
-        co_await m_box->put(Key(key), cache::toStoredValue(stored));
+    if (!sameStoredValue(old, stored)) {
+        const Key boxKey(key);
+        const auto value = cache::toStoredValue(stored);
+        co_await m_box->put(boxKey, value);
+    }
 }
 
 QCoro::Task<std::optional<ProductRecord>> ProductRepository::refreshProduct(std::optional<qint64> priceListID, qint64 productID)

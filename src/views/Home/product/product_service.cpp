@@ -200,9 +200,11 @@ QCoro::Task<QList<Json>> fetchProductCategory()
     static const QString tag = QStringLiteral("fetchProductCategory");
     try {
         const query::Url base = query::Url(EndPoints::mProductCategory()).select(QStringLiteral("Name")).orderBy(QStringLiteral("Name"));
-        const serverread::AllPages all = co_await serverread::readAllPages(
-            base, [](QUrl url) { return api::authorizedGet(std::move(url), serverread::contentTypeUtf8); },
-            [](const HttpResponse &r) { return json::parse(r.utf8().toUtf8()); });
+        const serverread::PageFetch fetch = [](QUrl url) {
+            return api::authorizedGet(std::move(url), serverread::contentTypeUtf8);
+        };
+        const serverread::PageDecode decode = [](const HttpResponse &r) { return json::parse(r.utf8().toUtf8()); };
+        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed)
             throw std::runtime_error(
                 QStringLiteral("Error al cargar las categorias de los productos: %1").arg(all.failed->status).toStdString());

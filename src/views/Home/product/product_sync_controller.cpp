@@ -16,13 +16,15 @@ QCoro::Task<> ProductSyncController::start()
         const QString context = co_await ProductRepository::instance().syncContextKey();
         const bool same = contextKey == context;
         contextKey = context;
-        co_await runPages(same, [](qint64 page) -> QCoro::Task<std::pair<qint64, qint64>> {
+        const ReadPage readPage = [](qint64 page) -> QCoro::Task<std::pair<qint64, qint64>> {
             ProductPageRequest request;
             request.pageIndex = page;
             request.waitForStock = true;
             const ProductPage result = co_await ProductRepository::instance().refreshPage(request);
-            co_return std::pair<qint64, qint64>{result.rowCount, result.pageIndex};
-        });
+            const std::pair<qint64, qint64> counts{result.rowCount, result.pageIndex};
+            co_return counts;
+        };
+        co_await runPages(same, readPage);
     } catch (...) {
         running = false;
         stopRequested = false;

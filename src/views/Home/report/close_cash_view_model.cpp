@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "shared/format/formatters.h"
+#include "shared/format/money_text.h"
 
 #include <QLocale>
 
@@ -28,7 +29,7 @@ double closeCashAmount(const Json &record, const char *key)
 
 QString closeCashMoney(double amount)
 {
-    return QStringLiteral("$") + QString::number(amount, 'f', 2);
+    return QStringLiteral("$") + fixedDecimals(amount, 2);
 }
 
 QString closeCashListMoney(const Json &grandTotal)

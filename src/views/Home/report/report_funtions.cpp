@@ -133,7 +133,9 @@ QCoro::Task<ActionResult> putDateTrx(qint64 closeId, QString localText)
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
         co_return failed(QStringLiteral("Excepción inesperada: ") + shortFailure(QString::fromUtf8(e.what())));
     }
-    co_return co_await putCloseCash(closeId, oneColumn("DateTrx", date.toStdString()), tag);
+    const Json body = oneColumn("DateTrx", date.toStdString());
+    const ActionResult result = co_await putCloseCash(closeId, body, tag);
+    co_return result;
 }
 
 } // namespace
@@ -332,7 +334,9 @@ QCoro::Task<ActionResult> updateCloseCashStatus(qint64 closeId)
     Json body = Json::object();
     body["DocStatus"] = std::string("CO");
     body["Processed"] = true;
-    co_return co_await putCloseCash(closeId, std::move(body), QStringLiteral("updateCloseCashStatus"));
+    const QString tag = QStringLiteral("updateCloseCashStatus");
+    const ActionResult result = co_await putCloseCash(closeId, std::move(body), tag);
+    co_return result;
 }
 
 QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMine)

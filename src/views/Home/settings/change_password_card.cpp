@@ -195,7 +195,7 @@ QCoro::Task<> ChangePasswordCard::submit()
         break;
     case Outcome::Refused:
     {
-        // No conditional expression with temporaries in a coroutine (a compiler fault destroys them twice).
+        // No ?: with temporaries in a coroutine ("Coroutine rules" in ARCHITECTURE.md).
         QString text = tx("error");
         if (result.summary && !result.summary->isEmpty())
             text = *result.summary;

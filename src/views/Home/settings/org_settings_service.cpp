@@ -187,7 +187,7 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
 
         Json record = Json::object();
         record["adOrgId"] = json::intOrNull(json::integer(org, "id"));
-        // No conditional expressions with temporaries in coroutines (a compiler fault destroys them twice).
+        // No ?: with temporaries in a coroutine ("Coroutine rules" in ARCHITECTURE.md).
         std::optional<qint64> locationId = infoLocationId;
         if (haveLocation && json::integer(location, "id"))
             locationId = json::integer(location, "id");

@@ -156,9 +156,8 @@ QList<QPair<QString, QString>> heldTicketPayments(const Json &data, const QHash<
     for (auto it = payments->begin(); it != payments->end(); ++it) {
         const QString value = it->is_string() ? QString::fromStdString(it->get<std::string>())
                                               : QString::fromStdString(it->dump());
-        bool ok = false;
-        const double amount = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-        if (!ok || amount == 0)
+        const auto amount = readAmount(value);
+        if (!amount || *amount == 0)
             continue;
         const QString key = QString::fromStdString(it.key());
         QString name = methodNames.value(key);
@@ -233,7 +232,7 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     const QString countKey = count == 1 ? QStringLiteral("heldTicketProduct") : QStringLiteral("heldTicketProducts");
     badges->addWidget(badge(QStringLiteral("inventory_2"), tx(countKey, {{QStringLiteral("count"), QString::number(count)}}),
                             m_accent, this));
-    badges->addWidget(badge(QStringLiteral("attach_money"), tx(QStringLiteral("total")) + QStringLiteral(": $") + fixedDecimals(total),
+    badges->addWidget(badge(QStringLiteral("attach_money"), tx(QStringLiteral("total")) + QStringLiteral(": $") + moneyText(total),
                             totalGreen(theme), this));
     badges->addWidget(badge(QStringLiteral("schedule"),
                             formatDateUI(heldTimeToDateTime(ticket.updatedAt()).toString(Qt::ISODateWithMs)),

@@ -196,7 +196,9 @@ QCoro::Task<bool> OrderHistoryRepository::_putIfChanged(QString key, Json value)
     if (const CachedRecord *old = _cached(key); old && old->value.is_object() && value.is_object() && old->text == text)
         co_return false;
     m_cache.remove(key);
-    co_await _box->put(Key(key), cache::toStoredValue(value));
+    const Key boxKey(key);
+    const auto stored = cache::toStoredValue(value);
+    co_await _box->put(boxKey, stored);
     m_cache.insert(key, CachedRecord{std::move(value), std::move(text)});
     co_return true;
 }
@@ -246,7 +248,8 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
     if (!id)
         co_return;
     const Json copy = order;
-    bool wrote = co_await _putIfChanged(orderKey(*id), copy);
+    const QString key = orderKey(*id);
+    bool wrote = co_await _putIfChanged(key, copy);
 
     for (const QString &key : _pageKeys()) {
         const auto stored = _read(key);
@@ -280,8 +283,9 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
         if (ids.contains(*id))
             continue;
         const Json criteriaJson = json::member(page, "criteria");
-        const HistorySearchCriteria criteria =
-            criteriaJson.is_object() ? HistorySearchCriteria::fromJson(criteriaJson) : HistorySearchCriteria();
+        HistorySearchCriteria criteria;
+        if (criteriaJson.is_object())
+            criteria = HistorySearchCriteria::fromJson(criteriaJson);
         if (json::referenceId(json::member(page, "pageIndex")).value_or(-1) != 0)
             continue;
         if (!_matches(copy, criteria))
@@ -290,8 +294,11 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
         // the store has none newer) so the page still shows them.
         if (fromInline)
             for (const Json &o : inlineOrders)
-                if (const auto inlineId = orderIdOf(o); inlineId && !_read(orderKey(*inlineId)))
-                    wrote = co_await _putIfChanged(orderKey(*inlineId), o) || wrote;
+                if (const auto inlineId = orderIdOf(o); inlineId && !_read(orderKey(*inlineId))) {
+                    const QString inlineKey = orderKey(*inlineId);
+                    const bool wroteInline = co_await _putIfChanged(inlineKey, o);
+                    wrote = wroteInline || wrote;
+                }
         ids.prepend(*id);
         if (ids.size() > kFirstPageCap)
             ids.removeLast();
@@ -316,7 +323,9 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
     co_await initialize();
     if (receipt.allocationId <= 0)
         co_return;
-    bool wrote = co_await _putIfChanged(receiptKey(receipt.allocationId), receiptToJson(receipt));
+    const QString key = receiptKey(receipt.allocationId);
+    const Json value = receiptToJson(receipt);
+    bool wrote = co_await _putIfChanged(key, value);
 
     for (const QString &key : _pageKeys()) {
         const auto stored = _read(key);
@@ -324,8 +333,9 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
             continue;
         Json page = *stored;
         const Json criteriaJson = json::member(page, "criteria");
-        const HistorySearchCriteria criteria =
-            criteriaJson.is_object() ? HistorySearchCriteria::fromJson(criteriaJson) : HistorySearchCriteria();
+        HistorySearchCriteria criteria;
+        if (criteriaJson.is_object())
+            criteria = HistorySearchCriteria::fromJson(criteriaJson);
         if (json::referenceId(json::member(page, "pageIndex")).value_or(-1) != 0)
             continue;
         if (!_receiptMatches(receipt, organizationId, criteria))
@@ -347,8 +357,11 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
         if (fromInline)
             for (const Json &r : inlineReceipts)
                 if (const auto inlineId = json::referenceId(json::member(r, "allocationId"));
-                    inlineId && *inlineId != receipt.allocationId && !_read(receiptKey(*inlineId)))
-                    wrote = co_await _putIfChanged(receiptKey(*inlineId), r) || wrote;
+                    inlineId && *inlineId != receipt.allocationId && !_read(receiptKey(*inlineId))) {
+                    const QString inlineKey = receiptKey(*inlineId);
+                    const bool wroteInline = co_await _putIfChanged(inlineKey, r);
+                    wrote = wroteInline || wrote;
+                }
         page["receiptIds"] = toJsonList(ids);
         page.erase("receipts");
         page.erase("updatedAt");
@@ -473,12 +486,17 @@ QCoro::Task<> OrderHistoryRepository::_writePage(HistorySearchCriteria criteria,
         if (!id)
             continue;
         orderIds.append(*id);
-        wrote = co_await _putIfChanged(orderKey(*id), order) || wrote;
+        const QString key = orderKey(*id);
+        const bool wroteOrder = co_await _putIfChanged(key, order);
+        wrote = wroteOrder || wrote;
     }
     QList<qint64> receiptIds;
     for (const InvoicePaymentReceipt &receipt : receipts) {
         receiptIds.append(receipt.allocationId);
-        wrote = co_await _putIfChanged(receiptKey(receipt.allocationId), receiptToJson(receipt)) || wrote;
+        const QString key = receiptKey(receipt.allocationId);
+        const Json value = receiptToJson(receipt);
+        const bool wroteReceipt = co_await _putIfChanged(key, value);
+        wrote = wroteReceipt || wrote;
     }
     Json page = Json::object();
     page["criteria"] = criteria.toJson();

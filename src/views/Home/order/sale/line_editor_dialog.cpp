@@ -212,7 +212,7 @@ void LineEditorDialog::onPriceEdited(const QString &text)
 {
     if (!m_start.priceEditable)
         return;
-    const double discount = sale::calcDiscount(m_start.listPrice, sale::typedNumber(text));
+    const double discount = sale::calcDiscount(m_start.listPrice, sale::parseAmount(text));
     m_discount->setText(sale::moneyText(discount));
 }
 
@@ -220,6 +220,6 @@ void LineEditorDialog::onDiscountEdited(const QString &text)
 {
     if (!m_start.priceEditable || text == QLatin1String("-"))
         return;
-    const double price = sale::calcPrice(m_start.listPrice, sale::typedNumber(text));
+    const double price = sale::calcPrice(m_start.listPrice, sale::parseAmount(text));
     m_price->setText(sale::moneyText(price));
 }

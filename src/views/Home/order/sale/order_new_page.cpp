@@ -477,7 +477,7 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
     OrderNewPageState &s = *m_state;
     const auto pickedId = json::integer(record, "id");
     if (!POS::isPOSMode && s.customerId() && pickedId != s.customerId() && !s.invoiceLines().isEmpty()) {
-        // Named, not a temporary inside co_await: the compiler would destroy it twice.
+        // Named first ("Coroutine rules" in ARCHITECTURE.md).
         Question question = warningQuestion(this, tx(QStringLiteral("changeClient")), tx(QStringLiteral("changeClientWarning")));
         const bool yes = co_await askQuestion(this, question);
         if (!self)
@@ -650,8 +650,8 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
         }
         dialog->setProperty("busy", true);
         const CartLine line = sale::editedLine(record, dialog->start(), *quantity,
-                                               sale::typedNumber(dialog->priceText()),
-                                               sale::typedNumber(dialog->discountText()), dialog->taxId(),
+                                               sale::parseAmount(dialog->priceText()),
+                                               sale::parseAmount(dialog->discountText()), dialog->taxId(),
                                                dialog->descriptionText(), m_state->selectedTax());
         async::spawn([](Page page, QPointer<LineEditorDialog> d, CartLine l, std::optional<int> at) -> QCoro::Task<> {
             if (!page)
@@ -687,7 +687,7 @@ QCoro::Task<> OrderNewPage::_showProductSelectionPopup()
         self->m_state->setSelectedCategories(ids);
         async::spawn(self->m_state->_loadProduct(false, true), saleLogTag());
     };
-    // Named before awaiting: temporaries inside a co_await are not safe here.
+    // Named before awaiting ("Coroutine rules" in ARCHITECTURE.md).
     QSet<qint64> categories = m_state->selectedCategories();
     QList<CartLine> lines = m_state->invoiceLines();
     QString search = m_state->productQueryText().trimmed();

@@ -147,7 +147,8 @@ void OrderNewPageState::toast(const QString &text, ToastKind kind)
 QCoro::Task<> OrderNewPageState::_initializeBPartners()
 {
     Guard self(this);
-    co_await _loadBPartner(QString());
+    const QString noSearch;
+    co_await _loadBPartner(noSearch);
     // A sale from an existing order takes that order's customer (the prefill
     // chooses the cash customer itself when the order has none).
     if (!self || !self->shown() || m_args.heldTicket || m_args.sourceOrderId)

@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/current_log_message.h"
+#include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/possibly_sent_order.h"
@@ -34,9 +35,8 @@ Json optionalJson(const std::optional<T> &value)
 // An amount typed for a tender type counts when it reads as a number other than 0.
 bool amountNotZero(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && value != 0;
+    const auto value = readAmount(text);
+    return value && *value != 0;
 }
 
 std::optional<qint64> savedInteger(const Json &data, const char *key)

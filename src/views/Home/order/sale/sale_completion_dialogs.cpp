@@ -46,7 +46,7 @@ ChangeCard::ChangeCard(double changeAmount, QWidget *parent) : QWidget(parent)
     titleFont.setBold(true);
     title->setFont(titleFont);
     column->addWidget(title);
-    m_amount = new QLabel(QStringLiteral("$") + fixedDecimals(changeAmount), this);
+    m_amount = new QLabel(QStringLiteral("$") + moneyText(changeAmount), this);
     m_amount->setObjectName(QStringLiteral("changeAmount"));
     QFont big = theme.titleLarge;
     big.setPointSizeF(big.pointSizeF() * 2.2);

@@ -46,13 +46,6 @@ double r2local(double x)
     return r2(x);
 }
 
-double typedNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
-
 std::optional<qint64> typedQuantity(const QString &text)
 {
     bool ok = false;

@@ -18,8 +18,6 @@ double calcDiscount(double listPrice, double price);
 // The money rounding of the sale, as the editor uses it.
 double r2local(double x);
 
-// A typed number: "," read as ".", 0 when it does not parse ("." gives 0).
-double typedNumber(const QString &text);
 // A typed quantity: 1 when the text is not an integer ("abc", "2.5", "");
 // none for an integer below 1, which the editor refuses.
 std::optional<qint64> typedQuantity(const QString &text);

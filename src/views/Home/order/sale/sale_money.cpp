@@ -3,61 +3,11 @@
 #include "shared/localization/localization.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string>
 
 namespace sale {
 
-double r2(double x)
-{
-    if (!std::isfinite(x))
-        return 0;
-    const double scaled = x * 100.0 + (x >= 0 ? 1e-9 : -1e-9);
-    const double cents = std::round(scaled);
-    // 2^63 as a double; anything at or beyond it has no 64-bit cent count.
-    if (!(std::fabs(cents) < 9223372036854775808.0))
-        return 0;
-    return double(static_cast<qint64>(cents)) / 100.0;
-}
-
-double parseAmount(const QString &text)
-{
-    const std::string s = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
-    if (s.empty())
-        return 0;
-    size_t i = 0;
-    if (s[0] == '+' || s[0] == '-')
-        ++i;
-    size_t digits = 0, points = 0;
-    for (size_t k = i; k < s.size(); ++k) {
-        if (s[k] >= '0' && s[k] <= '9')
-            ++digits;
-        else if (s[k] == '.' && ++points == 1)
-            continue;
-        else
-            return 0;
-    }
-    if (digits == 0)
-        return 0;
-    double value = 0;
-    const char *begin = s.data() + (s[0] == '+' ? 1 : 0);
-    const auto [end, error] = std::from_chars(begin, s.data() + s.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
-        return 0;
-    return value;
-}
-
-QString moneyText(double x)
-{
-    const double rounded = r2(x);
-    const qint64 cents = static_cast<qint64>(std::llround(rounded * 100.0));
-    const bool negative = cents < 0;
-    const quint64 magnitude = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
-    QString out = QString::number(magnitude / 100) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-    return negative ? QLatin1Char('-') + out : out;
-}
+double r2(double x) { return roundMoney(x); }
 
 std::optional<double> numberOf(const Json &value)
 {

@@ -4,6 +4,7 @@
 // Amounts are doubles from the cart to the request body; they meet only
 // r2 and the texts below (never float, never a 6-digit number text).
 #include "platform/json.h"
+#include "shared/format/money_text.h"
 
 #include <QList>
 #include <QString>
@@ -13,18 +14,13 @@
 
 namespace sale {
 
-// Money rounding to cents: x * 100, pushed by 1e-9 away from zero, rounded
-// half away from zero, divided by 100. A non-finite amount, or one whose
-// cents do not fit in a 64-bit integer, counts as 0.
+// Money rounding to cents: roundMoney of money_text.h (1.005 gives 1.01).
 double r2(double x);
 
-// An amount text as a cashier or a restored ticket gives it: trimmed, ","
-// read as ".", plain decimal digits with an optional sign. Anything else
-// ("abc", "1e309", "--5", "") reads as 0. Not rounded.
-double parseAmount(const QString &text);
-
-// r2(x) with exactly two decimals and no grouping: "1234567.89", "-0.50".
-QString moneyText(double x);
+// The typed-amount reader and the money text of money_text.h, by the names
+// the sale code uses.
+using ::moneyText;
+using ::parseAmount;
 
 // A JSON value read as a number: numbers as they are, text parsed like an
 // amount, anything else absent.

@@ -45,13 +45,6 @@ bool isYappy(const Json &method)
     return json::text(method, "name").contains(QStringLiteral("yappy"), Qt::CaseInsensitive);
 }
 
-double plainAmount(const QString &text)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0;
-}
-
 } // namespace
 
 // A zero amount is selected when the field gains the focus, so what the
@@ -62,7 +55,7 @@ bool SalePaymentsCard::eventFilter(QObject *watched, QEvent *event)
         if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !edit->isReadOnly()) {
             // After the click that gave the focus has placed the cursor.
             QTimer::singleShot(0, edit, [edit] {
-                if (edit->hasFocus() && plainAmount(edit->text()) == 0 && !edit->text().isEmpty())
+                if (edit->hasFocus() && sale::parseAmount(edit->text()) == 0 && !edit->text().isEmpty())
                     edit->selectAll();
             });
         }
@@ -258,7 +251,7 @@ void SalePaymentsCard::refresh()
         if (r.remove)
             r.remove->setVisible(sale::r2(sale::parseAmount(text)) > 0);
         if (r.qr) {
-            const bool offer = s.isYappyEnabled() && !s.yappyTransactionId() && plainAmount(text) > 0;
+            const bool offer = s.isYappyEnabled() && !s.yappyTransactionId() && sale::parseAmount(text) > 0;
             r.qr->setVisible(offer && !s.isRequestingQr());
             r.qrSpinner->setVisible(offer && s.isRequestingQr());
             r.qrCancel->setVisible(s.yappyTransactionId().has_value() && text != QLatin1String("0.0"));
