@@ -1,7 +1,6 @@
 #include "shared/app/routes.h"
 
-#include "shared/placeholder_login_page.h"
-#include "shared/screens/placeholder_screen.h"
+#include <QtGlobal>
 
 Routes &Routes::instance()
 {
@@ -19,15 +18,9 @@ QWidget *Routes::make(const QString &name, const RouteArgs &args) const
     const auto found = m_factories.constFind(name);
     if (found != m_factories.constEnd() && *found)
         return (*found)(args);
-    if (name == route::login)
-        return new PlaceholderLoginPage;
-    // The stand-in's title is the text of the drawer entry that leads there.
-    static const QHash<QString, QString> titles = {
-        {route::config, QStringLiteral("changeRole")},
-        {route::productList, QStringLiteral("products")},
-        {route::customerList, QStringLiteral("customers")},
-    };
-    return new PlaceholderScreen(titles.value(name, name), QStringLiteral("placeholderComingSoon"));
+    // Every screen is filled by the composition root before the first one
+    // opens: a name nobody filled is a wiring fault, not something to show.
+    qFatal("No screen is registered for route \"%s\"", qPrintable(name));
 }
 
 QWidget *makeScreen(const QString &name, const RouteArgs &args)
