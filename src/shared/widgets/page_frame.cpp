@@ -9,6 +9,7 @@
 #include "shared/widgets/eliding_label.h"
 
 #include <QFrame>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -50,6 +51,8 @@ void PageFrame::setTitle(const QString &title) { m_bar->setTitle(title); }
 QLabel *PageFrame::titleLabel() const { return m_bar->titleLabel(); }
 
 void PageFrame::setTitleCentred(bool centred) { m_bar->setTitleCentred(centred); }
+
+void PageFrame::setBarGap(int gap) { m_bar->layout()->setSpacing(gap); }
 
 void PageFrame::addAction(QWidget *action) { m_bar->addAction(action); }
 

@@ -29,6 +29,9 @@ public:
     void setTitle(const QString &title);
     QLabel *titleLabel() const;
     void setTitleCentred(bool centred);
+    // The space between the leading button, the title and the actions (the
+    // bar's own unless set; -1: the style's default, as the main screens had).
+    void setBarGap(int gap);
     void addAction(QWidget *action);
     // The back arrow, or nullptr on a main screen.
     QToolButton *backButton() const;

@@ -41,6 +41,7 @@ BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *
     layout->addWidget(m_cancel);
 
     m_frame = new PageFrame(this, PageFrame::Leading::back, this);
+    m_frame->setBarGap(-1);
     // The outlined fields draw their own border; the plain editor inside
     // them must not add a second one.
     m_frame->setStyleSheet(QStringLiteral("OutlinedFieldFrame QLineEdit { border: none; padding: 0; }"));

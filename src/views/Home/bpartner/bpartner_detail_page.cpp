@@ -37,6 +37,7 @@ BPartnerDetailPage::BPartnerDetailPage(Json record, QWidget *parent)
     layout->addWidget(m_loading);
 
     m_frame = new PageFrame(this, PageFrame::Leading::back, this);
+    m_frame->setBarGap(-1);
     m_frame->setTitleCentred(true);
     // The outlined fields draw their own border; the plain editor inside
     // them must not add a second one.

@@ -95,6 +95,7 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     root->setSpacing(0);
 
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(8);
     // The drawer's menu button leads the bar; back (Escape, Alt+Left) goes to the dashboard.
     m_menuButton = m_frame->menuButton();
     m_menuButton->setOnAppBar(true);

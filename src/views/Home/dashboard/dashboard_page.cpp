@@ -74,6 +74,7 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(-1);
     m_frame->setTitle(tx(QStringLiteral("dashboard")));
     auto *themeToggle = new ThemeToggleIconButton(this);
     // White on the coloured title bar, now and after every theme change.

@@ -120,6 +120,7 @@ InvoicePaymentPage::InvoicePaymentPage(InvoicePaymentSource source, QWidget *par
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(-1);
     m_frame->addAction(new LogoPill(m_frame));
     layout->addWidget(m_frame);
     buildBoxes();

@@ -105,6 +105,7 @@ CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(-1);
     layout->addWidget(m_frame);
     followThemeAndLanguage(this, [this] {
         m_frame->setTitle(tx(QStringLiteral("closeCash")));

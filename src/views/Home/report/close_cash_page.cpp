@@ -132,6 +132,7 @@ CloseCashPage::CloseCashPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(-1);
     layout->addWidget(m_frame);
 
     auto *content = new QWidget;
