@@ -107,7 +107,6 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/localization/texts_history_screens.cpp
     src/shared/localization/texts_invoice_data.cpp
     src/shared/localization/texts_invoice_screens.cpp
-    src/shared/localization/texts_placeholders.cpp
     src/shared/localization/texts_printing.cpp
     src/shared/localization/texts_products.cpp
     src/shared/localization/texts_sale.cpp
@@ -172,6 +171,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/dashboard/chart_models.h
     src/views/Home/dashboard/dashboard_funtions.cpp
     src/views/Home/dashboard/dashboard_funtions.h
+    src/views/Home/dashboard/dashboard_state.cpp
+    src/views/Home/dashboard/dashboard_state.h
     src/views/Home/invoice/invoice_allocation.cpp
     src/views/Home/invoice/invoice_allocation.h
     src/views/Home/invoice/invoice_payment_batch.cpp
@@ -287,8 +288,12 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/report/close_cash_print_pos_funtions.h
     src/views/Home/report/close_cash_record.cpp
     src/views/Home/report/close_cash_record.h
-    src/views/Home/report/close_cash_view_model.cpp
-    src/views/Home/report/close_cash_view_model.h
+    src/views/Home/report/close_cash_display.cpp
+    src/views/Home/report/close_cash_display.h
+    src/views/Home/report/close_cash_detail_state.cpp
+    src/views/Home/report/close_cash_detail_state.h
+    src/views/Home/report/close_cash_list_state.cpp
+    src/views/Home/report/close_cash_list_state.h
     src/views/Home/report/report_funtions.cpp
     src/views/Home/report/report_funtions.h
     src/views/Home/settings/console_caches.cpp
@@ -336,10 +341,6 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/menu_drawer/menu_drawer.h
     src/shared/menu_drawer/menu_drawer_button.cpp
     src/shared/menu_drawer/menu_drawer_button.h
-    src/shared/placeholder_login_page.cpp
-    src/shared/placeholder_login_page.h
-    src/shared/screens/placeholder_screen.cpp
-    src/shared/screens/placeholder_screen.h
     src/shared/startup/initialize_app.cpp
     src/shared/startup/initialize_app.h
     src/shared/startup/startup_app.cpp
@@ -380,8 +381,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/glass_switch.h
     src/shared/widgets/growing_text_edit.cpp
     src/shared/widgets/growing_text_edit.h
-    src/shared/widgets/home_page_frame.cpp
-    src/shared/widgets/home_page_frame.h
+    src/shared/widgets/page_frame.cpp
+    src/shared/widgets/page_frame.h
     src/shared/widgets/loading_container.cpp
     src/shared/widgets/loading_container.h
     src/shared/widgets/logo.cpp
@@ -426,7 +427,6 @@ set(QUENFOLD_SCREEN_SOURCES
     src/views/Auth/dynamic_loading_dialog.h
     src/views/Auth/login_page.cpp
     src/views/Auth/login_page.h
-    src/views/Auth/modal_overlay.h
     src/views/Auth/remember_row.cpp
     src/views/Auth/remember_row.h
     src/views/Home/bpartner/bpartner_confirm_dialog.cpp
@@ -439,8 +439,6 @@ set(QUENFOLD_SCREEN_SOURCES
     src/views/Home/bpartner/bpartner_form_view.h
     src/views/Home/bpartner/bpartner_list_page.cpp
     src/views/Home/bpartner/bpartner_list_page.h
-    src/views/Home/bpartner/bpartner_page_frame.cpp
-    src/views/Home/bpartner/bpartner_page_frame.h
     src/views/Home/dashboard/dashboard_page.cpp
     src/views/Home/dashboard/dashboard_page.h
     src/views/Home/dashboard/dashboard_skeleton.cpp
@@ -515,8 +513,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/views/Home/product/product_screen_parts.h
     src/views/Home/report/close_cash_detail_page.cpp
     src/views/Home/report/close_cash_detail_page.h
-    src/views/Home/report/close_cash_logic.cpp
-    src/views/Home/report/close_cash_logic.h
+    src/views/Home/report/close_cash_start.cpp
+    src/views/Home/report/close_cash_start.h
     src/views/Home/report/close_cash_page.cpp
     src/views/Home/report/close_cash_page.h
     src/views/Home/report/report_widgets.cpp

@@ -20,7 +20,7 @@
 #include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "views/Auth/login_page_state.h"
-#include "views/Auth/modal_overlay.h"
+#include "shared/widgets/modal_overlay.h"
 
 #include <QLabel>
 #include <QLineEdit>

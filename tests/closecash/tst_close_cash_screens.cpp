@@ -18,7 +18,7 @@
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/glass_switch.h"
 #include "views/Home/report/close_cash_detail_page.h"
-#include "views/Home/report/close_cash_logic.h"
+#include "views/Home/report/close_cash_start.h"
 #include "views/Home/report/close_cash_page.h"
 #include "views/Home/report/report_widgets.h"
 
@@ -95,7 +95,7 @@ class TestCloseCashScreens : public QObject
         auto *page = new CloseCashDetailPage(first);
         nav->push(page);
         page->resize(width, 760);
-        [[maybe_unused]] bool loaded = QTest::qWaitFor([&] { return !page->state().loading; }, 5000);
+        [[maybe_unused]] bool loaded = QTest::qWaitFor([&] { return !page->state().isLoading(); }, 5000);
         return page;
     }
     qint64 draftOf(qint64 rep)
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(fake->server().countTo("POST", process), 1);
         const qint64 created = json::integer(detail->state().firstRecord(), "Record_ID").value_or(0);
         QVERIFY(created > 0);
-        QTRY_VERIFY(!detail->state().loading);
+        QTRY_VERIFY(!detail->state().isLoading());
         QVERIFY(labelTexts(detail->body()).contains(QStringLiteral("Caja 1")));
     }
 
@@ -372,7 +372,7 @@ private slots:
         QVERIFY(ask);
         QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
         QTRY_VERIFY(page->state().processed());
-        QTRY_VERIFY(!page->state().loading);
+        QTRY_VERIFY(!page->state().isLoading());
         QVERIFY(!page->closeButton());
         const QStringList texts = labelTexts(page->body());
         QVERIFY(texts.contains(QStringLiteral("Procesado")));
@@ -388,7 +388,7 @@ private slots:
         QVERIFY(ask);
         QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
         QTRY_VERIFY(toastTexts(nav->window()).contains(QStringLiteral("Error al cerrar el cierre de caja.")));
-        QTRY_VERIFY(!second->state().loading);
+        QTRY_VERIFY(!second->state().isLoading());
         QVERIFY(second->closeButton());
 
         // Sent, no answer, and the server did close it: the close is read
@@ -405,7 +405,7 @@ private slots:
         QVERIFY(ask);
         QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
         QTRY_VERIFY(second->state().processed());
-        QTRY_VERIFY(!second->state().loading);
+        QTRY_VERIFY(!second->state().isLoading());
         QVERIFY(!second->closeButton());
         QCOMPARE(fake->server().requestsTo("PUT", model + "/" + QString::number(other)).size(), 2);
     }
@@ -425,7 +425,7 @@ private slots:
         // A later load that finds it clears the message.
         fake->insert("QVR_CloseCash", {{"id", 424242}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"}});
         async::waitFor(missing->_load());
-        QVERIFY(!missing->state().message);
+        QVERIFY(!missing->state().message());
         QVERIFY(!missing->body()->findChild<QLabel *>(QStringLiteral("closeCashMessage")));
     }
 

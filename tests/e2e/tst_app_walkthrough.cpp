@@ -644,15 +644,15 @@ private:
         QTest::mouseClick(drawer->entryButton(DrawerAction::closeCash), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<CloseCashDetailPage>(nav));
         auto *detail = currentScreen<CloseCashDetailPage>(nav);
-        QTRY_VERIFY(!detail->state().loading);
-        QVERIFY(!detail->state().message);
+        QTRY_VERIFY(!detail->state().isLoading());
+        QVERIFY(!detail->state().message());
         QVERIFY(detail->closeButton());
         shot(app, "09b-close-cash");
         QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
         QuestionDialog *ask = nullptr;
         QTRY_VERIFY((ask = app->findChild<QuestionDialog *>()) && ask->isVisible());
         QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
-        QTRY_VERIFY(detail->state().processed() && !detail->state().loading);
+        QTRY_VERIFY(detail->state().processed() && !detail->state().isLoading());
         QVERIFY(!detail->closeButton());
         shot(app, "09c-close-cash-closed");
         // With the private CUPS of the test run the report goes to its PDF

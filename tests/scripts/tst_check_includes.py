@@ -58,7 +58,7 @@ PLANTED = [
     # a widget whose name says nothing.
     ("views/Home/dashboard/chart_models.cpp", f'#include "{ORDER}/sale/product_selection_popup.h"', "through the routes"),
     (f"{ORDER}/sale/order_service.cpp", f'#include "{ORDER}/history/history_search_drawer.h"', "another room's screens"),
-    ("views/Home/report/close_cash_logic.cpp", f'#include "{ORDER}/sale/sale_completion_dialogs.h"', "through the routes"),
+    ("views/Home/report/close_cash_start.cpp", f'#include "{ORDER}/sale/sale_completion_dialogs.h"', "through the routes"),
     (f"{ORDER}/history/order_list_state.cpp", f'#include "{ORDER}/sale/shimmer_field.h"', "another room's screens"),
 ]
 # Includes the rules allow: the composition root's screens, the sale reading

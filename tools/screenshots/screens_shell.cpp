@@ -5,10 +5,10 @@
 #include "shared/app/navigator.h"
 #include "shared/app/update_prompt.h"
 #include "shared/localization/localization.h"
-#include "shared/placeholder_login_page.h"
 #include "shared/startup/startup_app.h"
 #include "shared/startup/startup_diagnostics.h"
 #include "shared/toast/toast_message.h"
+#include "views/Auth/login_page.h"
 
 #include <QTimer>
 #include <stdexcept>
@@ -26,10 +26,11 @@ StartupDiagnostics &screenshotLog()
     return log;
 }
 
-MainApp *mainAppWithPlaceholder()
+// The shell's overlays over the sign-in screen, as the program starts.
+MainApp *mainAppOnLogin()
 {
     MainAppOptions options;
-    options.loginFactory = [] { return new PlaceholderLoginPage; };
+    options.loginFactory = [] { return new LoginPage; };
     return new MainApp(options);
 }
 
@@ -47,10 +48,8 @@ RegisterScreen startupFailed("startup_failed", [] {
     }, screenshotLog());
 });
 
-RegisterScreen login("login_placeholder", [] { return mainAppWithPlaceholder(); });
-
 RegisterScreen toasts("toasts", [] {
-    MainApp *app = mainAppWithPlaceholder();
+    MainApp *app = mainAppOnLogin();
     QTimer::singleShot(0, app, [app] {
         const bool en = Localization::instance().language() == QLatin1String("en");
         ToastMessage::show(app, en ? "The ticket was placed on hold." : "El ticket fue puesto en espera.", ToastType::success);
@@ -62,7 +61,7 @@ RegisterScreen toasts("toasts", [] {
 }, {1280, 800}, 300);
 
 RegisterScreen upgrade("update_alert", [] {
-    MainApp *app = mainAppWithPlaceholder();
+    MainApp *app = mainAppOnLogin();
     QTimer::singleShot(0, app, [app] {
         AvailableUpdate update{tx("updateTitle"), tx("updateMessage", {{"app", "Quenfold"}}),
                                QStringLiteral("• Faster start\n• Clearer toasts"), tx("updateNow"), tx("updateLater"), false};

@@ -34,7 +34,7 @@
 #include "views/Home/product/product_sync_controller.h"
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/close_cash_detail_page_args.h"
-#include "views/Home/report/close_cash_logic.h"
+#include "views/Home/report/close_cash_start.h"
 #include "views/Home/report/close_cash_page.h"
 #include "views/Home/report/close_cash_print_carta_funtions.h"
 #include "views/Home/report/close_cash_print_pos_funtions.h"

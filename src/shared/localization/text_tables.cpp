@@ -5,7 +5,6 @@ const std::vector<TextTableSlice> &allTextSlices()
     static const std::vector<TextTableSlice> slices{
         commonTextSlice(),
         shellTextSlice(),
-        placeholdersTextSlice(),
         widgetsTextSlice(),
         productsTextSlice(),
         drawerTextSlice(),

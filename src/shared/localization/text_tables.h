@@ -13,7 +13,6 @@
 
 TextTableSlice commonTextSlice();
 TextTableSlice shellTextSlice();
-TextTableSlice placeholdersTextSlice();
 TextTableSlice widgetsTextSlice();
 TextTableSlice productsTextSlice();
 TextTableSlice drawerTextSlice();

@@ -11,7 +11,6 @@ const TextEntry es[] = {
     {"updateMessage", "Hay una nueva versión de {app} disponible. ¿Desea actualizar ahora?"},
     {"updateNow", "Actualizar ahora"},
     {"updateLater", "Más tarde"},
-    {"shellSignInPending", "El inicio de sesión estará disponible aquí."},
 };
 const TextEntry en[] = {
     {"startupLoading", "Starting application…"},
@@ -22,7 +21,6 @@ const TextEntry en[] = {
     {"updateMessage", "A new version of {app} is available. Would you like to update now?"},
     {"updateNow", "Update now"},
     {"updateLater", "Later"},
-    {"shellSignInPending", "Signing in will be available here."},
 };
 } // namespace
 

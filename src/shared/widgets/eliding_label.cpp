@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QTextDocument>
 #include <QTextLayout>
 
 ElidingLabel::ElidingLabel(const QString &text, QWidget *parent) : QLabel(parent)
@@ -24,6 +25,8 @@ QSize ElidingLabel::minimumSizeHint() const
 
 QSize ElidingLabel::sizeHint() const
 {
+    if (isMarkedUp())
+        return QLabel::sizeHint();
     return {fontMetrics().horizontalAdvance(m_full), QLabel::sizeHint().height()};
 }
 
@@ -70,8 +73,20 @@ QString ElidingLabel::fitted(const QString &text, const QFont &font, int width, 
     return out.join(QLatin1Char('\n'));
 }
 
+bool ElidingLabel::isMarkedUp() const
+{
+    return Qt::mightBeRichText(m_full);
+}
+
 void ElidingLabel::refit()
 {
+    // Marked-up text (a title in two sizes) is shown as given: cutting it
+    // would cut its markup.
+    if (isMarkedUp()) {
+        if (text() != m_full)
+            setText(m_full);
+        return;
+    }
     const QString shown = fitted(m_full, font(), contentsRect().width(), m_lines);
     if (shown != text())
         setText(shown);

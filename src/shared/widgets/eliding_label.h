@@ -1,7 +1,8 @@
 #pragma once
 // A label that cuts its text with an ellipsis to the width it is given, on
 // one line or on up to a number of lines broken between words, so a long
-// name never widens its row (the full text is the tooltip).
+// name never widens its row (the full text is the tooltip). Marked-up text is
+// shown whole.
 #include <QLabel>
 
 class ElidingLabel : public QLabel
@@ -24,6 +25,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    bool isMarkedUp() const;
     void refit();
     QString m_full;
     int m_lines = 1;

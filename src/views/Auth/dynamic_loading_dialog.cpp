@@ -5,7 +5,7 @@
 #include "shared/app/navigator_session_ui.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Auth/modal_overlay.h"
+#include "shared/widgets/modal_overlay.h"
 
 #include <QLabel>
 #include <QPainter>

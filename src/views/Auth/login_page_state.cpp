@@ -49,7 +49,7 @@ void LoginPageState::start()
         POS::cPosID = terminalId(m_terminal);
         m_configurationLoaded = true;
     } catch (const std::exception &e) {
-        logFailure(QStringLiteral("No se pudo leer la configuración del servidor: "), e);
+        logFailure(QStringLiteral("Could not read the server settings: "), e);
     }
     try {
         if (prefs.getBool(rememberKey).value_or(false)) {
@@ -59,14 +59,14 @@ void LoginPageState::start()
             }
         }
     } catch (const std::exception &e) {
-        logFailure(QStringLiteral("No se pudo leer el usuario recordado: "), e);
+        logFailure(QStringLiteral("Could not read the remembered user: "), e);
     }
     try {
         if (prefs.getBool(rememberKey).value_or(false))
             if (const auto code = prefs.getString(languageKey))
                 Localization::instance().setLanguage(*code);
     } catch (const std::exception &e) {
-        logFailure(QStringLiteral("No se pudo leer el idioma guardado: "), e);
+        logFailure(QStringLiteral("Could not read the saved language: "), e);
     }
     m_version = LoginBuildSettings::version();
     emit changed();

@@ -8,7 +8,7 @@
 #include <optional>
 
 class BPartnerFormView;
-class BPartnerPageFrame;
+class PageFrame;
 class ButtonLoading;
 class ButtonPrimary;
 class ButtonSecondary;
@@ -24,7 +24,7 @@ public:
     ButtonPrimary *saveButton() const { return m_save; }
     ButtonSecondary *cancelButton() const { return m_cancel; }
     ButtonLoading *loadingButton() const { return m_loading; }
-    BPartnerPageFrame *frame() const { return m_frame; }
+    PageFrame *frame() const { return m_frame; }
 
     // The Save button's action: asks, then creates the customer.
     QCoro::Task<> save();
@@ -43,7 +43,7 @@ private:
     void closeWith(const QVariant &result);
 
     BPartnerFormState m_state;
-    BPartnerPageFrame *m_frame;
+    PageFrame *m_frame;
     BPartnerFormView *m_form;
     ButtonPrimary *m_save;
     ButtonLoading *m_loading;

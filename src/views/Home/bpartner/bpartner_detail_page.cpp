@@ -7,11 +7,11 @@
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/button_secondary.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/textfield_theme.h"
 #include "views/Home/bpartner/bpartner_confirm_dialog.h"
 #include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
-#include "views/Home/bpartner/bpartner_page_frame.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -36,8 +36,14 @@ BPartnerDetailPage::BPartnerDetailPage(Json record, QWidget *parent)
     layout->addWidget(m_save);
     layout->addWidget(m_loading);
 
-    m_frame = new BPartnerPageFrame(content, true, true, this);
-    connect(m_frame, &BPartnerPageFrame::backRequested, this, &BPartnerDetailPage::back);
+    m_frame = new PageFrame(this, PageFrame::Leading::back, this);
+    m_frame->setBarGap(-1);
+    m_frame->setTitleCentred(true);
+    // The outlined fields draw their own border; the plain editor inside
+    // them must not add a second one.
+    m_frame->setStyleSheet(QStringLiteral("OutlinedFieldFrame QLineEdit { border: none; padding: 0; }"));
+    m_frame->setContent(content);
+    connect(m_frame, &PageFrame::backRequested, this, &BPartnerDetailPage::back);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_frame);

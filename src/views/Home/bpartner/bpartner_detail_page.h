@@ -8,7 +8,7 @@
 #include <QCoro/QCoroTask>
 
 class BPartnerFormView;
-class BPartnerPageFrame;
+class PageFrame;
 class ButtonLoading;
 class ButtonPrimary;
 class ButtonSecondary;
@@ -24,7 +24,7 @@ public:
     ButtonPrimary *saveButton() const { return m_save; }
     ButtonSecondary *cancelButton() const { return m_cancel; }
     ButtonLoading *loadingButton() const { return m_loading; }
-    BPartnerPageFrame *frame() const { return m_frame; }
+    PageFrame *frame() const { return m_frame; }
 
     QCoro::Task<> save();
     void cancel();
@@ -42,7 +42,7 @@ private:
 
     Json m_record;
     BPartnerFormState m_state;
-    BPartnerPageFrame *m_frame;
+    PageFrame *m_frame;
     BPartnerFormView *m_form;
     ButtonSecondary *m_cancel;
     ButtonPrimary *m_save;

@@ -1,7 +1,6 @@
 #include "views/Home/bpartner/bpartner_list_page.h"
 
 #include "shared/app/routes.h"
-#include "API/base.h"
 #include "platform/async.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/current_log_message.h"
@@ -12,7 +11,7 @@
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/animated_action_button.h"
 #include "shared/widgets/custom_container.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/eliding_label.h"
 #include "shared/icons/icon.h"
@@ -95,20 +94,13 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *bar = new QFrame(this);
-    bar->setProperty("role", "appBar");
-    bar->setFixedHeight(56);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 16, 0);
-    barLayout->setSpacing(8);
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(8);
     // The drawer's menu button leads the bar; back (Escape, Alt+Left) goes to the dashboard.
-    m_menuButton = new MenuDrawerButton(this, bar);
+    m_menuButton = m_frame->menuButton();
     m_menuButton->setOnAppBar(true);
-    barLayout->addWidget(m_menuButton, 0, Qt::AlignVCenter);
-    m_title = new QLabel(bar);
-    barLayout->addWidget(m_title, 1);
     MenuDrawer::markScreen(this, DrawerAction::customers);
-    root->addWidget(bar);
+    root->addWidget(m_frame);
 
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
@@ -189,13 +181,15 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
 
     CustomContainer::Options boxOptions;
     auto *box = new CustomContainer(content, boxOptions, this);
-    auto *middle = new QHBoxLayout;
+    // The list scrolls by itself: the box fills the body.
+    auto *body = new QWidget;
+    auto *middle = new QHBoxLayout(body);
     middle->setContentsMargins(8, 8, 8, 8);
     middle->addStretch();
     middle->addWidget(box, 100);
     middle->addStretch();
-    root->addLayout(middle, 1);
-    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    m_frame->setFooterMargins(QMargins());
+    m_frame->setBareBody(body);
 
     // The floating add button at the lower right.
     m_add = new QToolButton(this);
@@ -280,7 +274,7 @@ void BPartnerListPage::readFailed(const QString &error)
     m_state.pageLoading = false;
     m_state.firstLoad = false;
     m_state.readFailed = true;
-    CurrentLogMessage::add(QStringLiteral("No se pudo leer la página de clientes: ") + error,
+    CurrentLogMessage::add(QStringLiteral("Could not read the customer page: ") + error,
                            QStringLiteral("BPartnerListPage"), QStringLiteral("ERROR"));
     rebuildBody();
     ToastMessage::show(this, tx(QStringLiteral("listLoadFailed")), ToastType::failure);
@@ -453,7 +447,7 @@ void BPartnerListPage::rebuildSync()
 void BPartnerListPage::retranslate()
 {
     const AppTheme &theme = appThemeNotifier().value();
-    m_title->setText(tx(QStringLiteral("customers")));
+    m_frame->setTitle(tx(QStringLiteral("customers")));
     m_search->setLabel(tx(QStringLiteral("searchCustomer")));
     m_search->setHint(tx(QStringLiteral("taxIDOrName")));
     m_syncButton->setToolTip(tx(QStringLiteral("syncCustomers")));

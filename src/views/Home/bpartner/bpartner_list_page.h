@@ -11,6 +11,7 @@
 class AnimatedActionButton;
 class CustomPagination;
 class MenuDrawerButton;
+class PageFrame;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -73,6 +74,6 @@ private:
     CustomPagination *m_pagination;
     QLabel *m_empty;
     QToolButton *m_add;
-    QLabel *m_title;
+    PageFrame *m_frame;
     MenuDrawerButton *m_menuButton;
 };

@@ -17,9 +17,10 @@
 #include "theme/theme_toggle_button.h"
 #include "API/login_credentials.h"
 #include "views/Home/dashboard/dashboard_skeleton.h"
+#include "views/Home/dashboard/dashboard_state.h"
 #include "views/Home/dashboard/graphic_bar_metric_card.h"
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
-#include "shared/widgets/home_page_frame.h"
+#include "shared/widgets/page_frame.h"
 #include "views/Home/dashboard/password_warning_dialog.h"
 
 #include <QEvent>
@@ -72,7 +73,8 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_frame = new HomePageFrame(this, this);
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(-1);
     m_frame->setTitle(tx(QStringLiteral("dashboard")));
     auto *themeToggle = new ThemeToggleIconButton(this);
     // White on the coloured title bar, now and after every theme change.
@@ -91,12 +93,8 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
     });
 
     QPointer<DashboardPage> self(this);
-    m_salesYTDBySalesRepLoader = [](ScreenContext context, int offset) {
-        return fetchSalesYTDBySalesRepCurrentMonth(context, offset);
-    };
-    m_salesPerDayByProductCategoryLoader = [](ScreenContext context, int offset) {
-        return fetchSalesPerDayByProductCategory(context, offset);
-    };
+    m_state = new DashboardState(ScreenContext(this), this);
+    connect(m_state, &DashboardState::loaded, this, &DashboardPage::buildContent);
     followThemeAndLanguage(this, [this] {
         m_frame->setTitle(tx(QStringLiteral("dashboard")));
         if (m_bar)
@@ -108,7 +106,7 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
             styleMyOrders();
         }
     });
-    async::spawn(_checkDashboardData(), QStringLiteral("DashboardPage::_checkDashboardData"));
+    async::spawn(m_state->_checkDashboardData(), QStringLiteral("DashboardPage::_checkDashboardData"));
     frames::afterNextFrame(this, [self] {
         if (self)
             self->runPasswordCheck();
@@ -127,32 +125,7 @@ void DashboardPage::styleMyOrders()
                                   .arg(secondary.name(), tint.name(QColor::HexArgb)));
 }
 
-QCoro::Task<> DashboardPage::_checkDashboardData()
-{
-    QPointer<DashboardPage> self(this);
-    m_loading = true;
-    // Both first reads run at the same time; the page waits for both.
-    std::optional<QCoro::Task<std::optional<ChartSeries>>> bar, pie;
-    if (Charts::salesYTDBySalesRep() && m_barInitial.isEmpty())
-        bar.emplace(m_salesYTDBySalesRepLoader(ScreenContext(this), 0));
-    if (Charts::salesPerDayByProductCategory() && m_pieInitial.isEmpty())
-        pie.emplace(m_salesPerDayByProductCategoryLoader(ScreenContext(this), 0));
-    // A failed read leaves the card without data: it reads again by itself
-    // and says so when that fails too.
-    std::optional<ChartSeries> barResult, pieResult;
-    if (bar)
-        barResult = co_await std::move(*bar);
-    if (pie)
-        pieResult = co_await std::move(*pie);
-    if (!self)
-        co_return;
-    if (barResult)
-        m_barInitial = *barResult;
-    if (pieResult)
-        m_pieInitial = *pieResult;
-    m_loading = false;
-    buildContent();
-}
+bool DashboardPage::isLoading() const { return m_state->isLoading(); }
 
 void DashboardPage::buildContent()
 {
@@ -175,14 +148,14 @@ void DashboardPage::buildContent()
 
     if (Charts::salesYTDBySalesRep()) {
         m_bar = new GraphicBarMetricCard([](int offset) { return dashboardMonthTitle(Clock::now().date(), offset, spanishNow()); },
-                                         m_salesYTDBySalesRepLoader, tx(QStringLiteral("salesYTDBySalesRep")),
-                                         m_barInitial, content);
+                                         m_state->salesYTDBySalesRepLoader(), tx(QStringLiteral("salesYTDBySalesRep")),
+                                         m_state->barInitial(), content);
         column->addWidget(m_bar);
     }
     if (Charts::salesPerDayByProductCategory()) {
         m_pie = new GraphicPieMetricCard([](int offset) { return dashboardDayTitle(Clock::now().date(), offset, spanishNow()); },
-                                         m_salesPerDayByProductCategoryLoader,
-                                         tx(QStringLiteral("todaySalesByCategoryDescription")), m_pieInitial, content);
+                                         m_state->salesPerDayByProductCategoryLoader(),
+                                         tx(QStringLiteral("todaySalesByCategoryDescription")), m_state->pieInitial(), content);
         column->addWidget(m_pie);
     }
     column->addStretch();

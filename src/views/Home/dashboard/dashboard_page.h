@@ -13,9 +13,10 @@
 #include <QCoro/QCoroTask>
 #include <optional>
 
+class DashboardState;
 class GraphicBarMetricCard;
 class GraphicPieMetricCard;
-class HomePageFrame;
+class PageFrame;
 class LogoPill;
 class QLabel;
 class QPushButton;
@@ -33,7 +34,7 @@ public:
     // The window's back action (Escape or the back key).
     void handleBack();
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     QPushButton *myOrdersButton() const { return m_myOrders; }
     GraphicBarMetricCard *barCard() const { return m_bar; }
     GraphicPieMetricCard *pieCard() const { return m_pie; }
@@ -47,19 +48,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _checkDashboardData();
     void buildContent();
     void showSnackBar(const QString &text);
     void runPasswordCheck();
 
-    ChartLoader m_salesYTDBySalesRepLoader;
-    ChartLoader m_salesPerDayByProductCategoryLoader;
-    bool m_loading = true;
-    ChartSeries m_barInitial;
-    ChartSeries m_pieInitial;
+    DashboardState *m_state;
     std::optional<QDateTime> m_lastBack;
 
-    HomePageFrame *m_frame;
+    PageFrame *m_frame;
     LogoPill *m_logo;
     void styleMyOrders();
     QPushButton *m_myOrders = nullptr;

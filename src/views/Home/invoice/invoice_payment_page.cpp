@@ -23,7 +23,7 @@
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
-#include "shared/widgets/home_page_frame.h"
+#include "shared/widgets/page_frame.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
@@ -112,7 +112,8 @@ InvoicePaymentPage::InvoicePaymentPage(InvoicePaymentSource source, QWidget *par
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_frame = new HomePageFrame(this, this);
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(-1);
     m_frame->addAction(new LogoPill(m_frame));
     layout->addWidget(m_frame);
     buildBoxes();

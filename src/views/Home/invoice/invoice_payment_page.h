@@ -15,7 +15,7 @@
 class ButtonPrimary;
 class CustomSearchField;
 class CustomSearchFieldController;
-class HomePageFrame;
+class PageFrame;
 class InlineWarning;
 class QGridLayout;
 class QToolButton;
@@ -80,7 +80,7 @@ private:
     void fixTabOrder();
 
     InvoicePaymentPageState *m_state;
-    HomePageFrame *m_frame;
+    PageFrame *m_frame;
     QWidget *m_body = nullptr;
     QGridLayout *m_grid = nullptr;
     QWidget *m_customerBox = nullptr;

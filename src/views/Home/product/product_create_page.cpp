@@ -1,20 +1,15 @@
 #include "views/Home/product/product_create_page.h"
 
-#include "shared/widgets/app_bar.h"
-#include "API/base.h"
 #include "platform/async.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
-#include "shared/widgets/custom_container.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/product/product_category_dialog.h"
 #include "shared/icons/icon.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *parent) : QWidget(parent)
@@ -25,34 +20,17 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    m_bar = new AppBar(this);
-    m_bar->setBackAction([this] { finish({}); });
-    root->addWidget(m_bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(8, 8, 8, 8);
+    m_frame = new PageFrame(this, PageFrame::Leading::back, this);
+    connect(m_frame, &PageFrame::backRequested, this, [this] { finish({}); });
+    root->addWidget(m_frame);
 
     m_form = new ProductFormView(
         ProductFormView::Mode::create, m_state,
         [this] { async::spawn(save(), QStringLiteral("ProductNewPage")); }, [this] { finish({}); },
         [this](const QString &t) { async::spawn(createCategory(t), QStringLiteral("ProductNewPage")); });
-    auto *form = m_form;
-
-    auto *centered = new QHBoxLayout;
-    centered->addStretch(1);
-    centered->addWidget(new CustomContainer(form), 100);
-    centered->addStretch(1);
-    pageColumn->addLayout(centered);
-    pageColumn->addStretch();
-    scroll->setWidget(page);
-    root->addWidget(scroll, 1);
-    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    m_frame->setContentMargins(QMargins(8, 8, 8, 8));
+    m_frame->setFooterMargins(QMargins());
+    m_frame->setContent(m_form);
 
     connect(&m_state, &ProductFormState::changed, m_form, &ProductFormView::refresh);
     connect(&m_state, &ProductFormState::choicesChanged, m_form, &ProductFormView::refreshChoices);
@@ -65,7 +43,7 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
 
 void ProductNewPage::retranslate()
 {
-    m_bar->setTitle(tx("newProduct"));
+    m_frame->setTitle(tx("newProduct"));
     m_form->retranslate();
 }
 

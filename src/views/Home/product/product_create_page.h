@@ -13,7 +13,7 @@ class ButtonLoading;
 class ButtonPrimary;
 class ButtonSecondary;
 class CustomSearchField;
-class AppBar;
+class PageFrame;
 class SearchableDropdown;
 class TextfieldTheme;
 
@@ -53,6 +53,6 @@ private:
 
     ProductFormState m_state;
     QuestionHandler m_ask = askYesNo;
-    AppBar *m_bar;
+    PageFrame *m_frame;
     ProductFormView *m_form;
 };

@@ -1,7 +1,5 @@
 #include "views/Home/product/product_detail_page.h"
 
-#include "shared/widgets/app_bar.h"
-#include "API/base.h"
 #include "platform/async.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/format/formatters.h"
@@ -10,17 +8,14 @@
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/button_secondary.h"
-#include "shared/widgets/custom_container.h"
-#include "shared/widgets/custom_footer.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -31,31 +26,16 @@ ProductDetailPage::ProductDetailPage(Json record, QWidget *parent) : QWidget(par
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    m_bar = new AppBar(this);
-    m_bar->setBackAction([this] { finish({}); });
-    root->addWidget(m_bar);
+    m_frame = new PageFrame(this, PageFrame::Leading::back, this);
+    connect(m_frame, &PageFrame::backRequested, this, [this] { finish({}); });
+    root->addWidget(m_frame);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(8, 8, 8, 8);
     m_form = new ProductFormView(
         ProductFormView::Mode::edit, m_state,
         [this] { async::spawn(save(), QStringLiteral("ProductDetailPage")); }, [this] { finish({}); }, {});
-    auto *form = m_form;
-
-    auto *centered = new QHBoxLayout;
-    centered->addStretch(1);
-    centered->addWidget(new CustomContainer(form), 100);
-    centered->addStretch(1);
-    pageColumn->addLayout(centered);
-    pageColumn->addStretch();
-    scroll->setWidget(page);
-    root->addWidget(scroll, 1);
-    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    m_frame->setContentMargins(QMargins(8, 8, 8, 8));
+    m_frame->setFooterMargins(QMargins());
+    m_frame->setContent(m_form);
 
     connect(&m_state, &ProductFormState::changed, m_form, &ProductFormView::refresh);
     connect(&m_state, &ProductFormState::choicesChanged, m_form, &ProductFormView::refreshChoices);
@@ -73,7 +53,7 @@ bool ProductDetailPage::saveShown() const
 
 void ProductDetailPage::retranslate()
 {
-    m_bar->setTitle(tx("productDetail"));
+    m_frame->setTitle(tx("productDetail"));
     m_form->retranslate();
 }
 

@@ -10,7 +10,7 @@
 class ButtonLoading;
 class ButtonPrimary;
 class ButtonSecondary;
-class AppBar;
+class PageFrame;
 class SearchableDropdown;
 class TextfieldTheme;
 
@@ -49,6 +49,6 @@ private:
     Json m_record;
     ProductFormState m_state;
     QuestionHandler m_ask = askYesNo;
-    AppBar *m_bar;
+    PageFrame *m_frame;
     ProductFormView *m_form;
 };

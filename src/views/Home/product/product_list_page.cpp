@@ -4,7 +4,6 @@
 #include "shared/format/money_text.h"
 
 #include "shared/app/routes.h"
-#include "API/base.h"
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/app/keyboard_behaviour.h"
@@ -16,7 +15,7 @@
 #include "shared/widgets/animated_action_button.h"
 #include "shared/widgets/category_filter_sheet.h"
 #include "shared/widgets/custom_container.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/icons/icon.h"
 #include "shared/widgets/shimmer_list.h"
@@ -248,13 +247,13 @@ void ProductListPage::build()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    m_bar = new AppBar(this);
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_bar = m_frame->bar();
     // The drawer's menu button leads the bar; back (Escape, Alt+Left) goes to the dashboard.
-    m_menuButton = new MenuDrawerButton(this);
+    m_menuButton = m_frame->menuButton();
     m_menuButton->setOnAppBar(true);
-    m_bar->setLeading(m_menuButton);
     MenuDrawer::markScreen(this, DrawerAction::products);
-    root->addWidget(m_bar);
+    root->addWidget(m_frame);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -362,10 +361,13 @@ void ProductListPage::build()
 
     CustomContainer::Options boxOptions;
     auto *box = new CustomContainer(content, boxOptions, this);
-    auto *center = new QHBoxLayout;
+    // The list scrolls by itself: the box fills the body.
+    auto *body = new QWidget;
+    auto *center = new QHBoxLayout(body);
+    center->setContentsMargins(0, 0, 0, 0);
     center->addWidget(box);
-    root->addLayout(center, 1);
-    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    m_frame->setFooterMargins(QMargins());
+    m_frame->setBareBody(body);
 
     // Speed dial, above the content at the lower right.
     m_dialActions = new QWidget(this);

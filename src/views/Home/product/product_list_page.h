@@ -12,6 +12,7 @@ class AnimatedActionButton;
 class CustomPagination;
 class MenuDrawerButton;
 class AppBar;
+class PageFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -100,6 +101,7 @@ private:
 
     ProductListState m_state;
     QuestionHandler m_ask = askYesNo;
+    PageFrame *m_frame = nullptr;
     AppBar *m_bar = nullptr;
     MenuDrawerButton *m_menuButton = nullptr;
     TextfieldTheme *m_search = nullptr;

@@ -50,7 +50,7 @@ void ProductListState::failed(const QString &error)
     m_pageLoading = false;
     m_firstLoading = false;
     m_lastLoadFailed = true;
-    CurrentLogMessage::add(QStringLiteral("No se pudo leer la página de productos: ") + error,
+    CurrentLogMessage::add(QStringLiteral("Could not read the product page: ") + error,
                            QStringLiteral("ProductListPage"), QStringLiteral("ERROR"));
     emit changed();
     emit loadFailed();

@@ -10,7 +10,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "shared/icons/icon.h"
-#include "shared/widgets/home_page_frame.h"
+#include "shared/widgets/page_frame.h"
 #include "views/Home/report/report_funtions.h"
 #include "views/Home/report/report_widgets.h"
 
@@ -24,29 +24,6 @@
 #include <QVBoxLayout>
 
 CloseCashLayouts CloseCashDetailPage::layouts;
-
-CloseCashDetailState::CloseCashDetailState(Json firstRecord) : m_first(std::move(firstRecord)) {}
-
-std::optional<qint64> CloseCashDetailState::closeId() const
-{
-    return closeCashIdOf(m_first);
-}
-
-bool CloseCashDetailState::processed() const
-{
-    return json::boolean(shownRecord(), "Processed");
-}
-
-bool CloseCashDetailState::offersClose() const
-{
-    return !processed() && closeId().has_value();
-}
-
-QString CloseCashDetailState::shareFileName() const
-{
-    const auto id = closeId();
-    return QStringLiteral("Cierre de Caja_") + (id ? QString::number(*id) : QString()) + QStringLiteral(".pdf");
-}
 
 namespace {
 
@@ -121,13 +98,14 @@ QFrame *summaryCard(const QString &objectName, const QString &title, const QList
 } // namespace
 
 CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
-    : QWidget(parent), m_state(std::move(firstRecord))
+    : QWidget(parent), m_state(new CloseCashDetailState(std::move(firstRecord), ScreenContext(this), this))
 {
     setObjectName(QStringLiteral("closeCashDetailPage"));
     MenuDrawer::markScreen(this, DrawerAction::closeCash);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_frame = new HomePageFrame(this, this);
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(-1);
     layout->addWidget(m_frame);
     followThemeAndLanguage(this, [this] {
         m_frame->setTitle(tx(QStringLiteral("closeCash")));
@@ -135,43 +113,22 @@ CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
     });
     m_frame->setTitle(tx(QStringLiteral("closeCash")));
     rebuild();
+    connect(m_state, &CloseCashDetailState::changed, this, &CloseCashDetailPage::rebuild);
+    connect(m_state, &CloseCashDetailState::closeFailed, this, [this] {
+        ToastMessage::show(this, QStringLiteral("Error al cerrar el cierre de caja."), ToastType::failure);
+    });
     async::spawn(_load(), QStringLiteral("CloseCashDetailPage::_load"));
 }
 
 QCoro::Task<> CloseCashDetailPage::_load()
 {
-    QPointer<CloseCashDetailPage> self(this);
-    const std::optional<qint64> id = m_state.closeId();
-    if (!id) {
-        m_state.loading = false;
-        m_state.message = QStringLiteral("No se pudo determinar el ID del cierre de caja.");
-        rebuild();
-        co_return;
-    }
-    try {
-        std::optional<CloseCashRecord> read = co_await fetchCloseCash(*id, ScreenContext(this));
-        if (!self)
-            co_return;
-        m_state.loading = false;
-        m_state.detail() = std::move(read);
-        if (m_state.detail())
-            m_state.message.reset();
-        else
-            m_state.message = QStringLiteral("No se pudo cargar el detalle completo. Mostrando información básica.");
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_state.loading = false;
-        m_state.message = QStringLiteral("Error cargando detalle. Mostrando información básica.");
-    }
-    rebuild();
+    co_await m_state->load();
 }
 
 QCoro::Task<> CloseCashDetailPage::_closeAction()
 {
     QPointer<CloseCashDetailPage> self(this);
-    const std::optional<qint64> id = m_state.closeId();
-    if (!id)
+    if (!m_state->closeId())
         co_return;   // no close to write to
     QPointer<QuestionDialog> dialog = new QuestionDialog(tx(QStringLiteral("closeCash")),
                                                          QStringLiteral("¿Desea realizar el cierre de caja?"),
@@ -183,24 +140,7 @@ QCoro::Task<> CloseCashDetailPage::_closeAction()
         dialog->deleteLater();
     if (!self || answer != QDialog::Accepted)
         co_return;
-    m_state.loading = true;
-    rebuild();
-    const ActionResult result = co_await updateCloseCashStatus(*id);
-    if (!self)
-        co_return;
-    if (json::boolean(result, "success")) {
-        co_await _load();
-        co_return;
-    }
-    ToastMessage::show(this, QStringLiteral("Error al cerrar el cierre de caja."), ToastType::failure);
-    // Sent without an answer: the server may have closed it. Show what it
-    // holds before the button is offered again.
-    if (json::boolean(result, "possiblySent")) {
-        co_await _load();
-        co_return;
-    }
-    m_state.loading = false;
-    rebuild();
+    co_await m_state->close();
 }
 
 QCoro::Task<bool> CloseCashDetailPage::askToPrint()
@@ -225,7 +165,7 @@ QCoro::Task<> CloseCashDetailPage::_printRoll()
     const QByteArray pdf = co_await build(layouts.roll);
     if (!self || pdf.isEmpty())
         co_return;   // the bytes could not be built: nothing is printed or shared
-    const QString fileName = m_state.shareFileName();
+    const QString fileName = m_state->shareFileName();
     co_await printOrShare(pdf, fileName, fileName);
 }
 
@@ -237,7 +177,7 @@ QCoro::Task<> CloseCashDetailPage::_printLetter()
     const QByteArray pdf = co_await build(layouts.letter);
     if (!self || pdf.isEmpty())
         co_return;
-    co_await ShareService::instance().shareFile(pdf, m_state.shareFileName());
+    co_await ShareService::instance().shareFile(pdf, m_state->shareFileName());
 }
 
 QCoro::Task<QByteArray> CloseCashDetailPage::build(CloseCashLayout layout)
@@ -245,7 +185,7 @@ QCoro::Task<QByteArray> CloseCashDetailPage::build(CloseCashLayout layout)
     if (!layout)
         co_return QByteArray();
     try {
-        QByteArray pdf = co_await layout(m_state.shownRecord());
+        QByteArray pdf = co_await layout(m_state->shownRecord());
         co_return pdf;
     } catch (...) {
     }
@@ -271,13 +211,13 @@ void CloseCashDetailPage::rebuild()
 
 QWidget *CloseCashDetailPage::buildBody()
 {
-    if (m_state.loading) {
+    if (m_state->isLoading()) {
         auto *placeholder = new ShimmerList(4);
         placeholder->setObjectName(QStringLiteral("closeCashLoading"));
         return placeholder;
     }
     const AppTheme &theme = appThemeNotifier().value();
-    const Json &r = m_state.shownRecord();
+    const Json &r = m_state->shownRecord();
     const bool narrow = isNarrow();
     const int iconSize = narrow ? 18 : 22;
 
@@ -286,8 +226,8 @@ QWidget *CloseCashDetailPage::buildBody()
     auto *column = new QVBoxLayout(body);
     column->setSpacing(12);
 
-    if (m_state.message) {
-        auto *message = label(*m_state.message, 8, QFont::Normal, body);
+    if (m_state->message()) {
+        auto *message = label(*m_state->message(), 8, QFont::Normal, body);
         message->setObjectName(QStringLiteral("closeCashMessage"));
         column->addWidget(message);
     }
@@ -301,7 +241,7 @@ QWidget *CloseCashDetailPage::buildBody()
                                  label(closeCashRefName(r, "C_POS_ID"), 10, QFont::Normal, first), iconSize, false, first));
     firstCol->addWidget(infoLine(QStringLiteral("calendar_month"), QStringLiteral("Desde Fecha"),
                                  label(dateOf(r, "DateFrom"), 10, QFont::Normal, first), iconSize, false, first));
-    const bool processed = m_state.processed();
+    const bool processed = m_state->processed();
     firstCol->addWidget(processed ? new StatusPillLabel(QStringLiteral("Procesado"), QColor(0x4c, 0xaf, 0x50), QStringLiteral("check_circle"), first)
                                   : new StatusPillLabel(QStringLiteral("No procesado"), QColor(0x9e, 0x9e, 0x9e), QStringLiteral("circle"), first));
     auto *second = new QWidget(body);
@@ -387,7 +327,7 @@ QWidget *CloseCashDetailPage::buildBody()
     }
 
     QPointer<CloseCashDetailPage> self(this);
-    if (m_state.offersClose()) {
+    if (m_state->offersClose()) {
         m_closeButton = new QPushButton(icons::icon(QStringLiteral("lock"), theme.scheme.onPrimary), QStringLiteral("Cerrar Caja"), body);
         m_closeButton->setObjectName(QStringLiteral("closeCashButton"));
         m_closeButton->setMinimumHeight(44);

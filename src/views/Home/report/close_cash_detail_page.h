@@ -2,8 +2,7 @@
 // One cash close: who and which terminal, its dates, status, totals of orders
 // and returns, grand total and payments; the action that closes it while it
 // is not processed, and printing on the roll printer or as a Letter page.
-// Without a usable close id it offers no close action (nothing could be
-// written); a later successful load clears an earlier message.
+#include "views/Home/report/close_cash_detail_state.h"
 #include "views/Home/report/close_cash_record.h"
 
 #include <QWidget>
@@ -11,34 +10,9 @@
 #include <functional>
 #include <optional>
 
-class HomePageFrame;
+class PageFrame;
 class QLabel;
 class QPushButton;
-
-// The state of the detail screen, apart from the widgets.
-class CloseCashDetailState
-{
-public:
-    explicit CloseCashDetailState(Json firstRecord);
-
-    const Json &firstRecord() const { return m_first; }
-    // The detail when one was read, else the first record.
-    const Json &shownRecord() const { return m_detail ? *m_detail : m_first; }
-    std::optional<qint64> closeId() const;
-    bool loading = true;
-    std::optional<QString> message;
-    std::optional<CloseCashRecord> &detail() { return m_detail; }
-
-    bool processed() const;
-    // The close action is offered while the close is not processed and an id
-    // is known.
-    bool offersClose() const;
-    QString shareFileName() const;
-
-private:
-    Json m_first;
-    std::optional<CloseCashRecord> m_detail;
-};
 
 // The two report layouts (PDF bytes of a close); the application wires the
 // document layouts in. An empty result or a throw means the bytes could not
@@ -59,7 +33,7 @@ public:
     static CloseCashLayouts layouts;
     static constexpr int kNarrowBelow = 700;
 
-    const CloseCashDetailState &state() const { return m_state; }
+    const CloseCashDetailState &state() const { return *m_state; }
     bool isNarrow() const { return width() < kNarrowBelow; }
     QWidget *body() const { return m_body; }
     QPushButton *closeButton() const { return m_closeButton; }
@@ -81,8 +55,8 @@ private:
     // The bytes of one layout; empty when there is none or it failed.
     QCoro::Task<QByteArray> build(CloseCashLayout layout);
 
-    CloseCashDetailState m_state;
-    HomePageFrame *m_frame;
+    CloseCashDetailState *m_state;
+    PageFrame *m_frame;
     QWidget *m_body = nullptr;
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_letter = nullptr;

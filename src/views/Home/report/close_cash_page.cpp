@@ -11,8 +11,9 @@
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "shared/icons/icon.h"
-#include "shared/widgets/home_page_frame.h"
+#include "shared/widgets/page_frame.h"
 #include "views/Home/report/close_cash_detail_page.h"
+#include "views/Home/report/close_cash_list_state.h"
 #include "views/Home/report/report_widgets.h"
 
 #include <QFrame>
@@ -122,14 +123,16 @@ void CloseCashCard::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
-CloseCashPage::CloseCashPage(QWidget *parent) : QWidget(parent)
+CloseCashPage::CloseCashPage(QWidget *parent)
+    : QWidget(parent), m_state(new CloseCashListState(CloseCashListState::server(ScreenContext(this)), this))
 {
     setObjectName(QStringLiteral("closeCashPage"));
     MenuDrawer::markScreen(this, DrawerAction::myCloseCashs);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_frame = new HomePageFrame(this, this);
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->setBarGap(-1);
     layout->addWidget(m_frame);
 
     auto *content = new QWidget;
@@ -155,29 +158,20 @@ CloseCashPage::CloseCashPage(QWidget *parent) : QWidget(parent)
     });
     m_frame->setTitle(tx(QStringLiteral("mycloseCashs")));
     rebuildList();
-    async::spawn(load(), QStringLiteral("CloseCashPage::load"));
+    connect(m_state, &CloseCashListState::changed, this, &CloseCashPage::rebuildList);
+    async::spawn(m_state->load(), QStringLiteral("CloseCashPage::load"));
 }
+
+bool CloseCashPage::isLoading() const { return m_state->isLoading(); }
+
+bool CloseCashPage::onlyMine() const { return m_state->onlyMine(); }
+
+const QList<CloseCashRow> &CloseCashPage::rows() const { return m_state->rows(); }
 
 void CloseCashPage::setOnlyMine(bool onlyMine)
 {
-    m_onlyMine = onlyMine;
     m_switch->setValue(onlyMine);
-    async::spawn(load(), QStringLiteral("CloseCashPage::load"));
-}
-
-QCoro::Task<> CloseCashPage::load()
-{
-    QPointer<CloseCashPage> self(this);
-    const quint64 seq = ++m_loadSeq;
-    m_loading = true;
-    rebuildList();
-    QList<CloseCashRow> rows = co_await fetchRecords(ScreenContext(this), m_onlyMine);
-    // An answer for an earlier value of the switch is dropped.
-    if (!self || seq != m_loadSeq)
-        co_return;
-    m_rows = std::move(rows);
-    m_loading = false;
-    rebuildList();
+    async::spawn(m_state->setOnlyMine(onlyMine), QStringLiteral("CloseCashPage::load"));
 }
 
 void CloseCashPage::rebuildList()
@@ -190,18 +184,18 @@ void CloseCashPage::rebuildList()
         delete item;
     }
     m_cards.clear();
-    if (m_loading) {
+    if (m_state->isLoading()) {
         m_list->addWidget(new ShimmerList(4, 8, m_listHolder));
         return;
     }
-    if (m_rows.isEmpty()) {
+    if (m_state->rows().isEmpty()) {
         auto *none = text(tx(QStringLiteral("errorNoRecords")), 10, QFont::Normal, m_listHolder);
         none->setObjectName(QStringLiteral("closeCashNoRecords"));
         none->setAlignment(Qt::AlignCenter);
         m_list->addWidget(none);
         return;
     }
-    for (const CloseCashRow &row : m_rows) {
+    for (const CloseCashRow &row : m_state->rows()) {
         auto *card = new CloseCashCard(row, m_listHolder);
         connect(card, &CloseCashCard::opened, this, [this](const CloseCashRow &r) {
             if (Navigator *nav = navigatorFor(this))

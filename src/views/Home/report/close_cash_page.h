@@ -6,10 +6,10 @@
 #include "views/Home/report/report_funtions.h"
 
 #include <QWidget>
-#include <QCoro/QCoroTask>
 
+class CloseCashListState;
 class GlassSwitch;
-class HomePageFrame;
+class PageFrame;
 class QVBoxLayout;
 
 class CloseCashPage : public QWidget
@@ -20,9 +20,9 @@ public:
 
     static constexpr int kSideBySideFrom = 420;
 
-    bool isLoading() const { return m_loading; }
-    bool onlyMine() const { return m_onlyMine; }
-    const QList<CloseCashRow> &rows() const { return m_rows; }
+    bool isLoading() const;
+    bool onlyMine() const;
+    const QList<CloseCashRow> &rows() const;
     GlassSwitch *onlyMineSwitch() const { return m_switch; }
     // The cards in order.
     QList<QWidget *> cards() const { return m_cards; }
@@ -35,14 +35,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QCoro::Task<> load();
     void rebuildList();
 
-    bool m_loading = true;
-    bool m_onlyMine = true;
-    quint64 m_loadSeq = 0;
-    QList<CloseCashRow> m_rows;
-    HomePageFrame *m_frame;
+    CloseCashListState *m_state;
+    PageFrame *m_frame;
     GlassSwitch *m_switch;
     QWidget *m_listHolder;
     QVBoxLayout *m_list;

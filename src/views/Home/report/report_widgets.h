@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "views/Home/report/close_cash_view_model.h"
+#include "views/Home/report/close_cash_display.h"
 
 class QPushButton;
 

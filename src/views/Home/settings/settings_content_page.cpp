@@ -1,16 +1,14 @@
 #include "views/Home/settings/settings_content_page.h"
 
-#include "API/base.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/app_bar.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/org_settings_card.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 SettingsContentPage::SettingsContentPage(const QString &title, QWidget *card, QWidget *parent)
@@ -18,21 +16,17 @@ SettingsContentPage::SettingsContentPage(const QString &title, QWidget *card, QW
 {
     setObjectName(QStringLiteral("screen"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(0);
-
-    m_bar = new AppBar(this);
-    m_bar->setTitle(title);
-    m_bar->setBackAction([this] {
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_frame = new PageFrame(this, PageFrame::Leading::back, this);
+    m_frame->setTitle(title);
+    connect(m_frame, &PageFrame::backRequested, this, [this] {
         if (Navigator *nav = navigatorFor(this); nav && nav->current() == this)
             nav->pop();
     });
-    layout->addWidget(m_bar);
+    m_frame->setFooterMargins(QMargins(0, 0, 0, 8));
+    layout->addWidget(m_frame);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    auto *content = new QWidget;
     auto *centre = new QHBoxLayout(content);
     centre->setContentsMargins(16, 24, 16, 24);
     centre->addStretch();
@@ -42,14 +36,14 @@ SettingsContentPage::SettingsContentPage(const QString &title, QWidget *card, QW
     column->addStretch();
     centre->addLayout(column, 100);
     centre->addStretch();
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    m_frame->setScrollingBody(content);
 }
 
-QString SettingsContentPage::title() const { return m_bar->title(); }
+QString SettingsContentPage::title() const { return m_frame->bar()->title(); }
 
-void SettingsContentPage::setTitle(const QString &title) { m_bar->setTitle(title); }
+AppBar *SettingsContentPage::appBar() const { return m_frame->bar(); }
+
+void SettingsContentPage::setTitle(const QString &title) { m_frame->setTitle(title); }
 
 OrgSettingsPage::OrgSettingsPage(QWidget *parent) : SettingsContentPage(titleText(), new OrgSettingsCard, parent)
 {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AppBar;
+class PageFrame;
 class OrgSettingsCard;
 
 class SettingsContentPage : public QWidget
@@ -17,10 +18,10 @@ public:
     QString title() const;
     QWidget *card() const { return m_card; }
     void setTitle(const QString &title);
-    AppBar *appBar() const { return m_bar; }
+    AppBar *appBar() const;
 
 private:
-    AppBar *m_bar;
+    PageFrame *m_frame;
     QWidget *m_card;
 };
 

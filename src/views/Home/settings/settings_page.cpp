@@ -1,6 +1,5 @@
 #include "views/Home/settings/settings_page.h"
 
-#include "API/base.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/icons/icon.h"
@@ -8,14 +7,13 @@
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/app_bar.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/settings/settings_content_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 SettingsMenuItem::SettingsMenuItem(const QString &icon, const QString &titleKey, const QString &subtitleKey, bool enabled,
@@ -89,20 +87,16 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("screen"));
     MenuDrawer::markScreen(this, DrawerAction::settings);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(0);
-    auto *bar = new AppBar(this);
-    auto *menu = new MenuDrawerButton(this);
-    menu->setOnAppBar(true);
-    bar->setLeading(menu);
-    layout->addWidget(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    frame->menuButton()->setOnAppBar(true);
+    frame->setFooterMargins(QMargins(0, 0, 0, 8));
+    layout->addWidget(frame);
+    AppBar *bar = frame->bar();
     followThemeAndLanguage(bar, [bar] { bar->setTitle(tx("settings")); });
     bar->setTitle(tx("settings"));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    auto *content = new QWidget;
     auto *centre = new QHBoxLayout(content);
     centre->setContentsMargins(16, 24, 16, 24);
     auto *column = new QWidget(content);
@@ -131,7 +125,5 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
     for (SettingsMenuItem *entry : m_entries)
         entries->addWidget(entry);
     entries->addStretch();
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    frame->setScrollingBody(content);
 }

@@ -1,4 +1,4 @@
-#include "views/Home/report/close_cash_logic.h"
+#include "views/Home/report/close_cash_start.h"
 
 #include "API/pos.h"
 #include "API/user_data.h"

@@ -1,4 +1,4 @@
-#include "views/Home/report/close_cash_view_model.h"
+#include "views/Home/report/close_cash_display.h"
 
 #include "API/pos.h"
 #include "shared/format/formatters.h"

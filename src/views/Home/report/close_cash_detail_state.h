@@ -1,0 +1,61 @@
+#pragma once
+// What the detail of one cash close holds apart from its widgets: the record
+// it was opened with, the detail read from the server, whether a read or the
+// close is running and the note shown above the figures. Without a usable
+// close id it offers no close action (nothing could be written); a later
+// successful read clears an earlier note.
+#include "shared/session_ui.h"
+#include "views/Home/report/close_cash_record.h"
+
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+class CloseCashDetailState : public QObject
+{
+    Q_OBJECT
+public:
+    // Reads one close; nothing when it cannot.
+    using Fetch = std::function<QCoro::Task<std::optional<CloseCashRecord>>(qint64 closeId)>;
+    // Sets the close's status to closed; the server's result map.
+    using Complete = std::function<QCoro::Task<Json>(qint64 closeId)>;
+
+    // The server's reads and write, session failures reported over `context`.
+    CloseCashDetailState(Json firstRecord, ScreenContext context, QObject *parent = nullptr);
+    CloseCashDetailState(Json firstRecord, Fetch fetch, Complete complete, QObject *parent = nullptr);
+
+    const Json &firstRecord() const { return m_first; }
+    // The detail when one was read, else the first record.
+    const Json &shownRecord() const { return m_detail ? *m_detail : m_first; }
+    std::optional<qint64> closeId() const;
+    bool isLoading() const { return m_loading; }
+    const std::optional<QString> &message() const { return m_message; }
+
+    bool processed() const;
+    // The close action is offered while the close is not processed and an id
+    // is known.
+    bool offersClose() const;
+    QString shareFileName() const;
+
+    // Reads the close's detail; a failed read keeps the first record on show
+    // with a note.
+    QCoro::Task<> load();
+    // Closes the close on the server and reads it again. A refusal is
+    // reported through closeFailed; after a write whose answer was lost the
+    // close is read again too: the server may have closed it.
+    QCoro::Task<> close();
+
+signals:
+    void changed();
+    void closeFailed();
+
+private:
+    Fetch m_fetch;
+    Complete m_complete;
+    Json m_first;
+    std::optional<CloseCashRecord> m_detail;
+    bool m_loading = true;
+    std::optional<QString> m_message;
+};
