@@ -1,9 +1,22 @@
-// Record store figures, side by side with SQLite (WAL, synchronous=NORMAL, one
-// transaction per batch) and LevelDB (default options, no sync), on the same
-// product-like records and with the same durability (no flush per batch).
-// Each side encodes its values inside the timed loop: the store its binary
-// frames, SQLite and LevelDB the JSON text. Every figure of a ratio comes from
-// this one process, one right after the other.
+// Record store figures, side by side with SQLite and LevelDB on the same
+// product-like records. Each side encodes its values inside the timed loop:
+// the store its binary frames, SQLite and LevelDB the JSON text. Every figure
+// of a ratio comes from this one process, one right after the other.
+//
+// Durability is not the same on the three sides; each runs as shipped:
+// - the store appends each batch with one write and syncs nothing but its
+//   lock file when the box opens (a batch survives a crash of the program,
+//   not a power cut);
+// - SQLite runs in WAL mode with synchronous=NORMAL, one transaction per
+//   batch: it syncs the log at every checkpoint;
+// - LevelDB runs with its default options (no sync per write): it syncs each
+//   table file and its manifest as it compacts.
+// The putAll rows print how many syncs each side made in its pass (fsync and
+// fdatasync calls of the process, counted below).
+//
+// Rows that other tools pick up have a fixed label and one line each:
+//   "Opening 100 000 records / bare read + CRC of the same file"
+//   "Memory per opened record (KB)"
 #include "platform/async.h"
 #include "record_store/binary/binary_writer_impl.h"
 #include "record_store/binary/frame_helper.h"
@@ -29,6 +42,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <malloc.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +84,24 @@ void *realloc(void *p, size_t n)
 {
     count(n);
     return __libc_realloc(p, n);
+}
+}
+
+// Counts the syncs of the process (SQLite and LevelDB call these through the
+// C library; so does the store's flush).
+namespace {
+std::atomic<long long> syncs = 0;
+}
+extern "C" {
+int fsync(int fd)
+{
+    syncs.fetch_add(1, std::memory_order_relaxed);
+    return int(syscall(SYS_fsync, fd));
+}
+int fdatasync(int fd)
+{
+    syncs.fetch_add(1, std::memory_order_relaxed);
+    return int(syscall(SYS_fdatasync, fd));
 }
 }
 
@@ -231,6 +265,16 @@ double readAndCheckCrcs(const QString &path)
     return ms;
 }
 
+// Resident memory of the process.
+qint64 residentBytes()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
 // Our CRC against zlib's on `size` bytes, repeated to about 64 MiB of work.
 void benchCrc(qsizetype size, const QString &label)
 {
@@ -283,12 +327,19 @@ int main(int argc, char *argv[])
                 encodedBytes / kRecords, jsonBytes / kRecords);
 
     for (int batch : {100, 1000}) {
+        long long before = syncs;
         const double s = benchStorePut(dir, values, batch);
+        const long long storeSyncs = syncs - before;
+        before = syncs;
         const double q = benchSqlitePut(dir, jsons, batch);
+        const long long sqliteSyncs = syncs - before;
+        before = syncs;
         const double l = benchLevelDbPut(dir, jsons, batch);
+        const long long levelDbSyncs = syncs - before;
         const QString goal = batch == 100 ? "goal >= 1.5x / >= 0.8x" : "goal >= 1.8x / >= 0.6x";
         rows.push_back({QString("putAll, batches of %1 (records/s)").arg(batch), num(s), num(q), num(l),
-                        "store/SQLite " + ratio(s, q) + ", store/LevelDB " + ratio(s, l) + " (" + goal + ")"});
+                        "store/SQLite " + ratio(s, q) + ", store/LevelDB " + ratio(s, l) + " (" + goal + "); syncs "
+                            + QString("%1 / %2 / %3").arg(storeSyncs).arg(sqliteSyncs).arg(levelDbSyncs)});
     }
 
     {
@@ -309,6 +360,8 @@ int main(int argc, char *argv[])
         });
         sinceTick.start();
         ticker.start();
+        malloc_trim(0);
+        const qint64 memoryBefore = residentBytes();
         allocations = 0;
         allocatedBytes = 0;
         counting = true;
@@ -317,9 +370,14 @@ int main(int argc, char *argv[])
         const double ms = t.ms();
         counting = false;
         ticker.stop();
-        rows.push_back({"open 100000 records (ms)", num(ms, 1), "", "",
-                        "read + CRC alone " + num(raw, 1) + " ms, ratio " + ratio(ms, raw) + " (goal <= 3x); file "
+        malloc_trim(0);
+        const double perRecord = double(residentBytes() - memoryBefore) / kRecords;
+        rows.push_back({"Opening 100 000 records / bare read + CRC of the same file", ratio(ms, raw), "", "",
+                        "open " + num(ms, 1) + " ms, read + CRC " + num(raw, 1) + " ms (goal <= 3x); file "
                             + num(size / 1e6, 1) + " MB"});
+        rows.push_back({"Memory per opened record (KB)", num(perRecord / 1024.0, 2), "", "",
+                        "resident memory the open box added (goal < 1.5 KB); " + num(double(size) / kRecords, 0)
+                            + " bytes a record on disk"});
         rows.push_back({"  allocations at open, per record", num(double(allocations) / kRecords, 1), "", "",
                         num(allocatedBytes / 1e6, 0) + " MB requested in all"});
         rows.push_back({"  longest event-loop stall during open (ms)", num(longestGap, 1), "", "",
@@ -357,14 +415,19 @@ int main(int argc, char *argv[])
         async::waitFor(box->close());
     }
 
+    // Inputs of Crc32::kZlibThreshold bytes or more go to zlib's crc32_z, so
+    // longer rows would only compare zlib with itself.
     benchCrc(64, "64 B");
-    benchCrc(1024, "1 KB");
-    benchCrc(qsizetype(64) << 20, "64 MiB");
 
-    std::printf("%-46s %14s %14s %14s  %s\n", "measure", "store", "SQLite", "LevelDB", "notes");
-    std::printf("%s\n", QByteArray(130, '-').constData());
+    std::printf("%-60s %14s %14s %14s  %s\n", "measure", "store", "SQLite", "LevelDB", "notes");
+    std::printf("%s\n", QByteArray(140, '-').constData());
     for (const Row &r : rows)
-        std::printf("%-46s %14s %14s %14s  %s\n", qPrintable(r.name), qPrintable(r.store), qPrintable(r.sqlite),
+        std::printf("%-60s %14s %14s %14s  %s\n", qPrintable(r.name), qPrintable(r.store), qPrintable(r.sqlite),
                     qPrintable(r.leveldb), qPrintable(r.note));
+    std::printf("\nCRC-32: inputs of %lld bytes or more use zlib's crc32_z; the row above is our table.\n",
+                (long long)Crc32::kZlibThreshold);
+    std::printf("Durability: the store syncs only its lock file when a box opens; SQLite (WAL, synchronous=NORMAL) syncs at checkpoints; LevelDB "
+                "(default options) syncs table files as it compacts. Syncs are counted per putAll pass "
+                "(store / SQLite / LevelDB).\n");
     return 0;
 }

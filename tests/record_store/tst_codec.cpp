@@ -3,6 +3,7 @@
 #include "record_store/binary/binary_writer_impl.h"
 #include "record_store/binary/format.h"
 #include "record_store/binary/frame_helper.h"
+#include "record_store/box/change_notifier.h"
 #include "record_store/box/dorvek_impl.h"
 #include "record_store/box/keystore.h"
 #include "record_store/crypto/crc32.h"
@@ -151,6 +152,91 @@ private slots:
         const StoredValue bools = roundTrip(registry, StoredValue::valueSet({StoredValue::boolean(true), StoredValue::boolean(false)}));
         QCOMPARE(bools.kind(), StoredValue::Kind::ValueSet);
         QCOMPARE(bools.elements().size(), size_t(2));
+    }
+
+    // Texts are held in one of three forms (short inline, one byte a
+    // character, UTF-16); every form must write the same UTF-8, read back to
+    // the same text, compare and hash alike, and be found as a map key.
+    void textsKeepTheirCharactersInEveryForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("short ASCII") << QString("Each");
+        QTest::newRow("13 characters") << QString("7501000000001");
+        QTest::newRow("14 characters") << QString("75010000000012");
+        QTest::newRow("short Latin-1") << QString::fromUtf8("Categoría 5");
+        QTest::newRow("long Latin-1") << QString::fromUtf8("Producto de prueba número 7 con descripción larga ÿ");
+        QTest::newRow("beyond Latin-1") << QString::fromUtf8("ITBMS 7% € 日本");
+        QTest::newRow("surrogate pair") << QString::fromUtf8("caja 📦 de cartón");
+        QTest::newRow("NUL inside") << QString::fromUtf8("a\0b", 3);
+    }
+    void textsKeepTheirCharactersInEveryForm()
+    {
+        QFETCH(QString, text);
+        const StoredValue made = StoredValue::text(text);
+        QCOMPARE(made.toText(), text);
+        QVERIFY(made.isText(text));
+        QVERIFY(!made.isText(text + "x"));
+
+        BinaryWriterImpl writer(registry);
+        writer.write(made);
+        QCOMPARE(writer.toBytes().toByteArray().mid(5), text.toUtf8());
+
+        const StoredValue back = roundTrip(registry, made);
+        QCOMPARE(back.toText(), text);
+        QVERIFY(back == made);
+        QCOMPARE(back.hash(), made.hash());
+        QVERIFY(back != StoredValue::text(text + "x"));
+
+        // As a map key, read from a box file: found by QString and by value.
+        StoredMap m;
+        for (int i = 0; i < 40; ++i) // past the size at which keys are indexed
+            m.insert(QString("k%1").arg(i), StoredValue::integer(i));
+        m.insert(text, StoredValue::integer(-1));
+        QByteArray file;
+        for (int i = 0; i < 2; ++i)
+            file += encodeFrame(registry, *Frame::make(Key(i), StoredValue::map(m)));
+        auto keystore = std::make_unique<Keystore>(std::make_shared<ChangeNotifier>());
+        QCOMPARE(FrameHelper::framesFromBytes(file, *keystore, registry), qint64(-1));
+        const StoredValue stored = keystore->get(1)->value;
+        keystore.reset(); // decoded values outlive the keystore and the file's bytes
+        file.fill('\xEE');
+        QCOMPARE(stored.toMap().find(text)->toInt(), qint64(-1));
+        QCOMPARE(stored.toMap().find(StoredValue::text(text))->toInt(), qint64(-1));
+        QCOMPARE(stored.toMap().find("k39")->toInt(), qint64(39));
+        QCOMPARE(stored.toMap().keyAt(40).toText(), text);
+    }
+
+    void mapsOfOneShapeShareTheirKeysButNotTheirValues()
+    {
+        StoredMap a;
+        a.insert("id", StoredValue::integer(1));
+        a.insert("Name", StoredValue::text("uno"));
+        a.insert("id", StoredValue::integer(2)); // first place, last value
+        QByteArray file = encodeFrame(registry, *Frame::make("a", StoredValue::map(a)));
+        a.insert("Name", StoredValue::text("dos"));
+        file += encodeFrame(registry, *Frame::make("b", StoredValue::map(a)));
+        Keystore keystore(std::make_shared<ChangeNotifier>());
+        QCOMPARE(FrameHelper::framesFromBytes(file, keystore, registry), qint64(-1));
+        const StoredValue first = keystore.get("a")->value, second = keystore.get("b")->value;
+        QCOMPARE(first.toMap().size(), 2);
+        QCOMPARE(first.toMap().find("id")->toInt(), qint64(2));
+        QCOMPARE(first.toMap().find("Name")->toText(), QString("uno"));
+        QCOMPARE(second.toMap().find("Name")->toText(), QString("dos"));
+        QVERIFY(&first.toMap().keyAt(0) == &second.toMap().keyAt(0)); // one key list
+        QVERIFY(first != second && first.deepEquals(first) && !first.deepEquals(second));
+
+        // A copy grows on its own: the stored map and its shared keys stay.
+        StoredMap copy = first.toMap();
+        copy.insert("extra", StoredValue::boolean(true));
+        copy.insert("id", StoredValue::integer(9));
+        QCOMPARE(copy.size(), 3);
+        QCOMPARE(first.toMap().size(), 2);
+        QCOMPARE(first.toMap().find("id")->toInt(), qint64(2));
+        QVERIFY(!second.toMap().find("extra"));
+        const StoredValue grown = StoredValue::map(std::move(copy));
+        QCOMPARE(grown.toMap().find("extra")->toBool(), true);
+        QCOMPARE(cache::toJson(grown).dump(), std::string(R"({"id":9,"Name":"uno","extra":true})"));
     }
 
     void referenceListsCarryTheirKeys()

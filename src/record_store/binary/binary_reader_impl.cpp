@@ -1,6 +1,7 @@
 #include "record_store/binary/binary_reader_impl.h"
 
 #include "record_store/binary/format.h"
+#include "record_store/binary/value_arena.h"
 #include "record_store/crypto/crc32.h"
 #include "record_store/object/dorvek_list_impl.h"
 #include "record_store/registry/type_registry.h"
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+
+#include <QVarLengthArray>
 
 namespace record_store {
 
@@ -114,16 +117,57 @@ double BinaryReaderImpl::readDouble()
 
 qint64 BinaryReaderImpl::readInt() { return integerFromDouble(readDouble()); }
 
-QString BinaryReaderImpl::decodeText(const char *data, qsizetype n)
+StoredValue BinaryReaderImpl::textValue(const char *data, qsizetype n, detail::ValueArena *arena)
+{
+    const auto *u = reinterpret_cast<const uint8_t *>(data);
+    qsizetype chars = 0;
+    bool ascii = true;
+    bool latin1 = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint8_t c = u[i];
+        if (c >= 0x80) {
+            ascii = false;
+            if (c > 0xC3 && (c & 0xC0) == 0xC0)
+                latin1 = false; // a lead byte of a character beyond U+00FF
+        }
+        chars += (c & 0xC0) != 0x80;
+    }
+    if (ascii)
+        return StoredValue::latin1Text(data, n, arena);
+    if (!isValidUtf8(u, n))
+        throw FormatError("Malformed UTF-8 data.");
+    if (latin1) {
+        // Two-byte sequences of U+0080..U+00FF: one byte each.
+        QVarLengthArray<char, 256> out(chars);
+        qsizetype o = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const uint8_t c = u[i];
+            if (c < 0x80)
+                out[o++] = char(c);
+            else if ((c & 0xC0) == 0xC0)
+                out[o++] = char(((c & 0x03) << 6) | (u[++i] & 0x3F));
+        }
+        return StoredValue::latin1Text(out.data(), chars, arena);
+    }
+    const QString wide = QString::fromUtf8(data, n);
+    return StoredValue::wideText(reinterpret_cast<const char16_t *>(wide.utf16()), wide.size(), arena);
+}
+
+StoredValue BinaryReaderImpl::readTextValue()
 {
     constexpr qsizetype kMaxSharedBytes = 32;
     constexpr size_t kMaxSharedTexts = 4096;
-    if (n == 0 || n > kMaxSharedBytes)
-        return decodeUtf8(data, n);
+    const qint64 n = readUint32();
+    require(n);
+    const char *data = m_data + m_offset;
+    m_offset += n;
+    if (n <= StoredValue::kInlineChars || n > kMaxSharedBytes)
+        return textValue(data, qsizetype(n), m_arena);
     const std::string_view bytes(data, size_t(n));
     if (auto it = m_sharedTexts.find(bytes); it != m_sharedTexts.end())
         return it->second;
-    QString text = decodeUtf8(data, n);
+    // Shared ones live on the heap: a key list may keep them for the run.
+    StoredValue text = textValue(data, qsizetype(n), m_sharedTexts.size() < kMaxSharedTexts ? nullptr : m_arena);
     if (m_sharedTexts.size() < kMaxSharedTexts)
         m_sharedTexts.emplace(bytes, text);
     return text;
@@ -133,7 +177,7 @@ QString BinaryReaderImpl::readString(std::optional<uint32_t> byteCount)
 {
     const qint64 n = byteCount ? *byteCount : readUint32();
     require(n);
-    QString text = decodeText(m_data + m_offset, qsizetype(n));
+    QString text = decodeUtf8(m_data + m_offset, qsizetype(n));
     m_offset += n;
     return text;
 }
@@ -224,14 +268,14 @@ StoredValue BinaryReaderImpl::readTyped(int typeId)
     case format::Integer: return StoredValue::integer(readInt());
     case format::Float: return StoredValue::floating(readDouble());
     case format::Boolean: return StoredValue::boolean(readBool());
-    case format::Text: return StoredValue::text(readString());
+    case format::Text: return readTextValue();
     case format::ByteList: return StoredValue::bytes(readByteList());
     case format::IntList: return StoredValue::intList(readIntList());
     case format::FloatList: return StoredValue::floatList(readDoubleList());
     case format::BoolList: return StoredValue::boolList(readBoolList());
     case format::TextList: return StoredValue::textList(readStringList());
     case format::List: return StoredValue::list(readList());
-    case format::Map: return StoredValue::map(readMap());
+    case format::Map: return readMapValue(std::nullopt);
     case format::ReferenceList: return readDorvekList();
     case format::IntSet: return StoredValue::intSet(readIntList());
     case format::FloatSet: return StoredValue::floatSet(readDoubleList());
@@ -312,16 +356,63 @@ std::vector<StoredValue> BinaryReaderImpl::readList(std::optional<uint32_t> leng
 
 StoredMap BinaryReaderImpl::readMap(std::optional<uint32_t> length)
 {
+    const StoredValue map = readMapValue(length);
+    return map.toMap();
+}
+
+StoredValue BinaryReaderImpl::readMapValue(std::optional<uint32_t> length)
+{
     const uint32_t n = length ? *length : readCount(2);
     require(qint64(n) * 2);
-    StoredMap map;
-    map.reserve(n);
+    const size_t base = m_mapKeys.size();
+    struct Unwind {
+        std::vector<StoredValue> &keys, &values;
+        size_t base;
+        ~Unwind()
+        {
+            keys.resize(base);
+            values.resize(base);
+        }
+    } unwind{m_mapKeys, m_mapValues, base};
+    uint64_t identity = 0xcbf29ce484222325ull ^ n;
     for (uint32_t i = 0; i < n; ++i) {
         StoredValue key = read();
         StoredValue value = read();
-        map.insert(std::move(key), std::move(value)); // a repeated key keeps its first place, last value
+        uint64_t bits[2];
+        std::memcpy(bits, static_cast<const void *>(&key), sizeof bits);
+        identity = (identity ^ bits[0]) * 0x100000001b3ull;
+        identity = (identity ^ bits[1]) * 0x100000001b3ull;
+        m_mapKeys.push_back(std::move(key));
+        m_mapValues.push_back(std::move(value));
     }
-    return map;
+    if (n == 0)
+        return StoredValue::mapOf(nullptr, nullptr, 0, m_arena);
+
+    const StoredValue *keys = m_mapKeys.data() + base;
+    StoredValue *values = m_mapValues.data() + base;
+    auto known = m_knownShapes.find(identity);
+    if (known != m_knownShapes.end() && known->second->keys.size() == n
+        && std::memcmp(static_cast<const void *>(known->second->keys.data()), static_cast<const void *>(keys),
+                       sizeof(StoredValue) * n) == 0) {
+        known->second->shape->ref();
+        return StoredValue::mapOf(known->second->shape, values, n, m_arena);
+    }
+
+    // A key list not met yet: in file order, a repeated key keeping its
+    // first place and its last value.
+    StoredMap map;
+    map.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        map.insert(keys[i], std::move(values[i]));
+    detail::MapShape *shape = detail::MapShape::intern(map.m_shape->keys);
+    if (map.size() == qsizetype(n)) {
+        shape->ref();
+        auto entry = std::make_unique<KnownShape>();
+        entry->keys.assign(keys, keys + n);
+        entry->shape = shape;
+        m_knownShapes[identity] = std::move(entry);
+    }
+    return StoredValue::mapOf(shape, map.m_values, map.m_size, m_arena);
 }
 
 StoredValue BinaryReaderImpl::readDorvekList(std::optional<uint32_t> length)

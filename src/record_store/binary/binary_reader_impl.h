@@ -4,6 +4,7 @@
 #include "record_store/binary/binary_reader.h"
 #include "record_store/binary/frame.h"
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -39,6 +40,9 @@ public:
     StoredMap readMap(std::optional<uint32_t> length = std::nullopt);
     StoredValue readDorvekList(std::optional<uint32_t> length = std::nullopt);
 
+    // Decoded values take their memory from `arena` (null: the heap).
+    void setArena(detail::ValueArena *arena) { m_arena = arena; }
+
     qint64 position() const { return m_offset; }
     qint64 availableBytes() const { return m_limit - m_offset; }
     qint64 limit() const { return m_limit; }
@@ -48,7 +52,9 @@ private:
     void require(qint64 n) const;
     uint32_t readCount(int bytesPerElement);
     StoredValue readTyped(int typeId);
-    QString decodeText(const char *data, qsizetype n);
+    StoredValue readTextValue();
+    StoredValue textValue(const char *data, qsizetype n, detail::ValueArena *arena);
+    StoredValue readMapValue(std::optional<uint32_t> length);
 
     const char *m_data;
     qint64 m_length;
@@ -56,10 +62,30 @@ private:
     qint64 m_offset = 0;
     qint64 m_limit;
     int m_depth = 0; // values being read, one inside the other
+    detail::ValueArena *m_arena = nullptr;
     // Short texts repeat across records (field names, units, categories):
-    // one QString each, shared, while this buffer is decoded. The views
-    // point into the buffer, which outlives the reader.
-    std::unordered_map<std::string_view, QString> m_sharedTexts;
+    // one each, shared, while this buffer is decoded. The views point into
+    // the buffer, which outlives the reader.
+    std::unordered_map<std::string_view, StoredValue> m_sharedTexts;
+    // The keys and values of the maps being read (nested maps stack up).
+    std::vector<StoredValue> m_mapKeys;
+    std::vector<StoredValue> m_mapValues;
+    // Key lists already met, by the identity of their keys (shared texts and
+    // inline texts are identical when equal): most records of a box have one
+    // of a few shapes, found here without comparing texts.
+    struct KnownShape {
+        std::vector<StoredValue> keys;
+        detail::MapShape *shape = nullptr;
+        KnownShape() = default;
+        KnownShape(const KnownShape &) = delete;
+        KnownShape &operator=(const KnownShape &) = delete;
+        ~KnownShape()
+        {
+            if (shape)
+                shape->deref();
+        }
+    };
+    std::unordered_map<uint64_t, std::unique_ptr<KnownShape>> m_knownShapes;
 };
 
 // Reading a float64 as an integer: refuses what is not an integer's range.

@@ -124,6 +124,40 @@ void BinaryWriterImpl::writeString(const QString &value, bool writeByteCount)
     putUint32At(countAt, uint32_t(appendUtf8(value)));
 }
 
+void BinaryWriterImpl::writeTextValue(const StoredValue &value)
+{
+    bool wide;
+    qsizetype n;
+    char inlineBuffer[StoredValue::kInlineChars];
+    const void *data = value.textData(wide, n, inlineBuffer);
+    reserve(4);
+    const qsizetype countAt = m_offset;
+    m_offset += 4;
+    if (wide) {
+        putUint32At(countAt, uint32_t(appendUtf8(QStringView(static_cast<const char16_t *>(data), n))));
+        return;
+    }
+    // One byte a character: U+0080..U+00FF become two bytes of UTF-8.
+    const auto *in = static_cast<const uint8_t *>(data);
+    qsizetype bytes = n;
+    for (qsizetype i = 0; i < n; ++i)
+        bytes += in[i] >> 7;
+    reserve(bytes);
+    char *out = m_data + m_offset;
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint8_t c = in[i];
+        if (c < 0x80) {
+            out[o++] = char(c);
+        } else {
+            out[o++] = char(0xC0 | (c >> 6));
+            out[o++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    m_offset += o;
+    putUint32At(countAt, uint32_t(o));
+}
+
 void BinaryWriterImpl::writeKey(const Key &key)
 {
     if (key.isInt()) {
@@ -192,7 +226,7 @@ void BinaryWriterImpl::write(const StoredValue &value)
     case K::Integer: writeByte(format::Integer); writeInt(value.toInt()); return;
     case K::Float: writeByte(format::Float); writeDouble(value.toDouble()); return;
     case K::Boolean: writeByte(format::Boolean); writeBool(value.toBool()); return;
-    case K::Text: writeByte(format::Text); writeString(value.toText()); return;
+    case K::Text: writeByte(format::Text); writeTextValue(value); return;
     case K::ReferenceList: writeByte(format::ReferenceList); writeDorvekList(*value.toReferenceList()); return;
     case K::Bytes: writeByte(format::ByteList); writeByteList(value.toBytes()); return;
     case K::IntList: writeByte(format::IntList); writeIntList(value.intElements()); return;

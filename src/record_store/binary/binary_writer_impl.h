@@ -55,6 +55,7 @@ public:
 private:
     void reserve(qsizetype n);
     void writeTypeId(int id);
+    void writeTextValue(const StoredValue &value);
     void putUint32At(qsizetype at, uint32_t value);
     // Appends the UTF-8 of the text; gives its byte count.
     qsizetype appendUtf8(QStringView text);

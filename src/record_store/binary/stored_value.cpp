@@ -1,17 +1,81 @@
 #include "record_store/binary/stored_value.h"
 
 #include "record_store/binary/format.h"
+#include "record_store/binary/value_arena.h"
 #include "record_store/object/dorvek_list_impl.h"
 #include "record_store/util/dorvek_error.h"
 
 #include <cmath>
+#include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace record_store {
 
-static_assert(sizeof(StoredValue) == 32, "a value is its payload and the variant's index");
+namespace detail {
+template<typename T>
+struct Boxed : Node {
+    template<typename V>
+    explicit Boxed(V &&v) : value(std::forward<V>(v)) {}
+    T value;
+};
+
+struct TextNode : Node {
+    char *chars() { return reinterpret_cast<char *>(this + 1); }
+};
+
+struct MapNode : Node {
+    StoredMap map;
+    StoredValue *values() { return reinterpret_cast<StoredValue *>(this + 1); }
+};
+static_assert(sizeof(MapNode) % alignof(StoredValue) == 0);
+} // namespace detail
+
+using detail::Boxed;
+using detail::MapNode;
+using detail::MapShape;
+using detail::Node;
+using detail::TextNode;
+using detail::ValueArena;
 
 namespace {
+void *allocateNode(ValueArena *arena, size_t bytes)
+{
+    return arena ? arena->allocate(bytes) : ::operator new(bytes);
+}
+
+void freeNode(Node *node)
+{
+    if (ValueArena *arena = node->arena)
+        arena->release();
+    else
+        ::operator delete(node);
+}
+
+template<typename T, typename V>
+Node *boxed(V &&value)
+{
+    return new (::operator new(sizeof(Boxed<T>))) Boxed<T>(std::forward<V>(value));
+}
+
+template<typename T>
+const T &unbox(Node *node)
+{
+    return static_cast<Boxed<T> *>(node)->value;
+}
+
+// FNV-1a over UTF-16 code units, so that a text hashes alike in every form.
+template<typename Unit>
+size_t hashUnits(const Unit *units, qsizetype n)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (qsizetype i = 0; i < n; ++i) {
+        h ^= uint16_t(units[i]);
+        h *= 1099511628211ull;
+    }
+    return size_t(h);
+}
+
 template<typename T>
 std::vector<T> uniqueInOrder(std::vector<T> in)
 {
@@ -30,19 +94,139 @@ struct DoubleKey {
 };
 } // namespace
 
-StoredValue StoredValue::bytes(QByteArray v) { return of<Kind::Bytes>(std::make_shared<const QByteArray>(std::move(v))); }
-StoredValue StoredValue::intList(std::vector<qint64> v) { return of<Kind::IntList>(std::make_shared<const std::vector<qint64>>(std::move(v))); }
-StoredValue StoredValue::floatList(std::vector<double> v) { return of<Kind::FloatList>(std::make_shared<const std::vector<double>>(std::move(v))); }
-StoredValue StoredValue::boolList(std::vector<bool> v) { return of<Kind::BoolList>(std::make_shared<const std::vector<bool>>(std::move(v))); }
-StoredValue StoredValue::textList(QStringList v) { return of<Kind::TextList>(std::make_shared<const QStringList>(std::move(v))); }
-StoredValue StoredValue::list(std::vector<StoredValue> v) { return of<Kind::List>(std::make_shared<const std::vector<StoredValue>>(std::move(v))); }
-StoredValue StoredValue::map(StoredMap v) { return of<Kind::Map>(std::make_shared<const StoredMap>(std::move(v))); }
-StoredValue StoredValue::referenceList(std::shared_ptr<DorvekListImpl> v) { return of<Kind::ReferenceList>(std::move(v)); }
-StoredValue StoredValue::custom(std::shared_ptr<const CustomValue> v) { return of<Kind::Custom>(std::move(v)); }
+// ---- texts ----
+
+StoredValue StoredValue::latin1Text(const char *chars, qsizetype n, ValueArena *arena)
+{
+    StoredValue s;
+    s.m_kind = Kind::Text;
+    if (n <= kInlineChars) {
+        s.m_rep = kInline;
+        s.m_length = uint8_t(n);
+        std::memcpy(s.m_head, chars, size_t(std::min<qsizetype>(n, 5)));
+        if (n > 5)
+            std::memcpy(s.m_u.tail, chars + 5, size_t(n - 5));
+        return s;
+    }
+    auto *node = new (allocateNode(arena, sizeof(TextNode) + size_t(n))) TextNode;
+    node->size = uint32_t(n);
+    node->arena = arena;
+    std::memcpy(node->chars(), chars, size_t(n));
+    s.m_rep = kLatin1;
+    s.m_u.node = node;
+    return s;
+}
+
+StoredValue StoredValue::wideText(const char16_t *units, qsizetype n, ValueArena *arena)
+{
+    StoredValue s;
+    s.m_kind = Kind::Text;
+    auto *node = new (allocateNode(arena, sizeof(TextNode) + size_t(n) * 2)) TextNode;
+    node->size = uint32_t(n);
+    node->arena = arena;
+    std::memcpy(node->chars(), units, size_t(n) * 2);
+    s.m_rep = kWide;
+    s.m_u.node = node;
+    return s;
+}
+
+StoredValue StoredValue::text(QStringView v)
+{
+    const char16_t *u = v.utf16();
+    const qsizetype n = v.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (u[i] > 0xFF)
+            return wideText(u, n, nullptr);
+    char small[kInlineChars];
+    if (n <= kInlineChars) {
+        for (qsizetype i = 0; i < n; ++i)
+            small[i] = char(u[i]);
+        return latin1Text(small, n, nullptr);
+    }
+    StoredValue s;
+    s.m_kind = Kind::Text;
+    auto *node = new (allocateNode(nullptr, sizeof(TextNode) + size_t(n))) TextNode;
+    node->size = uint32_t(n);
+    char *out = node->chars();
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(u[i]);
+    s.m_rep = kLatin1;
+    s.m_u.node = node;
+    return s;
+}
+
+const void *StoredValue::textData(bool &wide, qsizetype &length, char (&inlineBuffer)[kInlineChars]) const
+{
+    wide = m_rep == kWide;
+    if (m_rep == kInline) {
+        length = m_length;
+        std::memcpy(inlineBuffer, m_head, 5);
+        std::memcpy(inlineBuffer + 5, m_u.tail, 8);
+        return inlineBuffer;
+    }
+    auto *node = static_cast<TextNode *>(m_u.node);
+    length = node->size;
+    return node->chars();
+}
+
+QString StoredValue::toText() const
+{
+    bool wide;
+    qsizetype n;
+    char buffer[kInlineChars];
+    const void *data = textData(wide, n, buffer);
+    if (wide)
+        return QString(reinterpret_cast<const QChar *>(data), n);
+    return QString::fromLatin1(static_cast<const char *>(data), n);
+}
+
+bool StoredValue::isText(QStringView text) const
+{
+    if (m_kind != Kind::Text)
+        return false;
+    bool wide;
+    qsizetype n;
+    char buffer[kInlineChars];
+    const void *data = textData(wide, n, buffer);
+    if (n != text.size())
+        return false;
+    const char16_t *u = text.utf16();
+    if (wide)
+        return std::memcmp(data, u, size_t(n) * 2) == 0;
+    const auto *c = static_cast<const uint8_t *>(data);
+    for (qsizetype i = 0; i < n; ++i)
+        if (c[i] != u[i])
+            return false;
+    return true;
+}
+
+StoredValue StoredValue::detached() const
+{
+    if (m_kind != Kind::Text || m_rep == kInline || !m_u.node->arena)
+        return *this;
+    auto *node = static_cast<TextNode *>(m_u.node);
+    if (m_rep == kWide)
+        return wideText(reinterpret_cast<const char16_t *>(node->chars()), node->size, nullptr);
+    return latin1Text(node->chars(), node->size, nullptr);
+}
+
+// ---- the other kinds ----
+
+StoredValue StoredValue::bytes(QByteArray v) { StoredValue s; s.m_kind = Kind::Bytes; s.m_u.node = boxed<QByteArray>(std::move(v)); return s; }
+StoredValue StoredValue::intList(std::vector<qint64> v) { StoredValue s; s.m_kind = Kind::IntList; s.m_u.node = boxed<std::vector<qint64>>(std::move(v)); return s; }
+StoredValue StoredValue::floatList(std::vector<double> v) { StoredValue s; s.m_kind = Kind::FloatList; s.m_u.node = boxed<std::vector<double>>(std::move(v)); return s; }
+StoredValue StoredValue::boolList(std::vector<bool> v) { StoredValue s; s.m_kind = Kind::BoolList; s.m_u.node = boxed<std::vector<bool>>(std::move(v)); return s; }
+StoredValue StoredValue::textList(QStringList v) { StoredValue s; s.m_kind = Kind::TextList; s.m_u.node = boxed<QStringList>(std::move(v)); return s; }
+StoredValue StoredValue::list(std::vector<StoredValue> v) { StoredValue s; s.m_kind = Kind::List; s.m_u.node = boxed<std::vector<StoredValue>>(std::move(v)); return s; }
+StoredValue StoredValue::referenceList(std::shared_ptr<DorvekListImpl> v) { StoredValue s; s.m_kind = Kind::ReferenceList; s.m_u.node = boxed<std::shared_ptr<DorvekListImpl>>(std::move(v)); return s; }
+StoredValue StoredValue::custom(std::shared_ptr<const CustomValue> v) { StoredValue s; s.m_kind = Kind::Custom; s.m_u.node = boxed<std::shared_ptr<const CustomValue>>(std::move(v)); return s; }
 
 StoredValue StoredValue::intSet(std::vector<qint64> v)
 {
-    return of<Kind::IntSet>(std::make_shared<const std::vector<qint64>>(uniqueInOrder(std::move(v))));
+    StoredValue s;
+    s.m_kind = Kind::IntSet;
+    s.m_u.node = boxed<std::vector<qint64>>(uniqueInOrder(std::move(v)));
+    return s;
 }
 
 StoredValue StoredValue::floatSet(std::vector<double> v)
@@ -55,13 +239,19 @@ StoredValue StoredValue::floatSet(std::vector<double> v)
         if (!seen)
             out.push_back(d);
     }
-    return of<Kind::FloatSet>(std::make_shared<const std::vector<double>>(std::move(out)));
+    StoredValue s;
+    s.m_kind = Kind::FloatSet;
+    s.m_u.node = boxed<std::vector<double>>(std::move(out));
+    return s;
 }
 
 StoredValue StoredValue::textSet(QStringList v)
 {
     v.removeDuplicates();
-    return of<Kind::TextSet>(std::make_shared<const QStringList>(std::move(v)));
+    StoredValue s;
+    s.m_kind = Kind::TextSet;
+    s.m_u.node = boxed<QStringList>(std::move(v));
+    return s;
 }
 
 StoredValue StoredValue::valueSet(std::vector<StoredValue> v)
@@ -74,8 +264,79 @@ StoredValue StoredValue::valueSet(std::vector<StoredValue> v)
         seen.insert(e, StoredValue());
         out.push_back(std::move(e));
     }
-    return of<Kind::ValueSet>(std::make_shared<const std::vector<StoredValue>>(std::move(out)));
+    StoredValue s;
+    s.m_kind = Kind::ValueSet;
+    s.m_u.node = boxed<std::vector<StoredValue>>(std::move(out));
+    return s;
 }
+
+StoredValue StoredValue::mapOf(MapShape *shape, StoredValue *values, uint32_t n, ValueArena *arena)
+{
+    auto *node = new (allocateNode(arena, sizeof(MapNode) + size_t(n) * sizeof(StoredValue))) MapNode;
+    node->arena = arena;
+    StoredValue *out = node->values();
+    for (uint32_t i = 0; i < n; ++i)
+        new (out + i) StoredValue(std::move(values[i]));
+    node->map.m_shape = shape;
+    node->map.m_values = out;
+    node->map.m_size = n;
+    node->map.m_capacity = 0;
+    StoredValue s;
+    s.m_kind = Kind::Map;
+    s.m_u.node = node;
+    return s;
+}
+
+StoredValue StoredValue::map(StoredMap v)
+{
+    MapShape *shape = nullptr;
+    if (v.m_size) {
+        if (v.m_shape->interned) {
+            shape = v.m_shape;
+            shape->ref();
+        } else {
+            shape = MapShape::intern(v.m_shape->keys);
+        }
+    }
+    return mapOf(shape, v.m_values, v.m_size, nullptr);
+}
+
+void StoredValue::destroyNode() noexcept
+{
+    Node *node = m_u.node;
+    switch (m_kind) {
+    case Kind::Bytes: static_cast<Boxed<QByteArray> *>(node)->~Boxed(); break;
+    case Kind::IntList: case Kind::IntSet: static_cast<Boxed<std::vector<qint64>> *>(node)->~Boxed(); break;
+    case Kind::FloatList: case Kind::FloatSet: static_cast<Boxed<std::vector<double>> *>(node)->~Boxed(); break;
+    case Kind::BoolList: static_cast<Boxed<std::vector<bool>> *>(node)->~Boxed(); break;
+    case Kind::TextList: case Kind::TextSet: static_cast<Boxed<QStringList> *>(node)->~Boxed(); break;
+    case Kind::List: case Kind::ValueSet: static_cast<Boxed<std::vector<StoredValue>> *>(node)->~Boxed(); break;
+    case Kind::Map: {
+        auto *m = static_cast<MapNode *>(node);
+        StoredValue *values = m->values();
+        for (uint32_t i = 0; i < m->map.m_size; ++i)
+            values[i].~StoredValue();
+        m->~MapNode();
+        break;
+    }
+    case Kind::ReferenceList: static_cast<Boxed<std::shared_ptr<DorvekListImpl>> *>(node)->~Boxed(); break;
+    case Kind::Custom: static_cast<Boxed<std::shared_ptr<const CustomValue>> *>(node)->~Boxed(); break;
+    default: break;
+    }
+    freeNode(node);
+}
+
+const QByteArray &StoredValue::toBytes() const { return unbox<QByteArray>(m_u.node); }
+const std::vector<qint64> &StoredValue::intElements() const { return unbox<std::vector<qint64>>(m_u.node); }
+const std::vector<double> &StoredValue::floatElements() const { return unbox<std::vector<double>>(m_u.node); }
+const std::vector<bool> &StoredValue::boolElements() const { return unbox<std::vector<bool>>(m_u.node); }
+const QStringList &StoredValue::textElements() const { return unbox<QStringList>(m_u.node); }
+const std::vector<StoredValue> &StoredValue::elements() const { return unbox<std::vector<StoredValue>>(m_u.node); }
+const StoredMap &StoredValue::toMap() const { return static_cast<MapNode *>(m_u.node)->map; }
+const std::shared_ptr<DorvekListImpl> &StoredValue::toReferenceList() const { return unbox<std::shared_ptr<DorvekListImpl>>(m_u.node); }
+const std::shared_ptr<const CustomValue> &StoredValue::toCustom() const { return unbox<std::shared_ptr<const CustomValue>>(m_u.node); }
+
+// ---- comparing, hashing, printing ----
 
 bool StoredValue::operator==(const StoredValue &other) const
 {
@@ -90,9 +351,30 @@ bool StoredValue::operator==(const StoredValue &other) const
     }
     if (kind() != other.kind())
         return false;
-    if (kind() == Kind::Custom)
+    switch (kind()) {
+    case Kind::Null: return true;
+    case Kind::Boolean: return toBool() == other.toBool();
+    case Kind::Text: {
+        // A text has one form only (Latin-1 inline, Latin-1, or UTF-16), so
+        // equal texts are held alike.
+        if (m_rep != other.m_rep)
+            return false;
+        if (m_rep == kInline)
+            return std::memcmp(this, &other, sizeof(StoredValue)) == 0;
+        if (m_u.node == other.m_u.node)
+            return true;
+        const auto *a = static_cast<TextNode *>(m_u.node), *b = static_cast<TextNode *>(other.m_u.node);
+        return a->size == b->size
+            && std::memcmp(const_cast<TextNode *>(a)->chars(), const_cast<TextNode *>(b)->chars(),
+                           size_t(a->size) * (m_rep == kWide ? 2 : 1)) == 0;
+    }
+    case Kind::Custom:
         return toCustom() == other.toCustom() || toCustom()->equals(*other.toCustom());
-    return m_data == other.m_data; // shared pointers compare by identity
+    case Kind::ReferenceList:
+        return toReferenceList() == other.toReferenceList();
+    default:
+        return m_u.node == other.m_u.node; // one object
+    }
 }
 
 bool StoredValue::deepEqualsAt(const StoredValue &other, int depth) const
@@ -106,7 +388,7 @@ bool StoredValue::deepEqualsAt(const StoredValue &other, int depth) const
     case Kind::Integer: return toInt() == other.toInt();
     case Kind::Float: return toDouble() == other.toDouble() || (std::isnan(toDouble()) && std::isnan(other.toDouble()));
     case Kind::Boolean: return toBool() == other.toBool();
-    case Kind::Text: return toText() == other.toText();
+    case Kind::Text: return *this == other;
     case Kind::Bytes: return toBytes() == other.toBytes();
     case Kind::IntList: case Kind::IntSet: return intElements() == other.intElements();
     case Kind::FloatList: case Kind::FloatSet: return floatElements() == other.floatElements();
@@ -120,10 +402,12 @@ bool StoredValue::deepEqualsAt(const StoredValue &other, int depth) const
         return true;
     }
     case Kind::Map: {
-        const auto &a = toMap().entries(), &b = other.toMap().entries();
+        const StoredMap &a = toMap(), &b = other.toMap();
         if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (!a[i].first.deepEqualsAt(b[i].first, depth + 1) || !a[i].second.deepEqualsAt(b[i].second, depth + 1))
+        const bool sameKeys = a.m_shape == b.m_shape;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if ((!sameKeys && !a.keyAt(i).deepEqualsAt(b.keyAt(i), depth + 1))
+                || !a.valueAt(i).deepEqualsAt(b.valueAt(i), depth + 1))
                 return false;
         return true;
     }
@@ -142,17 +426,16 @@ size_t StoredValue::hash() const
     case Kind::Integer: return ::qHash(double(toInt()));
     case Kind::Float: return std::isnan(toDouble()) ? 7 : ::qHash(toDouble());
     case Kind::Boolean: return toBool() ? 1231 : 1237;
-    case Kind::Text: return ::qHash(toText());
+    case Kind::Text: {
+        bool wide;
+        qsizetype n;
+        char buffer[kInlineChars];
+        const void *data = textData(wide, n, buffer);
+        return wide ? hashUnits(static_cast<const char16_t *>(data), n) : hashUnits(static_cast<const uint8_t *>(data), n);
+    }
     case Kind::Custom: return ::qHash(toCustom()->toString());
-    default:
-        return std::visit([](const auto &d) -> size_t {
-            using D = std::decay_t<decltype(d)>;
-            if constexpr (std::is_same_v<D, std::monostate> || std::is_same_v<D, qint64> || std::is_same_v<D, double>
-                          || std::is_same_v<D, bool> || std::is_same_v<D, QString>)
-                return 0;
-            else
-                return ::qHash(quintptr(d.get()));
-        }, m_data);
+    case Kind::ReferenceList: return ::qHash(quintptr(toReferenceList().get()));
+    default: return ::qHash(quintptr(m_u.node));
     }
 }
 
@@ -208,7 +491,7 @@ QString StoredValue::toStringAt(int depth) const
     case Kind::List: return join(elements(), [depth](const StoredValue &v) { return v.toStringAt(depth + 1); }, "[", "]");
     case Kind::ValueSet: return join(elements(), [depth](const StoredValue &v) { return v.toStringAt(depth + 1); }, "{", "}");
     case Kind::Map:
-        return join(toMap().entries(), [depth](const StoredMap::Entry &e) {
+        return join(toMap(), [depth](const StoredMap::const_iterator::value_type &e) {
             return e.first.toStringAt(depth + 1) + ": " + e.second.toStringAt(depth + 1);
         }, "{", "}");
     case Kind::ReferenceList: return "DorvekList(" + toReferenceList()->boxName() + ")";
@@ -217,53 +500,277 @@ QString StoredValue::toStringAt(int depth) const
     return {};
 }
 
+// ---- key lists ----
+
+namespace detail {
+
 namespace {
-constexpr qsizetype kIndexThreshold = 32;
+constexpr size_t kIndexThreshold = 32;
+// Interned key lists live for the run: bounded, so that maps keyed by data
+// (ids, dates) cannot fill memory with key lists nobody shares.
+constexpr size_t kMaxInternedShapes = 4096;
+constexpr size_t kMaxInternedKeys = 256;
+
+// The same key in the same form: 5 and 5.0 are one map key but not one key
+// list (the file would get the other type back).
+bool sameKey(const StoredValue &a, const StoredValue &b)
+{
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case StoredValue::Kind::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: return a == b;
+    }
 }
 
-qsizetype StoredMap::indexOf(const StoredValue &key) const
+bool scalarKeys(const std::vector<StoredValue> &keys)
 {
-    if (m_index) {
-        auto it = m_index->constFind(key.hash());
-        if (it == m_index->constEnd())
+    for (const StoredValue &k : keys)
+        if (k.kind() > StoredValue::Kind::Text)
+            return false;
+    return true;
+}
+
+size_t keysHash(const std::vector<StoredValue> &keys)
+{
+    size_t h = keys.size();
+    for (const StoredValue &k : keys)
+        h = h * 1000003u ^ (k.hash() + size_t(k.kind()) * 0x9e3779b9u);
+    return h;
+}
+
+struct Interner {
+    std::mutex mutex;
+    QHash<size_t, std::vector<MapShape *>> shapes;
+    size_t count = 0;
+};
+
+Interner &interner()
+{
+    static Interner *instance = new Interner; // its key lists live for the run
+    return *instance;
+}
+
+} // namespace
+
+MapShape *MapShape::create(std::vector<StoredValue> keys, bool interned)
+{
+    auto *shape = new MapShape;
+    shape->interned = interned;
+    shape->keys.reserve(keys.size());
+    for (StoredValue &k : keys)
+        shape->append(interned ? k.detached() : std::move(k));
+    return shape;
+}
+
+int MapShape::indexOf(const StoredValue &key) const
+{
+    if (index) {
+        auto it = index->constFind(key.hash());
+        if (it == index->constEnd())
             return -1;
-        for (qsizetype i : *it)
-            if (m_entries[size_t(i)].first == key)
+        for (int i : *it)
+            if (keys[size_t(i)] == key)
                 return i;
         return -1;
     }
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].first == key)
-            return qsizetype(i);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key)
+            return int(i);
     return -1;
 }
 
-void StoredMap::rebuildIndex()
+int MapShape::indexOfText(QStringView key) const
 {
-    m_index = std::make_unique<QHash<size_t, std::vector<qsizetype>>>();
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        (*m_index)[m_entries[i].first.hash()].push_back(qsizetype(i));
+    if (index) {
+        auto it = index->constFind(hashUnits(key.utf16(), key.size()));
+        if (it == index->constEnd())
+            return -1;
+        for (int i : *it)
+            if (keys[size_t(i)].isText(key))
+                return i;
+        return -1;
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].isText(key))
+            return int(i);
+    return -1;
+}
+
+void MapShape::append(StoredValue key)
+{
+    keys.push_back(std::move(key));
+    if (index) {
+        (*index)[keys.back().hash()].push_back(int(keys.size() - 1));
+    } else if (keys.size() > kIndexThreshold) {
+        index = std::make_unique<QHash<size_t, std::vector<int>>>();
+        for (size_t i = 0; i < keys.size(); ++i)
+            (*index)[keys[i].hash()].push_back(int(i));
+    }
+}
+
+MapShape *MapShape::intern(std::vector<StoredValue> keys)
+{
+    if (keys.size() > kMaxInternedKeys || !scalarKeys(keys))
+        return create(std::move(keys), false);
+    const size_t h = keysHash(keys);
+    Interner &in = interner();
+    std::lock_guard lock(in.mutex);
+    auto &bucket = in.shapes[h];
+    for (MapShape *shape : bucket) {
+        if (shape->keys.size() != keys.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < keys.size() && same; ++i)
+            same = sameKey(shape->keys[i], keys[i]);
+        if (same) {
+            shape->ref();
+            return shape;
+        }
+    }
+    if (in.count >= kMaxInternedShapes)
+        return create(std::move(keys), false);
+    MapShape *shape = create(std::move(keys), true);
+    shape->ref(); // the interner's own
+    bucket.push_back(shape);
+    ++in.count;
+    return shape;
+}
+
+} // namespace detail
+
+// ---- maps ----
+
+StoredMap::StoredMap(const StoredMap &other)
+    : m_shape(other.m_shape), m_size(other.m_size)
+{
+    if (m_shape)
+        m_shape->ref();
+    if (m_size) {
+        m_capacity = m_size;
+        m_values = static_cast<StoredValue *>(::operator new(sizeof(StoredValue) * m_capacity));
+        for (uint32_t i = 0; i < m_size; ++i)
+            new (m_values + i) StoredValue(other.m_values[i]);
+    }
+}
+
+StoredMap::StoredMap(StoredMap &&other) noexcept
+{
+    if (other.m_capacity == 0 && other.m_size) {
+        // A stored map's values belong to its node: take a copy.
+        m_shape = other.m_shape;
+        m_shape->ref();
+        m_size = other.m_size;
+        m_values = other.m_values;
+        grow(m_size);
+        return;
+    }
+    std::swap(m_shape, other.m_shape);
+    std::swap(m_values, other.m_values);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+}
+
+StoredMap &StoredMap::operator=(StoredMap other) noexcept
+{
+    std::swap(m_shape, other.m_shape);
+    std::swap(m_values, other.m_values);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+    return *this;
+}
+
+StoredMap::~StoredMap()
+{
+    if (m_capacity) {
+        for (uint32_t i = 0; i < m_size; ++i)
+            m_values[i].~StoredValue();
+        ::operator delete(m_values);
+    }
+    if (m_shape)
+        m_shape->deref();
+}
+
+void StoredMap::grow(uint32_t atLeast)
+{
+    const uint32_t capacity = std::max({atLeast, m_capacity * 2, 4u});
+    auto *values = static_cast<StoredValue *>(::operator new(sizeof(StoredValue) * capacity));
+    if (m_capacity) {
+        for (uint32_t i = 0; i < m_size; ++i) {
+            new (values + i) StoredValue(std::move(m_values[i]));
+            m_values[i].~StoredValue();
+        }
+        ::operator delete(m_values);
+    } else {
+        // The values of a stored map belong to it: copied, never moved.
+        for (uint32_t i = 0; i < m_size; ++i)
+            new (values + i) StoredValue(m_values[i]);
+    }
+    m_values = values;
+    m_capacity = capacity;
+}
+
+void StoredMap::reserve(size_t n)
+{
+    if (n > m_capacity)
+        grow(uint32_t(n));
+}
+
+void StoredMap::makeShapeOwn()
+{
+    if (!m_shape) {
+        m_shape = new MapShape;
+        return;
+    }
+    if (!m_shape->interned && m_shape->refs.load(std::memory_order_acquire) == 1)
+        return;
+    auto *own = new MapShape;
+    own->keys.reserve(m_shape->keys.size() + 1);
+    for (const StoredValue &k : m_shape->keys)
+        own->append(k);
+    m_shape->deref();
+    m_shape = own;
 }
 
 void StoredMap::insert(StoredValue key, StoredValue value)
 {
-    const qsizetype at = indexOf(key);
-    if (at >= 0) {
-        m_entries[size_t(at)].second = std::move(value);
-        return;
+    if (m_shape) {
+        const int at = m_shape->indexOf(key);
+        if (at >= 0) {
+            m_values[at] = std::move(value);
+            return;
+        }
     }
-    m_entries.emplace_back(std::move(key), std::move(value));
-    if (m_index)
-        (*m_index)[m_entries.back().first.hash()].push_back(qsizetype(m_entries.size() - 1));
-    else if (qsizetype(m_entries.size()) > kIndexThreshold)
-        rebuildIndex();
+    makeShapeOwn();
+    m_shape->append(std::move(key));
+    if (m_size == m_capacity)
+        grow(m_size + 1);
+    new (m_values + m_size) StoredValue(std::move(value));
+    ++m_size;
 }
 
 const StoredValue *StoredMap::find(const StoredValue &key) const
 {
-    const qsizetype at = indexOf(key);
-    return at < 0 ? nullptr : &m_entries[size_t(at)].second;
+    const int at = m_shape ? m_shape->indexOf(key) : -1;
+    return at < 0 ? nullptr : &m_values[at];
+}
+
+const StoredValue *StoredMap::find(QStringView key) const
+{
+    const int at = m_shape ? m_shape->indexOfText(key) : -1;
+    return at < 0 ? nullptr : &m_values[at];
+}
+
+std::vector<StoredMap::Entry> StoredMap::entries() const
+{
+    std::vector<Entry> out;
+    out.reserve(m_size);
+    for (uint32_t i = 0; i < m_size; ++i)
+        out.emplace_back(keyAt(i), m_values[i]);
+    return out;
 }
 
 } // namespace record_store
-
