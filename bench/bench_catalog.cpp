@@ -84,12 +84,14 @@ int main(int argc, char **argv)
     ProductRepository repo(productOpener);
     async::waitFor(repo.initialize());
     t.restart();
+    // As the synchronisation runs it: each page stored while the next is read.
     for (int p = 0; p < pages; ++p) {
         ProductPageRequest r;
         r.pageIndex = p;
         r.waitForStock = true;
-        async::waitFor(repo.refreshPage(r));
+        async::waitFor(repo.syncPage(r));
     }
+    async::waitFor(repo.settleWrites());
     const double sync = ms(t);
 
     ProductPageRequest first;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
@@ -94,6 +95,10 @@ int main(int argc, char **argv)
     feResolution = QStringLiteral("201-1");
     feResolutionDate = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
     POS::printerName = QStringLiteral("Minisúper La Esquina");
+    // Every signed-in terminal has a logo (the built-in one at least).
+    QFile logo(QStringLiteral(":/assets/img/logo.png"));
+    if (logo.open(QIODevice::ReadOnly))
+        POS::printerLogo = logo.readAll();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
 
     // One warm-up so font loading is not counted.
@@ -106,6 +111,7 @@ int main(int argc, char **argv)
         int lines;
         bool roll;
     };
+    double roll30 = 0;
     for (const Case &c : {Case{"generatePOSTicket 30", 30, true}, Case{"generatePOSTicket 500", 500, true},
                           Case{"generateOrderTicket 500", 500, false}}) {
         const Json order = orderWith(c.lines);
@@ -113,7 +119,11 @@ int main(int argc, char **argv)
         const double t = medianMs(runs, [&] { return c.roll ? buildPOSTicket(order, feInfo) : buildOrderTicket(order, feInfo); }, bytes);
         const double f = medianMs(runs, [&] { return floorPdf(c.lines); }, floorBytes);
         std::printf("%-28s %10.2f %10.2f %7.1f %10lld %7d\n", c.name, t, f, t / f, (long long)bytes.size(), pagesOf(bytes));
+        if (c.roll && c.lines == 30)
+            roll30 = t;
     }
     std::printf("goal: a 30-line roll ticket under one frame (16 ms)\n");
+    // The summary line scripts/bench reads.
+    std::printf("roll ticket of 30 lines, ms: %.2f\n", roll30);
     return 0;
 }

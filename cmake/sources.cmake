@@ -18,6 +18,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/API/paged_read.h
     src/API/pos.cpp
     src/API/pos.h
+    src/API/printer_logo.cpp
+    src/API/printer_logo.h
     src/API/request_headers.cpp
     src/API/request_headers.h
     src/API/server_read.cpp

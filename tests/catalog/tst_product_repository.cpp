@@ -1,9 +1,12 @@
 #include "catalog_fixture.h"
+#include "record_store/record_store_test_util.h"
 #include "shared/cache/stored_value_json.h"
 #include "views/Home/product/product_repository.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
+#include <map>
 
 using record_store::Key;
 
@@ -222,6 +225,67 @@ private slots:
         QCOMPARE(page.rowCount, 0);
         for (const Key &k : repo->box()->keys())
             QVERIFY(!k.text().startsWith("page:"));
+    }
+    // The synchronisation stores a page while the next is read: the same
+    // entries as a plain refresh, nothing for a page that has not changed,
+    // and a write that failed behind the reads fails the next page, naming
+    // the page to read again.
+    void syncPagesStoreWhatRefreshStores()
+    {
+        Clock::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        auto contents = [](const std::shared_ptr<record_store::Box> &box) {
+            std::map<QString, std::string> out;
+            for (const Key &key : box->keys())
+                out[key.text()] = cache::toJson(*box->get(key)).dump();
+            return out;
+        };
+        auto pageRequest = [](qint64 index) {
+            ProductPageRequest request;
+            request.pageIndex = index;
+            return request;
+        };
+        for (qint64 p = 0; p < 3; ++p)
+            async::waitFor(repo->refreshPage(pageRequest(p)));
+
+        auto *store = fx.store.get();
+        ProductRepository synced([store] { return store->openBox(QStringLiteral("product_sync_copy")); });
+        for (qint64 p = 0; p < 3; ++p)
+            async::waitFor(synced.syncPage(pageRequest(p)));
+        async::waitFor(synced.settleWrites());
+        QVERIFY(synced.box()->length() > 250);
+        QCOMPARE(contents(synced.box()), contents(repo->box()));
+
+        // Unchanged pages append nothing to the box file.
+        const qint64 size = QFileInfo(*synced.box()->path()).size();
+        for (qint64 p = 0; p < 3; ++p)
+            async::waitFor(synced.syncPage(pageRequest(p)));
+        async::waitFor(synced.settleWrites());
+        QCOMPARE(QFileInfo(*synced.box()->path()).size(), size);
+
+        auto fs = std::make_shared<rstest::FaultyFileSystem>();
+        const QString dir = testenv::root() + "/faulty_sync";
+        QDir().mkpath(dir);
+        record_store::DorvekImpl faultyStore(fs);
+        faultyStore.init(dir);
+        ProductRepository failing([&faultyStore] { return faultyStore.openBox(QStringLiteral("product_cache_v1")); });
+        async::waitFor(failing.initialize());
+        fs->beforeWrite = [](const QString &path, qint64, record_store::io::RandomAccessFile &) {
+            throw record_store::io::FileSystemError("disk full", path, 28);
+        };
+        async::waitFor(failing.syncPage(pageRequest(0)));   // its write fails behind it
+        fs->beforeWrite = nullptr;
+        try {
+            async::waitFor(failing.syncPage(pageRequest(1)));
+            QFAIL("expected the failed write of page 0");
+        } catch (const PageWriteFailed &e) {
+            QCOMPARE(e.pageIndex, qint64(0));
+            QVERIFY(QString::fromUtf8(e.what()).contains("disk full"));
+        }
+        QCOMPARE(failing.box()->length(), 1);   // the migration flag only
+        async::waitFor(failing.syncPage(pageRequest(0)));
+        async::waitFor(failing.settleWrites());
+        QCOMPARE(failing.box()->length(), 102); // 100 records, the page entry, the flag
+        async::waitFor(failing.box()->close());
     }
 };
 

@@ -83,12 +83,13 @@ public:
 
     double heightFor(double width) const override
     {
-        QTextLayout layout(m_text, m_font, measureDevice());
-        return lay(layout, width);
+        return laidOut(width).height;
     }
 
     double naturalWidth() const override
     {
+        if (m_naturalWidth >= 0)
+            return m_naturalWidth;
         QTextLayout layout(m_text, m_font, measureDevice());
         layout.setFormats(m_formats);
         QTextOption option;
@@ -101,19 +102,38 @@ public:
             widest = std::max(widest, line.naturalTextWidth());
         }
         layout.endLayout();
-        return std::ceil(widest * 100) / 100 + 0.01;
+        m_naturalWidth = std::ceil(widest * 100) / 100 + 0.01;
+        return m_naturalWidth;
     }
 
     void paint(QPainter &painter, const QRectF &area) const override
     {
-        QTextLayout layout(m_text, m_font, measureDevice());
-        lay(layout, area.width());
-        const int shown = m_maxLines > 0 ? std::min(m_maxLines, layout.lineCount()) : layout.lineCount();
+        const Laid &laid = laidOut(area.width());
+        const int shown = m_maxLines > 0 ? std::min(m_maxLines, laid.layout->lineCount()) : laid.layout->lineCount();
         for (int i = 0; i < shown; ++i)
-            layout.lineAt(i).draw(&painter, area.topLeft());
+            laid.layout->lineAt(i).draw(&painter, area.topLeft());
     }
 
 private:
+    struct Laid
+    {
+        double width = -1;
+        double height = 0;
+        std::unique_ptr<QTextLayout> layout;
+    };
+
+    // A document measures a block and then paints it at the same width: the
+    // text is shaped and broken into lines once for both.
+    const Laid &laidOut(double width) const
+    {
+        if (m_laid.layout && m_laid.width == width)
+            return m_laid;
+        m_laid.layout = std::make_unique<QTextLayout>(m_text, m_font, measureDevice());
+        m_laid.height = lay(*m_laid.layout, width);
+        m_laid.width = width;
+        return m_laid;
+    }
+
     double lay(QTextLayout &layout, double width) const
     {
         layout.setFormats(m_formats);
@@ -139,6 +159,8 @@ private:
     QFont m_font;
     HAlign m_align;
     int m_maxLines;
+    mutable Laid m_laid;
+    mutable double m_naturalWidth = -1;
 };
 
 class SpacerBlock final : public Block

@@ -25,22 +25,42 @@ using record_store::SharedResult;
 
 namespace {
 
-bool sameStoredValue(const std::optional<Json> &old, const Json &fresh)
+using record_store::StoredMap;
+using record_store::StoredValue;
+
+// Compared on the decoded values: a page of records is checked without
+// turning each stored record back into JSON.
+bool sameStoredValue(const std::optional<StoredValue> &old, const StoredValue &fresh)
 {
-    return old && old->is_object() && old->dump() == fresh.dump();
+    if (!old || old->kind() != StoredValue::Kind::Map)
+        return false;
+    try {
+        return old->deepEquals(fresh);
+    } catch (...) {
+        return false; // nested too deep to compare: written again
+    }
 }
 
 // The first-written time of an entry, kept across rewrites.
-void putStamp(Json &entry, const std::optional<Json> &old, const char *renewedKey)
+void putStamp(Json &entry, const std::optional<StoredValue> &old, const char *renewedKey)
 {
-    if (old && old->is_object() && old->contains(renewedKey)) {
-        entry[renewedKey] = (*old)[renewedKey];
-        return;
+    const StoredMap *map = old && old->kind() == StoredValue::Kind::Map ? &old->toMap() : nullptr;
+    if (map) {
+        if (const StoredValue *renewed = map->find(QString::fromLatin1(renewedKey))) {
+            entry[renewedKey] = cache::toJson(*renewed);
+            return;
+        }
+        if (const StoredValue *cachedAt = map->find(QStringLiteral("cachedAt"))) {
+            entry["cachedAt"] = cache::toJson(*cachedAt);
+            return;
+        }
     }
-    if (old && old->is_object() && old->contains("cachedAt"))
-        entry["cachedAt"] = (*old)["cachedAt"];
-    else
-        entry["cachedAt"] = product::isoNow().toStdString();
+    entry["cachedAt"] = product::isoNow().toStdString();
+}
+
+std::optional<StoredValue> storedValue(const std::shared_ptr<Box> &box, const QString &key)
+{
+    return box ? box->get(Key(key)) : std::nullopt;
 }
 
 ProductPage emptyPage(qint64 pageIndex)
@@ -225,23 +245,78 @@ QCoro::Task<ProductPage> ProductRepository::getPage(ProductPageRequest request)
 
 QCoro::Task<ProductPage> ProductRepository::refreshPage(ProductPageRequest request)
 {
+    QCoro::Task<ProductPage> refresh = _refresh(std::move(request), false);
+    ProductPage page = co_await std::move(refresh);
+    co_return page;
+}
+
+QCoro::Task<ProductPage> ProductRepository::syncPage(ProductPageRequest request)
+{
+    QCoro::Task<ProductPage> refresh = _refresh(std::move(request), true);
+    ProductPage page = co_await std::move(refresh);
+    co_return page;
+}
+
+QCoro::Task<ProductPage> ProductRepository::_refresh(ProductPageRequest request, bool writeBehind)
+{
     co_await initialize();
     const auto version = co_await effectivePriceListVersion(request.priceListID);
     if (!version)
         co_return emptyPage(request.pageIndex);
     const Context context = _captureContext();
     const QString key = _queryKey(request, *version);
-    const QString inFlightKey = key + QStringLiteral("|generation:") + QString::number(context.generation);
+    QString inFlightKey = key + QStringLiteral("|generation:") + QString::number(context.generation);
+    if (writeBehind)
+        inFlightKey += QStringLiteral("|behind");
     const qint64 priceListVersion = *version;
-    const std::function<QCoro::Task<ProductPage>()> read = [this, key, request, priceListVersion, context] {
-        return _runRefresh(key, request, priceListVersion, context);
+    const std::function<QCoro::Task<ProductPage>()> read = [this, key, request, priceListVersion, context, writeBehind] {
+        return _runRefresh(key, request, priceListVersion, context, writeBehind);
     };
     QCoro::Task<ProductPage> shared = cache::joinInFlight(m_inFlight, inFlightKey, read);
     co_return co_await std::move(shared);
 }
 
+QCoro::Task<> ProductRepository::settleWrites()
+{
+    if (!m_pendingWrite)
+        co_return;
+    const PendingWrite pending = *m_pendingWrite;
+    std::optional<std::string> failure;
+    try {
+        co_await pending.done;
+    } catch (const std::exception &e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "the page could not be stored";
+    }
+    if (m_pendingWrite && m_pendingWrite->serial == pending.serial)
+        m_pendingWrite.reset();
+    if (failure)
+        throw PageWriteFailed(pending.pageIndex, *failure);
+}
+
+QCoro::Task<> ProductRepository::_writeBehind(Box::Entries entries, qint64 pageIndex)
+{
+    // One page in flight: its write runs while the next page is read, and a
+    // failure stops the synchronisation before any later page is stored.
+    co_await settleWrites();
+    if (entries.empty() || !m_box)
+        co_return;
+    PendingWrite pending{record_store::SharedResult<>(), pageIndex, ++m_writeSerial};
+    m_pendingWrite = pending;
+    async::spawn([](std::shared_ptr<Box> box, Box::Entries batch, record_store::SharedResult<> done) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> write = box->putAll(std::move(batch));
+            co_await std::move(write);
+            done.complete();
+        } catch (...) {
+            done.fail(std::current_exception());
+        }
+    }(m_box, std::move(entries), pending.done));
+}
+
 QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, ProductPageRequest request, qint64 version,
-                                                        Context context)
+                                                        Context context, bool writeBehind)
 {
     const ProductQuery query{request.categoryID, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
     const RemoteProductPage remote = co_await product::fetchPreferredRemotePage(m_capability, context.scope, query);
@@ -249,14 +324,14 @@ QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, Produc
     ProductPage page = remote.fromView ? remote.page : _mergeLastKnownStock(remote.page, version, context);
     m_memoryPages.insert(queryKey, page);
     const bool withPageEntry = request.searchTerm.trimmed().isEmpty();
-    co_await _writePage(queryKey, version, page, context, withPageEntry);
+    co_await _writePage(queryKey, version, page, context, withPageEntry, writeBehind);
     emit changed();
     if (!remote.fromView && POS::isPOSMode) {
         if (request.waitForStock)
-            co_return co_await _refreshPageStock(queryKey, request, version, context);
+            co_return co_await _refreshPageStock(queryKey, request, version, context, writeBehind);
         async::spawn([](ProductRepository *self, QString k, ProductPageRequest r, qint64 v, Context c) -> QCoro::Task<> {
             try {
-                co_await self->_refreshPageStock(k, r, v, c);
+                co_await self->_refreshPageStock(k, r, v, c, false);
             } catch (...) {
                 // The page without stock stays; the next read asks again.
             }
@@ -266,14 +341,14 @@ QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, Produc
 }
 
 QCoro::Task<ProductPage> ProductRepository::_refreshPageStock(QString queryKey, ProductPageRequest request,
-                                                              qint64 version, Context context)
+                                                              qint64 version, Context context, bool writeBehind)
 {
     const ProductQuery query{request.categoryID, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
     ProductPage page = co_await product::fetchLegacyRemotePage(query, true);
     _ensureContext(context);
     m_memoryPages.insert(queryKey, page);
     const bool unfiltered = request.searchTerm.trimmed().isEmpty();
-    co_await _writePage(queryKey, version, page, context, unfiltered);
+    co_await _writePage(queryKey, version, page, context, unfiltered, writeBehind);
     emit changed();
     co_return page;
 }
@@ -332,55 +407,73 @@ std::optional<ProductPage> ProductRepository::_readCachedPage(const ProductPageR
 }
 
 QCoro::Task<> ProductRepository::_writePage(QString queryKey, qint64 version, ProductPage page, Context context,
-                                            bool withPageEntry)
+                                            bool withPageEntry, bool writeBehind)
 {
+    // The page's records and its entry go to the store in one batch.
+    Box::Entries entries;
+    entries.reserve(size_t(page.records.size()) + 1);
     for (const ProductRecord &record : page.records)
-        co_await _writeProduct(record, version, context);
-    if (!withPageEntry || !m_box)
-        co_return;
+        if (auto entry = _productEntry(record, version, context))
+            entries.push_back(std::move(*entry));
     const QString key = _pageStorageKey(queryKey);
     // A key the store cannot hold (a very long server address or many
     // categories): the page is served from memory and the server only.
-    if (!catalog::isStorableKey(key))
+    if (withPageEntry && m_box && catalog::isStorableKey(key)) {
+        const auto old = storedValue(m_box, key);
+        Json entry = Json::object();
+        entry["schema"] = 1;
+        Json ids = Json::array();
+        for (const ProductRecord &record : page.records)
+            if (record.value("id", Json()).is_number_integer())
+                ids.push_back(record["id"]);
+        entry["ids"] = std::move(ids);
+        entry["rowCount"] = page.rowCount;
+        entry["pageIndex"] = page.pageIndex;
+        entry["catalogScope"] = context.scope.toStdString();
+        putStamp(entry, old, "updatedAt");
+        StoredValue value = cache::toStoredValue(entry);
+        if (!sameStoredValue(old, value))
+            entries.emplace_back(Key(key), std::move(value));
+    }
+    if (writeBehind) {
+        QCoro::Task<> behind = _writeBehind(std::move(entries), page.pageIndex);
+        co_await std::move(behind);
         co_return;
-    const auto old = catalog::storedJson(m_box, key);
-    Json entry = Json::object();
-    entry["schema"] = 1;
-    Json ids = Json::array();
-    for (const ProductRecord &record : page.records)
-        if (record.value("id", Json()).is_number_integer())
-            ids.push_back(record["id"]);
-    entry["ids"] = std::move(ids);
-    entry["rowCount"] = page.rowCount;
-    entry["pageIndex"] = page.pageIndex;
-    entry["catalogScope"] = context.scope.toStdString();
-    putStamp(entry, old, "updatedAt");
-    if (!sameStoredValue(old, entry)) {
-        const Key boxKey(key);
-        const auto value = cache::toStoredValue(entry);
-        co_await m_box->put(boxKey, value);
+    }
+    if (!entries.empty()) {
+        QCoro::Task<> write = m_box->putAll(std::move(entries));
+        co_await std::move(write);
     }
 }
 
-QCoro::Task<> ProductRepository::_writeProduct(ProductRecord record, qint64 version, Context context)
+std::optional<std::pair<Key, StoredValue>> ProductRepository::_productEntry(const ProductRecord &record, qint64 version,
+                                                                           const Context &context) const
 {
     const Json id = record.value("id", Json());
     if (!m_box || !id.is_number_integer())
-        co_return;
+        return std::nullopt;
     const QString key = _productStorageKey(context.scope, version, context.warehouse, id.get<qint64>());
     if (!catalog::isStorableKey(key))
-        co_return;
-    const auto old = catalog::storedJson(m_box, key);
+        return std::nullopt;
+    const auto old = storedValue(m_box, key);
     Json stored = record;
     stored["fromCache"] = false;
     stored["stockLoading"] = false;
     putStamp(stored, old, "lastAccessedAt");
     stored["schema"] = 1;
-    if (!sameStoredValue(old, stored)) {
-        const Key boxKey(key);
-        const auto value = cache::toStoredValue(stored);
-        co_await m_box->put(boxKey, value);
-    }
+    StoredValue value = cache::toStoredValue(stored);
+    if (sameStoredValue(old, value))
+        return std::nullopt;
+    return std::pair<Key, StoredValue>{Key(key), std::move(value)};
+}
+
+QCoro::Task<> ProductRepository::_writeProduct(ProductRecord record, qint64 version, Context context)
+{
+    auto entry = _productEntry(record, version, context);
+    if (!entry)
+        co_return;
+    QCoro::Task<> write = m_box->put(std::move(entry->first), std::move(entry->second));
+    co_await std::move(write);
 }
 
 QCoro::Task<std::optional<ProductRecord>> ProductRepository::refreshProduct(std::optional<qint64> priceListID, qint64 productID)
@@ -450,6 +543,7 @@ void ProductRepository::clearMemory()
     m_inFlight.clear();
     m_versionCache.clear();
     m_capability.reset();
+    m_pendingWrite.reset(); // its outcome belongs to the session that ended
     emit changed();
 }
 
@@ -459,6 +553,11 @@ QCoro::Task<> ProductRepository::clearCache()
     ++m_generation;
     m_memoryPages.clear();
     m_inFlight.clear();
+    try {
+        co_await settleWrites(); // cleared after, so the page written does not outlive the clearing
+    } catch (...) {
+        // What failed to be stored is being cleared anyway.
+    }
     co_await m_box->clear();
     co_await m_box->compact();
     co_await m_box->flush();

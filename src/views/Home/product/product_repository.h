@@ -19,6 +19,14 @@
 
 
 
+// A page that syncPage wrote in the background could not be stored.
+class PageWriteFailed : public std::runtime_error
+{
+public:
+    PageWriteFailed(qint64 pageIndex, const std::string &reason) : std::runtime_error(reason), pageIndex(pageIndex) {}
+    qint64 pageIndex;
+};
+
 class ProductRepository : public QObject
 {
     Q_OBJECT
@@ -39,6 +47,13 @@ public:
 
     QCoro::Task<ProductPage> getPage(ProductPageRequest request = {});
     QCoro::Task<ProductPage> refreshPage(ProductPageRequest request);
+    // The synchronisation's page read: like refreshPage, but the page is
+    // written while the caller reads the next one. A failed write of an
+    // earlier page fails the next syncPage or settleWrites with
+    // PageWriteFailed, which names the page to read again.
+    QCoro::Task<ProductPage> syncPage(ProductPageRequest request);
+    // Waits for the page syncPage is writing.
+    QCoro::Task<> settleWrites();
     QCoro::Task<std::optional<ProductRecord>> refreshProduct(std::optional<qint64> priceListID, qint64 productID);
     QCoro::Task<> invalidateProduct(qint64 productID);
     void clearMemory();
@@ -75,10 +90,18 @@ private:
     void _ensureContext(const Context &captured) const;
     ProductPage _mergeLastKnownStock(const ProductPage &page, qint64 version, const Context &context) const;
     std::optional<ProductPage> _readCachedPage(const ProductPageRequest &request, qint64 version) const;
-    QCoro::Task<> _writePage(QString queryKey, qint64 version, ProductPage page, Context context, bool withPageEntry);
+    QCoro::Task<ProductPage> _refresh(ProductPageRequest request, bool writeBehind);
+    QCoro::Task<> _writePage(QString queryKey, qint64 version, ProductPage page, Context context, bool withPageEntry,
+                             bool writeBehind);
+    QCoro::Task<> _writeBehind(record_store::Box::Entries entries, qint64 pageIndex);
     QCoro::Task<> _writeProduct(ProductRecord record, qint64 version, Context context);
-    QCoro::Task<ProductPage> _runRefresh(QString queryKey, ProductPageRequest request, qint64 version, Context context);
-    QCoro::Task<ProductPage> _refreshPageStock(QString queryKey, ProductPageRequest request, qint64 version, Context context);
+    // The entry to store for a product, or none when the stored one is the same.
+    std::optional<std::pair<record_store::Key, record_store::StoredValue>>
+    _productEntry(const ProductRecord &record, qint64 version, const Context &context) const;
+    QCoro::Task<ProductPage> _runRefresh(QString queryKey, ProductPageRequest request, qint64 version, Context context,
+                                         bool writeBehind);
+    QCoro::Task<ProductPage> _refreshPageStock(QString queryKey, ProductPageRequest request, qint64 version, Context context,
+                                               bool writeBehind);
     void _replaceProductInMemory(const ProductRecord &record);
     QString _productStorageKey(const QString &scope, qint64 version, qint64 warehouse, qint64 productId) const;
     static QString _pageStorageKey(const QString &queryKey);
@@ -91,6 +114,15 @@ private:
     QHash<QString, qint64> m_versionCache;
     ProductViewCapability m_capability;
     int m_generation = 0;
+    // The page syncPage is writing: at most one at a time.
+    struct PendingWrite
+    {
+        record_store::SharedResult<> done;
+        qint64 pageIndex = 0;
+        int serial = 0;
+    };
+    std::optional<PendingWrite> m_pendingWrite;
+    int m_writeSerial = 0;
 };
 
 // The sale screen's page read: the options go unchanged to

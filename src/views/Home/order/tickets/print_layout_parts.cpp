@@ -1,5 +1,7 @@
 #include "views/Home/order/tickets/print_layout_parts.h"
 
+#include "API/pos.h"
+#include "API/printer_logo.h"
 #include "platform/pdf/barcode_symbol.h"
 #include "platform/server_clock.h"
 #include "shared/current_log_message.h"
@@ -15,7 +17,7 @@ QImage logo(const std::optional<QByteArray> &bytes)
 {
     if (!bytes || bytes->isEmpty())
         return {};
-    QImage image = QImage::fromData(*bytes);
+    QImage image = bytes == POS::printerLogo ? printerLogoImage() : QImage::fromData(*bytes);
     if (image.isNull())
         CurrentLogMessage::add(QStringLiteral("The organisation's logo does not decode; printed without it"),
                                QStringLiteral("print"), QStringLiteral("WARNING"));
@@ -24,7 +26,8 @@ QImage logo(const std::optional<QByteArray> &bytes)
 
 QImage taxAuthorityLogo()
 {
-    QImage image(QStringLiteral(":/assets/img/dgi.png"));
+    // An asset: decoded once for the run.
+    static const QImage image(QStringLiteral(":/assets/img/dgi.png"));
     if (image.isNull())
         throw DocumentRecordError("the asset assets/img/dgi.png cannot be loaded");
     return image;
