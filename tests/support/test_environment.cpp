@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -38,5 +42,47 @@ void isolateProcess()
 }
 
 QString root() { return g_root; }
+
+} // namespace testenv
+
+namespace testenv {
+
+namespace {
+// Filled by static initialisers before main; never changed afterwards.
+std::map<std::string, TestRunner> &registeredTests()
+{
+    static std::map<std::string, TestRunner> tests;
+    return tests;
+}
+} // namespace
+
+bool registerTest(const char *sourceFile, TestRunner run)
+{
+    const std::string path(sourceFile);
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    registeredTests()[name] = run;
+    return true;
+}
+
+int runRegisteredTest(int argc, char *argv[])
+{
+    const auto &tests = registeredTests();
+    if (argc < 2 || !tests.contains(argv[1])) {
+        std::fprintf(stderr, "usage: %s <test> [QTest arguments]\ntests:", argc > 0 ? argv[0] : "tests");
+        for (const auto &entry : tests)
+            std::fprintf(stderr, " %s", entry.first.c_str());
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    const TestRunner run = tests.at(argv[1]);
+    // QTest sees the program name followed by its own arguments.
+    std::vector<char *> rest{argv[0]};
+    for (int i = 2; i < argc; ++i)
+        rest.push_back(argv[i]);
+    rest.push_back(nullptr);
+    return run(int(rest.size()) - 1, rest.data());
+}
 
 } // namespace testenv

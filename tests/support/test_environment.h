@@ -14,11 +14,20 @@ void isolateProcess();
 // The private root folder of this test process.
 QString root();
 
+// The test files of one folder share an executable: each registers its
+// runner under its file name, and the first argument picks the one to run, so
+// ctest still names and runs every test class on its own.
+using TestRunner = int (*)(int argc, char *argv[]);
+bool registerTest(const char *sourceFile, TestRunner run);
+int runRegisteredTest(int argc, char *argv[]);
+
 } // namespace testenv
 
-// Like QTEST_MAIN, with the private folders set up first.
+// Like QTEST_MAIN, with the private folders set up first; registered rather
+// than a main of its own.
 #define QUENFOLD_TEST_MAIN(TestObject)                                   \
-    int main(int argc, char *argv[])                                     \
+    namespace {                                                          \
+    int runTest##TestObject(int argc, char *argv[])                      \
     {                                                                    \
         testenv::isolateProcess();                                       \
         QApplication app(argc, argv);                                    \
@@ -26,4 +35,7 @@ QString root();
         TestObject tc;                                                   \
         QTEST_SET_MAIN_SOURCE_PATH                                       \
         return QTest::qExec(&tc, argc, argv);                            \
+    }                                                                    \
+    [[maybe_unused]] const bool registered##TestObject =                 \
+        testenv::registerTest(__FILE__, runTest##TestObject);            \
     }

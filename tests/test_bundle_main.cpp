@@ -1,0 +1,6 @@
+#include "support/test_environment.h"
+
+int main(int argc, char *argv[])
+{
+    return testenv::runRegisteredTest(argc, argv);
+}
