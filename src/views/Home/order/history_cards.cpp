@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 
 namespace {
@@ -64,17 +66,34 @@ PillLook returnPillLook()
     return {tx(QStringLiteral("refundGenerated")), red, QStringLiteral("receipt")};
 }
 
-// The size of the card's icon buttons, as the toolkit's style draws one
-// with a 24-pixel icon.
-QSize iconButtonSize()
+// The card's menu button as the toolkit's style draws a raised-on-hover
+// tool button with a menu: its size and its look come from one probe.
+const QStyleOptionToolButton &menuButtonOption()
 {
-    static const QSize size = [] {
+    static const QStyleOptionToolButton option = [] {
         QToolButton probe;
         probe.setAutoRaise(true);
+        probe.setPopupMode(QToolButton::InstantPopup);
+        probe.setMenu(new QMenu(&probe));
         probe.setIcon(icons::icon(QStringLiteral("more_vert"), Qt::black));
-        return probe.sizeHint();
+        probe.resize(probe.sizeHint());
+        QStyleOptionToolButton o;
+        o.initFrom(&probe);
+        o.rect = QRect(QPoint(), probe.sizeHint());
+        o.iconSize = probe.iconSize();
+        o.subControls = QStyle::SC_ToolButton;
+        o.features = QStyleOptionToolButton::HasMenu;
+        o.toolButtonStyle = Qt::ToolButtonIconOnly;
+        o.arrowType = Qt::NoArrow;
+        o.state = QStyle::State_Enabled | QStyle::State_AutoRaise;
+        return o;
     }();
-    return size;
+    return option;
+}
+
+QSize iconButtonSize()
+{
+    return menuButtonOption().rect.size();
 }
 
 QFont boldOf(QFont font)
@@ -424,11 +443,16 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
         p.setBrush(withOpacity(t.onSurface, 0.08));
         p.drawRoundedRect(QRectF(g.button).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
-    const QRectF icon(g.button.center().x() - 11.5, g.button.center().y() - 11.5, 24, 24);
-    if (c.receipt)
+    if (c.receipt) {
+        const QRectF icon(g.button.center().x() - 11.5, g.button.center().y() - 11.5, 24, 24);
         icons::paint(p, QStringLiteral("print"), icon, kReceiptGreen);
-    else
-        icons::paint(p, QStringLiteral("more_vert"), icon, t.onSurface);
+    } else {
+        QStyleOptionToolButton option = menuButtonOption();
+        option.rect = g.button;
+        option.palette = palette();
+        option.icon = icons::icon(QStringLiteral("more_vert"), t.onSurface);
+        style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p, this);
+    }
 
     // Summary box.
     p.setPen(Qt::NoPen);
