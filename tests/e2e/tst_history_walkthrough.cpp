@@ -174,9 +174,20 @@ private slots:
 
         // An order's detail, its ticket, and back.
         QTRY_VERIFY(cards->count() > 0);
-        const QString cardName = cardsForReaders->child(0)->text(QAccessible::Name);
+        int order = 0;
+        while (order < cards->count() && !std::holds_alternative<OrderRecord>(cards->items().at(order)))
+            ++order;
+        QVERIFY(order < cards->count());
+        const QString cardName = cardsForReaders->child(order)->text(QAccessible::Name);
         const QString number = cardName.mid(cardName.lastIndexOf(QLatin1Char('#')) + 1);
-        const QRect first = cards->cardRect(0);
+        const QRect first = cards->cardRect(order);
+        // The arrows bring the card into view; a click opens it.
+        cards->setFocus();
+        cards->setCurrent(0);
+        for (int i = 0; i < order; ++i)
+            QTest::keyClick(cards, Qt::Key_Down);
+        QCOMPARE(cards->currentIndex(), order);
+        QTRY_VERIFY(cards->visibleRegion().boundingRect().contains(first.center()));
         QTest::mouseClick(cards, Qt::LeftButton, {}, QPoint(first.center().x(), first.bottom() - 4));
         QTRY_VERIFY(currentScreen<OrderDetailPage>(nav));
         auto *detail = currentScreen<OrderDetailPage>(nav);
