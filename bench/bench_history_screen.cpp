@@ -1,7 +1,7 @@
 // History screen figures: a page of 50 orders with 5 lines and 50 receipts
-// shown from memory (merge and sort, local filter, cards built) and from the
-// store (readPage plus the same), against a 16 ms frame and against the bare
-// readPage.
+// shown from memory (merge and sort, local filter, the cards laid out and
+// the ones in view painted) and from the store (readPage plus the same),
+// against a 16 ms frame and against the bare readPage.
 #include "API/token.h"
 #include "platform/async.h"
 #include "record_store/box/dorvek_impl.h"
@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <stdexcept>
@@ -55,24 +57,22 @@ InvoicePaymentReceipt receipt(qint64 id)
     return r;
 }
 
-// Merge and sort, filter, and one card per item, as the screen draws a page.
+// Merge and sort, filter, and the cards shown, as the screen draws a page:
+// the list laid out in its scroll area and the window painted.
 double showPage(const QList<OrderRecord> &orders, const QList<InvoicePaymentReceipt> &receipts,
-                OrderListState &state, QWidget &holder, const QString &filter)
+                OrderListState &state, QScrollArea &area, HistoryCardList &list, const QString &filter)
 {
+    list.setItems({}, true);
+    QCoreApplication::processEvents();
     QElapsedTimer t;
     t.start();
     const QList<HistoryItem> merged = mergeHistoryItems(orders, receipts);
     state.setLocalFilterText(filter);
     const QList<HistoryItem> shown = state.unifiedHistory();
-    QList<QWidget *> cards;
-    for (const HistoryItem &item : shown) {
-        if (const auto *r = std::get_if<InvoicePaymentReceipt>(&item))
-            cards << new ReceiptHistoryCard(*r, &holder);
-        else
-            cards << new OrderHistoryCard(std::get<OrderRecord>(item), true, &holder);
-    }
+    list.setItems(shown, true);
+    QCoreApplication::processEvents();
+    area.repaint();
     const double elapsed = ms(t);
-    qDeleteAll(cards);
     if (merged.size() != orders.size() + receipts.size())
         std::fprintf(stderr, "unexpected merge\n");
     return elapsed;
@@ -113,7 +113,18 @@ int main(int argc, char **argv)
     source.fetchActiveReturns = [](QList<Json>) -> QCoro::Task<QSet<qint64>> { co_return QSet<qint64>{}; };
     OrderListState state(source);
     async::waitFor(state.loadHistory(true, 0, false));
-    QWidget holder;
+    // The list as the screen holds it: in a scroll area of a window's height.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    auto *list = new HistoryCardList(holder);
+    column->addWidget(list);
+    column->addStretch();
+    area.setWidget(holder);
+    area.resize(800, 640);
+    area.show();
+    QCoreApplication::processEvents();
 
     double bare = 0, memoryAll = 0, memoryFiltered = 0, storeAll = 0;
     QElapsedTimer t;
@@ -122,9 +133,9 @@ int main(int argc, char **argv)
         const auto page = async::waitFor(repo.readPage(HistorySearchCriteria(), 0));
         const double read = ms(t);
         bare += read;
-        memoryAll += showPage(orders, receipts, state, holder, QString());
-        memoryFiltered += showPage(orders, receipts, state, holder, QStringLiteral("5001"));
-        storeAll += read + showPage(page->orders, page->receipts, state, holder, QString());
+        memoryAll += showPage(orders, receipts, state, area, *list, QString());
+        memoryFiltered += showPage(orders, receipts, state, area, *list, QStringLiteral("5001"));
+        storeAll += read + showPage(page->orders, page->receipts, state, area, *list, QString());
     }
     bare /= rounds;
     memoryAll /= rounds;

@@ -395,6 +395,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/modal_overlay.h
     src/shared/widgets/outlined_field_frame.cpp
     src/shared/widgets/outlined_field_frame.h
+    src/shared/widgets/painted_card_view.cpp
+    src/shared/widgets/painted_card_view.h
     src/shared/widgets/print_dialogs.cpp
     src/shared/widgets/print_dialogs.h
     src/shared/widgets/question_dialog.cpp

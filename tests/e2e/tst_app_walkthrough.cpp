@@ -620,12 +620,15 @@ private:
         QTest::mouseClick(drawer->entryButton(DrawerAction::myOrders), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<OrderListPage>(nav));
         auto *history = currentScreen<OrderListPage>(nav);
-        QTRY_VERIFY_WITH_TIMEOUT(!history->receiptCards().isEmpty(), 20000);
-        ReceiptHistoryCard *receipt = history->receiptCards().first();
-        QCOMPARE(receipt->receipt().allocationId, allocation);
-        QVERIFY(qAbs(receipt->receipt().totalApplied() - allocated) < 0.005);
-        for (OrderHistoryCard *order : history->orderCards())
-            QVERIFY(receipt->mapTo(history, QPoint()).y() < order->mapTo(history, QPoint()).y());
+        HistoryCardList *cards = history->cardList();
+        QTRY_VERIFY_WITH_TIMEOUT(cards->count() > 0
+                                     && std::holds_alternative<InvoicePaymentReceipt>(cards->items().first()), 20000);
+        // The first card, above every order, is the receipt.
+        const InvoicePaymentReceipt receipt = std::get<InvoicePaymentReceipt>(cards->items().first());
+        QCOMPARE(receipt.allocationId, allocation);
+        QVERIFY(qAbs(receipt.totalApplied() - allocated) < 0.005);
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(cards)->child(0);
+        QVERIFY(first->text(QAccessible::Name).contains(tx(QStringLiteral("receiptNumber"), {{QStringLiteral("number"), receipt.displayDocumentNo()}})));
         shot(app, "09e-history-receipt");
         history->goBack();
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav) || currentScreen<DashboardPage>(nav));

@@ -112,12 +112,17 @@ private slots:
         QString shown = history->rangeText();
         for (ToastWidget *t : ToastHost::forWindow(&app)->toasts())
             shown += " | " + t->message();
-        QVERIFY2(!history->orderCards().isEmpty(), qPrintable(shown));
+        HistoryCardList *cards = history->cardList();
+        QAccessibleInterface *cardsForReaders = QAccessible::queryAccessibleInterface(cards);
+        QVERIFY2(cards->count() > 0, qPrintable(shown));
+        QCOMPARE(cardsForReaders->childCount(), cards->count());
         QVERIFY(history->rangeText().startsWith(QStringLiteral("Mostrando 1–")));
         QVERIFY(history->pagination()->nextButton()->isEnabled());
 
         // The local filter narrows the page by a customer's name.
-        const QString customer = history->orderCards().first()->order()["bpartner"]["name"].get<std::string>().c_str();
+        // The first card's title, as a screen reader names it.
+        const QString customer = cardsForReaders->child(0)->child(0)->text(QAccessible::Name);
+        QVERIFY(!customer.isEmpty());
         QTest::keyClicks(history->localFilterField()->lineEdit(), customer.left(4).toLower());
         QVERIFY(history->state().localFilterText() == customer.left(4).toLower());
         QVERIFY(history->rangeText().startsWith(QStringLiteral("Mostrando ")));
@@ -145,8 +150,14 @@ private slots:
         QVERIFY(!history->drawerOpen());
         QTRY_VERIFY(history->searchDotShown());
         QTRY_VERIFY(!history->state().isSyncing() && !history->state().isBusy() && !history->state().isLoading());
-        for (OrderHistoryCard *card : history->orderCards())
-            QCOMPARE(card->order()["DocStatus"], Json("CO"));
+        QVERIFY(cards->count() > 0);
+        for (int i = 0; i < cards->count(); ++i) {
+            QStringList names;
+            QAccessibleInterface *card = cardsForReaders->child(i);
+            for (int p = 0; p < card->childCount(); ++p)
+                names << card->child(p)->text(QAccessible::Name);
+            QVERIFY2(names.contains(tx(QStringLiteral("statusCompleted"))), qPrintable(names.join(", ")));
+        }
 
         // A pull past the top with the wheel refreshes the first page.
         QTest::mouseClick(history->pagination()->nextButton(), Qt::LeftButton);
@@ -162,10 +173,22 @@ private slots:
         QTRY_COMPARE(history->state().currentPage(), 0);
 
         // An order's detail, its ticket, and back.
-        QTRY_VERIFY(!history->orderCards().isEmpty());
-        OrderHistoryCard *card = history->orderCards().first();
-        const QString number = QString::fromStdString(card->order()["DocumentNo"].get<std::string>());
-        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() - 4));
+        QTRY_VERIFY(cards->count() > 0);
+        int order = 0;
+        while (order < cards->count() && !std::holds_alternative<OrderRecord>(cards->items().at(order)))
+            ++order;
+        QVERIFY(order < cards->count());
+        const QString cardName = cardsForReaders->child(order)->text(QAccessible::Name);
+        const QString number = cardName.mid(cardName.lastIndexOf(QLatin1Char('#')) + 1);
+        const QRect first = cards->cardRect(order);
+        // The arrows bring the card into view; a click opens it.
+        cards->setFocus();
+        cards->setCurrent(0);
+        for (int i = 0; i < order; ++i)
+            QTest::keyClick(cards, Qt::Key_Down);
+        QCOMPARE(cards->currentIndex(), order);
+        QTRY_VERIFY(cards->visibleRegion().boundingRect().contains(first.center()));
+        QTest::mouseClick(cards, Qt::LeftButton, {}, QPoint(first.center().x(), first.bottom() - 4));
         QTRY_VERIFY(currentScreen<OrderDetailPage>(nav));
         auto *detail = currentScreen<OrderDetailPage>(nav);
         QVERIFY(detail->isWide());

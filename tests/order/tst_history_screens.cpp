@@ -21,8 +21,11 @@
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/order_new_page.h"
+#include "shared/widgets/textfield_theme.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -223,32 +226,118 @@ private slots:
 
     // ---- Cards ----
 
+    static int orderCount(OrderListPage *page)
+    {
+        int n = 0;
+        for (const HistoryItem &item : page->cardList()->items())
+            n += std::holds_alternative<OrderRecord>(item) ? 1 : 0;
+        return n;
+    }
+
+    // The painted cards as a screen reader reads them: one element per
+    // card, named by its title, with its button and its pills inside.
+    static QStringList partNames(QAccessibleInterface *card)
+    {
+        QStringList names;
+        for (int i = 0; i < card->childCount(); ++i)
+            names << card->child(i)->text(QAccessible::Name);
+        return names;
+    }
+
     void cardsShowTheFallbacksOfMissingMembers()
     {
         Json noLines = record(1, "XX");
         noLines.erase("GrandTotal");
         noLines["GrandTotal"] = "12.50";
-        OrderHistoryCard card(noLines, true);
-        QCOMPARE(card.netText(), QStringLiteral("0.00"));
-        QCOMPARE(card.taxesText(), QStringLiteral("12.50"));
-        QStringList pills;
-        for (HistoryPill *p : card.pills())
-            pills << p->text();
-        QCOMPARE(pills, QStringList{"XX"});
-
         Json returned = record(2, "CO");
         returned["hasActiveReturn"] = true;
-        OrderHistoryCard marked(returned, true);
-        QVERIFY(marked.findChildren<HistoryPill *>().size() == 2);
-        returned["doctypetarget"]["subtype"] = "RM";
-        OrderHistoryCard returnOrder(returned, true);
-        QCOMPARE(returnOrder.findChildren<HistoryPill *>().size(), 1);   // no "Return generated" on a return
-
+        Json returnOrder = returned;
+        returnOrder["doctypetarget"]["subtype"] = "RM";
         InvoicePaymentReceipt receipt;
         receipt.allocationId = 4411;
         receipt.customerName = QStringLiteral("Luis");
-        ReceiptHistoryCard receiptCard(receipt);
-        QCOMPARE(receiptCard.numberText(), QStringLiteral("Recibo #4411"));
+
+        HistoryCardList list;
+        list.resize(700, 800);
+        list.setItems({noLines, returned, returnOrder, receipt}, true);
+        QAccessibleInterface *cards = QAccessible::queryAccessibleInterface(&list);
+        QCOMPARE(cards->childCount(), 4);
+        QCOMPARE(list.amountTexts(0), (QStringList{"0.00", "12.50", "12.50"}));
+        // The document type, then the unknown code as its own label.
+        QCOMPARE(partNames(cards->child(0)), (QStringList{"Ana", "Más opciones", "Orden POS", "XX"}));
+        QCOMPARE(partNames(cards->child(1)), (QStringList{"Ana", "Más opciones", "Orden POS", "Completado", "Devolución generada"}));
+        // No "Return generated" on a return.
+        QCOMPARE(partNames(cards->child(2)), (QStringList{"Ana", "Más opciones", "Orden POS", "Completado"}));
+        QCOMPARE(cards->child(0)->text(QAccessible::Name), QStringLiteral("Ana Orden POS #FAC-1"));
+        QCOMPARE(cards->child(3)->text(QAccessible::Name), QStringLiteral("Luis Recibo #4411"));
+        QCOMPARE(partNames(cards->child(3)), (QStringList{"Luis", "Imprimir", "Pagos a facturas", "Completado"}));
+        QCOMPARE(cards->child(3)->child(1)->role(), QAccessible::Button);
+        QCOMPARE(cards->child(0)->child(1)->role(), QAccessible::ButtonMenu);
+    }
+
+    // The keyboard walks the painted cards as it walked card widgets: Tab
+    // stops on each card and its menu button, Enter opens the card, the
+    // Menu key its menu; assistive tools follow the focus and press too.
+    void theCardsWalkByKeyboardAndNameThemselves()
+    {
+        addOrder("CO", true);
+        addOrder("DR", false);
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing()
+                                     && orderCount(page) == 2, 20000);
+        HistoryCardList *list = page->cardList();
+        int order = 0;
+        while (!std::holds_alternative<OrderRecord>(list->items().at(order)))
+            ++order;
+        QAccessibleInterface *cards = QAccessible::queryAccessibleInterface(list);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        page->localFilterField()->editor()->setFocus();
+        QTRY_VERIFY(page->localFilterField()->editor()->hasFocus());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(cards->focusChild(), cards->child(0));
+        QVERIFY(cards->child(0)->state().focused);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(list->currentPart(), 1);
+        QCOMPARE(cards->focusChild(), cards->child(0)->child(1));
+        QVERIFY(cards->focusChild()->state().focused);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(list->currentIndex(), 1);
+        QCOMPARE(list->currentPart(), -1);
+        QTest::keyClick(list, Qt::Key_Backtab);
+        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(list->currentPart(), 1);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), 1);
+        // Past the last card, Tab leaves the list for the pager.
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(!list->hasFocus());
+
+        // The Menu key and Enter on the menu button open the card's menu.
+        list->setFocus();
+        list->setCurrent(order);
+        QCOMPARE(cards->child(order)->child(1)->text(QAccessible::Name), QStringLiteral("Más opciones"));
+        QTest::keyClick(list, Qt::Key_Menu);
+        QTRY_VERIFY(list->openMenu() && list->openMenu()->isVisible());
+        QVERIFY(!list->openMenu()->actions().isEmpty());
+        list->openMenu()->close();
+        QTRY_VERIFY(!list->openMenu());
+
+        // Enter opens the order's detail; so does a screen reader's press.
+        list->setFocus();
+        list->setCurrent(order);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<OrderDetailPage *>(nav->current()));
+        nav->pop();
+        QTRY_COMPARE(nav->current(), page);
+        cards->child(order)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(qobject_cast<OrderDetailPage *>(nav->current()));
+        nav->pop();
     }
 
     // ---- The server away ----
@@ -265,7 +354,7 @@ private slots:
         QVERIFY(page->emptyShown());
         QVERIFY(page->findChild<QLabel *>(QStringLiteral("historyRange"))->isHidden());
         QVERIFY(page->pagination()->isHidden());
-        QVERIFY(page->orderCards().isEmpty());
+        QCOMPARE(page->cardList()->count(), 0);
         QVERIFY(toasts().contains(page->emptyText()));
     }
 
@@ -403,7 +492,7 @@ private slots:
             addOrder("CO", false);
         OrderListPage *page = pushHistory();
         QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing()
-                                     && page->orderCards().size() == 50, 20000);
+                                     && orderCount(page) == 50, 20000);
         QScrollBar *bar = page->listScroll()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());

@@ -94,9 +94,7 @@ static RegisterScreen history_sync("history_sync", [] {
     return page;
 }, {1280, 800}, 400);
 static RegisterScreen history_card_menu("history_card_menu", [] {
-    auto *card = new OrderHistoryCard(demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), true);
-    card->resize(600, 160);
-    QMenu *menu = card->menu();
+    QMenu *menu = makeOrderMenu(demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), true, nullptr);
     menu->adjustSize();
     return static_cast<QWidget *>(menu);
 }, {260, 260});

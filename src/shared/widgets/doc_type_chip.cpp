@@ -21,14 +21,19 @@ DocTypeChip::DocTypeChip(std::optional<QString> name, bool isReturn, QWidget *pa
     followTheme(this);
 }
 
-QString DocTypeChip::shownName() const { return m_name ? *m_name : QStringLiteral("Documento"); }
+QString DocTypeChip::shownName() const { return shownNameOf(m_name); }
+
+QString DocTypeChip::shownNameOf(const std::optional<QString> &name)
+{
+    return name ? *name : QStringLiteral("Documento");
+}
 
 QColor DocTypeChip::chipColor() const
 {
     return docTypeChipColor(shownName(), m_isReturn, WidgetTheme::current().dark);
 }
 
-QFont DocTypeChip::chipFont() const
+QFont DocTypeChip::chipFont()
 {
     QFont f = WidgetTheme::current().bodySmall;
     f.setPixelSize(12);
@@ -38,23 +43,35 @@ QFont DocTypeChip::chipFont() const
 
 QSize DocTypeChip::sizeHint() const
 {
-    const qreal w = QFontMetricsF(chipFont()).horizontalAdvance(shownName());
-    return {int(std::ceil(w)) + 2 * kPadX + kIcon + kGap + 1, kHeight};
+    return {widthFor(shownName()), kHeight};
+}
+
+int DocTypeChip::widthFor(const QString &shownName)
+{
+    const qreal w = QFontMetricsF(chipFont()).horizontalAdvance(shownName);
+    return int(std::ceil(w)) + 2 * kPadX + kIcon + kGap + 1;
 }
 
 void DocTypeChip::paintEvent(QPaintEvent *)
 {
-    const QColor c = chipColor();
     QPainter p(this);
+    paintChip(p, QRectF(rect()), shownName(), m_isReturn);
+}
+
+void DocTypeChip::paintChip(QPainter &p, const QRectF &area, const QString &shownName, bool isReturn)
+{
+    const QColor c = docTypeChipColor(shownName, isReturn, WidgetTheme::current().dark);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = area.adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(c, 1));
     p.setBrush(withOpacity(c, 0.12));
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    icons::paint(p, m_isReturn ? QStringLiteral("undo") : QStringLiteral("description"),
-                      QRectF(kPadX, (height() - kIcon) / 2.0, kIcon, kIcon), c);
+    icons::paint(p, isReturn ? QStringLiteral("undo") : QStringLiteral("description"),
+                 QRectF(area.x() + kPadX, area.y() + (area.height() - kIcon) / 2.0, kIcon, kIcon), c);
     p.setFont(chipFont());
     p.setPen(c);
-    p.drawText(QRectF(kPadX + kIcon + kGap, 0, width() - kPadX - kIcon - kGap, height()),
-               Qt::AlignVCenter | Qt::AlignLeft, shownName());
+    p.drawText(QRectF(area.x() + kPadX + kIcon + kGap, area.y(), area.width() - kPadX - kIcon - kGap, area.height()),
+               Qt::AlignVCenter | Qt::AlignLeft, shownName);
+    p.restore();
 }

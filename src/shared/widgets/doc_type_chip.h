@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <optional>
 
+class QPainter;
+
 class DocTypeChip : public QWidget
 {
     Q_OBJECT
@@ -14,12 +16,16 @@ public:
     QColor chipColor() const;
     bool isReturn() const { return m_isReturn; }
     QSize sizeHint() const override;
+    // The chip drawn into `box` by a view that paints its own cards.
+    static void paintChip(QPainter &painter, const QRectF &box, const QString &shownName, bool isReturn);
+    static int widthFor(const QString &shownName);
+    static QString shownNameOf(const std::optional<QString> &name);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QFont chipFont() const;
+    static QFont chipFont();
     std::optional<QString> m_name;
     bool m_isReturn;
 };

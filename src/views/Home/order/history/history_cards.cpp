@@ -7,396 +7,512 @@
 #include "shared/icons/icon.h"
 #include "views/Home/order/history/order_card_logic.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
+#include <QEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
 const QColor kReceiptGreen(0x388E3C);
+constexpr int kMarginX = 12;
+constexpr int kMarginY = 10;
+constexpr int kSpacing = 8;
+constexpr int kAvatar = 40;
+constexpr int kPillHeight = 24;
+constexpr int kPillGap = 6;
 
-QIcon statusIcon(StatusGlyph glyph, const QColor &color)
+QString statusIconName(StatusGlyph glyph)
 {
     switch (glyph) {
-    case StatusGlyph::Draft: return icons::icon(QStringLiteral("edit"), color, 14);
-    case StatusGlyph::Completed: return icons::icon(QStringLiteral("check_circle"), color, 14);
-    case StatusGlyph::Closed: return icons::icon(QStringLiteral("lock"), color, 14);
-    case StatusGlyph::Voided: return icons::icon(QStringLiteral("cancel"), color, 14);
+    case StatusGlyph::Draft: return QStringLiteral("edit");
+    case StatusGlyph::Completed: return QStringLiteral("check_circle");
+    case StatusGlyph::Closed: return QStringLiteral("lock");
+    case StatusGlyph::Voided: return QStringLiteral("cancel");
     case StatusGlyph::HourglassBottom:
-    case StatusGlyph::HourglassTop: return icons::icon(QStringLiteral("hourglass_empty"), color, 14);
-    case StatusGlyph::Approved: return icons::icon(QStringLiteral("thumb_up"), color, 14);
-    case StatusGlyph::Rejected: return icons::icon(QStringLiteral("thumb_down"), color, 14);
+    case StatusGlyph::HourglassTop: return QStringLiteral("hourglass_empty");
+    case StatusGlyph::Approved: return QStringLiteral("thumb_up");
+    case StatusGlyph::Rejected: return QStringLiteral("thumb_down");
     case StatusGlyph::Unknown: break;
     }
-    return icons::icon(QStringLiteral("flag"), color, 14);
+    return QStringLiteral("flag");
 }
 
-QLabel *pixmapLabel(const QIcon &icon, int size, QWidget *parent)
+struct PillLook
 {
-    auto *label = new QLabel(parent);
-    label->setPixmap(icon.pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
-}
+    QString text;
+    QColor color;
+    QString icon;
+};
 
-QLabel *avatar(const QColor &color, QWidget *parent)
+std::optional<PillLook> statusPillLook(const OrderRecord &order)
 {
-    auto *label = new QLabel(parent);
-    label->setFixedSize(40, 40);
-    label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(icons::icon(QStringLiteral("person"), color, 22).pixmap(22, 22));
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
-                             .arg(withOpacity(color, 0.15).name(QColor::HexArgb)));
-    return label;
-}
-
-// One amount entry: icon, "label: " and the amount in bold.
-QWidget *amountItem(const QIcon &icon, const QString &label, const QString &amount, bool highlight, QWidget *parent)
-{
+    const QString code = order.is_object() ? recordText(order.value("DocStatus", Json())) : QString();
+    if (code.isEmpty())
+        return std::nullopt;
     const WidgetTheme &t = WidgetTheme::current();
-    auto *box = new QWidget(parent);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    row->addWidget(pixmapLabel(icon, 16, box));
-    auto *text = new QLabel(label + QStringLiteral(": "), box);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(t.bodyText.name()));
-    row->addWidget(text);
-    auto *value = new QLabel(amount, box);
-    value->setObjectName(QStringLiteral("amount"));
-    QFont bold = value->font();
-    bold.setBold(true);
-    value->setFont(bold);
-    value->setStyleSheet(QStringLiteral("color: %1;").arg((highlight ? t.secondary : t.onSurface).name()));
-    row->addWidget(value);
-    return box;
+    const DocStatusStyle style = docStatusStyle(code, t.primary);
+    QColor color = style.color;
+    if (t.dark)
+        color = blend(color, withOpacity(Qt::white, 0.4));
+    return PillLook{tx(style.labelKey), color, statusIconName(style.glyph)};
 }
 
-QString cardStyle(const QString &name, const QColor &background, const WidgetTheme &t)
+PillLook returnPillLook()
 {
-    return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"
-                          " QFrame#%1:focus { border: 2px solid %4; }"
-                          " QLabel { background: transparent; border: none; }")
-        .arg(name, background.name(QColor::HexArgb), t.divider.name(), t.primary.name());
+    const QColor red = WidgetTheme::current().dark ? QColor(0xEF9A9A) : QColor(0xD32F2F);
+    return {tx(QStringLiteral("refundGenerated")), red, QStringLiteral("receipt")};
 }
 
-QFrame *summaryBox(QWidget *parent, const QString &date)
+// The card's menu button as the toolkit's style draws a raised-on-hover
+// tool button with a menu: its size and its look come from one probe.
+const QStyleOptionToolButton &menuButtonOption()
 {
-    const WidgetTheme &t = WidgetTheme::current();
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("summaryBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#summaryBox { background: %1; border-radius: 8px; }")
-                           .arg(withOpacity(t.secondary, 0.08).name(QColor::HexArgb)));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(6);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(6);
-    head->addWidget(pixmapLabel(icons::icon(QStringLiteral("payments"), t.primary, 16), 16, box));
-    auto *title = new QLabel(tx(QStringLiteral("summary")), box);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    head->addWidget(title);
-    head->addStretch();
-    head->addWidget(pixmapLabel(icons::icon(QStringLiteral("calendar_month"), t.bodyText, 16), 16, box));
-    auto *when = new QLabel(date, box);
-    when->setObjectName(QStringLiteral("cardDate"));
-    when->setFont(t.bodySmall);
-    when->setStyleSheet(QStringLiteral("color: %1;").arg(t.bodyText.name()));
-    head->addWidget(when);
-    column->addLayout(head);
-    return box;
+    static const QStyleOptionToolButton option = [] {
+        QToolButton probe;
+        probe.setAutoRaise(true);
+        probe.setPopupMode(QToolButton::InstantPopup);
+        probe.setMenu(new QMenu(&probe));
+        probe.setIcon(icons::icon(QStringLiteral("more_vert"), Qt::black));
+        probe.resize(probe.sizeHint());
+        QStyleOptionToolButton o;
+        o.initFrom(&probe);
+        o.rect = QRect(QPoint(), probe.sizeHint());
+        o.iconSize = probe.iconSize();
+        o.subControls = QStyle::SC_ToolButton;
+        o.features = QStyleOptionToolButton::HasMenu;
+        o.toolButtonStyle = Qt::ToolButtonIconOnly;
+        o.arrowType = Qt::NoArrow;
+        o.state = QStyle::State_Enabled | QStyle::State_AutoRaise;
+        return o;
+    }();
+    return option;
 }
 
-QFrame *divider(QWidget *parent)
+QSize iconButtonSize()
 {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(WidgetTheme::current().divider.name()));
-    return line;
+    return menuButtonOption().rect.size();
 }
 
-bool activationKey(QKeyEvent *event)
+QFont boldOf(QFont font)
 {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    font.setBold(true);
+    return font;
 }
 
 } // namespace
 
 // ---- HistoryPill --------------------------------------------------------------
 
-HistoryPill::HistoryPill(const QString &text, const QColor &color, const QIcon &icon, QWidget *parent)
-    : QWidget(parent), m_text(text), m_color(color), m_icon(icon)
+HistoryPill::HistoryPill(const QString &text, const QColor &color, const QString &iconName, QWidget *parent)
+    : QWidget(parent), m_text(text), m_color(color), m_iconName(iconName)
 {
     setObjectName(QStringLiteral("historyPill"));
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QFont HistoryPill::pillFont() const
+QFont HistoryPill::pillFont(const QFont &base)
 {
-    QFont f = font();
+    QFont f = base;
     f.setPixelSize(12);
     f.setWeight(QFont::DemiBold);
     return f;
 }
 
+int HistoryPill::widthFor(const QString &text, const QFont &baseFont)
+{
+    return 10 + 14 + 4 + QFontMetrics(pillFont(baseFont)).horizontalAdvance(text) + 12;
+}
+
 QSize HistoryPill::sizeHint() const
 {
-    return {10 + 14 + 4 + QFontMetrics(pillFont()).horizontalAdvance(m_text) + 12, 24};
+    return {widthFor(m_text, font()), kPillHeight};
 }
 
 void HistoryPill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    paintPill(p, rect(), m_text, m_color, m_iconName, font());
+}
+
+void HistoryPill::paintPill(QPainter &p, const QRect &box, const QString &text, const QColor &color,
+                            const QString &iconName, const QFont &baseFont)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_color, 1));
-    p.setBrush(withOpacity(m_color, 0.12));
+    const QRectF r = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(color, 1));
+    p.setBrush(withOpacity(color, 0.12));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    m_icon.paint(&p, QRect(10, (height() - 14) / 2, 14, 14));
-    p.setFont(pillFont());
-    p.setPen(m_color);
-    p.drawText(QRectF(28, 0, width() - 28, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    icons::paint(p, iconName, QRectF(box.x() + 10, box.y() + (box.height() - 14) / 2, 14, 14), color);
+    p.setFont(pillFont(baseFont));
+    p.setPen(color);
+    p.drawText(QRectF(box.x() + 28, box.y(), box.width() - 28, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    p.restore();
 }
 
 HistoryPill *makeDocStatusPill(const OrderRecord &order, QWidget *parent)
 {
-    const QString code = order.is_object() ? recordText(order.value("DocStatus", Json())) : QString();
-    if (code.isEmpty())
+    const std::optional<PillLook> look = statusPillLook(order);
+    if (!look)
         return nullptr;
-    const WidgetTheme &t = WidgetTheme::current();
-    const DocStatusStyle style = docStatusStyle(code, t.primary);
-    QColor color = style.color;
-    if (t.dark)
-        color = blend(color, withOpacity(Qt::white, 0.4));
-    return new HistoryPill(tx(style.labelKey), color, statusIcon(style.glyph, color), parent);
+    return new HistoryPill(look->text, look->color, look->icon, parent);
 }
 
 HistoryPill *makeReturnPill(QWidget *parent)
 {
-    const QColor red = WidgetTheme::current().dark ? QColor(0xEF9A9A) : QColor(0xD32F2F);
-    return new HistoryPill(tx(QStringLiteral("refundGenerated")), red, icons::icon(QStringLiteral("receipt"), red, 14), parent);
+    const PillLook look = returnPillLook();
+    return new HistoryPill(look.text, look.color, look.icon, parent);
 }
 
-// ---- OrderHistoryCard ---------------------------------------------------------
-
-OrderHistoryCard::OrderHistoryCard(const OrderRecord &order, bool posMode, QWidget *parent)
-    : QFrame(parent), m_order(order)
+QMenu *makeOrderMenu(const OrderRecord &order, bool posMode, QWidget *parent)
 {
     const WidgetTheme &t = WidgetTheme::current();
-    const OrderFacts facts = orderFacts(order);
-    setObjectName(QStringLiteral("orderHistoryCard"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet(cardStyle(objectName(), t.card, t));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(8);
-
-    // Header.
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    head->addWidget(avatar(t.primary, this));
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    const QString customer = referenceText(order, "bpartner", "name");
-    auto *title = new QLabel(this);
-    title->setObjectName(QStringLiteral("cardTitle"));
-    QFont bold = t.bodyLarge;
-    bold.setBold(true);
-    title->setFont(bold);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setMinimumWidth(1);
-    title->setText(customer);
-    title->setToolTip(customer);
-    names->addWidget(title);
-    const QString docTypeName = referenceText(order, "doctypetarget", "name");
-    const QString number = order.is_object() ? recordText(order.value("DocumentNo", Json())) : QString();
-    auto *subtitle = new QLabel(docTypeName + QStringLiteral(" #") + number, this);
-    subtitle->setObjectName(QStringLiteral("cardSubtitle"));
-    subtitle->setFont(t.bodySmall);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(t.bodyText.name()));
-    names->addWidget(subtitle);
-    head->addLayout(names, 1);
-
-    m_values = orderMenuValues(order, posMode);
-    m_menuButton = new QToolButton(this);
-    m_menuButton->setObjectName(QStringLiteral("orderMenuButton"));
-    m_menuButton->setAutoRaise(true);
-    m_menuButton->setIcon(icons::icon(QStringLiteral("more_vert"), t.onSurface));
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setAccessibleName(tx(QStringLiteral("moreOptions")));
-    m_menu = new QMenu(m_menuButton);
-    struct Entry { const char *value; const char *key; QIcon icon; };
+    const QStringList values = orderMenuValues(order, posMode);
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("orderCardMenu"));
+    struct Entry { const char *value; const char *key; const char *icon; QColor color; };
     const Entry entries[] = {
-        {"printTicket", "printTicket", icons::icon(QStringLiteral("print"), QColor(0x4CAF50))},
-        {"printGiftInvoice", "giftInvoice", icons::icon(QStringLiteral("card_giftcard"), QColor(0xFF5722))},
-        {"duplicate", "duplicate", icons::icon(QStringLiteral("content_copy"), t.primary)},
-        {"convert", "copyToNewDocument", icons::icon(QStringLiteral("transform"), QColor(0x9C27B0))},
-        {"docComplete", "complete", icons::icon(QStringLiteral("check"), QColor(0x4CAF50))},
-        {"refund", "refund", icons::icon(QStringLiteral("undo"), QColor(0xF44336))},
-        {"arc", "arc", icons::icon(QStringLiteral("receipt"), QColor(0xF44336))},
+        {"printTicket", "printTicket", "print", QColor(0x4CAF50)},
+        {"printGiftInvoice", "giftInvoice", "card_giftcard", QColor(0xFF5722)},
+        {"duplicate", "duplicate", "content_copy", t.primary},
+        {"convert", "copyToNewDocument", "transform", QColor(0x9C27B0)},
+        {"docComplete", "complete", "check", QColor(0x4CAF50)},
+        {"refund", "refund", "undo", QColor(0xF44336)},
+        {"arc", "arc", "receipt", QColor(0xF44336)},
     };
     for (const Entry &e : entries) {
         const QString value = QString::fromLatin1(e.value);
-        if (!m_values.contains(value))
+        if (!values.contains(value))
             continue;
-        QAction *action = m_menu->addAction(e.icon, tx(QString::fromLatin1(e.key)));
+        QAction *action = menu->addAction(icons::icon(QString::fromLatin1(e.icon), e.color), tx(QString::fromLatin1(e.key)));
         action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] { emit actionChosen(value); });
     }
-    m_menuButton->setMenu(m_menu);
-    head->addWidget(m_menuButton, 0, Qt::AlignTop);
-    column->addLayout(head);
-
-    // Summary.
-    const QString created = order.is_object() ? recordText(order.value("Created", Json())) : QString();
-    QFrame *box = summaryBox(this, formatIdempiereDateUI(created));
-    auto *amounts = new QHBoxLayout;
-    amounts->setSpacing(14);
-    m_netText = formatAmount(facts.net);
-    m_taxesText = formatAmount(facts.total - facts.net);
-    m_totalText = formatAmount(facts.total);
-    amounts->addWidget(amountItem(icons::icon(QStringLiteral("receipt"), t.primary, 16), tx(QStringLiteral("subtotal")), m_netText,
-                                  false, box));
-    amounts->addWidget(amountItem(icons::icon(QStringLiteral("account_balance_wallet"), t.primary, 16), tx(QStringLiteral("taxes")), m_taxesText,
-                                  false, box));
-    amounts->addWidget(amountItem(icons::icon(QStringLiteral("payments"), t.secondary, 16), tx(QStringLiteral("total")),
-                                  m_totalText, true, box));
-    amounts->addStretch();
-    static_cast<QVBoxLayout *>(box->layout())->addLayout(amounts);
-    column->addWidget(box);
-
-    // Pills.
-    column->addWidget(divider(this));
-    auto *pills = new QHBoxLayout;
-    pills->setSpacing(6);
-    pills->addWidget(new DocTypeChip(docTypeName.isEmpty() ? std::nullopt : std::optional<QString>(docTypeName),
-                                     facts.isReturn, this));
-    if (HistoryPill *status = makeDocStatusPill(order, this))
-        pills->addWidget(status);
-    if (facts.activeReturn)
-        pills->addWidget(makeReturnPill(this));
-    pills->addStretch();
-    column->addLayout(pills);
-    setAccessibleName(customer + QStringLiteral(" ") + docTypeName + QStringLiteral(" #") + number);
+    return menu;
 }
 
-QList<HistoryPill *> OrderHistoryCard::pills() const
+// ---- HistoryCardList ----------------------------------------------------------
+
+// Where each piece of a card goes, for a card of a given width.
+struct HistoryCardList::Geometry
 {
-    return findChildren<HistoryPill *>();
+    QRect avatar, title, subtitle, button;
+    QRect box, boxIcon, boxTitle, calendar, date;
+    QList<QRect> amountIcons, amountLabels, amountValues;
+    int divider = 0;
+    QList<QRect> pills;
+};
+
+HistoryCardList::HistoryCardList(QWidget *parent) : PaintedCardView(parent)
+{
+    setObjectName(QStringLiteral("historyCards"));
+    remeasure();
+    // A tap, Enter or an assistive tool's press, all alike.
+    connect(this, &PaintedCardView::activated, this, [this](int index) {
+        if (const auto *receipt = std::get_if<InvoicePaymentReceipt>(&m_items[index]))
+            emit receiptActivated(*receipt);
+        else
+            emit orderActivated(std::get<OrderRecord>(m_items[index]));
+    });
+    connect(this, &PaintedCardView::partPressed, this, [this](int index, int part) {
+        if (part == MenuPart && std::holds_alternative<OrderRecord>(m_items[index]))
+            showMenu(index);
+        else if (part == PrintPart)
+            if (const auto *receipt = std::get_if<InvoicePaymentReceipt>(&m_items[index]))
+                emit receiptPrintRequested(*receipt);
+    });
 }
 
-void OrderHistoryCard::mouseReleaseEvent(QMouseEvent *event)
+void HistoryCardList::remeasure()
 {
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated();
+    // Every card has the same rows: header, summary box, divider, pills.
+    const WidgetTheme &t = WidgetTheme::current();
+    const int names = QFontMetrics(boldOf(t.bodyLarge)).height() + 2 + QFontMetrics(t.bodySmall).height();
+    const int header = std::max({kAvatar, names, iconButtonSize().height()});
+    const int text = QFontMetrics(font()).height();
+    const int boxHead = std::max({16, QFontMetrics(boldOf(font())).height(), QFontMetrics(t.bodySmall).height()});
+    const int boxRow = std::max({16, text, QFontMetrics(boldOf(font())).height()});
+    const int box = 8 + boxHead + 6 + boxRow + 8;
+    m_cardHeight = kMarginY + header + kSpacing + box + kSpacing + 1 + kSpacing + kPillHeight + kMarginY;
+    setCellGeometry(QSize(0, m_cardHeight), kSpacing);
 }
 
-void OrderHistoryCard::keyPressEvent(QKeyEvent *event)
+void HistoryCardList::setItems(const QList<HistoryItem> &items, bool posMode)
 {
-    if (activationKey(event)) {
-        emit activated();
-        return;
+    m_items = items;
+    m_posMode = posMode;
+    m_cards.assign(size_t(m_items.size()), std::nullopt);
+    if (m_menu)
+        m_menu->close();
+    remeasure();
+    resetCards(int(m_items.size()));
+}
+
+void HistoryCardList::changeEvent(QEvent *event)
+{
+    // Texts and colours follow the language, the theme and the font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange) {
+        m_cards.assign(size_t(m_items.size()), std::nullopt);
+        remeasure();
+        update();
     }
-    if (event->key() == Qt::Key_Menu) {
-        m_menuButton->showMenu();
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    PaintedCardView::changeEvent(event);
 }
 
-// ---- ReceiptHistoryCard -------------------------------------------------------
+const HistoryCardList::Card &HistoryCardList::card(int index) const
+{
+    std::optional<Card> &slot = m_cards[size_t(index)];
+    if (slot)
+        return *slot;
+    Card c;
+    const HistoryItem &item = m_items[index];
+    if (const auto *receipt = std::get_if<InvoicePaymentReceipt>(&item)) {
+        c.receipt = true;
+        c.title = receipt->customerName;
+        c.subtitle = tx(QStringLiteral("receiptNumber"), {{QStringLiteral("number"), receipt->displayDocumentNo()}});
+        c.date = formatDateUI(receipt->date.toString(Qt::ISODateWithMs));
+        c.amountLabel = tx(QStringLiteral("amountLabel")) + QLatin1Char(' ');
+        c.amounts = {QStringLiteral("B/.") + formatAmount(receipt->totalApplied())};
+        c.pills = {{tx(QStringLiteral("invoicePayments")), kReceiptGreen, QStringLiteral("receipt")},
+                   {tx(QStringLiteral("statusCompleted")), QColor(0x4CAF50), QStringLiteral("check_circle")}};
+    } else {
+        const OrderRecord &order = std::get<OrderRecord>(item);
+        const OrderFacts facts = orderFacts(order);
+        c.title = referenceText(order, "bpartner", "name");
+        const QString docTypeName = referenceText(order, "doctypetarget", "name");
+        const QString number = order.is_object() ? recordText(order.value("DocumentNo", Json())) : QString();
+        c.subtitle = docTypeName + QStringLiteral(" #") + number;
+        const QString created = order.is_object() ? recordText(order.value("Created", Json())) : QString();
+        c.date = formatIdempiereDateUI(created);
+        c.amounts = {formatAmount(facts.net), formatAmount(facts.total - facts.net), formatAmount(facts.total)};
+        Pill docType;
+        docType.text = DocTypeChip::shownNameOf(docTypeName.isEmpty() ? std::nullopt : std::optional<QString>(docTypeName));
+        docType.docType = true;
+        docType.isReturn = facts.isReturn;
+        c.pills.append(docType);
+        if (const std::optional<PillLook> status = statusPillLook(order))
+            c.pills.append({status->text, status->color, status->icon});
+        if (facts.activeReturn) {
+            const PillLook back = returnPillLook();
+            c.pills.append({back.text, back.color, back.icon});
+        }
+    }
+    slot = std::move(c);
+    return *slot;
+}
 
-ReceiptHistoryCard::ReceiptHistoryCard(const InvoicePaymentReceipt &receipt, QWidget *parent)
-    : QFrame(parent), m_receipt(receipt)
+HistoryCardList::Geometry HistoryCardList::geometry(const Card &c, int width) const
 {
     const WidgetTheme &t = WidgetTheme::current();
-    setObjectName(QStringLiteral("receiptHistoryCard"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet(cardStyle(objectName(), blend(t.card, withOpacity(kReceiptGreen, t.dark ? 0.12 : 0.07)), t));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(8);
+    Geometry g;
+    const QFont bold = boldOf(font());
+    const int titleHeight = QFontMetrics(boldOf(t.bodyLarge)).height();
+    const int subtitleHeight = QFontMetrics(t.bodySmall).height();
+    const int names = titleHeight + 2 + subtitleHeight;
+    const QSize button = iconButtonSize();
+    const int header = std::max({kAvatar, names, button.height()});
+    int y = kMarginY;
+    g.avatar = QRect(kMarginX, y + (header - kAvatar) / 2, kAvatar, kAvatar);
+    g.button = QRect(width - kMarginX - button.width(), y, button.width(), button.height());
+    const int namesX = g.avatar.right() + 1 + 10;
+    const int namesWidth = std::max(1, g.button.left() - 10 - namesX);
+    const int namesTop = y + (header - names) / 2;
+    g.title = QRect(namesX, namesTop, namesWidth, titleHeight);
+    g.subtitle = QRect(namesX, namesTop + titleHeight + 2, namesWidth, subtitleHeight);
+    y += header + kSpacing;
 
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    head->addWidget(avatar(kReceiptGreen, this));
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    auto *title = new QLabel(receipt.customerName, this);
-    title->setObjectName(QStringLiteral("cardTitle"));
-    QFont bold = t.bodyLarge;
-    bold.setBold(true);
-    title->setFont(bold);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setMinimumWidth(1);
-    names->addWidget(title);
-    m_numberText = tx(QStringLiteral("receiptNumber"), {{QStringLiteral("number"), receipt.displayDocumentNo()}});
-    auto *subtitle = new QLabel(m_numberText, this);
-    subtitle->setObjectName(QStringLiteral("cardSubtitle"));
-    subtitle->setFont(t.bodySmall);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(t.bodyText.name()));
-    names->addWidget(subtitle);
-    head->addLayout(names, 1);
-    m_print = new QToolButton(this);
-    m_print->setObjectName(QStringLiteral("receiptPrintButton"));
-    m_print->setAutoRaise(true);
-    m_print->setIcon(icons::icon(QStringLiteral("print"), kReceiptGreen));
-    m_print->setToolTip(tx(QStringLiteral("printTicket")));
-    m_print->setAccessibleName(tx(QStringLiteral("printTicket")));
-    connect(m_print, &QToolButton::clicked, this, &ReceiptHistoryCard::printRequested);
-    head->addWidget(m_print, 0, Qt::AlignTop);
-    column->addLayout(head);
-
-    QFrame *box = summaryBox(this, formatDateUI(receipt.date.toString(Qt::ISODateWithMs)));
-    auto *amount = new QHBoxLayout;
-    amount->setSpacing(4);
-    amount->addWidget(pixmapLabel(icons::icon(QStringLiteral("account_balance_wallet"), kReceiptGreen, 16), 16, box));
-    amount->addWidget(new QLabel(tx(QStringLiteral("amountLabel")) + QLatin1Char(' '), box));
-    auto *value = new QLabel(QStringLiteral("B/.") + formatAmount(receipt.totalApplied()), box);
-    value->setObjectName(QStringLiteral("amount"));
-    QFont strong = value->font();
-    strong.setBold(true);
-    value->setFont(strong);
-    amount->addWidget(value);
-    amount->addStretch();
-    static_cast<QVBoxLayout *>(box->layout())->addLayout(amount);
-    column->addWidget(box);
-
-    column->addWidget(divider(this));
-    auto *pills = new QHBoxLayout;
-    pills->setSpacing(6);
-    pills->addWidget(new HistoryPill(tx(QStringLiteral("invoicePayments")), kReceiptGreen,
-                                     icons::icon(QStringLiteral("receipt"), kReceiptGreen, 14), this));
-    pills->addWidget(new HistoryPill(tx(QStringLiteral("statusCompleted")), QColor(0x4CAF50),
-                                     icons::icon(QStringLiteral("check_circle"), QColor(0x4CAF50), 14), this));
-    pills->addStretch();
-    column->addLayout(pills);
-    setAccessibleName(receipt.customerName + QLatin1Char(' ') + m_numberText);
-}
-
-void ReceiptHistoryCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated();
-}
-
-void ReceiptHistoryCard::keyPressEvent(QKeyEvent *event)
-{
-    if (activationKey(event)) {
-        emit activated();
-        return;
+    const int boxHead = std::max({16, QFontMetrics(bold).height(), subtitleHeight});
+    const int boxRow = std::max({16, QFontMetrics(font()).height(), QFontMetrics(bold).height()});
+    g.box = QRect(kMarginX, y, width - 2 * kMarginX, 8 + boxHead + 6 + boxRow + 8);
+    const int inner = g.box.left() + 10;
+    const int innerRight = g.box.right() - 10;
+    int rowY = g.box.top() + 8;
+    g.boxIcon = QRect(inner, rowY + (boxHead - 16) / 2, 16, 16);
+    g.boxTitle = QRect(g.boxIcon.right() + 1 + 6, rowY, QFontMetrics(bold).horizontalAdvance(tx(QStringLiteral("summary"))) + 1,
+                       boxHead);
+    const int dateWidth = QFontMetrics(t.bodySmall).horizontalAdvance(c.date) + 1;
+    g.date = QRect(innerRight - dateWidth + 1, rowY, dateWidth, boxHead);
+    g.calendar = QRect(g.date.left() - 6 - 16, rowY + (boxHead - 16) / 2, 16, 16);
+    rowY += boxHead + 6;
+    int x = inner;
+    const QStringList labels = c.receipt ? QStringList{c.amountLabel}
+                                         : QStringList{tx(QStringLiteral("subtotal")) + QStringLiteral(": "),
+                                                       tx(QStringLiteral("taxes")) + QStringLiteral(": "),
+                                                       tx(QStringLiteral("total")) + QStringLiteral(": ")};
+    for (int i = 0; i < c.amounts.size() && i < labels.size(); ++i) {
+        g.amountIcons.append(QRect(x, rowY + (boxRow - 16) / 2, 16, 16));
+        x += 16 + 4;
+        const int labelWidth = QFontMetrics(font()).horizontalAdvance(labels[i]);
+        g.amountLabels.append(QRect(x, rowY, labelWidth, boxRow));
+        x += labelWidth + 4;
+        const int valueWidth = QFontMetrics(bold).horizontalAdvance(c.amounts[i]) + 1;
+        g.amountValues.append(QRect(x, rowY, valueWidth, boxRow));
+        x += valueWidth + 14;
     }
-    QFrame::keyPressEvent(event);
+    y = g.box.bottom() + 1 + kSpacing;
+    g.divider = y;
+    y += 1 + kSpacing;
+    x = kMarginX;
+    for (const Pill &pill : c.pills) {
+        const int w = pill.docType ? DocTypeChip::widthFor(pill.text) : HistoryPill::widthFor(pill.text, font());
+        g.pills.append(QRect(x, y, w, kPillHeight));
+        x += w + kPillGap;
+    }
+    return g;
+}
+
+QString HistoryCardList::cardName(int index) const
+{
+    const Card &c = card(index);
+    return c.title + QLatin1Char(' ') + c.subtitle;
+}
+
+QStringList HistoryCardList::amountTexts(int index) const
+{
+    return card(index).amounts;
+}
+
+QStringList HistoryCardList::pillTexts(int index) const
+{
+    QStringList out;
+    for (const Pill &pill : card(index).pills)
+        out << pill.text;
+    return out;
+}
+
+QList<PaintedCardView::Part> HistoryCardList::parts(int index) const
+{
+    const Card &c = card(index);
+    const Geometry g = geometry(c, cardRect(index).width());
+    QList<Part> out;
+    out.append({TitlePart, g.title, c.title, c.receipt ? QString() : c.title, QAccessible::StaticText, false});
+    if (c.receipt) {
+        const QString print = tx(QStringLiteral("printTicket"));
+        out.append({PrintPart, g.button, print, print, QAccessible::Button, true});
+    } else {
+        out.append({MenuPart, g.button, tx(QStringLiteral("moreOptions")), QString(), QAccessible::ButtonMenu, true});
+    }
+    for (int i = 0; i < c.pills.size(); ++i)
+        out.append({PillPart + i, g.pills[i], c.pills[i].text, QString(), QAccessible::StaticText, false});
+    return out;
+}
+
+int HistoryCardList::menuPart(int index) const
+{
+    return card(index).receipt ? -1 : int(MenuPart);
+}
+
+void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
+{
+    const WidgetTheme &t = WidgetTheme::current();
+    const Card &c = card(index);
+    const Geometry g = geometry(c, rect.width());
+    p.translate(rect.topLeft());
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = c.receipt ? kReceiptGreen : t.primary;
+
+    // The card: its colour under a 1-pixel border, 2 in the main colour with the keyboard on it.
+    const bool focused = hasFocusOn(index, -1);
+    const qreal border = focused ? 2 : 1;
+    p.setPen(QPen(focused ? t.primary : t.divider, border));
+    p.setBrush(c.receipt ? blend(t.card, withOpacity(kReceiptGreen, t.dark ? 0.12 : 0.07)) : t.card);
+    p.drawRoundedRect(QRectF(0, 0, rect.width(), rect.height()).adjusted(border / 2, border / 2, -border / 2, -border / 2),
+                      12, 12);
+
+    // Header.
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(accent, 0.15));
+    p.drawEllipse(g.avatar);
+    icons::paint(p, QStringLiteral("person"), QRectF(g.avatar.center().x() - 10, g.avatar.center().y() - 10, 22, 22), accent);
+    const QColor text = palette().color(QPalette::WindowText);
+    p.setFont(boldOf(t.bodyLarge));
+    p.setPen(text);
+    p.drawText(g.title, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(p.font()).elidedText(c.title, Qt::ElideRight, g.title.width()));
+    p.setFont(t.bodySmall);
+    p.setPen(t.bodyText);
+    p.drawText(g.subtitle, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(p.font()).elidedText(c.subtitle, Qt::ElideRight, g.subtitle.width()));
+    const bool buttonFocused = hasFocusOn(index, 1);
+    if (buttonFocused) {
+        p.setPen(QPen(t.primary, 1));
+        p.setBrush(withOpacity(t.onSurface, 0.08));
+        p.drawRoundedRect(QRectF(g.button).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+    if (c.receipt) {
+        const QRectF icon(g.button.center().x() - 11.5, g.button.center().y() - 11.5, 24, 24);
+        icons::paint(p, QStringLiteral("print"), icon, kReceiptGreen);
+    } else {
+        QStyleOptionToolButton option = menuButtonOption();
+        option.rect = g.button;
+        option.palette = palette();
+        option.icon = icons::icon(QStringLiteral("more_vert"), t.onSurface);
+        style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p, this);
+    }
+
+    // Summary box.
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(t.secondary, 0.08));
+    p.drawRoundedRect(g.box, 8, 8);
+    icons::paint(p, QStringLiteral("payments"), g.boxIcon, t.primary);
+    const QFont bold = boldOf(font());
+    p.setFont(bold);
+    p.setPen(text);
+    p.drawText(g.boxTitle, Qt::AlignVCenter | Qt::AlignLeft, tx(QStringLiteral("summary")));
+    icons::paint(p, QStringLiteral("calendar_month"), g.calendar, t.bodyText);
+    p.setFont(t.bodySmall);
+    p.setPen(t.bodyText);
+    p.drawText(g.date, Qt::AlignVCenter | Qt::AlignLeft, c.date);
+    if (c.receipt) {
+        icons::paint(p, QStringLiteral("account_balance_wallet"), g.amountIcons.value(0), kReceiptGreen);
+        p.setFont(font());
+        p.setPen(text);
+        p.drawText(g.amountLabels.value(0), Qt::AlignVCenter | Qt::AlignLeft, c.amountLabel);
+        p.setFont(bold);
+        p.drawText(g.amountValues.value(0), Qt::AlignVCenter | Qt::AlignLeft, c.amounts.value(0));
+    } else {
+        const QString names[] = {QStringLiteral("receipt"), QStringLiteral("account_balance_wallet"), QStringLiteral("payments")};
+        const QString labels[] = {tx(QStringLiteral("subtotal")), tx(QStringLiteral("taxes")), tx(QStringLiteral("total"))};
+        for (int i = 0; i < 3 && i < g.amountIcons.size(); ++i) {
+            const bool highlight = i == 2;
+            icons::paint(p, names[i], g.amountIcons[i], highlight ? t.secondary : t.primary);
+            p.setFont(font());
+            p.setPen(t.bodyText);
+            p.drawText(g.amountLabels[i], Qt::AlignVCenter | Qt::AlignLeft, labels[i] + QStringLiteral(": "));
+            p.setFont(bold);
+            p.setPen(highlight ? t.secondary : t.onSurface);
+            p.drawText(g.amountValues[i], Qt::AlignVCenter | Qt::AlignLeft, c.amounts[i]);
+        }
+    }
+
+    // Divider and pills.
+    p.fillRect(QRect(kMarginX, g.divider, rect.width() - 2 * kMarginX, 1), t.divider);
+    for (int i = 0; i < c.pills.size(); ++i) {
+        const Pill &pill = c.pills[i];
+        if (pill.docType)
+            DocTypeChip::paintChip(p, g.pills[i], pill.text, pill.isReturn);
+        else
+            HistoryPill::paintPill(p, g.pills[i], pill.text, pill.color, pill.icon, font());
+    }
+}
+
+void HistoryCardList::showMenu(int index)
+{
+    if (m_menu)
+        m_menu->close();
+    const OrderRecord order = std::get<OrderRecord>(m_items[index]);
+    QMenu *menu = makeOrderMenu(order, m_posMode, this);
+    m_menu = menu;
+    connect(menu, &QMenu::triggered, this, [this, order](QAction *action) {
+        emit orderActionChosen(action->data().toString(), order);
+    });
+    // Gone once closed; the chosen action has been sent by then.
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    const QRect card = cardRect(index);
+    const Geometry g = geometry(this->card(index), card.width());
+    menu->popup(mapToGlobal(g.button.translated(card.topLeft()).bottomLeft()));
 }

@@ -1,15 +1,19 @@
 #pragma once
 // The history list's cards: one per order (with its action menu) and one per
 // invoice-payment receipt (with its print button), and the pills they carry.
+// The list paints its cards; the pills are also widgets for the order detail.
 #include "views/Home/order/tickets/invoice_payment_receipt.h"
 #include "views/Home/order/order_record.h"
+#include "shared/widgets/painted_card_view.h"
+#include "views/Home/order/history/history_search_criteria.h"
 
-#include <QFrame>
 #include <QIcon>
+#include <QPointer>
 #include <QStringList>
+#include <optional>
+#include <vector>
 
-class QMenu;
-class QToolButton;
+#include <QMenu>
 
 // A fully rounded pill: the colour at 12 % under a 1-pixel border, icon and
 // label in the colour.
@@ -17,19 +21,23 @@ class HistoryPill : public QWidget
 {
     Q_OBJECT
 public:
-    HistoryPill(const QString &text, const QColor &color, const QIcon &icon, QWidget *parent = nullptr);
+    HistoryPill(const QString &text, const QColor &color, const QString &iconName, QWidget *parent = nullptr);
     QString text() const { return m_text; }
     QColor color() const { return m_color; }
     QSize sizeHint() const override;
+    // A pill drawn by a view that paints its own cards.
+    static void paintPill(QPainter &painter, const QRect &box, const QString &text, const QColor &color,
+                          const QString &iconName, const QFont &baseFont);
+    static int widthFor(const QString &text, const QFont &baseFont);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QFont pillFont() const;
+    static QFont pillFont(const QFont &base);
     QString m_text;
     QColor m_color;
-    QIcon m_icon;
+    QString m_iconName;
 };
 
 // The status pill of an order; nullptr for no status.
@@ -37,56 +45,70 @@ HistoryPill *makeDocStatusPill(const OrderRecord &order, QWidget *parent);
 // The red "Return generated" pill.
 HistoryPill *makeReturnPill(QWidget *parent);
 
-class OrderHistoryCard : public QFrame
+// The history's cards, painted: an order card (customer, document, summary
+// of amounts, pills and the action menu) per order and a receipt card (with
+// its print button) per invoice-payment receipt. Only the cards in view are
+// drawn; tapping a card, Enter on it or an assistive tool's press opens it.
+class HistoryCardList : public PaintedCardView
 {
     Q_OBJECT
 public:
-    OrderHistoryCard(const OrderRecord &order, bool posMode, QWidget *parent = nullptr);
-    const OrderRecord &order() const { return m_order; }
-    QToolButton *menuButton() const { return m_menuButton; }
-    QMenu *menu() const { return m_menu; }
-    // The menu's values, in order.
-    QStringList menuValues() const { return m_values; }
-    QString netText() const { return m_netText; }
-    QString taxesText() const { return m_taxesText; }
-    QString totalText() const { return m_totalText; }
-    QList<HistoryPill *> pills() const;
+    // The parts of a card, by id.
+    enum PartId { TitlePart = 1, MenuPart, PrintPart, PillPart };
+
+    explicit HistoryCardList(QWidget *parent = nullptr);
+    void setItems(const QList<HistoryItem> &items, bool posMode);
+    const QList<HistoryItem> &items() const { return m_items; }
+
+    QList<Part> parts(int index) const override;
+    QString cardName(int index) const override;
+    // The amounts an order card shows: net, taxes and total.
+    QStringList amountTexts(int index) const;
+    // The texts of a card's pills, in order.
+    QStringList pillTexts(int index) const;
+    // The menu of the card now open, if any.
+    QMenu *openMenu() const { return m_menu; }
 
 signals:
-    void activated();
-    void actionChosen(const QString &value);
+    void orderActivated(const OrderRecord &order);
+    void receiptActivated(const InvoicePaymentReceipt &receipt);
+    void orderActionChosen(const QString &value, const OrderRecord &order);
+    void receiptPrintRequested(const InvoicePaymentReceipt &receipt);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void paintCard(QPainter &painter, int index, const QRect &rect) const override;
+    int menuPart(int index) const override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    OrderRecord m_order;
-    QStringList m_values;
-    QToolButton *m_menuButton;
-    QMenu *m_menu;
-    QString m_netText, m_taxesText, m_totalText;
+    struct Pill
+    {
+        QString text;
+        QColor color;
+        QString icon;
+        bool docType = false;
+        bool isReturn = false;
+    };
+    // What one card shows, worked out the first time it is drawn or asked for.
+    struct Card
+    {
+        bool receipt = false;
+        QString title, subtitle, date, amountLabel;
+        QStringList amounts;   // net, taxes, total; the receipt's amount alone
+        QList<Pill> pills;
+    };
+    struct Geometry;
+    const Card &card(int index) const;
+    Geometry geometry(const Card &card, int width) const;
+    void showMenu(int index);
+    void remeasure();
+
+    QList<HistoryItem> m_items;
+    bool m_posMode = false;
+    mutable std::vector<std::optional<Card>> m_cards;
+    QPointer<QMenu> m_menu;
+    int m_cardHeight = 0;
 };
 
-class ReceiptHistoryCard : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit ReceiptHistoryCard(const InvoicePaymentReceipt &receipt, QWidget *parent = nullptr);
-    const InvoicePaymentReceipt &receipt() const { return m_receipt; }
-    QToolButton *printButton() const { return m_print; }
-    QString numberText() const { return m_numberText; }
-
-signals:
-    void activated();
-    void printRequested();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    InvoicePaymentReceipt m_receipt;
-    QToolButton *m_print;
-    QString m_numberText;
-};
+// The action menu of an order card; each action carries its value.
+QMenu *makeOrderMenu(const OrderRecord &order, bool posMode, QWidget *parent);

@@ -198,6 +198,18 @@ void OrderListPage::build()
     m_cardColumn->setSpacing(8);
     m_pullArea = new PullArea(holder);
     m_cardColumn->addWidget(m_pullArea);
+    m_cardList = new HistoryCardList(holder);
+    m_cardColumn->addWidget(m_cardList);
+    connect(m_cardList, &HistoryCardList::orderActivated, this,
+            [this](const OrderRecord &order) { async::spawn(openOrder(order), kContext); });
+    connect(m_cardList, &HistoryCardList::orderActionChosen, this, [this](const QString &value, const OrderRecord &order) {
+        async::spawn(onOrderAction(value, order), kContext);
+    });
+    connect(m_cardList, &HistoryCardList::receiptActivated, this,
+            [this](const InvoicePaymentReceipt &receipt) { openReceipt(receipt); });
+    connect(m_cardList, &HistoryCardList::receiptPrintRequested, this, [this](const InvoicePaymentReceipt &receipt) {
+        async::spawn(printInvoicePaymentReceipt(this, receipt), kContext);
+    });
     m_empty = new QLabel(holder);
     m_empty->setObjectName(QStringLiteral("noMatches"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -315,37 +327,11 @@ void OrderListPage::rebuildCards()
     if (key == m_cardsKey)
         return;
     m_cardsKey = key;
-    for (const QPointer<QWidget> &card : m_cards)
-        delete card.data();
-    m_cards.clear();
     const QList<HistoryItem> items = m_state->unifiedHistory();
-    int at = 1; // after the pull area
-    QWidget *previous = m_localFilter->editor();
-    QWidget *parent = m_cardColumn->parentWidget();
-    for (const HistoryItem &item : items) {
-        QWidget *card = nullptr;
-        if (const auto *receipt = std::get_if<InvoicePaymentReceipt>(&item)) {
-            auto *r = new ReceiptHistoryCard(*receipt, parent);
-            const InvoicePaymentReceipt copy = *receipt;
-            connect(r, &ReceiptHistoryCard::activated, this, [this, copy] { openReceipt(copy); });
-            connect(r, &ReceiptHistoryCard::printRequested, this, [this, copy] {
-                async::spawn(printInvoicePaymentReceipt(this, copy), kContext);
-            });
-            card = r;
-        } else {
-            const OrderRecord order = std::get<OrderRecord>(item);
-            auto *o = new OrderHistoryCard(order, POS::isPOSMode, parent);
-            connect(o, &OrderHistoryCard::activated, this, [this, order] { async::spawn(openOrder(order), kContext); });
-            connect(o, &OrderHistoryCard::actionChosen, this, [this, order](const QString &value) {
-                async::spawn(onOrderAction(value, order), kContext);
-            });
-            card = o;
-        }
-        m_cardColumn->insertWidget(at++, card);
-        setTabOrder(previous, card);
-        previous = card;
-        m_cards.append(card);
-    }
+    m_cardList->setItems(items, POS::isPOSMode);
+    m_cardList->setVisible(!items.isEmpty());
+    setTabOrder(m_localFilter->editor(), m_cardList);
+    QWidget *previous = m_cardList;
     m_empty->setVisible(items.isEmpty());
     setTabOrder(previous, m_pagination->previousButton());
     setTabOrder(m_pagination->previousButton(), m_pagination->nextButton());
@@ -430,24 +416,6 @@ bool OrderListPage::emptyShown() const
 bool OrderListPage::searchDotShown() const
 {
     return !m_searchDot->isHidden();
-}
-
-QList<OrderHistoryCard *> OrderListPage::orderCards() const
-{
-    QList<OrderHistoryCard *> out;
-    for (const QPointer<QWidget> &card : m_cards)
-        if (auto *o = qobject_cast<OrderHistoryCard *>(card.data()))
-            out.append(o);
-    return out;
-}
-
-QList<ReceiptHistoryCard *> OrderListPage::receiptCards() const
-{
-    QList<ReceiptHistoryCard *> out;
-    for (const QPointer<QWidget> &card : m_cards)
-        if (auto *r = qobject_cast<ReceiptHistoryCard *>(card.data()))
-            out.append(r);
-    return out;
 }
 
 // ---- Drawer ---------------------------------------------------------------------

@@ -11,7 +11,7 @@
 class CustomPagination;
 class HistorySearchDrawer;
 class HistorySyncCard;
-class OrderHistoryCard;
+class HistoryCardList;
 class PullArea;
 class QHBoxLayout;
 class QLabel;
@@ -21,7 +21,6 @@ class QStackedWidget;
 class QToolButton;
 class QVariantAnimation;
 class QVBoxLayout;
-class ReceiptHistoryCard;
 class TextfieldTheme;
 
 class OrderListPage : public QWidget
@@ -38,8 +37,8 @@ public:
     QCoro::Task<> onOrderAction(QString value, OrderRecord order);
 
     // What a user (or a test) sees and reaches.
-    QList<OrderHistoryCard *> orderCards() const;
-    QList<ReceiptHistoryCard *> receiptCards() const;
+    // The painted cards of the shown page.
+    HistoryCardList *cardList() const { return m_cardList; }
     bool shimmerShown() const;
     bool syncCardShown() const;
     QString rangeText() const;
@@ -119,7 +118,7 @@ private:
     QLabel *m_empty = nullptr;
     QLabel *m_range = nullptr;
     CustomPagination *m_pagination = nullptr;
-    QList<QPointer<QWidget>> m_cards;
+    HistoryCardList *m_cardList = nullptr;
     HistorySearchDrawer *m_drawer = nullptr;
     QWidget *m_scrim = nullptr;
     bool m_drawerOpen = false;

@@ -1,0 +1,102 @@
+#pragma once
+// A list or grid of cards that the view paints itself: only the cards in
+// view are drawn and none of them is a widget, so a page of a hundred cards
+// costs what its visible ones cost. Each card and each button on a card is
+// still its own stop for the keyboard (Tab walks them in reading order, the
+// arrows move between cards) and its own element for accessibility.
+#include <QAccessible>
+#include <QList>
+#include <QWidget>
+
+class PaintedCardView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Something on a card the user reaches: a button (focusable, pressed
+    // with Enter, Space or a click) or a text that only screen readers and
+    // tooltips name.
+    struct Part
+    {
+        int id = 0;
+        QRect rect;   // in card coordinates
+        QString name;
+        QString toolTip;
+        QAccessible::Role role = QAccessible::Button;
+        bool focusable = true;
+    };
+
+    explicit PaintedCardView(QWidget *parent = nullptr);
+    ~PaintedCardView() override;
+
+    int count() const { return m_count; }
+    // The card with the keyboard, -1 for none; `part` -1 is the card itself.
+    int currentIndex() const { return m_current; }
+    int currentPart() const { return m_currentPart; }
+    void setCurrent(int index, int part = -1);
+    QRect cardRect(int index) const;
+    int indexAt(const QPoint &point) const;
+    // The card's parts, in its coordinates.
+    virtual QList<Part> parts(int index) const { Q_UNUSED(index); return {}; }
+    virtual QString cardName(int index) const = 0;
+    virtual QString cardDescription(int index) const { Q_UNUSED(index); return {}; }
+    virtual bool cardSelected(int index) const { Q_UNUSED(index); return false; }
+    // What a click, Enter or an assistive tool does: the card or one of its parts.
+    void activate(int index);
+    void pressPart(int index, int part);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    void activated(int index);
+    void partPressed(int index, int part);
+    void currentChanged(int index, int part);
+
+protected:
+    // A new number of cards, all drawn again; the current card stays when it
+    // still exists.
+    void resetCards(int count);
+    // Cells of `cellSize`, `gap` apart; the columns follow the width unless
+    // the cell width is 0 (one column, full width).
+    void setCellGeometry(QSize cellSize, int gap);
+    int columns() const;
+    virtual void paintCard(QPainter &painter, int index, const QRect &rect) const = 0;
+    // The key that opens a card's menu (Menu, Shift+F10) presses this part.
+    virtual int menuPart(int index) const { Q_UNUSED(index); return -1; }
+    bool hasFocusOn(int index, int part = -1) const;
+    bool isHovered(int index) const { return m_hover == index; }
+
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent *event) override;
+
+private:
+    struct Stop
+    {
+        int index = -1;
+        int part = -1;
+    };
+    QList<Stop> stopsOf(int index) const;
+    int partAt(int index, const QPoint &point) const;
+    void ensureShown(int index);
+    void announceFocus();
+
+    int m_count = 0;
+    QSize m_cell;
+    int m_gap = 0;
+    int m_current = -1;
+    int m_currentPart = -1;
+    int m_hover = -1;
+    int m_pressIndex = -1;
+    int m_pressPart = -1;
+    friend class PaintedCardViewAccessible;
+};
