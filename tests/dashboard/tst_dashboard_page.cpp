@@ -61,8 +61,6 @@ private slots:
         DashboardChartRows::clearAll();
         Localization::instance().setLanguage("es");
         EndPoints::baseURL = QStringLiteral("https://127.0.0.1:1");
-        // Signing out replaces the dashboard by the login screen.
-        Routes::instance().add(route::login, [](const RouteArgs &) { return new QLabel(QStringLiteral("login")); });
         nav = std::make_unique<Navigator>();
         nav->push(new QLabel(QStringLiteral("home")));
         nav->resize(1000, 800);
