@@ -150,7 +150,7 @@ with tempfile.TemporaryDirectory() as scratch:
     copy = pathlib.Path(scratch) / "src"
     shutil.copytree(root / "src", copy)
     helper = "namespace {\nQString plantedHelper(const Json &value)\n{\n    return json::textOf(value);\n}\n} // namespace\n"
-    for relative in ("views/Home/product/product_record.cpp", "views/Home/order/order_service.cpp"):
+    for relative in ("views/Home/product/product_record.cpp", "views/Home/order/sale/order_service.cpp"):
         target = copy / relative
         target.write_text(target.read_text(encoding="utf-8") + helper, encoding="utf-8")
     members = "QString PlantedA::load() { return {}; }\n"
@@ -158,7 +158,7 @@ with tempfile.TemporaryDirectory() as scratch:
     (copy / "platform/clock.cpp").write_text((copy / "platform/clock.cpp").read_text(encoding="utf-8")
                                              + members.replace("PlantedA", "PlantedB"))
     result = run(copy)
-    expected = "plantedHelper: src/views/Home/order/order_service.cpp, src/views/Home/product/product_record.cpp"
+    expected = "plantedHelper: src/views/Home/order/sale/order_service.cpp, src/views/Home/product/product_record.cpp"
     if result.returncode != 1 or expected not in result.stdout or "load" in result.stdout:
         failures.append(f"a helper defined twice: rc={result.returncode}\n{result.stdout}{result.stderr}")
 
