@@ -68,9 +68,11 @@ int main(int argc, char **argv)
     const int pages = (products + 99) / 100;
     auto pageUrl = [](int p) {
         return query::Url(EndPoints::rvPosProductSearch())
-            .top(100).skip(p * 100)
+            .top(100)
+            .skip(p * 100)
             .filter(QStringLiteral("M_PriceList_Version_ID eq %1").arg(DemoShop::kPriceListVersionId))
-            .orderBy("Name,M_Product_ID").url();
+            .orderBy("Name,M_Product_ID")
+            .url();
     };
     QElapsedTimer t;
     t.start();
@@ -117,7 +119,7 @@ int main(int argc, char **argv)
     for (int p = 0; p < customerPages; ++p)
         async::waitFor(customersRepo.refreshPage(nullptr, p));
     const double customerSync = ms(t);
-    async::waitFor(customersRepo.readCached("x"));   // first read decodes
+    async::waitFor(customersRepo.readCached("x")); // first read decodes
     t.restart();
     QList<BPartnerRecord> found;
     for (int i = 0; i < 20; ++i)

@@ -65,16 +65,19 @@ int main(int argc, char **argv)
     volatile std::size_t sink = 0;
     int month = 0, day = 0;
     const double monthMs = median(runs, [&] {
-        sink = sink + async::waitFor(fetchSalesYTDBySalesRepCurrentMonth(nullptr, --month % 12)).value_or(ChartSeries{}).size();
+        sink = sink
+            + async::waitFor(fetchSalesYTDBySalesRepCurrentMonth(nullptr, --month % 12)).value_or(ChartSeries{}).size();
     });
     const double dayMs = median(runs, [&] {
-        sink = sink + async::waitFor(fetchSalesPerDayByProductCategory(nullptr, --day % 365)).value_or(ChartSeries{}).size();
+        sink = sink
+            + async::waitFor(fetchSalesPerDayByProductCategory(nullptr, --day % 365)).value_or(ChartSeries{}).size();
     });
     const double walkReps = median(runs, [&] { sink = sink + bareWalk(reps); });
     const double walkCats = median(runs, [&] { sink = sink + bareWalk(categories); });
 
     std::printf("Chart period change over cached points (median of %d runs)\n", runs);
-    std::printf("%-16s %8s %10s %12s %14s %16s\n", "change", "points", "ms", "% of 16 ms", "bare walk ms", "x bare walk");
+    std::printf("%-16s %8s %10s %12s %14s %16s\n", "change", "points", "ms", "% of 16 ms", "bare walk ms",
+                "x bare walk");
     std::printf("%-16s %8zu %10.3f %11.1f%% %14.3f %16.1f\n", "month (bar)", reps.size(), monthMs, monthMs / 16 * 100,
                 walkReps, monthMs / walkReps);
     std::printf("%-16s %8zu %10.3f %11.1f%% %14.3f %16.1f\n", "day (pie)", categories.size(), dayMs, dayMs / 16 * 100,

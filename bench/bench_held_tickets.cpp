@@ -18,10 +18,19 @@ namespace {
 
 Json line(int i)
 {
-    return Json{{"id", 1000 + i}, {"name", "Producto de prueba " + std::to_string(i)}, {"sku", "SKU-" + std::to_string(i)},
-                {"upc", "7501234567" + std::to_string(i % 100)}, {"price", 1.25 + i}, {"quantity", 1 + i % 3},
-                {"PriceList", 1.25 + i}, {"Discount", 0.0}, {"C_Tax_ID", 1000000}, {"Description", ""},
-                {"catalogPriceAtAdd", 1.25 + i}, {"priceSyncState", "valid"}, {"category", "Abarrotes"}};
+    return Json{{"id", 1000 + i},
+                {"name", "Producto de prueba " + std::to_string(i)},
+                {"sku", "SKU-" + std::to_string(i)},
+                {"upc", "7501234567" + std::to_string(i % 100)},
+                {"price", 1.25 + i},
+                {"quantity", 1 + i % 3},
+                {"PriceList", 1.25 + i},
+                {"Discount", 0.0},
+                {"C_Tax_ID", 1000000},
+                {"Description", ""},
+                {"catalogPriceAtAdd", 1.25 + i},
+                {"priceSyncState", "valid"},
+                {"category", "Abarrotes"}};
 }
 
 HeldTicket ticket(int number, int lines)
@@ -29,9 +38,17 @@ HeldTicket ticket(int number, int lines)
     Json items = Json::array();
     for (int i = 0; i < lines; ++i)
         items.push_back(line(i));
-    Json data{{"isRefund", false}, {"doctypeID", 1000000}, {"orderName", "Orden POS"}, {"sourceOrderId", nullptr},
-              {"customerId", 1000000}, {"customerName", "Consumidor Final"}, {"invoiceLines", items},
-              {"payments", {{"1000000", "20.00"}, {"1000001", ""}}}, {"subtotal", 100.0}, {"iva", 7.0}, {"total", 107.0}};
+    Json data{{"isRefund", false},
+              {"doctypeID", 1000000},
+              {"orderName", "Orden POS"},
+              {"sourceOrderId", nullptr},
+              {"customerId", 1000000},
+              {"customerName", "Consumidor Final"},
+              {"invoiceLines", items},
+              {"payments", {{"1000000", "20.00"}, {"1000001", ""}}},
+              {"subtotal", 100.0},
+              {"iva", 7.0},
+              {"total", 107.0}};
     const HeldTime now = heldTimeNow() - std::chrono::seconds(number);
     return HeldTicket("t" + QString::number(number), now, now, std::move(data));
 }
@@ -74,7 +91,8 @@ int main(int argc, char **argv)
         volatile auto n = Preferences::instance().getString(key)->size();
         (void)n;
     });
-    std::printf("held tickets: 20 x 30 lines + 1 x 300 lines, %lld bytes stored\n", static_cast<long long>(text.toUtf8().size()));
+    std::printf("held tickets: 20 x 30 lines + 1 x 300 lines, %lld bytes stored\n",
+                static_cast<long long>(text.toUtf8().size()));
     std::printf("%-28s %10s %10s %8s\n", "operation", "ms", "floor ms", "ratio");
     std::printf("%-28s %10.2f %10.2f %8.2f\n", "save (hold)", save, floorWrite, save / floorWrite);
     std::printf("%-28s %10.2f %10.2f %8.2f\n", "load", load, floorRead, load / floorRead);

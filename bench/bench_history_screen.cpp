@@ -32,17 +32,19 @@ Json historyOrder(qint64 id)
                          {"PriceActual", 4.35},
                          {"LineNetAmt", 8.7},
                          {"C_Tax_ID", {{"id", 1000000}, {"Name", "ITBMS 7%"}, {"Rate", 7.0}}}});
-    return {{"id", id},
-            {"Created", QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC).addSecs(-id * 60).toString(Qt::ISODate).toStdString()},
-            {"DocumentNo", std::to_string(50000 + id)},
-            {"GrandTotal", 46.55},
-            {"TotalLines", 43.5},
-            {"bpartner", {{"id", 77}, {"name", "Ana María Pérez"}}},
-            {"doctypetarget", {{"id", 1000000}, {"name", id % 2 ? "Orden POS" : "Factura"}, {"subtype", "WR"}}},
-            {"C_OrderLine", lines},
-            {"C_Invoice", Json::array({{{"id", id + 900000}}})},
-            {"DocStatus", "CO"},
-            {"hasActiveReturn", false}};
+    return {
+        {"id", id},
+        {"Created",
+         QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC).addSecs(-id * 60).toString(Qt::ISODate).toStdString()},
+        {"DocumentNo", std::to_string(50000 + id)},
+        {"GrandTotal", 46.55},
+        {"TotalLines", 43.5},
+        {"bpartner", {{"id", 77}, {"name", "Ana María Pérez"}}},
+        {"doctypetarget", {{"id", 1000000}, {"name", id % 2 ? "Orden POS" : "Factura"}, {"subtype", "WR"}}},
+        {"C_OrderLine", lines},
+        {"C_Invoice", Json::array({{{"id", id + 900000}}})},
+        {"DocStatus", "CO"},
+        {"hasActiveReturn", false}};
 }
 
 InvoicePaymentReceipt receipt(qint64 id)
@@ -59,8 +61,8 @@ InvoicePaymentReceipt receipt(qint64 id)
 
 // Merge and sort, filter, and the cards shown, as the screen draws a page:
 // the list laid out in its scroll area and the window painted.
-double showPage(const QList<OrderRecord> &orders, const QList<InvoicePaymentReceipt> &receipts,
-                OrderListState &state, QScrollArea &area, HistoryCardList &list, const QString &filter)
+double showPage(const QList<OrderRecord> &orders, const QList<InvoicePaymentReceipt> &receipts, OrderListState &state,
+                QScrollArea &area, HistoryCardList &list, const QString &filter)
 {
     list.setItems({}, true);
     QCoreApplication::processEvents();
@@ -89,7 +91,8 @@ int main(int argc, char **argv)
     Token::clientId = 11;
     record_store::DorvekImpl store;
     store.init(dir.path());
-    OrderHistoryRepository repo([&store] { return store.openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
+    OrderHistoryRepository repo(
+        [&store] { return store.openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
     async::waitFor(repo.initialize());
 
     QList<OrderRecord> orders;

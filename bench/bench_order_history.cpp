@@ -25,14 +25,15 @@ Json historyOrder(qint64 id)
 {
     Json lines = Json::array();
     for (int l = 0; l < 3; ++l)
-        lines.push_back({{"id", id * 10 + l},
-                         {"Line", (l + 1) * 10},
-                         {"M_Product_ID", {{"id", 5000 + l}, {"identifier", "Arroz Doña Bella 5 lb"}, {"Value", "ARZ-5"}}},
-                         {"QtyOrdered", 2.0},
-                         {"PriceActual", 4.35},
-                         {"PriceList", 4.35},
-                         {"LineNetAmt", 8.7},
-                         {"C_Tax_ID", {{"id", 1000000}, {"Name", "ITBMS 7%"}, {"Rate", 7.0}}}});
+        lines.push_back(
+            {{"id", id * 10 + l},
+             {"Line", (l + 1) * 10},
+             {"M_Product_ID", {{"id", 5000 + l}, {"identifier", "Arroz Doña Bella 5 lb"}, {"Value", "ARZ-5"}}},
+             {"QtyOrdered", 2.0},
+             {"PriceActual", 4.35},
+             {"PriceList", 4.35},
+             {"LineNetAmt", 8.7},
+             {"C_Tax_ID", {{"id", 1000000}, {"Name", "ITBMS 7%"}, {"Rate", 7.0}}}});
     return {{"id", id},
             {"AD_Org_ID", 11},
             {"Created", "2026-12-01T10:15:00Z"},
@@ -41,12 +42,18 @@ Json historyOrder(qint64 id)
             {"GrandTotal", 27.93},
             {"TotalLines", 26.1},
             {"refOrderId", nullptr},
-            {"bpartner", {{"id", 77}, {"name", "Ana María Pérez"}, {"location", "Calle 50, Panamá"}, {"taxID", "8-123-456"}, {"phone", "6600-0000"}}},
+            {"bpartner",
+             {{"id", 77},
+              {"name", "Ana María Pérez"},
+              {"location", "Calle 50, Panamá"},
+              {"taxID", "8-123-456"},
+              {"phone", "6600-0000"}}},
             {"doctypetarget", {{"id", 1000000}, {"FE_tipoDocumento", "01"}, {"name", "Orden POS"}, {"subtype", "WR"}}},
             {"SalesRep_ID", {{"id", 100}, {"name", "Yamileth"}}},
             {"C_OrderLine", lines},
             {"C_Invoice", Json::array({{{"id", id + 900000}, {"DocStatus", {{"id", "CO"}}}}})},
-            {"payments", Json::array({{{"C_POSTenderType_ID", {{"id", 1}, {"identifier", "Efectivo"}}}, {"PayAmt", 27.93}}})},
+            {"payments",
+             Json::array({{{"C_POSTenderType_ID", {{"id", 1}, {"identifier", "Efectivo"}}}, {"PayAmt", 27.93}}})},
             {"DocStatus", "CO"},
             {"hasActiveReturn", false}};
 }
@@ -96,8 +103,11 @@ std::vector<std::pair<Key, StoredValue>> pageValues(const HistorySearchCriteria 
         rids.push_back(r.allocationId);
     }
     out.emplace_back(Key(OrderHistoryRepository::pageKey(criteria, index) + "b"),
-                     cache::toStoredValue(Json{{"criteria", criteria.toJson()}, {"pageIndex", index},
-                                               {"totalCount", 100}, {"orderIds", ids}, {"receiptIds", rids}}));
+                     cache::toStoredValue(Json{{"criteria", criteria.toJson()},
+                                               {"pageIndex", index},
+                                               {"totalCount", 100},
+                                               {"orderIds", ids},
+                                               {"receiptIds", rids}}));
     return out;
 }
 
@@ -116,7 +126,8 @@ int main(int argc, char **argv)
     Token::clientId = 11;
     record_store::DorvekImpl store;
     store.init(dir.path());
-    OrderHistoryRepository repo([&store] { return store.openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
+    OrderHistoryRepository repo(
+        [&store] { return store.openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
     async::waitFor(repo.initialize());
     auto box = repo.box();
     QElapsedTimer t;

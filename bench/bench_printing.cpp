@@ -23,20 +23,28 @@ Json orderWith(int lines)
 {
     Json list = Json::array();
     for (int i = 0; i < lines; ++i)
-        list.push_back({{"M_Product_ID", {{"id", i}, {"identifier", "100" + std::to_string(i) + "_Producto de prueba"}}},
-                        {"QtyOrdered", 2},
-                        {"PriceActual", 1.25},
-                        {"LineNetAmt", 2.5},
-                        {"Description", "Descripción"},
-                        {"C_Tax_ID", {{"Name", "ITBMS"}, {"Rate", 7}}}});
-    return {{"id", 1}, {"DocumentNo", "000123"}, {"DateOrdered", "2024-03-05T14:07:00Z"}, {"GrandTotal", 2.675 * lines},
-            {"TotalLines", 2.5 * lines}, {"doctypetarget", {{"id", 5}, {"name", "Orden POS"}}},
-            {"bpartner", {{"name", "Juan Pérez"}}}, {"C_OrderLine", list},
+        list.push_back(
+            {{"M_Product_ID", {{"id", i}, {"identifier", "100" + std::to_string(i) + "_Producto de prueba"}}},
+             {"QtyOrdered", 2},
+             {"PriceActual", 1.25},
+             {"LineNetAmt", 2.5},
+             {"Description", "Descripción"},
+             {"C_Tax_ID", {{"Name", "ITBMS"}, {"Rate", 7}}}});
+    return {{"id", 1},
+            {"DocumentNo", "000123"},
+            {"DateOrdered", "2024-03-05T14:07:00Z"},
+            {"GrandTotal", 2.675 * lines},
+            {"TotalLines", 2.5 * lines},
+            {"doctypetarget", {{"id", 5}, {"name", "Orden POS"}}},
+            {"bpartner", {{"name", "Juan Pérez"}}},
+            {"C_OrderLine", list},
             {"payments", Json::array({{{"C_POSTenderType_ID", {{"identifier", "Efectivo"}}}, {"PayAmt", 1}}})}};
 }
 
-const Json feInfo = Json{{"cufe", "FE0120000000123"}, {"protocolo", "2024000123"},
-                         {"url", "https://fe.example.test/consulta?cufe=FE0120000000123"}, {"cInvoiceID", 7},
+const Json feInfo = Json{{"cufe", "FE0120000000123"},
+                         {"protocolo", "2024000123"},
+                         {"url", "https://fe.example.test/consulta?cufe=FE0120000000123"},
+                         {"cInvoiceID", 7},
                          {"invoice", Json::object()}};
 
 // The same texts drawn at fixed positions: the writer's own cost.
@@ -47,9 +55,9 @@ QByteArray floorPdf(int lines)
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(212.598, 60 + 30.0 * lines), QPageSize::Point, {},
-                                               QPageSize::ExactMatch),
-                                     QPageLayout::Portrait, QMarginsF()));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QSizeF(212.598, 60 + 30.0 * lines), QPageSize::Point, {}, QPageSize::ExactMatch),
+                    QPageLayout::Portrait, QMarginsF()));
     QPainter painter(&writer);
     painter.setFont(pdf::fontFor(pdf::TextStyle{8}));
     double y = 20;
@@ -116,9 +124,12 @@ int main(int argc, char **argv)
                           Case{"generateOrderTicket 500", 500, false}}) {
         const Json order = orderWith(c.lines);
         QByteArray bytes, floorBytes;
-        const double t = medianMs(runs, [&] { return c.roll ? buildPOSTicket(order, feInfo) : buildOrderTicket(order, feInfo); }, bytes);
-        const double f = medianMs(runs, [&] { return floorPdf(c.lines); }, floorBytes);
-        std::printf("%-28s %10.2f %10.2f %7.1f %10lld %7d\n", c.name, t, f, t / f, (long long)bytes.size(), pagesOf(bytes));
+        const double t = medianMs(
+            runs, [&] { return c.roll ? buildPOSTicket(order, feInfo) : buildOrderTicket(order, feInfo); }, bytes);
+        const double f = medianMs(
+            runs, [&] { return floorPdf(c.lines); }, floorBytes);
+        std::printf("%-28s %10.2f %10.2f %7.1f %10lld %7d\n", c.name, t, f, t / f, (long long)bytes.size(),
+                    pagesOf(bytes));
         if (c.roll && c.lines == 30)
             roll30 = t;
     }

@@ -115,7 +115,10 @@ Json productJson(int i)
 {
     Json p = Json::object();
     p["id"] = 1000000 + i;
-    p["uid"] = QString("3f1c%1-aa19-4c1e-9d2b-77e0c0de%2").arg(i, 8, 16, QChar('0')).arg(i % 10000, 4, 10, QChar('0')).toStdString();
+    p["uid"] = QString("3f1c%1-aa19-4c1e-9d2b-77e0c0de%2")
+                   .arg(i, 8, 16, QChar('0'))
+                   .arg(i % 10000, 4, 10, QChar('0'))
+                   .toStdString();
     p["Value"] = QString("SKU-%1").arg(i, 7, 10, QChar('0')).toStdString();
     p["Name"] = QString("Producto de prueba número %1 con descripción larga").arg(i).toStdString();
     p["Description"] = std::string(60 + (i % 120), 'd');
@@ -137,13 +140,15 @@ Json productJson(int i)
     return p;
 }
 
-struct Timer {
+struct Timer
+{
     QElapsedTimer t;
     Timer() { t.start(); }
     double ms() const { return double(t.nsecsElapsed()) / 1e6; }
 };
 
-struct Row {
+struct Row
+{
     QString name;
     QString store, sqlite, leveldb, note;
 };
@@ -162,7 +167,6 @@ void checkSqlite(int rc, int expected, sqlite3 *db, const char *what)
         throw std::runtime_error(std::string("SQLite ") + what + ": " + (db ? sqlite3_errmsg(db) : "?"));
 }
 QString ratio(double a, double b) { return b > 0 ? QString::number(a / b, 'f', 2) + "x" : "-"; }
-
 
 double benchStorePut(const QString &dir, const std::vector<StoredValue> &values, int batch)
 {
@@ -185,19 +189,26 @@ double benchStorePut(const QString &dir, const std::vector<StoredValue> &values,
 double benchSqlitePut(const QString &dir, const std::vector<Json> &values, int batch)
 {
     sqlite3 *db = nullptr;
-    checkSqlite(sqlite3_open(QString(dir + "/put%1.sqlite").arg(batch).toUtf8().constData(), &db), SQLITE_OK, db, "open");
-    checkSqlite(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE kv(k TEXT PRIMARY KEY, v BLOB);",
-                             nullptr, nullptr, nullptr), SQLITE_OK, db, "setup");
+    checkSqlite(sqlite3_open(QString(dir + "/put%1.sqlite").arg(batch).toUtf8().constData(), &db), SQLITE_OK, db,
+                "open");
+    checkSqlite(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE kv(k TEXT PRIMARY KEY, v BLOB);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK, db, "setup");
     sqlite3_stmt *stmt = nullptr;
-    checkSqlite(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(k, v) VALUES(?, ?)", -1, &stmt, nullptr), SQLITE_OK, db, "prepare");
+    checkSqlite(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(k, v) VALUES(?, ?)", -1, &stmt, nullptr), SQLITE_OK,
+                db, "prepare");
     Timer t;
     for (int start = 0; start < kRecords; start += batch) {
         checkSqlite(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK, db, "BEGIN");
         for (int i = start; i < start + batch; ++i) {
             const std::string key = "p" + std::to_string(i);
             const std::string text = values[size_t(i)].dump();
-            checkSqlite(sqlite3_bind_text(stmt, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT), SQLITE_OK, db, "bind");
-            checkSqlite(sqlite3_bind_blob(stmt, 2, text.data(), int(text.size()), SQLITE_TRANSIENT), SQLITE_OK, db, "bind");
+            checkSqlite(sqlite3_bind_text(stmt, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT), SQLITE_OK, db,
+                        "bind");
+            checkSqlite(sqlite3_bind_blob(stmt, 2, text.data(), int(text.size()), SQLITE_TRANSIENT), SQLITE_OK, db,
+                        "bind");
             checkSqlite(sqlite3_step(stmt), SQLITE_DONE, db, "step");
             checkSqlite(sqlite3_reset(stmt), SQLITE_OK, db, "reset");
         }
@@ -214,7 +225,8 @@ double benchLevelDbPut(const QString &dir, const std::vector<Json> &values, int 
     leveldb::DB *db = nullptr;
     leveldb::Options options;
     options.create_if_missing = true;
-    const leveldb::Status opened = leveldb::DB::Open(options, QString(dir + "/put%1.ldb").arg(batch).toStdString(), &db);
+    const leveldb::Status opened
+        = leveldb::DB::Open(options, QString(dir + "/put%1.ldb").arg(batch).toStdString(), &db);
     check(opened.ok(), "LevelDB open");
     Timer t;
     for (int start = 0; start < kRecords; start += batch) {
@@ -393,7 +405,8 @@ int main(int argc, char *argv[])
         for (const Key &k : box->keys())
             n += k.text().size();
         const double wms = w.ms();
-        rows.push_back({"random get of present keys (gets/s)", num(kRecords / (gms / 1000.0)), "", "", QString("%1 hits").arg(hits)});
+        rows.push_back({"random get of present keys (gets/s)", num(kRecords / (gms / 1000.0)), "", "",
+                        QString("%1 hits").arg(hits)});
         rows.push_back({"full key walk of 100000 keys (ms)", num(wms, 2), "", "", ""});
         async::waitFor(box->close());
     }
@@ -426,7 +439,8 @@ int main(int argc, char *argv[])
                     qPrintable(r.leveldb), qPrintable(r.note));
     std::printf("\nCRC-32: inputs of %lld bytes or more use zlib's crc32_z; the row above is our table.\n",
                 (long long)Crc32::kZlibThreshold);
-    std::printf("Durability: the store syncs only its lock file when a box opens; SQLite (WAL, synchronous=NORMAL) syncs at checkpoints; LevelDB "
+    std::printf("Durability: the store syncs only its lock file when a box opens; SQLite (WAL, synchronous=NORMAL) "
+                "syncs at checkpoints; LevelDB "
                 "(default options) syncs table files as it compacts. Syncs are counted per putAll pass "
                 "(store / SQLite / LevelDB).\n");
     return 0;

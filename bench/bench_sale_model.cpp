@@ -17,8 +17,12 @@ namespace {
 Json method(qint64 id, const char *name, const char *code)
 {
     const std::string c = code;
-    return Json{{"id", id}, {"name", name}, {"isCash", c == "X"}, {"isRetireDiscount", c == "R"},
-                {"isGlobalDiscount", c == "G"}, {"isDiscount", c == "R" || c == "G"}};
+    return Json{{"id", id},
+                {"name", name},
+                {"isCash", c == "X"},
+                {"isRetireDiscount", c == "R"},
+                {"isGlobalDiscount", c == "G"},
+                {"isDiscount", c == "R" || c == "G"}};
 }
 
 template<typename F>
@@ -57,9 +61,13 @@ int main(int argc, char **argv)
     state.setCustomer(1, QString(), false, std::nullopt);
     QList<CartLine> lines;
     for (int i = 0; i < lineCount; ++i)
-        lines.append(Json{{"id", 1000 + i}, {"name", "Producto"}, {"price", 0.37 + (i % 97) * 1.13},
-                          {"quantity", 1 + i % 4}, {"PriceList", 0.5 + (i % 97) * 1.2},
-                          {"C_Tax_ID", 1 + i % 3}, {"priceSyncState", "valid"}});
+        lines.append(Json{{"id", 1000 + i},
+                          {"name", "Producto"},
+                          {"price", 0.37 + (i % 97) * 1.13},
+                          {"quantity", 1 + i % 4},
+                          {"PriceList", 0.5 + (i % 97) * 1.2},
+                          {"C_Tax_ID", 1 + i % 3},
+                          {"priceSyncState", "valid"}});
     state.setLines(lines);
     state.setPaymentText(10, sale::moneyText(state.retireDiscountAmount()));
     state.setPaymentText(11, "12.34");

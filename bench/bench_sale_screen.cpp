@@ -20,14 +20,18 @@ namespace {
 Json method(qint64 id, const char *name, const char *code)
 {
     const std::string c = code;
-    return Json{{"id", id}, {"name", name}, {"isCash", c == "X"}, {"isRetireDiscount", c == "R"},
-                {"isGlobalDiscount", c == "G"}, {"isDiscount", c == "R" || c == "G"}};
+    return Json{{"id", id},
+                {"name", name},
+                {"isCash", c == "X"},
+                {"isRetireDiscount", c == "R"},
+                {"isGlobalDiscount", c == "G"},
+                {"isDiscount", c == "R" || c == "G"}};
 }
 
 Json line(int i)
 {
-    return Json{{"id", 1000 + i}, {"name", "Producto de prueba"}, {"price", 0.37 + (i % 97) * 1.13},
-                {"quantity", 1 + i % 4}, {"PriceList", 0.5 + (i % 97) * 1.2}, {"C_Tax_ID", 1 + i % 3},
+    return Json{{"id", 1000 + i},           {"name", "Producto de prueba"},      {"price", 0.37 + (i % 97) * 1.13},
+                {"quantity", 1 + i % 4},    {"PriceList", 0.5 + (i % 97) * 1.2}, {"C_Tax_ID", 1 + i % 3},
                 {"priceSyncState", "valid"}};
 }
 
@@ -88,9 +92,10 @@ int main(int argc, char **argv)
     });
     // One line added and removed again, each recomputing the totals and validity: half of it per change.
     const double modelLine = medianMicros([&] {
-        model._addCartLine(line(lineCount));
-        model.removeLine(lineCount);
-    }) / 2;
+                                 model._addCartLine(line(lineCount));
+                                 model.removeLine(lineCount);
+                             })
+        / 2;
 
     // The screen.
     OrderNewPage page(OrderNewPageArgs{});
@@ -103,13 +108,16 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         page.repaint();
     });
-    const double screenLine = medianMicros([&] {
-        page.state()._addCartLine(line(lineCount));
-        QCoreApplication::processEvents();
-        page.repaint();
-        page.state().removeLine(lineCount);
-        QCoreApplication::processEvents();
-    }, 10) / 2;
+    const double screenLine = medianMicros(
+                                  [&] {
+                                      page.state()._addCartLine(line(lineCount));
+                                      QCoreApplication::processEvents();
+                                      page.repaint();
+                                      page.state().removeLine(lineCount);
+                                      QCoreApplication::processEvents();
+                                  },
+                                  10)
+        / 2;
 
     // The picker's first page.
     ProductSelectionPopup picker(std::nullopt, QString(), {}, {}, &page);
@@ -117,18 +125,20 @@ int main(int argc, char **argv)
     static_cast<QWidget &>(picker).show();
     QList<Json> hundred;
     for (int i = 0; i < 100; ++i)
-        hundred.append(Json{{"id", i + 1}, {"name", "Producto de prueba"}, {"value", "SKU"}, {"price", 1.5 + i},
-                            {"QtyAvailable", i}});
+        hundred.append(Json{
+            {"id", i + 1}, {"name", "Producto de prueba"}, {"value", "SKU"}, {"price", 1.5 + i}, {"QtyAvailable", i}});
     picker.tabs()->setCurrentIndex(ProductPickerState::Products);
-    const double pickerPage = medianMicros([&] {
-        picker.state().products = hundred;
-        picker.state().isLoading = false;
-        ++picker.state().loadGeneration;
-        picker.state().selection.quantities.insert(1, flip++);   // forces a new grid
-        emit picker.state().changed();
-        QCoreApplication::processEvents();
-        picker.repaint();
-    }, 10);
+    const double pickerPage = medianMicros(
+        [&] {
+            picker.state().products = hundred;
+            picker.state().isLoading = false;
+            ++picker.state().loadGeneration;
+            picker.state().selection.quantities.insert(1, flip++); // forces a new grid
+            emit picker.state().changed();
+            QCoreApplication::processEvents();
+            picker.repaint();
+        },
+        10);
 
     std::printf("lines                               %d\n", lineCount);
     std::printf("floor: model keystroke              %10.1f us\n", modelKeystroke);

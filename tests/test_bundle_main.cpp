@@ -1,6 +1,3 @@
 #include "support/test_environment.h"
 
-int main(int argc, char *argv[])
-{
-    return testenv::runRegisteredTest(argc, argv);
-}
+int main(int argc, char *argv[]) { return testenv::runRegisteredTest(argc, argv); }

@@ -57,7 +57,8 @@ QString EndPoints::batch() { return base() + QStringLiteral("/api/v1/batch?trans
 QString EndPoints::salesRep()
 {
     return base()
-        + QStringLiteral("/api/v1/models/C_BPartner?$expand=AD_User($select=Name)&$select=Name,IsSalesRep&$filter=IsSalesRep eq true");
+        + QStringLiteral("/api/v1/models/"
+                         "C_BPartner?$expand=AD_User($select=Name)&$select=Name,IsSalesRep&$filter=IsSalesRep eq true");
 }
 
 QString EndPoints::yappyDevice() { return yappyBase() + QStringLiteral("/session/device"); }
@@ -85,7 +86,9 @@ std::optional<QString> Charts::salesPerDayByProductCategory() { return chart(sal
 
 QUrl GetRol::endPoint() const
 {
-    return query::Url(base() + QStringLiteral("/api/v1/auth/roles")).option(QStringLiteral("client"), number(clientId)).url();
+    return query::Url(base() + QStringLiteral("/api/v1/auth/roles"))
+        .option(QStringLiteral("client"), number(clientId))
+        .url();
 }
 
 QUrl GetOrganization::endPoint() const
@@ -113,7 +116,8 @@ QUrl GetUserData::endPoint() const
 QUrl GetDocumentActions::endPoint() const
 {
     return query::Url(EndPoints::model(QStringLiteral("AD_Document_Action_Access")))
-        .filter(QStringLiteral("AD_Role_ID eq ") + number(roleId) + QStringLiteral(" AND C_DocType_ID eq ") + number(docTypeId))
+        .filter(QStringLiteral("AD_Role_ID eq ") + number(roleId) + QStringLiteral(" AND C_DocType_ID eq ")
+                + number(docTypeId))
         .select(QStringLiteral("AD_Ref_List_ID"))
         .url();
 }

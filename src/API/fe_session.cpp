@@ -116,7 +116,8 @@ std::optional<qint64> fieldId(const Json &row, const char *key)
 
 std::optional<Json> selectFEConfig(const QList<Json> &rows, qint64 organizationId)
 {
-    struct Kept {
+    struct Kept
+    {
         qint64 org;
         qint64 id;
         const Json *row;
@@ -137,10 +138,11 @@ std::optional<Json> selectFEConfig(const QList<Json> &rows, qint64 organizationI
         return a.id < b.id;
     });
     const qint64 firstOrg = kept.front().org;
-    const auto sameOrg = std::count_if(kept.begin(), kept.end(), [firstOrg](const Kept &k) { return k.org == firstOrg; });
+    const auto sameOrg
+        = std::count_if(kept.begin(), kept.end(), [firstOrg](const Kept &k) { return k.org == firstOrg; });
     if (sameOrg > 1) {
-        CurrentLogMessage::add(QStringLiteral("Multiple FE configurations for organization ") + QString::number(firstOrg)
-                                   + QStringLiteral("; selecting lowest ID."),
+        CurrentLogMessage::add(QStringLiteral("Multiple FE configurations for organization ")
+                                   + QString::number(firstOrg) + QStringLiteral("; selecting lowest ID."),
                                tagFE, QStringLiteral("WARNING"));
     }
     return *kept.front().row;

@@ -21,10 +21,7 @@ Json decodeUtf8(const HttpResponse &response)
     return json::parse(text.toUtf8());
 }
 
-Json decodeDeclared(const HttpResponse &response)
-{
-    return json::parse(response.text().toUtf8());
-}
+Json decodeDeclared(const HttpResponse &response) { return json::parse(response.text().toUtf8()); }
 
 Json records(const Json &page)
 {

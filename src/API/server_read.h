@@ -29,9 +29,9 @@ Json records(const Json &page);
 // Every strict read throws when the page is no map or "records" is neither
 // missing, null nor a list.
 enum class AbsentRecords {
-    Empty,              // missing or null: no rows
-    EmptyUnlessNull,    // missing: no rows; null is malformed
-    Malformed,          // missing or null is malformed
+    Empty, // missing or null: no rows
+    EmptyUnlessNull, // missing: no rows; null is malformed
+    Malformed, // missing or null is malformed
 };
 // "records" of a model answer, refusing a malformed one (std::runtime_error).
 Json strictRecords(const Json &page, AbsentRecords absent);

@@ -41,7 +41,8 @@ QUrl serviceUrl(const QString &address)
 
 QString transactionUrl(const QString &transactionId)
 {
-    return EndPoints::yappyTransaction() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(transactionId));
+    return EndPoints::yappyTransaction() + QLatin1Char('/')
+        + QString::fromLatin1(QUrl::toPercentEncoding(transactionId));
 }
 
 // Both POSTs go out at most once: a second QR request is a second charge.

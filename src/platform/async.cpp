@@ -16,7 +16,7 @@ UnhandledErrorHandler &handlerSlot()
     static UnhandledErrorHandler handler;
     return handler;
 }
-}
+} // namespace
 
 void setUnhandledErrorHandler(UnhandledErrorHandler handler) { handlerSlot() = std::move(handler); }
 

@@ -53,7 +53,8 @@ void runLoopUntil(TaskDone &notifier, const bool &finished);
 template<typename T>
 QCoro::Task<std::optional<T>> boundedWait(QCoro::Task<T> task, std::chrono::milliseconds limit)
 {
-    struct State {
+    struct State
+    {
         std::optional<T> value;
         std::exception_ptr error;
         bool finished = false;

@@ -4,14 +4,11 @@
 #include <cmath>
 
 namespace {
-QDateTime g_fixed;              // invalid while the real time is used
+QDateTime g_fixed; // invalid while the real time is used
 std::atomic<double> g_scale{1.0};
-}
+} // namespace
 
-QDateTime Clock::now()
-{
-    return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime();
-}
+QDateTime Clock::now() { return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime(); }
 
 void Clock::setNow(const QDateTime &fixed) { g_fixed = fixed; }
 

@@ -17,22 +17,29 @@
 #include <vector>
 
 HttpConnectionError::HttpConnectionError(const QString &message)
-    : std::runtime_error(message.toStdString()) {}
+    : std::runtime_error(message.toStdString())
+{}
 
 HttpTransportError::HttpTransportError(const QString &message)
-    : std::runtime_error(message.toStdString()) {}
+    : std::runtime_error(message.toStdString())
+{}
 
 HttpTimeoutError::HttpTimeoutError(const QString &message, bool requestSent)
-    : HttpConnectionError(message), m_requestSent(requestSent) {}
+    : HttpConnectionError(message)
+    , m_requestSent(requestSent)
+{}
 
 HttpNoAnswerError::HttpNoAnswerError(const QString &message)
-    : HttpConnectionError(message) {}
+    : HttpConnectionError(message)
+{}
 
 HttpInsecureAddressError::HttpInsecureAddressError(const QString &message)
-    : HttpTransportError(message) {}
+    : HttpTransportError(message)
+{}
 
 HttpAnswerTooLargeError::HttpAnswerTooLargeError(const QString &message)
-    : HttpTransportError(message) {}
+    : HttpTransportError(message)
+{}
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -125,7 +132,8 @@ bool rereadExtraCa()
 {
     const QString caFile = HttpSettings::extraCaFile();
     const QList<QSslCertificate> certificates = readExtraCa(caFile);
-    if (certificates.isEmpty() || (t_extraCa.loaded && t_extraCa.path == caFile && certificates == t_extraCa.certificates))
+    if (certificates.isEmpty()
+        || (t_extraCa.loaded && t_extraCa.path == caFile && certificates == t_extraCa.certificates))
         return false;
     takeExtraCa(caFile, certificates);
     if (t_manager)
@@ -148,10 +156,8 @@ bool isConnectionLevel(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        return true;
-    default:
-        return false;
+    case QNetworkReply::ProxyTimeoutError: return true;
+    default: return false;
     }
 }
 
@@ -161,7 +167,9 @@ bool isConnectionLevel(QNetworkReply::NetworkError error)
 class ReadOnceBody : public QIODevice
 {
 public:
-    ReadOnceBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    ReadOnceBody(QByteArray data, QObject *parent)
+        : QIODevice(parent)
+        , m_data(std::move(data))
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -257,8 +265,7 @@ QString urlRefusal(const QUrl &url)
     return {};
 }
 
-QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
-                               QByteArray body)
+QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
 {
     return sendRequest(std::move(method), std::move(url), std::move(headers), std::move(body));
 }
@@ -292,8 +299,7 @@ bool sentWithoutAnswer(std::exception_ptr failure)
 
 namespace {
 
-QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                      bool caReread)
+QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body, bool caReread)
 {
     using http::isSecureServerAddress;
     using http::urlRefusal;
@@ -338,7 +344,8 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
     // deadline from the start, so a peer that trickles a byte now and then
     // still ends; the cap stops reading a runaway answer. All abort from the
     // event loop.
-    struct Watch {
+    struct Watch
+    {
         bool requestSent = false;
         bool timedOut = false;
         bool pastDeadline = false;
@@ -362,13 +369,14 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
         activity();
     });
     QObject::connect(raw, &QNetworkReply::uploadProgress, t, activity);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, t, [watch, abortLater, activity, cap](qint64 received, qint64 total) {
-        activity();
-        if (!watch->tooLarge && (received > cap || total > cap)) {
-            watch->tooLarge = true;
-            abortLater();
-        }
-    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, t,
+                     [watch, abortLater, activity, cap](qint64 received, qint64 total) {
+                         activity();
+                         if (!watch->tooLarge && (received > cap || total > cap)) {
+                             watch->tooLarge = true;
+                             abortLater();
+                         }
+                     });
     auto deadline = std::make_unique<QTimer>();
     deadline->setSingleShot(true);
     deadline->setInterval(HttpSettings::requestDeadline());
@@ -398,15 +406,18 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
         QString why;
         if (watch->pastDeadline)
             why = QStringLiteral(" (plazo de %1 s vencido)").arg(HttpSettings::requestDeadline().count() / 1000.0);
-        throw HttpTimeoutError(where + (watch->requestSent ? QStringLiteral(": enviado, sin respuesta a tiempo")
-                                                           : QStringLiteral(": sin conexión a tiempo")) + why,
+        throw HttpTimeoutError(where
+                                   + (watch->requestSent ? QStringLiteral(": enviado, sin respuesta a tiempo")
+                                                         : QStringLiteral(": sin conexión a tiempo"))
+                                   + why,
                                watch->requestSent);
     }
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (once && reply->error() != QNetworkReply::NoError
         && (reply->error() == QNetworkReply::ContentReSendError
-            || (watch->requestSent && (!statusAttr.isValid() || reply->error() == QNetworkReply::RemoteHostClosedError))))
+            || (watch->requestSent
+                && (!statusAttr.isValid() || reply->error() == QNetworkReply::RemoteHostClosedError))))
         throw HttpNoAnswerError(where + QStringLiteral(": enviado, sin respuesta (") + reply->errorString()
                                 + QLatin1Char(')'));
     if (!statusAttr.isValid()) {
@@ -432,10 +443,7 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
 
 namespace http {
 
-QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers)
-{
-    return send("GET", url, headers);
-}
+QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers) { return send("GET", url, headers); }
 
 QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, const QByteArray &body)
 {

@@ -25,8 +25,7 @@ namespace http {
 
 // Sends the request; a refused URL throws HttpTransportError at once. Any
 // method but GET is sent as postOnce sends its POST.
-QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
-                               QByteArray body = {});
+QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {});
 QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
 QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, const QByteArray &body);
 QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, const QByteArray &body);

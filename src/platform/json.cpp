@@ -9,8 +9,7 @@ namespace json {
 
 DepthError::DepthError()
     : std::runtime_error("JSON anidado a más de " + std::to_string(kMaxDepth) + " niveles")
-{
-}
+{}
 
 namespace {
 

@@ -21,20 +21,11 @@ Json firstPresent(const Json &object, std::initializer_list<const char *> keys)
     return Json();
 }
 
-QString textOrEmpty(const Json &value)
-{
-    return value.is_null() ? QString() : textOf(value);
-}
+QString textOrEmpty(const Json &value) { return value.is_null() ? QString() : textOf(value); }
 
-QString textOrEmpty(const Json &object, const char *key)
-{
-    return textOrEmpty(member(object, key));
-}
+QString textOrEmpty(const Json &object, const char *key) { return textOrEmpty(member(object, key)); }
 
-std::optional<qint64> idOf(const Json &record)
-{
-    return integer(record, "id");
-}
+std::optional<qint64> idOf(const Json &record) { return integer(record, "id"); }
 
 std::optional<qint64> integerIdOf(const Json &record)
 {
@@ -42,10 +33,7 @@ std::optional<qint64> integerIdOf(const Json &record)
     return id.is_number_integer() ? int64Of(id) : std::nullopt;
 }
 
-Json referenceValue(const Json &value)
-{
-    return value.is_object() ? member(value, "id") : value;
-}
+Json referenceValue(const Json &value) { return value.is_object() ? member(value, "id") : value; }
 
 Json referenceIdAndName(const Json &row, const char *key, const char *nameKey)
 {
@@ -56,9 +44,6 @@ Json referenceIdAndName(const Json &row, const char *key, const char *nameKey)
     return out;
 }
 
-Json intOrNull(const std::optional<qint64> &value)
-{
-    return value ? Json(*value) : Json();
-}
+Json intOrNull(const std::optional<qint64> &value) { return value ? Json(*value) : Json(); }
 
 } // namespace json

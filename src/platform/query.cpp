@@ -35,12 +35,11 @@ QString exactTextTerm(const QString &column, const QString &text)
     return column + QStringLiteral(" eq '") + text + QLatin1Char('\'');
 }
 
-QString pathSegment(const QString &segment)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
-}
+QString pathSegment(const QString &segment) { return QString::fromLatin1(QUrl::toPercentEncoding(segment)); }
 
-Url::Url(QString base) : m_base(std::move(base)) {}
+Url::Url(QString base)
+    : m_base(std::move(base))
+{}
 
 Url &Url::option(const QString &name, const QString &value)
 {

@@ -54,9 +54,9 @@ struct Parsed
 
 std::optional<Parsed> parseServerDate(const QString &text)
 {
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-(\\d\\d)-(\\d\\d)[Tt ](\\d\\d):(\\d\\d)(?::(\\d\\d)(?:[.,](\\d+))?)?"
-        "(?:([zZ])|([-+])(\\d\\d):?(\\d\\d)?)?$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^(\\d{4})-(\\d\\d)-(\\d\\d)[Tt ](\\d\\d):(\\d\\d)(?::(\\d\\d)(?:[.,](\\d+))?)?"
+                       "(?:([zZ])|([-+])(\\d\\d):?(\\d\\d)?)?$"));
     const auto m = iso.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -142,12 +142,9 @@ QDateTime ServerClock::read(const QString &text, Convention convention)
     if (!parsed)
         return {};
     switch (parsed->zone) {
-    case Parsed::Zone::Offset:
-        return asUtc(*parsed).addSecs(-parsed->offsetSeconds);
-    case Parsed::Zone::Z:
-        return convention == Convention::LocalWallClock ? asLocal(*parsed) : asUtc(*parsed);
-    case Parsed::Zone::None:
-        break;
+    case Parsed::Zone::Offset: return asUtc(*parsed).addSecs(-parsed->offsetSeconds);
+    case Parsed::Zone::Z: return convention == Convention::LocalWallClock ? asLocal(*parsed) : asUtc(*parsed);
+    case Parsed::Zone::None: break;
     }
     return asLocal(*parsed);
 }

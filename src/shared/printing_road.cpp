@@ -71,15 +71,14 @@ QCoro::Task<PrintingRoadOutcome> printOrShareMade(PdfMaker makePdf, QString jobT
     try {
         outcome.share = co_await share.shareFile(again, shareFileName);
         outcome.shared = outcome.share.shared;
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return outcome;
 }
 
 QCoro::Task<PrintingRoadOutcome> printOrShareMade(PdfMaker makePdf, QString jobTitle, QString shareFileName)
 {
-    PrintingRoadOutcome outcome = co_await printOrShareMade(std::move(makePdf), std::move(jobTitle),
-                                                            std::move(shareFileName), PrintService::instance(),
-                                                            ShareService::instance());
+    PrintingRoadOutcome outcome
+        = co_await printOrShareMade(std::move(makePdf), std::move(jobTitle), std::move(shareFileName),
+                                    PrintService::instance(), ShareService::instance());
     co_return outcome;
 }

@@ -13,8 +13,8 @@
 struct PrintingRoadOutcome
 {
     bool printed = false;
-    bool shared = false;     // went to the share dialog instead
-    QString printMessage;    // why it was not printed
+    bool shared = false; // went to the share dialog instead
+    QString printMessage; // why it was not printed
     ShareOutcome share;
 };
 

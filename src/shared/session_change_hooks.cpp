@@ -79,10 +79,7 @@ QList<SessionChangeHooks::Reset> &choiceResets()
 }
 } // namespace
 
-void SessionChangeHooks::addChoiceReset(Reset reset)
-{
-    choiceResets().append(std::move(reset));
-}
+void SessionChangeHooks::addChoiceReset(Reset reset) { choiceResets().append(std::move(reset)); }
 
 void SessionChangeHooks::runChoiceResets()
 {

@@ -254,7 +254,8 @@ void loadApplicationFonts()
     loaded = true;
     // scripts/install-deps places Poppins here; fontconfig usually finds it
     // already, this covers a font cache that was not refreshed.
-    const QString dir = qEnvironmentVariable("QUENFOLD_FONT_DIR", QStringLiteral("/usr/local/share/fonts/quenfold-poppins"));
+    const QString dir
+        = qEnvironmentVariable("QUENFOLD_FONT_DIR", QStringLiteral("/usr/local/share/fonts/quenfold-poppins"));
     for (const QString &file : QDir(dir).entryList({QStringLiteral("*.ttf")}, QDir::Files))
         QFontDatabase::addApplicationFont(dir + QLatin1Char('/') + file);
 }

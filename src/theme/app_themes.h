@@ -21,7 +21,7 @@ struct ColorScheme
 
 struct AppTheme
 {
-    QString name;   // "light" or "dark"
+    QString name; // "light" or "dark"
     ColorScheme scheme;
     QColor windowBackground;
     QColor appBar, appBarForeground;

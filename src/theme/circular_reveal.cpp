@@ -31,7 +31,9 @@ void ThemeSwitcherController::_unregister(CircularRevealOverlay *overlay)
 class CircularRevealOverlay::Layer : public QWidget
 {
 public:
-    explicit Layer(CircularRevealOverlay *owner) : QWidget(owner), m_owner(owner)
+    explicit Layer(CircularRevealOverlay *owner)
+        : QWidget(owner)
+        , m_owner(owner)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
@@ -71,14 +73,16 @@ protected:
         t.scale(scale / picture.devicePixelRatio(), scale / picture.devicePixelRatio());
         QBrush brush(picture);
         brush.setTransform(t);
-        p.fillPath(shape, brush);   // a filled path keeps the edge anti-aliased
+        p.fillPath(shape, brush); // a filled path keeps the edge anti-aliased
     }
 
 private:
     CircularRevealOverlay *m_owner;
 };
 
-CircularRevealOverlay::CircularRevealOverlay(QWidget *app, QWidget *parent) : QWidget(parent), m_app(app)
+CircularRevealOverlay::CircularRevealOverlay(QWidget *app, QWidget *parent)
+    : QWidget(parent)
+    , m_app(app)
 {
     app->setParent(this);
     m_layer = new Layer(this);
@@ -126,7 +130,7 @@ QCoro::Task<> CircularRevealOverlay::trigger(bool toDark, QPoint centre)
     if (m_animating)
         co_return;
     if (m_lastFrame.isNull())
-        co_return;   // nothing drawn yet: the theme changes without a reveal
+        co_return; // nothing drawn yet: the theme changes without a reveal
     m_picture = m_lastFrame;
     m_lastFrame = QPixmap();
     m_centre = centre;
@@ -142,7 +146,8 @@ QCoro::Task<> CircularRevealOverlay::trigger(bool toDark, QPoint centre)
     co_await async::delay(std::chrono::milliseconds(settleMs));
     if (!self)
         co_return;
-    m_animation.setDuration(static_cast<int>(qMax<qint64>(1, Clock::scaled(std::chrono::milliseconds(durationMs)).count())));
+    m_animation.setDuration(
+        static_cast<int>(qMax<qint64>(1, Clock::scaled(std::chrono::milliseconds(durationMs)).count())));
     m_animation.start();
     co_await qCoro(this, &CircularRevealOverlay::revealFinished);
 }

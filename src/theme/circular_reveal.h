@@ -59,8 +59,8 @@ private:
     QWidget *m_app;
     Layer *m_layer;
     QVariantAnimation m_animation;
-    QPixmap m_lastFrame;   // the application before the latest theme change
-    QPixmap m_picture;     // shown during a reveal
+    QPixmap m_lastFrame; // the application before the latest theme change
+    QPixmap m_picture; // shown during a reveal
     QPoint m_centre;
     bool m_animating = false;
     bool m_toDark = false;

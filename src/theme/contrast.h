@@ -6,4 +6,5 @@
 double relativeLuminance(const QColor &color);
 double contrastRatio(const QColor &a, const QColor &b);
 // Of `light` and `dark`, the one that reads better on `background`.
-QColor readableOn(const QColor &background, const QColor &light = Qt::white, const QColor &dark = QColor(0x1C, 0x1B, 0x1E));
+QColor readableOn(const QColor &background, const QColor &light = Qt::white,
+                  const QColor &dark = QColor(0x1C, 0x1B, 0x1E));

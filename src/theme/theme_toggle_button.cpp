@@ -9,7 +9,8 @@
 #include <QPointer>
 #include <stdexcept>
 
-ThemeToggleIconButton::ThemeToggleIconButton(QWidget *parent) : QToolButton(parent)
+ThemeToggleIconButton::ThemeToggleIconButton(QWidget *parent)
+    : QToolButton(parent)
 {
     setObjectName(QStringLiteral("themeToggle"));
     setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,3 @@
 #include "theme/widget_theme_bridge.h"
 
-WidgetTheme widgetThemeFrom(const AppTheme &theme)
-{
-    return WidgetTheme::from(theme);
-}
+WidgetTheme widgetThemeFrom(const AppTheme &theme) { return WidgetTheme::from(theme); }

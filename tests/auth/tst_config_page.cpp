@@ -98,13 +98,13 @@ private slots:
     {
         ConfigPage page(twoClients());
         ConfigPageState *s = page.state();
-        QVERIFY(!s->chosenClient());   // two clients: nothing chosen
+        QVERIFY(!s->chosenClient()); // two clients: nothing chosen
         async::waitFor(s->clientStep(11));
         QCOMPARE(s->roles().size(), 2);
         QVERIFY(!s->chosenRole());
         async::waitFor(s->roleStep(21));
         QCOMPARE(s->organizations(), (QList<Json>{entry(31, "Tienda")}));
-        QCOMPARE(s->chosenOrganization(), std::optional<qint64>(31));   // the one left after dropping id 0
+        QCOMPARE(s->chosenOrganization(), std::optional<qint64>(31)); // the one left after dropping id 0
 
         async::waitFor(s->clientStep(12));
         QTRY_COMPARE(s->chosenOrganization(), std::optional<qint64>(33));
@@ -113,7 +113,7 @@ private slots:
         async::waitFor(s->roleStep(21));
         QCOMPARE(m_server.requests().size(), before);
         QCOMPARE(s->organizations().size(), 1);
-        QVERIFY(!s->chosenOrganization());   // a single cached organisation is not chosen
+        QVERIFY(!s->chosenOrganization()); // a single cached organisation is not chosen
         QVERIFY(!s->busy());
     }
 
@@ -207,7 +207,8 @@ private slots:
 
     void failedSignInClosesTheDialogAndWritesNothing()
     {
-        m_server.route("POST", "/api/v1/auth/tokens", [](const FakeRequest &) { return FakeResponse::error(401, "No"); });
+        m_server.route("POST", "/api/v1/auth/tokens",
+                       [](const FakeRequest &) { return FakeResponse::error(401, "No"); });
         Token::clientId = 1;
         ConfigPage page(QList<Json>{entry(12, "Dos")});
         page.show();
@@ -231,7 +232,7 @@ private slots:
 
     void loadingMessagesAdvanceEveryTwoSeconds()
     {
-        Clock::setTimeScale(0.01);   // 2 s -> 20 ms
+        Clock::setTimeScale(0.01); // 2 s -> 20 ms
         QWidget host;
         host.resize(800, 600);
         host.show();
@@ -240,11 +241,11 @@ private slots:
         QCOMPARE(dialog->shownText(), Localization::instance().text("loadingMsg1"));
         QTRY_COMPARE(dialog->index(), 4);
         QCOMPARE(dialog->shownText(), Localization::instance().text("loadingMsg5"));
-        QVERIFY(!dialog->timerActive());   // the last one stays
+        QVERIFY(!dialog->timerActive()); // the last one stays
         QTest::qWait(60);
         QCOMPARE(dialog->index(), 4);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &host, Qt::Key_Escape);
-        QVERIFY(DynamicLoadingDialog::openOn(ScreenContext(&host)));   // back does not close it
+        QVERIFY(DynamicLoadingDialog::openOn(ScreenContext(&host))); // back does not close it
         DynamicLoadingDialog::hide(ScreenContext(&host));
         QVERIFY(!DynamicLoadingDialog::openOn(ScreenContext(&host)));
     }

@@ -43,7 +43,7 @@ private slots:
         Localization::instance().setLanguage("es");
         LoginCredentials::usuarioController.clear();
         LoginCredentials::claveController.clear();
-        Clock::setTimeScale(1.0);   // toasts are read while they show
+        Clock::setTimeScale(1.0); // toasts are read while they show
         UrlOpener::setHandler({});
     }
 
@@ -89,7 +89,7 @@ private slots:
         // On: it is stored as well.
         QTest::mouseClick(page.rememberSwitch(), Qt::LeftButton);
         QVERIFY(page.state()->remember());
-        QVERIFY(!Preferences::instance().containsKey("rememberUser"));   // only at the next sign-in
+        QVERIFY(!Preferences::instance().containsKey("rememberUser")); // only at the next sign-in
         page.state()->chooseLanguage("es");
         QCOMPARE(Preferences::instance().getString("languageCode"), std::optional<QString>("es"));
     }
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(url && terminal);
         url->lineEdit()->clear();
         QTest::keyClicks(url->lineEdit(), "  https://erp.example.com/  ");
-        QTest::keyClicks(terminal->lineEdit(), "12a3");   // digits only
+        QTest::keyClicks(terminal->lineEdit(), "12a3"); // digits only
         QCOMPARE(terminal->text(), QString("123"));
         QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
 
@@ -223,7 +223,8 @@ private slots:
         FakeServer server;
         QVERIFY(server.start());
         server.route("POST", "/api/v1/auth/tokens", [serverAccepts](const FakeRequest &) {
-            return serverAccepts ? FakeResponse::json(Json{{"token", "pre"}, {"clients", Json::array({Json{{"id", 11}, {"name", "Uno"}}})}})
+            return serverAccepts ? FakeResponse::json(
+                       Json{{"token", "pre"}, {"clients", Json::array({Json{{"id", 11}, {"name", "Uno"}}})}})
                                  : FakeResponse::error(401, "Invalid user name and/or password");
         });
         Preferences::instance().setString("baseURL", server.baseUrl());
@@ -240,7 +241,8 @@ private slots:
         if (clients) {
             QCOMPARE(clients->size(), 1);
             QCOMPARE(Preferences::instance().getBool("rememberUser"), std::optional<bool>(remember));
-            QCOMPARE(Preferences::instance().getString("usuario"), remember ? std::optional<QString>("cajero") : std::nullopt);
+            QCOMPARE(Preferences::instance().getString("usuario"),
+                     remember ? std::optional<QString>("cajero") : std::nullopt);
             QCOMPARE(Preferences::instance().getString("baseURL"), std::optional<QString>(server.baseUrl()));
         } else {
             QVERIFY(!Preferences::instance().containsKey("rememberUser"));

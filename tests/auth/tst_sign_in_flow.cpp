@@ -84,9 +84,15 @@ private slots:
         QTest::addColumn<bool>("returnDocType");
         QTest::addColumn<bool>("saleScreen");
         QTest::addColumn<bool>("refund");
-        QTest::newRow("cashier") << "cajero" << "Caja.2024" << "1000000" << false << true << false;
-        QTest::newRow("cashier, return terminal") << "cajero" << "Caja.2024" << "1000000" << true << true << true;
-        QTest::newRow("back office") << "gerente" << "Oficina.2024" << "" << false << false << false;
+        QTest::newRow("cashier") << "cajero"
+                                 << "Caja.2024"
+                                 << "1000000" << false << true << false;
+        QTest::newRow("cashier, return terminal") << "cajero"
+                                                  << "Caja.2024"
+                                                  << "1000000" << true << true << true;
+        QTest::newRow("back office") << "gerente"
+                                     << "Oficina.2024"
+                                     << "" << false << false << false;
     }
 
     void signsInToTheWorkScreen()
@@ -99,7 +105,8 @@ private slots:
         QFETCH(bool, refund);
 
         const qint64 salesDocType = docTypeNamed("Orden POS");
-        m_fake.update("C_POS", DemoShop::kPosId, {{"C_DocType_ID", returnDocType ? docTypeNamed("Devolución POS") : salesDocType}});
+        m_fake.update("C_POS", DemoShop::kPosId,
+                      {{"C_DocType_ID", returnDocType ? docTypeNamed("Devolución POS") : salesDocType}});
         Preferences::instance().setString("baseURL", m_fake.baseUrl());
         Preferences::instance().setString("cPosID", terminal);
 
@@ -140,7 +147,8 @@ private slots:
             QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
             auto *sale = currentScreen<OrderNewPage>(nav);
             QCOMPARE(sale->isRefund(), refund);
-            QCOMPARE(sale->docTypeTargetId(), std::optional<qint64>(returnDocType ? docTypeNamed("Devolución POS") : salesDocType));
+            QCOMPARE(sale->docTypeTargetId(),
+                     std::optional<qint64>(returnDocType ? docTypeNamed("Devolución POS") : salesDocType));
             QCOMPARE(Token::clientId, std::optional<qint64>(DemoShop::kClientId));
             QCOMPARE(Token::organizationId, std::optional<qint64>(DemoShop::kOrgId));
         } else {
@@ -221,7 +229,7 @@ private slots:
         auto *dashboard = currentScreen<DashboardPage>(nav);
         dashboard->handleBack();
         Clock::advance(std::chrono::seconds(3));
-        dashboard->handleBack();   // too late: counts as a first press
+        dashboard->handleBack(); // too late: counts as a first press
         QVERIFY(currentScreen<DashboardPage>(nav));
         QVERIFY(Token::authorization);
         Clock::advance(std::chrono::milliseconds(1500));
@@ -229,7 +237,7 @@ private slots:
         QTRY_VERIFY(currentScreen<LoginPage>(nav));
         QVERIFY(!Token::authorization);
         QVERIFY(!POS::bankAccountID);
-        QCOMPARE(Token::clientId, std::optional<qint64>(7));   // clears nothing else
+        QCOMPARE(Token::clientId, std::optional<qint64>(7)); // clears nothing else
         QVERIFY(LoginCredentials::usuarioController.isEmpty());
         Clock::reset();
         Clock::setTimeScale(0.001);

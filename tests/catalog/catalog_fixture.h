@@ -59,8 +59,5 @@ struct CatalogFixture
         auto *s = store.get();
         return [s, name] { return s->openBox(QString::fromLatin1(name)); };
     }
-    int countTo(const char *table)
-    {
-        return fake->server().countTo("GET", QStringLiteral("/api/v1/models/") + table);
-    }
+    int countTo(const char *table) { return fake->server().countTo("GET", QStringLiteral("/api/v1/models/") + table); }
 };

@@ -57,7 +57,8 @@ private slots:
         const Json full = bpartner::_normalize(json::parse(
             "{\"id\":8,\"LCO_TaxIdType_ID\":{\"id\":3,\"identifier\":\"RUC\"},\"TipoClienteFE\":{\"id\":\"01\"},"
             "\"AD_User\":[{\"id\":4,\"EMail\":\"a@b\"}],"
-            "\"C_BPartner_Location\":[{\"id\":9,\"Name\":\"Casa\",\"C_Location_ID\":{\"id\":1,\"identifier\":\"Loc\",\"Address1\":\"Calle 1\"}}]}"));
+            "\"C_BPartner_Location\":[{\"id\":9,\"Name\":\"Casa\",\"C_Location_ID\":{\"id\":1,\"identifier\":\"Loc\","
+            "\"Address1\":\"Calle 1\"}}]}"));
         QCOMPARE(full["name"], Json(""));
         QCOMPARE(full["LCO_TaxIdTypeName"], Json("RUC"));
         QCOMPARE(full["TipoClienteFE"], Json("01"));
@@ -71,7 +72,8 @@ private slots:
         QCOMPARE(fromMap["locationName"], Json("Loc"));
         QCOMPARE(fromMap["location"], Json("Calle 1"));
         // Ids outside the 64-bit range count as missing.
-        const Json huge = bpartner::_normalize(json::parse("{\"id\":1e300,\"C_BP_Group_ID\":{\"id\":18446744073709551615}}"));
+        const Json huge
+            = bpartner::_normalize(json::parse("{\"id\":1e300,\"C_BP_Group_ID\":{\"id\":18446744073709551615}}"));
         QVERIFY(huge["id"].is_null());
         QVERIFY(huge["C_BP_Group_ID"].is_null());
     }
@@ -85,7 +87,8 @@ private slots:
         // Search text with URL characters reaches the server decoded intact; quotes doubled.
         async::waitFor(repo.refreshPage(nullptr, 0, " A&B#c O'Brien "));
         QCOMPARE(fx.fake->server().lastRequest().query("$filter"),
-                 QString("IsCustomer eq true and (contains(tolower(Name), 'a&b#c o_brien') or contains(tolower(TaxID), 'a&b#c o_brien'))"));
+                 QString("IsCustomer eq true and (contains(tolower(Name), 'a&b#c o_brien') or contains(tolower(TaxID), "
+                         "'a&b#c o_brien'))"));
         // Stored search pages are found in any case and with blanks.
         auto cached = async::waitFor(repo.readCachedPage(0, "  a&B#C O'BRIEN"));
         QVERIFY(cached.has_value());
@@ -96,7 +99,8 @@ private slots:
         const QCollator spanish{QLocale(QStringLiteral("es"))};
         for (int i = 1; i < all.size(); ++i)
             QVERIFY(spanish.compare(QString::fromStdString(all[i - 1]["name"].get<std::string>()).toLower(),
-                                    QString::fromStdString(all[i]["name"].get<std::string>()).toLower()) <= 0);
+                                    QString::fromStdString(all[i]["name"].get<std::string>()).toLower())
+                    <= 0);
         QVERIFY(async::waitFor(repo.upsert(Json{{"id", 99001}, {"name", "Ábrego"}})));
         QVERIFY(async::waitFor(repo.upsert(Json{{"id", 99002}, {"name", "Zuleta"}})));
         QVERIFY(async::waitFor(repo.upsert(Json{{"id", 99003}, {"name", "Bravo"}})));

@@ -55,7 +55,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("fallsBack");
         QTest::newRow("404") << 404 << QByteArray("nothing here") << true;
-        QTest::newRow("500 names the view, mixed case") << 500 << QByteArray("Table RV_Pos_Product_SEARCH Does Not Exist") << true;
+        QTest::newRow("500 names the view, mixed case")
+            << 500 << QByteArray("Table RV_Pos_Product_SEARCH Does Not Exist") << true;
         QTest::newRow("500 unknown table") << 500 << QByteArray("unknown table rv_pos_product_search") << true;
         QTest::newRow("500 without the view's name") << 500 << QByteArray("table does not exist") << false;
         QTest::newRow("500 other text") << 500 << QByteArray("rv_pos_product_search: timeout") << false;
@@ -138,7 +139,8 @@ private slots:
 
     void categoryFilterKeepsOrder()
     {
-        QCOMPARE(product::categoryFilter({5, 2}), QString("(M_Product_Category_ID eq 5 or M_Product_Category_ID eq 2)"));
+        QCOMPARE(product::categoryFilter({5, 2}),
+                 QString("(M_Product_Category_ID eq 5 or M_Product_Category_ID eq 2)"));
         QCOMPARE(product::categoryFilter({}), QString());
     }
 
@@ -147,18 +149,33 @@ private slots:
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<double>("qty");
-        QTest::newRow("plain") << QByteArray("{\"M_Product_ID\":{\"id\":5,\"identifier\":\"x\"},\"C_TaxCategory_ID\":3,\"M_PriceList_Version_ID\":9,\"qtyavailablebywarehouse\":\"{\\\"7\\\":4.5}\"}") << true << 4.5;
-        QTest::newRow("stock as map") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"qtyavailablebywarehouse\":{\"7\":2}}") << true << 2.0;
-        QTest::newRow("upper-case stock key") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"QtyAvailableByWarehouse\":\"{\\\"7\\\":1}\"}") << true << 1.0;
-        QTest::newRow("stock not JSON") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"qtyavailablebywarehouse\":\"oops\"}") << true << 0.0;
-        QTest::newRow("stock blank") << QByteArray("{\"M_Product_ID\":\"5\",\"C_TaxCategory_ID\":\"3\",\"qtyavailablebywarehouse\":\"  \"}") << true << 0.0;
-        QTest::newRow("no version accepted") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3}") << true << 0.0;
-        QTest::newRow("other version dropped") << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"M_PriceList_Version_ID\":8}") << false << 0.0;
+        QTest::newRow("plain") << QByteArray(
+            "{\"M_Product_ID\":{\"id\":5,\"identifier\":\"x\"},\"C_TaxCategory_ID\":3,\"M_PriceList_Version_ID\":9,"
+            "\"qtyavailablebywarehouse\":\"{\\\"7\\\":4.5}\"}")
+                               << true << 4.5;
+        QTest::newRow("stock as map") << QByteArray(
+            "{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"qtyavailablebywarehouse\":{\"7\":2}}")
+                                      << true << 2.0;
+        QTest::newRow("upper-case stock key")
+            << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"QtyAvailableByWarehouse\":\"{\\\"7\\\":1}\"}")
+            << true << 1.0;
+        QTest::newRow("stock not JSON") << QByteArray(
+            "{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"qtyavailablebywarehouse\":\"oops\"}")
+                                        << true << 0.0;
+        QTest::newRow("stock blank") << QByteArray(
+            "{\"M_Product_ID\":\"5\",\"C_TaxCategory_ID\":\"3\",\"qtyavailablebywarehouse\":\"  \"}")
+                                     << true << 0.0;
+        QTest::newRow("no version accepted")
+            << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3}") << true << 0.0;
+        QTest::newRow("other version dropped")
+            << QByteArray("{\"M_Product_ID\":5,\"C_TaxCategory_ID\":3,\"M_PriceList_Version_ID\":8}") << false << 0.0;
         QTest::newRow("no product") << QByteArray("{\"C_TaxCategory_ID\":3}") << false << 0.0;
         QTest::newRow("no tax category") << QByteArray("{\"M_Product_ID\":5}") << false << 0.0;
         // Out of the 64-bit range counts as missing.
         QTest::newRow("id 1e300") << QByteArray("{\"M_Product_ID\":1e300,\"C_TaxCategory_ID\":3}") << false << 0.0;
-        QTest::newRow("id 2^64-1") << QByteArray("{\"M_Product_ID\":{\"id\":18446744073709551615},\"C_TaxCategory_ID\":3}") << false << 0.0;
+        QTest::newRow("id 2^64-1") << QByteArray(
+            "{\"M_Product_ID\":{\"id\":18446744073709551615},\"C_TaxCategory_ID\":3}")
+                                   << false << 0.0;
     }
     void viewRowNormalisation()
     {
@@ -178,7 +195,13 @@ private slots:
 
     void tableRowNormalisation()
     {
-        const Json row = json::parse("{\"id\":12,\"Name\":\"Pan\",\"C_TaxCategory_ID\":{\"id\":3},\"ProductType\":{\"id\":\"I\",\"identifier\":\"Item\"},\n            \"M_ProductPrice\":[{\"PriceStd\":\"1.5\",\"PriceList\":2}],\n            \"M_Storage\":[{\"QtyOnHand\":10,\"QtyReserved\":2,\"M_Locator_ID\":{\"M_Warehouse_ID\":{\"id\":7}}},\n                         {\"QtyOnHand\":5,\"QtyReserved\":0,\"M_Locator_ID\":{\"M_Warehouse_ID\":{\"id\":8}}},\n                         {\"QtyOnHand\":1,\"QtyReserved\":0,\"M_Locator_ID\":3}]}");
+        const Json row = json::parse(
+            "{\"id\":12,\"Name\":\"Pan\",\"C_TaxCategory_ID\":{\"id\":3},\"ProductType\":{\"id\":\"I\",\"identifier\":"
+            "\"Item\"},\n            \"M_ProductPrice\":[{\"PriceStd\":\"1.5\",\"PriceList\":2}],\n            "
+            "\"M_Storage\":[{\"QtyOnHand\":10,\"QtyReserved\":2,\"M_Locator_ID\":{\"M_Warehouse_ID\":{\"id\":7}}},\n   "
+            "                      "
+            "{\"QtyOnHand\":5,\"QtyReserved\":0,\"M_Locator_ID\":{\"M_Warehouse_ID\":{\"id\":8}}},\n                   "
+            "      {\"QtyOnHand\":1,\"QtyReserved\":0,\"M_Locator_ID\":3}]}");
         POS::isPOSMode = true;
         auto withStock = product::normalizeProduct(row, 9, true, 7);
         QVERIFY(withStock);
@@ -204,7 +227,8 @@ private slots:
     void rowCountFallsBackToRecordsKept()
     {
         fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search", [](const FakeRequest &) {
-            return FakeResponse::json(json::parse("{\"records\":[{\"M_Product_ID\":1,\"C_TaxCategory_ID\":1},{\"M_Product_ID\":2},7]}"));
+            return FakeResponse::json(
+                json::parse("{\"records\":[{\"M_Product_ID\":1,\"C_TaxCategory_ID\":1},{\"M_Product_ID\":2},7]}"));
         });
         ProductViewCapability capability;
         auto remote = async::waitFor(product::fetchPreferredRemotePage(capability, "s", pageQuery()));

@@ -16,7 +16,10 @@ class TestProductRepository : public QObject
     CatalogFixture fx;
     std::unique_ptr<ProductRepository> repo;
 
-    void fresh() { repo = std::make_unique<ProductRepository>(fx.opener<ProductRepository>(ProductRepository::kBoxName)); }
+    void fresh()
+    {
+        repo = std::make_unique<ProductRepository>(fx.opener<ProductRepository>(ProductRepository::kBoxName));
+    }
     int viewReads() { return fx.countTo("RV_POS_Product_Search"); }
     void settle()
     {
@@ -79,7 +82,9 @@ private slots:
     {
         async::waitFor(repo->initialize());
         fx.fake->server().route("GET", "/api/v1/models/RV_POS_Product_Search", [](const FakeRequest &) {
-            return FakeResponse::json(json::parse("{\"row-count\":1,\"records\":[{\"M_Product_ID\":1,\"C_TaxCategory_ID\":1}]}")).after(150);
+            return FakeResponse::json(
+                       json::parse("{\"row-count\":1,\"records\":[{\"M_Product_ID\":1,\"C_TaxCategory_ID\":1}]}"))
+                .after(150);
         });
         auto pending = repo->getPage({});
         QTest::qWait(30);
@@ -110,10 +115,16 @@ private slots:
     {
         async::waitFor(repo->getPage({}));
         const QString ns = repo->catalogCacheNamespace();
-        QCOMPARE(ns, QString::fromLatin1((fx.fake->baseUrl() + "|1000000").toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
+        QCOMPARE(
+            ns,
+            QString::fromLatin1((fx.fake->baseUrl() + "|1000000").toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
         const ProductPage page = async::waitFor(repo->getPage({}));
         const qint64 id = page.records.first()["id"].get<qint64>();
-        const QString key = QString("product:%1:%2:%3:%4").arg(ns).arg(DemoShop::kPriceListVersionId).arg(DemoShop::kWarehouseId).arg(id);
+        const QString key = QString("product:%1:%2:%3:%4")
+                                .arg(ns)
+                                .arg(DemoShop::kPriceListVersionId)
+                                .arg(DemoShop::kWarehouseId)
+                                .arg(id);
         auto stored = repo->box()->get(Key(key));
         QVERIFY(stored);
         Json record = cache::toJson(*stored);
@@ -140,7 +151,7 @@ private slots:
         Clock::setNow(QDateTime::currentDateTime().addDays(-8));
         async::waitFor(repo->getPage({}));
         Clock::setNow(QDateTime::currentDateTime().addDays(-1));
-        async::waitFor(repo->refreshPage({}));   // refreshed yesterday: the stamp stays
+        async::waitFor(repo->refreshPage({})); // refreshed yesterday: the stamp stays
         const qsizetype stored = repo->box()->length();
         QVERIFY(stored > 100);
         Clock::reset();
@@ -155,7 +166,10 @@ private slots:
     {
         async::waitFor(repo->initialize());
         async::waitFor(repo->box()->deleteAll({Key(ProductRepository::kStockMigrationKey)}));
-        Json record = {{"id", 1}, {"QtyAvailable", 3.0}, {"stockByWarehouse", {{"1", 3.0}}}, {"stockValidatedAt", "x"},
+        Json record = {{"id", 1},
+                       {"QtyAvailable", 3.0},
+                       {"stockByWarehouse", {{"1", 3.0}}},
+                       {"stockValidatedAt", "x"},
                        {"stockLoading", false}};
         async::waitFor(repo->box()->put(Key("product:a:1:1:1"), cache::toStoredValue(record)));
         fresh();
@@ -173,8 +187,9 @@ private slots:
 
     void unknownPriceListGivesEmptyPage()
     {
-        fx.fake->server().route("GET", "/api/v1/models/M_PriceList_Version",
-                                [](const FakeRequest &) { return FakeResponse::json(json::parse("{\"records\":[]}")); });
+        fx.fake->server().route("GET", "/api/v1/models/M_PriceList_Version", [](const FakeRequest &) {
+            return FakeResponse::json(json::parse("{\"records\":[]}"));
+        });
         ProductPageRequest request;
         request.priceListID = 424242;
         ProductPage page = async::waitFor(repo->getPage(request));
@@ -272,7 +287,7 @@ private slots:
         fs->beforeWrite = [](const QString &path, qint64, record_store::io::RandomAccessFile &) {
             throw record_store::io::FileSystemError("disk full", path, 28);
         };
-        async::waitFor(failing.syncPage(pageRequest(0)));   // its write fails behind it
+        async::waitFor(failing.syncPage(pageRequest(0))); // its write fails behind it
         fs->beforeWrite = nullptr;
         try {
             async::waitFor(failing.syncPage(pageRequest(1)));
@@ -281,7 +296,7 @@ private slots:
             QCOMPARE(e.pageIndex, qint64(0));
             QVERIFY(QString::fromUtf8(e.what()).contains("disk full"));
         }
-        QCOMPARE(failing.box()->length(), 1);   // the migration flag only
+        QCOMPARE(failing.box()->length(), 1); // the migration flag only
         async::waitFor(failing.syncPage(pageRequest(0)));
         async::waitFor(failing.settleWrites());
         QCOMPARE(failing.box()->length(), 102); // 100 records, the page entry, the flag

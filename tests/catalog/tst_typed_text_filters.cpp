@@ -65,10 +65,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("wildcard");
         QTest::addColumn<bool>("needs");
-        QTest::newRow("apostrophe") << "O'Brien" << "O_Brien" << true;
-        QTest::newRow("open paren") << "arroz (5" << "arroz _5" << true;
-        QTest::newRow("both parens") << "Plaza (Norte)" << "Plaza _Norte_" << true;
-        QTest::newRow("plain") << "a&b#c" << "a&b#c" << false;
+        QTest::newRow("apostrophe") << "O'Brien"
+                                    << "O_Brien" << true;
+        QTest::newRow("open paren") << "arroz (5"
+                                    << "arroz _5" << true;
+        QTest::newRow("both parens") << "Plaza (Norte)"
+                                     << "Plaza _Norte_" << true;
+        QTest::newRow("plain") << "a&b#c"
+                               << "a&b#c" << false;
     }
     void wildcardForm()
     {
@@ -83,9 +87,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");
-        QTest::newRow("apostrophe") << "O'Brien" << "Galletas O'Brien";
-        QTest::newRow("unbalanced paren") << "arroz (5" << "Arroz (500 g) Diana";
-        QTest::newRow("sku with apostrophe") << "qz'001" << "Galletas O'Brien";
+        QTest::newRow("apostrophe") << "O'Brien"
+                                    << "Galletas O'Brien";
+        QTest::newRow("unbalanced paren") << "arroz (5"
+                                          << "Arroz (500 g) Diana";
+        QTest::newRow("sku with apostrophe") << "qz'001"
+                                             << "Galletas O'Brien";
     }
     void productSearchFindsTypedText()
     {
@@ -107,8 +114,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");
-        QTest::newRow("apostrophe") << "o'brien" << "Transportes O'Brien";
-        QTest::newRow("unbalanced paren") << "Plaza (Norte" << "Plaza (Norte) S.A.";
+        QTest::newRow("apostrophe") << "o'brien"
+                                    << "Transportes O'Brien";
+        QTest::newRow("unbalanced paren") << "Plaza (Norte"
+                                          << "Plaza (Norte) S.A.";
     }
     void customerSearchFindsTypedText()
     {

@@ -75,12 +75,14 @@ class TestCloseCashScreens : public QObject
     QuestionDialog *waitForQuestion()
     {
         QuestionDialog *dialog = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (QuestionDialog *d : nav->window()->findChildren<QuestionDialog *>())
-                if (d->isVisible())
-                    dialog = d;
-            return dialog != nullptr;
-        }, 3000);
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QuestionDialog *d : nav->window()->findChildren<QuestionDialog *>())
+                    if (d->isVisible())
+                        dialog = d;
+                return dialog != nullptr;
+            },
+            3000);
         return dialog;
     }
     template<typename T>
@@ -100,8 +102,8 @@ class TestCloseCashScreens : public QObject
     }
     qint64 draftOf(qint64 rep)
     {
-        return addFakeCloseCash(*fake, {{"SalesRep_ID", rep}, {"C_POS_ID", pos}, {"DocStatus", "DR"},
-                                        {"DateTrx", "2024-05-06T08:00:00Z"}});
+        return addFakeCloseCash(
+            *fake, {{"SalesRep_ID", rep}, {"C_POS_ID", pos}, {"DocStatus", "DR"}, {"DateTrx", "2024-05-06T08:00:00Z"}});
     }
 
 private slots:
@@ -118,13 +120,13 @@ private slots:
         // The drawer starts the cash close, and lists open by name, as in the program.
         registerApplicationRoutes();
         wireMenuDrawer();
-        CloseCashDetailPage::layouts = {
-            [](CloseCashRecord r) -> QCoro::Task<QByteArray> {
-                co_return QByteArray("%PDF roll ") + QByteArray::number(json::integer(r, "id").value_or(0));
-            },
-            [](CloseCashRecord r) -> QCoro::Task<QByteArray> {
-                co_return QByteArray("%PDF letter ") + QByteArray::number(json::integer(r, "id").value_or(0));
-            }};
+        CloseCashDetailPage::layouts
+            = {[](CloseCashRecord r) -> QCoro::Task<QByteArray> {
+                   co_return QByteArray("%PDF roll ") + QByteArray::number(json::integer(r, "id").value_or(0));
+               },
+               [](CloseCashRecord r) -> QCoro::Task<QByteArray> {
+                   co_return QByteArray("%PDF letter ") + QByteArray::number(json::integer(r, "id").value_or(0));
+               }};
     }
 
     void init()
@@ -185,14 +187,16 @@ private slots:
 
     void startCreatesACloseWhenThereIsNoDraft()
     {
-        draftOf(beto);   // another user's draft does not count
+        draftOf(beto); // another user's draft does not count
         QPointer<MenuDrawer> drawer = MenuDrawer::openOver(nav->current());
         async::spawn(_handleCloseCashLogic(drawer));
         auto *detail = waitForTop<CloseCashDetailPage>();
         QVERIFY(detail);
         const FakeRequest post = fake->server().requestsTo("POST", model).first();
-        QCOMPARE(post.json().dump(), Json({{"SalesRep_ID", {{"id", ana}}}, {"C_POS_ID", {{"id", pos}}},
-                                           {"DateTrx", "2024-05-06T18:30:05Z"}}).dump());
+        QCOMPARE(
+            post.json().dump(),
+            Json({{"SalesRep_ID", {{"id", ana}}}, {"C_POS_ID", {{"id", pos}}}, {"DateTrx", "2024-05-06T18:30:05Z"}})
+                .dump());
         QCOMPARE(fake->server().countTo("POST", process), 1);
         const qint64 created = json::integer(detail->state().firstRecord(), "Record_ID").value_or(0);
         QVERIFY(created > 0);
@@ -204,15 +208,22 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("no terminal") << "terminal" << "Error al crear el cierre de caja";
-        QTest::newRow("look-up without answer") << "lookup"
-                                                << "No se pudo verificar el cierre de caja abierto (sin respuesta del servidor).";
+        QTest::newRow("no terminal") << "terminal"
+                                     << "Error al crear el cierre de caja";
+        QTest::newRow("look-up without answer")
+            << "lookup"
+            << "No se pudo verificar el cierre de caja abierto (sin respuesta del servidor).";
         // A refused look-up is not "no draft": nothing is created.
-        QTest::newRow("look-up refused 401") << "lookup401" << "No se pudo verificar el cierre de caja abierto (HTTP 401).";
-        QTest::newRow("look-up refused 500") << "lookup500" << "No se pudo verificar el cierre de caja abierto (HTTP 500).";
-        QTest::newRow("re-date refused") << "redate" << "Error al cerrar el cierre de caja.";
-        QTest::newRow("recalculation refused") << "process" << "Error al ejecutar el proceso de cierre de caja (HTTP 500).";
-        QTest::newRow("create refused") << "create" << "Error al crear y completar el cierre de caja.";
+        QTest::newRow("look-up refused 401") << "lookup401"
+                                             << "No se pudo verificar el cierre de caja abierto (HTTP 401).";
+        QTest::newRow("look-up refused 500") << "lookup500"
+                                             << "No se pudo verificar el cierre de caja abierto (HTTP 500).";
+        QTest::newRow("re-date refused") << "redate"
+                                         << "Error al cerrar el cierre de caja.";
+        QTest::newRow("recalculation refused") << "process"
+                                               << "Error al ejecutar el proceso de cierre de caja (HTTP 500).";
+        QTest::newRow("create refused") << "create"
+                                        << "Error al crear y completar el cierre de caja.";
     }
     void startFailures()
     {
@@ -224,10 +235,12 @@ private slots:
             fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
         } else if (fault.startsWith("lookup")) {
             const int status = fault.mid(6).toInt();
-            fake->server().route("GET", model, [status](const FakeRequest &) { return FakeResponse::error(status, "x"); });
+            fake->server().route("GET", model,
+                                 [status](const FakeRequest &) { return FakeResponse::error(status, "x"); });
         } else if (fault == "redate") {
             draftOf(ana);
-            fake->server().routeRegex("PUT", model + "/[0-9]+", [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+            fake->server().routeRegex("PUT", model + "/[0-9]+",
+                                      [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
         } else if (fault == "process") {
             draftOf(ana);
             knobs->processServerError = true;
@@ -241,7 +254,8 @@ private slots:
         QCOMPARE(toastTexts(nav->window()), QStringList{toast});
         QVERIFY(!qobject_cast<CloseCashDetailPage *>(nav->current()));
         if (fault == "terminal" || fault.startsWith("lookup"))
-            QCOMPARE(fake->server().requestsTo("POST", model).size() + fake->server().requestsTo("PUT", model).size(), 0);
+            QCOMPARE(fake->server().requestsTo("POST", model).size() + fake->server().requestsTo("PUT", model).size(),
+                     0);
         if (fault == "redate")
             QCOMPARE(fake->server().countTo("POST", process), 0);
     }
@@ -255,8 +269,11 @@ private slots:
         auto cleanup = qScopeGuard([] { HttpSettings::setTransferTimeout(std::chrono::seconds(60)); });
         FakeIdempiere *f = fake.get();
         fake->server().route("POST", model, [f, this](const FakeRequest &r) {
-            addFakeCloseCash(*f, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"},
-                                  {"DateTrx", json::text(r.json(), "DateTrx").toStdString()}});
+            addFakeCloseCash(*f,
+                             {{"SalesRep_ID", ana},
+                              {"C_POS_ID", pos},
+                              {"DocStatus", "DR"},
+                              {"DateTrx", json::text(r.json(), "DateTrx").toStdString()}});
             return FakeResponse::json(Json::object(), 201).after(3000);
         });
         QPointer<MenuDrawer> drawer = MenuDrawer::openOver(nav->current());
@@ -272,7 +289,8 @@ private slots:
         // Lost with nothing stored: the failure, and no detail.
         nav->pop();
         fake->clearTable("QVR_CloseCash");
-        fake->server().route("POST", model, [](const FakeRequest &) { return FakeResponse::json(Json::object(), 201).after(3000); });
+        fake->server().route("POST", model,
+                             [](const FakeRequest &) { return FakeResponse::json(Json::object(), 201).after(3000); });
         QPointer<MenuDrawer> again = MenuDrawer::openOver(nav->current());
         async::waitFor(_handleCloseCashLogic(again));
         QVERIFY(toastTexts(nav->window()).last().startsWith(QStringLiteral("Excepción inesperada: ")));
@@ -283,8 +301,13 @@ private slots:
 
     void listWithItsSwitch()
     {
-        addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"GrandTotal", 1234.5},
-                                 {"DateTrx", "2024-05-02T21:00:00Z"}, {"DateFrom", "2024-05-02T08:00:00Z"}});
+        addFakeCloseCash(*fake,
+                         {{"SalesRep_ID", ana},
+                          {"C_POS_ID", pos},
+                          {"DocStatus", "CO"},
+                          {"GrandTotal", 1234.5},
+                          {"DateTrx", "2024-05-02T21:00:00Z"},
+                          {"DateFrom", "2024-05-02T08:00:00Z"}});
         addFakeCloseCash(*fake, {{"SalesRep_ID", beto}, {"C_POS_ID", pos}, {"DateTrx", "2024-05-03T21:00:00Z"}});
         auto *page = new CloseCashPage;
         nav->push(page);
@@ -316,7 +339,10 @@ private slots:
         // The only-mine answer comes late; the switch has moved on by then.
         fake->server().route("GET", model, [this](const FakeRequest &r) {
             if (r.query(QStringLiteral("$filter")).isEmpty())
-                return FakeResponse::json(Json{{"records", Json::array({fake->record("QVR_CloseCash", fake->records("QVR_CloseCash")[0]["id"].get<qint64>())})}});
+                return FakeResponse::json(Json{
+                    {"records",
+                     Json::array(
+                         {fake->record("QVR_CloseCash", fake->records("QVR_CloseCash")[0]["id"].get<qint64>())})}});
             return FakeResponse::error(500, "x").after(400);
         });
         auto *page = new CloseCashPage;
@@ -325,7 +351,7 @@ private slots:
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->cards().size(), 1);
         QTest::qWait(600);
-        QCOMPARE(page->cards().size(), 1);   // the late, refused answer was dropped
+        QCOMPARE(page->cards().size(), 1); // the late, refused answer was dropped
 
         page->setOnlyMine(true);
         QTRY_VERIFY(!page->isLoading());
@@ -345,11 +371,17 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(bool, narrow);
-        fake->insert("QVR_CloseCash", {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"},
-                                       {"GrandTotal", "1,234.5"}, {"QVR_QtyOrder", 3}});
+        fake->insert("QVR_CloseCash",
+                     {{"id", 57},
+                      {"SalesRep_ID", ana},
+                      {"C_POS_ID", pos},
+                      {"DocStatus", "DR"},
+                      {"GrandTotal", "1,234.5"},
+                      {"QVR_QtyOrder", 3}});
         auto *page = openDetail(Json{{"success", true}, {"Record_ID", 57}}, width);
         QCOMPARE(page->isNarrow(), narrow);
-        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")), QStringLiteral("QVR_CloseCash_ID eq 57"));
+        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")),
+                 QStringLiteral("QVR_CloseCash_ID eq 57"));
         QWidget *orders = page->body()->findChild<QWidget *>(QStringLiteral("ordersCard"));
         QVERIFY(orders);
         QCOMPARE(labelTexts(orders).contains(QStringLiteral("Gran Total")), narrow);
@@ -382,7 +414,8 @@ private slots:
         // A refused close: toast, the screen as before.
         const qint64 other = draftOf(ana);
         auto *second = openDetail(Json{{"success", true}, {"Record_ID", other}});
-        fake->server().routeRegex("PUT", model + "/[0-9]+", [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        fake->server().routeRegex("PUT", model + "/[0-9]+",
+                                  [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
         QTest::mouseClick(second->closeButton(), Qt::LeftButton);
         ask = waitForQuestion();
         QVERIFY(ask);
@@ -419,8 +452,8 @@ private slots:
 
         // A missing close keeps the first record with its message.
         auto *missing = openDetail(Json{{"id", 424242}, {"C_POS_ID", {{"id", pos}, {"name", "Caja 1"}}}});
-        QVERIFY(labelTexts(missing->body()).contains(
-            QStringLiteral("No se pudo cargar el detalle completo. Mostrando información básica.")));
+        QVERIFY(labelTexts(missing->body())
+                    .contains(QStringLiteral("No se pudo cargar el detalle completo. Mostrando información básica.")));
         QVERIFY(labelTexts(missing->body()).contains(QStringLiteral("Caja 1")));
         // A later load that finds it clears the message.
         fake->insert("QVR_CloseCash", {{"id", 424242}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"}});
@@ -431,7 +464,8 @@ private slots:
 
     void rollPrintFallsBackToTheSaveDialog()
     {
-        fake->insert("QVR_CloseCash", {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"Processed", true}});
+        fake->insert("QVR_CloseCash",
+                     {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"Processed", true}});
         auto *page = openDetail(Json{{"success", true}, {"Record_ID", 57}});
         QVERIFY(!page->closeButton());
 
@@ -444,7 +478,7 @@ private slots:
         QCOMPARE(share->files.size(), 0);
 
         printer->printSucceeds = false;
-        printer->printers = {{QStringLiteral("Roll printer"), true}};   // the recording fake hands its list out once
+        printer->printers = {{QStringLiteral("Roll printer"), true}}; // the recording fake hands its list out once
         QTest::mouseClick(page->rollButton(), Qt::LeftButton);
         QTest::mouseClick(waitForQuestion()->yesButton(), Qt::LeftButton);
         QTRY_COMPARE(share->files.size(), 1);
@@ -481,9 +515,9 @@ private slots:
             QBuffer buffer;
             buffer.open(QIODevice::WriteOnly);
             QPdfWriter writer(&buffer);
-            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(75, 120), QPageSize::Millimeter, QStringLiteral("roll"),
-                                                       QPageSize::ExactMatch),
-                                             QPageLayout::Portrait, QMarginsF()));
+            writer.setPageLayout(QPageLayout(
+                QPageSize(QSizeF(75, 120), QPageSize::Millimeter, QStringLiteral("roll"), QPageSize::ExactMatch),
+                QPageLayout::Portrait, QMarginsF()));
             QPainter painter(&writer);
             painter.drawText(100, 200, QStringLiteral("Cierre de Caja 57"));
             painter.end();
@@ -492,7 +526,8 @@ private slots:
         const auto layoutBack = qScopeGuard([rollLayout] { CloseCashDetailPage::layouts.roll = rollLayout; });
         const QStringList before = QDir(out).entryList(QDir::Files, QDir::Name);
 
-        fake->insert("QVR_CloseCash", {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"Processed", true}});
+        fake->insert("QVR_CloseCash",
+                     {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"Processed", true}});
         auto *page = openDetail(Json{{"success", true}, {"Record_ID", 57}});
         QTest::mouseClick(page->rollButton(), Qt::LeftButton);
         QTest::mouseClick(waitForQuestion()->yesButton(), Qt::LeftButton);

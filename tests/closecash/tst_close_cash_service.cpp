@@ -31,7 +31,10 @@ class TestCloseCashService : public QObject
     const QString model = QStringLiteral("/api/v1/models/QVR_CloseCash");
 
     template<typename T>
-    T run(QCoro::Task<T> task) { return async::waitFor(std::move(task)); }
+    T run(QCoro::Task<T> task)
+    {
+        return async::waitFor(std::move(task));
+    }
 
 private slots:
     void initTestCase()
@@ -71,7 +74,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("last usable log") << QByteArray(R"({"isError":true,"summary":"   ","logs":[{"msg":"A"},"x",{"message":"B"}]})") << "B";
+        QTest::newRow("last usable log") << QByteArray(
+            R"({"isError":true,"summary":"   ","logs":[{"msg":"A"},"x",{"message":"B"}]})")
+                                         << "B";
         QTest::newRow("log by msg") << QByteArray(R"({"summary":null,"logs":[{"msg":" A "},{"summary":""}]})") << "A";
         QTest::newRow("message before logs") << QByteArray(R"({"message":" M ","logs":[{"msg":"A"}]})") << "M";
         QTest::newRow("error") << QByteArray(R"({"error":"E"})") << "E";
@@ -98,13 +103,15 @@ private slots:
         knobs->processLogs = Json::array({Json{{"msg", "A"}}, "x", Json{{"message", "B"}}});
         QCOMPARE(run(refreshCloseCash(id)), Json({{"success", false}, {"message", "B"}}));
         knobs->processLogs = Json::array();
-        QCOMPARE(json::text(run(refreshCloseCash(id)), "message"), QStringLiteral("El proceso no pudo calcular el cierre de caja."));
+        QCOMPARE(json::text(run(refreshCloseCash(id)), "message"),
+                 QStringLiteral("El proceso no pudo calcular el cierre de caja."));
 
         knobs->processServerError = true;
         QCOMPARE(run(refreshCloseCash(id)),
                  Json({{"success", false}, {"message", "Error al ejecutar el proceso de cierre de caja (HTTP 500)."}}));
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("refreshCloseCash"));
-        QVERIFY(CurrentLogMessage::log.last().message.startsWith(QStringLiteral("Error al actualizar el cierre de caja: <html>")));
+        QVERIFY(CurrentLogMessage::log.last().message.startsWith(
+            QStringLiteral("Error al actualizar el cierre de caja: <html>")));
     }
 
     // A 200 that proves nothing ran is a failure.
@@ -139,8 +146,10 @@ private slots:
         const qint64 id = json::integer(r, "Record_ID").value_or(0);
         QVERIFY(id > 0);
         const FakeRequest post = fake->server().requestsTo("POST", model).first();
-        QCOMPARE(post.json().dump(), Json({{"SalesRep_ID", {{"id", ana}}}, {"C_POS_ID", {{"id", pos}}},
-                                           {"DateTrx", "2024-05-06T18:30:05Z"}}).dump());
+        QCOMPARE(
+            post.json().dump(),
+            Json({{"SalesRep_ID", {{"id", ana}}}, {"C_POS_ID", {{"id", pos}}}, {"DateTrx", "2024-05-06T18:30:05Z"}})
+                .dump());
         QCOMPARE(post.header("content-type"), QByteArray("application/json"));
         QCOMPARE(fake->server().countTo("POST", process), 1);
 
@@ -205,10 +214,12 @@ private slots:
             return {};
         };
         for (int status : {401, 403, 500, 400}) {
-            fake->server().route("GET", model, [status](const FakeRequest &) { return FakeResponse::error(status, "x"); });
+            fake->server().route("GET", model,
+                                 [status](const FakeRequest &) { return FakeResponse::error(status, "x"); });
             QCOMPARE(raised(), QStringLiteral("No se pudo verificar el cierre de caja abierto (HTTP %1).").arg(status));
         }
-        fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::raw(200, "<html>", "text/html"); });
+        fake->server().route("GET", model,
+                             [](const FakeRequest &) { return FakeResponse::raw(200, "<html>", "text/html"); });
         QCOMPARE(raised(), QStringLiteral("No se pudo verificar el cierre de caja abierto (respuesta ilegible)."));
         fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
         QVERIFY(!raised().isEmpty());
@@ -223,7 +234,7 @@ private slots:
         QCOMPARE(run(updateCloseCashStatus(id)), Json({{"success", true}}));
         QCOMPARE(fake->server().lastRequest().json().dump(), Json({{"DocStatus", "CO"}, {"Processed", true}}).dump());
         QCOMPARE(fake->server().lastRequest().path, model + QLatin1Char('/') + QString::number(id));
-        QCOMPARE(fake->server().countTo("POST", process), 0);   // completion is the write alone
+        QCOMPARE(fake->server().countTo("POST", process), 0); // completion is the write alone
 
         QCOMPARE(run(updateCloseCashStatus(99999999)),
                  Json({{"success", false}, {"message", "Error al cerrar el cierre de caja."}}));
@@ -231,9 +242,8 @@ private slots:
 
         // Sent, and no answer in time: the write may have been done.
         HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
-        fake->server().routeRegex("PUT", model + "/[0-9]+", [](const FakeRequest &) {
-            return FakeResponse::json(Json::object()).after(3000);
-        });
+        fake->server().routeRegex("PUT", model + "/[0-9]+",
+                                  [](const FakeRequest &) { return FakeResponse::json(Json::object()).after(3000); });
         const ActionResult lost = run(updateCloseCashStatus(id));
         QVERIFY(!json::boolean(lost, "success"));
         QVERIFY(json::boolean(lost, "possiblySent"));
@@ -242,11 +252,19 @@ private slots:
 
     void listRows()
     {
-        addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"DateTrx", "2024-05-01T10:00:00Z"},
-                                 {"QVR_QtyOrder", 3}, {"QVR_QtyRefund", 1}, {"GrandTotal", 1234.5}});
+        addFakeCloseCash(*fake,
+                         {{"SalesRep_ID", ana},
+                          {"C_POS_ID", pos},
+                          {"DocStatus", "CO"},
+                          {"DateTrx", "2024-05-01T10:00:00Z"},
+                          {"QVR_QtyOrder", 3},
+                          {"QVR_QtyRefund", 1},
+                          {"GrandTotal", 1234.5}});
         addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DateTrx", "2024-05-03T10:00:00Z"}});
-        addFakeCloseCash(*fake, {{"CreatedBy", fake->reference("CreatedBy", beto)}, {"C_POS_ID", pos},
-                                 {"DateTrx", "2024-05-02T10:00:00Z"}});
+        addFakeCloseCash(*fake,
+                         {{"CreatedBy", fake->reference("CreatedBy", beto)},
+                          {"C_POS_ID", pos},
+                          {"DateTrx", "2024-05-02T10:00:00Z"}});
 
         const QList<CloseCashRow> mine = run(fetchRecords(nullptr, true));
         QCOMPARE(mine.size(), 2);
@@ -274,8 +292,12 @@ private slots:
 
     void detailRecord()
     {
-        const qint64 id = addFakeCloseCash(*fake, {{"CreatedBy", fake->reference("CreatedBy", beto)}, {"C_POS_ID", pos}, {"DocStatus", "DR"},
-                                                   {"GrandTotal", 80.5}, {"QVR_QtyOrder", 2}});
+        const qint64 id = addFakeCloseCash(*fake,
+                                           {{"CreatedBy", fake->reference("CreatedBy", beto)},
+                                            {"C_POS_ID", pos},
+                                            {"DocStatus", "DR"},
+                                            {"GrandTotal", 80.5},
+                                            {"QVR_QtyOrder", 2}});
         addFakeCloseCashLine(*fake, id, cash, 80.5);
         const std::optional<CloseCashRecord> r = run(fetchCloseCash(id, nullptr));
         QVERIFY(r);
@@ -284,13 +306,14 @@ private slots:
         QCOMPARE((*r)["DocStatus"], Json("DR"));
         QCOMPARE((*r)["payments"].size(), size_t(1));
         // Older servers refuse "id" in a filter; the key column works on all.
-        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")), QStringLiteral("QVR_CloseCash_ID eq %1").arg(id));
+        QCOMPARE(fake->server().lastRequest().query(QStringLiteral("$filter")),
+                 QStringLiteral("QVR_CloseCash_ID eq %1").arg(id));
         knobs->refuseIdInFilter = true;
         QVERIFY(run(fetchCloseCash(id, nullptr)));
 
         QVERIFY(!run(fetchCloseCash(id + 1000, nullptr)));
         const qint64 odd = addFakeCloseCash(*fake, {{"QVR_QtyOrder", 2.5}});
-        QVERIFY(!run(fetchCloseCash(odd, nullptr)));   // a count that is not whole
+        QVERIFY(!run(fetchCloseCash(odd, nullptr))); // a count that is not whole
     }
 
     // A close made at 17:10 in Panama, against a server that keeps UTC and
@@ -304,8 +327,8 @@ private slots:
         QTest::addColumn<QString>("posted");
         QTest::addColumn<QStringList>("redated");
         QTest::newRow("UTC") << false << true << "2026-12-14T22:10:00Z" << QStringList();
-        QTest::newRow("UTC, learned from the create") << false << false << "2026-12-14T17:10:00Z"
-                                                      << QStringList{"2026-12-14T22:10:00Z"};
+        QTest::newRow("UTC, learned from the create")
+            << false << false << "2026-12-14T17:10:00Z" << QStringList{"2026-12-14T22:10:00Z"};
         QTest::newRow("local") << true << true << "2026-12-14T17:10:00Z" << QStringList();
         QTest::newRow("local, learned from the create") << true << false << "2026-12-14T17:10:00Z" << QStringList();
     }
@@ -318,11 +341,16 @@ private slots:
         fake->server().setLocalTimeConvention(localServer);
         const QDateTime saleAt(QDate(2026, 12, 14), QTime(17, 5));
         Clock::setNow(saleAt);
-        const qint64 order = fake->insert("C_Order", {{"SalesRep_ID", ana}, {"DocStatus", "CO"}, {"GrandTotal", 10.7},
-                                                      {"TotalLines", 10.0}, {"Created", fake->server().nowText().toStdString()}});
+        const qint64 order = fake->insert("C_Order",
+                                          {{"SalesRep_ID", ana},
+                                           {"DocStatus", "CO"},
+                                           {"GrandTotal", 10.7},
+                                           {"TotalLines", 10.0},
+                                           {"Created", fake->server().nowText().toStdString()}});
         fake->insert("C_POSPayment", {{"C_Order_ID", order}, {"C_POSTenderType_ID", cash}, {"PayAmt", 10.7}});
-        if (learnedBefore)   // any write teaches it, here an earlier close of another user
-            QVERIFY(json::boolean(run(postNewCloseCash(nullptr, QStringLiteral("2026-12-14 08:00"), beto, pos)), "success"));
+        if (learnedBefore) // any write teaches it, here an earlier close of another user
+            QVERIFY(json::boolean(run(postNewCloseCash(nullptr, QStringLiteral("2026-12-14 08:00"), beto, pos)),
+                                  "success"));
         fake->server().clearRequests();
 
         Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(17, 10)));
@@ -352,16 +380,26 @@ private slots:
         QTest::addColumn<QString>("shown");
         const int utc = int(ServerClock::Convention::Utc), wall = int(ServerClock::Convention::LocalWallClock),
                   unknown = int(ServerClock::Convention::Unknown);
-        QTest::newRow("UTC") << utc << "2026-12-14 17:10:00" << "2026-12-14T22:10:00Z" << "2026-12-14T22:10:00Z"
+        QTest::newRow("UTC") << utc << "2026-12-14 17:10:00"
+                             << "2026-12-14T22:10:00Z"
+                             << "2026-12-14T22:10:00Z"
                              << "14/12/2026 05:10 PM";
-        QTest::newRow("UTC, past midnight") << utc << "2026-12-14 23:25" << "2026-12-15T04:25:00Z"
-                                            << "2026-12-15T04:25:00Z" << "14/12/2026 11:25 PM";
-        QTest::newRow("UTC, an offset") << utc << "2026-12-14" << "2026-12-14T05:00:00Z" << "2026-12-14T12:10:00+02:00"
+        QTest::newRow("UTC, past midnight") << utc << "2026-12-14 23:25"
+                                            << "2026-12-15T04:25:00Z"
+                                            << "2026-12-15T04:25:00Z"
+                                            << "14/12/2026 11:25 PM";
+        QTest::newRow("UTC, an offset") << utc << "2026-12-14"
+                                        << "2026-12-14T05:00:00Z"
+                                        << "2026-12-14T12:10:00+02:00"
                                         << "14/12/2026 05:10 AM";
-        QTest::newRow("local") << wall << "2026-12-14 17:10:00" << "2026-12-14T17:10:00Z" << "2026-12-14T17:10:00Z"
+        QTest::newRow("local") << wall << "2026-12-14 17:10:00"
+                               << "2026-12-14T17:10:00Z"
+                               << "2026-12-14T17:10:00Z"
                                << "14/12/2026 05:10 PM";
-        QTest::newRow("not known yet") << unknown << "2026-12-14 17:10:00" << "2026-12-14T17:10:00Z"
-                                       << "2026-12-14T22:10:00Z" << "14/12/2026 10:10 PM";
+        QTest::newRow("not known yet") << unknown << "2026-12-14 17:10:00"
+                                       << "2026-12-14T17:10:00Z"
+                                       << "2026-12-14T22:10:00Z"
+                                       << "14/12/2026 10:10 PM";
     }
     void closeDateTexts()
     {

@@ -49,11 +49,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("failed");
-        QTest::addColumn<int>("reads");   // reads after the first
+        QTest::addColumn<int>("reads"); // reads after the first
         QTest::addColumn<bool>("processed");
         QTest::newRow("closed") << QByteArray(R"({"success": true, "Record_ID": 7})") << false << 1 << true;
         QTest::newRow("refused") << QByteArray(R"({"success": false, "message": "no"})") << true << 0 << false;
-        QTest::newRow("sent, answer lost") << QByteArray(R"({"success": false, "possiblySent": true})") << true << 1 << true;
+        QTest::newRow("sent, answer lost")
+            << QByteArray(R"({"success": false, "possiblySent": true})") << true << 1 << true;
     }
     void detailClose()
     {
@@ -97,7 +98,8 @@ private slots:
         CloseCashDetailState state(Json{{"success", true}}, fetch, complete);
         async::waitFor(state.load());
         QVERIFY(!state.isLoading());
-        QCOMPARE(state.message(), std::optional<QString>(QStringLiteral("No se pudo determinar el ID del cierre de caja.")));
+        QCOMPARE(state.message(),
+                 std::optional<QString>(QStringLiteral("No se pudo determinar el ID del cierre de caja.")));
         QVERIFY(!state.offersClose());
         async::waitFor(state.close());
         QCOMPARE(writes, 0);

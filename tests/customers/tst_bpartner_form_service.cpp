@@ -64,11 +64,16 @@ class TestBPartnerFormService : public QObject
     {
         Existing e{};
         e.location = fake->insert("C_Location", {{"Address1", "Vieja 1"}});
-        e.id = fake->insert("C_BPartner", {{"Name", "Beto"}, {"TaxID", taxId.toStdString()}, {"IsCustomer", true},
-                                           {"C_BP_Group_ID", group}, {"LCO_TaxIdType_ID", idType}, {"TipoClienteFE", "02"}});
+        e.id = fake->insert("C_BPartner",
+                            {{"Name", "Beto"},
+                             {"TaxID", taxId.toStdString()},
+                             {"IsCustomer", true},
+                             {"C_BP_Group_ID", group},
+                             {"LCO_TaxIdType_ID", idType},
+                             {"TipoClienteFE", "02"}});
         e.user = fake->insert("AD_User", {{"Name", "Beto"}, {"EMail", "beto@example.com"}, {"C_BPartner_ID", e.id}});
-        e.partnerLocation = fake->insert("C_BPartner_Location", {{"Name", "Vieja 1"}, {"C_BPartner_ID", e.id},
-                                                                 {"C_Location_ID", e.location}});
+        e.partnerLocation = fake->insert("C_BPartner_Location",
+                                         {{"Name", "Vieja 1"}, {"C_BPartner_ID", e.id}, {"C_Location_ID", e.location}});
         return e;
     }
     BPartnerChanges changesOf(const Existing &e) const
@@ -135,10 +140,17 @@ private slots:
         const QByteArray addressBody("{\"Address1\":\"Calle 50, Local 3\"}");
         QCOMPARE(r[1].body, addressBody);
         const qint64 locationId = json::integer(fake->records("C_Location").back(), "id").value();
-        const QByteArray expected = json::dump(Json::parse(QString::fromUtf8(
-            "{\"Name\":\"Ana Núñez\",\"TaxID\":\"8-123-456\",\"dv\":\"77\",\"IsCustomer\":true,\"LCO_TaxIdType_ID\":%1,"
-            "\"C_BP_Group_ID\":%2,\"TipoClienteFE\":\"03\",\"AD_User\":[{\"Name\":\"Ana Núñez\",\"EMail\":\"ana@example.com\",\"IsBillTo\":true}],"
-            "\"C_BPartner_Location\":[{\"Name\":\"Calle 50, Local 3\",\"C_Location_ID\":%3}]}").arg(idType).arg(group).arg(locationId).toStdString()));
+        const QByteArray expected = json::dump(
+            Json::parse(QString::fromUtf8(
+                            "{\"Name\":\"Ana "
+                            "Núñez\",\"TaxID\":\"8-123-456\",\"dv\":\"77\",\"IsCustomer\":true,\"LCO_TaxIdType_ID\":%1,"
+                            "\"C_BP_Group_ID\":%2,\"TipoClienteFE\":\"03\",\"AD_User\":[{\"Name\":\"Ana "
+                            "Núñez\",\"EMail\":\"ana@example.com\",\"IsBillTo\":true}],"
+                            "\"C_BPartner_Location\":[{\"Name\":\"Calle 50, Local 3\",\"C_Location_ID\":%3}]}")
+                            .arg(idType)
+                            .arg(group)
+                            .arg(locationId)
+                            .toStdString()));
         QCOMPARE(r[2].body, expected);
         for (int i : {0, 1, 2}) {
             QCOMPARE(r[i].header("content-type"), QByteArray("application/json"));
@@ -190,12 +202,17 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("sent");
-        QTest::newRow("email test refused, goes on") << "GET AD_User" << "Cliente creado con éxito."
-                                                     << QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner", "GET C_BPartner"};
-        QTest::newRow("address") << "POST C_Location" << "Error al crear la dirección." << QStringList{"GET AD_User", "POST C_Location"};
-        QTest::newRow("customer") << "POST C_BPartner" << "Error al crear el cliente."
+        QTest::newRow("email test refused, goes on")
+            << "GET AD_User"
+            << "Cliente creado con éxito."
+            << QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner", "GET C_BPartner"};
+        QTest::newRow("address") << "POST C_Location"
+                                 << "Error al crear la dirección." << QStringList{"GET AD_User", "POST C_Location"};
+        QTest::newRow("customer") << "POST C_BPartner"
+                                  << "Error al crear el cliente."
                                   << QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner"};
-        QTest::newRow("no token") << "" << "Error inesperado al crear el cliente." << QStringList{};
+        QTest::newRow("no token") << ""
+                                  << "Error inesperado al crear el cliente." << QStringList{};
     }
     void createFailures()
     {
@@ -214,7 +231,8 @@ private slots:
 
     void createReadBackFailureStoresFallback()
     {
-        fake->server().route("GET", "/api/v1/models/C_BPartner", [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        fake->server().route("GET", "/api/v1/models/C_BPartner",
+                             [](const FakeRequest &) { return FakeResponse::dropConnection(); });
         const Json result = create(newCustomer());
         QCOMPARE(result.value("success", false), true);
         const Json b = result["bpartner"];
@@ -239,15 +257,20 @@ private slots:
         const Json result = update(c);
         QCOMPARE(result.value("success", false), true);
         QVERIFY(!result.contains("message"));
-        QCOMPARE(trail(), (QStringList{"GET C_BPartner", "PUT C_BPartner/" + QString::number(e.id),
-                                       "PUT AD_User/" + QString::number(e.user),
-                                       "PUT C_BPartner_Location/" + QString::number(e.partnerLocation),
-                                       "PUT C_Location/" + QString::number(e.location), "GET C_BPartner"}));
+        QCOMPARE(trail(),
+                 (QStringList{"GET C_BPartner", "PUT C_BPartner/" + QString::number(e.id),
+                              "PUT AD_User/" + QString::number(e.user),
+                              "PUT C_BPartner_Location/" + QString::number(e.partnerLocation),
+                              "PUT C_Location/" + QString::number(e.location), "GET C_BPartner"}));
         const QList<FakeRequest> r = writesAndReads();
         QCOMPARE(r[0].query("$filter"), QStringLiteral("contains(TaxID,'4-44-_5') and C_BPartner_ID neq %1").arg(e.id));
-        const QByteArray customerBody = json::dump(Json::parse(QString::fromUtf8(
-            "{\"Name\":\"Beto Nuevo\",\"TaxID\":\"4-44-'5\",\"dv\":\"12\",\"C_BP_Group_ID\":{\"id\":%1},"
-            "\"LCO_TaxIdType_ID\":{\"id\":%2},\"TipoClienteFE\":\"01\"}").arg(group).arg(idType).toStdString()));
+        const QByteArray customerBody = json::dump(Json::parse(
+            QString::fromUtf8(
+                "{\"Name\":\"Beto Nuevo\",\"TaxID\":\"4-44-'5\",\"dv\":\"12\",\"C_BP_Group_ID\":{\"id\":%1},"
+                "\"LCO_TaxIdType_ID\":{\"id\":%2},\"TipoClienteFE\":\"01\"}")
+                .arg(group)
+                .arg(idType)
+                .toStdString()));
         QCOMPARE(r[1].body, customerBody);
         const QByteArray contact("{\"Name\":\"Beto Nuevo\",\"EMail\":\"beto2@example.com\"}");
         const QByteArray partnerLocation("{\"Name\":\"Nueva 2\"}");
@@ -268,12 +291,13 @@ private slots:
         const Existing e = existing();
         fake->insert("C_BPartner", {{"Name", "Otra"}, {"TaxID", "9-9-9"}, {"IsCustomer", true}});
         BPartnerChanges c = changesOf(e);
-        c.taxId = QStringLiteral("4-44-444");   // its own tax id does not count
+        c.taxId = QStringLiteral("4-44-444"); // its own tax id does not count
         QCOMPARE(update(c).value("success", false), true);
 
         fake->server().clearRequests();
         c.taxId = QStringLiteral("9-9-9");
-        QCOMPARE(update(c), Json({{"success", false}, {"message", "La identificación ya está en uso por otro cliente."}}));
+        QCOMPARE(update(c),
+                 Json({{"success", false}, {"message", "La identificación ya está en uso por otro cliente."}}));
         QCOMPARE(trail(), QStringList{"GET C_BPartner"});
     }
 
@@ -283,7 +307,8 @@ private slots:
         QTest::addColumn<bool>("withLocation");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QStringList>("puts");
-        QTest::newRow("no contact") << false << true << "Nueva 2" << QStringList{"C_BPartner", "C_BPartner_Location", "C_Location"};
+        QTest::newRow("no contact") << false << true << "Nueva 2"
+                                    << QStringList{"C_BPartner", "C_BPartner_Location", "C_Location"};
         QTest::newRow("no location") << true << false << "Nueva 2" << QStringList{"C_BPartner", "AD_User"};
         QTest::newRow("blank address") << true << true << "   " << QStringList{"C_BPartner", "AD_User"};
     }
@@ -330,9 +355,12 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("requests");
-        QTest::newRow("tax id test refused, goes on") << "GET C_BPartner" << "" << 6;
-        QTest::newRow("customer") << "PUT C_BPartner/%1" << "Error al actualizar el cliente." << 2;
-        QTest::newRow("contact") << "PUT AD_User/%2" << "Error al actualizar el usuario del cliente." << 3;
+        QTest::newRow("tax id test refused, goes on") << "GET C_BPartner"
+                                                      << "" << 6;
+        QTest::newRow("customer") << "PUT C_BPartner/%1"
+                                  << "Error al actualizar el cliente." << 2;
+        QTest::newRow("contact") << "PUT AD_User/%2"
+                                 << "Error al actualizar el usuario del cliente." << 3;
         // A refused location or address update is reported, after the read-back.
         QTest::newRow("partner location") << "PUT C_BPartner_Location/%3" << kAddressNotUpdatedMessage << 5;
         QTest::newRow("address") << "PUT C_Location/%4" << kAddressNotUpdatedMessage << 6;

@@ -48,14 +48,24 @@ private slots:
         BPartnerFormState s = complete();
         s.customerType = type;
         s.dv = QStringLiteral("3");
-        if (change == "dv") s.dv.clear();
-        if (change == "name") s.name.clear();
-        if (change == "blankName") s.name = QStringLiteral("  ");
-        if (change == "address") s.address.clear();
-        if (change == "group") s.groupId.reset();
-        if (change == "taxType") s.taxTypeId.reset();
-        if (change == "noTypes") s.setTaxTypes(std::nullopt);
-        if (change == "email") { s.email = QStringLiteral("x@"); s.taxId.clear(); }
+        if (change == "dv")
+            s.dv.clear();
+        if (change == "name")
+            s.name.clear();
+        if (change == "blankName")
+            s.name = QStringLiteral("  ");
+        if (change == "address")
+            s.address.clear();
+        if (change == "group")
+            s.groupId.reset();
+        if (change == "taxType")
+            s.taxTypeId.reset();
+        if (change == "noTypes")
+            s.setTaxTypes(std::nullopt);
+        if (change == "email") {
+            s.email = QStringLiteral("x@");
+            s.taxId.clear();
+        }
         QCOMPARE(s.newFormValid(), newValid);
         QCOMPARE(s.editFormValid(), editValid);
         QCOMPARE(s.dvMarked(), type == 1 && s.dv.isEmpty());
@@ -85,9 +95,17 @@ private slots:
 
     void recordToChanges()
     {
-        const Json record{{"id", 42}, {"name", "Beto"}, {"TaxID", "1-2-3"}, {"dv", "9"}, {"email", "b@x.com"},
-                          {"locationName", "Casa"}, {"TipoClienteFE", "04"}, {"LCO_TaxIdType_ID", 7},
-                          {"C_BP_Group_ID", 5}, {"AD_User_ID", 88}, {"C_BPartner_Location_ID", nullptr}};
+        const Json record{{"id", 42},
+                          {"name", "Beto"},
+                          {"TaxID", "1-2-3"},
+                          {"dv", "9"},
+                          {"email", "b@x.com"},
+                          {"locationName", "Casa"},
+                          {"TipoClienteFE", "04"},
+                          {"LCO_TaxIdType_ID", 7},
+                          {"C_BP_Group_ID", 5},
+                          {"AD_User_ID", 88},
+                          {"C_BPartner_Location_ID", nullptr}};
         BPartnerFormState s = BPartnerFormState::fromRecord(record);
         QCOMPARE(s.address, QStringLiteral("Casa"));
         QCOMPARE(s.customerType, 4);

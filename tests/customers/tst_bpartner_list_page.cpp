@@ -33,7 +33,8 @@ class TestBPartnerListPage : public QObject
     void addCustomers(int count)
     {
         for (int i = 0; i < count; ++i) {
-            Json c{{"Name", QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')).toStdString()}, {"IsCustomer", true}};
+            Json c{{"Name", QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')).toStdString()},
+                   {"IsCustomer", true}};
             if (i % 2 == 0)
                 c["TaxID"] = QStringLiteral("8-%1").arg(i).toStdString();
             if (i % 4 == 0)
@@ -107,7 +108,7 @@ private slots:
         QTRY_VERIFY(!page.state().firstLoad);
         fake->server().route("GET", "/api/v1/models/C_BPartner",
                              [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
-        Clock::setTimeScale(1.0);   // the toast stays long enough to be read
+        Clock::setTimeScale(1.0); // the toast stays long enough to be read
         page.searchField()->setText(QStringLiteral("zzz"));
         QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY(!page.state().pageLoading);
@@ -123,7 +124,7 @@ private slots:
 
     void firstLoadWithoutServerEndsTheShimmer()
     {
-        fake.reset();   // nothing listens any more: connection refused
+        fake.reset(); // nothing listens any more: connection refused
         BPartnerListPage page;
         page.show();
         QTRY_VERIFY(!page.state().firstLoad);

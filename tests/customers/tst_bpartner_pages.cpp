@@ -96,7 +96,7 @@ private slots:
         form->groupDropdown()->menuList()->setCurrentRow(0);
         QTest::keyClick(form->groupDropdown()->menuList(), Qt::Key_Return);
         QTRY_VERIFY(page.state().groupId.has_value());
-        QVERIFY(!page.saveButton()->isActive());   // no identification type yet
+        QVERIFY(!page.saveButton()->isActive()); // no identification type yet
         form->taxTypeDropdown()->openMenu();
         form->taxTypeDropdown()->menuList()->setCurrentRow(0);
         QTest::keyClick(form->taxTypeDropdown()->menuList(), Qt::Key_Return);
@@ -133,10 +133,10 @@ private slots:
         form->groupDropdown()->closeMenu();
 
         // No identification types on the server: the form says why it cannot save.
-        fake->server().route("GET", "/api/v1/models/C_BP_Group",
-                             [this](const FakeRequest &) {
-                                 return FakeResponse::json(Json{{"row-count", 1}, {"records", Json::array({Json{{"id", group}, {"Name", "Clientes"}}})}});
-                             });
+        fake->server().route("GET", "/api/v1/models/C_BP_Group", [this](const FakeRequest &) {
+            return FakeResponse::json(
+                Json{{"row-count", 1}, {"records", Json::array({Json{{"id", group}, {"Name", "Clientes"}}})}});
+        });
         fake->clearTable("LCO_TaxIdType");
         BPartnerNewPage second;
         second.show();
@@ -155,7 +155,7 @@ private slots:
         type(form->nameField(), "Gob Uno");
         type(form->addressField(), "Calle 2");
         form->typeDropdown()->openMenu();
-        form->typeDropdown()->menuList()->setCurrentRow(2);   // Gobierno
+        form->typeDropdown()->menuList()->setCurrentRow(2); // Gobierno
         QTest::keyClick(form->typeDropdown()->menuList(), Qt::Key_Return);
         for (SearchableDropdown *d : {form->groupDropdown(), form->taxTypeDropdown()}) {
             d->openMenu();
@@ -170,19 +170,24 @@ private slots:
         const Json result = closed.first().first().value<Json>();
         QCOMPARE(result["created"], Json(true));
         QCOMPARE(json::text(result["bpartner"], "Name"), QStringLiteral("Gob Uno"));
-        QCOMPARE(fake->server().requestsTo("POST", "/api/v1/models/C_BPartner").first().json()["TipoClienteFE"], Json("03"));
+        QCOMPARE(fake->server().requestsTo("POST", "/api/v1/models/C_BPartner").first().json()["TipoClienteFE"],
+                 Json("03"));
     }
 
     void detailFailureShowsToastAndStaysOpen()
     {
         const qint64 location = fake->insert("C_Location", {{"Address1", "Vieja"}});
         const qint64 id = fake->insert("C_BPartner", {{"Name", "Beto"}, {"IsCustomer", true}});
-        const qint64 partnerLocation = fake->insert("C_BPartner_Location", {{"Name", "Vieja"}, {"C_BPartner_ID", id},
-                                                                            {"C_Location_ID", location}});
+        const qint64 partnerLocation = fake->insert(
+            "C_BPartner_Location", {{"Name", "Vieja"}, {"C_BPartner_ID", id}, {"C_Location_ID", location}});
         fake->server().route("PUT", "/api/v1/models/C_Location/" + QString::number(location),
                              [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
-        BPartnerDetailPage page(Json{{"id", id}, {"name", "Beto"}, {"locationName", "Vieja"}, {"TipoClienteFE", "01"},
-                                     {"C_BP_Group_ID", group}, {"LCO_TaxIdType_ID", idType},
+        BPartnerDetailPage page(Json{{"id", id},
+                                     {"name", "Beto"},
+                                     {"locationName", "Vieja"},
+                                     {"TipoClienteFE", "01"},
+                                     {"C_BP_Group_ID", group},
+                                     {"LCO_TaxIdType_ID", idType},
                                      {"C_BPartner_Location_ID", partnerLocation}});
         page.show();
         QSignalSpy closed(&page, &BPartnerDetailPage::closed);
@@ -190,7 +195,7 @@ private slots:
         QTRY_VERIFY(page.saveButton()->isVisible());
         QVERIFY(page.state().dvMarked());
         type(page.form()->addressField(), "Nueva");
-        Clock::setTimeScale(1.0);   // the toast stays long enough to be seen
+        Clock::setTimeScale(1.0); // the toast stays long enough to be seen
         confirmWhenAsked();
         page.saveButton()->click();
         QTRY_VERIFY(toasts(&page).contains(QString::fromUtf8(kAddressNotUpdatedMessage)));
@@ -206,7 +211,10 @@ private slots:
         fake->server().route("PUT", "/api/v1/models/C_BPartner/" + QString::number(id), [](const FakeRequest &) {
             return FakeResponse::json(Json{{"id", 1}}).after(300);
         });
-        BPartnerDetailPage page(Json{{"id", id}, {"name", "Beto"}, {"locationName", "X"}, {"C_BP_Group_ID", group},
+        BPartnerDetailPage page(Json{{"id", id},
+                                     {"name", "Beto"},
+                                     {"locationName", "X"},
+                                     {"C_BP_Group_ID", group},
                                      {"LCO_TaxIdType_ID", idType}});
         page.show();
         QSignalSpy closed(&page, &BPartnerDetailPage::closed);

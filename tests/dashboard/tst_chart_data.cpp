@@ -30,21 +30,27 @@ class TestChartData : public QObject
     }
     void serve(const QString &path, const Json &answer, int status = 200)
     {
-        fake->server().route("GET", path, [answer, status](const FakeRequest &) {
-            return FakeResponse::json(answer, status);
-        });
+        fake->server().route("GET", path,
+                             [answer, status](const FakeRequest &) { return FakeResponse::json(answer, status); });
     }
     void serveRaw(const QString &path, int status, const QByteArray &body)
     {
-        fake->server().route("GET", path, [status, body](const FakeRequest &) { return FakeResponse::raw(status, body); });
+        fake->server().route("GET", path,
+                             [status, body](const FakeRequest &) { return FakeResponse::raw(status, body); });
     }
     std::optional<ChartSeries> monthRead(int offset)
     {
         return async::waitFor(fetchSalesYTDBySalesRepCurrentMonth(nullptr, offset));
     }
-    std::optional<ChartSeries> dayRead(int offset) { return async::waitFor(fetchSalesPerDayByProductCategory(nullptr, offset)); }
+    std::optional<ChartSeries> dayRead(int offset)
+    {
+        return async::waitFor(fetchSalesPerDayByProductCategory(nullptr, offset));
+    }
     // A failed read shows as a series no server sends.
-    static ChartSeries orFailed(const std::optional<ChartSeries> &read) { return read.value_or(ChartSeries{{"failed", -1}}); }
+    static ChartSeries orFailed(const std::optional<ChartSeries> &read)
+    {
+        return read.value_or(ChartSeries{{"failed", -1}});
+    }
     ChartSeries month(int offset) { return orFailed(monthRead(offset)); }
     ChartSeries day(int offset) { return orFailed(dayRead(offset)); }
 
@@ -80,26 +86,25 @@ private slots:
     void cutReadsPointsAndSumsLabels()
     {
         const Json rows = Json::array({
-            point("Ana", "2024-03-02", 12),
-            point("Ana", "2024-03-20 18:30:00", "12.50"),
-            point("Beto", "2024-03-31", " 7 "),
-            point("Beto", "2024-03-10", "doce"),          // skipped: not a number
-            point("Ana", "2024-04-01", 1000),              // another month
-            point("Ana", "2024-02-29T23:30:00-02:00", 1),  // 01:30 UTC on 1 March
-            point("Ana", "2024-03-31T23:30:00Z", 1),       // UTC date as written
-            point("Caro", "2024-03-05", 0),
-            point("Dani", "2024-03-05", -4),
-            point("Ana ", "2024-03-05", 2),                // untrimmed label stands apart
-            point("  ", "2024-03-05", 5),                  // blank label
-            point("Eva", "no-date", 5),                    // skipped with a console line
-            Json{{"row", "Fer"}, {"column", "2024-03-05"}},// no value
+            point("Ana", "2024-03-02", 12), point("Ana", "2024-03-20 18:30:00", "12.50"),
+            point("Beto", "2024-03-31", " 7 "), point("Beto", "2024-03-10", "doce"), // skipped: not a number
+            point("Ana", "2024-04-01", 1000), // another month
+            point("Ana", "2024-02-29T23:30:00-02:00", 1), // 01:30 UTC on 1 March
+            point("Ana", "2024-03-31T23:30:00Z", 1), // UTC date as written
+            point("Caro", "2024-03-05", 0), point("Dani", "2024-03-05", -4),
+            point("Ana ", "2024-03-05", 2), // untrimmed label stands apart
+            point("  ", "2024-03-05", 5), // blank label
+            point("Eva", "no-date", 5), // skipped with a console line
+            Json{{"row", "Fer"}, {"column", "2024-03-05"}}, // no value
         });
         QStringList bad;
         const ChartSeries s = charts::cutPeriod(rows, charts::Period::Month, QDate(2024, 3, 1),
                                                 [&](const QString &line) { bad << line; });
         const ChartSeries expected{{"Ana", 26.5}, {"Beto", 7}, {"Ana ", 2}, {"Caro", 0}, {"Dani", -4}};
         QCOMPARE(s, expected);
-        QCOMPARE(bad, QStringList{QStringLiteral("No se pudo parsear fecha column=\"no-date\": FormatException: Invalid date format")});
+        QCOMPARE(bad,
+                 QStringList{QStringLiteral(
+                     "No se pudo parsear fecha column=\"no-date\": FormatException: Invalid date format")});
 
         const ChartSeries oneDay = charts::cutPeriod(rows, charts::Period::Day, QDate(2024, 3, 31));
         QCOMPARE(oneDay, (ChartSeries{{"Beto", 7}, {"Ana", 1}}));
@@ -132,8 +137,10 @@ private slots:
     // The day chart under a daylight-saving change, through the function.
     void dayChartAroundSpringChange()
     {
-        serve(catPath, {{"data", Json::array({point("Bebidas", "2024-03-30", 3), point("Bebidas", "2024-03-31", 5),
-                                              point("Pan", "2024-04-01 08:00:00", 2)})}});
+        serve(catPath,
+              {{"data",
+                Json::array({point("Bebidas", "2024-03-30", 3), point("Bebidas", "2024-03-31", 5),
+                             point("Pan", "2024-04-01 08:00:00", 2)})}});
         Clock::setNow(QDateTime(QDate(2024, 4, 1), QTime(0, 30)));
         QCOMPARE(day(0), (ChartSeries{{"Pan", 2}}));
         QCOMPARE(day(-1), (ChartSeries{{"Bebidas", 5}}));
@@ -208,7 +215,8 @@ private slots:
         QVERIFY(!dayRead(0));
         QVERIFY(!DashboardChartRows::salesPerDayByProductCategoryRowsCache);
         QCOMPARE(CurrentLogMessage::log.size(), 1);
-        QVERIFY2(CurrentLogMessage::log.last().message.startsWith(logged), qPrintable(CurrentLogMessage::log.last().message));
+        QVERIFY2(CurrentLogMessage::log.last().message.startsWith(logged),
+                 qPrintable(CurrentLogMessage::log.last().message));
         QCOMPARE(CurrentLogMessage::log.last().level, QStringLiteral("ERROR"));
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("fetchSalesPerDayByProductCategory"));
         day(0);

@@ -96,14 +96,14 @@ private slots:
 
     void smallSharesCarryNoLabel()
     {
-        const ChartSeries day{{"A", 275}, {"B", 15}, {"C", 10}};   // 300 in all
+        const ChartSeries day{{"A", 275}, {"B", 15}, {"C", 10}}; // 300 in all
         const auto before = piechart::slices(day, -1, 0.6, true);
         QVERIFY(!before[1].label);
         const auto after = piechart::slices(day, 1, 0.61, true);
         QCOMPARE(after[1].label, std::optional<QString>(QStringLiteral("5%")));
         QCOMPARE(after[1].labelSize, 16);
         QCOMPARE(after[1].radius, piechart::kTouchedRadius);
-        QVERIFY(!after[2].label);   // 3.3 %
+        QVERIFY(!after[2].label); // 3.3 %
         QCOMPARE(piechart::centerLabel(day, 2, "$")->share, std::optional<QString>(QStringLiteral("3.3%")));
         // While growing, a transparent filler completes the circle.
         QCOMPARE(after.last().row, -1);
@@ -140,8 +140,8 @@ private slots:
         const auto ring = piechart::slices(day, -1, 1, true);
         QCOMPARE(piechart::sliceAt(ring, 10, 80), 0);
         QCOMPARE(piechart::sliceAt(ring, 300, 80), 1);
-        QCOMPARE(piechart::sliceAt(ring, 10, 30), -1);    // the hole
-        QCOMPARE(piechart::sliceAt(ring, 10, 110), -1);   // outside
+        QCOMPARE(piechart::sliceAt(ring, 10, 30), -1); // the hole
+        QCOMPARE(piechart::sliceAt(ring, 10, 110), -1); // outside
     }
 };
 

@@ -93,10 +93,14 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::addColumn<QString>("month");
         QTest::addColumn<QString>("day");
-        QTest::newRow("0") << 0 << "Este mes" << "Hoy";
-        QTest::newRow("-1") << -1 << "Diciembre 2023" << "Ayer";
-        QTest::newRow("-2") << -2 << "Noviembre 2023" << "30 de Diciembre";
-        QTest::newRow("-13") << -13 << "Diciembre 2022" << "19 de Diciembre";
+        QTest::newRow("0") << 0 << "Este mes"
+                           << "Hoy";
+        QTest::newRow("-1") << -1 << "Diciembre 2023"
+                            << "Ayer";
+        QTest::newRow("-2") << -2 << "Noviembre 2023"
+                            << "30 de Diciembre";
+        QTest::newRow("-13") << -13 << "Diciembre 2022"
+                             << "19 de Diciembre";
     }
     void titles()
     {
@@ -123,8 +127,8 @@ private slots:
     {
         Charts::salesPerDayByProductCategoryID = 50002;
         const QString today = Clock::now().date().toString(Qt::ISODate);
-        DashboardChartRows::salesPerDayByProductCategoryRowsCache =
-            Json::array({chartPoint("Bebidas", today, 30), chartPoint("Pan", today, "12.5")});
+        DashboardChartRows::salesPerDayByProductCategoryRowsCache
+            = Json::array({chartPoint("Bebidas", today, 30), chartPoint("Pan", today, "12.5")});
         DashboardPage *page = open();
         QVERIFY(page->myOrdersButton());
         QVERIFY(!page->barCard());
@@ -155,7 +159,7 @@ private slots:
         QVERIFY(page->snackBar() && page->snackBar()->isVisible());
         QCOMPARE(page->snackBar()->text(), QStringLiteral("Presione nuevamente para cerrar sesión"));
         Clock::setNow(start.addMSecs(2500));
-        page->handleBack();   // a new first press
+        page->handleBack(); // a new first press
         QCOMPARE(nav->current(), page);
         QVERIFY(Token::authorization);
         Clock::setNow(start.addMSecs(4000));
@@ -170,10 +174,14 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("warns");
-        QTest::newRow("blanks around") << " bob " << "bob" << true;
-        QTest::newRow("case counts") << "Bob" << "bob" << false;
-        QTest::newRow("empty name") << "" << "" << false;
-        QTest::newRow("blank name") << "  " << " " << false;
+        QTest::newRow("blanks around") << " bob "
+                                       << "bob" << true;
+        QTest::newRow("case counts") << "Bob"
+                                     << "bob" << false;
+        QTest::newRow("empty name") << ""
+                                    << "" << false;
+        QTest::newRow("blank name") << "  "
+                                    << " " << false;
     }
     void passwordWarning()
     {

@@ -29,7 +29,7 @@ class TestMetricCards : public QObject
         QList<int> calls;
         QHash<int, ChartSeries> answers;
         QHash<int, int> delaysMs;
-        QSet<int> failing;   // offsets whose read fails
+        QSet<int> failing; // offsets whose read fails
     };
     std::shared_ptr<Script> script;
 
@@ -78,7 +78,7 @@ private slots:
         card._goBack();
         card._goBack();
         QCOMPARE(card.titleText(), QStringLiteral("offset -3"));
-        QCOMPARE(card.data(), (ChartSeries{{"Ana", 500}}));   // old data until the load
+        QCOMPARE(card.data(), (ChartSeries{{"Ana", 500}})); // old data until the load
         QTRY_VERIFY(!card.isLoading() && card.data() == (ChartSeries{{"Beto", 70}}));
         QCOMPARE(script->calls, (QList<int>{0, -3}));
         QVERIFY(card.nextButton()->isEnabled());
@@ -88,7 +88,7 @@ private slots:
         QTRY_COMPARE(script->calls.size(), 3);
         QCOMPARE(script->calls.last(), 0);
         QTRY_VERIFY(!card.isLoading());
-        card._goForward();   // nothing above 0
+        card._goForward(); // nothing above 0
         QTest::qWait(300);
         QCOMPARE(script->calls.size(), 3);
     }
@@ -97,7 +97,7 @@ private slots:
     {
         GraphicBarMetricCard card(title, loader(), QString(), {{"Ana", 5}});
         QVERIFY(!card.isLoading());
-        QVERIFY(script->calls.isEmpty());   // the dashboard's data, no load
+        QVERIFY(script->calls.isEmpty()); // the dashboard's data, no load
         card._goBack();
         card._goBack();
         QTRY_COMPARE(script->calls, QList<int>{-2});
@@ -107,7 +107,7 @@ private slots:
         card._reload();
         QVERIFY(!DashboardChartRows::salesYTDBySalesRepRowsCache);
         QVERIFY(!DashboardChartRows::salesPerDayByProductCategoryRowsCache);
-        QCOMPARE(script->calls, (QList<int>{-2, -2}));   // at once, no debounce
+        QCOMPARE(script->calls, (QList<int>{-2, -2})); // at once, no debounce
     }
 
     void anOlderOffsetsAnswerIsDropped()
@@ -150,7 +150,7 @@ private slots:
         card._goBack();
         QTRY_COMPARE(script->calls.size(), 3);
         QTRY_VERIFY(!card.isLoading());
-        QVERIFY(card.data().isEmpty());   // not this month's data under last month's title
+        QVERIFY(card.data().isEmpty()); // not this month's data under last month's title
         QCOMPARE(card.areaShown(), QStringLiteral("failed"));
         QCOMPARE(card.failureText(), tx(QStringLiteral("chartLoadFailed")));
         QVERIFY(!card.totalShown());
@@ -250,7 +250,7 @@ private slots:
         card.resize(600, 600);
         card.show();
         QTRY_VERIFY(!card.isLoading());
-        QTest::qWait(800);   // the ring has grown
+        QTest::qWait(800); // the ring has grown
         QWidget *chart = nullptr;
         for (QWidget *w : card.findChildren<QWidget *>())
             if (w->inherits("MetricChartView"))

@@ -74,8 +74,11 @@ QLabel *namedScreen(const QString &name)
 
 Json heldTicket(const QString &id, const QString &updatedAt)
 {
-    return Json{{"version", 1}, {"id", id.toStdString()}, {"createdAt", "2024-05-01T10:00:00.000"},
-                {"updatedAt", updatedAt.toStdString()}, {"data", Json::object()}};
+    return Json{{"version", 1},
+                {"id", id.toStdString()},
+                {"createdAt", "2024-05-01T10:00:00.000"},
+                {"updatedAt", updatedAt.toStdString()},
+                {"data", Json::object()}};
 }
 
 LogoutConfirmDialog *waitForLogoutDialog(QWidget *window)
@@ -94,10 +97,7 @@ class TestMenuDrawer : public QObject
     std::unique_ptr<Navigator> nav;
     QStringList stops;
 
-    MenuDrawer *openOverTop()
-    {
-        return MenuDrawer::openOver(nav->current());
-    }
+    MenuDrawer *openOverTop() { return MenuDrawer::openOver(nav->current()); }
 
 private slots:
     void initTestCase()
@@ -127,8 +127,8 @@ private slots:
             w->setProperty("clients", QString::fromUtf8(json::dump(args.clients)));
             return w;
         });
-        DrawerServices::instance().stopSynchronisations = {[this] { stops << "products"; },
-                                                           [this] { stops << "customers"; }};
+        DrawerServices::instance().stopSynchronisations
+            = {[this] { stops << "products"; }, [this] { stops << "customers"; }};
         async::waitFor(HeldTicketStore::instance().refresh());
         nav = std::make_unique<Navigator>();
         nav->resize(1000, 700);
@@ -148,15 +148,17 @@ private slots:
         QTest::addColumn<int>("held");
         QTest::addColumn<QStringList>("expected");
         const QStringList tail{"#CATÁLOGOS", "products", "customers", "#SISTEMA", "settings", "changeRole", "console"};
-        QTest::newRow("back office, no types") << false << 0 << 0
-            << (QStringList{"dashboard", "#OPERACIONES COMERCIALES", "newOrder", "myOrders"} + tail);
-        QTest::newRow("back office, two types, held") << false << 2 << 3
+        QTest::newRow("back office, no types")
+            << false << 0 << 0 << (QStringList{"dashboard", "#OPERACIONES COMERCIALES", "newOrder", "myOrders"} + tail);
+        QTest::newRow("back office, two types, held")
+            << false << 2 << 3
             << (QStringList{"dashboard", "#OPERACIONES COMERCIALES", "docType", "docType", "myOrders", "heldTickets"}
                 + tail);
         QTest::newRow("point of sale") << true << 2 << 0
-            << (QStringList{"dashboard", "#OPERACIONES COMERCIALES", "invoicePayment", "docType", "docType",
-                            "myOrders", "#PUNTO DE VENTA", "closeCash", "mycloseCashs"}
-                + tail);
+                                       << (QStringList{"dashboard", "#OPERACIONES COMERCIALES", "invoicePayment",
+                                                       "docType", "docType", "myOrders", "#PUNTO DE VENTA", "closeCash",
+                                                       "mycloseCashs"}
+                                           + tail);
     }
 
     void entryTables()
@@ -180,24 +182,37 @@ private slots:
         QTest::addColumn<QByteArray>("docType");
         QTest::addColumn<qint64>("refundId");
         QTest::addColumn<bool>("isRefund");
-        QTest::addColumn<qint64>("id");   // -1: absent
+        QTest::addColumn<qint64>("id"); // -1: absent
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("name");   // "<none>": absent
+        QTest::addColumn<QString>("name"); // "<none>": absent
         QTest::addColumn<QString>("subType");
         QTest::newRow("id as text") << QByteArray(R"({"id":"1000050","name":"Venta","DocSubTypeSO":"WR"})") << qint64(7)
-                                    << false << qint64(1000050) << "Venta" << "Venta" << "WR";
+                                    << false << qint64(1000050) << "Venta"
+                                    << "Venta"
+                                    << "WR";
         QTest::newRow("integer id") << QByteArray(R"({"id":42,"name":"Factura","DocSubTypeSO":"WI"})") << qint64(7)
-                                    << false << qint64(42) << "Factura" << "Factura" << "WI";
+                                    << false << qint64(42) << "Factura"
+                                    << "Factura"
+                                    << "WI";
         QTest::newRow("RM is a return") << QByteArray(R"({"id":"9","name":"Devolución","DocSubTypeSO":"RM"})")
-                                        << qint64(7) << true << qint64(9) << "Devolución" << "Devolución" << "RM";
+                                        << qint64(7) << true << qint64(9) << "Devolución"
+                                        << "Devolución"
+                                        << "RM";
         QTest::newRow("refund type id") << QByteArray(R"({"id":"7","name":"Nota","DocSubTypeSO":"WR"})") << qint64(7)
-                                        << true << qint64(7) << "Nota" << "Nota" << "WR";
-        QTest::newRow("unparseable id, Name") << QByteArray(R"({"id":"x7","Name":"Otro"})") << qint64(7) << false
-                                              << qint64(-1) << "Otro" << "<none>" << "<none>";
+                                        << true << qint64(7) << "Nota"
+                                        << "Nota"
+                                        << "WR";
+        QTest::newRow("unparseable id, Name")
+            << QByteArray(R"({"id":"x7","Name":"Otro"})") << qint64(7) << false << qint64(-1) << "Otro"
+            << "<none>"
+            << "<none>";
         QTest::newRow("no names") << QByteArray(R"({"id":"3"})") << qint64(-1) << false << qint64(3) << "Documento"
-                                  << "<none>" << "<none>";
+                                  << "<none>"
+                                  << "<none>";
         QTest::newRow("empty name") << QByteArray(R"({"id":"3","name":"","Name":"X"})") << qint64(-1) << false
-                                    << qint64(3) << "" << "" << "<none>";
+                                    << qint64(3) << ""
+                                    << ""
+                                    << "<none>";
     }
 
     void docTypeEntries()
@@ -244,7 +259,7 @@ private slots:
         Json list = Json::array({heldTicket("a", "2024-05-01T10:00:00.000"), heldTicket("b", "2024-05-02T10:00:00.000"),
                                  heldTicket("c", "2024-05-03T10:00:00.000"), Json{{"version", 2}}});
         Preferences::instance().setString(HeldTicketStore::_key(), QString::fromUtf8(json::dump(list)));
-        drawer = openOverTop();   // a new drawer reloads the store
+        drawer = openOverTop(); // a new drawer reloads the store
         QTRY_VERIFY(drawer->entryButton(DrawerAction::heldTickets));
         QCOMPARE(drawer->entryButton(DrawerAction::heldTickets)->text(), QString("Held tickets (3)"));
         Localization::instance().setLanguage("es");
@@ -293,7 +308,7 @@ private slots:
         QCOMPARE(nav->depth(), 3);
         nav->pop();
         QTRY_VERIFY(!drawer->isBusy());
-        QVERIFY(guard);   // the drawer is seen again on the screen below
+        QVERIFY(guard); // the drawer is seen again on the screen below
         QCOMPARE(nav->current(), sale);
 
         // An empty sale is not held again.
@@ -322,8 +337,7 @@ private slots:
             &owner);
         QStringList reported;
         const auto previous = async::unhandledErrorHandler();
-        async::setUnhandledErrorHandler(
-            [&](std::exception_ptr e, const QString &) { reported << async::describe(e); });
+        async::setUnhandledErrorHandler([&](std::exception_ptr e, const QString &) { reported << async::describe(e); });
 
         QTest::mouseClick(drawer->entryButton(DrawerAction::settings), Qt::LeftButton);
         QVERIFY(drawer->isBusy());
@@ -417,8 +431,8 @@ private slots:
         QCOMPARE(feSessionGeneration, generation + 1);
         QVERIFY(!UserData::id && !UserData::name && !UserData::email && !UserData::rolName);
         QVERIFY(UserData::organizations.isEmpty());
-        QVERIFY(!POS::isPOSMode && !POS::isModifyPrice && !POS::docTypeID && !POS::refundDocTypeID
-                && !POS::priceListID && !POS::orgInfoUid);
+        QVERIFY(!POS::isPOSMode && !POS::isModifyPrice && !POS::docTypeID && !POS::refundDocTypeID && !POS::priceListID
+                && !POS::orgInfoUid);
         QVERIFY(POS::docTypesComplete.isEmpty() && POS::documentActions.isEmpty());
         QVERIFY(!POS::printerLogo && !POS::printerLogoIsCustom);
         for (const QString &key : Preferences::instance().keys())
@@ -439,9 +453,12 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("succeeds");
         QTest::addColumn<int>("requests");
-        QTest::newRow("signs in again") << " cajero " << "Caja.2024 " << true << 1;
-        QTest::newRow("changed password") << "cajero" << "wrong" << false << 1;
-        QTest::newRow("empty password") << "cajero" << "" << false << 0;
+        QTest::newRow("signs in again") << " cajero "
+                                        << "Caja.2024 " << true << 1;
+        QTest::newRow("changed password") << "cajero"
+                                          << "wrong" << false << 1;
+        QTest::newRow("empty password") << "cajero"
+                                        << "" << false << 0;
     }
 
     void changeRole()

@@ -99,7 +99,11 @@ class ToastLog : public QObject
 {
     Q_OBJECT
 public:
-    explicit ToastLog(QWidget *host) : QObject(host) { host->installEventFilter(this); }
+    explicit ToastLog(QWidget *host)
+        : QObject(host)
+    {
+        host->installEventFilter(this);
+    }
     QStringList messages;
 
 protected:
@@ -125,7 +129,7 @@ private slots:
         DemoShop::seed(m_fake, DemoShopOptions{130, 12, m_fake.baseUrl() + "/yappy"});
         m_yappy = std::make_unique<FakeYappy>(m_fake.server());
         m_yappy->completeAfterPolls = 3;
-        wireApplicationScreens();   // composed as the program composes it
+        wireApplicationScreens(); // composed as the program composes it
         m_shots = qEnvironmentVariable("QUENFOLD_WALKTHROUGH_SHOTS");
         if (!m_shots.isEmpty())
             QDir().mkpath(m_shots);
@@ -146,8 +150,12 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("terminal");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("cashier") << "cajero" << "Caja.2024" << "1000000" << false;
-        QTest::newRow("back office, dark") << "gerente" << "Oficina.2024" << "" << true;
+        QTest::newRow("cashier") << "cajero"
+                                 << "Caja.2024"
+                                 << "1000000" << false;
+        QTest::newRow("back office, dark") << "gerente"
+                                           << "Oficina.2024"
+                                           << "" << true;
     }
 
     void walksThroughTheApplication()
@@ -301,7 +309,7 @@ private slots:
         QTest::mouseClick(drawer->entryButton(DrawerAction::logout), Qt::LeftButton);
         LogoutConfirmDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = app.findChild<LogoutConfirmDialog *>()) && confirm->isVisible());
-        QCOMPARE(confirm->window(), static_cast<QWidget *>(&app));   // a card in the window
+        QCOMPARE(confirm->window(), static_cast<QWidget *>(&app)); // a card in the window
         shot(&app, "10-logout-confirm");
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         // Log-out replaces only the top screen; those beneath stay.
@@ -333,7 +341,8 @@ private slots:
         QVERIFY(products->menuButton()->isVisible());
 
         // A category: speed dial, the name typed, Enter for Save, yes on the card.
-        const qsizetype categoriesBefore = m_fake.server().requestsTo("POST", "/api/v1/models/M_Product_Category").size();
+        const qsizetype categoriesBefore
+            = m_fake.server().requestsTo("POST", "/api/v1/models/M_Product_Category").size();
         QTest::mouseClick(products->dialButton(), Qt::LeftButton);
         QTRY_VERIFY(products->createCategoryButton()->isVisible());
         QTest::mouseClick(products->createCategoryButton(), Qt::LeftButton);
@@ -345,7 +354,8 @@ private slots:
         QVERIFY(question);
         shot(app.get(), "01-category-question");
         QTest::mouseClick(question->yesButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_fake.server().requestsTo("POST", "/api/v1/models/M_Product_Category").size(), categoriesBefore + 1);
+        QTRY_COMPARE(m_fake.server().requestsTo("POST", "/api/v1/models/M_Product_Category").size(),
+                     categoriesBefore + 1);
         QCOMPARE(m_fake.server().requestsTo("POST", "/api/v1/models/M_Product_Category").last().json()["Name"],
                  Json("Congelados"));
         QTRY_VERIFY(!app->findChild<CreateCategoryDialog *>());
@@ -404,7 +414,8 @@ private slots:
         question = waitForQuestion(app.get());
         QVERIFY(question);
         QTest::mouseClick(question->yesButton(), Qt::LeftButton);
-        QTRY_VERIFY(!m_fake.server().requestsTo("PUT", "/api/v1/models/M_Product/" + QString::number(productId)).isEmpty());
+        QTRY_VERIFY(
+            !m_fake.server().requestsTo("PUT", "/api/v1/models/M_Product/" + QString::number(productId)).isEmpty());
         QTRY_COMPARE(nav->current(), products);
         const QList<FakeRequest> prices = m_fake.server().requests();
         bool priceSent = false;
@@ -426,7 +437,8 @@ private slots:
         QTRY_VERIFY(currentScreen<BPartnerNewPage>(nav));
         auto *newCustomer = currentScreen<BPartnerNewPage>(nav);
         QVariant newClosedWith;
-        connect(newCustomer, &BPartnerNewPage::closed, this, [&newClosedWith](const QVariant &v) { newClosedWith = v; });
+        connect(newCustomer, &BPartnerNewPage::closed, this,
+                [&newClosedWith](const QVariant &v) { newClosedWith = v; });
         BPartnerFormView *form = newCustomer->form();
         QTRY_VERIFY(!form->groupsShimmering() && !form->taxTypesShimmering());
         QTest::keyClicks(form->nameField()->editor(), "Abril Navarro");
@@ -539,7 +551,8 @@ private:
         QTRY_VERIFY(!page->state().loadingPaymentMethods() && !page->state().loadingSalesReps());
         QVERIFY(!page->state().paymentMethods().isEmpty());
         if (!page->state().selectedSalesRepId())
-            steps::pickByKeyboard(page->sellerDropdown(), page->sellerDropdown()->textOf(page->state().salesReps().first()));
+            steps::pickByKeyboard(page->sellerDropdown(),
+                                  page->sellerDropdown()->textOf(page->state().salesReps().first()));
         QVERIFY(page->state().selectedSalesRepId());
         shot(app, "09a-invoice-payment");
 
@@ -560,7 +573,8 @@ private:
             field->selectAll();
             field->insert(json::text(partner, "Name"));
             QTest::keyClick(field, Qt::Key_Return);
-            if (!QTest::qWaitFor([&] { return page->state().selectedCustomerId() == id && !page->state().loadingInvoices(); }, 5000))
+            if (!QTest::qWaitFor(
+                    [&] { return page->state().selectedCustomerId() == id && !page->state().loadingInvoices(); }, 5000))
                 continue;
             if (page->invoiceEntries().size() >= 2) {
                 found = true;
@@ -596,12 +610,14 @@ private:
         QVERIFY(question);
         QTest::mouseClick(question->yesButton(), Qt::LeftButton);
         question = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (QuestionCard *c : openQuestions(app))
-                if (c->findChild<QLabel *>("questionTitle")->text() == QStringLiteral("Confirmar impresión"))
-                    question = c;
-            return question != nullptr;
-        }(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QuestionCard *c : openQuestions(app))
+                    if (c->findChild<QLabel *>("questionTitle")->text() == QStringLiteral("Confirmar impresión"))
+                        question = c;
+                return question != nullptr;
+            }(),
+            20000);
         QTest::mouseClick(question->noButton(), Qt::LeftButton);
         // Reset for the next payment (the toast is gone at this test speed).
         QTRY_VERIFY(!page->state().processing() && page->state().selectedInvoices().isEmpty());
@@ -621,14 +637,16 @@ private:
         QTRY_VERIFY(currentScreen<OrderListPage>(nav));
         auto *history = currentScreen<OrderListPage>(nav);
         HistoryCardList *cards = history->cardList();
-        QTRY_VERIFY_WITH_TIMEOUT(cards->count() > 0
-                                     && std::holds_alternative<InvoicePaymentReceipt>(cards->items().first()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            cards->count() > 0 && std::holds_alternative<InvoicePaymentReceipt>(cards->items().first()), 20000);
         // The first card, above every order, is the receipt.
         const InvoicePaymentReceipt receipt = std::get<InvoicePaymentReceipt>(cards->items().first());
         QCOMPARE(receipt.allocationId, allocation);
         QVERIFY(qAbs(receipt.totalApplied() - allocated) < 0.005);
         QAccessibleInterface *first = QAccessible::queryAccessibleInterface(cards)->child(0);
-        QVERIFY(first->text(QAccessible::Name).contains(tx(QStringLiteral("receiptNumber"), {{QStringLiteral("number"), receipt.displayDocumentNo()}})));
+        QVERIFY(first->text(QAccessible::Name)
+                    .contains(tx(QStringLiteral("receiptNumber"),
+                                 {{QStringLiteral("number"), receipt.displayDocumentNo()}})));
         shot(app, "09e-history-receipt");
         history->goBack();
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav) || currentScreen<DashboardPage>(nav));
@@ -641,7 +659,8 @@ private:
         QTemporaryDir shareDir;
         qputenv("QUENFOLD_SHARE_DIR", shareDir.path().toUtf8());
         if (!CloseCashDetailPage::layouts.roll)
-            CloseCashDetailPage::layouts.roll = [](CloseCashRecord) -> QCoro::Task<QByteArray> { co_return minimalPdf(); };
+            CloseCashDetailPage::layouts.roll
+                = [](CloseCashRecord) -> QCoro::Task<QByteArray> { co_return minimalPdf(); };
         MenuDrawer *drawer = openDrawer(home);
         QVERIFY(drawer && drawer->entryButton(DrawerAction::closeCash));
         QTest::mouseClick(drawer->entryButton(DrawerAction::closeCash), Qt::LeftButton);
@@ -661,9 +680,8 @@ private:
         // With the private CUPS of the test run the report goes to its PDF
         // queue; without a scheduler it is shared into the share folder.
         const QString cupsOut = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
-        const auto printedFiles = [cupsOut] {
-            return cupsOut.isEmpty() ? 0 : int(QDir(cupsOut).entryList(QDir::Files).size());
-        };
+        const auto printedFiles
+            = [cupsOut] { return cupsOut.isEmpty() ? 0 : int(QDir(cupsOut).entryList(QDir::Files).size()); };
         const int printedBefore = printedFiles();
         QTest::mouseClick(detail->rollButton(), Qt::LeftButton);
         ask = nullptr;
@@ -675,8 +693,8 @@ private:
         }());
         QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
         const QString expected = QStringLiteral("Cierre de Caja_%1.pdf").arg(*detail->state().closeId());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore,
-                                 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore, 40000);
         qunsetenv("QUENFOLD_SHARE_DIR");
         nav->pop();
         QTRY_COMPARE(nav->current(), home);
@@ -741,9 +759,8 @@ private:
         shot(app, "09e-sale-paid");
 
         const QString cupsOut = qEnvironmentVariable("QUENFOLD_CUPS_OUT");
-        const auto printedFiles = [cupsOut] {
-            return cupsOut.isEmpty() ? 0 : int(QDir(cupsOut).entryList(QDir::Files).size());
-        };
+        const auto printedFiles
+            = [cupsOut] { return cupsOut.isEmpty() ? 0 : int(QDir(cupsOut).entryList(QDir::Files).size()); };
         const int printedBefore = printedFiles();
         const int ordersBefore = int(m_fake.records("C_Order").size());
         QTRY_VERIFY(sale->state().expectedDocumentNo().has_value());
@@ -753,12 +770,14 @@ private:
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         ChangeCard *change = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (ModalOverlay *o : ModalOverlay::openOn(app))
-                if (auto *c = qobject_cast<ChangeCard *>(o->content()))
-                    change = c;
-            return change != nullptr;
-        }(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (ModalOverlay *o : ModalOverlay::openOn(app))
+                    if (auto *c = qobject_cast<ChangeCard *>(o->content()))
+                        change = c;
+                return change != nullptr;
+            }(),
+            30000);
         QCOMPARE(change->amountLabel()->text(), QStringLiteral("$5.00"));
         shot(app, "09f-change");
         QTest::mouseClick(change->closeButton(), Qt::LeftButton);
@@ -771,13 +790,14 @@ private:
         // The title announced the number the server gave.
         QVERIFY2(titleBefore.endsWith(": " + json::text(order, "DocumentNo")), qPrintable(titleBefore));
         const QString expected = "Order_" + QString::fromStdString(order["DocumentNo"].get<std::string>()) + ".pdf";
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore,
-                                 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore, 40000);
         QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
         // The QR payment went with the order, and the resumed ticket is gone.
         bool routed = false;
         for (const Json &p : m_fake.records("C_POSPayment"))
-            if (json::referenceId(p.value("C_Order_ID", Json())) == json::integer(order, "id") && p.contains("RoutingNo"))
+            if (json::referenceId(p.value("C_Order_ID", Json())) == json::integer(order, "id")
+                && p.contains("RoutingNo"))
                 routed = true;
         QVERIFY(routed);
         QCOMPARE(HeldTicketStore::instance().count(), heldBefore - 1);
@@ -804,8 +824,8 @@ private:
     {
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
-        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting() && s.customerId() && card->showsProductsSection(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.invoiceLines().isEmpty() && !s.isSubmitting() && s.customerId() && card->showsProductsSection(), 20000);
         QLineEdit *productEdit = card->productField()->lineEdit();
         QTRY_VERIFY(productEdit->hasFocus());
         Json scanned;
@@ -817,7 +837,8 @@ private:
                     price = json::number(pp, "PriceStd").value_or(0);
             double rate = -1;
             for (const Json &t : m_fake.records("C_Tax"))
-                if (json::referenceId(t.value("C_TaxCategory_ID", Json())) == json::referenceId(p.value("C_TaxCategory_ID", Json())))
+                if (json::referenceId(t.value("C_TaxCategory_ID", Json()))
+                    == json::referenceId(p.value("C_TaxCategory_ID", Json())))
                     rate = json::number(t, "Rate").value_or(-1);
             if (rate == 7 && sale::r2(4 * price * 0.07) != sale::r2(4 * sale::r2(price * 0.07))) {
                 scanned = p;
@@ -867,17 +888,19 @@ private:
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         QuestionCard *print = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (QuestionCard *c : openQuestions(app))
-                if (c->findChild<QLabel *>("questionTitle")->text() == tx("confirmPrintTicket"))
-                    print = c;
-            return print != nullptr;
-        }(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QuestionCard *c : openQuestions(app))
+                    if (c->findChild<QLabel *>("questionTitle")->text() == tx("confirmPrintTicket"))
+                        print = c;
+                return print != nullptr;
+            }(),
+            30000);
         QTest::mouseClick(print->noButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(int(m_fake.records("C_Order").size()), ordersBefore + 1, 20000);
         const Json order = m_fake.records("C_Order").back();
-        qInfo("four scans of %s: screen total %.2f, order GrandTotal %.2f", qPrintable(json::text(scanned, "Name")), total,
-              json::number(order, "GrandTotal").value_or(-1));
+        qInfo("four scans of %s: screen total %.2f, order GrandTotal %.2f", qPrintable(json::text(scanned, "Name")),
+              total, json::number(order, "GrandTotal").value_or(-1));
         QCOMPARE(json::number(order, "GrandTotal").value_or(-1), total);
         QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
     }
@@ -941,8 +964,12 @@ private:
         if (!QTest::qWaitFor([&] { return config->state()->choiceComplete() && !config->state()->busy(); }, 5000))
             return nullptr;
         QTest::mouseClick(config->continueButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return app->findChildren<QWidget *>("loadingOverlay").isEmpty()
-                                          && currentScreen<ConfigPage>(nav) == nullptr; }, 5000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return app->findChildren<QWidget *>("loadingOverlay").isEmpty()
+                        && currentScreen<ConfigPage>(nav) == nullptr;
+                },
+                5000))
             return nullptr;
         return app;
     }
@@ -956,7 +983,6 @@ private:
         QTest::keyClicks(editor, text);
     }
 
-
     // A product found by its bar code, two more through the picker, a line
     // edited, the sale held by its button, and a new sale left on the screen
     // for the drawer's navigation to hold.
@@ -966,7 +992,8 @@ private:
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
         QTRY_VERIFY_WITH_TIMEOUT(s.customerId() && !s.isLoadingInitialProducts() && !s.isLoadingCategories()
-                                     && card->showsProductsSection(), 90000);
+                                     && card->showsProductsSection(),
+                                 90000);
 
         // As a scanner does: the code and Enter at once; the line is the
         // code's product, not whatever an earlier keystroke listed first.
@@ -995,7 +1022,7 @@ private:
         QTRY_VERIFY((picker = ProductSelectionPopup::openOn(window)));
         picker->tabs()->setCurrentIndex(ProductPickerState::Products);
         QTRY_VERIFY_WITH_TIMEOUT(!picker->state().isLoading && picker->productCards().size() > 3, 20000);
-        QCOMPARE(picker->state().selection.unitCount(), 1);   // the line already in the sale
+        QCOMPARE(picker->state().selection.unitCount(), 1); // the line already in the sale
         QList<qint64> ids;
         const auto inCart = sale::lineProductId(s.invoiceLines().first());
         for (QWidget *c : picker->productCards())
@@ -1013,7 +1040,8 @@ private:
         QTRY_COMPARE(s.invoiceLines().size(), 3);
 
         // The first line edited: one unit more.
-        QTest::mouseClick(card->lineChips().first(), Qt::LeftButton, {}, QPoint(30, card->lineChips().first()->height() - 8));
+        QTest::mouseClick(card->lineChips().first(), Qt::LeftButton, {},
+                          QPoint(30, card->lineChips().first()->height() - 8));
         LineEditorDialog *editor = nullptr;
         QTRY_VERIFY((editor = sale->window()->findChild<LineEditorDialog *>()) && editor->isVisible());
         QTest::mouseClick(editor->plusButton(), Qt::LeftButton);
@@ -1037,11 +1065,13 @@ private:
     static QuestionCard *waitForQuestion(QWidget *window, int ms = 3000)
     {
         QuestionCard *card = nullptr;
-        (void)QTest::qWaitFor([&] {
-            const QList<QuestionCard *> open = openQuestions(window);
-            card = open.isEmpty() ? nullptr : open.last();
-            return card && card->isVisible();
-        }, ms);
+        (void)QTest::qWaitFor(
+            [&] {
+                const QList<QuestionCard *> open = openQuestions(window);
+                card = open.isEmpty() ? nullptr : open.last();
+                return card && card->isVisible();
+            },
+            ms);
         return card;
     }
 

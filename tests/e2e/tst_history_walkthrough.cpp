@@ -82,7 +82,7 @@ private slots:
     void cashierFindsPrintsAndLeavesAnOrder()
     {
         auto printer = std::make_unique<RecordingPrintService>();
-        printer->printers.clear();   // a till without a printer
+        printer->printers.clear(); // a till without a printer
         RecordingPrintService *jobs = printer.get();
         PrintService::setInstance(std::move(printer));
         // The desktop's own save dialog: the till has no printer and no share folder.

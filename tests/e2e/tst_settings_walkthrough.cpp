@@ -95,7 +95,7 @@ private slots:
         QTRY_VERIFY(currentScreen<SettingsPage>(nav));
         auto *settings = currentScreen<SettingsPage>(nav);
         QCOMPARE(settings->entries().size(), 5);
-        QTest::mouseClick(settings->entries()[2], Qt::LeftButton);   // not available: nothing happens
+        QTest::mouseClick(settings->entries()[2], Qt::LeftButton); // not available: nothing happens
         QCOMPARE(nav->current(), settings);
         QTest::mouseClick(settings->entries()[0], Qt::LeftButton);
         QTRY_VERIFY(currentScreen<OrgSettingsPage>(nav));
@@ -155,7 +155,7 @@ private slots:
         QTRY_VERIFY((yes = dialogButton(QStringLiteral("Sí, actualizar"))));
         QTest::mouseClick(yes, Qt::LeftButton);
         QTRY_VERIFY(currentScreen<LoginPage>(nav));
-        QCOMPARE(nav->depth(), 1);   // no way back
+        QCOMPARE(nav->depth(), 1); // no way back
         auto *login = currentScreen<LoginPage>(nav);
         QCOMPARE(login->passwordField()->text(), QString());
         QCOMPARE(LoginCredentials::claveController, QString());

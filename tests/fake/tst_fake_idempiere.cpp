@@ -78,8 +78,8 @@ private slots:
                                        .filter("contains(tolower(Name), '" + query::wildcardText("o'neil") + "')"));
         QCOMPARE(c.json()["row-count"].get<int>(), 2);
         // As on the real server, a doubled quote is two quotes: it finds nothing.
-        const HttpResponse doubled = get(query::Url(models("C_BPartner"))
-                                             .filter("contains(tolower(Name), '" + query::quoteText("o'neil") + "')"));
+        const HttpResponse doubled = get(
+            query::Url(models("C_BPartner")).filter("contains(tolower(Name), '" + query::quoteText("o'neil") + "')"));
         QCOMPARE(doubled.json()["row-count"].get<int>(), 0);
         // And an unbalanced parenthesis inside a value fails the whole read.
         QCOMPARE(get(query::Url(models("C_BPartner")).filter("contains(tolower(Name), 'arroz (5')")).status, 500);
@@ -87,8 +87,8 @@ private slots:
 
     void pagingMembers_data()
     {
-        QTest::addColumn<int>("top");      // -1: no $top
-        QTest::addColumn<int>("skip");     // -1: no $skip
+        QTest::addColumn<int>("top"); // -1: no $top
+        QTest::addColumn<int>("skip"); // -1: no $skip
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("pageCount");
         QTest::addColumn<int>("firstValue");
@@ -109,7 +109,8 @@ private slots:
         QFETCH(int, pageCount);
         QFETCH(int, firstValue);
         for (int i = 0; i < 250; ++i)
-            fake->insert("M_Product", {{"Value", i}, {"Name", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()}});
+            fake->insert("M_Product",
+                         {{"Value", i}, {"Name", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()}});
         fake->insert("M_Product", {{"Value", 999}, {"Name", "Retired"}, {"IsActive", false}});
         query::Url url(models("M_Product"));
         url.orderBy("Name");
@@ -118,8 +119,9 @@ private slots:
         if (skip >= 0)
             url.skip(skip);
         const Json body = get(url).json();
-        QCOMPARE(keysOf(body), QStringList({"page-count", "records-size", "skip-records", "row-count", "records", "array-count"}));
-        QCOMPARE(body["row-count"].get<int>(), 250);   // inactive rows never come back
+        QCOMPARE(keysOf(body),
+                 QStringList({"page-count", "records-size", "skip-records", "row-count", "records", "array-count"}));
+        QCOMPARE(body["row-count"].get<int>(), 250); // inactive rows never come back
         QCOMPARE(body["array-count"].get<int>(), records);
         QCOMPARE(int(body["records"].size()), records);
         QCOMPARE(body["page-count"].get<int>(), pageCount);
@@ -135,13 +137,19 @@ private slots:
         fake->insert("C_TaxCategory", {{"id", 4}, {"Name", "Empty"}});
         fake->insert("C_Tax", {{"Name", "Old 5%"}, {"Rate", 5.0}, {"C_TaxCategory_ID", 3}, {"SOPOType", nullptr}});
         fake->insert("C_Tax", {{"Name", "ITBMS 7%"}, {"Rate", 7.0}, {"C_TaxCategory_ID", 3}});
-        fake->insert("M_Product", {{"id", 9}, {"Name", "Agua"}, {"M_Product_Category_ID", 5}, {"C_TaxCategory_ID", 3},
-                                   {"Description", nullptr}});
+        fake->insert("M_Product",
+                     {{"id", 9},
+                      {"Name", "Agua"},
+                      {"M_Product_Category_ID", 5},
+                      {"C_TaxCategory_ID", 3},
+                      {"Description", nullptr}});
 
         // Plain record: id, uid, columns, model-name; nulls left out; foreign keys as objects.
         const Json rec = get(QUrl(models("M_Product") + "/9"), auth).json();
-        QCOMPARE(keysOf(rec), QStringList({"id", "uid", "Name", "M_Product_Category_ID", "C_TaxCategory_ID", "model-name"}));
-        QCOMPARE(keysOf(rec["M_Product_Category_ID"]), QStringList({"propertyLabel", "id", "identifier", "model-name"}));
+        QCOMPARE(keysOf(rec),
+                 QStringList({"id", "uid", "Name", "M_Product_Category_ID", "C_TaxCategory_ID", "model-name"}));
+        QCOMPARE(keysOf(rec["M_Product_Category_ID"]),
+                 QStringList({"propertyLabel", "id", "identifier", "model-name"}));
         QCOMPARE(rec["M_Product_Category_ID"]["identifier"].get<std::string>(), std::string("Drinks"));
         QCOMPARE(rec["model-name"].get<std::string>(), std::string("m_product"));
 
@@ -158,14 +166,17 @@ private slots:
                                   .orderBy("Name"))
                               .json();
         QCOMPARE(cats["row-count"].get<int>(), 2);
-        QVERIFY(!cats["records"][0].contains("C_Tax"));   // "Empty" sorts first
+        QVERIFY(!cats["records"][0].contains("C_Tax")); // "Empty" sorts first
         const Json taxes = cats["records"][1]["C_Tax"];
         QCOMPARE(int(taxes.size()), 1);
         QCOMPARE(taxes[0]["Rate"].dump(), std::string("7.0"));
         QCOMPARE(keysOf(taxes[0]), QStringList({"id", "uid", "Name", "Rate", "model-name"}));
 
         // Filter by the table's own key column and by a foreign key's id.
-        QCOMPARE(get(query::Url(models("M_Product")).filter("M_Product_ID eq 9 and C_TaxCategory_ID eq 3")).json()["row-count"].get<int>(), 1);
+        QCOMPARE(get(query::Url(models("M_Product")).filter("M_Product_ID eq 9 and C_TaxCategory_ID eq 3"))
+                     .json()["row-count"]
+                     .get<int>(),
+                 1);
         QCOMPARE(get(query::Url(models("C_Tax")).filter("C_TaxCategory_ID eq 4")).json()["row-count"].get<int>(), 0);
     }
 
@@ -187,7 +198,7 @@ private slots:
         QCOMPARE(keysOf(rec).last(), QStringLiteral("model-name"));
         QCOMPARE(rec["C_BP_Group_ID"]["id"].get<int>(), 4);
         QCOMPARE(rec["LCO_TaxIdType_ID"]["model-name"].get<std::string>(), std::string("lco_taxidtype"));
-        QCOMPARE(rec["AD_Client_ID"]["id"].get<int>(), 11);   // from the session
+        QCOMPARE(rec["AD_Client_ID"]["id"].get<int>(), 11); // from the session
 
         // The children were saved with their link to the new record.
         const Json back = get(query::Url(models("C_BPartner"))
@@ -195,7 +206,8 @@ private slots:
                                   .expand("AD_User,C_BPartner_Location($expand=C_Location_ID)"))
                               .json()["records"][0];
         QCOMPARE(back["AD_User"][0]["Name"].get<std::string>(), std::string("Nuevo"));
-        QCOMPARE(back["C_BPartner_Location"][0]["C_Location_ID"]["Address1"].get<std::string>(), std::string("Calle 50"));
+        QCOMPARE(back["C_BPartner_Location"][0]["C_Location_ID"]["Address1"].get<std::string>(),
+                 std::string("Calle 50"));
 
         // A second create gets a new id.
         const Json second = send("POST", models("C_BPartner"), Json{{"Name", "Otro"}}, auth).json();
@@ -232,9 +244,9 @@ private slots:
     {
         QFETCH(QString, authorization);
         for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST"), QByteArray("PUT")}) {
-            const HttpResponse r = method == "GET" ? get(QUrl(models("AD_Org")), authorization)
-                                                   : send(method, models("AD_Org") + (method == "PUT" ? "/21" : ""),
-                                                          Json{{"Name", "x"}}, authorization);
+            const HttpResponse r = method == "GET"
+                ? get(QUrl(models("AD_Org")), authorization)
+                : send(method, models("AD_Org") + (method == "PUT" ? "/21" : ""), Json{{"Name", "x"}}, authorization);
             QCOMPARE(r.status, 401);
             QVERIFY(r.body.isEmpty());
         }
@@ -264,16 +276,19 @@ private slots:
                  std::string(R"([{"id":31,"name":"Cashier"}])"));
         QCOMPARE(get(QUrl(authBase + "organizations?client=11&role=31"), preAuth).json()["organizations"].dump(),
                  std::string(R"([{"id":21,"name":"Main"}])"));
-        QCOMPARE(get(QUrl(authBase + "warehouses?client=11&role=31&organization=21"), preAuth).json()["warehouses"].dump(),
-                 std::string(R"([{"id":41,"name":"Store"}])"));
+        QCOMPARE(
+            get(QUrl(authBase + "warehouses?client=11&role=31&organization=21"), preAuth).json()["warehouses"].dump(),
+            std::string(R"([{"id":41,"name":"Store"}])"));
         QCOMPARE(get(QUrl(authBase + "roles?client=99"), preAuth).status, 401);
         const HttpResponse noClient = get(QUrl(authBase + "roles"), preAuth);
         QCOMPARE(noClient.status, 400);
         QCOMPARE(noClient.json()["status"].get<int>(), 400);
 
-        Json full = {{"userName", "ana"}, {"password", "pw'1"},
-                     {"parameters", {{"clientId", 11}, {"roleId", 31}, {"organizationId", 21}, {"warehouseId", 0},
-                                     {"language", "en_US"}}}};
+        Json full
+            = {{"userName", "ana"},
+               {"password", "pw'1"},
+               {"parameters",
+                {{"clientId", 11}, {"roleId", 31}, {"organizationId", 21}, {"warehouseId", 0}, {"language", "en_US"}}}};
         const HttpResponse signedIn = send("POST", tokens, full, {});
         QCOMPARE(signedIn.status, 200);
         QCOMPARE(signedIn.json()["userId"].get<int>(), 100);
@@ -290,14 +305,22 @@ private slots:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("status");
-        QTest::newRow("syntax") << "$filter" << "Name eq 'x" << 400;
-        QTest::newRow("dangling operator") << "$filter" << "Name eq" << 400;
-        QTest::newRow("unknown function") << "$filter" << "substringof('a', Name)" << 500;
-        QTest::newRow("bad top") << "$top" << "ten" << 400;
-        QTest::newRow("negative skip") << "$skip" << "-5" << 400;
-        QTest::newRow("unbalanced expand") << "$expand" << "C_Tax($select=Name" << 400;
-        QTest::newRow("unknown expand") << "$expand" << "Nothing" << 400;
-        QTest::newRow("bad nested filter") << "$expand" << "C_Tax($filter=Rate gt)" << 400;
+        QTest::newRow("syntax") << "$filter"
+                                << "Name eq 'x" << 400;
+        QTest::newRow("dangling operator") << "$filter"
+                                           << "Name eq" << 400;
+        QTest::newRow("unknown function") << "$filter"
+                                          << "substringof('a', Name)" << 500;
+        QTest::newRow("bad top") << "$top"
+                                 << "ten" << 400;
+        QTest::newRow("negative skip") << "$skip"
+                                       << "-5" << 400;
+        QTest::newRow("unbalanced expand") << "$expand"
+                                           << "C_Tax($select=Name" << 400;
+        QTest::newRow("unknown expand") << "$expand"
+                                        << "Nothing" << 400;
+        QTest::newRow("bad nested filter") << "$expand"
+                                           << "C_Tax($filter=Rate gt)" << 400;
     }
 
     void malformedRequestsAnswerAnErrorObject()
@@ -326,11 +349,10 @@ private slots:
 
     void newerRoutesOverrideTheGenericOnes()
     {
-        fake->server().route("GET", "/api/v1/models/AD_Org", [](const FakeRequest &) {
-            return FakeResponse::error(500, "Boom");
-        });
+        fake->server().route("GET", "/api/v1/models/AD_Org",
+                             [](const FakeRequest &) { return FakeResponse::error(500, "Boom"); });
         QCOMPARE(get(query::Url(models("AD_Org"))).status, 500);
-        QCOMPARE(get(QUrl(models("AD_Org") + "/21"), auth).status, 200);   // other paths unchanged
+        QCOMPARE(get(QUrl(models("AD_Org") + "/21"), auth).status, 200); // other paths unchanged
         const FakeRequest logged = fake->server().requestsTo("GET", "/api/v1/models/AD_Org").first();
         QCOMPARE(logged.header("authorization"), auth.toUtf8());
     }
@@ -352,54 +374,80 @@ private slots:
         QCOMPARE(pos["C_BPartnerCashTrx_ID"]["identifier"].get<std::string>(), std::string("Consumidor Final"));
         QVERIFY(pos["C_BankAccount_ID"]["id"].is_number_integer());
         const qint64 charge = pos["POS_Discount_Charge_ID"]["id"].get<qint64>();
-        const Json category = get(query::Url(models("C_Charge")).filter(QStringLiteral("C_Charge_ID eq %1").arg(charge)))
-                                  .json()["records"][0]["C_TaxCategory_ID"];
-        const Json discountTax = get(query::Url(models("C_TaxCategory"))
-                                         .filter(QStringLiteral("C_TaxCategory_ID eq %1").arg(category["id"].get<qint64>()))
-                                         .expand("C_Tax($select=Name,Rate)"))
-                                     .json()["records"][0]["C_Tax"][0];
+        const Json category
+            = get(query::Url(models("C_Charge")).filter(QStringLiteral("C_Charge_ID eq %1").arg(charge)))
+                  .json()["records"][0]["C_TaxCategory_ID"];
+        const Json discountTax
+            = get(query::Url(models("C_TaxCategory"))
+                      .filter(QStringLiteral("C_TaxCategory_ID eq %1").arg(category["id"].get<qint64>()))
+                      .expand("C_Tax($select=Name,Rate)"))
+                  .json()["records"][0]["C_Tax"][0];
         QCOMPARE(discountTax["Rate"].get<double>(), 7.0);
 
         QCOMPARE(get(query::Url(models("C_Tax"))).json()["row-count"].get<int>(), 3);
         QCOMPARE(get(query::Url(models("C_POSTenderType"))).json()["row-count"].get<int>(), 5);
         // An expired, the current and a future version, newest first when asked so.
-        const Json versions = get(query::Url(models("M_PriceList")).filter("IsSOPriceList eq true AND IsDefault eq true")
+        const Json versions = get(query::Url(models("M_PriceList"))
+                                      .filter("IsSOPriceList eq true AND IsDefault eq true")
                                       .expand("M_PriceList_Version($orderby=ValidFrom desc)"))
                                   .json()["records"][0]["M_PriceList_Version"];
         QCOMPARE(versions.size(), size_t(3));
         QCOMPARE(versions[1]["id"].get<qint64>(), DemoShop::kPriceListVersionId);
-        QCOMPARE(get(query::Url(models("AD_Chart")).filter("Name eq 'Sales YTD By SalesRep'")).json()["row-count"].get<int>(), 1);
-        const Json orgInfo = get(query::Url(models("AD_OrgInfo")).filter(QStringLiteral("AD_Org_ID eq %1").arg(DemoShop::kOrgId))
-                                     .expand("C_Location_ID")).json()["records"][0];
+        QCOMPARE(get(query::Url(models("AD_Chart")).filter("Name eq 'Sales YTD By SalesRep'"))
+                     .json()["row-count"]
+                     .get<int>(),
+                 1);
+        const Json orgInfo = get(query::Url(models("AD_OrgInfo"))
+                                     .filter(QStringLiteral("AD_Org_ID eq %1").arg(DemoShop::kOrgId))
+                                     .expand("C_Location_ID"))
+                                 .json()["records"][0];
         QVERIFY(orgInfo["C_Location_ID"]["Address1"].is_string());
-        QCOMPARE(get(query::Url(models("FE_PAC_Config")).filter(QStringLiteral("AD_Org_ID eq %1 OR AD_Org_ID eq 0").arg(DemoShop::kOrgId)))
-                     .json()["row-count"].get<int>(), 1);
-        const Json user = get(query::Url(models("AD_User")).filter(QStringLiteral("AD_User_ID eq %1").arg(DemoShop::kCashierUserId)))
+        QCOMPARE(get(query::Url(models("FE_PAC_Config"))
+                         .filter(QStringLiteral("AD_Org_ID eq %1 OR AD_Org_ID eq 0").arg(DemoShop::kOrgId)))
+                     .json()["row-count"]
+                     .get<int>(),
+                 1);
+        const Json user = get(query::Url(models("AD_User"))
+                                  .filter(QStringLiteral("AD_User_ID eq %1").arg(DemoShop::kCashierUserId)))
                               .json()["records"][0];
         QCOMPARE(user["Name"].get<std::string>(), std::string(DemoShop::kCashierName));
 
         // The catalogue: about 300 products in 6 categories, all priced and in the view.
-        const Json view = get(query::Url(models("RV_POS_Product_Search"))
-                                  .top(100).skip(0)
-                                  .filter(QStringLiteral("M_PriceList_Version_ID eq %1").arg(DemoShop::kPriceListVersionId))
-                                  .orderBy("Name,M_Product_ID"))
-                              .json();
+        const Json view
+            = get(query::Url(models("RV_POS_Product_Search"))
+                      .top(100)
+                      .skip(0)
+                      .filter(QStringLiteral("M_PriceList_Version_ID eq %1").arg(DemoShop::kPriceListVersionId))
+                      .orderBy("Name,M_Product_ID"))
+                  .json();
         QCOMPARE(view["row-count"].get<int>(), 300);
         QVERIFY(view["records"][0]["qtyavailablebywarehouse"].is_string());
         QCOMPARE(get(query::Url(models("M_Product_Category"))).json()["row-count"].get<int>(), 6);
-        const Json customers = get(query::Url(models("C_BPartner")).filter("IsCustomer eq true")
-                                       .expand("AD_User,C_BPartner_Location")).json();
-        QCOMPARE(customers["row-count"].get<int>(), 61);   // 60 and the cash customer
+        const Json customers
+            = get(query::Url(models("C_BPartner")).filter("IsCustomer eq true").expand("AD_User,C_BPartner_Location"))
+                  .json();
+        QCOMPARE(customers["row-count"].get<int>(), 61); // 60 and the cash customer
 
         // A product created through the API shows in the view once priced.
-        const Json product = send("POST", models("M_Product"),
-                                  Json{{"Name", "Nuevo"}, {"C_TaxCategory_ID", category["id"]}, {"IsSold", true},
-                                       {"ProductType", "I"}}, auth).json();
+        const Json product
+            = send(
+                  "POST", models("M_Product"),
+                  Json{{"Name", "Nuevo"}, {"C_TaxCategory_ID", category["id"]}, {"IsSold", true}, {"ProductType", "I"}},
+                  auth)
+                  .json();
         QCOMPARE(product["ProductType"]["id"].get<std::string>(), std::string("I"));
         QCOMPARE(send("POST", models("M_ProductPrice"),
-                      Json{{"M_Product_ID", product["id"]}, {"M_PriceList_Version_ID", DemoShop::kPriceListVersionId},
-                           {"PriceStd", 2.5}, {"PriceLimit", 2.5}, {"PriceList", 2.5}}, auth).status, 201);
-        QCOMPARE(get(query::Url(models("RV_POS_Product_Search")).filter("Name eq 'Nuevo'")).json()["row-count"].get<int>(), 1);
+                      Json{{"M_Product_ID", product["id"]},
+                           {"M_PriceList_Version_ID", DemoShop::kPriceListVersionId},
+                           {"PriceStd", 2.5},
+                           {"PriceLimit", 2.5},
+                           {"PriceList", 2.5}},
+                      auth)
+                     .status,
+                 201);
+        QCOMPARE(
+            get(query::Url(models("RV_POS_Product_Search")).filter("Name eq 'Nuevo'")).json()["row-count"].get<int>(),
+            1);
     }
 
     void demoShopScalesUp()

@@ -17,7 +17,10 @@ class TestInvoiceAllocation : public QObject
 
     static Json invoice(qint64 id, const Json &toPay, const Json &owed, qint64 org = 11, qint64 currency = 100)
     {
-        return {{"id", id}, {"organizationId", org}, {"currencyId", currency}, {"amountToPay", toPay},
+        return {{"id", id},
+                {"organizationId", org},
+                {"currencyId", currency},
+                {"amountToPay", toPay},
                 {"outstandingDebt", owed}};
     }
     static Json method(const Json &id, const Json &amount, const char *code = "X")
@@ -119,8 +122,8 @@ private slots:
     void fifoPairing()
     {
         // A pays X fully, B pays the rest of X and all of Y.
-        const auto lines = buildFifoAllocationLines(
-            5, {invoice(1, 70.0, 70.0), invoice(2, 30.0, 30.0)}, 11, {method(101, 60.0), method(102, 40.0)});
+        const auto lines = buildFifoAllocationLines(5, {invoice(1, 70.0, 70.0), invoice(2, 30.0, 30.0)}, 11,
+                                                    {method(101, 60.0), method(102, 40.0)});
         QCOMPARE(pairs(lines),
                  QStringList({"@payment_101$.id@-1 60", "@payment_102$.id@-1 10", "@payment_102$.id@-2 30"}));
         QCOMPARE(QString::fromUtf8(json::dump(lines.first())),
@@ -133,10 +136,10 @@ private slots:
                  QStringList({"@payment_101$.id@-1 50", "@payment_101$.id@-2 50"}));
 
         // The floating sum of 0.1 and 0.2 is 30 cents.
-        QCOMPARE(buildFifoAllocationLines(5, {invoice(1, 0.10, 1.0), invoice(2, 0.20, 1.0)}, 11,
-                                          {method(101, 0.1 + 0.2)})
-                     .size(),
-                 2);
+        QCOMPARE(
+            buildFifoAllocationLines(5, {invoice(1, 0.10, 1.0), invoice(2, 0.20, 1.0)}, 11, {method(101, 0.1 + 0.2)})
+                .size(),
+            2);
         // 10.004 of 10.00 owed is the same 1000 cents.
         QCOMPARE(buildFifoAllocationLines(5, {invoice(1, 10.004, 10.0)}, 11, {method(101, 10.0)}).size(), 1);
         QCOMPARE(refusal([] { buildFifoAllocationLines(5, {invoice(1, 10.006, 10.0)}, 11, {method(101, 10.01)}); }),
@@ -150,25 +153,22 @@ private slots:
         QTest::addColumn<QString>("message");
         const Json good = invoice(1, 10.0, 10.0);
         const Json pay = method(101, 10.0);
-        QTest::newRow("method id before amount") << QList<Json>{invoice(0, 0.0, 0.0)}
-                                                 << QList<Json>{method(0, 0.0)}
+        QTest::newRow("method id before amount") << QList<Json>{invoice(0, 0.0, 0.0)} << QList<Json>{method(0, 0.0)}
                                                  << "Un método de pago no tiene un ID válido.";
         QTest::newRow("method id text") << QList<Json>{good} << QList<Json>{method("x", 10.0)}
                                         << "Un método de pago no tiene un ID válido.";
-        QTest::newRow("amount before invoice") << QList<Json>{invoice(0, 0.0, 0.0)}
-                                               << QList<Json>{method(101, 0.004)}
+        QTest::newRow("amount before invoice") << QList<Json>{invoice(0, 0.0, 0.0)} << QList<Json>{method(101, 0.004)}
                                                << "Los montos de pago deben ser mayores que cero.";
-        QTest::newRow("invoice id before its amount") << QList<Json>{invoice(-3, 99.0, 1.0)} << QList<Json>{pay}
-                                                      << "Una factura no tiene un ID válido.";
+        QTest::newRow("invoice id before its amount")
+            << QList<Json>{invoice(-3, 99.0, 1.0)} << QList<Json>{pay} << "Una factura no tiene un ID válido.";
         QTest::newRow("nothing to pay") << QList<Json>{invoice(1, 0.0, 10.0)} << QList<Json>{pay}
                                         << "El monto asignado excede el saldo de una factura.";
         QTest::newRow("totals differ") << QList<Json>{good} << QList<Json>{method(101, 9.99)}
                                        << "Los métodos de pago deben coincidir con el monto asignado a facturas.";
-        QTest::newRow("method twice") << QList<Json>{invoice(1, 20.0, 20.0)}
-                                      << QList<Json>{pay, method("101", 10.0)}
+        QTest::newRow("method twice") << QList<Json>{invoice(1, 20.0, 20.0)} << QList<Json>{pay, method("101", 10.0)}
                                       << "Un método de pago aparece más de una vez.";
-        QTest::newRow("invoice twice") << QList<Json>{good, invoice(1, 5.0, 10.0)}
-                                       << QList<Json>{method(101, 15.0)} << "Una factura aparece más de una vez.";
+        QTest::newRow("invoice twice") << QList<Json>{good, invoice(1, 5.0, 10.0)} << QList<Json>{method(101, 15.0)}
+                                       << "Una factura aparece más de una vez.";
     }
     void refusalsInPrecedence()
     {

@@ -168,25 +168,23 @@ private slots:
         QTest::newRow("allocation draft")
             << "[" + pay + "," + trace + R"(,{"statusCode":201,"body":{"id":5,"DocStatus":{"id":"DR"}}}])" << 1
             << "la asignación no completó el documento (estado: DR).";
-        QTest::newRow("payment without status")
-            << QByteArray(R"([{"statusCode":201,"body":{"id":3}}])") << 1
-            << "el pago 1 no completó el documento (estado: desconocido).";
+        QTest::newRow("payment without status") << QByteArray(R"([{"statusCode":201,"body":{"id":3}}])") << 1
+                                                << "el pago 1 no completó el documento (estado: desconocido).";
         QTest::newRow("cut short") << "[" + pay + "," + trace + "," + pay + "," + trace + "]" << 2
                                    << "El servidor devolvió 4 operaciones exitosas; se esperaban 5. El batch se detuvo "
                                       "antes de completar todas las operaciones.";
-        QTest::newRow("error body quoted")
-            << QByteArray(R"([{"statusCode":400,"body":{"code":7,"detail":"  "}}])") << 1
-            << R"(Falló el pago 1: {"code":7,"detail":"  "})";
-        QTest::newRow("refused without text") << QByteArray(R"([{"statusCode":"x","body":null}])") << 1
-                                              << "Falló el pago 1";
+        QTest::newRow("error body quoted") << QByteArray(R"([{"statusCode":400,"body":{"code":7,"detail":"  "}}])") << 1
+                                           << R"(Falló el pago 1: {"code":7,"detail":"  "})";
+        QTest::newRow("refused without text")
+            << QByteArray(R"([{"statusCode":"x","body":null}])") << 1 << "Falló el pago 1";
         QTest::newRow("second payment without id")
             << "[" + pay + "," + trace + R"(,{"statusCode":201,"body":{"id":0,"DocStatus":"CO"}}])" << 2
             << "el pago 2 no devolvió un ID válido.";
         QTest::newRow("no record") << QByteArray(R"([{"statusCode":201,"body":[1]}])") << 1
                                    << "el pago 1 no devolvió un registro verificable.";
         QTest::newRow("entry not a map") << QByteArray("[7]") << 1 << "Respuesta inválida para el pago 1.";
-        const QString invalid =
-            QStringLiteral("El servidor no devolvió una respuesta batch válida; puede no soportar batch/responseAlias.");
+        const QString invalid = QStringLiteral(
+            "El servidor no devolvió una respuesta batch válida; puede no soportar batch/responseAlias.");
         QTest::newRow("empty list") << QByteArray("[]") << 1 << invalid;
         QTest::newRow("not a list") << QByteArray(R"({"records":[]})") << 1 << invalid;
         QTest::newRow("none") << QByteArray("null") << 1 << invalid;
@@ -243,7 +241,8 @@ private slots:
     void batchWithAnEndedTokenGoesOnceMoreAfterOneSignIn()
     {
         installFakeSessionUi();
-        fake->addUser({rep, "cajera", "Caja.1", {{1000000, "Shop", {{31, "Cajero", {{kOrg, "Main", {{41, "Store"}}}}}}}}});
+        fake->addUser(
+            {rep, "cajera", "Caja.1", {{1000000, "Shop", {{31, "Cajero", {{kOrg, "Main", {{41, "Store"}}}}}}}}});
         fake->setAuthRequired(true);
         Token::roleId = 31;
         Token::warehouseId = 41;
@@ -304,8 +303,8 @@ private slots:
         QTest::addColumn<QString>("knob");
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("message");
-        const QString invalid =
-            QStringLiteral("El servidor no devolvió una respuesta batch válida; puede no soportar batch/responseAlias.");
+        const QString invalid = QStringLiteral(
+            "El servidor no devolvió una respuesta batch válida; puede no soportar batch/responseAlias.");
         QTest::newRow("201 complete") << "created" << true << "";
         QTest::newRow("floats and text status") << "floats" << true << "";
         QTest::newRow("500 valid-looking") << "500" << false << "Error en el batch (500): [";
@@ -342,7 +341,8 @@ private slots:
         knobs->dropAfterCommit = true;
         const InvoicePaymentBatchResult r = pay(twoByTwo());
         QVERIFY(!r.success);
-        QVERIFY2(r.message.endsWith(QStringLiteral("el servidor pudo haber registrado el pago.")), qPrintable(r.message));
+        QVERIFY2(r.message.endsWith(QStringLiteral("el servidor pudo haber registrado el pago.")),
+                 qPrintable(r.message));
         // The server committed once; the batch went out once.
         QCOMPARE(knobs->committedBatches, 1);
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
@@ -370,8 +370,10 @@ private slots:
         });
         const InvoicePaymentBatchResult r = pay(twoByTwo());
         QVERIFY(!r.success);
-        QVERIFY2(r.message.startsWith(QStringLiteral("El servidor no devolvió una respuesta batch válida")), qPrintable(r.message));
-        QVERIFY2(r.message.endsWith(QStringLiteral("el servidor pudo haber registrado el pago.")), qPrintable(r.message));
+        QVERIFY2(r.message.startsWith(QStringLiteral("El servidor no devolvió una respuesta batch válida")),
+                 qPrintable(r.message));
+        QVERIFY2(r.message.endsWith(QStringLiteral("el servidor pudo haber registrado el pago.")),
+                 qPrintable(r.message));
         QCOMPARE(knobs->committedBatches, 1);
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
     }

@@ -30,7 +30,8 @@ class TestInvoicePaymentConfiguration : public QObject
     QString resolveText()
     {
         try {
-            const InvoicePaymentConfiguration c = async::waitFor(resolveInvoicePaymentConfiguration(bankAccount, nullptr));
+            const InvoicePaymentConfiguration c
+                = async::waitFor(resolveInvoicePaymentConfiguration(bankAccount, nullptr));
             return QStringLiteral("%1/%2/%3").arg(c.receiptDocTypeId).arg(c.allocationDocTypeId).arg(c.currencyId);
         } catch (const std::exception &e) {
             return failureText(e);
@@ -94,13 +95,15 @@ private slots:
     void refusesToGuess()
     {
         setFakeInvoicePaymentDocTypes(*fake, 2, 1);
-        QCOMPARE(resolveText(), QStringLiteral("Exception: Se esperaba un único tipo de documento para \"DocBaseType "
-                                               "eq 'ARR' and IsSOTrx eq true\" y se encontraron 2."));
+        QCOMPARE(resolveText(),
+                 QStringLiteral("Exception: Se esperaba un único tipo de documento para \"DocBaseType "
+                                "eq 'ARR' and IsSOTrx eq true\" y se encontraron 2."));
         // Nothing cached: the next attempt asks the server again.
         fake->server().clearRequests();
         setFakeInvoicePaymentDocTypes(*fake, 1, 0);
-        QCOMPARE(resolveText(), QStringLiteral("Exception: Se esperaba un único tipo de documento para \"DocBaseType "
-                                               "eq 'CMA'\" y se encontraron 0."));
+        QCOMPARE(resolveText(),
+                 QStringLiteral("Exception: Se esperaba un único tipo de documento para \"DocBaseType "
+                                "eq 'CMA'\" y se encontraron 0."));
         QCOMPARE(fake->server().countTo("GET", docTypePath), 2);
 
         setFakeInvoicePaymentDocTypes(*fake, 1, 1);
@@ -128,7 +131,8 @@ private slots:
 
         _clearInvoicePaymentConfigurationCache();
         bankAccount = 4242;
-        QCOMPARE(resolveText(), QStringLiteral("Exception: No se pudo consultar la moneda de la cuenta bancaria (404)."));
+        QCOMPARE(resolveText(),
+                 QStringLiteral("Exception: No se pudo consultar la moneda de la cuenta bancaria (404)."));
     }
 };
 

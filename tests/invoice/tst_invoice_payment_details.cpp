@@ -60,11 +60,13 @@ class TestInvoicePaymentDetails : public QObject
     QuestionCard *question(QWidget *window)
     {
         QuestionCard *card = nullptr;
-        (void)QTest::qWaitFor([&] {
-            const QList<QuestionCard *> open = openQuestions(window);
-            card = open.isEmpty() ? nullptr : open.last();
-            return card != nullptr;
-        }, 3000);
+        (void)QTest::qWaitFor(
+            [&] {
+                const QList<QuestionCard *> open = openQuestions(window);
+                card = open.isEmpty() ? nullptr : open.last();
+                return card != nullptr;
+            },
+            3000);
         return card;
     }
 
@@ -116,8 +118,11 @@ private slots:
         QTest::addColumn<QString>("taxId");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("posShown");
-        QTest::newRow("no terminal, a name") << false << "Caja 1" << "8-1" << QStringList{"Recibo", "Cliente", "Identificación", "Representante"} << "";
-        QTest::newRow("terminal without name") << true << "" << "" << QStringList{"Recibo", "Cliente", "Representante", "POS"} << "3";
+        QTest::newRow("no terminal, a name")
+            << false << "Caja 1"
+            << "8-1" << QStringList{"Recibo", "Cliente", "Identificación", "Representante"} << "";
+        QTest::newRow("terminal without name") << true << ""
+                                               << "" << QStringList{"Recibo", "Cliente", "Representante", "POS"} << "3";
     }
     void leavesOutWhatTheReceiptLacks()
     {
@@ -222,12 +227,14 @@ private slots:
         page.show();
         QTest::mouseClick(page.shareButton(), Qt::LeftButton);
         const QString expected = QStringLiteral("No se pudo compartir el recibo: disco lleno");
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (QLabel *l : page.window()->findChildren<QLabel *>())
-                if (l->text() == expected && l->isVisible())
-                    return true;
-            return false;
-        }(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QLabel *l : page.window()->findChildren<QLabel *>())
+                    if (l->text() == expected && l->isVisible())
+                        return true;
+                return false;
+            }(),
+            20000);
     }
 
     void sharesUnderTheReceiptName()

@@ -16,8 +16,13 @@ namespace {
 
 Json invoiceWithLines(Json lines)
 {
-    return Json{{"id", 9},          {"documentNo", "F-0009"},    {"grandTotal", 150.0}, {"totalPaid", 50.0},
-                {"outstandingDebt", 100.0}, {"paymentProgress", 1.0 / 3}, {"lines", std::move(lines)}};
+    return Json{{"id", 9},
+                {"documentNo", "F-0009"},
+                {"grandTotal", 150.0},
+                {"totalPaid", 50.0},
+                {"outstandingDebt", 100.0},
+                {"paymentProgress", 1.0 / 3},
+                {"lines", std::move(lines)}};
 }
 
 } // namespace
@@ -55,7 +60,7 @@ private slots:
             return;
         }
         QCOMPARE(dialog.amountError(), std::optional<QString>(tx("invalidInvoicePaymentAmount")));
-        QCOMPARE(dialog.amountText(), typed);   // kept as typed
+        QCOMPARE(dialog.amountText(), typed); // kept as typed
         // The next change of the text takes the message away.
         QTest::keyClicks(dialog.amountField()->lineEdit(), "1");
         QVERIFY(!dialog.amountError());

@@ -59,7 +59,8 @@ class TestInvoicePaymentFlow : public QObject
         InvoicePaymentSource s = InvoicePaymentSource::server();
         const qint64 c = customer, x = cash, k = card, r = rep;
         s.searchCustomers = [c](ScreenContext, QString) -> QCoro::Task<QList<Json>> {
-            QList<Json> found{Json{{"id", c}, {"name", "Ana Pérez"}, {"TaxID", "8-700-123"}, {"locationName", "Calle 50"}}};
+            QList<Json> found{
+                Json{{"id", c}, {"name", "Ana Pérez"}, {"TaxID", "8-700-123"}, {"locationName", "Calle 50"}}};
             co_return found;
         };
         s.paymentMethods = [x, k]() -> QCoro::Task<QList<Json>> {
@@ -78,21 +79,25 @@ class TestInvoicePaymentFlow : public QObject
     {
         auto *page = new InvoicePaymentPage(source());
         nav->push(page);
-        (void)QTest::qWaitFor([&] {
-            return !page->state().loadingPaymentMethods() && !page->state().loadingSalesReps()
-                   && !page->state().loadingCustomers();
-        }, 5000);
+        (void)QTest::qWaitFor(
+            [&] {
+                return !page->state().loadingPaymentMethods() && !page->state().loadingSalesReps()
+                    && !page->state().loadingCustomers();
+            },
+            5000);
         return page;
     }
 
     QuestionCard *question()
     {
         QuestionCard *card = nullptr;
-        (void)QTest::qWaitFor([&] {
-            const QList<QuestionCard *> open = openQuestions(nav.get());
-            card = open.isEmpty() ? nullptr : open.last();
-            return card != nullptr;
-        }, 5000);
+        (void)QTest::qWaitFor(
+            [&] {
+                const QList<QuestionCard *> open = openQuestions(nav.get());
+                card = open.isEmpty() ? nullptr : open.last();
+                return card != nullptr;
+            },
+            5000);
         return card;
     }
 
@@ -133,12 +138,14 @@ class TestInvoicePaymentFlow : public QObject
     void answerPrint(bool yes)
     {
         QuestionCard *card = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (QuestionCard *c : openQuestions(nav.get()))
-                if (c->findChild<QLabel *>("questionTitle")->text() == QStringLiteral("Confirmar impresión"))
-                    card = c;
-            return card != nullptr;
-        }(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QuestionCard *c : openQuestions(nav.get()))
+                    if (c->findChild<QLabel *>("questionTitle")->text() == QStringLiteral("Confirmar impresión"))
+                        card = c;
+                return card != nullptr;
+            }(),
+            10000);
         QTest::mouseClick(yes ? card->yesButton() : card->noButton(), Qt::LeftButton);
     }
 
@@ -194,8 +201,11 @@ private slots:
         card = fake->insert("C_POSTenderType", {{"Name", "Tarjeta"}, {"TenderType", "K"}});
         pos = fake->insert("C_POS", {{"Name", "Caja 1"}});
         rep = fake->insert("AD_User", {{"Name", "Cajera Ana"}});
-        invoiceA = addFakeCustomerInvoice(*fake, {customer, 1000000, kOrg, 100, 100.0, {}, QStringLiteral("F-A"), {}, QStringLiteral("CO"), true, {}});
-        invoiceB = addFakeCustomerInvoice(*fake, {customer, 1000000, kOrg, 100, 30.0, {}, QStringLiteral("F-B"), {}, QStringLiteral("CO"), true, {}});
+        invoiceA = addFakeCustomerInvoice(
+            *fake,
+            {customer, 1000000, kOrg, 100, 100.0, {}, QStringLiteral("F-A"), {}, QStringLiteral("CO"), true, {}});
+        invoiceB = addFakeCustomerInvoice(
+            *fake, {customer, 1000000, kOrg, 100, 30.0, {}, QStringLiteral("F-B"), {}, QStringLiteral("CO"), true, {}});
         UserData::id = rep;
         UserData::name = QStringLiteral("Cajera Ana");
         POS::bankAccountID = bank;
@@ -344,7 +354,8 @@ private slots:
         answerPrint(true);
         QTRY_VERIFY(toasts().contains(tx("invoicePaymentsCreated")));
         const QStringList shown = toasts();
-        const qsizetype failed = shown.indexOf(QStringLiteral("El pago fue completado, pero no se pudo imprimir el recibo: sin diálogo"));
+        const qsizetype failed
+            = shown.indexOf(QStringLiteral("El pago fue completado, pero no se pudo imprimir el recibo: sin diálogo"));
         QVERIFY(failed >= 0);
         QVERIFY(failed < shown.indexOf(tx("invoicePaymentsCreated")));
         QVERIFY(!page->state().selectedCustomerId());
@@ -398,9 +409,12 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused payment") << "refused" << "Falló el pago 2: Operación rechazada";
-        QTest::newRow("server error") << "server" << "Error en el batch (500)";
-        QTest::newRow("no server") << "down" << "";
+        QTest::newRow("refused payment") << "refused"
+                                         << "Falló el pago 2: Operación rechazada";
+        QTest::newRow("server error") << "server"
+                                      << "Error en el batch (500)";
+        QTest::newRow("no server") << "down"
+                                   << "";
     }
     void aFailedBatchKeepsEveryEntry()
     {
@@ -445,10 +459,12 @@ private slots:
         nav->pop();
         QTRY_VERIFY(!guard);
         QTRY_VERIFY_WITH_TIMEOUT(knobs->committedBatches == 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            const auto first = firstHistoryPage();
-            return first && !first->receipts.isEmpty();
-        }(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const auto first = firstHistoryPage();
+                return first && !first->receipts.isEmpty();
+            }(),
+            20000);
         QVERIFY(openQuestions(nav.get()).isEmpty());
     }
 };

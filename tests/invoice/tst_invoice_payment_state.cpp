@@ -16,8 +16,12 @@ namespace {
 
 Json invoice(qint64 id, double total, double owed, double paid = 0)
 {
-    return Json{{"id", id},           {"documentNo", "F-" + std::to_string(id)}, {"grandTotal", total},
-                {"totalPaid", paid},  {"outstandingDebt", owed},                  {"paymentProgress", paid / total},
+    return Json{{"id", id},
+                {"documentNo", "F-" + std::to_string(id)},
+                {"grandTotal", total},
+                {"totalPaid", paid},
+                {"outstandingDebt", owed},
+                {"paymentProgress", paid / total},
                 {"lines", Json::array()}};
 }
 
@@ -45,7 +49,7 @@ class TestInvoicePaymentState : public QObject
     QList<Json> m_methods;
     QList<Json> m_reps;
     QMap<qint64, QList<Json>> m_invoices;
-    Gate *m_invoiceGate = nullptr;   // when set, invoice answers wait for it
+    Gate *m_invoiceGate = nullptr; // when set, invoice answers wait for it
     std::optional<double> m_dialogAnswer;
 
     InvoicePaymentSource source()
@@ -130,7 +134,7 @@ private slots:
         QFETCH(double, value);
         QCOMPARE(invoiceScreenAmount(text), value);
         QCOMPARE(invoiceScreenAmount(Json(text.toStdString())), value);
-        QCOMPARE(invoiceScreenNumber(Json("12,5")), 0.0);   // the cards take no comma
+        QCOMPARE(invoiceScreenNumber(Json("12,5")), 0.0); // the cards take no comma
         QCOMPARE(invoiceScreenMoney(-5), QStringLiteral("$-5.00"));
     }
 
@@ -163,23 +167,45 @@ private slots:
         QTest::addColumn<bool>("bank");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("60 + 40") << "60" << "40" << "" << true << true << true << "";
-        QTest::newRow("60 + 39.99") << "60" << "39.99" << "" << true << true << false << "invoicePaymentTotalsMismatch";
-        QTest::newRow("60 + 40.004 rounds to the same cents") << "60" << "40.004" << "" << true << true << true << "";
-        QTest::newRow("60 + 40.01 is a cent over") << "60" << "40.01" << "" << true << true << false
-                                                   << "invoicePaymentTotalsMismatch";
-        QTest::newRow("comma decimals") << "59,50" << "40,5" << "" << true << true << true << "";
-        QTest::newRow("no seller") << "60" << "40" << "" << false << true << false << "salesRepRequired";
-        QTest::newRow("no bank account") << "60" << "40" << "" << true << false << false << "paymentBankAccountRequired";
-        QTest::newRow("seller first, then bank") << "60" << "39" << "" << false << false << false << "salesRepRequired";
-        QTest::newRow("bank before mismatch") << "60" << "39" << "" << true << false << false
-                                              << "paymentBankAccountRequired";
-        QTest::newRow("used method without code") << "60" << "" << "40" << true << true << false
-                                                  << "paymentTenderTypeRequired";
-        QTest::newRow("mismatch before tender") << "60" << "" << "39" << true << true << false
-                                                << "invoicePaymentTotalsMismatch";
-        QTest::newRow("method without code at 0") << "60" << "40" << "0" << true << true << true << "";
-        QTest::newRow("nothing typed") << "" << "" << "" << true << true << false << "";
+        QTest::newRow("60 + 40") << "60"
+                                 << "40"
+                                 << "" << true << true << true << "";
+        QTest::newRow("60 + 39.99") << "60"
+                                    << "39.99"
+                                    << "" << true << true << false << "invoicePaymentTotalsMismatch";
+        QTest::newRow("60 + 40.004 rounds to the same cents") << "60"
+                                                              << "40.004"
+                                                              << "" << true << true << true << "";
+        QTest::newRow("60 + 40.01 is a cent over") << "60"
+                                                   << "40.01"
+                                                   << "" << true << true << false << "invoicePaymentTotalsMismatch";
+        QTest::newRow("comma decimals") << "59,50"
+                                        << "40,5"
+                                        << "" << true << true << true << "";
+        QTest::newRow("no seller") << "60"
+                                   << "40"
+                                   << "" << false << true << false << "salesRepRequired";
+        QTest::newRow("no bank account") << "60"
+                                         << "40"
+                                         << "" << true << false << false << "paymentBankAccountRequired";
+        QTest::newRow("seller first, then bank") << "60"
+                                                 << "39"
+                                                 << "" << false << false << false << "salesRepRequired";
+        QTest::newRow("bank before mismatch") << "60"
+                                              << "39"
+                                              << "" << true << false << false << "paymentBankAccountRequired";
+        QTest::newRow("used method without code") << "60"
+                                                  << ""
+                                                  << "40" << true << true << false << "paymentTenderTypeRequired";
+        QTest::newRow("mismatch before tender") << "60"
+                                                << ""
+                                                << "39" << true << true << false << "invoicePaymentTotalsMismatch";
+        QTest::newRow("method without code at 0") << "60"
+                                                  << "40"
+                                                  << "0" << true << true << true << "";
+        QTest::newRow("nothing typed") << ""
+                                       << ""
+                                       << "" << true << true << false << "";
     }
     void enablesProcessOnlyWhenEverythingHolds()
     {
@@ -254,7 +280,7 @@ private slots:
         auto state = loaded();
         choose(*state, state->invoices()[0], 60);
         state->setAmountText(11, "60");
-        state->setCustomerText("Ana Pérez");   // unchanged: kept
+        state->setCustomerText("Ana Pérez"); // unchanged: kept
         QCOMPARE(state->selectedInvoices().size(), 1);
         state->setCustomerText("Ana Pére");
         QVERIFY(!state->selectedCustomerId());
@@ -291,7 +317,7 @@ private slots:
         m_invoiceGate = nullptr;
         async::waitFor(state->_selectCustomer(Json{{"id", 1}, {"name", "Ana Pérez"}}));
         QCOMPARE(state->invoices().size(), 2);
-        gate.open();   // customer 2's late answer
+        gate.open(); // customer 2's late answer
         QTest::qWait(20);
         QCOMPARE(state->selectedCustomerId(), std::optional<qint64>(1));
         QCOMPARE(state->invoices().size(), 2);
@@ -355,7 +381,7 @@ private slots:
         QVERIFY(state->selectedInvoices().isEmpty());
         QCOMPARE(state->selectedSalesRepId(), std::optional<qint64>(7));
         QCOMPARE(state->amountText(11), QString());
-        QCOMPARE(state->paymentMethods().size(), 3);   // the lookups stay
+        QCOMPARE(state->paymentMethods().size(), 3); // the lookups stay
     }
 
     void enterWithOneMatchSelectsIt()

@@ -44,7 +44,8 @@ class TestInvoiceReceiptHistory : public QObject
         double sum = 0;
         for (const double total : totals) {
             const qint64 id = addFakeCustomerInvoice(
-                *fake, {customer, 1000000, kOrg, 100, total, {}, QStringLiteral("%1-%2").arg(invoicePrefix).arg(total)});
+                *fake,
+                {customer, 1000000, kOrg, 100, total, {}, QStringLiteral("%1-%2").arg(invoicePrefix).arg(total)});
             invoices << Json{{"id", id}, {"amountToPay", total}, {"outstandingDebt", total}};
             sum += total;
         }
@@ -53,8 +54,8 @@ class TestInvoiceReceiptHistory : public QObject
             const double share = i + 1 < methods.size() ? 1.0 : sum - double(methods.size() - 1);
             paid << Json{{"id", methods[i]}, {"tenderTypeID", "X"}, {"amount", share}};
         }
-        const Json ops = buildInvoicePaymentBatch(customer, bank, {arrType, cmaType, 100}, QDateTime::currentDateTime(), invoices,
-                                                  kOrg, paid, pos, rep);
+        const Json ops = buildInvoicePaymentBatch(customer, bank, {arrType, cmaType, 100}, QDateTime::currentDateTime(),
+                                                  invoices, kOrg, paid, pos, rep);
         const FakeBatchOutcome outcome = runFakeInvoicePaymentBatch(*fake, *knobs, ops);
         QVERIFY(outcome.committed);
     }
@@ -122,9 +123,11 @@ private slots:
                "Amount": "10.5"},
               {"C_Invoice_ID": 3, "C_Payment_ID": 12, "Amount": 99},
               "junk"]})");
-        const QHash<qint64, Json> traces = {
-            {10, json::parse(R"({"SalesRep_ID": {"id": 10, "Name": "Rep Diez"}, "C_POS_ID": {"id": 1, "Name": "Caja 1"}})")},
-            {11, json::parse(R"({"SalesRep_ID": {"id": 11, "Name": "Rep Once"}, "C_POS_ID": {"id": 1}})")}};
+        const QHash<qint64, Json> traces
+            = {{10,
+                json::parse(
+                    R"({"SalesRep_ID": {"id": 10, "Name": "Rep Diez"}, "C_POS_ID": {"id": 1, "Name": "Caja 1"}})")},
+               {11, json::parse(R"({"SalesRep_ID": {"id": 11, "Name": "Rep Once"}, "C_POS_ID": {"id": 1}})")}};
         const auto receipt = _normalizeHistoricalReceipt(header, traces);
         QVERIFY(receipt);
         QCOMPARE(receipt->allocationId, qint64(900));
@@ -181,7 +184,7 @@ private slots:
         QCOMPARE(all.rowCount, qint64(2));
         QCOMPARE(all.records.size(), 2);
         const InvoicePaymentReceipt &first = all.records.last();
-        QCOMPARE(all.records.first().customerName, QStringLiteral("Luis Gómez"));  // newest first
+        QCOMPARE(all.records.first().customerName, QStringLiteral("Luis Gómez")); // newest first
         QCOMPARE(first.customerName, QStringLiteral("Ana Pérez"));
         QCOMPARE(first.customerTaxId, QStringLiteral("8-700-123"));
         QCOMPARE(first.salesRepId, ana);
@@ -194,7 +197,8 @@ private slots:
         QVERIFY(!first.hasTraceConflict);
 
         QCOMPARE(page({.customerText = QStringLiteral(" 8-700 ")}).records.size(), 1);
-        QCOMPARE(page({.customerText = QStringLiteral("pe-1")}).records.first().customerName, QStringLiteral("Luis Gómez"));
+        QCOMPARE(page({.customerText = QStringLiteral("pe-1")}).records.first().customerName,
+                 QStringLiteral("Luis Gómez"));
         QCOMPARE(page({.customerText = QStringLiteral("GÓMEZ")}).records.size(), 1);
         QCOMPARE(page({.documentText = QStringLiteral("g-15")}).records.size(), 1);
         QCOMPARE(page({.documentText = first.displayDocumentNo().toLower()}).records.first().allocationId,
@@ -230,8 +234,10 @@ private slots:
         QCOMPARE(paymentReads[0].query("$expand"), QStringLiteral("C_POSTenderType_ID"));
         QCOMPARE(traceReads[0].query("$expand"), QStringLiteral("C_Payment_ID,SalesRep_ID,C_POS_ID"));
         // The ids in the order first met: the newest allocation's payments first.
-        const QString firstIds = traceReads[0].query("$filter").section(QLatin1Char('('), 1).section(QLatin1Char(','), 0, 1);
-        QCOMPARE(firstIds, QStringLiteral("%1,%2").arg(result.records[0].payments[0].id).arg(result.records[0].payments[1].id));
+        const QString firstIds
+            = traceReads[0].query("$filter").section(QLatin1Char('('), 1).section(QLatin1Char(','), 0, 1);
+        QCOMPARE(firstIds,
+                 QStringLiteral("%1,%2").arg(result.records[0].payments[0].id).arg(result.records[0].payments[1].id));
     }
 
     void failures()
@@ -247,7 +253,8 @@ private slots:
         knobs->tracesNotFound = false;
 
         fake->server().route("GET", paymentPath, [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
-        QCOMPARE(raised(), QStringLiteral("Exception: No se pudieron cargar registros relacionados de C_Payment_ID (500)."));
+        QCOMPARE(raised(),
+                 QStringLiteral("Exception: No se pudieron cargar registros relacionados de C_Payment_ID (500)."));
         fake->server().route("GET", tracePath, [](const FakeRequest &) { return FakeResponse::error(503, "x"); });
         fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Payment)"),
                                   [this](const FakeRequest &r) { return fake->genericModelsGet(r); });
@@ -265,7 +272,7 @@ private slots:
         const auto empty = page();
         QCOMPARE(empty.rowCount, qint64(7));
         QCOMPARE(empty.records.size(), 0);
-        QCOMPARE(fake->server().requests().size(), 2);  // the document type and the headers
+        QCOMPARE(fake->server().requests().size(), 2); // the document type and the headers
     }
 };
 

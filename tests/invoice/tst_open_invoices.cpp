@@ -141,8 +141,9 @@ private slots:
         QCOMPARE(reads.size(), 2);
         QCOMPARE(reads[0].query("$filter"),
                  QStringLiteral("IsSOTrx eq true and C_BPartner_ID eq %1 and DocStatus eq 'CO'").arg(customer));
-        QCOMPARE(reads[0].query("$expand"), QStringLiteral("C_InvoiceLine($select=M_Product_ID,QtyEntered,PriceEntered),"
-                                                           "C_AllocationLine($select=Amount)"));
+        QCOMPARE(reads[0].query("$expand"),
+                 QStringLiteral("C_InvoiceLine($select=M_Product_ID,QtyEntered,PriceEntered),"
+                                "C_AllocationLine($select=Amount)"));
         QCOMPARE(reads[0].query("$select"),
                  QStringLiteral("DocumentNo,Description,GrandTotal,AD_Client_ID,AD_Org_ID,C_Currency_ID"));
         QCOMPARE(reads[1].query("$skip"), QStringLiteral("100"));
@@ -166,7 +167,8 @@ private slots:
         QCOMPARE(raisedText(customer), QStringLiteral("Exception: Error al cargar facturas: 401"));
         QVERIFY(!CurrentLogMessage::log.isEmpty());
         const LogEntry entry = CurrentLogMessage::log.last();
-        QCOMPARE(entry.message, QStringLiteral("Excepción al obtener facturas del tercero: Exception: Error al cargar facturas: 401"));
+        QCOMPARE(entry.message,
+                 QStringLiteral("Excepción al obtener facturas del tercero: Exception: Error al cargar facturas: 401"));
         QCOMPARE(entry.tag, QStringLiteral("fetchCompletedCustomerInvoices"));
         QCOMPARE(entry.level, QStringLiteral("ERROR"));
 

@@ -34,11 +34,13 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 20000)
 inline QuestionCard *nextQuestion(QWidget *w, int ms = 20000)
 {
     QuestionCard *card = nullptr;
-    waitUntil([&] {
-        const auto open = openQuestions(w->window());
-        card = open.isEmpty() ? nullptr : open.last();
-        return card != nullptr;
-    }, ms);
+    waitUntil(
+        [&] {
+            const auto open = openQuestions(w->window());
+            card = open.isEmpty() ? nullptr : open.last();
+            return card != nullptr;
+        },
+        ms);
     return card;
 }
 
@@ -47,12 +49,14 @@ template<typename T>
 T *nextDialog(QWidget *w, int ms = 20000)
 {
     T *found = nullptr;
-    waitUntil([&] {
-        for (ModalOverlay *o : ModalOverlay::openOn(w->window()))
-            if (auto *t = qobject_cast<T *>(o->content()))
-                found = t;
-        return found != nullptr;
-    }, ms);
+    waitUntil(
+        [&] {
+            for (ModalOverlay *o : ModalOverlay::openOn(w->window()))
+                if (auto *t = qobject_cast<T *>(o->content()))
+                    found = t;
+            return found != nullptr;
+        },
+        ms);
     return found;
 }
 
@@ -86,8 +90,8 @@ struct SaleScreen
         window->resize(1000, 720);
         window->show();
         QPointer<QWidget> w = window;
-        state = new OrderNewPageState(ScreenContext(window.data()), [w] { return !w.isNull(); }, std::move(args),
-                                      window);
+        state = new OrderNewPageState(
+            ScreenContext(window.data()), [w] { return !w.isNull(); }, std::move(args), window);
         state->open();
         state->startLoads();
     }
@@ -108,8 +112,8 @@ struct SaleScreen
 // A cart line of a product at a price the server confirms (not from the cache).
 inline Json productLine(qint64 productId, const char *name, double price, double quantity, qint64 taxId)
 {
-    return Json{{"id", productId}, {"name", name}, {"price", price}, {"quantity", quantity}, {"PriceList", price},
-                {"C_Tax_ID", taxId}, {"Description", ""}};
+    return Json{{"id", productId},    {"name", name},      {"price", price},   {"quantity", quantity},
+                {"PriceList", price}, {"C_Tax_ID", taxId}, {"Description", ""}};
 }
 
 } // namespace completionfx

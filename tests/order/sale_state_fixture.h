@@ -32,7 +32,7 @@ inline Json method(qint64 id, const char *name, const char *code)
 
 inline Json cartLine(qint64 productId, double price, double quantity, qint64 taxId)
 {
-    return Json{{"id", productId}, {"name", "P"}, {"price", price}, {"quantity", quantity},
+    return Json{{"id", productId},    {"name", "P"},       {"price", price},           {"quantity", quantity},
                 {"PriceList", price}, {"C_Tax_ID", taxId}, {"priceSyncState", "valid"}};
 }
 
@@ -62,9 +62,6 @@ inline std::unique_ptr<OrderNewPageState> state(const QList<Json> &lines, bool w
 }
 
 // 10.00 at the 7 % discount tax and 2 x 5.00 at 0 %: total 20.70.
-inline QList<Json> exampleCart()
-{
-    return {cartLine(1, 10.0, 1, kTax7), cartLine(2, 5.0, 2, kTax0)};
-}
+inline QList<Json> exampleCart() { return {cartLine(1, 10.0, 1, kTax7), cartLine(2, 5.0, 2, kTax0)}; }
 
 } // namespace salefx

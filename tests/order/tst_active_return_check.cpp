@@ -11,8 +11,10 @@ class TestActiveReturnCheck : public QObject
 
     qint64 order(const Json &extra = Json::object())
     {
-        Json columns{{"AD_Client_ID", DemoShop::kClientId}, {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                     {"DocStatus", "CO"}, {"C_DocTypeTarget_ID", fx.docTypeId("Orden POS")}};
+        Json columns{{"AD_Client_ID", DemoShop::kClientId},
+                     {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                     {"DocStatus", "CO"},
+                     {"C_DocTypeTarget_ID", fx.docTypeId("Orden POS")}};
         columns.update(extra);
         return fx.fake->insert("C_Order", columns);
     }
@@ -33,8 +35,9 @@ private slots:
     void init()
     {
         fx.setUp();
-        fx.fake->setListColumn("DocStatus", {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"},
-                                             {"RE", "Reversed"}, {"CL", "Closed"}});
+        fx.fake->setListColumn(
+            "DocStatus",
+            {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"}, {"RE", "Reversed"}, {"CL", "Closed"}});
         creditNoteType = fx.docTypeId("Nota de crédito");
     }
     void cleanup() { fx.tearDown(); }
@@ -49,7 +52,11 @@ private slots:
     void creditNotesByStatus()
     {
         const qint64 invoiceType = fx.docTypeId("Factura");
-        const struct { std::optional<QString> status; bool active; } cases[] = {
+        const struct
+        {
+            std::optional<QString> status;
+            bool active;
+        } cases[] = {
             {QStringLiteral("VO"), false}, {QStringLiteral("RE"), false}, {QStringLiteral("DR"), true},
             {QStringLiteral("CO"), true},  {std::nullopt, true},
         };
@@ -75,7 +82,7 @@ private slots:
         const qint64 ownNote = invoice(note, creditNoteType);
         const Json invoices = Json::array({Json{{"id", ownNote}, {"C_DocType_ID", Json{{"id", creditNoteType}}}}});
         QVERIFY(!async::waitFor(hasActiveReturnForOrder(note, invoices)));
-        QCOMPARE(count("C_Invoice"), 0);   // given invoices, and the only one is a credit note
+        QCOMPARE(count("C_Invoice"), 0); // given invoices, and the only one is a credit note
     }
 
     void returnOrders()

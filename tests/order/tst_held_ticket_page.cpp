@@ -38,7 +38,7 @@ class TestHeldTicketPage : public QObject
         nav = std::make_unique<Navigator>();
         nav->resize(1000, 720);
         nav->show();
-        nav->push(new QWidget);   // the screen the drawer left
+        nav->push(new QWidget); // the screen the drawer left
         auto *page = new HeldTicketPage;
         nav->push(page);
         waitUntil([page] { return page->loadState() != HeldTicketPage::LoadState::Loading; });
@@ -68,10 +68,13 @@ private slots:
 
         const qint64 cash = fx.tenderId("Efectivo");
         const qint64 card = fx.tenderId("Tarjeta");
-        async::waitFor(HeldTicketStore::instance().save(ticket("ret", Json{{"isRefund", true}, {"orderName", nullptr},
-                                                                             {"invoiceLines", Json::array({Json{{"name", "Arroz"}, {"quantity", 2}}, 5})},
-                                                                             {"payments", {{std::to_string(cash), "0,00"}, {std::to_string(card), "12,50"}}},
-                                                                             {"total", 12.5}})));
+        async::waitFor(HeldTicketStore::instance().save(
+            ticket("ret",
+                   Json{{"isRefund", true},
+                        {"orderName", nullptr},
+                        {"invoiceLines", Json::array({Json{{"name", "Arroz"}, {"quantity", 2}}, 5})},
+                        {"payments", {{std::to_string(cash), "0,00"}, {std::to_string(card), "12,50"}}},
+                        {"total", 12.5}})));
         page->_reload();
         QVERIFY(waitUntil([page] { return page->cards().size() == 1; }));
         HeldTicketCard *c = page->cards().first();
@@ -105,7 +108,8 @@ private slots:
         QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
         question = nextQuestion(page);
         QTest::mouseClick(question->yesButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([page] { return page->cards().isEmpty() && page->loadState() == HeldTicketPage::LoadState::Loaded; }));
+        QVERIFY(waitUntil(
+            [page] { return page->cards().isEmpty() && page->loadState() == HeldTicketPage::LoadState::Loaded; }));
         QCOMPARE(HeldTicketStore::instance().count(), 0);
     }
 
@@ -113,8 +117,8 @@ private slots:
     // order lands on the order history.
     void resumeHoldsTheOpenSaleFirst()
     {
-        async::waitFor(HeldTicketStore::instance().save(
-            ticket("r9", Json{{"isRefund", true}, {"sourceOrderId", 9}, {"doctypeID", 5}, {"orderName", "Devolución"}})));
+        async::waitFor(HeldTicketStore::instance().save(ticket(
+            "r9", Json{{"isRefund", true}, {"sourceOrderId", 9}, {"doctypeID", 5}, {"orderName", "Devolución"}})));
         HeldTicketPage *page = openPage();
         QStringList events;
         HeldTicketStore::instance().setActiveOrderSaver(

@@ -24,8 +24,11 @@ HeldTicket ticket(const QString &id, Json data = Json::object(), HeldTime update
 
 Json validTicketJson(Json id)
 {
-    return Json{{"version", 1}, {"id", std::move(id)}, {"createdAt", "2026-03-01T09:00:00.000"},
-                {"updatedAt", "2026-03-01T09:05:00.000"}, {"data", Json::object()}};
+    return Json{{"version", 1},
+                {"id", std::move(id)},
+                {"createdAt", "2026-03-01T09:00:00.000"},
+                {"updatedAt", "2026-03-01T09:05:00.000"},
+                {"data", Json::object()}};
 }
 
 QStringList ids(const QList<HeldTicket> &tickets)
@@ -62,7 +65,7 @@ private slots:
     {
         QCOMPARE(HeldTicketStore::_key(), QStringLiteral("held_tickets_v1_%7C11%7C102%7C100%7C11%7Cnon-pos"));
         async::waitFor(store().save(ticket("a")));
-        POS::cPosID = 7;   // another terminal sees its own tickets
+        POS::cPosID = 7; // another terminal sees its own tickets
         QCOMPARE(async::waitFor(store().loadTickets()).size(), 0);
         POS::cPosID.reset();
         QCOMPARE(ids(async::waitFor(store().loadTickets())), QStringList{"a"});
@@ -109,7 +112,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QStringList, expected);
         QFETCH(bool, debugLine);
-        async::waitFor(store().save(ticket("seed")));   // count not 0 before
+        async::waitFor(store().save(ticket("seed"))); // count not 0 before
         if (!stored.isNull())
             setStored(stored);
         else
@@ -119,7 +122,7 @@ private slots:
         const QList<HeldTicket> tickets = async::waitFor(store().loadTickets());
         QCOMPARE(ids(tickets), expected);
         QCOMPARE(store().count(), int(expected.size()));
-        if (!stored.isNull())   // a load leaves the entry as it was
+        if (!stored.isNull()) // a load leaves the entry as it was
             QCOMPARE(Preferences::instance().getString(HeldTicketStore::_key()).value(), stored);
     }
 
@@ -169,7 +172,7 @@ private slots:
         QFile blocker(dir.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        Preferences::setFilePath(dir.filePath("file/prefs.json"));   // its folder is a file
+        Preferences::setFilePath(dir.filePath("file/prefs.json")); // its folder is a file
         bool raised = false;
         try {
             async::waitFor(store().save(ticket("lost")));

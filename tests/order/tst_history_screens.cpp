@@ -71,7 +71,9 @@ class TestHistoryScreens : public QObject
         o.docTypeId = fx.docTypeId("Orden POS");
         o.docStatus = status;
         o.created = "2026-12-01T10:00:00Z";
-        o.lines = {Json{{"M_Product_ID", fx.anyProduct()}, {"QtyOrdered", 2.0}, {"PriceActual", 5.0},
+        o.lines = {Json{{"M_Product_ID", fx.anyProduct()},
+                        {"QtyOrdered", 2.0},
+                        {"PriceActual", 5.0},
                         {"C_Tax_ID", fx.taxId("ITBMS 7%")}}};
         o.invoiced = invoiced;
         return history->addOrder(o);
@@ -120,8 +122,9 @@ private slots:
     void init()
     {
         fx.setUp();
-        fx.fake->setListColumn("DocStatus", {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"},
-                                             {"RE", "Reversed"}, {"CL", "Closed"}});
+        fx.fake->setListColumn(
+            "DocStatus",
+            {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"}, {"RE", "Reversed"}, {"CL", "Closed"}});
         history = std::make_unique<FakeHistory>(*fx.fake);
         Localization::instance().setLanguage("es");
         auto p = std::make_unique<RecordingPrintService>();
@@ -135,7 +138,7 @@ private slots:
         nav = new Navigator(window.get());
         nav->setGeometry(window->rect());
         navigatorKey().attach(nav);
-        nav->push(new QWidget);   // the first screen is never popped
+        nav->push(new QWidget); // the first screen is never popped
         window->show();
         POS::isPOSMode = true;
         POS::docTypesComplete.clear();
@@ -156,7 +159,7 @@ private slots:
         QTest::addColumn<bool>("printWorks");
         QTest::addColumn<bool>("rollFails");
         QTest::addColumn<int>("jobs");
-        QTest::addColumn<QString>("sharedBytes");   // "" when nothing shared
+        QTest::addColumn<QString>("sharedBytes"); // "" when nothing shared
         QTest::newRow("printed on the default printer") << true << true << false << 1 << "";
         QTest::newRow("no printer: the same bytes to the save dialog") << false << true << false << 0 << "ROLL";
         QTest::newRow("not printed is a failure too") << true << false << false << 1 << "ROLL";
@@ -265,7 +268,8 @@ private slots:
         QCOMPARE(list.amountTexts(0), (QStringList{"0.00", "12.50", "12.50"}));
         // The document type, then the unknown code as its own label.
         QCOMPARE(partNames(cards->child(0)), (QStringList{"Ana", "Más opciones", "Orden POS", "XX"}));
-        QCOMPARE(partNames(cards->child(1)), (QStringList{"Ana", "Más opciones", "Orden POS", "Completado", "Devolución generada"}));
+        QCOMPARE(partNames(cards->child(1)),
+                 (QStringList{"Ana", "Más opciones", "Orden POS", "Completado", "Devolución generada"}));
         // No "Return generated" on a return.
         QCOMPARE(partNames(cards->child(2)), (QStringList{"Ana", "Más opciones", "Orden POS", "Completado"}));
         QCOMPARE(cards->child(0)->text(QAccessible::Name), QStringLiteral("Ana Orden POS #FAC-1"));
@@ -283,8 +287,8 @@ private slots:
         addOrder("CO", true);
         addOrder("DR", false);
         OrderListPage *page = pushHistory();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing()
-                                     && orderCount(page) == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 2,
+                                 20000);
         HistoryCardList *list = page->cardList();
         int order = 0;
         while (!std::holds_alternative<OrderRecord>(list->items().at(order)))
@@ -364,15 +368,19 @@ private slots:
     {
         QTest::addColumn<bool>("isError");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("toast");   // "" for none
+        QTest::addColumn<QString>("toast"); // "" for none
         QTest::addColumn<QString>("statusAfter");
         QTest::addColumn<bool>("answerLost");
-        QTest::newRow("done") << false << 200 << "" << "CO" << false;
-        QTest::newRow("refused by the server") << true << 200 << "No se puede completar: período cerrado" << "DR" << false;
-        QTest::newRow("failed") << false << 500 << "No se pudo completar la acción" << "DR" << false;
+        QTest::newRow("done") << false << 200 << ""
+                              << "CO" << false;
+        QTest::newRow("refused by the server") << true << 200 << "No se puede completar: período cerrado"
+                                               << "DR" << false;
+        QTest::newRow("failed") << false << 500 << "No se pudo completar la acción"
+                                << "DR" << false;
         // Done, but the answer was lost: said as a failure, and the list is
         // read again so the card shows what the server holds.
-        QTest::newRow("answer lost") << false << 200 << "No se pudo completar la acción" << "CO" << true;
+        QTest::newRow("answer lost") << false << 200 << "No se pudo completar la acción"
+                                     << "CO" << true;
     }
     void completeShowsEachResultShape()
     {
@@ -386,7 +394,7 @@ private slots:
         history->knobs.answerLost = answerLost;
         const qint64 id = addOrder("DR", false);
         OrderListPage *page = pushHistory();
-        QTRY_VERIFY(historyReads() > 0);   // the first page is read
+        QTRY_VERIFY(historyReads() > 0); // the first page is read
         auto action = page->onOrderAction("docComplete", record(id, "DR"));
         answer(true);
         const int readsBefore = historyReads();
@@ -399,8 +407,9 @@ private slots:
         else
             QVERIFY2(toasts().contains(toast), qPrintable(toasts().join(" | ")));
         const Json stored = fx.fake->record("C_Order", id).value("DocStatus", Json());
-        QCOMPARE(QString::fromStdString(stored.is_object() ? stored.value("id", std::string()) : stored.get<std::string>()),
-                 statusAfter);
+        QCOMPARE(
+            QString::fromStdString(stored.is_object() ? stored.value("id", std::string()) : stored.get<std::string>()),
+            statusAfter);
     }
 
     void aReturnMadeDuringTheCreditMemoQuestionStopsIt()
@@ -412,8 +421,11 @@ private slots:
         auto action = page->onOrderAction("arc", record(id, "CO", invoices));
         QTRY_VERIFY(!openQuestions(window.get()).isEmpty());
         // Another terminal returns the order meanwhile.
-        fx.fake->insert("C_Order", {{"AD_Client_ID", DemoShop::kClientId}, {"Ref_Order_ID", id}, {"DocStatus", "CO"},
-                                    {"C_DocTypeTarget_ID", fx.docTypeId("Devolución POS")}});
+        fx.fake->insert("C_Order",
+                        {{"AD_Client_ID", DemoShop::kClientId},
+                         {"Ref_Order_ID", id},
+                         {"DocStatus", "CO"},
+                         {"C_DocTypeTarget_ID", fx.docTypeId("Devolución POS")}});
         answer(true);
         async::waitFor(std::move(action));
         QVERIFY(toasts().contains("Esta orden ya tiene una devolución activa."));
@@ -429,7 +441,7 @@ private slots:
         const qint64 id = addOrder("CO", true);
         const Json invoices = Json::array({Json{{"id", fx.fake->records("C_Invoice").back()["id"]}}});
         OrderListPage *page = pushHistory();
-        QTRY_VERIFY(historyReads() > 0);   // the first page is read
+        QTRY_VERIFY(historyReads() > 0); // the first page is read
         auto action = page->onOrderAction("arc", record(id, "CO", invoices));
         answer(true);
         const int readsBefore = historyReads();
@@ -454,10 +466,14 @@ private slots:
     {
         const qint64 posType = fx.docTypeId("Orden POS");
         const qint64 salesType = fx.docTypeId("Orden de venta");
-        POS::docTypesComplete = {Json{{"id", QString::number(posType).toStdString()}, {"name", "Orden POS"},
-                                      {"DocSubTypeSO", "WR"}, {"FE_tipoDocumento", "01"}},
+        POS::docTypesComplete = {Json{{"id", QString::number(posType).toStdString()},
+                                      {"name", "Orden POS"},
+                                      {"DocSubTypeSO", "WR"},
+                                      {"FE_tipoDocumento", "01"}},
                                  Json{{"id", QString::number(*POS::refundDocTypeID).toStdString()},
-                                      {"name", "Devolución POS"}, {"DocSubTypeSO", "RM"}, {"FE_tipoDocumento", "04"}}};
+                                      {"name", "Devolución POS"},
+                                      {"DocSubTypeSO", "RM"},
+                                      {"FE_tipoDocumento", "04"}}};
         Json sale = record(41, "CO");
         sale["doctypetarget"] = Json{{"id", posType}, {"name", "Orden POS"}};
         OrderListPage *page = pushHistory();
@@ -491,8 +507,8 @@ private slots:
         for (int i = 0; i < 120; ++i)
             addOrder("CO", false);
         OrderListPage *page = pushHistory();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing()
-                                     && orderCount(page) == 50, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 50,
+                                 20000);
         QScrollBar *bar = page->listScroll()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
@@ -520,7 +536,7 @@ private slots:
         QVERIFY(pull.state() == PullState::Drag);
         QVERIFY(pull.pullTo(96));
         QVERIFY(pull.state() == PullState::Armed);
-        QVERIFY(!pull.pullTo(200));   // armed once
+        QVERIFY(!pull.pullTo(200)); // armed once
         QCOMPARE(pull.height(), 64.0);
         QCOMPARE(HistorySearchDrawer::widthFor(200), 320);
         QCOMPARE(HistorySearchDrawer::widthFor(1000), 460);
@@ -534,10 +550,11 @@ private slots:
         pull.pullTo(40);
         area->follow(pull);
         QTRY_COMPARE(area->hintPresence(), 1.0);
-        pull.pullTo(96);   // armed: the card comes, the hint goes
+        pull.pullTo(96); // armed: the card comes, the hint goes
         area->follow(pull);
         QTest::qWait(60);
-        QVERIFY2(area->cardPresence() > 0 && area->cardPresence() < 1, qPrintable(QString::number(area->cardPresence())));
+        QVERIFY2(area->cardPresence() > 0 && area->cardPresence() < 1,
+                 qPrintable(QString::number(area->cardPresence())));
         QVERIFY(area->hint()->isVisible());
         QTRY_COMPARE(area->cardPresence(), 1.0);
         QCOMPARE(area->hintPresence(), 0.0);
@@ -585,8 +602,8 @@ private slots:
         QVERIFY(!detail->retryButton());
         detail->setElectronicInvoiceInfo(Json{{"url", ""}, {"responseCode", "500"}});
         QVERIFY(!detail->electronicInvoiceBlock());
-        detail->setElectronicInvoiceInfo(
-            Json{{"url", "https://fe.example/q"}, {"responseCode", "500"}, {"responseMessage", ""}, {"cInvoiceID", 77}});
+        detail->setElectronicInvoiceInfo(Json{
+            {"url", "https://fe.example/q"}, {"responseCode", "500"}, {"responseMessage", ""}, {"cInvoiceID", 77}});
         QVERIFY(detail->retryButton());
         QCOMPARE(detail->feMessageLabel()->text(), QString());
         QPointer<OrderDetailPage> alive(detail);

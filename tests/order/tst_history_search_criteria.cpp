@@ -16,8 +16,9 @@ private slots:
         const C empty;
         QVERIFY(empty.isEmpty());
         QCOMPARE(empty.jsonText().size(), 100);
-        QCOMPARE(empty.jsonText(), QStringLiteral(R"({"customerText":"","documentText":"","docStatus":null,)"
-                                                  R"("onlyMyMovements":false,"organizationId":null})"));
+        QCOMPARE(empty.jsonText(),
+                 QStringLiteral(R"({"customerText":"","documentText":"","docStatus":null,)"
+                                R"("onlyMyMovements":false,"organizationId":null})"));
         const QString key = OrderHistoryRepository::pageKey(empty, 0);
         QVERIFY(key.contains(QStringLiteral(
             "eyJjdXN0b21lclRleHQiOiIiLCJkb2N1bWVudFRleHQiOiIiLCJkb2NTdGF0dXMiOm51bGwsIm9ubHlNeU1vdmVtZW50cyI6ZmFsc2Us"
@@ -54,14 +55,18 @@ private slots:
         const QString none = C().jsonText();
         QTest::newRow("no members") << QByteArray("{}") << none;
         QTest::newRow("not an object") << QByteArray("[1]") << none;
-        QTest::newRow("org as text") << QByteArray(R"({"organizationId":"12"})") << C({.organizationId = 12}).jsonText();
-        QTest::newRow("org as number") << QByteArray(R"({"organizationId":12})") << C({.organizationId = 12}).jsonText();
-        QTest::newRow("org truncated") << QByteArray(R"({"organizationId":12.7})") << C({.organizationId = 12}).jsonText();
+        QTest::newRow("org as text") << QByteArray(R"({"organizationId":"12"})")
+                                     << C({.organizationId = 12}).jsonText();
+        QTest::newRow("org as number") << QByteArray(R"({"organizationId":12})")
+                                       << C({.organizationId = 12}).jsonText();
+        QTest::newRow("org truncated") << QByteArray(R"({"organizationId":12.7})")
+                                       << C({.organizationId = 12}).jsonText();
         QTest::newRow("org past the signed range") << QByteArray(R"({"organizationId":18446744073709551615})") << none;
         QTest::newRow("org not a number") << QByteArray(R"({"organizationId":"abc"})") << none;
         QTest::newRow("flag as text") << QByteArray(R"({"onlyMyMovements":"true"})") << none;
         QTest::newRow("flag as 1") << QByteArray(R"({"onlyMyMovements":1})") << none;
-        QTest::newRow("flag true") << QByteArray(R"({"onlyMyMovements":true})") << C({.onlyMyMovements = true}).jsonText();
+        QTest::newRow("flag true") << QByteArray(R"({"onlyMyMovements":true})")
+                                   << C({.onlyMyMovements = true}).jsonText();
         QTest::newRow("number as text") << QByteArray(R"({"customerText":42,"docStatus":null})")
                                         << C({.customerText = "42"}).jsonText();
         QTest::newRow("status") << QByteArray(R"({"docStatus":"DR"})") << C({.docStatus = "DR"}).jsonText();
@@ -75,7 +80,10 @@ private slots:
 
     void roundTripThroughJson()
     {
-        const C criteria({.customerText = "Ana", .documentText = "7", .docStatus = "CO", .onlyMyMovements = true,
+        const C criteria({.customerText = "Ana",
+                          .documentText = "7",
+                          .docStatus = "CO",
+                          .onlyMyMovements = true,
                           .organizationId = 11});
         QVERIFY(C::fromJson(criteria.toJson()) == criteria);
     }
@@ -84,11 +92,16 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("quote and blanks") << " O'Neil " << "O_Neil";
-        QTest::newRow("parentheses") << "arroz (5" << "arroz _5";
-        QTest::newRow("plain") << "  Ana María " << "Ana María";
-        QTest::newRow("case kept") << "ABC" << "ABC";
-        QTest::newRow("other characters kept") << "& Co #1 +50% ñ" << "& Co #1 +50% ñ";
+        QTest::newRow("quote and blanks") << " O'Neil "
+                                          << "O_Neil";
+        QTest::newRow("parentheses") << "arroz (5"
+                                     << "arroz _5";
+        QTest::newRow("plain") << "  Ana María "
+                               << "Ana María";
+        QTest::newRow("case kept") << "ABC"
+                                   << "ABC";
+        QTest::newRow("other characters kept") << "& Co #1 +50% ñ"
+                                               << "& Co #1 +50% ñ";
     }
     void escapeODataTextUsesTheOneCharacterWildcard()
     {

@@ -41,8 +41,8 @@ class TestHistoryService : public QObject
     {
         for (const Json &user : fx.fake->records("AD_User")) {
             const Json bp = user.value("C_BPartner_ID", Json());
-            if (bp.is_object() && bp["id"] != Json(DemoShop::kCashCustomerId) &&
-                fx.fake->record("C_BPartner", bp["id"].get<qint64>()).value("IsCustomer", false) == true)
+            if (bp.is_object() && bp["id"] != Json(DemoShop::kCashCustomerId)
+                && fx.fake->record("C_BPartner", bp["id"].get<qint64>()).value("IsCustomer", false) == true)
                 return bp["id"].get<qint64>();
         }
         return 0;
@@ -110,7 +110,8 @@ private slots:
             << R"({"organizationId":11,"docStatus":"CO","onlyMyMovements":true})"
             << "IsSOTrx eq true and SalesRep_ID eq 100 and AD_Org_ID eq 11 and DocStatus eq 'CO'";
         QTest::newRow("document text trimmed, lower case, quote as wildcard")
-            << R"({"documentText":"  FAC-1'X "})" << "IsSOTrx eq true and contains(tolower(DocumentNo), 'fac-1_x')";
+            << R"({"documentText":"  FAC-1'X "})"
+            << "IsSOTrx eq true and contains(tolower(DocumentNo), 'fac-1_x')";
     }
     void filterTermsComeInTheirFixedOrder()
     {
@@ -155,8 +156,9 @@ private slots:
         fetch(HistorySearchCriteria({.customerText = typed}));
         const FakeRequest request = customerReads().last();
         const QString t = QStringLiteral("o_neil & co #1 +50% ñ");
-        QCOMPARE(request.query("$filter"), QStringLiteral("IsCustomer eq true and (contains(tolower(Name), '") + t +
-                                               "') or contains(tolower(TaxID), '" + t + "'))");
+        QCOMPARE(request.query("$filter"),
+                 QStringLiteral("IsCustomer eq true and (contains(tolower(Name), '") + t
+                     + "') or contains(tolower(TaxID), '" + t + "'))");
         QCOMPARE(request.queryItems.size(), 3);
 
         history->addCustomersNamed(QStringLiteral("Ñandú"), 1);
@@ -177,9 +179,10 @@ private slots:
         QStringList keys;
         for (auto it = r.begin(); it != r.end(); ++it)
             keys << QString::fromStdString(it.key());
-        QCOMPARE(keys, (QStringList{"id", "AD_Org_ID", "Created", "DocumentNo", "DateOrdered", "GrandTotal",
-                                    "TotalLines", "refOrderId", "bpartner", "doctypetarget", "SalesRep_ID",
-                                    "C_OrderLine", "C_Invoice", "payments", "DocStatus"}));
+        QCOMPARE(keys,
+                 (QStringList{"id", "AD_Org_ID", "Created", "DocumentNo", "DateOrdered", "GrandTotal", "TotalLines",
+                              "refOrderId", "bpartner", "doctypetarget", "SalesRep_ID", "C_OrderLine", "C_Invoice",
+                              "payments", "DocStatus"}));
         QCOMPARE(r["id"], Json(returned));
         QCOMPARE(r["refOrderId"], Json(first));
         QCOMPARE(r["AD_Org_ID"], Json(DemoShop::kOrgId));
@@ -219,8 +222,12 @@ private slots:
         QCOMPARE(page.records.size(), 20);
         QCOMPARE(page.rowCount, 120);
         // The 101st newest comes first.
-        QCOMPARE(page.records.first()["Created"], Json(QDateTime(QDate(2026, 9, 1), QTime(8, 0)).addSecs(3600 * 19)
-                                                           .toUTC().toString(Qt::ISODate).toStdString()));
+        QCOMPARE(page.records.first()["Created"],
+                 Json(QDateTime(QDate(2026, 9, 1), QTime(8, 0))
+                          .addSecs(3600 * 19)
+                          .toUTC()
+                          .toString(Qt::ISODate)
+                          .toStdString()));
         history->knobs.dropRowCount = true;
         page = fetch(HistorySearchCriteria(), 0);
         QCOMPARE(page.records.size(), 50);
@@ -236,8 +243,8 @@ private slots:
         QTest::newRow("not an object") << 200 << QByteArray("[1,2]") << "";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "";
         QTest::newRow("row without status") << 200 << QByteArray(R"({"records":[{"id":1}],"row-count":1})") << "";
-        QTest::newRow("status not a reference") << 200
-                                                << QByteArray(R"({"records":[{"id":1,"DocStatus":"CO"}]})") << "";
+        QTest::newRow("status not a reference")
+            << 200 << QByteArray(R"({"records":[{"id":1,"DocStatus":"CO"}]})") << "";
     }
     void refusedOrMalformedAnswersRaise()
     {
@@ -280,11 +287,22 @@ private slots:
         QCOMPARE(server().lastRequest().header("content-type"), QByteArray("application/json; charset=UTF-8"));
         QCOMPARE(fx.fake->record("C_Order", draft)["DocStatus"]["id"], Json("CO"));
 
-        struct Case { const char *name; std::function<void()> setUp; std::function<Json()> run; Json expected; QString log; QString tag; };
+        struct Case
+        {
+            const char *name;
+            std::function<void()> setUp;
+            std::function<Json()> run;
+            Json expected;
+            QString log;
+            QString tag;
+        };
         const QList<Case> cases = {
-            {"completion refused by the process", [&] { history->knobs.completeIsError = true; },
+            {"completion refused by the process",
+             [&] { history->knobs.completeIsError = true; },
              [&] { return async::waitFor(docComplete(draft)); },
-             Json{{"success", true}, {"isError", true}, {"summary", "No se puede completar: período cerrado"}}, {}, {}},
+             Json{{"success", true}, {"isError", true}, {"summary", "No se puede completar: período cerrado"}},
+             {},
+             {}},
             {"completion answered 201", [&] { history->knobs.completeStatus = 201; },
              [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}},
              "Error al completar documento:Exception: Error al completar documento: 201", "docComplete"},
@@ -292,25 +310,46 @@ private slots:
              [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}},
              "Error al completar documento:Exception: Error al completar documento: 500", "docComplete"},
             {"completion answer not JSON",
-             [&] { server().route("POST", processes + "orderexecutedocaction", [](const FakeRequest &) { return FakeResponse::raw(200, "oops"); }); },
+             [&] {
+                 server().route("POST", processes + "orderexecutedocaction",
+                                [](const FakeRequest &) { return FakeResponse::raw(200, "oops"); });
+             },
              [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}}, "", "docComplete"},
             {"credit memo refused by the process", [&] { history->knobs.creditMemoIsError = true; },
              [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(false),
              "Error al ejecutar proceso Crear Nota Crédito:La factura ya tiene nota de crédito", "createCreditMemo"},
             {"credit memo answered 201",
-             [&] { server().route("POST", processes + "qvr-invoicecreatecreditmemo", [](const FakeRequest &) { return FakeResponse::raw(201, ""); }); },
-             [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(true), {}, {}},
+             [&] {
+                 server().route("POST", processes + "qvr-invoicecreatecreditmemo",
+                                [](const FakeRequest &) { return FakeResponse::raw(201, ""); });
+             },
+             [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); },
+             Json(true),
+             {},
+             {}},
             {"credit memo answered 500",
-             [&] { server().route("POST", processes + "qvr-invoicecreatecreditmemo", [](const FakeRequest &) { return FakeResponse::error(500, "x"); }); },
+             [&] {
+                 server().route("POST", processes + "qvr-invoicecreatecreditmemo",
+                                [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+             },
              [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(false),
-             "Error al ejecutar proceso Crear Nota Crédito:Exception: Error al ejecutar proceso Crear Nota Crédito: 500",
+             "Error al ejecutar proceso Crear Nota Crédito:Exception: Error al ejecutar proceso Crear Nota Crédito: "
+             "500",
              "createCreditMemo"},
-            {"electronic invoice resent", [] {}, [&] { return async::waitFor(syncFEProcess(invoice)); },
-             Json{{"success", true}, {"isError", false}, {"summary", "Factura sincronizada"}}, {}, {}},
+            {"electronic invoice resent",
+             [] {},
+             [&] { return async::waitFor(syncFEProcess(invoice)); },
+             Json{{"success", true}, {"isError", false}, {"summary", "Factura sincronizada"}},
+             {},
+             {}},
             {"electronic invoice answered 404",
-             [&] { server().route("POST", processes + "factelecsyncinvoice", [](const FakeRequest &) { return FakeResponse::error(404, "x"); }); },
+             [&] {
+                 server().route("POST", processes + "factelecsyncinvoice",
+                                [](const FakeRequest &) { return FakeResponse::error(404, "x"); });
+             },
              [&] { return async::waitFor(syncFEProcess(invoice)); }, Json{{"success", false}},
-             "Error al sincronizar factura electrónica:Exception: Error al sincronizar factura electrónica: 404", "syncFE"},
+             "Error al sincronizar factura electrónica:Exception: Error al sincronizar factura electrónica: 404",
+             "syncFE"},
         };
         // Route overrides stay for the later cases: each case comes before the
         // override that would hide it.
@@ -319,7 +358,8 @@ private slots:
             CurrentLogMessage::log.clear();
             c.setUp();
             const Json got = c.run();
-            QVERIFY2(got == c.expected, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromStdString(got.dump()))));
+            QVERIFY2(got == c.expected,
+                     qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromStdString(got.dump()))));
             if (c.tag.isEmpty()) {
                 QVERIFY2(CurrentLogMessage::log.isEmpty(), c.name);
             } else {
@@ -353,8 +393,9 @@ private slots:
     {
         const qint64 done = addOrder("2026-12-01T11:00:00Z");
         const qint64 invoice = firstWhere("C_Invoice", "C_Order_ID", done);
-        server().route("GET", "/api/v1/models/C_DocType",
-                       [](const FakeRequest &) { return FakeResponse::json(Json{{"records", Json::array()}}); });
+        server().route("GET", "/api/v1/models/C_DocType", [](const FakeRequest &) {
+            return FakeResponse::json(Json{{"records", Json::array()}});
+        });
         QVERIFY(async::waitFor(createCreditMemo(invoice)));
         QVERIFY(server().lastRequest().json()["C_DocType_ID"].is_null());
         QCOMPARE(CurrentLogMessage::log.size(), 1);

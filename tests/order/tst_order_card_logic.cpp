@@ -35,13 +35,11 @@ private slots:
         QTest::addColumn<QStringList>("values");
         const QString completed = QString::fromStdString(order("CO", true).dump());
         QTest::newRow("completed, invoiced, point of sale")
-            << completed << true
-            << QStringList{"printTicket", "printGiftInvoice", "duplicate", "convert", "refund"};
+            << completed << true << QStringList{"printTicket", "printGiftInvoice", "duplicate", "convert", "refund"};
         QTest::newRow("completed, invoiced, back office")
             << completed << false << QStringList{"printTicket", "printGiftInvoice", "duplicate", "convert", "arc"};
-        QTest::newRow("a completed return")
-            << QString::fromStdString(order("CO", true, "RM").dump()) << true
-            << QStringList{"printTicket", "duplicate", "convert"};
+        QTest::newRow("a completed return") << QString::fromStdString(order("CO", true, "RM").dump()) << true
+                                            << QStringList{"printTicket", "duplicate", "convert"};
         QTest::newRow("a return by its map subtype")
             << QString::fromStdString(order("CO", true, Json{{"id", "RM"}}).dump()) << false
             << QStringList{"printTicket", "duplicate", "convert"};
@@ -50,9 +48,8 @@ private slots:
         QTest::newRow("no invoices: no return entry")
             << QString::fromStdString(order("CO", false).dump()) << false
             << QStringList{"printTicket", "printGiftInvoice", "duplicate", "convert"};
-        QTest::newRow("already returned")
-            << QString::fromStdString(order("CO", true, "SO", true).dump()) << true
-            << QStringList{"printTicket", "duplicate", "convert"};
+        QTest::newRow("already returned") << QString::fromStdString(order("CO", true, "SO", true).dump()) << true
+                                          << QStringList{"printTicket", "duplicate", "convert"};
     }
     void theMenuFollowsStatusInvoicesReturnsAndMode()
     {
@@ -189,8 +186,8 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("retry");
-        QTest::newRow("accepted") << R"({"url":"https://fe/q","responseCode":"200","responseMessage":"ok","cInvoiceID":5})"
-                                  << true << false;
+        QTest::newRow("accepted")
+            << R"({"url":"https://fe/q","responseCode":"200","responseMessage":"ok","cInvoiceID":5})" << true << false;
         QTest::newRow("refused, empty message")
             << R"({"url":"https://fe/q","responseCode":"500","responseMessage":"","cInvoiceID":5})" << true << true;
         QTest::newRow("no code") << R"({"url":"https://fe/q","responseCode":""})" << true << false;

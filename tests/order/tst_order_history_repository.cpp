@@ -147,7 +147,8 @@ private slots:
         QTest::newRow("C_Order_ID when no id") << QByteArray(R"({"C_Order_ID":77})") << "order:client:11:77";
         QTest::newRow("null id, C_Order_ID") << QByteArray(R"({"id":null,"C_Order_ID":78})") << "order:client:11:78";
         QTest::newRow("id as text") << QByteArray(R"({"id":"123"})") << "order:client:11:123";
-        QTest::newRow("id as reference") << QByteArray(R"({"id":{"id":124,"identifier":"x"}})") << "order:client:11:124";
+        QTest::newRow("id as reference") << QByteArray(R"({"id":{"id":124,"identifier":"x"}})")
+                                         << "order:client:11:124";
         QTest::newRow("id as float") << QByteArray(R"({"id":125.9})") << "order:client:11:125";
         QTest::newRow("no id at all") << QByteArray(R"({"DocumentNo":"X"})") << QString();
         QTest::newRow("id not a number") << QByteArray(R"({"id":"abc"})") << QString();
@@ -196,9 +197,11 @@ private slots:
         // A second store on the same folder: the box file is locked by the first.
         record_store::DorvekImpl other;
         other.init(*store->homePath());
-        OrderHistoryRepository second([&other] { return other.openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
+        OrderHistoryRepository second(
+            [&other] { return other.openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
         QVERIFY_THROWS_EXCEPTION(std::exception, async::waitFor(second.readPage(HistorySearchCriteria(), 0)));
-        QVERIFY_THROWS_EXCEPTION(std::exception, async::waitFor(second.writePage(HistorySearchCriteria(), {}, 0, {}, 0)));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 async::waitFor(second.writePage(HistorySearchCriteria(), {}, 0, {}, 0)));
         QVERIFY_THROWS_EXCEPTION(std::exception, async::waitFor(second.upsertReceipt(receipt(1), 11)));
     }
 
@@ -238,7 +241,8 @@ private slots:
         QCOMPARE(notified, 1);
         QCOMPARE(QFileInfo(*box()->path()).size(), size);
 
-        const auto read = async::waitFor(repo->readPage(HistorySearchCriteria({.customerText = "  ", .docStatus = "CO"}), 0));
+        const auto read
+            = async::waitFor(repo->readPage(HistorySearchCriteria({.customerText = "  ", .docStatus = "CO"}), 0));
         QVERIFY(read);
         QCOMPARE(read->orders.size(), 3);
         QCOMPARE(read->orders[1]["C_Order_ID"], Json(2));
@@ -277,8 +281,12 @@ private slots:
     void aLegacyPageIsReadThenRewrittenCompact()
     {
         const HistorySearchCriteria criteria({.customerText = "ana"});
-        Json legacy = {{"criteria", criteria.toJson()}, {"pageIndex", 0}, {"totalCount", 2},
-                       {"orders", Json::array()}, {"receipts", Json::array()}, {"updatedAt", "2026-01-01T00:00:00"}};
+        Json legacy = {{"criteria", criteria.toJson()},
+                       {"pageIndex", 0},
+                       {"totalCount", 2},
+                       {"orders", Json::array()},
+                       {"receipts", Json::array()},
+                       {"updatedAt", "2026-01-01T00:00:00"}};
         for (Json o : orders(1, 20)) {
             o["pad"] = std::string(2000, 'x');
             legacy["orders"].push_back(o);
@@ -345,8 +353,11 @@ private slots:
     {
         // Whatever its index: the inline copy is replaced where it stands.
         const HistorySearchCriteria criteria({.docStatus = "VO"});
-        Json legacy = {{"criteria", criteria.toJson()}, {"pageIndex", 3}, {"totalCount", 2},
-                       {"orders", Json::array({order(1), order(2)})}, {"updatedAt", "2026-01-01T00:00:00"}};
+        Json legacy = {{"criteria", criteria.toJson()},
+                       {"pageIndex", 3},
+                       {"totalCount", 2},
+                       {"orders", Json::array({order(1), order(2)})},
+                       {"updatedAt", "2026-01-01T00:00:00"}};
         put(OrderHistoryRepository::pageKey(criteria, 3), legacy);
         async::waitFor(repo->upsertOrder(order(2, "CO", "Ana Changed")));
         const Json after = page(criteria, 3);

@@ -70,7 +70,8 @@ class TestOrderListState : public QObject
     {
         QList<OrderRecord> out;
         for (qint64 row = skip; row < std::min(rows, skip + 50); ++row)
-            out << order(1000 + row, QDateTime(QDate(2026, 12, 1), QTime(0, 0), Qt::UTC).addSecs(-row * 60).toString(Qt::ISODate));
+            out << order(1000 + row,
+                         QDateTime(QDate(2026, 12, 1), QTime(0, 0), Qt::UTC).addSecs(-row * 60).toString(Qt::ISODate));
         return out;
     }
 
@@ -168,8 +169,9 @@ private slots:
         async::waitFor(state->loadHistory(true, 0, false));
         QVERIFY(!state->isLoading() && !state->isBusy() && !state->isSyncing());
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().first().toString(),
-                 QStringLiteral("No se pudo actualizar el historial. Exception: No se pudieron cargar las órdenes (503)."));
+        QCOMPARE(
+            failed.first().first().toString(),
+            QStringLiteral("No se pudo actualizar el historial. Exception: No se pudieron cargar las órdenes (503)."));
         QVERIFY(state->unifiedHistory().isEmpty());
         QCOMPARE(state->loadFailure(), failed.first().first().toString());
         const HistoryPagerView pager = state->pagination();
@@ -193,17 +195,16 @@ private slots:
         async::waitFor(state->loadHistory(false, 0, false));
         QCOMPARE(failed.size(), 1);
         QCOMPARE(state->orders().size(), 2);
-        QCOMPARE(state->loadFailure(), QString());   // the page stays in place
+        QCOMPARE(state->loadFailure(), QString()); // the page stays in place
     }
 
     void aStoreThatFailsToOpenCountsAsNothingStored()
     {
-        repo = std::make_unique<OrderHistoryRepository>(
-            []() -> QCoro::Task<std::shared_ptr<record_store::Box>> {
-                throw std::runtime_error("locked");
-                std::shared_ptr<record_store::Box> none;
-                co_return none;
-            });
+        repo = std::make_unique<OrderHistoryRepository>([]() -> QCoro::Task<std::shared_ptr<record_store::Box>> {
+            throw std::runtime_error("locked");
+            std::shared_ptr<record_store::Box> none;
+            co_return none;
+        });
         server->orderRows = 1;
         auto state = makeState();
         QSignalSpy failed(state.get(), &OrderListState::loadFailed);
@@ -224,11 +225,14 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("pageCount");
         QTest::addColumn<QString>("range");
-        QTest::newRow("120 orders, page 2") << qint64(120) << qint64(0) << 1 << 3 << "Mostrando 51–100 de 120 movimientos";
-        QTest::newRow("120 orders, page 3") << qint64(120) << qint64(0) << 2 << 3 << "Mostrando 101–120 de 120 movimientos";
-        QTest::newRow("both kinds, first page") << qint64(100) << qint64(130) << 0 << 3 << "Mostrando 1–100 de 230 movimientos";
-        QTest::newRow("receipts outlast orders") << qint64(60) << qint64(130) << 2 << 3
-                                                 << "Mostrando 161–190 de 190 movimientos";
+        QTest::newRow("120 orders, page 2")
+            << qint64(120) << qint64(0) << 1 << 3 << "Mostrando 51–100 de 120 movimientos";
+        QTest::newRow("120 orders, page 3")
+            << qint64(120) << qint64(0) << 2 << 3 << "Mostrando 101–120 de 120 movimientos";
+        QTest::newRow("both kinds, first page")
+            << qint64(100) << qint64(130) << 0 << 3 << "Mostrando 1–100 de 230 movimientos";
+        QTest::newRow("receipts outlast orders")
+            << qint64(60) << qint64(130) << 2 << 3 << "Mostrando 161–190 de 190 movimientos";
     }
     void thePagerCountsEachKindByFifty()
     {
@@ -254,7 +258,7 @@ private slots:
         async::waitFor(state->loadHistory(true, 0, false));
         // 50 + 45 loaded of a larger query.
         QCOMPARE(state->rangeText(), QStringLiteral("Mostrando 1–95 de 95 movimientos"));
-        state->setLocalFilterText(QStringLiteral("  fac-100 "));   // FAC-1000..1009 and FAC-100x
+        state->setLocalFilterText(QStringLiteral("  fac-100 ")); // FAC-1000..1009 and FAC-100x
         QCOMPARE(state->pagination().visible, 10);
         state->setLocalFilterText(QStringLiteral("FAC-101"));
         QCOMPARE(state->rangeText(),
@@ -288,8 +292,8 @@ private slots:
         server->delayBySkip.insert(50, 150ms);
         auto state = makeState();
         async::waitFor(state->loadHistory(true, 0, false));
-        auto slow = state->loadHistory(false, 1, false);   // page 2, slow
-        auto fast = state->loadHistory(false, 2, false);   // page 3, answered first
+        auto slow = state->loadHistory(false, 1, false); // page 2, slow
+        auto fast = state->loadHistory(false, 2, false); // page 3, answered first
         async::waitFor(std::move(fast));
         QCOMPARE(state->currentPage(), 2);
         async::waitFor(std::move(slow));
@@ -364,7 +368,8 @@ private slots:
         QCOMPARE(state->orders()[1]["hasActiveReturn"], Json(false));
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("fetchActiveReturnOrderIds"));
         QCOMPARE(CurrentLogMessage::log.last().level, QStringLiteral("WARNING"));
-        QVERIFY(CurrentLogMessage::log.last().message.startsWith("No se pudo enriquecer el historial con devoluciones: "));
+        QVERIFY(
+            CurrentLogMessage::log.last().message.startsWith("No se pudo enriquecer el historial con devoluciones: "));
     }
 
     void aPullGoesBackToTheFirstPageAndIsRefusedWhileLoading()
@@ -382,7 +387,7 @@ private slots:
         QVERIFY(state->isSyncing());
         const int calls = server->orderCalls;
         async::waitFor(state->refreshHistory());
-        QCOMPARE(server->orderCalls, calls);   // nothing happened
+        QCOMPARE(server->orderCalls, calls); // nothing happened
         async::waitFor(std::move(syncing));
     }
 
@@ -397,7 +402,7 @@ private slots:
         QCOMPARE(labels, (QStringList{"Todos", "Pagos a facturas"}));
         state->setLocalFilterText(QStringLiteral("r-1"));
         QCOMPARE(state->unifiedHistory().size(), 1);
-        state->setLocalFilterText(QStringLiteral("juan"));   // matches "JUAN GÓMEZ" whatever the case
+        state->setLocalFilterText(QStringLiteral("juan")); // matches "JUAN GÓMEZ" whatever the case
         QCOMPARE(state->unifiedHistory().size(), 2);
     }
 
@@ -405,10 +410,11 @@ private slots:
     {
         auto state = makeState();
         // Through the listener path: a stored page with three kinds.
-        async::waitFor(repo->writePage(HistorySearchCriteria(),
-                                       {order(1, "2026-11-03T00:00:00Z", "Factura"), order(2, "2026-11-02T00:00:00Z", "Orden POS"),
-                                        order(3, "2026-11-01T00:00:00Z", "Factura")},
-                                       0, {receipt(9, "2026-10-01T00:00:00Z")}, 4));
+        async::waitFor(
+            repo->writePage(HistorySearchCriteria(),
+                            {order(1, "2026-11-03T00:00:00Z", "Factura"), order(2, "2026-11-02T00:00:00Z", "Orden POS"),
+                             order(3, "2026-11-01T00:00:00Z", "Factura")},
+                            0, {receipt(9, "2026-10-01T00:00:00Z")}, 4));
         server->down = true;
         async::waitFor(state->loadHistory(true, 0, false));
         QStringList labels;
@@ -425,16 +431,20 @@ private slots:
 
     void pinnedFiltersLiveUnderServerClientRoleAndUser()
     {
-        QCOMPARE(OrderListState::pinnedFiltersKey(), QStringLiteral("order_history_filters_v1|https://erp.example|11|22|33"));
+        QCOMPARE(OrderListState::pinnedFiltersKey(),
+                 QStringLiteral("order_history_filters_v1|https://erp.example|11|22|33"));
         UserData::id.reset();
-        QCOMPARE(OrderListState::pinnedFiltersKey(), QStringLiteral("order_history_filters_v1|https://erp.example|11|22|null"));
+        QCOMPARE(OrderListState::pinnedFiltersKey(),
+                 QStringLiteral("order_history_filters_v1|https://erp.example|11|22|null"));
         UserData::id = 33;
 
         auto state = makeState();
         async::waitFor(state->pinAndApplyFilters(QStringLiteral("  Ana "), QString()));
         QVERIFY(state->hasPinnedFilters());
-        QCOMPARE(*Preferences::instance().getString(OrderListState::pinnedFiltersKey()),
-                 QStringLiteral(R"({"customerText":"Ana","documentText":"","docStatus":null,"onlyMyMovements":false,"organizationId":null})"));
+        QCOMPARE(
+            *Preferences::instance().getString(OrderListState::pinnedFiltersKey()),
+            QStringLiteral(
+                R"({"customerText":"Ana","documentText":"","docStatus":null,"onlyMyMovements":false,"organizationId":null})"));
 
         // Clear keeps the pin; a new screen applies it again.
         state->clearPendingCriteria();
@@ -475,7 +485,7 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("pinned");
-        QTest::addColumn<QString>("afterwards");   // "" when removed
+        QTest::addColumn<QString>("afterwards"); // "" when removed
         QTest::newRow("not JSON: removed") << "{nope" << false << "";
         QTest::newRow("a list: ignored and kept") << "[1,2]" << false << "[1,2]";
         QTest::newRow("an organisation the role lacks: dropped and written back")

@@ -61,15 +61,15 @@ class TestOrderNewPage : public QObject
         nav = new Navigator(window.get());
         nav->setGeometry(window->rect());
         navigatorKey().attach(nav);
-        nav->push(new QWidget);   // the first screen is never popped
+        nav->push(new QWidget); // the first screen is never popped
         window->show();
         auto *sale = new OrderNewPage(OrderNewPageArgs{});
         nav->push(sale);
         const bool loaded = completionfx::waitUntil([sale] {
             const OrderNewPageState &s = sale->state();
-            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingPaymentMethods() && !s.isLoadingCustomers()
-                && !s.isLoadingInitialProducts() && !s.isLoadingCategories() && !s.isRefreshingProducts()
-                && s.customerId() && sale->mainCard()->showsProductsSection();
+            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingPaymentMethods()
+                && !s.isLoadingCustomers() && !s.isLoadingInitialProducts() && !s.isLoadingCategories()
+                && !s.isRefreshingProducts() && s.customerId() && sale->mainCard()->showsProductsSection();
         });
         if (!loaded)
             return nullptr;
@@ -85,7 +85,7 @@ class TestOrderNewPage : public QObject
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
-        QTest::qWait(400);   // longer texts are searched after a pause
+        QTest::qWait(400); // longer texts are searched after a pause
         QTRY_COMPARE(field->suggestionCount(), 0);
         QVERIFY(!field->hasCreateEntry());
         QTest::keyClick(edit, Qt::Key_Return);
@@ -425,7 +425,7 @@ private slots:
         OrderNewPageState &s = sale->state();
         const QList<Json> products = s.products();
         QVERIFY(!products.isEmpty());
-        fx.fake->server().stop();   // the server is down
+        fx.fake->server().stop(); // the server is down
         QSignalSpy toasts(&s, &OrderNewPageState::toastRequested);
         CustomSearchField *field = sale->mainCard()->productField();
         field->lineEdit()->setFocus();
@@ -476,7 +476,7 @@ private slots:
         SalePaymentsCard *card = page->paymentsCard();
         QCOMPARE(card->methodsHeading()->text(), QString("Payment methods"));
         QVERIFY(!card->discountsHeading());
-        QCOMPARE(card->rows().size(), 3);   // cash, card, Yappy in their order
+        QCOMPARE(card->rows().size(), 3); // cash, card, Yappy in their order
         QCOMPARE(card->rows()[0].id, kCash);
         QCOMPARE(card->rows()[2].id, kYappy);
 
@@ -550,8 +550,12 @@ private slots:
 
         // The hold started a new sale; this one has a customer and a discounted line.
         page->state().setCustomerFromOrder(77, page->state().customerNameText(), page->state().hasLocationBPartner());
-        page->state().setLines({Json{{"id", 1}, {"price", 8.0}, {"PriceList", 10.0}, {"quantity", 1},
-                                     {"C_Tax_ID", kTax7}, {"priceSyncState", "valid"}}});
+        page->state().setLines({Json{{"id", 1},
+                                     {"price", 8.0},
+                                     {"PriceList", 10.0},
+                                     {"quantity", 1},
+                                     {"C_Tax_ID", kTax7},
+                                     {"priceSyncState", "valid"}}});
         const QStringList rows = summary->rowTexts();
         QVERIFY(rows.contains("Price List|$10.00"));
         QVERIFY(rows.contains("Line discounts|-$2.00"));
@@ -587,8 +591,9 @@ private slots:
         SalePaymentsCard *payments = page->paymentsCard();
         SaleSummaryCard *summary = page->summaryCard();
         QVERIFY(summary->processButton()->isEnabled());
-        QList<QWidget *> expected{main->sellerDropdown(),    main->customerField()->lineEdit(), main->customerButton(),
-                                  main->categoriesButton(),  main->multiSelectButton(),       main->productField()->lineEdit(),
+        QList<QWidget *> expected{main->sellerDropdown(),      main->customerField()->lineEdit(),
+                                  main->customerButton(),      main->categoriesButton(),
+                                  main->multiSelectButton(),   main->productField()->lineEdit(),
                                   main->productRefreshButton()};
         for (SaleLineChip *chip : main->lineChips())
             expected << chip << chip->deleteButton();
@@ -637,7 +642,7 @@ private slots:
         const QString name = json::text(chosen, "name");
         field->lineEdit()->setFocus();
         field->lineEdit()->selectAll();
-        field->lineEdit()->insert(name);   // names carry accents, which keyClicks cannot type
+        field->lineEdit()->insert(name); // names carry accents, which keyClicks cannot type
         QTRY_VERIFY(field->suggestionCount() >= 1 && field->isListOpen());
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE(s.customerId(), json::integer(chosen, "id"));

@@ -17,7 +17,8 @@ class TestOrderNewPageState : public QObject
 
     std::unique_ptr<OrderNewPageState> openState(OrderNewPageArgs args = {})
     {
-        auto s = std::make_unique<OrderNewPageState>(nullptr, [] { return true; }, std::move(args));
+        auto s = std::make_unique<OrderNewPageState>(
+            nullptr, [] { return true; }, std::move(args));
         s->open();
         s->startLoads();
         return s;
@@ -31,8 +32,14 @@ class TestOrderNewPageState : public QObject
     // A cached product line of `product` at `price`.
     static Json cachedLine(qint64 product, double price)
     {
-        return Json{{"id", product}, {"name", "P"}, {"price", price}, {"quantity", 1}, {"PriceList", price},
-                    {"C_Tax_ID", 1}, {"catalogPriceAtAdd", price}, {"fromCache", true}};
+        return Json{{"id", product},
+                    {"name", "P"},
+                    {"price", price},
+                    {"quantity", 1},
+                    {"PriceList", price},
+                    {"C_Tax_ID", 1},
+                    {"catalogPriceAtAdd", price},
+                    {"fromCache", true}};
     }
     void setServerPrice(qint64 product, double price)
     {
@@ -42,10 +49,7 @@ class TestOrderNewPageState : public QObject
     }
 
 private slots:
-    void init()
-    {
-        fx.setUpWithEmptyCaches();
-    }
+    void init() { fx.setUpWithEmptyCaches(); }
     void cleanup() { fx.tearDown(); }
 
     void openingAgainstTheServer()
@@ -102,7 +106,7 @@ private slots:
         QTest::qWait(300);
         reads = 0;
         emit ProductRepository::instance().changed();
-        QCOMPARE(reads, 0);   // no suggestions yet: nothing to refresh
+        QCOMPARE(reads, 0); // no suggestions yet: nothing to refresh
         s->applyProducts({Json{{"id", 1}}}, false);
         emit ProductRepository::instance().changed();
         emit ProductRepository::instance().changed();
@@ -125,7 +129,7 @@ private slots:
         s->_addCartLine(cachedLine(product, 12.0));
         s->_addCartLine(cachedLine(product, 12.0));
         QCOMPARE(sale::priceSyncState(s->invoiceLines()[0]), QStringLiteral("pending"));
-        QVERIFY(s->isFormValid());   // pending does not block the form
+        QVERIFY(s->isFormValid()); // pending does not block the form
         QTRY_COMPARE_WITH_TIMEOUT(sale::priceSyncState(s->invoiceLines()[0]), QStringLiteral("changed"), 20000);
         QCOMPARE(sale::priceSyncState(s->invoiceLines()[1]), QStringLiteral("changed"));
         QCOMPARE(s->invoiceLines()[1]["serverPrice"], Json(12.5));
@@ -177,7 +181,8 @@ private slots:
 
     void closingDuringAnAwaitIsClean()
     {
-        fx.fake->server().setFallback([](const FakeRequest &) { return FakeResponse::json(Json::object()).after(300); });
+        fx.fake->server().setFallback(
+            [](const FakeRequest &) { return FakeResponse::json(Json::object()).after(300); });
         for (const char *table : {"C_Tax", "C_POSTenderType", "C_BPartner", "M_Product_Category"})
             fx.fake->server().route("GET", QStringLiteral("/api/v1/models/") + table, [](const FakeRequest &) {
                 return FakeResponse::json(Json{{"records", Json::array()}}).after(300);

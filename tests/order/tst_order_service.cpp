@@ -19,8 +19,12 @@ SalesOrderInput sale(qint64 customer, qint64 product, qint64 tax)
     in.customerId = customer;
     in.docAction = "CO";
     in.salesRepId = DemoShop::kCashierUserId;
-    in.productLines = {Json{{"M_Product_ID", product}, {"Quantity", 2}, {"Price", 10.0}, {"PriceList", 12.5},
-                            {"C_Tax_ID", tax}, {"Description", "nota"}}};
+    in.productLines = {Json{{"M_Product_ID", product},
+                            {"Quantity", 2},
+                            {"Price", 10.0},
+                            {"PriceList", 12.5},
+                            {"C_Tax_ID", tax},
+                            {"Description", "nota"}}};
     return in;
 }
 
@@ -145,7 +149,8 @@ private slots:
         SalesOrderInput in;
         const Json body = salesOrderBody(in);
         QCOMPARE(body["C_DocTypeTarget_ID"], Json::parse(R"({"identifier":"POS Order"})"));
-        QCOMPARE(buildPriceListReference(std::nullopt, false, std::nullopt), Json::parse(R"({"identifier":"Standard"})"));
+        QCOMPARE(buildPriceListReference(std::nullopt, false, std::nullopt),
+                 Json::parse(R"({"identifier":"Standard"})"));
         QCOMPARE(buildPriceListReference(7, true, 3), Json::parse(R"({"id":3})"));
         QCOMPARE(buildPriceListReference(std::nullopt, false, 3), Json::parse(R"({"id":3})"));
         QCOMPARE(buildPriceListReference(7, false, 3), Json::parse(R"({"id":7})"));
@@ -174,9 +179,10 @@ private slots:
         QStringList keys;
         for (auto it = record->begin(); it != record->end(); ++it)
             keys << QString::fromStdString(it.key());
-        QCOMPARE(keys, QStringList({"id", "AD_Org_ID", "Created", "DocumentNo", "DateOrdered", "GrandTotal",
-                                    "TotalLines", "refOrderId", "DocStatus", "bpartner", "doctypetarget",
-                                    "SalesRep_ID", "C_OrderLine", "C_Invoice", "payments", "hasActiveReturn"}));
+        QCOMPARE(keys,
+                 QStringList({"id", "AD_Org_ID", "Created", "DocumentNo", "DateOrdered", "GrandTotal", "TotalLines",
+                              "refOrderId", "DocStatus", "bpartner", "doctypetarget", "SalesRep_ID", "C_OrderLine",
+                              "C_Invoice", "payments", "hasActiveReturn"}));
         const Json &o = *record;
         QCOMPARE(o["id"], Json(id));
         QCOMPARE(o["AD_Org_ID"], Json(DemoShop::kOrgId));
@@ -219,8 +225,9 @@ private slots:
         }
         auto &server = fx.fake->server();
         {
-            server.route("POST", "/api/v1/windows/sales-order",
-                         [](const FakeRequest &) { return FakeResponse::json(Json{{"DocumentNo", "1"}}, 201); });
+            server.route("POST", "/api/v1/windows/sales-order", [](const FakeRequest &) {
+                return FakeResponse::json(Json{{"DocumentNo", "1"}}, 201);
+            });
             const ActionResult r = async::waitFor(postInvoice(nullptr, in));
             QCOMPARE(r["success"], Json(true));
             QVERIFY(r["Record_ID"].is_null());
@@ -283,15 +290,17 @@ private slots:
         // first returned, 10.70 back in cash.
         const qint64 first = place(fx.taxId("ITBMS 7%"), 1, {Json{{"C_POSTenderType_ID", cash}, {"PayAmt", 10.7}}}, {});
         QVERIFY(first > 0);
-        QVERIFY(place(fx.taxId("Exento"), 1, {Json{{"C_POSTenderType_ID", card}, {"PayAmt", 4.0}},
-                                             Json{{"C_POSTenderType_ID", cash}, {"PayAmt", 6.0}}}, {}));
+        QVERIFY(place(
+            fx.taxId("Exento"), 1,
+            {Json{{"C_POSTenderType_ID", card}, {"PayAmt", 4.0}}, Json{{"C_POSTenderType_ID", cash}, {"PayAmt", 6.0}}},
+            {}));
         QVERIFY(place(fx.taxId("ITBMS 7%"), 1, {Json{{"C_POSTenderType_ID", cash}, {"PayAmt", 10.7}}}, first));
 
-        const ActionResult made = async::waitFor(
-            postNewCloseCash(nullptr, closeCashNowText(), DemoShop::kCashierUserId, DemoShop::kPosId));
+        const ActionResult made
+            = async::waitFor(postNewCloseCash(nullptr, closeCashNowText(), DemoShop::kCashierUserId, DemoShop::kPosId));
         QVERIFY2(json::boolean(made, "success"), made.dump().c_str());
-        const std::optional<CloseCashRecord> close =
-            async::waitFor(fetchCloseCash(json::integer(made, "Record_ID").value_or(0), nullptr));
+        const std::optional<CloseCashRecord> close
+            = async::waitFor(fetchCloseCash(json::integer(made, "Record_ID").value_or(0), nullptr));
         QVERIFY(close);
         const Json &c = *close;
         QCOMPARE(c["QtyOrders"], Json(2));
@@ -318,16 +327,19 @@ private slots:
     void readBackFailures()
     {
         auto &server = fx.fake->server();
-        QVERIFY(!async::waitFor(fetchOrderById(nullptr, 424242)));   // no records
-        server.route("GET", "/api/v1/models/C_Order", [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        QVERIFY(!async::waitFor(fetchOrderById(nullptr, 424242))); // no records
+        server.route("GET", "/api/v1/models/C_Order",
+                     [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
         QVERIFY(!async::waitFor(fetchOrderById(nullptr, 1)));
         server.route("GET", "/api/v1/models/C_Order",
                      [](const FakeRequest &) { return FakeResponse::raw(200, "not json"); });
         QVERIFY(!async::waitFor(fetchOrderById(nullptr, 1)));
-        server.route("GET", "/api/v1/models/C_Order",
-                     [](const FakeRequest &) { return FakeResponse::json(Json{{"records", "x"}}); });
+        server.route("GET", "/api/v1/models/C_Order", [](const FakeRequest &) {
+            return FakeResponse::json(Json{{"records", "x"}});
+        });
         QVERIFY(!async::waitFor(fetchOrderById(nullptr, 1)));
-        server.route("GET", "/api/v1/models/C_Order", [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        server.route("GET", "/api/v1/models/C_Order",
+                     [](const FakeRequest &) { return FakeResponse::dropConnection(); });
         QVERIFY(!async::waitFor(fetchOrderById(nullptr, 1)));
         QVERIFY(stored.isEmpty());
     }
@@ -335,8 +347,8 @@ private slots:
     void readBackSurvivesTheChecksAndTheStore()
     {
         const qint64 product = fx.anyProduct();
-        const ActionResult created = async::waitFor(
-            postInvoice(nullptr, sale(DemoShop::kCashCustomerId, product, fx.taxId("ITBMS 7%"))));
+        const ActionResult created
+            = async::waitFor(postInvoice(nullptr, sale(DemoShop::kCashCustomerId, product, fx.taxId("ITBMS 7%"))));
         const qint64 id = created["Record_ID"].get<qint64>();
         // The active-return check fails: logged, false, still stored and returned.
         fx.fake->server().route("GET", "/api/v1/models/C_DocType",
@@ -360,7 +372,7 @@ private slots:
 
     void recordLandsInTheHistoryBox()
     {
-        setOrderHistoryWriter({});   // the process-wide history store
+        setOrderHistoryWriter({}); // the process-wide history store
         const ActionResult created = async::waitFor(
             postInvoice(nullptr, sale(DemoShop::kCashCustomerId, fx.anyProduct(), fx.taxId("ITBMS 7%"))));
         const qint64 id = created["Record_ID"].get<qint64>();
@@ -371,12 +383,14 @@ private slots:
         const auto value = box->get(record_store::Key(OrderHistoryRepository::orderKey(id)));
         QVERIFY(value);
         QCOMPARE(cache::toJson(*value), *record);
-        QCOMPARE(OrderHistoryRepository::orderKey(id), QStringLiteral("order:client:%1:%2").arg(DemoShop::kClientId).arg(id));
+        QCOMPARE(OrderHistoryRepository::orderKey(id),
+                 QStringLiteral("order:client:%1:%2").arg(DemoShop::kClientId).arg(id));
     }
 
     void normalisation()
     {
-        const Json row = Json::parse(R"({"id":5,"DocStatus":"CO","C_DocTypeTarget_ID":{"id":9,"identifier":"Devolución"},
+        const Json row
+            = Json::parse(R"({"id":5,"DocStatus":"CO","C_DocTypeTarget_ID":{"id":9,"identifier":"Devolución"},
             "Ref_Order_ID":{"id":{"id":"3"}},"AD_Org_ID":"11"})");
         const OrderRecord o = normalizeOrder(row);
         QCOMPARE(o["DocStatus"], Json("CO"));
@@ -385,13 +399,14 @@ private slots:
         QCOMPARE(o["refOrderId"], Json(3));
         QCOMPARE(o["AD_Org_ID"], Json(11));
         QCOMPARE(o["bpartner"], Json::parse(R"({"id":null,"name":null,"location":null,"taxID":null,"phone":null})"));
-        QCOMPARE(normalizeOrder(Json::parse(R"({"DocStatus":{"id":"VO","identifier":"Voided"}})"))["DocStatus"], Json("VO"));
+        QCOMPARE(normalizeOrder(Json::parse(R"({"DocStatus":{"id":"VO","identifier":"Voided"}})"))["DocStatus"],
+                 Json("VO"));
     }
 
     void referenceIds_data()
     {
         QTest::addColumn<Json>("value");
-        QTest::addColumn<qint64>("expected");   // -999 for none
+        QTest::addColumn<qint64>("expected"); // -999 for none
         QTest::newRow("12") << Json(12) << qint64(12);
         QTest::newRow("12.9") << Json(12.9) << qint64(12);
         QTest::newRow("-3.5") << Json(-3.5) << qint64(-3);

@@ -64,14 +64,14 @@ private slots:
         QVERIFY(s->products.isEmpty());
         QVERIFY(!s->isLoading);
         QTest::qWait(60);
-        QCOMPARE(asked.size(), 1);   // one character asks nothing
+        QCOMPARE(asked.size(), 1); // one character asks nothing
 
         s->_onSearchChanged("ca");
         QTRY_COMPARE(asked.size(), 2);
         s->_onSearchChanged("caf");
         QTRY_COMPARE(asked.size(), 3);
         QTRY_VERIFY(!s->isLoading);
-        QTest::qWait(250);   // the overtaken reply has arrived by now
+        QTest::qWait(250); // the overtaken reply has arrived by now
         QCOMPARE(s->products.size(), 1);
         QCOMPARE(s->products[0]["name"], Json("caf"));
         QVERIFY(!asked[2].preferCache && asked[2].waitForStock);
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(s->loadError);
         QCOMPARE(s->pageIndex, 1);
         async::waitFor(s->_loadFirstPage());
-        QCOMPARE(s->products.size(), 200);   // a failed first page keeps what is shown
+        QCOMPARE(s->products.size(), 200); // a failed first page keeps what is shown
         QVERIFY(s->loadError);
     }
 

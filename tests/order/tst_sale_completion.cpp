@@ -105,17 +105,18 @@ struct ScreenOnNavigator
         nav->push(opener);
         window->show();
         auto *page = new OrderNewPage(std::move(args));
-        async::spawn([](ScreenOnNavigator *self, Navigator *on, QWidget *screen, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-            const QVariant answer = co_await on->push(screen);
-            if (!*alive)
-                co_return;
-            self->result = answer;
-            self->closed = true;
-        }(this, nav, page, alive));
+        async::spawn(
+            [](ScreenOnNavigator *self, Navigator *on, QWidget *screen, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+                const QVariant answer = co_await on->push(screen);
+                if (!*alive)
+                    co_return;
+                self->result = answer;
+                self->closed = true;
+            }(this, nav, page, alive));
         const bool loaded = waitUntil([page] {
             const OrderNewPageState &s = page->state();
-            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingDocumentActions() && !s.isLoadingPaymentMethods()
-                && !s.isLoadingCustomers() && s.customerId().has_value();
+            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingDocumentActions()
+                && !s.isLoadingPaymentMethods() && !s.isLoadingCustomers() && s.customerId().has_value();
         });
         return loaded ? page : nullptr;
     }
@@ -240,16 +241,17 @@ private slots:
         QVERIFY(confirm);
         QVERIFY(sale->state->isSubmitting());
         QVERIFY(!POS::documentActions.isEmpty());
-        QCOMPARE(confirm->findChild<QLabel *>("questionText")->text(),
-                 QStringLiteral("¿Está seguro de que desea %1 la orden?").arg(POS::documentActions.first().value("name")));
+        QCOMPARE(
+            confirm->findChild<QLabel *>("questionText")->text(),
+            QStringLiteral("¿Está seguro de que desea %1 la orden?").arg(POS::documentActions.first().value("name")));
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
 
         ChangeCard *change = nextDialog<ChangeCard>(sale->window);
         QVERIFY(change);
         QCOMPARE(change->amountLabel()->text(), QStringLiteral("$4.50"));
-        QCOMPARE(heldIds(), QStringList{"h-other"});   // deleted before the change shows
+        QCOMPARE(heldIds(), QStringList{"h-other"}); // deleted before the change shows
         QTest::mouseClick(change->closeButton(), Qt::LeftButton);
-        answer(true);   // print
+        answer(true); // print
         QVERIFY(waitUntil([done] { return *done; }));
 
         const QList<Json> bodies = orderBodies();
@@ -270,7 +272,7 @@ private slots:
         QVERIFY(s->invoiceLines().isEmpty());
         QCOMPARE(s->paymentText(cashId()), QString());
         QVERIFY(!s->activeHeldTicketId());
-        QCOMPARE(s->selectedCategories(), QSet<qint64>{7});   // kept after a completion
+        QCOMPARE(s->selectedCategories(), QSet<qint64>{7}); // kept after a completion
         QVERIFY(waitUntil([s] { return s->customerId() == DemoShop::kCashCustomerId; }));
         delete done;
     }
@@ -295,7 +297,7 @@ private slots:
         *done = false;
         async::spawn(runFlow(completion, done));
         answer(true);
-        answer(false);   // no ticket
+        answer(false); // no ticket
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(orderBodies().size(), 1);
         QCOMPARE(orderBodies()[0]["doc-action"], Json("DR"));
@@ -319,11 +321,20 @@ private slots:
         delete done;
 
         // An order with an active return (a return order naming it).
-        const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9001"}, {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                                          {"DocStatus", "CO"}, {"IsSOTrx", true}, {"AD_Client_ID", DemoShop::kClientId}});
-        fx.fake->insert("C_Order", {{"DocumentNo", "9002"}, {"C_BPartner_ID", DemoShop::kCashCustomerId}, {"DocStatus", "CO"},
-                                    {"C_DocTypeTarget_ID", fx.docTypeId("Devolución POS")}, {"Ref_Order_ID", source},
-                                    {"IsSOTrx", true}, {"AD_Client_ID", DemoShop::kClientId}});
+        const qint64 source = fx.fake->insert("C_Order",
+                                              {{"DocumentNo", "9001"},
+                                               {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                               {"DocStatus", "CO"},
+                                               {"IsSOTrx", true},
+                                               {"AD_Client_ID", DemoShop::kClientId}});
+        fx.fake->insert("C_Order",
+                        {{"DocumentNo", "9002"},
+                         {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                         {"DocStatus", "CO"},
+                         {"C_DocTypeTarget_ID", fx.docTypeId("Devolución POS")},
+                         {"Ref_Order_ID", source},
+                         {"IsSOTrx", true},
+                         {"AD_Client_ID", DemoShop::kClientId}});
         OrderNewPageArgs args;
         args.isRefund = true;
         args.sourceOrderId = source;
@@ -387,8 +398,12 @@ private slots:
     // and the screen closes with true for the screen that opened it.
     void returnOfAnExistingOrderClosesTheScreen()
     {
-        const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9101"}, {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                                          {"DocStatus", "CO"}, {"IsSOTrx", true}, {"AD_Client_ID", DemoShop::kClientId}});
+        const qint64 source = fx.fake->insert("C_Order",
+                                              {{"DocumentNo", "9101"},
+                                               {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                               {"DocStatus", "CO"},
+                                               {"IsSOTrx", true},
+                                               {"AD_Client_ID", DemoShop::kClientId}});
         const Json returnData{{"isRefund", true}, {"sourceOrderId", source}};
         const Json returnAsText{{"isRefund", true}, {"sourceOrderId", QString::number(source).toStdString()}};
         const Json saleOfSource{{"isRefund", false}, {"sourceOrderId", source}};
@@ -404,8 +419,8 @@ private slots:
         QVERIFY(page);
         fillPage(page, QStringLiteral("15.50"));
         QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        answerOn(screen.window.get(), true);    // complete
-        answerOn(screen.window.get(), false);   // no ticket
+        answerOn(screen.window.get(), true); // complete
+        answerOn(screen.window.get(), false); // no ticket
         QVERIFY(waitUntil([&screen] { return screen.closed; }));
         QCOMPARE(screen.result, QVariant(true));
         QCOMPARE(screen.nav->current(), screen.opener);
@@ -445,7 +460,7 @@ private slots:
         QCOMPARE(confirm->findChild<QLabel *>("questionText")->text(),
                  QStringLiteral("¿Está seguro de que desea Borrador la orden?"));
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-        answerOn(screen.window.get(), false);   // no ticket
+        answerOn(screen.window.get(), false); // no ticket
         QVERIFY(waitUntil([page] { return page->state().invoiceLines().isEmpty() && !page->state().isSubmitting(); }));
         QCOMPARE(orderBodies().size(), 1);
         QCOMPARE(orderBodies()[0]["doc-action"], Json("DR"));
@@ -459,8 +474,8 @@ private slots:
     void aHistoryOpenedDuringASaleListsIt()
     {
         OrderHistoryRepository &store = OrderHistoryRepository::instance();
-        const Json earlier{{"id", 900001}, {"DocumentNo", "A-1"}, {"DocStatus", "CO"},
-                           {"Created", "2026-01-01T10:00:00Z"}};
+        const Json earlier{
+            {"id", 900001}, {"DocumentNo", "A-1"}, {"DocStatus", "CO"}, {"Created", "2026-01-01T10:00:00Z"}};
         async::waitFor(store.writePage(HistorySearchCriteria(), {earlier}, 0, {}, 1));
         auto cleanStore = qScopeGuard([&store] { async::waitFor(store.clearCache()); });
         struct Gate
@@ -492,7 +507,7 @@ private slots:
             *finished = true;
         }(&history, &loaded));
         gate.open.complete();
-        answer(false);   // no ticket
+        answer(false); // no ticket
         QVERIFY(waitUntil([&loaded, done] { return loaded && *done; }));
         const qint64 created = fx.fake->records("C_Order").back()["id"].get<qint64>();
         QList<qint64> listed;
@@ -517,7 +532,8 @@ private slots:
         QVERIFY(waitUntil([&screen] { return qobject_cast<OrderDetailPage *>(screen.nav->current()) != nullptr; }));
         auto *detail = qobject_cast<OrderDetailPage *>(screen.nav->current());
         const Json created = fx.fake->records("C_Order").back();
-        QVERIFY(detail->titleText().endsWith(QStringLiteral(" #") + QString::fromStdString(created["DocumentNo"].get<std::string>())));
+        QVERIFY(detail->titleText().endsWith(QStringLiteral(" #")
+                                             + QString::fromStdString(created["DocumentNo"].get<std::string>())));
         QVERIFY(openQuestions(screen.window.get()).isEmpty());
         screen.nav->pop();
         QCOMPARE(screen.nav->current(), page);
@@ -531,7 +547,9 @@ private slots:
         fillPage(refundPage, QStringLiteral("15.50"));
         QTest::mouseClick(refundPage->summaryCard()->processButton(), Qt::LeftButton);
         answerOn(returns.window.get(), true);
-        QVERIFY(waitUntil([refundPage] { return refundPage->state().invoiceLines().isEmpty() && !refundPage->state().isSubmitting(); }));
+        QVERIFY(waitUntil([refundPage] {
+            return refundPage->state().invoiceLines().isEmpty() && !refundPage->state().isSubmitting();
+        }));
         QCOMPARE(returns.nav->current(), refundPage);
         QVERIFY(openQuestions(returns.window.get()).isEmpty());
         QCOMPARE(printer->jobs.size(), 0);
@@ -628,7 +646,7 @@ private slots:
         QTest::mouseClick(change->closeButton(), Qt::LeftButton);
         answer(true);
         QVERIFY(waitUntil([done] { return *done; }));
-        QCOMPARE(posts, 1);   // found, not sent again
+        QCOMPARE(posts, 1); // found, not sent again
         QCOMPARE(fx.fake->records("C_Order").size(), size_t(1));
         const qint64 orderId = fx.fake->records("C_Order").back()["id"].get<qint64>();
         QCOMPARE(historyIds, QList<qint64>{orderId});
@@ -688,17 +706,17 @@ private slots:
         QCOMPARE(share->files[0].fileName, name);
 
         printer->printers = {{QStringLiteral("Roll"), true}};
-        printer->printSucceeds = false;   // "not printed"
+        printer->printSucceeds = false; // "not printed"
         outcome = async::waitFor(printOrShareMade(maker, "t", name));
         QVERIFY(!outcome.printed && outcome.shared);
         QCOMPARE(share->files.size(), 2);
-        QCOMPARE(share->files[1].bytes, printer->jobs.last().pdf);   // the same bytes
+        QCOMPARE(share->files[1].bytes, printer->jobs.last().pdf); // the same bytes
 
         auto failing = std::make_unique<FailingShare>();
         FailingShare *failingShare = failing.get();
         made = 0;
         outcome = async::waitFor(printOrShareMade(maker, "t", name, *printer, *failing));
-        QCOMPARE(made, 2);   // new bytes for the second hand-over
+        QCOMPARE(made, 2); // new bytes for the second hand-over
         QCOMPARE(failingShare->files, QList<QByteArray>{"%PDF-1.4 ticket 2"});
 
         made = 0;
@@ -724,7 +742,8 @@ private slots:
         answer(true);
         answer(true);
         QVERIFY(waitUntil([done] { return *done; }));
-        const QString number = QString::fromStdString(fx.fake->records("C_Order").back()["DocumentNo"].get<std::string>());
+        const QString number
+            = QString::fromStdString(fx.fake->records("C_Order").back()["DocumentNo"].get<std::string>());
         QCOMPARE(share->files.size(), 1);
         QCOMPARE(share->files[0].fileName, "Order_" + number + ".pdf");
         QVERIFY(share->files[0].bytes.startsWith("%PDF"));

@@ -136,7 +136,10 @@ private slots:
             QCOMPARE(toasts, QStringList{"No se pudo anular el pago Yappy. El descuento no fue aplicado."});
             // Once it is cancelled the payments are emptied and the id forgotten.
             QString cancelled;
-            s->setQrCancellation([&](QString id) -> QCoro::Task<bool> { cancelled = id; co_return true; });
+            s->setQrCancellation([&](QString id) -> QCoro::Task<bool> {
+                cancelled = id;
+                co_return true;
+            });
             async::waitFor(s->_applyRetireDiscount(kRetire));
             QCOMPARE(cancelled, QStringLiteral("TX-1"));
             QCOMPARE(s->paymentText(kYappy), QStringLiteral("0.00"));

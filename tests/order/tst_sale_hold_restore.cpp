@@ -46,11 +46,28 @@ private slots:
         s->lockPayment(kYappy);
         s->setCustomerText(QStringLiteral("Ana"));
         const Json data = s->_heldTicketData();
-        QCOMPARE(keysOf(data), (QStringList{"isRefund", "doctypeID", "orderName", "sourceOrderId", "docSubTypeSO",
-                                            "customerId", "customerName", "hasLocationBPartner", "bpartnerPriceListID",
-                                            "salesRepID", "docActionCode", "invoiceLines", "selectedCategories",
-                                            "selectedTax", "payments", "paymentDetails", "lockedPayments", "subtotal",
-                                            "iva", "total", "yappyTransactionId"}));
+        QCOMPARE(keysOf(data),
+                 (QStringList{"isRefund",
+                              "doctypeID",
+                              "orderName",
+                              "sourceOrderId",
+                              "docSubTypeSO",
+                              "customerId",
+                              "customerName",
+                              "hasLocationBPartner",
+                              "bpartnerPriceListID",
+                              "salesRepID",
+                              "docActionCode",
+                              "invoiceLines",
+                              "selectedCategories",
+                              "selectedTax",
+                              "payments",
+                              "paymentDetails",
+                              "lockedPayments",
+                              "subtotal",
+                              "iva",
+                              "total",
+                              "yappyTransactionId"}));
         QCOMPARE(data["payments"][std::to_string(kCash)], Json("10,00"));
         QCOMPARE(data["paymentDetails"].size(), std::size_t(1));
         QCOMPARE(data["paymentDetails"][0]["name"], Json("Efectivo"));
@@ -105,7 +122,8 @@ private slots:
         Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
         OrderNewPageArgs args;
         args.heldTicket = Json{{"id", "t-1"}, {"createdAt", "2024-04-30T08:00:00.000"}, {"data", Json::object()}};
-        OrderNewPageState s(nullptr, [] { return true; }, args);
+        OrderNewPageState s(
+            nullptr, [] { return true; }, args);
         s.open();
         s.setLines(exampleCart());
         QVERIFY(async::waitFor(s._putOnHold()));
@@ -136,8 +154,13 @@ private slots:
         POS::multiplePayments = false;
         OrderNewPageState s(nullptr, [] { return true; });
         QVERIFY(s.isLoadingTaxes() && s.isLoadingSalesReps() && s.isLoadingDocumentActions());
-        const Json pending{{"id", 42}, {"name", "P"}, {"price", 2.0}, {"quantity", 1}, {"C_Tax_ID", kTax7},
-                           {"fromCache", true}, {"priceSyncState", "pending"}};
+        const Json pending{{"id", 42},
+                           {"name", "P"},
+                           {"price", 2.0},
+                           {"quantity", 1},
+                           {"C_Tax_ID", kTax7},
+                           {"fromCache", true},
+                           {"priceSyncState", "pending"}};
         const Json ticket{{"id", "t"},
                           {"data",
                            {{"customerId", 5},

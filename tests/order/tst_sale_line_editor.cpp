@@ -52,8 +52,8 @@ private slots:
 
     void newLineFromProduct()
     {
-        const Json product{{"id", 5}, {"name", "Café"}, {"price", 15}, {"priceList", 20}, {"fromCache", true},
-                           {"tax", {{"id", 3}}}};
+        const Json product{{"id", 5},         {"name", "Café"},    {"price", 15},
+                           {"priceList", 20}, {"fromCache", true}, {"tax", {{"id", 3}}}};
         const LineEditorStart start = lineEditorStart(product, false, std::nullopt, false, false);
         QCOMPARE(start.priceText, QStringLiteral("15.00"));
         QCOMPARE(start.discountText, QStringLiteral("25.00"));
@@ -86,9 +86,17 @@ private slots:
 
     void editKeepsKeysAndManualFlag()
     {
-        const CartLine source{{"id", 7},     {"name", "T"},           {"price", 10.0},       {"PriceList", 10.0},
-                              {"Discount", 0}, {"quantity", 2},       {"serverPrice", 12.0}, {"serverPriceList", 12.0},
-                              {"manualPriceOverride", true}, {"priceSyncState", "changed"}, {"Description", "x"}};
+        const CartLine source{{"id", 7},
+                              {"name", "T"},
+                              {"price", 10.0},
+                              {"PriceList", 10.0},
+                              {"Discount", 0},
+                              {"quantity", 2},
+                              {"serverPrice", 12.0},
+                              {"serverPriceList", 12.0},
+                              {"manualPriceOverride", true},
+                              {"priceSyncState", "changed"},
+                              {"Description", "x"}};
         const Json defaultTax{{"id", 9}};
         const LineEditorStart start = lineEditorStart(source, true, defaultTax, true, false);
         QCOMPARE(start.quantityText, QStringLiteral("2"));

@@ -29,8 +29,8 @@ struct Item
 struct Cart
 {
     QList<Item> items;
-    QString globalDiscount;   // typed into the global discount's field
-    bool retire = false;      // the retire discount applied
+    QString globalDiscount; // typed into the global discount's field
+    bool retire = false; // the retire discount applied
 };
 
 QCoro::Task<> complete(SaleCompletion *completion, bool *done)
@@ -82,15 +82,16 @@ private slots:
         const Item dime{0.10, 1, "ITBMS 7%"};
         QTest::newRow("three lines of 0.10 at 7 %") << Cart{{dime, dime, dime}, {}, false} << 0.32;
         QTest::newRow("several lines at one rate")
-            << Cart{{{2.35, 1, "ITBMS 7%"}, {1.15, 3, "ITBMS 7%"}, {0.99, 1, "ITBMS 7%"}, {3.33, 2, "ITBMS 7%"}}, {}, false}
+            << Cart{{{2.35, 1, "ITBMS 7%"}, {1.15, 3, "ITBMS 7%"}, {0.99, 1, "ITBMS 7%"}, {3.33, 2, "ITBMS 7%"}},
+                    {},
+                    false}
             << 14.39;
         QTest::newRow("two rates and an exempt line")
             << Cart{{scan, scan, scan, {2.45, 1, "ITBMS 10%"}, {2.45, 1, "ITBMS 10%"}, {0.75, 2, "Exento"}}, {}, false}
             << 11.83;
-        QTest::newRow("global discount")
-            << Cart{{scan, scan, scan, scan, {2.45, 1, "ITBMS 10%"}}, "1.00", false} << 8.29;
-        QTest::newRow("retire discount")
-            << Cart{{scan, scan, scan, scan, {0.75, 2, "Exento"}}, {}, true} << 6.07;
+        QTest::newRow("global discount") << Cart{{scan, scan, scan, scan, {2.45, 1, "ITBMS 10%"}}, "1.00", false}
+                                         << 8.29;
+        QTest::newRow("retire discount") << Cart{{scan, scan, scan, scan, {0.75, 2, "Exento"}}, {}, true} << 6.07;
         QTest::newRow("retire and global discounts")
             << Cart{{{12.35, 1, "ITBMS 7%"}, {4.99, 2, "ITBMS 10%"}}, "2.00", true} << 16.14;
     }
@@ -140,8 +141,8 @@ private slots:
     void fakeTaxesFollowTheTaxRecord()
     {
         const qint64 documentLevel = fx.taxId("ITBMS 7%");
-        const qint64 lineLevel = fx.fake->insert("C_Tax", {{"Name", "ITBMS 7% por línea"}, {"Rate", 7.0},
-                                                           {"IsDocumentLevel", false}});
+        const qint64 lineLevel
+            = fx.fake->insert("C_Tax", {{"Name", "ITBMS 7% por línea"}, {"Rate", 7.0}, {"IsDocumentLevel", false}});
         const qint64 included = fx.fake->insert("M_PriceList", {{"Name", "Con impuesto"}, {"IsTaxIncluded", true}});
         const auto lines = [](qint64 tax, double net) {
             return std::vector<Json>(4, Json{{"LineNetAmt", net}, {"C_Tax_ID", tax}});
@@ -150,7 +151,7 @@ private slots:
         QCOMPARE(fakeorders::orderTotals(*fx.fake, lines(lineLevel, 1.54)).grandTotal, 6.60);
         const fakeorders::OrderTotals inside = fakeorders::orderTotals(*fx.fake, lines(documentLevel, 1.65), included);
         QCOMPARE(inside.grandTotal, 6.60);
-        QCOMPARE(inside.taxTotal, 0.43);   // 6.60 - 6.60 / 1.07
+        QCOMPARE(inside.taxTotal, 0.43); // 6.60 - 6.60 / 1.07
     }
 };
 

@@ -21,13 +21,20 @@ private slots:
         QTest::addColumn<QString>("card");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<double>("change");
-        QTest::newRow("card over the total, no cash") << "" << "25" << false << 0.0;
-        QTest::newRow("cash 50") << "50" << "" << true << 30.0;
-        QTest::newRow("card 15 + cash 10") << "10" << "15" << true << 5.0;
-        QTest::newRow("short by a cent") << "" << "19.99" << false << 0.0;
-        QTest::newRow("exact") << "20" << "" << true << 0.0;
-        QTest::newRow("comma decimal") << "18,50" << "1,50" << true << 0.0;
-        QTest::newRow("letters count as 0") << "abc" << "20" << true << 0.0;
+        QTest::newRow("card over the total, no cash") << ""
+                                                      << "25" << false << 0.0;
+        QTest::newRow("cash 50") << "50"
+                                 << "" << true << 30.0;
+        QTest::newRow("card 15 + cash 10") << "10"
+                                           << "15" << true << 5.0;
+        QTest::newRow("short by a cent") << ""
+                                         << "19.99" << false << 0.0;
+        QTest::newRow("exact") << "20"
+                               << "" << true << 0.0;
+        QTest::newRow("comma decimal") << "18,50"
+                                       << "1,50" << true << 0.0;
+        QTest::newRow("letters count as 0") << "abc"
+                                            << "20" << true << 0.0;
     }
     void changeAndValidity()
     {
@@ -49,10 +56,10 @@ private slots:
         auto s = state(twenty());
         s->setPaymentText(kGlobal, "20.00");
         s->_validateForm();
-        QVERIFY(s->isFormValid());   // 20.00 of discount leaves nothing to pay
+        QVERIFY(s->isFormValid()); // 20.00 of discount leaves nothing to pay
         discountTerminal(false);
         s->_validateForm();
-        QVERIFY(!s->isFormValid());  // without the settings it is no discount, and not a payment
+        QVERIFY(!s->isFormValid()); // without the settings it is no discount, and not a payment
     }
 
     void withoutPaymentChecks()
@@ -96,11 +103,15 @@ private slots:
         QTest::addColumn<QString>("cash");
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cash 20 on 15.50") << 15.5 << "20.00" << "" << R"([{"PayAmt":15.5,"C_POSTenderType_ID":12}])";
-        QTest::newRow("cash 5 + card 20.50 on 20.50")
-            << 20.5 << "5.00" << "20.50" << R"([{"PayAmt":20.5,"C_POSTenderType_ID":13}])";
+        QTest::newRow("cash 20 on 15.50") << 15.5 << "20.00"
+                                          << ""
+                                          << R"([{"PayAmt":15.5,"C_POSTenderType_ID":12}])";
+        QTest::newRow("cash 5 + card 20.50 on 20.50") << 20.5 << "5.00"
+                                                      << "20.50"
+                                                      << R"([{"PayAmt":20.5,"C_POSTenderType_ID":13}])";
         QTest::newRow("cash 20 + card 10 on 25")
-            << 25.0 << "20.00" << "10.00"
+            << 25.0 << "20.00"
+            << "10.00"
             << R"([{"PayAmt":15.0,"C_POSTenderType_ID":12},{"PayAmt":10.0,"C_POSTenderType_ID":13}])";
     }
     void paymentEntries()
@@ -112,7 +123,7 @@ private slots:
         auto s = state({cartLine(1, price, 1, kTax0)});
         s->setPaymentText(kCash, cash);
         s->setPaymentText(kCard, card);
-        s->setPaymentText(kRetire, "1.00");   // a discount sends no payment entry
+        s->setPaymentText(kRetire, "1.00"); // a discount sends no payment entry
         discountTerminal(false);
         s->_validateForm();
         Json list = Json::array();
@@ -136,7 +147,8 @@ private slots:
         auto s = state({Json{{"id", 5}, {"quantity", 2}, {"price", 1.005}, {"priceList", 3}, {"C_Tax_ID", 1}}});
         const QList<Json> lines = s->orderLineEntries();
         QCOMPARE(QString::fromStdString(lines[0].dump()),
-                 QStringLiteral(R"({"M_Product_ID":5,"Quantity":2,"Price":1.01,"PriceList":3.0,"C_Tax_ID":1,"Description":""})"));
+                 QStringLiteral(
+                     R"({"M_Product_ID":5,"Quantity":2,"Price":1.01,"PriceList":3.0,"C_Tax_ID":1,"Description":""})"));
     }
 
     void productChangeResetsPayments()

@@ -19,37 +19,38 @@ class TestSalePrefill : public QObject
     qint64 otherCustomer() const
     {
         for (const Json &row : fx.fake->records("C_BPartner"))
-            if (row["id"].get<qint64>() != DemoShop::kCashCustomerId && row.value("IsCustomer", Json(true)) == Json(true))
+            if (row["id"].get<qint64>() != DemoShop::kCashCustomerId
+                && row.value("IsCustomer", Json(true)) == Json(true))
                 return row["id"].get<qint64>();
         return 0;
     }
 
 private slots:
-    void init()
-    {
-        fx.setUpWithEmptyCaches();
-    }
+    void init() { fx.setUpWithEmptyCaches(); }
     void cleanup() { fx.tearDown(); }
 
     void linesFromSourceLines_data()
     {
         QTest::addColumn<Json>("source");
-        QTest::addColumn<Json>("expected");   // the keys checked; null: no line
+        QTest::addColumn<Json>("expected"); // the keys checked; null: no line
         const Json tax{{"id", 3}};
         QTest::newRow("quantity cut") << Json{{"M_Product_ID", {{"id", 10}, {"identifier", "1001_Coca_Cola"}}},
-                                              {"QtyOrdered", 1.5}, {"PriceActual", 2.5}, {"C_Tax_ID", {{"id", 4}}}}
-                                      << Json{{"id", 10}, {"quantity", 1}, {"name", "Coca Cola"}, {"price", 2.5},
-                                              {"C_Tax_ID", 4}, {"PriceList", 0.0}};
+                                              {"QtyOrdered", 1.5},
+                                              {"PriceActual", 2.5},
+                                              {"C_Tax_ID", {{"id", 4}}}}
+                                      << Json{{"id", 10},     {"quantity", 1}, {"name", "Coca Cola"},
+                                              {"price", 2.5}, {"C_Tax_ID", 4}, {"PriceList", 0.0}};
         QTest::newRow("discount line") << Json{{"C_Charge_ID", {{"id", 1}}}, {"QtyOrdered", -1}, {"PriceActual", 3}}
                                        << Json();
-        QTest::newRow("identifier without _") << Json{{"M_Product_ID", {{"id", 11}, {"identifier", "Agua"}}}, {"QtyEntered", 2}}
-                                              << Json{{"id", 11}, {"quantity", 2}, {"name", ""}, {"C_Tax_ID", 3}};
+        QTest::newRow("identifier without _")
+            << Json{{"M_Product_ID", {{"id", 11}, {"identifier", "Agua"}}}, {"QtyEntered", 2}}
+            << Json{{"id", 11}, {"quantity", 2}, {"name", ""}, {"C_Tax_ID", 3}};
         QTest::newRow("no product") << Json{{"id", 99}, {"Price", "4.25"}, {"PriceList", "x"}, {"Discount", "10"}}
-                                    << Json{{"id", 99}, {"quantity", 1}, {"name", "Producto"}, {"price", 4.25},
-                                            {"PriceList", 0.0}, {"Discount", 10.0}};
-        QTest::newRow("expanded product") << Json{{"M_Product_ID", {{"id", 12}, {"Name", "Arroz 1kg"}, {"Value", "A1"}}},
-                                                  {"QtyOrdered", 3}}
-                                          << Json{{"id", 12}, {"name", "Arroz 1kg"}, {"sku", "A1"}, {"quantity", 3}};
+                                    << Json{{"id", 99},      {"quantity", 1},    {"name", "Producto"},
+                                            {"price", 4.25}, {"PriceList", 0.0}, {"Discount", 10.0}};
+        QTest::newRow("expanded product")
+            << Json{{"M_Product_ID", {{"id", 12}, {"Name", "Arroz 1kg"}, {"Value", "A1"}}}, {"QtyOrdered", 3}}
+            << Json{{"id", 12}, {"name", "Arroz 1kg"}, {"sku", "A1"}, {"quantity", 3}};
     }
     void linesFromSourceLines()
     {
@@ -63,7 +64,8 @@ private slots:
         }
         QVERIFY(line);
         for (auto it = expected.begin(); it != expected.end(); ++it)
-            QVERIFY2((*line)[it.key()] == *it, qPrintable(QString::fromStdString(it.key() + ": " + (*line)[it.key()].dump())));
+            QVERIFY2((*line)[it.key()] == *it,
+                     qPrintable(QString::fromStdString(it.key() + ": " + (*line)[it.key()].dump())));
         QVERIFY(!line->contains("priceSyncState") && !line->contains("catalogPriceAtAdd"));
     }
 
@@ -81,15 +83,31 @@ private slots:
         const qint64 customer = otherCustomer();
         QVERIFY(customer);
         const qint64 product = fx.anyProduct();
-        const qint64 order = fx.fake->insert("C_Order", {{"DocumentNo", "7001"}, {"C_BPartner_ID", customer}, {"DocStatus", "CO"},
-                                                         {"IsSOTrx", true}, {"AD_Client_ID", DemoShop::kClientId}});
-        fx.fake->insert("C_OrderLine", {{"C_Order_ID", order}, {"M_Product_ID", product}, {"QtyOrdered", 2},
-                                        {"QtyEntered", 2}, {"PriceActual", 5.0}, {"PriceList", 5.0}, {"C_Tax_ID", fx.taxId("Exento")},
-                                        {"Line", 10}});
-        fx.fake->insert("C_OrderLine", {{"C_Order_ID", order}, {"C_Charge_ID", DemoShop::kDiscountChargeId},
-                                        {"QtyOrdered", -1}, {"PriceActual", 1.0}, {"Line", 20}});
-        fx.fake->insert("C_POSPayment", {{"C_Order_ID", order}, {"C_POSTenderType_ID", fx.tenderId("Efectivo")}, {"PayAmt", 30}});
-        fx.fake->insert("C_POSPayment", {{"C_Order_ID", order}, {"C_POSTenderType_ID", fx.tenderId("Tarjeta")}, {"PayAmt", 12.5}});
+        const qint64 order = fx.fake->insert("C_Order",
+                                             {{"DocumentNo", "7001"},
+                                              {"C_BPartner_ID", customer},
+                                              {"DocStatus", "CO"},
+                                              {"IsSOTrx", true},
+                                              {"AD_Client_ID", DemoShop::kClientId}});
+        fx.fake->insert("C_OrderLine",
+                        {{"C_Order_ID", order},
+                         {"M_Product_ID", product},
+                         {"QtyOrdered", 2},
+                         {"QtyEntered", 2},
+                         {"PriceActual", 5.0},
+                         {"PriceList", 5.0},
+                         {"C_Tax_ID", fx.taxId("Exento")},
+                         {"Line", 10}});
+        fx.fake->insert("C_OrderLine",
+                        {{"C_Order_ID", order},
+                         {"C_Charge_ID", DemoShop::kDiscountChargeId},
+                         {"QtyOrdered", -1},
+                         {"PriceActual", 1.0},
+                         {"Line", 20}});
+        fx.fake->insert("C_POSPayment",
+                        {{"C_Order_ID", order}, {"C_POSTenderType_ID", fx.tenderId("Efectivo")}, {"PayAmt", 30}});
+        fx.fake->insert("C_POSPayment",
+                        {{"C_Order_ID", order}, {"C_POSTenderType_ID", fx.tenderId("Tarjeta")}, {"PayAmt", 12.5}});
         fx.fake->insert("C_POSPayment", {{"C_Order_ID", order}, {"PayAmt", 7}});
 
         SaleScreen sale;
@@ -100,7 +118,7 @@ private slots:
         sale.open(args);
         OrderNewPageState *s = sale.state;
         QVERIFY(waitUntil([s, customer] { return s->customerId() == customer && !s->invoiceLines().isEmpty(); }));
-        QTest::qWait(300);   // the cash customer must not arrive later
+        QTest::qWait(300); // the cash customer must not arrive later
         QCOMPARE(s->customerId(), std::optional<qint64>(customer));
         QCOMPARE(s->invoiceLines().size(), 1);
         QCOMPARE(s->invoiceLines()[0]["quantity"], Json(2));
@@ -114,11 +132,20 @@ private slots:
     void paymentsIgnoredWithoutTenderTypes()
     {
         POS::multiplePayments = false;
-        const qint64 order = fx.fake->insert("C_Order", {{"DocumentNo", "7002"}, {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                                         {"DocStatus", "CO"}, {"IsSOTrx", true}, {"AD_Client_ID", DemoShop::kClientId}});
-        fx.fake->insert("C_OrderLine", {{"C_Order_ID", order}, {"C_Charge_ID", DemoShop::kDiscountChargeId},
-                                        {"QtyOrdered", -1}, {"PriceActual", 1.0}, {"Line", 10}});
-        fx.fake->insert("C_POSPayment", {{"C_Order_ID", order}, {"C_POSTenderType_ID", fx.tenderId("Efectivo")}, {"PayAmt", 30}});
+        const qint64 order = fx.fake->insert("C_Order",
+                                             {{"DocumentNo", "7002"},
+                                              {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                              {"DocStatus", "CO"},
+                                              {"IsSOTrx", true},
+                                              {"AD_Client_ID", DemoShop::kClientId}});
+        fx.fake->insert("C_OrderLine",
+                        {{"C_Order_ID", order},
+                         {"C_Charge_ID", DemoShop::kDiscountChargeId},
+                         {"QtyOrdered", -1},
+                         {"PriceActual", 1.0},
+                         {"Line", 10}});
+        fx.fake->insert("C_POSPayment",
+                        {{"C_Order_ID", order}, {"C_POSTenderType_ID", fx.tenderId("Efectivo")}, {"PayAmt", 30}});
         SaleScreen sale;
         OrderNewPageArgs args;
         args.sourceOrderId = order;

@@ -35,10 +35,11 @@ private slots:
         QCOMPARE(r.query("$select"), QStringLiteral("Name,TenderType,Value"));
         QCOMPARE(r.query("$orderby"), QStringLiteral("Value"));
         QCOMPARE(r.header("content-type"), QByteArray("application/json; charset=UTF-8"));
-        QCOMPARE(QString::fromStdString(methods[0].dump()),
-                 QStringLiteral(R"({"id":%1,"name":"Efectivo","tenderType":"Efectivo","tenderTypeID":"X","isCash":true,)"
-                                R"("isRetireDiscount":false,"isGlobalDiscount":false,"isDiscount":false})")
-                     .arg(fx.tenderId("Efectivo")));
+        QCOMPARE(
+            QString::fromStdString(methods[0].dump()),
+            QStringLiteral(R"({"id":%1,"name":"Efectivo","tenderType":"Efectivo","tenderTypeID":"X","isCash":true,)"
+                           R"("isRetireDiscount":false,"isGlobalDiscount":false,"isDiscount":false})")
+                .arg(fx.tenderId("Efectivo")));
         QCOMPARE(methods[3]["isRetireDiscount"], Json(true));
         QCOMPARE(methods[3]["isDiscount"], Json(true));
         QCOMPARE(methods[4]["isGlobalDiscount"], Json(true));
@@ -66,7 +67,8 @@ private slots:
         QCOMPARE(keys, QStringList({"id", "name", "rate", "istaxexempt", "issalestax", "isdefault"}));
         refuse("C_Tax", 404);
         QVERIFY(async::waitFor(fetchTax()).isEmpty());
-        QVERIFY(fx.logged("Excepción al obtener impuesto: Exception: Error al cargar los impuestos: 404", "fetchTax", "ERROR"));
+        QVERIFY(fx.logged("Excepción al obtener impuesto: Exception: Error al cargar los impuestos: 404", "fetchTax",
+                          "ERROR"));
         answer("C_Tax", Json("x"));
         QVERIFY(async::waitFor(fetchTax()).isEmpty());
     }
@@ -123,11 +125,14 @@ private slots:
 
     void salesRepresentatives()
     {
-        answer("C_BPartner", Json::array({
-            Json{{"id", 1}, {"Name", "Sin usuario"}},
-            Json{{"id", 2}, {"Name", "Dos usuarios"}, {"AD_User", Json::array({Json{{"id", 21}}, Json{{"id", 22}}})}},
-            Json{{"id", 3}, {"AD_User", Json::array({Json{{"id", 31}}})}},
-        }));
+        answer("C_BPartner",
+               Json::array({
+                   Json{{"id", 1}, {"Name", "Sin usuario"}},
+                   Json{{"id", 2},
+                        {"Name", "Dos usuarios"},
+                        {"AD_User", Json::array({Json{{"id", 21}}, Json{{"id", 22}}})}},
+                   Json{{"id", 3}, {"AD_User", Json::array({Json{{"id", 31}}})}},
+               }));
         const auto reps = async::waitFor(fetctSalesRep());
         QCOMPARE(reps.size(), 1);
         QCOMPARE(QString::fromStdString(reps[0].dump()), QStringLiteral(R"({"id":21,"name":"Dos usuarios"})"));
@@ -156,8 +161,8 @@ private slots:
         QVERIFY(withAddress);
         QVERIFY(async::waitFor(fetchBPartnerHasLocation(nullptr, withAddress)));
         QVERIFY(async::waitFor(fetchBPartnerHasLocation(nullptr, DemoShop::kCashCustomerId)));
-        const qint64 withoutAddress = fx.fake->insert("C_BPartner", Json{{"Value", "SD"}, {"Name", "Sin Dirección"},
-                                                                        {"IsCustomer", true}, {"IsActive", true}});
+        const qint64 withoutAddress = fx.fake->insert(
+            "C_BPartner", Json{{"Value", "SD"}, {"Name", "Sin Dirección"}, {"IsCustomer", true}, {"IsActive", true}});
         QVERIFY(!async::waitFor(fetchBPartnerHasLocation(nullptr, withoutAddress)));
     }
 

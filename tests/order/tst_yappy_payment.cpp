@@ -88,10 +88,15 @@ private slots:
         QCOMPARE(device.header("api-key"), QByteArray("demo-yappy-api-key"));
         QCOMPARE(device.header("secret-key"), QByteArray("demo-yappy-secret-key"));
         QCOMPARE(device.header("content-type"), QByteArray("application/json"));
-        QCOMPARE(device.json(), (Json{{"body", {{"device", {{"id", "CAJA-01"}, {"name", "CAJA-01"}, {"user", "CAJA-01"}}},
-                                               {"group_id", "LAESQUINA"}}}}));
+        QCOMPARE(device.json(),
+                 (Json{{"body",
+                        {{"device", {{"id", "CAJA-01"}, {"name", "CAJA-01"}, {"user", "CAJA-01"}}},
+                         {"group_id", "LAESQUINA"}}}}));
         const FakeRequest qr = server->requestsTo("POST", "/yappy/qr/generate/DYN").last();
-        QCOMPARE(qr.body, QByteArray(R"({"body":{"charge_amount":{"sub_total":12.5,"tax":0.0,"tip":0,"discount":0,"total":12.5},"order_id":"1005"}})"));
+        QCOMPARE(
+            qr.body,
+            QByteArray(
+                R"({"body":{"charge_amount":{"sub_total":12.5,"tax":0.0,"tip":0,"discount":0,"total":12.5},"order_id":"1005"}})"));
         QCOMPARE(qr.header("authorization"), QByteArray("device-token-1"));
         QVERIFY(!json::dump(yappyQrBody(std::nullopt, 12.5, 12.5, 0)).contains("order_id"));
         QVERIFY(!json::dump(yappyQrBody(QString(), 12.5, 12.5, 0)).contains("order_id"));
@@ -125,12 +130,14 @@ private slots:
             QCOMPARE(async::waitFor(cancelYappyTransaction(tx)), confirmed);
         }
         yappy->deviceStatus = 500;
-        QCOMPARE(async::waitFor(showYappyQR(std::nullopt, 1, 1, 0))["message"], Json("Error al abrir la caja de yappi."));
+        QCOMPARE(async::waitFor(showYappyQR(std::nullopt, 1, 1, 0))["message"],
+                 Json("Error al abrir la caja de yappi."));
         yappy->deviceStatus = 200;
         yappy->qrStatus = 409;
-        QCOMPARE(async::waitFor(showYappyQR(std::nullopt, 1, 1, 0))["message"], Json("Error al generar el QR de yappy."));
+        QCOMPARE(async::waitFor(showYappyQR(std::nullopt, 1, 1, 0))["message"],
+                 Json("Error al generar el QR de yappy."));
         yappy->qrStatus = 200;
-        yappy->qrAnswer = Json{{"body", {{"hash", "H"}}}};   // no transaction
+        yappy->qrAnswer = Json{{"body", {{"hash", "H"}}}}; // no transaction
         QCOMPARE(async::waitFor(showYappyQR(std::nullopt, 1, 1, 0))["message"], Json("No se pudo generar el QR"));
     }
 
@@ -150,7 +157,7 @@ private slots:
         YappyQrCard *card = nextDialog<YappyQrCard>(window);
         QVERIFY(card);
         QVERIFY(waitUntil([done] { return *done; }));
-        QVERIFY(yappy->statusRequests() >= 3);   // later ticks may have asked meanwhile
+        QVERIFY(yappy->statusRequests() >= 3); // later ticks may have asked meanwhile
         QVERIFY(state->lockedPayments().contains(salefx::kYappy));
         QCOMPARE(state->yappyTransactionId(), std::optional<QString>(yappy->transactions().last()));
         QVERIFY(hasToast(window, QStringLiteral("Pago recibido correctamente")));
@@ -183,7 +190,7 @@ private slots:
         QVERIFY(!state->yappyTransactionId());
         QVERIFY(!state->lockedPayments().contains(salefx::kYappy));
         QVERIFY(hasToast(window, QStringLiteral("Pago cancelado o tiempo agotado")));
-        QCOMPARE(state->paymentText(salefx::kYappy), QStringLiteral("12.50"));   // stays, editable
+        QCOMPARE(state->paymentText(salefx::kYappy), QStringLiteral("12.50")); // stays, editable
         qInfo() << "300 ticks with their status requests took" << clock.elapsed() << "ms";
         delete done;
     }
@@ -199,7 +206,7 @@ private slots:
         YappyQrCard *card = nextDialog<YappyQrCard>(window);
         QVERIFY(card);
         QTest::mouseClick(card->cancelButton(), Qt::LeftButton);
-        yappy->statuses = {"COMPLETED"};   // paid just before the click reached the service
+        yappy->statuses = {"COMPLETED"}; // paid just before the click reached the service
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(yappy->cancelRequests(), 1);
         QVERIFY(state->yappyTransactionId());
@@ -243,7 +250,7 @@ private slots:
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(state->paymentText(salefx::kYappy), QStringLiteral("0.0"));
         QVERIFY(!state->yappyTransactionId());
-        QVERIFY(!state->lockedPayments().contains(salefx::kYappy));   // usable again
+        QVERIFY(!state->lockedPayments().contains(salefx::kYappy)); // usable again
         QVERIFY(hasToast(window, QStringLiteral("Pago anulado correctamente")));
 
         // Paid again; then a line is deleted and the service refuses to cancel.

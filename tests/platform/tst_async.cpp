@@ -14,14 +14,17 @@ private slots:
 
     void boundedWaitGivesTheResultInTime()
     {
-        auto work = []() -> QCoro::Task<int> { co_await async::delay(5ms); co_return 42; };
+        auto work = []() -> QCoro::Task<int> {
+            co_await async::delay(5ms);
+            co_return 42;
+        };
         auto result = async::waitFor(async::boundedWait(work(), 2000ms));
         QCOMPARE(result.value(), 42);
     }
 
     void boundedWaitEndsAtTheLimitAndDropsTheLateResult()
     {
-        Clock::setTimeScale(0.001);  // 30 s become 30 ms
+        Clock::setTimeScale(0.001); // 30 s become 30 ms
         auto finished = std::make_shared<bool>(false);
         auto slow = [](std::shared_ptr<bool> flag) -> QCoro::Task<int> {
             co_await async::delay(std::chrono::milliseconds(300000));
@@ -49,11 +52,14 @@ private slots:
     void spawnedFailuresReachTheHook()
     {
         QString seen;
-        async::setUnhandledErrorHandler([&](std::exception_ptr e, const QString &ctx) { seen = ctx + ":" + async::describe(e); });
-        async::spawn([]() -> QCoro::Task<> {
-            co_await async::delay(1ms);
-            throw std::runtime_error("lost");
-        }(), "job");
+        async::setUnhandledErrorHandler(
+            [&](std::exception_ptr e, const QString &ctx) { seen = ctx + ":" + async::describe(e); });
+        async::spawn(
+            []() -> QCoro::Task<> {
+                co_await async::delay(1ms);
+                throw std::runtime_error("lost");
+            }(),
+            "job");
         QTRY_COMPARE(seen, QString("job:lost"));
         async::setUnhandledErrorHandler({});
     }

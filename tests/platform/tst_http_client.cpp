@@ -22,7 +22,11 @@ private slots:
         QVERIFY(server.start());
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
     }
-    void init() { server.clearRequests(); HttpSettings::setExtraCaFile(TestCa::shared().caFile); }
+    void init()
+    {
+        server.clearRequests();
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+    }
 
     void getPostPutOverHttps()
     {
@@ -34,12 +38,11 @@ private slots:
             body["id"] = 55;
             return FakeResponse::json(body, 201);
         });
-        server.route("PUT", "/api/v1/models/C_Order/55", [](const FakeRequest &req) {
-            return FakeResponse::json(req.json());
-        });
+        server.route("PUT", "/api/v1/models/C_Order/55",
+                     [](const FakeRequest &req) { return FakeResponse::json(req.json()); });
 
-        const HttpResponse got = async::waitFor(http::get(QUrl(server.baseUrl() + "/api/v1/models/C_Tax"),
-                                                          {{"Authorization", "Bearer t"}}));
+        const HttpResponse got = async::waitFor(
+            http::get(QUrl(server.baseUrl() + "/api/v1/models/C_Tax"), {{"Authorization", "Bearer t"}}));
         QCOMPARE(got.status, 200);
         QCOMPARE(got.json()["records"][0]["Rate"].dump(), std::string("7.0"));
         QCOMPARE(server.lastRequest().header("authorization"), QByteArray("Bearer t"));
@@ -73,7 +76,7 @@ private slots:
 
     void untrustedCertificateFailsTheHandshake()
     {
-        FakeServer other;   // a fresh peer: no connection to it was trusted before
+        FakeServer other; // a fresh peer: no connection to it was trusted before
         QVERIFY(other.start());
         HttpSettings::setExtraCaFile(QString());
         QVERIFY_THROWS_EXCEPTION(HttpConnectionError, async::waitFor(http::get(QUrl(other.baseUrl() + "/x"))));
@@ -139,10 +142,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("utf8 undeclared") << QByteArray("Jos\xc3\xa9") << QByteArray("application/json") << QString::fromUtf8("José");
-        QTest::newRow("latin1 undeclared") << QByteArray("Jos\xe9") << QByteArray("application/json") << QString::fromUtf8("José");
-        QTest::newRow("latin1 declared") << QByteArray("Jos\xe9") << QByteArray("text/plain; charset=ISO-8859-1") << QString::fromUtf8("José");
-        QTest::newRow("utf8 declared") << QByteArray("Jos\xc3\xa9") << QByteArray("application/json; charset=UTF-8") << QString::fromUtf8("José");
+        QTest::newRow("utf8 undeclared") << QByteArray("Jos\xc3\xa9") << QByteArray("application/json")
+                                         << QString::fromUtf8("José");
+        QTest::newRow("latin1 undeclared")
+            << QByteArray("Jos\xe9") << QByteArray("application/json") << QString::fromUtf8("José");
+        QTest::newRow("latin1 declared") << QByteArray("Jos\xe9") << QByteArray("text/plain; charset=ISO-8859-1")
+                                         << QString::fromUtf8("José");
+        QTest::newRow("utf8 declared") << QByteArray("Jos\xc3\xa9") << QByteArray("application/json; charset=UTF-8")
+                                       << QString::fromUtf8("José");
     }
     void charsetDecoding()
     {
@@ -154,9 +161,8 @@ private slots:
 
     void typedTextReachesTheFilterIntact()
     {
-        server.route("GET", "/api/v1/models/C_BPartner", [](const FakeRequest &) {
-            return FakeResponse::json(Json::parse(R"({"records":[]})"));
-        });
+        server.route("GET", "/api/v1/models/C_BPartner",
+                     [](const FakeRequest &) { return FakeResponse::json(Json::parse(R"({"records":[]})")); });
         const QString typed = QString::fromUtf8("  O'Neil & Co #1 +50% ñ ");
         const QString filter = "contains(Name,'" + query::quoteText(typed) + "')";
         const QUrl url = query::Url(server.baseUrl() + "/api/v1/models/C_BPartner").filter(filter).top(100).url();
@@ -278,12 +284,12 @@ private slots:
                                                                       {{"Content-Type", "application/json"}},
                                                                       Json{{"userName", "u"}, {"password", "p"}}));
             QVERIFY(signIn.status != 200);
-        } catch (const HttpTransportError &) {
-        }
+        } catch (const HttpTransportError &) {}
         QTest::qWait(100);
         QCOMPARE(elsewhere.requests().size(), 0);
         // Within the same server a redirect is still followed.
-        const HttpResponse moved = async::waitFor(http::get(QUrl(server.baseUrl() + "/moved"), {{"Authorization", "Bearer t"}}));
+        const HttpResponse moved
+            = async::waitFor(http::get(QUrl(server.baseUrl() + "/moved"), {{"Authorization", "Bearer t"}}));
         QCOMPARE(moved.status, 200);
         QCOMPARE(server.lastRequest().path, QString("/here"));
     }
@@ -335,8 +341,9 @@ private slots:
         const QUrl url = query::strictUrl(address);
         QVERIFY(!http::urlRefusal(url).isEmpty());
         for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST"), QByteArray("PUT")}) {
-            QVERIFY_THROWS_EXCEPTION(HttpTransportError,
-                                     async::waitFor(http::send(method, url, {{"Content-Type", "application/json"}}, "{}")));
+            QVERIFY_THROWS_EXCEPTION(
+                HttpTransportError,
+                async::waitFor(http::send(method, url, {{"Content-Type", "application/json"}}, "{}")));
         }
         // The event loop goes on without touching a released reply.
         QTest::qWait(50);

@@ -43,7 +43,8 @@ private slots:
     // a value of another kind.
     void fieldReaders()
     {
-        const Json row = json::parse(R"({"id":"12","n":null,"x":3,"ref":{"id":5,"identifier":"Caja"},"float":{"id":2.0}})");
+        const Json row
+            = json::parse(R"({"id":"12","n":null,"x":3,"ref":{"id":5,"identifier":"Caja"},"float":{"id":2.0}})");
         QVERIFY(json::member(Json::array(), "id").is_null());
         QVERIFY(json::member(row, "missing").is_null());
         QCOMPARE(json::textOrEmpty(row, "n"), QString());
@@ -81,9 +82,9 @@ private slots:
         QFETCH(QByteArray, page);
         QFETCH(QStringList, outcomes);
         const Json value = json::parse(page);
-        const serverread::AbsentRecords rules[] = {serverread::AbsentRecords::Empty,
-                                                   serverread::AbsentRecords::EmptyUnlessNull,
-                                                   serverread::AbsentRecords::Malformed};
+        const serverread::AbsentRecords rules[]
+            = {serverread::AbsentRecords::Empty, serverread::AbsentRecords::EmptyUnlessNull,
+               serverread::AbsentRecords::Malformed};
         for (int i = 0; i < 3; ++i) {
             QString outcome;
             try {
@@ -101,7 +102,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("number");
         QTest::addColumn<bool>("truncate");
-        QTest::addColumn<QString>("expected");   // empty: nothing
+        QTest::addColumn<QString>("expected"); // empty: nothing
         QTest::newRow("int") << QByteArray("42") << false << "42";
         QTest::newRow("int64 min") << QByteArray("-9223372036854775808") << false << "-9223372036854775808";
         QTest::newRow("int64 max") << QByteArray("9223372036854775807") << false << "9223372036854775807";
@@ -120,7 +121,8 @@ private slots:
         QFETCH(QByteArray, number);
         QFETCH(bool, truncate);
         QFETCH(QString, expected);
-        const auto got = json::int64Of(json::parse(number), truncate ? json::Fraction::Truncate : json::Fraction::Reject);
+        const auto got
+            = json::int64Of(json::parse(number), truncate ? json::Fraction::Truncate : json::Fraction::Reject);
         QCOMPARE(got ? QString::number(*got) : QString(), expected);
     }
 
@@ -129,7 +131,7 @@ private slots:
     void referenceIds_data()
     {
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<QString>("expected");   // empty: nothing
+        QTest::addColumn<QString>("expected"); // empty: nothing
         QTest::newRow("integer") << QByteArray("1000123") << "1000123";
         QTest::newRow("float cut") << QByteArray("12.9") << "12";
         QTest::newRow("foreign key") << QByteArray(R"({"id":7,"identifier":"x"})") << "7";

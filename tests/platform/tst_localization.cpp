@@ -53,7 +53,7 @@ private slots:
         loc.setLanguage("en");
         QCOMPARE(spy.count(), 1);
         QCOMPARE(loc.text("no-such-key"), QString("no-such-key"));
-        loc.setLanguage("fr");   // unknown codes fall back to Spanish
+        loc.setLanguage("fr"); // unknown codes fall back to Spanish
         QCOMPARE(loc.language(), QString("es"));
     }
 };

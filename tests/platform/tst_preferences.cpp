@@ -25,7 +25,7 @@ private slots:
         QCOMPARE(prefs.getStringList("list").value(), QStringList({"a", "b"}));
         QCOMPARE(prefs.getString("clientId_a/b\\c").value(), QString("11"));
         QVERIFY(!prefs.getString("clientId_a").has_value());
-        QVERIFY(!prefs.getInt("baseURL").has_value());   // a text is not an integer
+        QVERIFY(!prefs.getInt("baseURL").has_value()); // a text is not an integer
         QCOMPARE(prefs.keys().size(), 5);
     }
 

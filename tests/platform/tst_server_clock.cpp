@@ -21,7 +21,8 @@ class TestServerClock : public QObject
     {
         HttpResponse r;
         r.status = 201;
-        r.headers.append({"Date", QLocale::c().toString(at.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()});
+        r.headers.append(
+            {"Date", QLocale::c().toString(at.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()});
         return r;
     }
 
@@ -110,13 +111,17 @@ private slots:
     {
         const QDateTime instant(QDate(2026, 12, 14), QTime(22, 10), QTimeZone::utc());
         QCOMPARE(ServerClock::write(instant, ServerClock::Convention::Utc), QStringLiteral("2026-12-14T22:10:00Z"));
-        QCOMPARE(ServerClock::write(instant, ServerClock::Convention::LocalWallClock), QStringLiteral("2026-12-14T17:10:00Z"));
+        QCOMPARE(ServerClock::write(instant, ServerClock::Convention::LocalWallClock),
+                 QStringLiteral("2026-12-14T17:10:00Z"));
         QCOMPARE(ServerClock::write(instant, ServerClock::Convention::Unknown), QStringLiteral("2026-12-14T17:10:00Z"));
 
         QCOMPARE(ServerClock::read(QStringLiteral("2026-12-14T22:10:00Z"), ServerClock::Convention::Utc), instant);
-        QCOMPARE(ServerClock::read(QStringLiteral("2026-12-14T17:10:00Z"), ServerClock::Convention::LocalWallClock), instant);
+        QCOMPARE(ServerClock::read(QStringLiteral("2026-12-14T17:10:00Z"), ServerClock::Convention::LocalWallClock),
+                 instant);
         QCOMPARE(ServerClock::read(QStringLiteral("2026-12-14T22:10:00Z"), ServerClock::Convention::Unknown), instant);
-        QCOMPARE(ServerClock::read(QStringLiteral("2026-12-14T23:10:00+01:00"), ServerClock::Convention::LocalWallClock), instant);
+        QCOMPARE(
+            ServerClock::read(QStringLiteral("2026-12-14T23:10:00+01:00"), ServerClock::Convention::LocalWallClock),
+            instant);
         QCOMPARE(ServerClock::read(QStringLiteral("2026-12-14 17:10:00"), ServerClock::Convention::Utc), instant);
         QVERIFY(!ServerClock::read(QStringLiteral("2026-12-14"), ServerClock::Convention::Utc).isValid());
         QVERIFY(!ServerClock::read(QStringLiteral("2026-02-30T10:00:00Z"), ServerClock::Convention::Utc).isValid());

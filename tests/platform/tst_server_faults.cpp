@@ -122,28 +122,29 @@ private slots:
 
         const QString processes = QStringLiteral("/api/v1/processes/");
         const QString models = QStringLiteral("/api/v1/models/");
-        QTest::newRow("credit memo")
-            << Write([] { return async::waitFor(createCreditMemo(3)).sentNoAnswer; }) << QByteArray("POST")
-            << processes + "qvr-invoicecreatecreditmemo";
+        QTest::newRow("credit memo") << Write([] { return async::waitFor(createCreditMemo(3)).sentNoAnswer; })
+                                     << QByteArray("POST") << processes + "qvr-invoicecreatecreditmemo";
         QTest::newRow("completion") << Write([] { return possiblySent(async::waitFor(docComplete(4))); })
                                     << QByteArray("POST") << processes + "orderexecutedocaction";
         QTest::newRow("electronic invoice resent")
             << Write([] { return possiblySent(async::waitFor(syncFEProcess(3))); }) << QByteArray("POST")
             << processes + "factelecsyncinvoice";
         QTest::newRow("new cash close") << Write([] {
-            const ActionResult r = async::waitFor(postNewCloseCash(nullptr, QStringLiteral("2026-12-15 10:00:00"), 100, 7));
+            const ActionResult r
+                = async::waitFor(postNewCloseCash(nullptr, QStringLiteral("2026-12-15 10:00:00"), 100, 7));
             return possiblySent(r);
         }) << QByteArray("POST") << models + "QVR_CloseCash";
         QTest::newRow("cash close process") << Write([] { return possiblySent(async::waitFor(refreshCloseCash(9))); })
                                             << QByteArray("POST") << processes + "qvr_closecash_process";
-        QTest::newRow("cash close date")
-            << Write([] { return possiblySent(async::waitFor(updateCloseCashDateTrx(9))); }) << QByteArray("PUT")
-            << models + "QVR_CloseCash/9";
+        QTest::newRow("cash close date") << Write([] {
+            return possiblySent(async::waitFor(updateCloseCashDateTrx(9)));
+        }) << QByteArray("PUT") << models + "QVR_CloseCash/9";
         QTest::newRow("cash close status")
             << Write([] { return possiblySent(async::waitFor(updateCloseCashStatus(9))); }) << QByteArray("PUT")
             << models + "QVR_CloseCash/9";
         QTest::newRow("password change") << Write([] {
-            const PasswordChangeResult r = async::waitFor(postChangePassword(QStringLiteral("uu-1"), QStringLiteral("nueva-clave")));
+            const PasswordChangeResult r
+                = async::waitFor(postChangePassword(QStringLiteral("uu-1"), QStringLiteral("nueva-clave")));
             return r.outcome == PasswordChangeResult::Outcome::ConnectionError;
         }) << QByteArray("POST") << processes + "setuserpasswordprocesspos";
         QTest::newRow("QR charge") << Write([] {
@@ -153,9 +154,9 @@ private slots:
         QTest::newRow("ticket lines created") << Write([] {
             return !async::waitFor(savePOSPrinterConfig(nullptr, std::nullopt, 7, TicketLines{})).success;
         }) << QByteArray("POST") << models + "QVR_POSPrinterConfig";
-        QTest::newRow("ticket lines updated") << Write([] {
-            return !async::waitFor(savePOSPrinterConfig(nullptr, 12, 7, TicketLines{})).success;
-        }) << QByteArray("PUT") << models + "QVR_POSPrinterConfig/12";
+        QTest::newRow("ticket lines updated")
+            << Write([] { return !async::waitFor(savePOSPrinterConfig(nullptr, 12, 7, TicketLines{})).success; })
+            << QByteArray("PUT") << models + "QVR_POSPrinterConfig/12";
         QTest::newRow("organisation") << Write([] {
             OrgSettingsChanges changes;
             changes.orgId = 21;
@@ -200,8 +201,8 @@ private slots:
         // The echo did reach the log: the headers are there, their values not.
         QVERIFY2(all.contains(QStringLiteral("secret-key: ***")), qPrintable(all));
         QVERIFY(all.contains(QStringLiteral("authorization: ***")));
-        for (const char *secret : {"access-token-of-the-shift", "service-api-key", "service-secret-key",
-                                   "device-session-token"})
+        for (const char *secret :
+             {"access-token-of-the-shift", "service-api-key", "service-secret-key", "device-session-token"})
             QVERIFY2(!all.contains(QLatin1String(secret)), secret);
     }
 };

@@ -75,12 +75,13 @@ inline QStringList barcodes(const QByteArray &pdf)
     out.open(QIODevice::WriteOnly);
     out.write(pdf);
     out.close();
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), file,
-                                     dir.filePath(QStringLiteral("page"))});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), file,
+         dir.filePath(QStringLiteral("page"))});
     QStringList found;
     for (const QString &png : QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name)) {
-        const QString result = QString::fromUtf8(
-            run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), dir.filePath(png)}));
+        const QString result
+            = QString::fromUtf8(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), dir.filePath(png)}));
         for (const QString &line : result.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             found << line;
     }

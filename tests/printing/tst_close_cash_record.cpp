@@ -20,18 +20,30 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected"); // "!" = refused
-        QTest::newRow("date") << "2024-03-05" << "2024-03-05T00:00:00Z";
-        QTest::newRow("seconds") << "2024-03-05 14:07:09" << "2024-03-05T14:07:09Z";
-        QTest::newRow("minutes") << "2024-03-05 14:07" << "2024-03-05T14:07:00Z";
-        QTest::newRow("one-digit minutes form") << "2024-3-5 4:07" << "2024-03-05T04:07:00Z";
-        QTest::newRow("server form, blanks") << "  2024-03-05T14:07:09Z " << "2024-03-05T14:07:09Z";
-        QTest::newRow("daylight gap kept") << "2024-03-10 02:30" << "2024-03-10T02:30:00Z";
-        QTest::newRow("empty") << "   " << "";
-        QTest::newRow("no Z") << "2024-03-05T14:07:09" << "!";
-        QTest::newRow("day first") << "05/03/2024" << "!";
-        QTest::newRow("no such day") << "2024-02-30" << "!";
-        QTest::newRow("no such hour") << "2024-03-05 25:00:00" << "!";
-        QTest::newRow("left over") << "2024-03-05 14:07:09x" << "!";
+        QTest::newRow("date") << "2024-03-05"
+                              << "2024-03-05T00:00:00Z";
+        QTest::newRow("seconds") << "2024-03-05 14:07:09"
+                                 << "2024-03-05T14:07:09Z";
+        QTest::newRow("minutes") << "2024-03-05 14:07"
+                                 << "2024-03-05T14:07:00Z";
+        QTest::newRow("one-digit minutes form") << "2024-3-5 4:07"
+                                                << "2024-03-05T04:07:00Z";
+        QTest::newRow("server form, blanks") << "  2024-03-05T14:07:09Z "
+                                             << "2024-03-05T14:07:09Z";
+        QTest::newRow("daylight gap kept") << "2024-03-10 02:30"
+                                           << "2024-03-10T02:30:00Z";
+        QTest::newRow("empty") << "   "
+                               << "";
+        QTest::newRow("no Z") << "2024-03-05T14:07:09"
+                              << "!";
+        QTest::newRow("day first") << "05/03/2024"
+                                   << "!";
+        QTest::newRow("no such day") << "2024-02-30"
+                                     << "!";
+        QTest::newRow("no such hour") << "2024-03-05 25:00:00"
+                                      << "!";
+        QTest::newRow("left over") << "2024-03-05 14:07:09x"
+                                   << "!";
     }
     void dateForApi()
     {
@@ -56,15 +68,24 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "---";
-        QTest::newRow("Z") << "2024-03-05T14:07:09Z" << "05/03/2024 02:07 PM";
-        QTest::newRow("no zone") << "2024-03-05T14:07:09" << "05/03/2024 02:07 PM";
-        QTest::newRow("blank for T") << "2024-03-05 09:30:00" << "05/03/2024 09:30 AM";
-        QTest::newRow("date only") << "2024-03-05" << "05/03/2024 12:00 AM";
-        QTest::newRow("offset +2") << "2024-03-05T14:07:09+02:00" << "05/03/2024 12:07 PM";
-        QTest::newRow("fraction") << "2024-03-05T00:05:00.123Z" << "05/03/2024 12:05 AM";
-        QTest::newRow("no date") << "mañana" << "mañana";
-        QTest::newRow("no such day") << "2024-02-30" << "2024-02-30";
+        QTest::newRow("empty") << ""
+                               << "---";
+        QTest::newRow("Z") << "2024-03-05T14:07:09Z"
+                           << "05/03/2024 02:07 PM";
+        QTest::newRow("no zone") << "2024-03-05T14:07:09"
+                                 << "05/03/2024 02:07 PM";
+        QTest::newRow("blank for T") << "2024-03-05 09:30:00"
+                                     << "05/03/2024 09:30 AM";
+        QTest::newRow("date only") << "2024-03-05"
+                                   << "05/03/2024 12:00 AM";
+        QTest::newRow("offset +2") << "2024-03-05T14:07:09+02:00"
+                                   << "05/03/2024 12:07 PM";
+        QTest::newRow("fraction") << "2024-03-05T00:05:00.123Z"
+                                  << "05/03/2024 12:05 AM";
+        QTest::newRow("no date") << "mañana"
+                                 << "mañana";
+        QTest::newRow("no such day") << "2024-02-30"
+                                     << "2024-02-30";
     }
     void dateUI()
     {

@@ -18,13 +18,11 @@ namespace {
 
 QString serverRoot()
 {
-    return QString::fromUtf8(pdfinspect::run(QStringLiteral("cups-config"), {QStringLiteral("--serverroot")})).trimmed();
+    return QString::fromUtf8(pdfinspect::run(QStringLiteral("cups-config"), {QStringLiteral("--serverroot")}))
+        .trimmed();
 }
 
-bool lpadmin(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("lpadmin"), arguments) == 0;
-}
+bool lpadmin(const QStringList &arguments) { return QProcess::execute(QStringLiteral("lpadmin"), arguments) == 0; }
 
 QByteArray rollPdf(int lines)
 {
@@ -72,13 +70,15 @@ private slots:
         QDir().mkpath(m_dir.filePath("spool"));
         m_out = m_dir.filePath("out");
         QDir().mkpath(m_out);
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                | QFileDevice::ReadOther | QFileDevice::ExeOther
-                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        QFile::setPermissions(m_dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                  | QFileDevice::ExeGroup);
         QFile::setPermissions(m_out, QFile::permissions(m_dir.path()) | QFileDevice::WriteOther);
         if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
             m_ownScheduler = m_dir.filePath("cups");
-            const QString script = qEnvironmentVariable("QUENFOLD_SOURCE_DIR") + QStringLiteral("/scripts/cups-private");
+            const QString script
+                = qEnvironmentVariable("QUENFOLD_SOURCE_DIR") + QStringLiteral("/scripts/cups-private");
             QProcess start;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("QUENFOLD_PDF_QUEUE", QStringLiteral("quenfold_t%1").arg(QCoreApplication::applicationPid()));
@@ -203,8 +203,8 @@ private slots:
     {
         const QString folder = m_dir.filePath("share");
         qputenv("QUENFOLD_SHARE_DIR", folder.toUtf8());
-        const ShareOutcome outcome =
-            async::waitFor(ShareService::instance().shareFile(QByteArray("%PDF-1.4"), "../x/Order_1\n.pdf"));
+        const ShareOutcome outcome
+            = async::waitFor(ShareService::instance().shareFile(QByteArray("%PDF-1.4"), "../x/Order_1\n.pdf"));
         QVERIFY2(outcome.shared, qPrintable(outcome.message));
         QCOMPARE(QFileInfo(outcome.path).absolutePath(), QDir(folder).absolutePath());
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"_x_Order_1_.pdf"});

@@ -55,18 +55,30 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("money");
         QTest::addColumn<QString>("exact");
-        QTest::newRow("1.005") << 1.005 << "1.01" << "1.00";
-        QTest::newRow("-1.005") << -1.005 << "-1.01" << "-1.00";
-        QTest::newRow("2.675") << 2.675 << "2.68" << "2.67";
-        QTest::newRow("0.285") << 0.285 << "0.29" << "0.28";
-        QTest::newRow("0.125 exact tie") << 0.125 << "0.13" << "0.13";
-        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.30" << "0.30";
-        QTest::newRow("whole") << 7.0 << "7.00" << "7.00";
-        QTest::newRow("no grouping") << 1234567.89 << "1234567.89" << "1234567.89";
-        QTest::newRow("-0.001 has no sign") << -0.001 << "0.00" << "0.00";
-        QTest::newRow("-0.5") << -0.5 << "-0.50" << "-0.50";
-        QTest::newRow("nan") << std::nan("") << "0.00" << "NaN";
-        QTest::newRow("cents beyond 64 bits") << 1e17 << "0.00" << "100000000000000000.00";
+        QTest::newRow("1.005") << 1.005 << "1.01"
+                               << "1.00";
+        QTest::newRow("-1.005") << -1.005 << "-1.01"
+                                << "-1.00";
+        QTest::newRow("2.675") << 2.675 << "2.68"
+                               << "2.67";
+        QTest::newRow("0.285") << 0.285 << "0.29"
+                               << "0.28";
+        QTest::newRow("0.125 exact tie") << 0.125 << "0.13"
+                                         << "0.13";
+        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.30"
+                                   << "0.30";
+        QTest::newRow("whole") << 7.0 << "7.00"
+                               << "7.00";
+        QTest::newRow("no grouping") << 1234567.89 << "1234567.89"
+                                     << "1234567.89";
+        QTest::newRow("-0.001 has no sign") << -0.001 << "0.00"
+                                            << "0.00";
+        QTest::newRow("-0.5") << -0.5 << "-0.50"
+                              << "-0.50";
+        QTest::newRow("nan") << std::nan("") << "0.00"
+                             << "NaN";
+        QTest::newRow("cents beyond 64 bits") << 1e17 << "0.00"
+                                              << "100000000000000000.00";
     }
     void bothRules()
     {

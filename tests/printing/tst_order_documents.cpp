@@ -36,36 +36,31 @@ Json line(const char *product, double qty, double price, double net, double rate
 
 Json order(Json lines)
 {
-    return Json{{"id", 501},
-                {"DocumentNo", "000123"},
-                {"DateOrdered", "2024-03-05T14:07:00Z"},
-                {"GrandTotal", 10.70},
-                {"TotalLines", 10.00},
-                {"doctypetarget", {{"id", 5}, {"name", "Orden POS"}, {"FE_tipoDocumento", "Factura"}}},
-                {"SalesRep_ID", {{"id", 9}, {"name", "Ana Cajera"}}},
-                {"bpartner", {{"name", "Juan Pérez"}, {"taxID", "8-123-456"}}},
-                {"C_OrderLine", std::move(lines)},
-                {"payments", Json::array({{{"C_POSTenderType_ID", {{"identifier", "Efectivo"}}}, {"PayAmt", 10.70}},
-                                          {{"PayAmt", 1}}})}};
+    return Json{
+        {"id", 501},
+        {"DocumentNo", "000123"},
+        {"DateOrdered", "2024-03-05T14:07:00Z"},
+        {"GrandTotal", 10.70},
+        {"TotalLines", 10.00},
+        {"doctypetarget", {{"id", 5}, {"name", "Orden POS"}, {"FE_tipoDocumento", "Factura"}}},
+        {"SalesRep_ID", {{"id", 9}, {"name", "Ana Cajera"}}},
+        {"bpartner", {{"name", "Juan Pérez"}, {"taxID", "8-123-456"}}},
+        {"C_OrderLine", std::move(lines)},
+        {"payments",
+         Json::array({{{"C_POSTenderType_ID", {{"identifier", "Efectivo"}}}, {"PayAmt", 10.70}}, {{"PayAmt", 1}}})}};
 }
 
-const Json feInfo = Json{{"responseCode", "00"},
-                         {"cufe", "FE0120000000123"},
-                         {"protocolo", "2024000123"},
-                         {"url", "https://fe.example.test/consulta?cufe=FE0120000000123"},
-                         {"cInvoiceID", 77},
-                         {"invoice", Json::object()}};
+const Json feInfo = Json{{"responseCode", "00"},      {"cufe", "FE0120000000123"},
+                         {"protocolo", "2024000123"}, {"url", "https://fe.example.test/consulta?cufe=FE0120000000123"},
+                         {"cInvoiceID", 77},          {"invoice", Json::object()}};
 
 GiftInvoiceLabels giftLabels()
 {
-    return {"Factura de regalo", "Orden Nro.", "Fecha", "Atendido por", "Identificación",
-            "Cliente", "Dirección", "Teléfono", "Producto", "Cant"};
+    return {"Factura de regalo", "Orden Nro.", "Fecha",    "Atendido por", "Identificación",
+            "Cliente",           "Dirección",  "Teléfono", "Producto",     "Cant"};
 }
 
-QString squashed(QString text)
-{
-    return text.simplified();
-}
+QString squashed(QString text) { return text.simplified(); }
 
 } // namespace
 
@@ -173,13 +168,21 @@ private slots:
     // (it has no time of day) when the server gives no creation time.
     void ticketTime_data()
     {
-        QTest::addColumn<QString>("serverStamp");   // how the server wrote a fresh record at 22:10:07 GMT
+        QTest::addColumn<QString>("serverStamp"); // how the server wrote a fresh record at 22:10:07 GMT
         QTest::addColumn<QString>("created");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("UTC server") << "2026-12-14T22:10:05Z" << "2026-12-15T04:25:00Z" << "14/12/2026 11:25 PM";
-        QTest::newRow("local-time server") << "2026-12-14T17:10:05Z" << "2026-12-14T23:25:00Z" << "14/12/2026 11:25 PM";
-        QTest::newRow("not learned yet") << "" << "2026-12-15T04:25:00Z" << "14/12/2026 11:25 PM";
-        QTest::newRow("no creation time") << "" << "" << "14/12/2026";
+        QTest::newRow("UTC server") << "2026-12-14T22:10:05Z"
+                                    << "2026-12-15T04:25:00Z"
+                                    << "14/12/2026 11:25 PM";
+        QTest::newRow("local-time server") << "2026-12-14T17:10:05Z"
+                                           << "2026-12-14T23:25:00Z"
+                                           << "14/12/2026 11:25 PM";
+        QTest::newRow("not learned yet") << ""
+                                         << "2026-12-15T04:25:00Z"
+                                         << "14/12/2026 11:25 PM";
+        QTest::newRow("no creation time") << ""
+                                          << ""
+                                          << "14/12/2026";
     }
     void ticketTime()
     {
@@ -223,10 +226,10 @@ private slots:
 
     void pageTicket()
     {
-        const QByteArray pdf = buildOrderTicket(
-            order(Json::array({line("1001_Agua", 2, 5, 10, 7, "Botella"), line("Mani", 1, 0.35, 0.35, 10),
-                               line("Desc", 1, -2.5, -2.5, 0)})),
-            feInfo);
+        const QByteArray pdf
+            = buildOrderTicket(order(Json::array({line("1001_Agua", 2, 5, 10, 7, "Botella"),
+                                                  line("Mani", 1, 0.35, 0.35, 10), line("Desc", 1, -2.5, -2.5, 0)})),
+                               feInfo);
         const QString text = squashed(pdfinspect::text(pdf));
         QVERIFY2(text.contains("2 x B/.5.00"), qPrintable(text));
         QVERIFY(text.contains("7%"));
@@ -243,10 +246,11 @@ private slots:
         QVERIFY(qAbs(info.pageSize.width() - 595.276) <= 0.5 && qAbs(info.pageSize.height() - 841.89) <= 0.5);
         const QStringList codes = pdfinspect::barcodes(pdf);
         QVERIFY2(codes.contains("CODE-128:000123"), qPrintable(codes.join(", ")));
-        QVERIFY2(codes.contains("QR-Code:https://fe.example.test/consulta?cufe=FE0120000000123"), qPrintable(codes.join(", ")));
+        QVERIFY2(codes.contains("QR-Code:https://fe.example.test/consulta?cufe=FE0120000000123"),
+                 qPrintable(codes.join(", ")));
 
-        const QString rollText = squashed(pdfinspect::text(
-            buildPOSTicket(order(Json::array({line("Mani", 1, 0.35, 0.35, 10)})), std::nullopt)));
+        const QString rollText = squashed(
+            pdfinspect::text(buildPOSTicket(order(Json::array({line("Mani", 1, 0.35, 0.35, 10)})), std::nullopt)));
         QVERIFY(rollText.contains("B/.0.38"));
     }
 
@@ -320,10 +324,10 @@ private slots:
         QCOMPARE(sent[0].query("$expand"), QStringLiteral("FE_InvoiceResponseLog"));
 
         // Refused, not JSON, a non-numeric log id: a warning and a ticket without FE.
-        const QList<FakeResponse> faults{FakeResponse::error(500, "Server Error"),
-                                         FakeResponse::raw(200, "<html>"),
-                                         FakeResponse::json(Json::parse(
-                                             R"({"records": [{"id": 1, "FE_InvoiceResponseLog": [{"id": "a", "FE_ResponseQR": "x"}]}]})"))};
+        const QList<FakeResponse> faults{
+            FakeResponse::error(500, "Server Error"), FakeResponse::raw(200, "<html>"),
+            FakeResponse::json(Json::parse(
+                R"({"records": [{"id": 1, "FE_InvoiceResponseLog": [{"id": "a", "FE_ResponseQR": "x"}]}]})"))};
         for (const FakeResponse &fault : faults) {
             CurrentLogMessage::log.clear();
             fake.server().route("GET", "/api/v1/models/C_Invoice", [fault](const FakeRequest &) { return fault; });

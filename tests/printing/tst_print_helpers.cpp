@@ -11,10 +11,7 @@
 
 namespace {
 
-Json invoice(const char *text)
-{
-    return Json::parse(text);
-}
+Json invoice(const char *text) { return Json::parse(text); }
 
 QStringList logLines(const QString &tag)
 {
@@ -48,13 +45,15 @@ private slots:
     void invoiceChoice()
     {
         // A credit note with logs and an ordinary invoice without: nothing.
-        const Json creditNoteAndPlain = invoice(R"({"records": [ {"id": 1, "RelatedInvoice_ID": {"id": 9}, "FE_InvoiceResponseLog": [{"id": 3, "FE_ResponseQR": "q"}]}, {"id": 2}]})");
+        const Json creditNoteAndPlain = invoice(
+            R"({"records": [ {"id": 1, "RelatedInvoice_ID": {"id": 9}, "FE_InvoiceResponseLog": [{"id": 3, "FE_ResponseQR": "q"}]}, {"id": 2}]})");
         QVERIFY(!electronicInvoiceInfoFromAnswer(creditNoteAndPlain));
         QVERIFY(!electronicInvoiceInfoFromAnswer(invoice(R"({"records": []})")));
         QVERIFY(!electronicInvoiceInfoFromAnswer(invoice(R"({})")));
 
         // The newest log row by id.
-        const auto info = electronicInvoiceInfoFromAnswer(invoice(R"({"records": [{"id": 7, "FE_FiscalInvoiceNumber": 1234, "FE_InvoiceResponseLog": [ {"id": 5, "FE_ResponseCode": "old"}, {"id": 12, "FE_ResponseCode": 200, "FE_ResponseMessage": "ok", "FE_ResponseCUFE": "?", "FE_NroProtocoloAutorizacion": "P-1", "FE_ResponseQR": "fe.example/qr?c=1"}, {"id": 9, "FE_ResponseCode": "mid"}]}]})"));
+        const auto info = electronicInvoiceInfoFromAnswer(invoice(
+            R"({"records": [{"id": 7, "FE_FiscalInvoiceNumber": 1234, "FE_InvoiceResponseLog": [ {"id": 5, "FE_ResponseCode": "old"}, {"id": 12, "FE_ResponseCode": 200, "FE_ResponseMessage": "ok", "FE_ResponseCUFE": "?", "FE_NroProtocoloAutorizacion": "P-1", "FE_ResponseQR": "fe.example/qr?c=1"}, {"id": 9, "FE_ResponseCode": "mid"}]}]})"));
         QVERIFY(info);
         QCOMPARE((*info)["responseCode"], "200");
         QCOMPARE((*info)["protocolo"], "P-1");
@@ -108,8 +107,9 @@ private slots:
         const QStringList english = buildPACFooter();
         QCOMPARE(english.size(), 2);
         QVERIFY(english[0].startsWith("Documento validado"));
-        QCOMPARE(english[1], "Document validated by PAC Uno S.A. with RUC 155-1-2024, a Qualified Authorized "
-                             "Provider, Resolution No. 201-1234 dated 05/03/2024.");
+        QCOMPARE(english[1],
+                 "Document validated by PAC Uno S.A. with RUC 155-1-2024, a Qualified Authorized "
+                 "Provider, Resolution No. 201-1234 dated 05/03/2024.");
 
         Localization::instance().setLanguage(QStringLiteral("es"));
         setCertification(true, false, false, false);
@@ -139,7 +139,8 @@ private slots:
 
     void taxSummary()
     {
-        const Json order = Json::parse(R"({"C_OrderLine": [ {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 10.00}, {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.15}, {"C_Tax_ID": {"Name": "R", "Rate": 10.5}, "LineNetAmt": 1}, {"C_Tax_ID": {"Name": "R", "Rate": 11}, "LineNetAmt": 1}, {"LineNetAmt": 2}]})");
+        const Json order = Json::parse(
+            R"({"C_OrderLine": [ {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 10.00}, {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.15}, {"C_Tax_ID": {"Name": "R", "Rate": 10.5}, "LineNetAmt": 1}, {"C_Tax_ID": {"Name": "R", "Rate": 11}, "LineNetAmt": 1}, {"LineNetAmt": 2}]})");
         const TaxSummary summary = _calculateTaxSummary({order, Json::object()});
         QCOMPARE(summary.size(), size_t(3));
         QCOMPARE(summary[0].first, "ITBMS (7%)");
@@ -172,13 +173,20 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("product id_name") << R"({"M_Product_ID": {"identifier": "1001_Coca Cola"}})" << "Coca Cola";
-        QTest::newRow("trailing _ stays") << R"({"M_Product_ID": {"identifier": "Coca_"}})" << "Coca_";
-        QTest::newRow("identifier null") << R"({"M_Product_ID": {"identifier": "null", "Name": "Agua"}})" << "Agua";
-        QTest::newRow("charge keeps _") << R"({"C_Charge_ID": {"identifier": "Env_io"}})" << "Env_io";
-        QTest::newRow("description") << R"({"Description": "  Servicio "})" << "Servicio";
-        QTest::newRow("description NULL") << R"({"Description": "NULL"})" << "Cargo";
-        QTest::newRow("nothing") << R"({})" << "Cargo";
+        QTest::newRow("product id_name") << R"({"M_Product_ID": {"identifier": "1001_Coca Cola"}})"
+                                         << "Coca Cola";
+        QTest::newRow("trailing _ stays") << R"({"M_Product_ID": {"identifier": "Coca_"}})"
+                                          << "Coca_";
+        QTest::newRow("identifier null") << R"({"M_Product_ID": {"identifier": "null", "Name": "Agua"}})"
+                                         << "Agua";
+        QTest::newRow("charge keeps _") << R"({"C_Charge_ID": {"identifier": "Env_io"}})"
+                                        << "Env_io";
+        QTest::newRow("description") << R"({"Description": "  Servicio "})"
+                                     << "Servicio";
+        QTest::newRow("description NULL") << R"({"Description": "NULL"})"
+                                          << "Cargo";
+        QTest::newRow("nothing") << R"({})"
+                                 << "Cargo";
     }
     void lineNames()
     {
@@ -191,12 +199,18 @@ private slots:
     {
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Order_000123.pdf" << "Order_000123.pdf";
-        QTest::newRow("path and control") << "../x/Order_1\n.pdf" << "_x_Order_1_.pdf";
-        QTest::newRow("leading dots") << "...hidden.pdf" << "hidden.pdf";
-        QTest::newRow("absolute") << "/etc/passwd" << "_etc_passwd";
-        QTest::newRow("backslash") << "Cierre de Caja_..\\..\\1.pdf" << "Cierre de Caja_.._.._1.pdf";
-        QTest::newRow("only dots") << ".." << "document";
+        QTest::newRow("plain") << "Order_000123.pdf"
+                               << "Order_000123.pdf";
+        QTest::newRow("path and control") << "../x/Order_1\n.pdf"
+                                          << "_x_Order_1_.pdf";
+        QTest::newRow("leading dots") << "...hidden.pdf"
+                                      << "hidden.pdf";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "_etc_passwd";
+        QTest::newRow("backslash") << "Cierre de Caja_..\\..\\1.pdf"
+                                   << "Cierre de Caja_.._.._1.pdf";
+        QTest::newRow("only dots") << ".."
+                                   << "document";
     }
     void fileNames()
     {

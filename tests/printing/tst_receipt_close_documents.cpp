@@ -26,9 +26,9 @@ QByteArray pngLogo()
 
 void clearMerchant()
 {
-    for (auto *value : {&POS::printerName, &POS::printerAddress, &POS::printerTaxId, &POS::printerDv,
-                        &POS::printerPhone, &POS::printerEmail, &POS::printerHeader1, &POS::printerHeader2,
-                        &POS::printerHeader3, &POS::printerHeader4})
+    for (auto *value :
+         {&POS::printerName, &POS::printerAddress, &POS::printerTaxId, &POS::printerDv, &POS::printerPhone,
+          &POS::printerEmail, &POS::printerHeader1, &POS::printerHeader2, &POS::printerHeader3, &POS::printerHeader4})
         value->reset();
     POS::printerLogo.reset();
     POS::printerLogoIsCustom = false;
@@ -73,7 +73,7 @@ private slots:
         POS::printerName = QStringLiteral("La Esquina");
         POS::printerTaxId = QStringLiteral("155");
         POS::printerEmail = QStringLiteral("a@b.pa"); // counts though not printed
-        POS::printerPhone = QStringLiteral("   ");   // blank: neither counted nor printed
+        POS::printerPhone = QStringLiteral("   "); // blank: neither counted nor printed
         POS::printerLogo = pngLogo();
         QVERIFY(qAbs(invoicePaymentRollHeight(receipt()) - 731.339) < 0.001);
         const QByteArray pdf = buildInvoicePaymentPOSTicket(receipt());
@@ -89,7 +89,8 @@ private slots:
         QVERIFY(!text.contains("a@b.pa"));
         QVERIFY(!text.contains("Identificación"));
         QVERIFY(pdfinspect::barcodes(pdf).contains("CODE-128:4711"));
-        QCOMPARE(documentFileName("Recibo_Pago_", receipt().displayDocumentNo()), QStringLiteral("Recibo_Pago_4711.pdf"));
+        QCOMPARE(documentFileName("Recibo_Pago_", receipt().displayDocumentNo()),
+                 QStringLiteral("Recibo_Pago_4711.pdf"));
     }
 
     void receiptRollGrowsPastItsHeight()
@@ -175,8 +176,8 @@ private slots:
         // A payment list longer than the page continues on a second page.
         Json many = Json::array();
         for (int i = 0; i < 25; ++i)
-            many.push_back({{"C_POSTenderType_ID", {{"identifier", QString("Método %1").arg(i).toStdString()}}},
-                            {"PayAmt", i}});
+            many.push_back(
+                {{"C_POSTenderType_ID", {{"identifier", QString("Método %1").arg(i).toStdString()}}}, {"PayAmt", i}});
         record["payments"] = many;
         const QByteArray long_ = buildCloseCashCartaTicket(record);
         QCOMPARE(pdfinspect::info(long_).pages, 2);

@@ -65,8 +65,10 @@ private slots:
         fake->insert("M_PriceList", {{"id", 101}, {"Name", "Ventas"}, {"IsSOPriceList", true}, {"IsDefault", true}});
         fake->insert("M_PriceList_Version", {{"id", 201}, {"M_PriceList_ID", 101}, {"Name", "2026"}});
         fake->insert("M_Product", {{"id", 900}, {"Name", "Té"}, {"SKU", "TE-1"}, {"Value", "TE-1"}});
-        fake->insert("M_ProductPrice", {{"id", 301}, {"M_Product_ID", 900}, {"M_PriceList_Version_ID", 201}, {"PriceStd", 3.5}});
-        fake->insert("M_ProductPrice", {{"id", 302}, {"M_Product_ID", 900}, {"M_PriceList_Version_ID", 202}, {"PriceStd", 4.0}});
+        fake->insert("M_ProductPrice",
+                     {{"id", 301}, {"M_Product_ID", 900}, {"M_PriceList_Version_ID", 201}, {"PriceStd", 3.5}});
+        fake->insert("M_ProductPrice",
+                     {{"id", 302}, {"M_Product_ID", 900}, {"M_PriceList_Version_ID", 202}, {"PriceStd", 4.0}});
         fake->declareTable("M_Product_Category");
         fake->declareTable("C_TaxCategory");
         invalidations = 0;
@@ -85,12 +87,17 @@ private slots:
         QTest::addColumn<QString>("upc");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("productBody");
-        QTest::newRow("no codes") << "" << "" << "SKU eq ''"
+        QTest::newRow("no codes") << ""
+                                  << ""
+                                  << "SKU eq ''"
                                   << R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
                                      R"("Value":"Café","IsSold":true,"ProductType":"I"})";
-        QTest::newRow("quoted sku") << "O'B-1" << "7501" << "contains(SKU,'O_B-1')"
-                                    << R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
-                                       R"("SKU":"O'B-1","UPC":"7501","Value":"O'B-1","IsSold":true,"ProductType":"I"})";
+        QTest::newRow("quoted sku")
+            << "O'B-1"
+            << "7501"
+            << "contains(SKU,'O_B-1')"
+            << R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
+               R"("SKU":"O'B-1","UPC":"7501","Value":"O'B-1","IsSold":true,"ProductType":"I"})";
     }
     void createSendsBodiesInOrder()
     {
@@ -113,9 +120,10 @@ private slots:
         QCOMPARE(posts[0].header("content-type"), QByteArray("application/json"));
         const auto prices = sent("POST", "/api/v1/models/M_ProductPrice");
         QCOMPARE(prices.size(), 1);
-        QCOMPARE(bodyOf(prices[0]), QStringLiteral(R"({"M_Product_ID":%1,"M_PriceList_Version_ID":201,)"
-                                                   R"("PriceStd":12.0,"PriceLimit":12.0,"PriceList":12.0})")
-                                        .arg(id));
+        QCOMPARE(bodyOf(prices[0]),
+                 QStringLiteral(R"({"M_Product_ID":%1,"M_PriceList_Version_ID":201,)"
+                                R"("PriceStd":12.0,"PriceLimit":12.0,"PriceList":12.0})")
+                     .arg(id));
         QCOMPARE(invalidations, 1);
     }
 
@@ -124,12 +132,18 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("productPosts");
-        QTest::newRow("sku exists") << "sku" << "Ya existe un producto con este SKU." << 0;
-        QTest::newRow("product refused") << "product" << "Error al crear el producto." << 1;
-        QTest::newRow("no price list") << "version" << "Error al obtener el ID de M_PriceList_Version_ID." << 1;
-        QTest::newRow("price refused") << "price" << "Error al crear el precio." << 1;
-        QTest::newRow("price not a number") << "dot" << "Error inesperado al crear el producto." << 1;
-        QTest::newRow("no token") << "token" << "Error inesperado al crear el producto." << 0;
+        QTest::newRow("sku exists") << "sku"
+                                    << "Ya existe un producto con este SKU." << 0;
+        QTest::newRow("product refused") << "product"
+                                         << "Error al crear el producto." << 1;
+        QTest::newRow("no price list") << "version"
+                                       << "Error al obtener el ID de M_PriceList_Version_ID." << 1;
+        QTest::newRow("price refused") << "price"
+                                       << "Error al crear el precio." << 1;
+        QTest::newRow("price not a number") << "dot"
+                                            << "Error inesperado al crear el producto." << 1;
+        QTest::newRow("no token") << "token"
+                                  << "Error inesperado al crear el producto." << 0;
     }
     void createFailures()
     {
@@ -174,10 +188,12 @@ private slots:
         QTest::addColumn<QString>("sku");
         QTest::addColumn<QString>("upc");
         QTest::addColumn<QString>("body");
-        QTest::newRow("codes cleared") << "" << ""
+        QTest::newRow("codes cleared") << ""
+                                       << ""
                                        << R"({"Name":"Té verde","C_TaxCategory_ID":{"id":7},)"
                                           R"("M_Product_Category_ID":{"id":5},"ProductType":"S"})";
-        QTest::newRow("codes typed") << "TE-2" << "7502"
+        QTest::newRow("codes typed") << "TE-2"
+                                     << "7502"
                                      << R"({"Name":"Té verde","SKU":"TE-2","UPC":"7502","C_TaxCategory_ID":{"id":7},)"
                                         R"("M_Product_Category_ID":{"id":5},"ProductType":"S"})";
     }
@@ -192,7 +208,8 @@ private slots:
         QCOMPARE(puts.size(), 1);
         QCOMPARE(bodyOf(puts[0]), body);
         QCOMPARE(puts[0].header("content-type"), QByteArray("application/json; charset=UTF-8"));
-        QCOMPARE(sent("GET", "/api/v1/models/M_ProductPrice").at(0).query("$filter"), QStringLiteral("M_Product_ID eq 900"));
+        QCOMPARE(sent("GET", "/api/v1/models/M_ProductPrice").at(0).query("$filter"),
+                 QStringLiteral("M_Product_ID eq 900"));
         // Only the first price record the server lists.
         const auto prices = sent("PUT", "/api/v1/models/M_ProductPrice/301");
         QCOMPARE(prices.size(), 1);
@@ -206,12 +223,17 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("productPuts");
-        QTest::newRow("product refused") << "product" << "Error al actualizar producto." << 1;
-        QTest::newRow("no price record") << "noprice" << "No se encontró M_ProductPrice para este producto." << 1;
-        QTest::newRow("price refused") << "price" << "Error al actualizar precio." << 1;
+        QTest::newRow("product refused") << "product"
+                                         << "Error al actualizar producto." << 1;
+        QTest::newRow("no price record") << "noprice"
+                                         << "No se encontró M_ProductPrice para este producto." << 1;
+        QTest::newRow("price refused") << "price"
+                                       << "Error al actualizar precio." << 1;
         // A price that is not a number would zero the product's price.
-        QTest::newRow("price is a dot") << "dot" << "Precio no válido." << 0;
-        QTest::newRow("price is text") << "text" << "Precio no válido." << 0;
+        QTest::newRow("price is a dot") << "dot"
+                                        << "Precio no válido." << 0;
+        QTest::newRow("price is text") << "text"
+                                       << "Precio no válido." << 0;
     }
     void updateFailures()
     {
@@ -258,8 +280,9 @@ private slots:
         QVERIFY(categories && categories->size() == 1);
         QCOMPARE(json::text(categories->front(), "name"), QStringLiteral(" Bebidas "));
 
-        fake->server().route("GET", "/api/v1/models/C_TaxCategory",
-                             [](const FakeRequest &) { return FakeResponse::json(Json{{"rows", 1}}); });
+        fake->server().route("GET", "/api/v1/models/C_TaxCategory", [](const FakeRequest &) {
+            return FakeResponse::json(Json{{"rows", 1}});
+        });
         QVERIFY(!async::waitFor(getCTaxCategoryID(nullptr)));
         failRoute("POST", "/api/v1/models/M_Product_Category");
         QCOMPARE(json::text(async::waitFor(postProductCategory(nullptr, QStringLiteral("X"))), "message"),

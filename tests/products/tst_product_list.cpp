@@ -26,9 +26,9 @@ struct ControlledSource
 {
     qint64 rowCount = 250;
     QList<ProductListRequest> requests;
-    int held = 0;                 // reads waiting
+    int held = 0; // reads waiting
     bool hold = false;
-    bool fail = false;            // reads throw as an unreachable server does
+    bool fail = false; // reads throw as an unreachable server does
     std::vector<Json> categories{Json{{"id", 1}, {"name", "Bebidas"}}};
     std::shared_ptr<async::TaskDone> release = std::make_shared<async::TaskDone>();
 
@@ -49,9 +49,12 @@ struct ControlledSource
             data.pageIndex = request.pageIndex;
             const qint64 first = qint64(request.pageIndex) * 100;
             for (qint64 i = first; i < std::min(first + 100, rowCount); ++i)
-                data.records.push_back(Json{{"id", i + 1}, {"name", "Producto " + std::to_string(i + 1)},
+                data.records.push_back(Json{{"id", i + 1},
+                                            {"name", "Producto " + std::to_string(i + 1)},
                                             {"sku", i % 2 ? Json("SKU-" + std::to_string(i)) : Json("")},
-                                            {"price", 12.5}, {"stockLoading", false}, {"QtyAvailable", 4.0}});
+                                            {"price", 12.5},
+                                            {"stockLoading", false},
+                                            {"QtyAvailable", 4.0}});
             co_return data;
         };
         s.fetchCategories = [this]() -> QCoro::Task<std::vector<Json>> { co_return categories; };

@@ -37,7 +37,8 @@ public:
 
     std::unique_ptr<record_store::io::RandomAccessFile> open(const QString &path, Mode mode) override
     {
-        if (beforeOpen) beforeOpen(path);
+        if (beforeOpen)
+            beforeOpen(path);
         return std::make_unique<File>(m_real->open(path, mode), path, this);
     }
     bool exists(const QString &p) override { return m_real->exists(p); }
@@ -45,7 +46,8 @@ public:
     void createDirectories(const QString &p) override { m_real->createDirectories(p); }
     void rename(const QString &from, const QString &to) override
     {
-        if (beforeRename) beforeRename(from, to);
+        if (beforeRename)
+            beforeRename(from, to);
         m_real->rename(from, to);
     }
     void remove(const QString &p) override { m_real->remove(p); }
@@ -56,15 +58,20 @@ private:
     {
     public:
         File(std::unique_ptr<RandomAccessFile> real, QString path, FaultyFileSystem *fs)
-            : m_real(std::move(real)), m_path(std::move(path)), m_fs(fs) {}
+            : m_real(std::move(real))
+            , m_path(std::move(path))
+            , m_fs(fs)
+        {}
         qint64 read(char *into, qint64 n) override
         {
-            if (m_fs->beforeRead) m_fs->beforeRead(m_path);
+            if (m_fs->beforeRead)
+                m_fs->beforeRead(m_path);
             return m_real->read(into, n);
         }
         void write(const char *from, qint64 n) override
         {
-            if (m_fs->beforeWrite) m_fs->beforeWrite(m_path, n, *m_real);
+            if (m_fs->beforeWrite)
+                m_fs->beforeWrite(m_path, n, *m_real);
             m_real->write(from, n);
         }
         void setPosition(qint64 p) override { m_real->setPosition(p); }

@@ -156,8 +156,9 @@ private slots:
                 throw io::FileSystemError("disk full", path, 28);
             }
         };
-        QVERIFY_THROWS_EXCEPTION(io::FileSystemError,
-                                 async::waitFor(box->putAll({{Key("keep"), StoredValue::text("new")}, {Key("added"), StoredValue()}})));
+        QVERIFY_THROWS_EXCEPTION(
+            io::FileSystemError,
+            async::waitFor(box->putAll({{Key("keep"), StoredValue::text("new")}, {Key("added"), StoredValue()}})));
         QCOMPARE(box->get("keep")->toText(), QString("old"));
         QVERIFY(!box->containsKey("added"));
         QCOMPARE(QFileInfo(*box->path()).size(), goodSize);
@@ -256,7 +257,10 @@ private slots:
         const QByteArray a = frameBytes(*Frame::make("a", StoredValue::text("hi")));
         const QByteArray b = frameBytes(*Frame::make(7, StoredValue::integer(42)));
         const QByteArray c = frameBytes(*Frame::make("c", StoredValue::boolean(true)));
-        auto flip = [](QByteArray bytes, int at) { bytes[at] = char(bytes[at] ^ 0x40); return bytes; };
+        auto flip = [](QByteArray bytes, int at) {
+            bytes[at] = char(bytes[at] ^ 0x40);
+            return bytes;
+        };
         QByteArray shortLength = b;
         shortLength[0] = 7;
         QByteArray longLength = b;
@@ -352,7 +356,8 @@ private slots:
         auto box = asImpl(async::waitFor(store.openBox("rename")));
         for (int i = 0; i < 5; ++i)
             async::waitFor(box->put("k", StoredValue::integer(i)));
-        fs->beforeRename = [](const QString &from, const QString &) { throw io::FileSystemError("rename failed", from, 5); };
+        fs->beforeRename
+            = [](const QString &from, const QString &) { throw io::FileSystemError("rename failed", from, 5); };
         QVERIFY_THROWS_EXCEPTION(io::FileSystemError, async::waitFor(box->compact()));
         QVERIFY(!QFile::exists(dir + "/rename.dorvekc"));
         fs->beforeRename = nullptr;

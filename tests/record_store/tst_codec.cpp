@@ -54,15 +54,22 @@ QByteArray frameAround(const QByteArray &body)
     return out;
 }
 
-struct CapturedWarnings {
+struct CapturedWarnings
+{
     QStringList lines;
-    CapturedWarnings() { Logger::setWarningSink([this](const QString &l) { lines << l; }); }
+    CapturedWarnings()
+    {
+        Logger::setWarningSink([this](const QString &l) { lines << l; });
+    }
     ~CapturedWarnings() { Logger::setWarningSink({}); }
 };
 
-struct TestAdapter : TypeAdapter {
+struct TestAdapter : TypeAdapter
+{
     int id;
-    explicit TestAdapter(int id) : id(id) {}
+    explicit TestAdapter(int id)
+        : id(id)
+    {}
     int typeId() const override { return id; }
     std::type_index valueType() const override { return typeid(TimeOfDay); }
     QString typeName() const override { return "TimeOfDay"; }
@@ -88,11 +95,15 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text key with text") << "a-hi" << "12 00 00 00 01 01 61 04 02 00 00 00 68 69 15 E3 52 92";
-        QTest::newRow("delete integer key") << "del-7" << "0D 00 00 00 00 07 00 00 00 40 CB 91 8A";
-        QTest::newRow("map with integer") << "p-map"
-                                          << "20 00 00 00 01 01 70 0B 01 00 00 00 04 02 00 00 00 69 64 01 00 00 00 00 00 00 14 40 0B 63 1F BC";
-        QTest::newRow("delete text key") << "del-k" << "0B 00 00 00 01 01 6B 22 68 D2 5D";
+        QTest::newRow("text key with text") << "a-hi"
+                                            << "12 00 00 00 01 01 61 04 02 00 00 00 68 69 15 E3 52 92";
+        QTest::newRow("delete integer key") << "del-7"
+                                            << "0D 00 00 00 00 07 00 00 00 40 CB 91 8A";
+        QTest::newRow("map with integer")
+            << "p-map"
+            << "20 00 00 00 01 01 70 0B 01 00 00 00 04 02 00 00 00 69 64 01 00 00 00 00 00 00 14 40 0B 63 1F BC";
+        QTest::newRow("delete text key") << "del-k"
+                                         << "0B 00 00 00 01 01 6B 22 68 D2 5D";
     }
     void workedExamplesAreByteExact()
     {
@@ -130,13 +141,24 @@ private slots:
         StoredMap m;
         m.insert("z", StoredValue::integer(5));
         m.insert("a", StoredValue::floating(5.0));
-        m.insert("list", StoredValue::list({StoredValue::integer(1), StoredValue::text("x"), StoredValue(), StoredValue::map(inner)}));
+        m.insert("list",
+                 StoredValue::list(
+                     {StoredValue::integer(1), StoredValue::text("x"), StoredValue(), StoredValue::map(inner)}));
         m.insert(StoredValue::integer(9), StoredValue::boolean(true));
         const std::vector<StoredValue> values = {
-            StoredValue(), StoredValue::integer(5), StoredValue::floating(5.0), StoredValue::boolean(false),
-            StoredValue::text("ñandú €"), StoredValue::bytes(hex("00 ff 10")), StoredValue::intList({1, -2, 3}),
-            StoredValue::floatList({1.5, -0.0}), StoredValue::boolList({true, false}), StoredValue::textList({"a", "ü"}),
-            StoredValue::intSet({3, 1, 3}), StoredValue::floatSet({2.5}), StoredValue::textSet({"q", "q", "r"}),
+            StoredValue(),
+            StoredValue::integer(5),
+            StoredValue::floating(5.0),
+            StoredValue::boolean(false),
+            StoredValue::text("ñandú €"),
+            StoredValue::bytes(hex("00 ff 10")),
+            StoredValue::intList({1, -2, 3}),
+            StoredValue::floatList({1.5, -0.0}),
+            StoredValue::boolList({true, false}),
+            StoredValue::textList({"a", "ü"}),
+            StoredValue::intSet({3, 1, 3}),
+            StoredValue::floatSet({2.5}),
+            StoredValue::textSet({"q", "q", "r"}),
             StoredValue::map(m),
         };
         for (const StoredValue &v : values) {
@@ -149,7 +171,8 @@ private slots:
         QCOMPARE(keys.toMap().entries()[0].first.toText(), QString("z"));
         QCOMPARE(keys.toMap().entries()[1].first.toText(), QString("a"));
         // A set of booleans has no id of its own: it becomes a set of values.
-        const StoredValue bools = roundTrip(registry, StoredValue::valueSet({StoredValue::boolean(true), StoredValue::boolean(false)}));
+        const StoredValue bools
+            = roundTrip(registry, StoredValue::valueSet({StoredValue::boolean(true), StoredValue::boolean(false)}));
         QCOMPARE(bools.kind(), StoredValue::Kind::ValueSet);
         QCOMPARE(bools.elements().size(), size_t(2));
     }
@@ -284,7 +307,8 @@ private slots:
         body += hex("00");
         Keystore keystore(std::make_shared<ChangeNotifier>());
         const QByteArray good = encodeFrame(registry, *Frame::make("ok", StoredValue::integer(1)));
-        QVERIFY_THROWS_EXCEPTION(DorvekError, FrameHelper::framesFromBytes(good + frameAround(body), keystore, registry));
+        QVERIFY_THROWS_EXCEPTION(DorvekError,
+                                 FrameHelper::framesFromBytes(good + frameAround(body), keystore, registry));
         QCOMPARE(keystore.length(), 1);
     }
 
@@ -344,11 +368,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown type id") << hex("01 01 61 63") << "DorvekError: Cannot read, unknown typeId: 99. Did you forget to register an adapter?";
-        QTest::newRow("key kind 2") << hex("02 01 61 00") << "DorvekError: Unsupported key type. Frame might be corrupted.";
+        QTest::newRow("unknown type id") << hex(
+            "01 01 61 63") << "DorvekError: Cannot read, unknown typeId: 99. Did you forget to register an adapter?";
+        QTest::newRow("key kind 2") << hex("02 01 61 00")
+                                    << "DorvekError: Unsupported key type. Frame might be corrupted.";
         QTest::newRow("count past the frame") << hex("01 01 61 04 10 00 00 00 68 69") << "Not enough bytes available.";
-        QTest::newRow("list count past the frame") << hex("01 01 61 0A FF FF FF FF 00") << "Not enough bytes available.";
-        QTest::newRow("duration beyond 64-bit microseconds") << hex("01 01 61 14 00 a0 d8 85 57 34 76 43") << "DorvekError: Stored time value out of range: 100000000000000000 ms.";
+        QTest::newRow("list count past the frame")
+            << hex("01 01 61 0A FF FF FF FF 00") << "Not enough bytes available.";
+        QTest::newRow("duration beyond 64-bit microseconds")
+            << hex("01 01 61 14 00 a0 d8 85 57 34 76 43")
+            << "DorvekError: Stored time value out of range: 100000000000000000 ms.";
         QTest::newRow("malformed utf-8") << hex("01 01 61 04 02 00 00 00 C3 28") << "Malformed UTF-8 data.";
     }
     void decodingErrors()
@@ -369,7 +398,8 @@ private slots:
     void valueEndingBeforeItsFrameIsAccepted()
     {
         Keystore keystore(std::make_shared<ChangeNotifier>());
-        QCOMPARE(FrameHelper::framesFromBytes(frameAround(hex("01 01 61 03 01 EE EE")), keystore, registry), qint64(-1));
+        QCOMPARE(FrameHelper::framesFromBytes(frameAround(hex("01 01 61 03 01 EE EE")), keystore, registry),
+                 qint64(-1));
         QVERIFY(keystore.get("a")->value.toBool());
     }
 
@@ -383,7 +413,8 @@ private slots:
         writer.writeKey(Key(qint64(4294967295LL)));
         writer.writeKey(Key(QString(127, QChar(0xE9)).left(127))); // 254 bytes
         try {
-            struct Unknown : CustomValue {
+            struct Unknown : CustomValue
+            {
                 std::type_index type() const override { return typeid(Unknown); }
                 QString typeName() const override { return "Unknown"; }
                 bool equals(const CustomValue &) const override { return false; }
@@ -392,7 +423,8 @@ private slots:
             writer.write(StoredValue::make<Unknown>());
             QFAIL("no error");
         } catch (const DorvekError &e) {
-            QCOMPARE(e.message(), QString("Cannot write, unknown type: Unknown. Did you forget to register an adapter?"));
+            QCOMPARE(e.message(),
+                     QString("Cannot write, unknown type: Unknown. Did you forget to register an adapter?"));
         }
     }
 
@@ -408,7 +440,9 @@ private slots:
                 TypeRegistryImpl::calculateTypeId(bad, false);
                 QFAIL("no error");
             } catch (const DorvekError &e) {
-                QCOMPARE(e.message(), "TypeId " + QString::number(bad) + " not allowed. Type ids must be in the range 0 <= typeId <= 65439.");
+                QCOMPARE(e.message(),
+                         "TypeId " + QString::number(bad)
+                             + " not allowed. Type ids must be in the range 0 <= typeId <= 65439.");
             }
         }
         DorvekImpl store;
@@ -451,7 +485,10 @@ private slots:
         QVERIFY(back.as<DateTimeValue>()->isUtc());
         QCOMPARE(back.as<DateTimeValue>()->microsecondsSinceEpoch(), 1700000000123000LL);
         QVERIFY(!roundTrip(store, StoredValue::make<DateTimeValue>(5000, false)).as<DateTimeValue>()->isUtc());
-        QCOMPARE(roundTrip(store, StoredValue::make<DateTimeValue>(-1500, true)).as<DateTimeValue>()->millisecondsSinceEpoch(), -2);
+        QCOMPARE(roundTrip(store, StoredValue::make<DateTimeValue>(-1500, true))
+                     .as<DateTimeValue>()
+                     ->millisecondsSinceEpoch(),
+                 -2);
         QCOMPARE(roundTrip(store, StoredValue::make<DurationValue>(-1500)).as<DurationValue>()->milliseconds(), -1);
         const StoredValue local = roundTrip(store, StoredValue::make<DateTimeWithoutTZ>(7000));
         QCOMPARE(local.toCustom()->type(), std::type_index(typeid(DateTimeWithoutTZ)));

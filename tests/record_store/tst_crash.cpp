@@ -49,12 +49,14 @@ private slots:
             auto box = async::waitFor(store.openBox("crash"));
             QVERIFY(box->containsKey("counter"));
             const qint64 counter = box->get("counter")->toInt();
-            QVERIFY2(counter >= lastFlushed, qPrintable(QString("counter %1 < flushed %2").arg(counter).arg(lastFlushed)));
+            QVERIFY2(counter >= lastFlushed,
+                     qPrintable(QString("counter %1 < flushed %2").arg(counter).arg(lastFlushed)));
             for (qint64 b = 0; b <= counter + 1; ++b) {
                 for (int j = 0; j < 20; ++j) {
                     const auto value = box->get(QString("b%1_%2").arg(b).arg(j));
                     if (b <= counter) {
-                        QVERIFY2(value && value->toMap().find("batch")->toInt() == b, qPrintable(QString("batch %1 incomplete").arg(b)));
+                        QVERIFY2(value && value->toMap().find("batch")->toInt() == b,
+                                 qPrintable(QString("batch %1 incomplete").arg(b)));
                     } else {
                         QVERIFY2(!value, "a frame of a batch that was never written whole");
                     }

@@ -159,8 +159,8 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::newRow("order") << "order" << QByteArray("POST") << "/api/v1/windows/sales-order";
-        QTest::newRow("history: complete") << "complete" << QByteArray("POST")
-                                           << "/api/v1/processes/orderexecutedocaction";
+        QTest::newRow("history: complete")
+            << "complete" << QByteArray("POST") << "/api/v1/processes/orderexecutedocaction";
         QTest::newRow("cash close") << "close" << QByteArray("POST") << "/api/v1/models/QVR_CloseCash";
         QTest::newRow("settings") << "settings" << QByteArray("PUT")
                                   << QStringLiteral("/api/v1/models/AD_Org/%1").arg(DemoShop::kOrgId);
@@ -196,7 +196,9 @@ private slots:
             in.doctypeId = idByName("C_DocType", "Orden POS");
             in.salesRepId = DemoShop::kCashierUserId;
             const qint64 product = fake->records(QStringLiteral("M_Product")).front()["id"].get<qint64>();
-            in.productLines = {Json{{"M_Product_ID", product}, {"Quantity", 1}, {"Price", 10.0},
+            in.productLines = {Json{{"M_Product_ID", product},
+                                    {"Quantity", 1},
+                                    {"Price", 10.0},
                                     {"C_Tax_ID", idByName("C_Tax", "ITBMS 7%")}}};
             in.payments = {Json{{"PayAmt", 10.7}, {"C_POSTenderType_ID", idByName("C_POSTenderType", "Efectivo")}}};
             const ActionResult r = async::waitFor(postInvoice(nullptr, in));

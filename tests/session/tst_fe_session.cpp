@@ -18,9 +18,10 @@ using namespace shapes;
 namespace {
 Json config(qint64 id, qint64 org, qint64 pac)
 {
-    return record(id, QStringLiteral("uid-%1").arg(id),
-                  Json{{"AD_Org_ID", ref("Org", org, "Org", "ad_org")}, {"FE_PAC_ID", ref("PAC", pac, "PAC", "fe_pac")}},
-                  "fe_pac_config");
+    return record(
+        id, QStringLiteral("uid-%1").arg(id),
+        Json{{"AD_Org_ID", ref("Org", org, "Org", "ad_org")}, {"FE_PAC_ID", ref("PAC", pac, "PAC", "fe_pac")}},
+        "fe_pac_config");
 }
 } // namespace
 
@@ -70,7 +71,8 @@ private slots:
         QCOMPARE(*feLegalName, QStringLiteral("Proveedor Autorizado S.A."));
         QCOMPARE(*fePACTaxID, QStringLiteral("155-1-2"));
         QCOMPARE(feResolutionDate->date(), QDate(2021, 6, 1));
-        QCOMPARE(server.requestsTo("GET", "/api/v1/models/FE_PAC").first().query("$filter"), QStringLiteral("FE_PAC_ID eq 8"));
+        QCOMPARE(server.requestsTo("GET", "/api/v1/models/FE_PAC").first().query("$filter"),
+                 QStringLiteral("FE_PAC_ID eq 8"));
     }
 
     void selection_data()
@@ -79,11 +81,13 @@ private slots:
         QTest::addColumn<qint64>("chosen");
         QTest::addColumn<bool>("warns");
         QTest::newRow("own before shared") << QList<Json>{config(3, 0, 8), config(9, 11001, 8)} << qint64(9) << false;
-        QTest::newRow("two own: lowest id") << QList<Json>{config(9, 11001, 8), config(4, 11001, 8), config(1, 0, 8)} << qint64(4) << true;
+        QTest::newRow("two own: lowest id")
+            << QList<Json>{config(9, 11001, 8), config(4, 11001, 8), config(1, 0, 8)} << qint64(4) << true;
         QTest::newRow("only shared") << QList<Json>{config(7, 0, 8)} << qint64(7) << false;
         QTest::newRow("other organisation only") << QList<Json>{config(7, 99, 8)} << qint64(-1) << false;
         QTest::newRow("id as text, org as number")
-            << QList<Json>{Json{{"id", "12"}, {"AD_Org_ID", 11001}}, Json{{"id", 2}, {"AD_Org_ID", 0}}} << qint64(12) << false;
+            << QList<Json>{Json{{"id", "12"}, {"AD_Org_ID", 11001}}, Json{{"id", 2}, {"AD_Org_ID", 0}}} << qint64(12)
+            << false;
     }
 
     void selection()
@@ -94,7 +98,8 @@ private slots:
         const auto row = selectFEConfig(rows, 11001);
         QCOMPARE(row ? *feReferenceId(row->at("id")) : -1, chosen);
         const bool warned = !CurrentLogMessage::log.isEmpty()
-            && CurrentLogMessage::log.last().message == "Multiple FE configurations for organization 11001; selecting lowest ID."
+            && CurrentLogMessage::log.last().message
+                == "Multiple FE configurations for organization 11001; selecting lowest ID."
             && CurrentLogMessage::log.last().level == "WARNING" && CurrentLogMessage::log.last().tag == "FE";
         QCOMPARE(warned, warns);
     }
@@ -111,7 +116,8 @@ private slots:
         QVERIFY(!feResolutionDate);
 
         // Provider read fails: a warning, and nothing applies.
-        server.route("GET", "/api/v1/models/FE_PAC", [](const FakeRequest &) { return FakeResponse::error(502, "Bad Gateway"); });
+        server.route("GET", "/api/v1/models/FE_PAC",
+                     [](const FakeRequest &) { return FakeResponse::error(502, "Bad Gateway"); });
         async::waitFor(loadFESession());
         QVERIFY(!hasFEConfig);
         QCOMPARE(CurrentLogMessage::log.last().message, QStringLiteral("FE PAC HTTP 502"));
@@ -120,8 +126,9 @@ private slots:
 
     void lateResultIsNotApplied()
     {
-        server.route("GET", "/api/v1/models/FE_PAC",
-                     [this](const FakeRequest &) { return FakeResponse::json(page({scenario.feProvider})).after(300); });
+        server.route("GET", "/api/v1/models/FE_PAC", [this](const FakeRequest &) {
+            return FakeResponse::json(page({scenario.feProvider})).after(300);
+        });
         const qint64 before = feSessionGeneration;
         QTimer::singleShot(50, [] { invalidateFESession(); });
         async::waitFor(loadFESession());

@@ -93,7 +93,8 @@ private slots:
         QCOMPARE(terminal.header("authorization"), ("Bearer " + scenario.accessToken).toUtf8());
         QCOMPARE(server.requestsTo("GET", "/api/v1/models/C_TaxCategory").first().query("$expand"),
                  QStringLiteral("C_Tax($select=Name,Rate)"));
-        QCOMPARE(server.requestsTo("GET", "/api/v1/models/M_PriceList").first().header("content-type"), QByteArray("application/json"));
+        QCOMPARE(server.requestsTo("GET", "/api/v1/models/M_PriceList").first().header("content-type"),
+                 QByteArray("application/json"));
         QCOMPARE(server.countTo("GET", "/api/v1/models/C_PaymentTerm"), 0);
         QCOMPARE(server.countTo("GET", "/api/v1/models/C_DocType"), 0);
         for (const LogEntry &e : CurrentLogMessage::log)
@@ -106,7 +107,8 @@ private slots:
         POS::principalTaxs.insert(1, Json::object());
         load();
         QVERIFY(!POS::isPOSMode);
-        QCOMPARE(server.requestsTo("GET", "/api/v1/models/C_POS").first().query("$filter"), QStringLiteral("C_POS_ID eq null"));
+        QCOMPARE(server.requestsTo("GET", "/api/v1/models/C_POS").first().query("$filter"),
+                 QStringLiteral("C_POS_ID eq null"));
         QCOMPARE(*POS::priceListID, 101);
         QCOMPARE(*POS::priceListVersionID, 1001);
         QCOMPARE(*POS::paymentTermID, 105);
@@ -115,8 +117,9 @@ private slots:
         QVERIFY(POS::docTypesComplete[2].at("FE_tipoDocumento").is_null());
         QCOMPARE(POS::docTypesComplete[2].at("DocSubTypeSO").get<std::string>(), "SO");
         QCOMPARE(server.requestsTo("GET", "/api/v1/models/C_DocType").first().rawQuery,
-                 QStringLiteral("$filter=DocBaseType%20eq%20%27SOO%27&$orderby=Name&$select=Name%2CDocSubTypeSO%2CFE_tipoDocumento"
-                                "&$top=100&$skip=0"));
+                 QStringLiteral(
+                     "$filter=DocBaseType%20eq%20%27SOO%27&$orderby=Name&$select=Name%2CDocSubTypeSO%2CFE_tipoDocumento"
+                     "&$top=100&$skip=0"));
         QCOMPARE(server.countTo("GET", "/api/v1/models/QVR_POSPrinterConfig"), 0);
 
         // A later silent sign-in keeps the price list found before.
@@ -130,14 +133,18 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("message");
-        QTest::newRow("charge without tax category")
-            << "noCategory" << "Configuración fiscal del descuento no disponible: Exception: El charge 300 no tiene C_TaxCategory_ID configurado.";
-        QTest::newRow("category without taxes")
-            << "noTaxes" << "Configuración fiscal del descuento no disponible: Exception: La categoría 107 no tiene impuestos configurados.";
-        QTest::newRow("tax without rate")
-            << "noRate" << "Configuración fiscal del descuento no disponible: Exception: El primer impuesto de la categoría 107 no tiene ID o Rate válido.";
+        QTest::newRow("charge without tax category") << "noCategory"
+                                                     << "Configuración fiscal del descuento no disponible: Exception: "
+                                                        "El charge 300 no tiene C_TaxCategory_ID configurado.";
+        QTest::newRow("category without taxes") << "noTaxes"
+                                                << "Configuración fiscal del descuento no disponible: Exception: La "
+                                                   "categoría 107 no tiene impuestos configurados.";
+        QTest::newRow("tax without rate") << "noRate"
+                                          << "Configuración fiscal del descuento no disponible: Exception: El primer "
+                                             "impuesto de la categoría 107 no tiene ID o Rate válido.";
         QTest::newRow("charge read fails")
-            << "chargeError" << R"(Configuración fiscal del descuento no disponible: Exception: No se pudo consultar C_Charge: 500 {"title":"Error","status":500})";
+            << "chargeError"
+            << R"(Configuración fiscal del descuento no disponible: Exception: No se pudo consultar C_Charge: 500 {"title":"Error","status":500})";
     }
 
     void discountTaxFailures()
@@ -152,7 +159,8 @@ private slots:
         if (change == "noRate")
             scenario.taxCategory["C_Tax"][0]["Rate"] = "siete";
         if (change == "chargeError")
-            server.route("GET", "/api/v1/models/C_Charge", [](const FakeRequest &) { return FakeResponse::error(500, "Error"); });
+            server.route("GET", "/api/v1/models/C_Charge",
+                         [](const FakeRequest &) { return FakeResponse::error(500, "Error"); });
         load();
         QCOMPARE(lastMessage("_loadDiscountTaxConfig"), message);
         QVERIFY(!POS::discountTaxID);
@@ -188,10 +196,13 @@ private slots:
     {
         auto &ui = installFakeSessionUi();
         POS::docTypesComplete = {Json{{"id", "1"}}};
-        server.route("GET", "/api/v1/models/C_POS", [](const FakeRequest &) { return FakeResponse::error(500, "Error", "x"); });
+        server.route("GET", "/api/v1/models/C_POS",
+                     [](const FakeRequest &) { return FakeResponse::error(500, "Error", "x"); });
         load();
-        QCOMPARE(lastMessage("_loadPOSData"),
-                 QStringLiteral(R"(Error al cargar loadPOSData, código: 500, detalle: {"title":"Error","status":500,"detail":"x"})"));
+        QCOMPARE(
+            lastMessage("_loadPOSData"),
+            QStringLiteral(
+                R"(Error al cargar loadPOSData, código: 500, detalle: {"title":"Error","status":500,"detail":"x"})"));
         QCOMPARE(POS::docTypesComplete.size(), 1);
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(ui.loginRequests, 0);
@@ -208,11 +219,14 @@ private slots:
     void taxTableFailureKeepsTaxes()
     {
         POS::principalTaxs.insert(9, Json{{"id", 9}});
-        server.route("GET", "/api/v1/models/C_Tax", [](const FakeRequest &) { return FakeResponse::error(503, "Unavailable"); });
+        server.route("GET", "/api/v1/models/C_Tax",
+                     [](const FakeRequest &) { return FakeResponse::error(503, "Unavailable"); });
         async::waitFor(fetchTaxs());
-        QCOMPARE(lastMessage("fetchTaxs"), QStringLiteral("Excepción al obtener impuesto: Error al cargar los impuestos: 503"));
+        QCOMPARE(lastMessage("fetchTaxs"),
+                 QStringLiteral("Excepción al obtener impuesto: Error al cargar los impuestos: 503"));
         QCOMPARE(POS::principalTaxs.size(), 1);
-        server.route("GET", "/api/v1/models/C_Tax", [](const FakeRequest &) { return FakeResponse::raw(200, R"({"row-count":1})"); });
+        server.route("GET", "/api/v1/models/C_Tax",
+                     [](const FakeRequest &) { return FakeResponse::raw(200, R"({"row-count":1})"); });
         async::waitFor(fetchTaxs());
         QCOMPARE(POS::principalTaxs.size(), 1);
     }

@@ -57,9 +57,8 @@ private slots:
             row["Name"] = QStringLiteral("Doc %1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
             fake->insert("C_DocType", row);
         }
-        const HttpResponse r = async::waitFor(
-            http::get(QUrl(EndPoints::cDocType() + QStringLiteral("?$top=500")),
-                      {{"Authorization", Token::authorization->toUtf8()}}));
+        const HttpResponse r = async::waitFor(http::get(QUrl(EndPoints::cDocType() + QStringLiteral("?$top=500")),
+                                                        {{"Authorization", Token::authorization->toUtf8()}}));
         const Json page = r.json();
         QCOMPARE(page["records"].size(), size_t(100));
         QVERIFY(page["row-count"].get<qint64>() > 150);
@@ -106,11 +105,15 @@ private slots:
     void versionInForceIsTheNewestNotInTheFuture_data()
     {
         QTest::addColumn<QByteArray>("versions");
-        QTest::addColumn<qint64>("expected");   // 0: none
-        QTest::newRow("old listed first") << QByteArray(R"([{"id":1,"ValidFrom":"2023-01-01"},{"id":2,"ValidFrom":"2026-06-01T00:00:00Z"},{"id":3,"ValidFrom":"2027-01-01"}])") << qint64(2);
-        QTest::newRow("today is in force") << QByteArray(R"([{"id":1,"ValidFrom":"2026-12-14"},{"id":2,"ValidFrom":"2026-01-01"}])") << qint64(1);
+        QTest::addColumn<qint64>("expected"); // 0: none
+        QTest::newRow("old listed first") << QByteArray(
+            R"([{"id":1,"ValidFrom":"2023-01-01"},{"id":2,"ValidFrom":"2026-06-01T00:00:00Z"},{"id":3,"ValidFrom":"2027-01-01"}])")
+                                          << qint64(2);
+        QTest::newRow("today is in force")
+            << QByteArray(R"([{"id":1,"ValidFrom":"2026-12-14"},{"id":2,"ValidFrom":"2026-01-01"}])") << qint64(1);
         QTest::newRow("only future") << QByteArray(R"([{"id":3,"ValidFrom":"2027-01-01"}])") << qint64(0);
-        QTest::newRow("undated counts as oldest") << QByteArray(R"([{"id":4},{"id":5,"ValidFrom":"2020-01-01"}])") << qint64(5);
+        QTest::newRow("undated counts as oldest")
+            << QByteArray(R"([{"id":4},{"id":5,"ValidFrom":"2020-01-01"}])") << qint64(5);
         QTest::newRow("all undated keep the server order") << QByteArray(R"([{"id":6},{"id":7}])") << qint64(6);
     }
     void versionInForceIsTheNewestNotInTheFuture()

@@ -34,11 +34,14 @@ private slots:
         QCOMPARE(EndPoints::cPaymentTermID(), QStringLiteral("https://erp.example/api/v1/models/C_PaymentTerm"));
         QCOMPARE(EndPoints::cBPGroup(), QStringLiteral("https://erp.example/api/v1/models/C_BP_Group"));
         QCOMPARE(EndPoints::batch(), QStringLiteral("https://erp.example/api/v1/batch?transaction=true"));
-        QCOMPARE(Processes::createCreditMemo(), QStringLiteral("https://erp.example/api/v1/processes/qvr-invoicecreatecreditmemo"));
+        QCOMPARE(Processes::createCreditMemo(),
+                 QStringLiteral("https://erp.example/api/v1/processes/qvr-invoicecreatecreditmemo"));
         QCOMPARE((GetWarehouse{11, 102, 11001}.endPoint()).toString(QUrl::FullyEncoded),
                  QStringLiteral("https://erp.example/api/v1/auth/warehouses?client=11&role=102&organization=11001"));
         QCOMPARE((GetDocumentActions{102, 135}.endPoint()).toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://erp.example/api/v1/models/AD_Document_Action_Access?$filter=AD_Role_ID%20eq%20102%20AND%20C_DocType_ID%20eq%20135&$select=AD_Ref_List_ID"));
+                 QStringLiteral("https://erp.example/api/v1/models/"
+                                "AD_Document_Action_Access?$filter=AD_Role_ID%20eq%20102%20AND%20C_DocType_ID%20eq%"
+                                "20135&$select=AD_Ref_List_ID"));
         QVERIFY(!Charts::salesYTDBySalesRep());
         Charts::salesYTDBySalesRepID = 50001;
         QCOMPARE(*Charts::salesYTDBySalesRep(), QStringLiteral("https://erp.example/api/v1/charts/50001/data"));
@@ -122,7 +125,8 @@ private slots:
         fflush(stdout);
         const int saved = dup(1);
         dup2(file.handle(), 1);
-        CurrentLogMessage::add(QStringLiteral("Error en getWarehouse: 500, {}"), QStringLiteral("getWarehouse"), QStringLiteral("ERROR"));
+        CurrentLogMessage::add(QStringLiteral("Error en getWarehouse: 500, {}"), QStringLiteral("getWarehouse"),
+                               QStringLiteral("ERROR"));
         CurrentLogMessage::add(QString(), QStringLiteral("tag"));
         fflush(stdout);
         dup2(saved, 1);

@@ -136,9 +136,12 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("html page") << "html" << "parse";
-        QTest::newRow("no server there") << "closed" << "/api/v1/auth/tokens";
-        QTest::newRow("plain http") << "http" << "https";
+        QTest::newRow("html page") << "html"
+                                   << "parse";
+        QTest::newRow("no server there") << "closed"
+                                         << "/api/v1/auth/tokens";
+        QTest::newRow("plain http") << "http"
+                                    << "https";
     }
     void failedPreAuthLogsItsCause()
     {
@@ -167,12 +170,12 @@ private slots:
     {
         auto &ui = installFakeSessionUi();
         Token::preAuthorization = "Bearer " + scenario.preToken;
-        server.route("GET", "/api/v1/auth/roles", [](const FakeRequest &) {
-            return FakeResponse::error(500, "Internal Server Error", "boom");
-        });
+        server.route("GET", "/api/v1/auth/roles",
+                     [](const FakeRequest &) { return FakeResponse::error(500, "Internal Server Error", "boom"); });
         QVERIFY(!async::waitFor(getRoles(11, nullptr)));
         QCOMPARE(CurrentLogMessage::log.last().message,
-                 QStringLiteral("getRoles Error: 500, {\"title\":\"Internal Server Error\",\"status\":500,\"detail\":\"boom\"}"));
+                 QStringLiteral(
+                     "getRoles Error: 500, {\"title\":\"Internal Server Error\",\"status\":500,\"detail\":\"boom\"}"));
         QCOMPARE(ui.loginRequests, 0);
         QVERIFY(ui.toasts.isEmpty());
 
@@ -226,7 +229,8 @@ private slots:
         QFETCH(qint64, ageMs);
         QFETCH(bool, signsInAgain);
         QVERIFY(signIn());
-        QCOMPARE(*Preferences::instance().getString(session::lastTokenGeneratedAtKey), QStringLiteral("2026-03-01T14:05:09.123"));
+        QCOMPARE(*Preferences::instance().getString(session::lastTokenGeneratedAtKey),
+                 QStringLiteral("2026-03-01T14:05:09.123"));
         Clock::setNow(start.addMSecs(ageMs));
         server.clearRequests();
         QVERIFY(signIn(false));
@@ -238,9 +242,8 @@ private slots:
     {
         QVERIFY(signIn());
         const auto token = Token::authorization;
-        server.route("POST", "/api/v1/auth/tokens", [](const FakeRequest &) {
-            return FakeResponse::error(401, "Unauthorized", "token expired");
-        });
+        server.route("POST", "/api/v1/auth/tokens",
+                     [](const FakeRequest &) { return FakeResponse::error(401, "Unauthorized", "token expired"); });
         Clock::setNow(start.addSecs(41 * 60));
         QVERIFY(!signIn(false));
         QCOMPARE(Token::authorization, token);
@@ -269,16 +272,20 @@ private slots:
         const Json expected{{"userName", "maria"},
                             {"password", password.toStdString()},
                             {"parameters",
-                             {{"clientId", 11}, {"roleId", 102}, {"organizationId", 11001}, {"warehouseId", 0}, {"language", "en_US"}}}};
+                             {{"clientId", 11},
+                              {"roleId", 102},
+                              {"organizationId", 11001},
+                              {"warehouseId", 0},
+                              {"language", "en_US"}}}};
         QCOMPARE(QString::fromUtf8(tokens[0].body), QString::fromStdString(expected.dump()));
 
         QCOMPARE(*Token::authorization, "Bearer " + scenario.accessToken);
         QCOMPARE(*UserData::id, scenario.userId);
         const QStringList sent = paths(server);
-        const QStringList order{"GET /api/v1/auth/warehouses", "POST /api/v1/auth/tokens", "GET /api/v1/models/AD_User",
-                                "GET /api/v1/models/FE_PAC_Config", "GET /api/v1/models/C_POS",
-                                "GET /api/v1/models/AD_OrgInfo", "GET /api/v1/models/AD_Chart",
-                                "GET /api/v1/models/C_POSTenderType"};
+        const QStringList order{"GET /api/v1/auth/warehouses", "POST /api/v1/auth/tokens",
+                                "GET /api/v1/models/AD_User",  "GET /api/v1/models/FE_PAC_Config",
+                                "GET /api/v1/models/C_POS",    "GET /api/v1/models/AD_OrgInfo",
+                                "GET /api/v1/models/AD_Chart", "GET /api/v1/models/C_POSTenderType"};
         qsizetype last = -1;
         for (const QString &step : order) {
             const qsizetype at = sent.indexOf(step);
@@ -321,7 +328,8 @@ private slots:
 
     void otherSignInReads()
     {
-        // Ticket data with its own logo and only the first and third address lines; no chart of one name; no tender types.
+        // Ticket data with its own logo and only the first and third address lines; no chart of one name; no tender
+        // types.
         scenario.orgInfo["Logo_ID"] = Json{{"propertyLabel", "Logo"}, {"id", 5}, {"data", "aGVsbG8="}};
         scenario.orgInfo["Phone2"] = "555-0200";
         scenario.orgInfo.erase("C_Location_ID");
@@ -338,7 +346,8 @@ private slots:
         QVERIFY(!POS::multiplePayments);
         const FakeRequest chart = server.requestsTo("GET", "/api/v1/models/AD_Chart").first();
         QCOMPARE(chart.query("$filter"), QStringLiteral("Name eq 'Sales YTD By SalesRep'"));
-        QCOMPARE(server.requestsTo("GET", "/api/v1/models/AD_OrgInfo").first().query("$expand"), QStringLiteral("C_Location_ID"));
+        QCOMPARE(server.requestsTo("GET", "/api/v1/models/AD_OrgInfo").first().query("$expand"),
+                 QStringLiteral("C_Location_ID"));
     }
 
     void badAnswers_data()
@@ -349,20 +358,28 @@ private slots:
         QTest::addColumn<QString>("logPrefix");
         QTest::addColumn<QString>("tag");
         QTest::newRow("user not JSON") << "/api/v1/models/AD_User" << QByteArray("<html>oops</html>") << false
-                                       << "Excepción en _loadUserData: " << "_loadUserData";
-        QTest::newRow("user without records") << "/api/v1/models/AD_User" << QByteArray("{\"row-count\":0}") << false
-                                              << "Excepción en _loadUserData: " << "_loadUserData";
-        QTest::newRow("token of wrong type") << "/api/v1/auth/tokens" << QByteArray("{\"token\":5,\"userId\":100}") << false
-                                             << "Excepción en usuarioAuth: " << "usuarioAuth";
-        QTest::newRow("tender count of wrong type") << "/api/v1/models/C_POSTenderType" << QByteArray("{\"row-count\":\"x\"}")
-                                                    << false << "Excepción en usuarioAuth: " << "usuarioAuth";
-        QTest::newRow("org info records not a list") << "/api/v1/models/AD_OrgInfo" << QByteArray("{\"records\":{}}") << true
-                                                     << "Excepción en _loadPOSPrinterData: " << "_loadPOSPrinterData";
-        QTest::newRow("chart id of wrong type") << "/api/v1/models/AD_Chart" << QByteArray("{\"records\":[{\"id\":[1]}]}")
-                                                << true << "Error en _getChartIDByName para Sales YTD By SalesRep: "
-                                                << "_getChartIDByName";
-        QTest::newRow("terminal not an object") << "/api/v1/models/C_POS" << QByteArray("[1,2]") << true
-                                                << "Excepción en loadPOSData: " << "_loadPOSData";
+                                       << "Excepción en _loadUserData: "
+                                       << "_loadUserData";
+        QTest::newRow("user without records")
+            << "/api/v1/models/AD_User" << QByteArray("{\"row-count\":0}") << false << "Excepción en _loadUserData: "
+            << "_loadUserData";
+        QTest::newRow("token of wrong type") << "/api/v1/auth/tokens" << QByteArray("{\"token\":5,\"userId\":100}")
+                                             << false << "Excepción en usuarioAuth: "
+                                             << "usuarioAuth";
+        QTest::newRow("tender count of wrong type")
+            << "/api/v1/models/C_POSTenderType" << QByteArray("{\"row-count\":\"x\"}") << false
+            << "Excepción en usuarioAuth: "
+            << "usuarioAuth";
+        QTest::newRow("org info records not a list") << "/api/v1/models/AD_OrgInfo" << QByteArray("{\"records\":{}}")
+                                                     << true << "Excepción en _loadPOSPrinterData: "
+                                                     << "_loadPOSPrinterData";
+        QTest::newRow("chart id of wrong type")
+            << "/api/v1/models/AD_Chart" << QByteArray("{\"records\":[{\"id\":[1]}]}") << true
+            << "Error en _getChartIDByName para Sales YTD By SalesRep: "
+            << "_getChartIDByName";
+        QTest::newRow("terminal not an object")
+            << "/api/v1/models/C_POS" << QByteArray("[1,2]") << true << "Excepción en loadPOSData: "
+            << "_loadPOSData";
     }
 
     void badAnswers()
@@ -372,19 +389,24 @@ private slots:
         QFETCH(bool, signedIn);
         QFETCH(QString, logPrefix);
         QFETCH(QString, tag);
-        server.route(path.contains("auth") ? "POST" : "GET", path, [body](const FakeRequest &) { return FakeResponse::raw(200, body); });
+        server.route(path.contains("auth") ? "POST" : "GET", path,
+                     [body](const FakeRequest &) { return FakeResponse::raw(200, body); });
         QCOMPARE(signIn(), signedIn);
-        QVERIFY2(loggedPrefix(logPrefix, tag), qPrintable(CurrentLogMessage::log.isEmpty() ? QString() : CurrentLogMessage::log.last().message));
+        QVERIFY2(loggedPrefix(logPrefix, tag),
+                 qPrintable(CurrentLogMessage::log.isEmpty() ? QString() : CurrentLogMessage::log.last().message));
     }
 
     void badListAnswers()
     {
         Token::preAuthorization = "Bearer " + scenario.preToken;
-        server.route("GET", "/api/v1/auth/roles", [](const FakeRequest &) { return FakeResponse::raw(200, "{\"roles\":[{\"id\":\"x\"}]}"); });
+        server.route("GET", "/api/v1/auth/roles",
+                     [](const FakeRequest &) { return FakeResponse::raw(200, "{\"roles\":[{\"id\":\"x\"}]}"); });
         QVERIFY(!async::waitFor(getRoles(11, nullptr)));
-        server.route("GET", "/api/v1/auth/organizations", [](const FakeRequest &) { return FakeResponse::raw(200, "not json"); });
+        server.route("GET", "/api/v1/auth/organizations",
+                     [](const FakeRequest &) { return FakeResponse::raw(200, "not json"); });
         QVERIFY(!async::waitFor(getOrganizations(11, 102, nullptr)));
-        server.route("POST", "/api/v1/auth/tokens", [](const FakeRequest &) { return FakeResponse::raw(200, "{\"clients\":[]}"); });
+        server.route("POST", "/api/v1/auth/tokens",
+                     [](const FakeRequest &) { return FakeResponse::raw(200, "{\"clients\":[]}"); });
         QVERIFY(!async::waitFor(preAuth(userName, password)));
         Token::preAuthorization.reset();
         QVERIFY(!async::waitFor(getRoles(11, nullptr)));
@@ -409,7 +431,8 @@ private slots:
             log += e.message.toUtf8() + e.tag.toUtf8() + '\n';
         // The captured console holds every in-app note of the whole run.
         QVERIFY(output.contains("Excepción en getWarehouse: "));
-        for (const QString &secret : {password, scenario.preToken, scenario.accessToken, scenario.yappyApiKey, scenario.yappySecretKey}) {
+        for (const QString &secret :
+             {password, scenario.preToken, scenario.accessToken, scenario.yappyApiKey, scenario.yappySecretKey}) {
             QVERIFY2(!output.contains(secret.toUtf8()), qPrintable("console holds a secret"));
             QVERIFY2(!stored.contains(secret.toUtf8()), qPrintable("preferences hold a secret"));
             QVERIFY2(!log.contains(secret.toUtf8()), qPrintable("in-app log holds a secret"));

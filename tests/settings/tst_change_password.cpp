@@ -108,17 +108,35 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("user");
-        QTest::addColumn<QList<bool>>("rules");   // length, upper, lower, differs, matches
+        QTest::addColumn<QList<bool>>("rules"); // length, upper, lower, differs, matches
         QTest::addColumn<bool>("canSubmit");
-        QTest::newRow("four characters") << "Abcd" << "Abcd" << "u" << QList<bool>{false, true, true, true, true} << false;
-        QTest::newRow("five with both cases") << "Abcde" << "Abcde" << "u" << QList<bool>{true, true, true, true, true} << true;
-        QTest::newRow("accents count for no case") << "ÁÉÍÓÚñ" << "ÁÉÍÓÚñ" << "u" << QList<bool>{true, false, false, true, true} << false;
-        QTest::newRow("blanks do not make the length") << "  Ab1 " << "  Ab1 " << "u" << QList<bool>{false, true, true, true, true} << false;
-        QTest::newRow("user name with a blank") << "admin " << "admin " << "admin" << QList<bool>{true, false, true, false, true} << false;
-        QTest::newRow("user name, rules met") << "Admin" << "Admin" << "Admin" << QList<bool>{true, true, true, false, true} << true;
-        QTest::newRow("confirmation differs") << "Abcde" << "Abcdf" << "u" << QList<bool>{true, true, true, true, false} << false;
-        QTest::newRow("confirmation with blanks") << "Abcde" << " Abcde " << "u" << QList<bool>{true, true, true, true, true} << true;
-        QTest::newRow("empty") << "" << "" << "" << QList<bool>{false, false, false, false, false} << false;
+        QTest::newRow("four characters") << "Abcd"
+                                         << "Abcd"
+                                         << "u" << QList<bool>{false, true, true, true, true} << false;
+        QTest::newRow("five with both cases") << "Abcde"
+                                              << "Abcde"
+                                              << "u" << QList<bool>{true, true, true, true, true} << true;
+        QTest::newRow("accents count for no case") << "ÁÉÍÓÚñ"
+                                                   << "ÁÉÍÓÚñ"
+                                                   << "u" << QList<bool>{true, false, false, true, true} << false;
+        QTest::newRow("blanks do not make the length") << "  Ab1 "
+                                                       << "  Ab1 "
+                                                       << "u" << QList<bool>{false, true, true, true, true} << false;
+        QTest::newRow("user name with a blank") << "admin "
+                                                << "admin "
+                                                << "admin" << QList<bool>{true, false, true, false, true} << false;
+        QTest::newRow("user name, rules met") << "Admin"
+                                              << "Admin"
+                                              << "Admin" << QList<bool>{true, true, true, false, true} << true;
+        QTest::newRow("confirmation differs") << "Abcde"
+                                              << "Abcdf"
+                                              << "u" << QList<bool>{true, true, true, true, false} << false;
+        QTest::newRow("confirmation with blanks") << "Abcde"
+                                                  << " Abcde "
+                                                  << "u" << QList<bool>{true, true, true, true, true} << true;
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "" << QList<bool>{false, false, false, false, false} << false;
     }
     void rulesLookAtTheTrimmedText()
     {
@@ -150,8 +168,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("the user name") << "Admin" << "La contraseña no puede ser igual al usuario";
-        QTest::newRow("old password with blanks") << " Viejo.1 " << "La contraseña no puede ser igual a la anterior";
+        QTest::newRow("the user name") << "Admin"
+                                       << "La contraseña no puede ser igual al usuario";
+        QTest::newRow("old password with blanks") << " Viejo.1 "
+                                                  << "La contraseña no puede ser igual a la anterior";
     }
     void refusalsSendNothing()
     {
@@ -221,7 +241,7 @@ private slots:
         if (signsOut) {
             QTRY_COMPARE(calls->loginRequests, 1);
         } else {
-            QTest::qWait(300);   // twice the scaled wait before the login screen
+            QTest::qWait(300); // twice the scaled wait before the login screen
             QCOMPARE(calls->loginRequests, 0);
             QCOMPARE(card->newPasswordField()->text(), QStringLiteral("Nueva.2"));
             QCOMPARE(LoginCredentials::claveController, QStringLiteral("Viejo.1"));

@@ -145,23 +145,24 @@ private slots:
         auto page = makePage();
         const QString na = QStringLiteral("No aplica");
         auto pos = [&](const QString &value) { return posMode ? value : na; };
-        QCOMPARE(page->modeTitle(), posMode ? QStringLiteral("Modo Punto de venta") : QStringLiteral("Modo Fuerza de venta"));
+        QCOMPARE(page->modeTitle(),
+                 posMode ? QStringLiteral("Modo Punto de venta") : QStringLiteral("Modo Fuerza de venta"));
         QCOMPARE(page->valueOf("Producción"), QStringLiteral("Deshabilitado"));
         QCOMPARE(page->valueOf("Instancia"), QStringLiteral("https://erp.example:8443"));
         QCOMPARE(page->valueOf("Terminal PDV ID"), pos("1000001"));
         QCOMPARE(page->valueOf("Modificar precios"), pos("Habilitado"));
-        QCOMPARE(page->valueOf("Tercero predeterminado"), pos("55"));   // blank name: the id
+        QCOMPARE(page->valueOf("Tercero predeterminado"), pos("55")); // blank name: the id
         QCOMPARE(page->valueOf("Precio de lista"), QStringLiteral("7"));
         QCOMPARE(page->valueOf("Versión de lista de precios"), QStringLiteral("8"));
         QCOMPARE(page->valueOf("Almacén"), QStringLiteral("41"));
         QCOMPARE(page->valueOf("Término de pago"), QStringLiteral("9"));
         QCOMPARE(page->valueOf("Cuenta bancaria"), pos("10"));
-        QCOMPARE(page->valueOf("Tipo de documento de venta"), QStringLiteral("Ticket POS"));   // name, no id
+        QCOMPARE(page->valueOf("Tipo de documento de venta"), QStringLiteral("Ticket POS")); // name, no id
         QCOMPARE(page->valueOf("Tipo de documento de devolución"), pos("Devolución (#12)"));
         QCOMPARE(page->valueOf("Cargo de descuento"), pos("13"));
         QCOMPARE(page->valueOf("Impuesto de descuento"), pos("7 (#14)"));
         QCOMPARE(page->valueOf("Múltiples pagos"), pos("Habilitado"));
-        QCOMPARE(page->valueOf("Nombre"), na);   // "null"
+        QCOMPARE(page->valueOf("Nombre"), na); // "null"
         QCOMPARE(page->valueOf("Correo electrónico"), na);
         QCOMPARE(page->valueOf("hasFEConfig"), QStringLiteral("false"));
         QCOMPARE(page->valueOf("Nombre del encabezado"), QStringLiteral("Tienda"));
@@ -241,22 +242,23 @@ private slots:
 
     void listsTheLogInOrderAndClearsIt()
     {
-        CurrentLogMessage::log = {LogEntry{"2024-05-01T10:00:00.000", "INFO", "a", "first"},
-                                  LogEntry{"2024-05-01T10:00:01.000", "ERROR", "b", "<b>not markup</b>"},
-                                  LogEntry{"2024-05-01T10:00:02.000", "WARNING", "c", "third"},
-                                  LogEntry{"", "", "d", "no level"}};
+        CurrentLogMessage::log
+            = {LogEntry{"2024-05-01T10:00:00.000", "INFO", "a", "first"},
+               LogEntry{"2024-05-01T10:00:01.000", "ERROR", "b", "<b>not markup</b>"},
+               LogEntry{"2024-05-01T10:00:02.000", "WARNING", "c", "third"}, LogEntry{"", "", "d", "no level"}};
         auto page = makePage();
         const QStringList lines = page->view()->toPlainText().split('\n');
-        QCOMPARE(lines, (QStringList{"[2024-05-01T10:00:00.000] INFO : first",
-                                     "[2024-05-01T10:00:01.000] ERROR: <b>not markup</b>",
-                                     "[2024-05-01T10:00:02.000] WARNING: third",
-                                     "[] INFO : no level"}));
+        QCOMPARE(
+            lines,
+            (QStringList{"[2024-05-01T10:00:00.000] INFO : first", "[2024-05-01T10:00:01.000] ERROR: <b>not markup</b>",
+                         "[2024-05-01T10:00:02.000] WARNING: third", "[] INFO : no level"}));
         QCOMPARE(lines[1], DebugPage::lineText(CurrentLogMessage::log[1]));
         const QTextBlock third = page->view()->document()->findBlockByNumber(2);
         QTextCursor cursor(third);
         cursor.setPosition(third.position() + QString("[2024-05-01T10:00:02.000] ").size() + 1);
         QCOMPARE(cursor.charFormat().foreground().color(), QColor(0xFF, 0xAB, 0x40));
-        QVERIFY(page->view()->font().family().contains("Courier") || page->view()->font().styleHint() == QFont::Monospace);
+        QVERIFY(page->view()->font().family().contains("Courier")
+                || page->view()->font().styleHint() == QFont::Monospace);
 
         QVERIFY(page->clearButton()->isEnabled());
         page->clearButton()->click();

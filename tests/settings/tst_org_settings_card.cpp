@@ -158,7 +158,7 @@ private slots:
         open();
         QVERIFY(!card->canSave());
         card->dvField()->lineEdit()->setCursorPosition(0);
-        QVERIFY(card->canSave());   // moving the cursor counts as a change
+        QVERIFY(card->canSave()); // moving the cursor counts as a change
         card->taxIdField()->setText(QStringLiteral("   "));
         QVERIFY(!card->canSave());
         QVERIFY(card->taxIdField()->property("marked").toBool());
@@ -302,7 +302,7 @@ private slots:
     void newLogoIsUploadedAndItsFailureToldTwice()
     {
         open();
-        picker->next = currentLogo;   // the same bytes: nothing to upload
+        picker->next = currentLogo; // the same bytes: nothing to upload
         async::waitFor(card->pickLogo());
         saveAndWait(true);
         QCOMPARE(knobs.lastLogo, QByteArray());
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(card->taxIdField()->text(), QStringLiteral("155-1-2"));
         QVERIFY(card->nameField()->isEnabled());
         QVERIFY(card->loadFailureBox()->isHidden());
-        QVERIFY(!card->canSave());   // nothing changed yet
+        QVERIFY(!card->canSave()); // nothing changed yet
     }
 
     // The desktop picker: a tap on the logo opens the file dialog, the typed
@@ -378,7 +378,7 @@ private slots:
         QTRY_VERIFY((dialog = card->findChild<QFileDialog *>()) && dialog->isVisible());
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
-        dialog->setDirectory(folder.path());   // where the user would browse to
+        dialog->setDirectory(folder.path()); // where the user would browse to
         QTest::keyClicks(name, QStringLiteral("logo.png"));
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));

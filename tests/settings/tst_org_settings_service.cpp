@@ -32,8 +32,9 @@ class TestOrgSettingsService : public QObject
     {
         QList<FakeRequest> out;
         for (const FakeRequest &r : fake->server().requests())
-            if (r.method == method && (r.path == QStringLiteral("/api/v1/models/") + table
-                                       || r.path.startsWith(QStringLiteral("/api/v1/models/") + table + QLatin1Char('/'))))
+            if (r.method == method
+                && (r.path == QStringLiteral("/api/v1/models/") + table
+                    || r.path.startsWith(QStringLiteral("/api/v1/models/") + table + QLatin1Char('/'))))
                 out.append(r);
         return out;
     }
@@ -79,8 +80,9 @@ class TestOrgSettingsService : public QObject
     void insertCountries(int n)
     {
         for (int i = 0; i < n; ++i)
-            fake->insert("C_Country", Json{{"Name", QStringLiteral("País %1").arg(i, 3, 10, QLatin1Char('0')).toStdString()},
-                                          {"CountryCode", "XX"}});
+            fake->insert("C_Country",
+                         Json{{"Name", QStringLiteral("País %1").arg(i, 3, 10, QLatin1Char('0')).toStdString()},
+                              {"CountryCode", "XX"}});
     }
 
 private slots:
@@ -114,8 +116,9 @@ private slots:
         QStringList keys;
         for (auto it = record->begin(); it != record->end(); ++it)
             keys << QString::fromStdString(it.key());
-        QCOMPARE(keys, (QStringList{"adOrgId", "cLocationId", "name", "taxId", "dv", "phone", "email", "countryId",
-                                    "cityId", "cityName", "address1", "visualAddress"}));
+        QCOMPARE(keys,
+                 (QStringList{"adOrgId", "cLocationId", "name", "taxId", "dv", "phone", "email", "countryId", "cityId",
+                              "cityName", "address1", "visualAddress"}));
         QCOMPARE(json::text(*record, "name"), QStringLiteral("Tienda Ñandú"));
         QCOMPARE(json::integer(*record, "cLocationId"), std::optional<qint64>(ids.locationId));
         QCOMPARE(json::integer(*record, "countryId"), std::optional<qint64>(ids.countryId));
@@ -145,10 +148,18 @@ private slots:
         QTest::addColumn<QString>("identifier");
         QTest::addColumn<QString>("address1");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("single comma") << "," << "Calle 50" << "Calle 50";
-        QTest::newRow("comma blank comma stays") << ", ," << "Calle 50" << ", ,";
-        QTest::newRow("street and town") << "Calle 50, Panamá" << "Calle 50" << "Calle 50, Panamá";
-        QTest::newRow("blanks and commas, no address") << " ,, " << "" << "";
+        QTest::newRow("single comma") << ","
+                                      << "Calle 50"
+                                      << "Calle 50";
+        QTest::newRow("comma blank comma stays") << ", ,"
+                                                 << "Calle 50"
+                                                 << ", ,";
+        QTest::newRow("street and town") << "Calle 50, Panamá"
+                                         << "Calle 50"
+                                         << "Calle 50, Panamá";
+        QTest::newRow("blanks and commas, no address") << " ,, "
+                                                       << ""
+                                                       << "";
     }
     void visualAddressRule()
     {
@@ -165,7 +176,7 @@ private slots:
     {
         POS::orgInfoUid = ids.orgInfoUid;
         QVERIFY(async::waitFor(saveOrganizationSettings(nullptr, changes())));
-        QCOMPARE(to("GET", "AD_OrgInfo").size(), 0);  // the known uid is reused
+        QCOMPARE(to("GET", "AD_OrgInfo").size(), 0); // the known uid is reused
         const FakeRequest org = to("PUT", "AD_Org").first();
         QCOMPARE(org.body, QByteArray(R"({"Name":"Nueva"})"));
         QCOMPARE(org.header("content-type"), QByteArray("application/json"));
@@ -173,10 +184,11 @@ private slots:
         QCOMPARE(info.path, QStringLiteral("/api/v1/models/AD_OrgInfo/") + ids.orgInfoUid);
         QCOMPARE(info.body, QByteArray(R"({"TaxID":"8-1-2","dv":"9","Phone2":"1","EMail":"x@y.example"})"));
         const FakeRequest location = to("PUT", "C_Location").first();
-        QCOMPARE(location.body, json::dump(Json{{"C_Country_ID", {{"id", ids.countryId}}},
-                                                {"C_City_ID", {{"id", ids.cityId}}},
-                                                {"City", "Bella Vista"},
-                                                {"Address1", "Calle 51"}}));
+        QCOMPARE(location.body,
+                 json::dump(Json{{"C_Country_ID", {{"id", ids.countryId}}},
+                                 {"C_City_ID", {{"id", ids.cityId}}},
+                                 {"City", "Bella Vista"},
+                                 {"Address1", "Calle 51"}}));
         QCOMPARE(json::text(fake->record("C_Location", ids.locationId), "Address1"), QStringLiteral("Calle 51"));
     }
 
@@ -209,7 +221,8 @@ private slots:
         QVERIFY(errors.first().startsWith("saveOrganizationSettings | saveOrganizationSettings AD_Org: 403, "));
         const QStringList infos = logLines("INFO");
         QCOMPARE(infos.size(), 1);
-        QCOMPARE(infos.first(), "saveOrganizationSettings | saveOrganizationSettings AD_OrgInfo OK: 200, uid=" + ids.orgInfoUid);
+        QCOMPARE(infos.first(),
+                 "saveOrganizationSettings | saveOrganizationSettings AD_OrgInfo OK: 200, uid=" + ids.orgInfoUid);
     }
 
     void unknownUidMakesTheSaveFalse()
@@ -313,14 +326,17 @@ private slots:
         QVERIFY(created.success);
         QVERIFY(created.createdId);
         QCOMPARE(to("POST", "QVR_POSPrinterConfig").size(), 1);
-        QCOMPARE(to("POST", "QVR_POSPrinterConfig").first().body,
-                 QByteArray(R"({"C_POS_ID":{"id":77},"Header1":"Uno","Header2":"Dos","Header3":"","Header4":"","Footer1":"Fin","Footer2":"","Footer3":"","Footer4":"Adiós"})"));
+        QCOMPARE(
+            to("POST", "QVR_POSPrinterConfig").first().body,
+            QByteArray(
+                R"({"C_POS_ID":{"id":77},"Header1":"Uno","Header2":"Dos","Header3":"","Header4":"","Footer1":"Fin","Footer2":"","Footer3":"","Footer4":"Adiós"})"));
         QCOMPARE(POS::printerHeader2, std::optional<QString>("Dos"));
         QCOMPARE(POS::printerFooter4, std::optional<QString>("Adiós"));
 
         knobs.printerConfigPutStatus = 201;
         lines.headers[0] = QStringLiteral("Otra");
-        const PrinterConfigSaveResult updated = async::waitFor(savePOSPrinterConfig(nullptr, created.createdId, kPos, lines));
+        const PrinterConfigSaveResult updated
+            = async::waitFor(savePOSPrinterConfig(nullptr, created.createdId, kPos, lines));
         QVERIFY(updated.success);
         QCOMPARE(to("PUT", "QVR_POSPrinterConfig").first().path,
                  QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/%1").arg(*created.createdId));
@@ -329,8 +345,9 @@ private slots:
         QVERIFY(!read.failed && read.record);
         QCOMPARE(json::text(*read.record, "Header1"), QStringLiteral("Otra"));
 
-        fake->server().routeRegex("PUT", QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/([0-9]+)"),
-                                  [](const FakeRequest &) { return FakeResponse::error(500, "Internal Server Error"); });
+        fake->server().routeRegex(
+            "PUT", QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/([0-9]+)"),
+            [](const FakeRequest &) { return FakeResponse::error(500, "Internal Server Error"); });
         lines.headers[0] = QStringLiteral("No llega");
         QVERIFY(!async::waitFor(savePOSPrinterConfig(nullptr, created.createdId, kPos, lines)).success);
         QCOMPARE(POS::printerHeader1, std::optional<QString>("Otra"));

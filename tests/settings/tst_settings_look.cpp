@@ -94,8 +94,8 @@ private slots:
         QFETCH(int, page);
         QFETCH(QString, title);
         QWidget *screen = page == 0 ? static_cast<QWidget *>(new SettingsPage)
-                        : page == 1 ? static_cast<QWidget *>(new OrgSettingsPage)
-                        : page == 2 ? static_cast<QWidget *>(makeChangePasswordPage())
+            : page == 1             ? static_cast<QWidget *>(new OrgSettingsPage)
+            : page == 2             ? static_cast<QWidget *>(makeChangePasswordPage())
                                     : static_cast<QWidget *>(new DebugPage);
         show(screen);
         auto *bar = screen->findChild<AppBar *>();
@@ -107,8 +107,9 @@ private slots:
         // The title keeps clear of the leading button, even in a narrow window.
         nav->resize(320, 700);
         QTest::qWait(30);
-        QToolButton *leading = page == 0 || page == 3 ? static_cast<QToolButton *>(screen->findChild<MenuDrawerButton *>())
-                                                      : bar->findChild<QToolButton *>(QStringLiteral("backButton"));
+        QToolButton *leading = page == 0 || page == 3
+            ? static_cast<QToolButton *>(screen->findChild<MenuDrawerButton *>())
+            : bar->findChild<QToolButton *>(QStringLiteral("backButton"));
         QVERIFY(leading && leading->isVisible());
         const QRect button(leading->mapTo(bar, QPoint(0, 0)), leading->size());
         const QRect text(bar->titleLabel()->mapTo(bar, QPoint(0, 0)), bar->titleLabel()->size());
@@ -204,7 +205,7 @@ private slots:
         show(new SettingsContentPage(QStringLiteral("x"), card));
         auto *field = card->findChild<TextfieldTheme *>(QStringLiteral("newPassword"));
         QVERIFY(field);
-        QTest::keyClicks(field->lineEdit(), QStringLiteral("abcdefgh"));   // long enough, lower case
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("abcdefgh")); // long enough, lower case
         QTest::qWait(20);
         auto *rule = card->findChild<QLabel *>(QStringLiteral("passwordRule0"));
         QVERIFY(rule && rule->property("met").toBool());

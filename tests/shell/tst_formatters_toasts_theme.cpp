@@ -64,11 +64,16 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QDateTime utc(QDate(2025, 3, 5), QTime(14, 7), Qt::UTC);
         const QString local = QLocale::c().toString(utc.toLocalTime(), "dd/MM/yyyy hh:mm AP");
-        QTest::newRow("empty") << "" << "---";
-        QTest::newRow("garbage") << "abc" << "abc";
-        QTest::newRow("date only") << "2025-01-01" << "01/01/2025 12:00 AM";
-        QTest::newRow("noon local") << "2025-01-01T12:00:00" << "01/01/2025 12:00 PM";
-        QTest::newRow("no seconds") << "2025-01-01T09:05" << "01/01/2025 09:05 AM";
+        QTest::newRow("empty") << ""
+                               << "---";
+        QTest::newRow("garbage") << "abc"
+                                 << "abc";
+        QTest::newRow("date only") << "2025-01-01"
+                                   << "01/01/2025 12:00 AM";
+        QTest::newRow("noon local") << "2025-01-01T12:00:00"
+                                    << "01/01/2025 12:00 PM";
+        QTest::newRow("no seconds") << "2025-01-01T09:05"
+                                    << "01/01/2025 09:05 AM";
         QTest::newRow("utc") << "2025-03-05T14:07:00Z" << local;
         QTest::newRow("offset") << "2025-03-05T09:07:00-05:00" << local;
     }
@@ -104,7 +109,7 @@ private slots:
         field.setValidator(new NumericTextFormatterWithDecimal(NumericTextFormatterWithDecimal::amountPattern, &field));
         QTest::keyClicks(&field, "12.34");
         field.setCursorPosition(3);
-        QTest::keyClick(&field, Qt::Key_Period);   // "12..34"
+        QTest::keyClick(&field, Qt::Key_Period); // "12..34"
         QCOMPARE(field.text(), QString("12.34"));
         QCOMPARE(field.cursorPosition(), 3);
     }
@@ -139,7 +144,7 @@ private slots:
     // reads on its bar at 4.5:1 at least.
     void toastTextReadsOnItsBarInBothThemes()
     {
-        Clock::setTimeScale(1.0);   // the toasts stay while they are measured
+        Clock::setTimeScale(1.0); // the toasts stay while they are measured
         const auto contrast = [](QRgb a, QRgb b) {
             const auto lum = [](QRgb c) {
                 const auto ch = [](int v) {
@@ -184,8 +189,11 @@ private slots:
                 double best = 1;
                 for (auto it = counts.cbegin(); it != counts.cend(); ++it)
                     best = std::max(best, contrast(it.key(), bar));
-                QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 theme, kind %2: %3:1")
-                                                     .arg(dark ? "dark" : "light").arg(int(type)).arg(best)));
+                QVERIFY2(best >= 4.5,
+                         qPrintable(QStringLiteral("%1 theme, kind %2: %3:1")
+                                        .arg(dark ? "dark" : "light")
+                                        .arg(int(type))
+                                        .arg(best)));
                 toast->dismiss();
             }
         }
@@ -195,7 +203,7 @@ private slots:
 
     void twoQuickThemePressesFollowTheSecondAndAnimateOnce()
     {
-        Clock::setTimeScale(1.0);   // the reveal must still run at the second press
+        Clock::setTimeScale(1.0); // the reveal must still run at the second press
         appThemeNotifier().setValue(AppThemes::lightTheme());
         MainApp app(MainAppOptions{[] { return new QLabel("login"); }, {}, {}, nullptr, {}});
         app.resize(800, 600);
@@ -227,13 +235,15 @@ private slots:
 
     void upgradeAlert()
     {
-        struct FakeChecker : UpdateChecker {
+        struct FakeChecker : UpdateChecker
+        {
             bool required = false;
             int opened = 0;
             QCoro::Task<std::optional<AvailableUpdate>> check(QString) override
             {
-                co_return AvailableUpdate{"Nueva versión", "Hay una versión nueva-usted puede  actualizar", "notas",
-                                          "Actualizar", "Más tarde", required};
+                co_return AvailableUpdate{"Nueva versión", "Hay una versión nueva-usted puede  actualizar",
+                                          "notas",         "Actualizar",
+                                          "Más tarde",     required};
             }
             void openStore() override { ++opened; }
         };
@@ -246,7 +256,8 @@ private slots:
         QTRY_VERIFY(app.window()->findChild<CustomUpgradeAlert *>());
         auto *alert = app.window()->findChild<CustomUpgradeAlert *>();
         QVERIFY(alert->hasLaterButton());
-        QCOMPARE(alert->findChild<QLabel *>("upgradeMessage")->text(), QString("Hay una versión nueva, usted puede actualizar"));
+        QCOMPARE(alert->findChild<QLabel *>("upgradeMessage")->text(),
+                 QString("Hay una versión nueva, usted puede actualizar"));
         alert->findChild<QPushButton *>("upgradeButton")->click();
         QCOMPARE(checker->opened, 1);
 
@@ -256,7 +267,7 @@ private slots:
         QVERIFY(!required.hasLaterButton());
         required.show();
         required.findChild<QPushButton *>("upgradeButton")->click();
-        QVERIFY(required.isVisible());   // a required update does not close
+        QVERIFY(required.isVisible()); // a required update does not close
     }
 };
 

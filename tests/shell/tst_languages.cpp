@@ -26,8 +26,12 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("cancel");
         QTest::addColumn<QString>("open");
-        QTest::newRow("es") << "es" << "&Cancelar" << "&Abrir";
-        QTest::newRow("en") << "en" << "&Cancel" << "&Open";
+        QTest::newRow("es") << "es"
+                            << "&Cancelar"
+                            << "&Abrir";
+        QTest::newRow("en") << "en"
+                            << "&Cancel"
+                            << "&Open";
     }
     void qtDialogsFollowTheLanguage()
     {
@@ -81,9 +85,10 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("refused") << "POST https://erp.example:8443/api/v1/windows/sales-order: Connection refused"
                                  << "el servidor rechazó la conexión";
-        QTest::newRow("sent, no answer") << "POST https://erp.example/api/v1/windows/sales-order: enviado, sin respuesta "
-                                            "(Remote host closed)"
-                                         << "el servidor no respondió";
+        QTest::newRow("sent, no answer")
+            << "POST https://erp.example/api/v1/windows/sales-order: enviado, sin respuesta "
+               "(Remote host closed)"
+            << "el servidor no respondió";
         QTest::newRow("certificate") << "GET https://erp.example/api/v1/models/C_Order: SSL handshake failed"
                                      << "la conexión segura con el servidor falló";
         QTest::newRow("other") << "GET https://erp.example/api/v1/models/C_Order?$filter=x: caja cerrada"
@@ -99,8 +104,9 @@ private slots:
     void longNamesEndWithAnEllipsis()
     {
         const QFont font;
-        const QString name = QStringLiteral("Detergente líquido concentrado para ropa blanca y de color, aroma lavanda, "
-                                            "presentación familiar de 4 litros con dosificador");
+        const QString name
+            = QStringLiteral("Detergente líquido concentrado para ropa blanca y de color, aroma lavanda, "
+                             "presentación familiar de 4 litros con dosificador");
         const QStringList lines = ElidingLabel::fitted(name, font, 160, 2).split('\n');
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[1].endsWith(QStringLiteral("…")));

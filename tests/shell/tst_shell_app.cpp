@@ -29,7 +29,11 @@ QString logText()
 class FakeLogin : public QLabel
 {
 public:
-    FakeLogin() : QLabel("login") { setObjectName("login"); }
+    FakeLogin()
+        : QLabel("login")
+    {
+        setObjectName("login");
+    }
 };
 
 // Checks that `pieces` appear in this order in `text`.
@@ -52,7 +56,8 @@ struct Started
 
 std::unique_ptr<StartupApp> startApp(StartupDiagnostics &log, StartupSteps steps)
 {
-    auto window = std::make_unique<StartupApp>([steps](StartupDiagnostics &d) { return _initializeApp(d, steps); }, log);
+    auto window
+        = std::make_unique<StartupApp>([steps](StartupDiagnostics &d) { return _initializeApp(d, steps); }, log);
     window->resize(800, 600);
     window->show();
     return window;
@@ -91,12 +96,13 @@ private slots:
         auto *app = qobject_cast<MainApp *>(window->mainView());
         QVERIFY(app);
         QCOMPARE(app->navigator()->current()->objectName(), QString("login"));
-        QVERIFY(appThemeNotifier().isDark());   // the saved theme from the first frame
+        QVERIFY(appThemeNotifier().isDark()); // the saved theme from the first frame
         const QString text = logText();
         QVERIFY2(text.startsWith("\n"), qPrintable(text));
-        QVERIFY2(inOrder(text, {" START\n", " BEGIN localization.initialize\n", " OK localization.initialize\n",
-                                " BEGIN user.loadFromCache\n", " OK user.loadFromCache\n", " BEGIN preferences.theme\n",
-                                " OK preferences.theme\n", " APP_FRAME\n", " CACHE_OPEN_BEGIN product_cache_v1\n"}),
+        QVERIFY2(inOrder(text,
+                         {" START\n", " BEGIN localization.initialize\n", " OK localization.initialize\n",
+                          " BEGIN user.loadFromCache\n", " OK user.loadFromCache\n", " BEGIN preferences.theme\n",
+                          " OK preferences.theme\n", " APP_FRAME\n", " CACHE_OPEN_BEGIN product_cache_v1\n"}),
                  qPrintable(text));
     }
 
@@ -115,8 +121,9 @@ private slots:
         QVERIFY(path && path->isVisible());
         QCOMPARE(path->text(), QDir::tempPath() + "/quenfold-startup.log");
         QVERIFY(window->findChild<QLabel *>("startupHelp")->isVisible());
-        QVERIFY(inOrder(logText(), {" ERROR localization.initialize: tables missing",
-                                    " STARTUP_FAILED (localization.initialize): tables missing"}));
+        QVERIFY(inOrder(logText(),
+                        {" ERROR localization.initialize: tables missing",
+                         " STARTUP_FAILED (localization.initialize): tables missing"}));
     }
 
     void failedOptionalStepsContinueWithTheirFallbacks()
@@ -130,16 +137,17 @@ private slots:
             co_return;
         };
         steps.readDarkMode = []() -> QCoro::Task<bool> {
-            co_await async::delay(std::chrono::hours(1));   // far past the 30 s limit
+            co_await async::delay(std::chrono::hours(1)); // far past the 30 s limit
             co_return true;
         };
         auto window = startApp(log, steps);
         QTRY_COMPARE(window->phase(), StartupApp::Phase::handedOver);
-        QTRY_VERIFY(logText().contains(" APP_FRAME"));   // written after the first frame
+        QTRY_VERIFY(logText().contains(" APP_FRAME")); // written after the first frame
         QVERIFY(!appThemeNotifier().isDark());
-        QVERIFY2(inOrder(logText(), {" ERROR user.loadFromCache: no user", " CONTINUE_WITHOUT user.loadFromCache",
-                                     " ERROR preferences.theme: TimeoutException", " CONTINUE_WITHOUT preferences.theme",
-                                     " APP_FRAME"}),
+        QVERIFY2(inOrder(logText(),
+                         {" ERROR user.loadFromCache: no user", " CONTINUE_WITHOUT user.loadFromCache",
+                          " ERROR preferences.theme: TimeoutException", " CONTINUE_WITHOUT preferences.theme",
+                          " APP_FRAME"}),
                  qPrintable(logText()));
     }
 
@@ -165,9 +173,12 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("english") << "en_US" << "Starting application…";
-        QTest::newRow("german") << "de_DE" << "Iniciando la aplicación…";
-        QTest::newRow("spanish") << "es_PA" << "Iniciando la aplicación…";
+        QTest::newRow("english") << "en_US"
+                                 << "Starting application…";
+        QTest::newRow("german") << "de_DE"
+                                << "Iniciando la aplicación…";
+        QTest::newRow("spanish") << "es_PA"
+                                 << "Iniciando la aplicación…";
     }
     void startupScreenFollowsTheSystemLanguage()
     {
@@ -189,7 +200,7 @@ private slots:
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);
         QVERIFY(logText().contains("FRAMEWORK_ERROR: slot failed\nnull"));
-        QCOMPARE(passedOn, QStringList{"slot failed"});   // the replaced hook still runs
+        QCOMPARE(passedOn, QStringList{"slot failed"}); // the replaced hook still runs
 
         async::spawn([]() -> QCoro::Task<> {
             throw std::runtime_error("task failed");
@@ -250,7 +261,8 @@ private slots:
         QSignalSpy arrived(&receiver, &DeepLinkReceiver::linkReceived);
         // A second start hands its link over; this runs the sender's side.
         bool forwarded = false;
-        QTimer::singleShot(0, [&] { forwarded = DeepLinkReceiver::forwardToRunningInstance(QUrl("quenfold://login")); });
+        QTimer::singleShot(0,
+                           [&] { forwarded = DeepLinkReceiver::forwardToRunningInstance(QUrl("quenfold://login")); });
         QTRY_COMPARE(arrived.count(), 1);
         QTRY_VERIFY(forwarded);
         QCOMPARE(made, 3);
@@ -265,7 +277,7 @@ private slots:
         QLocalSocket peer;
         peer.connectToServer(DeepLinkReceiver::socketName());
         QVERIFY(peer.waitForConnected(2000));
-        peer.write("quenfold://login");   // no newline, ever
+        peer.write("quenfold://login"); // no newline, ever
         peer.flush();
         QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 3000);
         DeepLinkReceiver::setLineTimeoutForTests(0);
@@ -286,7 +298,7 @@ private slots:
         QVERIFY(nav.pop(42));
         QTRY_VERIFY(done);
         QCOMPARE(result.toInt(), 42);
-        QVERIFY(!nav.pop());   // the first screen stays
+        QVERIFY(!nav.pop()); // the first screen stays
 
         nav.push(new QLabel("c"));
         auto *d = new QLabel("d");
@@ -316,7 +328,7 @@ private slots:
         Localization::instance().setLanguage("en");
         // A new run: the steps read what the last run saved.
         QVERIFY(async::waitFor(readSavedDarkMode()));
-        Preferences::setFilePath(Preferences::filePath());   // drops what is loaded
+        Preferences::setFilePath(Preferences::filePath()); // drops what is loaded
         QCOMPARE(Preferences::instance().getString(Localization::savedLanguageKey).value_or(""), QString("en"));
         Localization::instance().setLanguage("es");
         Preferences::instance().setString(Localization::savedLanguageKey, "en");

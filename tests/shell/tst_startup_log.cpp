@@ -40,10 +40,13 @@ private slots:
         log.record("BEGIN x");
         const QList<QByteArray> lines = readAll(logPath()).split('\n');
         QCOMPARE(lines.value(0), QByteArray());
-        QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})? START$)").match(QString(lines.value(1))).hasMatch());
+        QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})? START$)")
+                    .match(QString(lines.value(1)))
+                    .hasMatch());
         QVERIFY(lines.value(2).endsWith(" BEGIN x"));
         QCOMPARE(log.logPath(), logPath());
-        struct stat st {};
+        struct stat st
+        {};
         QCOMPARE(::stat(QFile::encodeName(logPath()).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
     }
@@ -59,7 +62,7 @@ private slots:
     {
         QFETCH(qint64, size);
         QFETCH(bool, rotates);
-        writeBytes(logPath() + ".previous", 10, 'o');   // an earlier copy is replaced
+        writeBytes(logPath() + ".previous", 10, 'o'); // an earlier copy is replaced
         writeBytes(logPath(), size, 'x');
         StartupDiagnostics log;
         log.start();
@@ -117,19 +120,27 @@ private slots:
         Clock::setTimeScale(0.001);
         StartupDiagnostics log;
         log.start();
-        QCOMPARE(async::waitFor(log.run<int>("ok.step", [] () -> QCoro::Task<int> { co_return 7; })), 7);
+        QCOMPARE(async::waitFor(log.run<int>("ok.step", []() -> QCoro::Task<int> { co_return 7; })), 7);
         QVERIFY_THROWS_EXCEPTION(StepTimeoutError, async::waitFor(log.run("slow.step", []() -> QCoro::Task<> {
-            co_await async::delay(std::chrono::seconds(60));
-        })));
+                                     co_await async::delay(std::chrono::seconds(60));
+                                 })));
         QCOMPARE(log.currentStep(), QString("slow.step"));
-        const bool value = async::waitFor(log.optional<bool>("bad.step", []() -> QCoro::Task<bool> {
-            throw std::runtime_error("boom");
-            co_return true;
-        }, false));
+        const bool value = async::waitFor(log.optional<bool>(
+            "bad.step",
+            []() -> QCoro::Task<bool> {
+                throw std::runtime_error("boom");
+                co_return true;
+            },
+            false));
         QCOMPARE(value, false);
         const QString text = QString::fromUtf8(readAll(logPath()));
-        const QStringList expected{" BEGIN ok.step", " OK ok.step", " BEGIN slow.step", " ERROR slow.step: TimeoutException",
-                                   " BEGIN bad.step", " ERROR bad.step: boom\nnull", " CONTINUE_WITHOUT bad.step"};
+        const QStringList expected{" BEGIN ok.step",
+                                   " OK ok.step",
+                                   " BEGIN slow.step",
+                                   " ERROR slow.step: TimeoutException",
+                                   " BEGIN bad.step",
+                                   " ERROR bad.step: boom\nnull",
+                                   " CONTINUE_WITHOUT bad.step"};
         qsizetype at = 0;
         for (const QString &piece : expected) {
             const qsizetype found = text.indexOf(piece, at);

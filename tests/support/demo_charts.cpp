@@ -19,10 +19,7 @@ qint64 tenderId(FakeIdempiere &fake, const char *name)
 }
 
 // A time stamp as the server writes it.
-std::string stamp(FakeIdempiere &fake, const QDateTime &t)
-{
-    return fake.server().timeText(t).toStdString();
-}
+std::string stamp(FakeIdempiere &fake, const QDateTime &t) { return fake.server().timeText(t).toStdString(); }
 
 } // namespace
 
@@ -31,7 +28,8 @@ void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64
     auto charts = installChartRoutes(fake.server());
     const QDate today = QDate::currentDate();
     const QStringList reps{QStringLiteral("Yamileth Cajera"), QStringLiteral("Rogelio Gerente"),
-                           QStringLiteral("Marisol Núñez"), QStringLiteral("Iván Castillo"), QStringLiteral("Ana Pérez")};
+                           QStringLiteral("Marisol Núñez"), QStringLiteral("Iván Castillo"),
+                           QStringLiteral("Ana Pérez")};
     charts->charts.insert(salesRepChartId, FakeChart{FakeChart::Answer::Data, yearOfChartPoints(reps, today)});
     charts->charts.insert(categoryChartId,
                           FakeChart{FakeChart::Answer::Data, yearOfChartPoints(DemoShop::categoryNames(), today)});
@@ -41,7 +39,15 @@ void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64
     const qint64 card = tenderId(fake, "Tarjeta");
     const qint64 yappy = tenderId(fake, "Yappy");
     const QDateTime now = QDateTime::currentDateTime();
-    struct Past { qint64 rep; int daysAgo; int orders; int refunds; double total; double refund; };
+    struct Past
+    {
+        qint64 rep;
+        int daysAgo;
+        int orders;
+        int refunds;
+        double total;
+        double refund;
+    };
     const Past past[] = {
         {DemoShop::kCashierUserId, 1, 38, 1, 1845.75, -12.50}, {DemoShop::kCashierUserId, 2, 41, 0, 2010.40, 0},
         {DemoShop::kAdminUserId, 3, 12, 2, 640.00, -35.20},    {DemoShop::kCashierUserId, 4, 35, 1, 1599.99, -8.75},
@@ -51,17 +57,27 @@ void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64
         const QDateTime end = QDateTime(now.date().addDays(-p.daysAgo), QTime(21, 0));
         const QDateTime start = QDateTime(end.date(), QTime(8, 0));
         const double grand = p.total + p.refund;
-        const qint64 id = addFakeCloseCash(
-            fake, {{"SalesRep_ID", p.rep}, {"C_POS_ID", DemoShop::kPosId}, {"DocStatus", "CO"}, {"Processed", true},
-                   {"DateFrom", stamp(fake, start)}, {"DateTrx", stamp(fake, end)}, {"QVR_QtyOrder", p.orders},
-                   {"QVR_QtyRefund", p.refunds}, {"QVR_TaxBaseAmt", std::round(p.total / 1.07 * 100) / 100},
-                   {"QVR_TaxAmt", std::round((p.total - p.total / 1.07) * 100) / 100}, {"QVR_TotalExemptOrders", 0.0},
-                   {"QVR_TotalOrders", p.total}, {"QVR_TotalRefund", p.refund},
-                   {"QVR_TaxBaseAmtRefund", std::round(p.refund / 1.07 * 100) / 100},
-                   {"QVR_TaxAmtRefund", std::round((p.refund - p.refund / 1.07) * 100) / 100}, {"GrandTotal", grand}});
+        const qint64 id = addFakeCloseCash(fake,
+                                           {{"SalesRep_ID", p.rep},
+                                            {"C_POS_ID", DemoShop::kPosId},
+                                            {"DocStatus", "CO"},
+                                            {"Processed", true},
+                                            {"DateFrom", stamp(fake, start)},
+                                            {"DateTrx", stamp(fake, end)},
+                                            {"QVR_QtyOrder", p.orders},
+                                            {"QVR_QtyRefund", p.refunds},
+                                            {"QVR_TaxBaseAmt", std::round(p.total / 1.07 * 100) / 100},
+                                            {"QVR_TaxAmt", std::round((p.total - p.total / 1.07) * 100) / 100},
+                                            {"QVR_TotalExemptOrders", 0.0},
+                                            {"QVR_TotalOrders", p.total},
+                                            {"QVR_TotalRefund", p.refund},
+                                            {"QVR_TaxBaseAmtRefund", std::round(p.refund / 1.07 * 100) / 100},
+                                            {"QVR_TaxAmtRefund", std::round((p.refund - p.refund / 1.07) * 100) / 100},
+                                            {"GrandTotal", grand}});
         addFakeCloseCashLine(fake, id, cash, std::round(grand * 0.55 * 100) / 100);
         addFakeCloseCashLine(fake, id, card, std::round(grand * 0.30 * 100) / 100);
-        addFakeCloseCashLine(fake, id, yappy, grand - std::round(grand * 0.55 * 100) / 100 - std::round(grand * 0.30 * 100) / 100);
+        addFakeCloseCashLine(fake, id, yappy,
+                             grand - std::round(grand * 0.55 * 100) / 100 - std::round(grand * 0.30 * 100) / 100);
     }
 }
 
@@ -79,16 +95,26 @@ void seedDemoOrdersOfToday(FakeIdempiere &fake)
         const double lines = 12.5 + i * 7.25;
         const double grand = std::round(lines * 1.07 * 100) / 100;
         const QDateTime created = start.addSecs(i * 1500);
-        Json order = {{"AD_Client_ID", DemoShop::kClientId}, {"AD_Org_ID", DemoShop::kOrgId},
-                      {"SalesRep_ID", DemoShop::kCashierUserId}, {"CreatedBy", DemoShop::kCashierUserId},
-                      {"DocumentNo", ("DEMO-" + std::to_string(5000 + i))}, {"DocStatus", "CO"},
-                      {"IsSOTrx", true}, {"IsActive", true}, {"Created", stamp(fake, created)},
+        Json order = {{"AD_Client_ID", DemoShop::kClientId},
+                      {"AD_Org_ID", DemoShop::kOrgId},
+                      {"SalesRep_ID", DemoShop::kCashierUserId},
+                      {"CreatedBy", DemoShop::kCashierUserId},
+                      {"DocumentNo", ("DEMO-" + std::to_string(5000 + i))},
+                      {"DocStatus", "CO"},
+                      {"IsSOTrx", true},
+                      {"IsActive", true},
+                      {"Created", stamp(fake, created)},
                       {"DateOrdered", created.date().toString(Qt::ISODate).toStdString()},
-                      {"TotalLines", lines}, {"GrandTotal", grand}};
+                      {"TotalLines", lines},
+                      {"GrandTotal", grand}};
         if (posOrder)
             order["C_DocTypeTarget_ID"] = order["C_DocType_ID"] = posOrder;
         const qint64 id = fake.insert("C_Order", order);
-        fake.insert("C_POSPayment", {{"AD_Org_ID", DemoShop::kOrgId}, {"C_Order_ID", id}, {"IsActive", true},
-                                     {"C_POSTenderType_ID", tenders[i % 3]}, {"PayAmt", grand}});
+        fake.insert("C_POSPayment",
+                    {{"AD_Org_ID", DemoShop::kOrgId},
+                     {"C_Order_ID", id},
+                     {"IsActive", true},
+                     {"C_POSTenderType_ID", tenders[i % 3]},
+                     {"PayAmt", grand}});
     }
 }

@@ -50,13 +50,13 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
     // Two more representatives besides the demo users.
     QList<qint64> reps{DemoShop::kCashierUserId, DemoShop::kAdminUserId};
     for (const char *name : {"Marisol Vendedora", "Carlos Vendedor"})
-        reps << fake.insert("AD_User", {{"AD_Client_ID", DemoShop::kClientId}, {"AD_Org_ID", 0}, {"Name", name},
-                                        {"IsActive", true}});
+        reps << fake.insert(
+            "AD_User", {{"AD_Client_ID", DemoShop::kClientId}, {"AD_Org_ID", 0}, {"Name", name}, {"IsActive", true}});
 
     QList<qint64> customers;
     for (const Json &bp : fake.records("C_BPartner"))
-        if (bp.value("IsCustomer", false) == true && bp.value("id", qint64(0)) != DemoShop::kCashCustomerId &&
-            idWhere(fake, "C_BPartner_Location", "C_BPartner_ID", bp["id"]))
+        if (bp.value("IsCustomer", false) == true && bp.value("id", qint64(0)) != DemoShop::kCashCustomerId
+            && idWhere(fake, "C_BPartner_Location", "C_BPartner_ID", bp["id"]))
             customers << bp["id"].get<qint64>();
     if (customers.isEmpty())
         customers << DemoShop::kCashCustomerId;
@@ -101,8 +101,8 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
         for (int l = 0; l < lineCount && !sellable.isEmpty(); ++l) {
             const Sellable &p = sellable[dice.range(0, int(sellable.size()) - 1)];
             const double qty = dice.range(1, 4);
-            Json line = {{"M_Product_ID", p.productId}, {"QtyOrdered", qty}, {"QtyEntered", qty},
-                         {"PriceActual", p.price}, {"PriceEntered", p.price}, {"PriceList", p.price}};
+            Json line = {{"M_Product_ID", p.productId}, {"QtyOrdered", qty},       {"QtyEntered", qty},
+                         {"PriceActual", p.price},      {"PriceEntered", p.price}, {"PriceList", p.price}};
             if (p.taxId)
                 line["C_Tax_ID"] = p.taxId;
             o.lines << line;
@@ -136,8 +136,8 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
         ret.refOrderId = source["id"].get<qint64>();
         if (!sellable.isEmpty()) {
             const Sellable &p = sellable[0];
-            ret.lines = {Json{{"M_Product_ID", p.productId}, {"QtyOrdered", 1.0},
-                              {"PriceActual", p.price}, {"PriceList", p.price}}};
+            ret.lines = {Json{
+                {"M_Product_ID", p.productId}, {"QtyOrdered", 1.0}, {"PriceActual", p.price}, {"PriceList", p.price}}};
             if (p.taxId)
                 ret.lines[0]["C_Tax_ID"] = p.taxId;
             // The money goes back in cash.
@@ -151,11 +151,17 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
         const qint64 invoice = idWhere(fake, "C_Invoice", "C_Order_ID", order);
         const Json source = fake.record("C_Invoice", invoice);
         if (source.is_object())
-            fake.insert("C_Invoice", {{"AD_Client_ID", DemoShop::kClientId}, {"AD_Org_ID", DemoShop::kOrgId},
-                                      {"IsActive", true}, {"IsSOTrx", true}, {"DocStatus", "CO"},
-                                      {"C_DocType_ID", creditType}, {"RelatedInvoice_ID", invoice},
-                                      {"C_BPartner_ID", json::refId(source, "C_BPartner_ID").value_or(0)},
-                                      {"DocumentNo", "NC-0001"}, {"GrandTotal", source.value("GrandTotal", 0.0)},
-                                      {"DateInvoiced", now.addDays(-1).date().toString(Qt::ISODate).toStdString()}});
+            fake.insert("C_Invoice",
+                        {{"AD_Client_ID", DemoShop::kClientId},
+                         {"AD_Org_ID", DemoShop::kOrgId},
+                         {"IsActive", true},
+                         {"IsSOTrx", true},
+                         {"DocStatus", "CO"},
+                         {"C_DocType_ID", creditType},
+                         {"RelatedInvoice_ID", invoice},
+                         {"C_BPartner_ID", json::refId(source, "C_BPartner_ID").value_or(0)},
+                         {"DocumentNo", "NC-0001"},
+                         {"GrandTotal", source.value("GrandTotal", 0.0)},
+                         {"DateInvoiced", now.addDays(-1).date().toString(Qt::ISODate).toStdString()}});
     }
 }

@@ -9,6 +9,5 @@
 struct DemoHistoryOrders
 {
     // About 130 orders ending at `now`; deterministic for one `now`.
-    static void seed(FakeIdempiere &fake, FakeHistory &history,
-                     const QDateTime &now = QDateTime::currentDateTimeUtc());
+    static void seed(FakeIdempiere &fake, FakeHistory &history, const QDateTime &now = QDateTime::currentDateTimeUtc());
 };

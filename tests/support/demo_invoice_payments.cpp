@@ -7,10 +7,7 @@
 
 namespace {
 
-qint64 idOf(const Json &record)
-{
-    return record.value("id", Json(0)).get<qint64>();
-}
+qint64 idOf(const Json &record) { return record.value("id", Json(0)).get<qint64>(); }
 
 // The ids of a table's rows, in the order stored.
 QList<qint64> ids(FakeIdempiere &fake, const char *table)
@@ -94,21 +91,41 @@ void seedDemoInvoicePayments(FakeIdempiere &fake)
             const std::string alias = "payment_" + std::to_string(m["id"].get<qint64>());
             const double amount = m["amount"].get<double>();
             ops.push_back(op("v1/windows/payment-and-receipt", alias,
-                             {{"AD_Org_ID", DemoShop::kOrgId}, {"C_BankAccount_ID", bank},
-                              {"TenderType", {{"id", m["tenderTypeID"]}}}, {"C_Currency_ID", 100},
-                              {"C_POSTenderType_ID", m["id"]}, {"C_DocType_ID", receiptType}, {"PayAmt", amount},
-                              {"C_BPartner_ID", customer}, {"DateTrx", day}, {"DateAcct", day}, {"doc-action", "CO"}}));
+                             {{"AD_Org_ID", DemoShop::kOrgId},
+                              {"C_BankAccount_ID", bank},
+                              {"TenderType", {{"id", m["tenderTypeID"]}}},
+                              {"C_Currency_ID", 100},
+                              {"C_POSTenderType_ID", m["id"]},
+                              {"C_DocType_ID", receiptType},
+                              {"PayAmt", amount},
+                              {"C_BPartner_ID", customer},
+                              {"DateTrx", day},
+                              {"DateAcct", day},
+                              {"doc-action", "CO"}}));
             ops.push_back(op("v1/models/QVR_POSPaymentTrace", "payment_trace_" + std::to_string(m["id"].get<qint64>()),
-                             {{"AD_Org_ID", DemoShop::kOrgId}, {"C_Payment_ID", "@" + alias + "$.id@"},
-                              {"SalesRep_ID", DemoShop::kCashierUserId}, {"C_POS_ID", DemoShop::kPosId}}));
-            lines.push_back({{"AD_Org_ID", DemoShop::kOrgId}, {"C_Payment_ID", "@" + alias + "$.id@"},
-                             {"C_Invoice_ID", invoice}, {"C_BPartner_ID", customer}, {"Amount", amount},
-                             {"DiscountAmt", 0}, {"WriteOffAmt", 0}, {"OverUnderAmt", 0}});
+                             {{"AD_Org_ID", DemoShop::kOrgId},
+                              {"C_Payment_ID", "@" + alias + "$.id@"},
+                              {"SalesRep_ID", DemoShop::kCashierUserId},
+                              {"C_POS_ID", DemoShop::kPosId}}));
+            lines.push_back({{"AD_Org_ID", DemoShop::kOrgId},
+                             {"C_Payment_ID", "@" + alias + "$.id@"},
+                             {"C_Invoice_ID", invoice},
+                             {"C_BPartner_ID", customer},
+                             {"Amount", amount},
+                             {"DiscountAmt", 0},
+                             {"WriteOffAmt", 0},
+                             {"OverUnderAmt", 0}});
         }
         ops.push_back(op("v1/models/C_AllocationHdr", "allocation",
-                         {{"AD_Org_ID", DemoShop::kOrgId}, {"C_DocType_ID", allocationType}, {"C_Currency_ID", 100},
-                          {"DateTrx", day}, {"DateAcct", day}, {"IsManual", true}, {"ApprovalAmt", 0},
-                          {"C_AllocationLine", lines}, {"doc-action", "CO"}}));
+                         {{"AD_Org_ID", DemoShop::kOrgId},
+                          {"C_DocType_ID", allocationType},
+                          {"C_Currency_ID", 100},
+                          {"DateTrx", day},
+                          {"DateAcct", day},
+                          {"IsManual", true},
+                          {"ApprovalAmt", 0},
+                          {"C_AllocationLine", lines},
+                          {"doc-action", "CO"}}));
         runFakeInvoicePaymentBatch(fake, *knobs, ops);
     };
     pastReceipt(customers[1], 60.0, true);

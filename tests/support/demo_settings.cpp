@@ -7,7 +7,7 @@
 
 namespace {
 std::string s(const char *text) { return text; }
-}
+} // namespace
 
 void seedDemoSettings(FakeIdempiere &fake)
 {
@@ -23,12 +23,18 @@ void seedDemoSettings(FakeIdempiere &fake)
     for (const Json &row : fake.records(QStringLiteral("C_Country")))
         if (row.value("CountryCode", Json()) == Json("PA"))
             panama = row.value("id", qint64(0));
-    const char *townships[] = {"Bella Vista", "Betania", "Calidonia", "Juan Díaz", "Pueblo Nuevo", "San Francisco",
-                               "Santa Ana", "Ancón", "Curundú", "El Chorrillo", "Parque Lefevre", "Río Abajo"};
+    const char *townships[] = {"Bella Vista", "Betania", "Calidonia", "Juan Díaz",    "Pueblo Nuevo",   "San Francisco",
+                               "Santa Ana",   "Ancón",   "Curundú",   "El Chorrillo", "Parque Lefevre", "Río Abajo"};
     if (panama)
         for (const char *name : townships)
-            fake.insert(QStringLiteral("C_City"), Json{{"Name", s(name)}, {"C_Country_ID", panama}, {"IsActive", true}});
-    const struct { const char *name; const char *code; std::vector<const char *> cities; } countries[] = {
+            fake.insert(QStringLiteral("C_City"),
+                        Json{{"Name", s(name)}, {"C_Country_ID", panama}, {"IsActive", true}});
+    const struct
+    {
+        const char *name;
+        const char *code;
+        std::vector<const char *> cities;
+    } countries[] = {
         {"Costa Rica", "CR", {"San José", "Alajuela", "Heredia", "Cartago"}},
         {"Colombia", "CO", {"Bogotá", "Medellín", "Cali", "Barranquilla"}},
         {"México", "MX", {"Ciudad de México", "Guadalajara", "Monterrey"}},
@@ -36,7 +42,8 @@ void seedDemoSettings(FakeIdempiere &fake)
         {"España", "ES", {"Madrid", "Barcelona", "Valencia"}},
     };
     for (const auto &c : countries) {
-        const qint64 id = fake.insert(QStringLiteral("C_Country"), Json{{"Name", s(c.name)}, {"CountryCode", s(c.code)}, {"IsActive", true}});
+        const qint64 id = fake.insert(QStringLiteral("C_Country"),
+                                      Json{{"Name", s(c.name)}, {"CountryCode", s(c.code)}, {"IsActive", true}});
         for (const char *city : c.cities)
             fake.insert(QStringLiteral("C_City"), Json{{"Name", s(city)}, {"C_Country_ID", id}, {"IsActive", true}});
     }

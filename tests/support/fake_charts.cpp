@@ -18,7 +18,8 @@ Json yearOfChartPoints(const QStringList &labels, const QDate &lastDay, int days
         for (int i = 0; i < labels.size(); ++i) {
             // A steady shape per label with some movement from day to day.
             const double v = std::round((40 + 15 * (labels.size() - i) + ((d * 7 + i * 13) % 23) * 3.5) * 100) / 100;
-            points.push_back(chartPoint(labels[i], date, (d + i) % 3 == 0 ? Json(QString::number(v, 'f', 2).toStdString()) : Json(v)));
+            points.push_back(chartPoint(labels[i], date,
+                                        (d + i) % 3 == 0 ? Json(QString::number(v, 'f', 2).toStdString()) : Json(v)));
         }
     }
     return points;
@@ -31,18 +32,16 @@ std::shared_ptr<FakeCharts> installChartRoutes(FakeServer &server)
         const qint64 id = r.match.captured(1).toLongLong();
         const auto it = charts->charts.constFind(id);
         if (it == charts->charts.constEnd())
-            return FakeResponse::error(404, QStringLiteral("Not Found"), QStringLiteral("No chart ") + QString::number(id));
+            return FakeResponse::error(404, QStringLiteral("Not Found"),
+                                       QStringLiteral("No chart ") + QString::number(id));
         switch (it->answer) {
-        case FakeChart::Answer::NoData:
-            return FakeResponse::json(Json{{"name", "chart"}});
-        case FakeChart::Answer::DataNotAList:
-            return FakeResponse::json(Json{{"data", {{"row", "x"}}}});
+        case FakeChart::Answer::NoData: return FakeResponse::json(Json{{"name", "chart"}});
+        case FakeChart::Answer::DataNotAList: return FakeResponse::json(Json{{"data", {{"row", "x"}}}});
         case FakeChart::Answer::NotFound:
             return FakeResponse::error(404, QStringLiteral("Not Found"), QStringLiteral("No chart"));
         case FakeChart::Answer::ServerError:
             return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("chart failed"));
-        case FakeChart::Answer::Data:
-            break;
+        case FakeChart::Answer::Data: break;
         }
         return FakeResponse::json(Json{{"data", it->points}});
     });

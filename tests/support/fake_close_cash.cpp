@@ -8,10 +8,7 @@
 
 namespace {
 
-QString textOf(const Json &v)
-{
-    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
-}
+QString textOf(const Json &v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
 
 qint64 refOf(const Json &rec, const char *key)
 {
@@ -31,10 +28,7 @@ QString codeOf(const Json &rec, const char *key)
     return textOf(*it);
 }
 
-double amountOf(const Json &rec, const char *key)
-{
-    return json::number(rec, key).value_or(0.0);
-}
+double amountOf(const Json &rec, const char *key) { return json::number(rec, key).value_or(0.0); }
 
 double cents(double x) { return std::round(x * 100.0) / 100.0; }
 
@@ -101,8 +95,8 @@ void recalculateFakeCloseCash(FakeIdempiere &fake, qint64 closeId)
     // The close starts where the representative's last completed close ended.
     QDateTime from;
     for (const Json &other : fake.records(QStringLiteral("QVR_CloseCash"))) {
-        if (other.value("id", Json(0)) == closeId || refOf(other, "SalesRep_ID") != rep ||
-            codeOf(other, "DocStatus") != QLatin1String("CO"))
+        if (other.value("id", Json(0)) == closeId || refOf(other, "SalesRep_ID") != rep
+            || codeOf(other, "DocStatus") != QLatin1String("CO"))
             continue;
         const QDateTime end = server.instantOf(textOf(other.value("DateTrx", Json())));
         if (end.isValid() && (!from.isValid() || end > from) && (!until.isValid() || end <= until))
@@ -147,7 +141,8 @@ void recalculateFakeCloseCash(FakeIdempiere &fake, qint64 closeId)
                  {"GrandTotal", cents(sales.total - returns.total)}});
     for (const Json &line : fake.records(QStringLiteral("QVR_CloseCash_Line")))
         if (refOf(line, "QVR_CloseCash_ID") == closeId)
-            fake.update(QStringLiteral("QVR_CloseCash_Line"), line.value("id", Json(0)).get<qint64>(), {{"IsActive", false}});
+            fake.update(QStringLiteral("QVR_CloseCash_Line"), line.value("id", Json(0)).get<qint64>(),
+                        {{"IsActive", false}});
     for (auto it = byTender.cbegin(); it != byTender.cend(); ++it)
         if (it.key() > 0)
             addFakeCloseCashLine(fake, closeId, it.key(), cents(it.value()));
@@ -161,27 +156,30 @@ std::shared_ptr<FakeCloseCashKnobs> installCloseCashRoutes(FakeIdempiere &fake)
             fake.declareTable(QString::fromLatin1(t));
     fake.setReferenceTable(QStringLiteral("SalesRep_ID"), QStringLiteral("AD_User"));
     fake.setReferenceTable(QStringLiteral("CreatedBy"), QStringLiteral("AD_User"));
-    fake.setListColumn(QStringLiteral("DocStatus"), {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"}, {"CL", "Closed"}});
+    fake.setListColumn(QStringLiteral("DocStatus"),
+                       {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"}, {"CL", "Closed"}});
 
     FakeIdempiere *f = &fake;
-    fake.server().route("POST", QStringLiteral("/api/v1/processes/qvr_closecash_process"), [f, knobs](const FakeRequest &r) {
-        // An ended or unknown token gets the bare 401, as on every route of the server.
-        if (f->authRequired() && !f->sessionOf(r))
-            return FakeResponse::unauthorized();
-        if (knobs->processServerError)
-            return FakeResponse::raw(500, QByteArray("<html>Internal Server Error</html>"), "text/html");
-        if (knobs->processIsError) {
-            Json answer{{"isError", true}, {"logs", knobs->processLogs}};
-            answer["summary"] = knobs->processSummary.toStdString();
-            return FakeResponse::json(answer);
-        }
-        const auto body = json::tryParse(r.body);
-        const qint64 id = body && body->is_object() ? body->value("QVR_CloseCash_ID", Json(0)).get<qint64>() : 0;
-        if (id <= 0 || f->record(QStringLiteral("QVR_CloseCash"), id).is_null())
-            return FakeResponse::json(Json{{"isError", true}, {"summary", "Cierre no encontrado"}});
-        recalculateFakeCloseCash(*f, id);
-        return FakeResponse::json(Json{{"isError", false}, {"summary", "Cierre de caja calculado"}, {"logs", Json::array()}});
-    });
+    fake.server().route(
+        "POST", QStringLiteral("/api/v1/processes/qvr_closecash_process"), [f, knobs](const FakeRequest &r) {
+            // An ended or unknown token gets the bare 401, as on every route of the server.
+            if (f->authRequired() && !f->sessionOf(r))
+                return FakeResponse::unauthorized();
+            if (knobs->processServerError)
+                return FakeResponse::raw(500, QByteArray("<html>Internal Server Error</html>"), "text/html");
+            if (knobs->processIsError) {
+                Json answer{{"isError", true}, {"logs", knobs->processLogs}};
+                answer["summary"] = knobs->processSummary.toStdString();
+                return FakeResponse::json(answer);
+            }
+            const auto body = json::tryParse(r.body);
+            const qint64 id = body && body->is_object() ? body->value("QVR_CloseCash_ID", Json(0)).get<qint64>() : 0;
+            if (id <= 0 || f->record(QStringLiteral("QVR_CloseCash"), id).is_null())
+                return FakeResponse::json(Json{{"isError", true}, {"summary", "Cierre no encontrado"}});
+            recalculateFakeCloseCash(*f, id);
+            return FakeResponse::json(
+                Json{{"isError", false}, {"summary", "Cierre de caja calculado"}, {"logs", Json::array()}});
+        });
     fake.server().routeRegex("GET", QStringLiteral("/api/v1/models/(QVR_CloseCash)"), [f, knobs](const FakeRequest &r) {
         static const QRegularExpression idColumn(QStringLiteral("(^|[^\\w])id\\s+eq\\b"));
         if (knobs->refuseIdInFilter && idColumn.match(r.query(QStringLiteral("$filter"))).hasMatch())

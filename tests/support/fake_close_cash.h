@@ -12,7 +12,7 @@ struct FakeCloseCashKnobs
 {
     // The process answers 200 with "isError": true and these "logs".
     bool processIsError = false;
-    QString processSummary;          // "summary" of the failing answer
+    QString processSummary; // "summary" of the failing answer
     Json processLogs = Json::array();
     // The process answers 500 with a body that is not JSON.
     bool processServerError = false;

@@ -46,11 +46,11 @@ qint64 addElectronicInvoice(FakeIdempiere &fake, qint64 orderId, const QString &
                                               {"IsSOTrx", true}});
     const std::string cufe = "FE012000000" + documentNo.toStdString() + "2024";
     Json log{{"C_Invoice_ID", invoiceId},
-                     {"FE_ResponseCode", "00"},
-                     {"FE_ResponseMessage", "Autorizado el uso de la Factura Electrónica"},
-                     {"FE_ResponseCUFE", cufe},
-                     {"FE_NroProtocoloAutorizacion", "2024" + documentNo.toStdString()},
-                     {"FE_ResponseQR", qrUrl.toStdString()}};
+             {"FE_ResponseCode", "00"},
+             {"FE_ResponseMessage", "Autorizado el uso de la Factura Electrónica"},
+             {"FE_ResponseCUFE", cufe},
+             {"FE_NroProtocoloAutorizacion", "2024" + documentNo.toStdString()},
+             {"FE_ResponseQR", qrUrl.toStdString()}};
     if (logId > 0)
         log["id"] = logId;
     fake.insert(QStringLiteral("FE_InvoiceResponseLog"), log);

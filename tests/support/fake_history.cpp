@@ -25,7 +25,8 @@ qint64 firstRowOf(FakeIdempiere &fake, const QString &table, const char *column,
 
 } // namespace
 
-FakeHistory::FakeHistory(FakeIdempiere &fake) : m_fake(fake)
+FakeHistory::FakeHistory(FakeIdempiere &fake)
+    : m_fake(fake)
 {
     for (const char *t : {"C_Order", "C_OrderLine", "C_Invoice", "C_POSPayment"})
         if (!fake.hasTable(QString::fromLatin1(t)))
@@ -79,7 +80,9 @@ FakeHistory::FakeHistory(FakeIdempiere &fake) : m_fake(fake)
         const Json invoice = m_fake.record("C_Invoice", invoiceId);
         if (!invoice.is_object())
             return processAnswer(QStringLiteral("Factura no encontrada"), true);
-        Json credit = {{"IsSOTrx", true}, {"DocStatus", "CO"}, {"RelatedInvoice_ID", invoiceId},
+        Json credit = {{"IsSOTrx", true},
+                       {"DocStatus", "CO"},
+                       {"RelatedInvoice_ID", invoiceId},
                        {"DocumentNo", s(QStringLiteral("NC-%1").arg(++m_documentNo))}};
         for (const char *column : {"AD_Client_ID", "AD_Org_ID", "C_BPartner_ID"})
             if (const Json ref = invoice.value(column, Json()); ref.is_object())
@@ -146,13 +149,24 @@ qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
         m_fake.insert("C_OrderLine", line);
     }
     if (o.invoiced)
-        m_fake.insert("C_Invoice", {{"AD_Client_ID", o.clientId}, {"AD_Org_ID", o.organizationId}, {"C_Order_ID", id},
-                                    {"C_BPartner_ID", o.customerId}, {"DocStatus", "CO"}, {"IsSOTrx", true},
-                                    {"IsActive", true}, {"DocumentNo", s(QStringLiteral("F-") + documentNo)},
-                                    {"GrandTotal", totals.grandTotal}, {"DateInvoiced", s(o.created.left(10))}});
+        m_fake.insert("C_Invoice",
+                      {{"AD_Client_ID", o.clientId},
+                       {"AD_Org_ID", o.organizationId},
+                       {"C_Order_ID", id},
+                       {"C_BPartner_ID", o.customerId},
+                       {"DocStatus", "CO"},
+                       {"IsSOTrx", true},
+                       {"IsActive", true},
+                       {"DocumentNo", s(QStringLiteral("F-") + documentNo)},
+                       {"GrandTotal", totals.grandTotal},
+                       {"DateInvoiced", s(o.created.left(10))}});
     for (const FakeHistoryPayment &p : o.payments)
-        m_fake.insert("C_POSPayment", {{"AD_Org_ID", o.organizationId}, {"C_Order_ID", id}, {"IsActive", true},
-                                       {"C_POSTenderType_ID", p.tenderTypeId}, {"PayAmt", p.amount}});
+        m_fake.insert("C_POSPayment",
+                      {{"AD_Org_ID", o.organizationId},
+                       {"C_Order_ID", id},
+                       {"IsActive", true},
+                       {"C_POSTenderType_ID", p.tenderTypeId},
+                       {"PayAmt", p.amount}});
     return id;
 }
 
@@ -160,12 +174,13 @@ QList<qint64> FakeHistory::addCustomersNamed(const QString &text, int count)
 {
     QList<qint64> ids;
     for (int i = 0; i < count; ++i)
-        ids << m_fake.insert("C_BPartner", {{"AD_Client_ID", 1000000},
-                                            {"AD_Org_ID", 0},
-                                            {"IsActive", true},
-                                            {"IsCustomer", true},
-                                            {"Name", s(QStringLiteral("%1 %2").arg(text).arg(i + 1, 3, 10, QLatin1Char('0')))},
-                                            {"TaxID", s(QStringLiteral("9-%1").arg(700 + i))},
-                                            {"Value", s(QStringLiteral("C%1").arg(9000 + i))}});
+        ids << m_fake.insert("C_BPartner",
+                             {{"AD_Client_ID", 1000000},
+                              {"AD_Org_ID", 0},
+                              {"IsActive", true},
+                              {"IsCustomer", true},
+                              {"Name", s(QStringLiteral("%1 %2").arg(text).arg(i + 1, 3, 10, QLatin1Char('0')))},
+                              {"TaxID", s(QStringLiteral("9-%1").arg(700 + i))},
+                              {"Value", s(QStringLiteral("C%1").arg(9000 + i))}});
     return ids;
 }

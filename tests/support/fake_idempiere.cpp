@@ -46,7 +46,8 @@ QStringList splitTopLevel(const QString &text, QChar sep)
         current += c;
     }
     if (depth != 0 || quoted)
-        throw Refusal{400, QStringLiteral("Bad Request"), QStringLiteral("Unbalanced parentheses or quotes in: ") + text};
+        throw Refusal{400, QStringLiteral("Bad Request"),
+                      QStringLiteral("Unbalanced parentheses or quotes in: ") + text};
     if (!current.trimmed().isEmpty() || !out.isEmpty())
         out.append(current);
     return out;
@@ -62,11 +63,16 @@ QString randomToken()
 QString propertyLabel(const QString &column)
 {
     static const QHash<QString, QString> known = {
-        {"AD_Client_ID", "Tenant"},           {"AD_Org_ID", "Organization"},
-        {"C_BPartner_ID", "Business Partner"}, {"M_Product_ID", "Product"},
-        {"C_DocType_ID", "Document Type"},     {"M_PriceList_ID", "Price List"},
-        {"M_Warehouse_ID", "Warehouse"},       {"C_TaxCategory_ID", "Tax Category"},
-        {"C_Location_ID", "Address"},          {"M_Product_Category_ID", "Product Category"},
+        {"AD_Client_ID", "Tenant"},
+        {"AD_Org_ID", "Organization"},
+        {"C_BPartner_ID", "Business Partner"},
+        {"M_Product_ID", "Product"},
+        {"C_DocType_ID", "Document Type"},
+        {"M_PriceList_ID", "Price List"},
+        {"M_Warehouse_ID", "Warehouse"},
+        {"C_TaxCategory_ID", "Tax Category"},
+        {"C_Location_ID", "Address"},
+        {"M_Product_Category_ID", "Product Category"},
     };
     if (auto it = known.find(column); it != known.end())
         return *it;
@@ -82,15 +88,21 @@ QString propertyLabel(const QString &column)
 
 } // namespace
 
-FakeIdempiere::FakeIdempiere(QObject *parent) : QObject(parent)
+FakeIdempiere::FakeIdempiere(QObject *parent)
+    : QObject(parent)
 {
     m_tokenClock.start();
     const QList<QPair<QString, QString>> references = {
-        {"C_DocTypeRefund_ID", "C_DocType"},   {"C_DocTypeTarget_ID", "C_DocType"},
-        {"C_BPartnerCashTrx_ID", "C_BPartner"}, {"POS_Discount_Charge_ID", "C_Charge"},
-        {"SalesRep_ID", "AD_User"},            {"Logo_ID", "AD_Image"},
-        {"Bill_BPartner_ID", "C_BPartner"},    {"Bill_Location_ID", "C_BPartner_Location"},
-        {"Bill_User_ID", "AD_User"},           {"CreatedBy", "AD_User"},
+        {"C_DocTypeRefund_ID", "C_DocType"},
+        {"C_DocTypeTarget_ID", "C_DocType"},
+        {"C_BPartnerCashTrx_ID", "C_BPartner"},
+        {"POS_Discount_Charge_ID", "C_Charge"},
+        {"SalesRep_ID", "AD_User"},
+        {"Logo_ID", "AD_Image"},
+        {"Bill_BPartner_ID", "C_BPartner"},
+        {"Bill_Location_ID", "C_BPartner_Location"},
+        {"Bill_User_ID", "AD_User"},
+        {"CreatedBy", "AD_User"},
         {"UpdatedBy", "AD_User"},
     };
     for (const auto &[column, target] : references)
@@ -234,8 +246,8 @@ Json FakeIdempiere::shapeColumns(const Table &t, const Json &columns, const Json
     out.erase("model-name");
     for (auto it = columns.begin(); it != columns.end(); ++it) {
         const QString column = QString::fromStdString(it.key());
-        if (column == QLatin1String("id") || column == QLatin1String("uid") || column == QLatin1String("model-name") ||
-            (!t.keyColumn.isEmpty() && column.compare(t.keyColumn, Qt::CaseInsensitive) == 0))
+        if (column == QLatin1String("id") || column == QLatin1String("uid") || column == QLatin1String("model-name")
+            || (!t.keyColumn.isEmpty() && column.compare(t.keyColumn, Qt::CaseInsensitive) == 0))
             continue;
         if (it->is_null())
             out.erase(it.key());
@@ -326,8 +338,8 @@ std::vector<Json> FakeIdempiere::rowsOf(const Table &t) const
 
 Json FakeIdempiere::columnValue(const Table &t, const Json &rec, const QString &column) const
 {
-    if (column == QLatin1String("id") ||
-        (!t.keyColumn.isEmpty() && column.compare(t.keyColumn, Qt::CaseInsensitive) == 0))
+    if (column == QLatin1String("id")
+        || (!t.keyColumn.isEmpty() && column.compare(t.keyColumn, Qt::CaseInsensitive) == 0))
         return rec.value("id", Json());
     const Json *found = nullptr;
     auto exact = rec.find(str(column));
@@ -427,7 +439,11 @@ std::vector<Json> FakeIdempiere::query(const Table &t, const Options &options, c
         if (filter.matches([&](const QString &column) { return columnValue(t, rec, column); }))
             out.push_back(std::move(rec));
     }
-    struct Key { QString column; bool descending; };
+    struct Key
+    {
+        QString column;
+        bool descending;
+    };
     QList<Key> keys;
     for (const QString &part : options.orderBy.split(',', Qt::SkipEmptyParts)) {
         const QStringList words = part.simplified().split(' ');
@@ -468,7 +484,8 @@ std::shared_ptr<const std::vector<Json>> FakeIdempiere::indexedQuery(const Table
     return rows;
 }
 
-const std::vector<size_t> &FakeIdempiere::childRowsOf(const Table &child, const QString &link, const Json &parentId) const
+const std::vector<size_t> &FakeIdempiere::childRowsOf(const Table &child, const QString &link,
+                                                      const Json &parentId) const
 {
     // Built once per child table and link column, until any table changes.
     ChildIndex &index = m_childIndexes[lower(child.name) + QLatin1Char('\n') + link];
@@ -675,7 +692,8 @@ std::vector<Json> FakeIdempiere::insertChildren(const Table &parent, qint64 pare
     const QString childName = table(childTable)->name;
     for (const Json &row : rows) {
         if (!row.is_object())
-            throw Refusal{400, QStringLiteral("Bad Request"), QStringLiteral("Rows of %1 must be objects").arg(childTable)};
+            throw Refusal{400, QStringLiteral("Bad Request"),
+                          QStringLiteral("Rows of %1 must be objects").arg(childTable)};
         Json columns = row;
         columns[str(link)] = parentId;
         if (session) {
@@ -765,7 +783,7 @@ FakeResponse FakeIdempiere::modelPut(const FakeRequest &request)
     columns["Updated"] = str(m_server.nowText());
     Json &rec = const_cast<Json &>(*found);
     rec = shapeColumns(*t, columns, rec);
-    ++m_generation;   // cached query answers are stale now
+    ++m_generation; // cached query answers are stale now
     return FakeResponse::json(present(*t, rec, {}));
 }
 
@@ -773,8 +791,9 @@ FakeResponse FakeIdempiere::modelPut(const FakeRequest &request)
 
 void FakeIdempiere::addUser(const FakeUser &user)
 {
-    m_users.erase(std::remove_if(m_users.begin(), m_users.end(), [&](const FakeUser &u) { return u.name == user.name; }),
-                  m_users.end());
+    m_users.erase(
+        std::remove_if(m_users.begin(), m_users.end(), [&](const FakeUser &u) { return u.name == user.name; }),
+        m_users.end());
     m_users.append(user);
 }
 
@@ -844,8 +863,8 @@ QString FakeIdempiere::signIn(const QString &userName, qint64 clientId, qint64 r
         const FakeOrgAccess *org = organizationId ? findOrg(*role, organizationId) : &role->organizations.first();
         if (!org)
             return {};
-        FakeSession s{user.userId, user.name, client->id, role->id, org->id,
-                      org->warehouses.isEmpty() ? 0 : org->warehouses.first().id};
+        FakeSession s{user.userId, user.name, client->id,
+                      role->id,    org->id,   org->warehouses.isEmpty() ? 0 : org->warehouses.first().id};
         const QString token = randomToken();
         s.expiresAtMs = tokenExpiry();
         m_accessTokens.insert(token, s);
@@ -895,8 +914,9 @@ FakeResponse FakeIdempiere::tokens(const FakeRequest &request)
         for (const auto &w : org->warehouses)
             warehouseOk = warehouseOk || w.id == warehouseId;
     if (!org || !warehouseOk)
-        return FakeResponse::error(401, QStringLiteral("Authenticate error"),
-                                   QStringLiteral("The user may not sign in with this client, role, organization and warehouse"));
+        return FakeResponse::error(
+            401, QStringLiteral("Authenticate error"),
+            QStringLiteral("The user may not sign in with this client, role, organization and warehouse"));
     const QString token = randomToken();
     m_accessTokens.insert(token, {user->userId, user->name, clientId, roleId, orgId, warehouseId, tokenExpiry()});
     Json answer = Json::object();
@@ -935,7 +955,8 @@ FakeResponse FakeIdempiere::authList(const FakeRequest &request, const QString &
     };
     const FakeClientAccess *client = findClient(*user, param("client"));
     if (!client)
-        return FakeResponse::error(401, QStringLiteral("Unauthorized"), QStringLiteral("The user has no access to this client"));
+        return FakeResponse::error(401, QStringLiteral("Unauthorized"),
+                                   QStringLiteral("The user has no access to this client"));
     Json list = Json::array();
     if (what == QLatin1String("roles")) {
         for (const auto &r : client->roles)

@@ -69,7 +69,7 @@ struct FakeSession
     qint64 roleId = 0;
     qint64 organizationId = 0;
     qint64 warehouseId = 0;
-    std::optional<qint64> expiresAtMs;  // on the fake's token clock; none: never
+    std::optional<qint64> expiresAtMs; // on the fake's token clock; none: never
 };
 
 class FakeIdempiere : public QObject
@@ -204,16 +204,25 @@ private:
     static std::vector<Options::Expand> parseExpand(const QString &text);
 
     FakeServer m_server;
-    std::map<QString, Table> m_tables;          // by lower-case name
-    QHash<QString, QString> m_referenceTables;  // column -> table
+    std::map<QString, Table> m_tables; // by lower-case name
+    QHash<QString, QString> m_referenceTables; // column -> table
     QHash<QString, QMap<QString, QString>> m_listColumns;
-    quint64 m_generation = 0;                   // bumped by every change of a table
-    struct IndexedRows { quint64 generation; std::shared_ptr<const std::vector<Json>> rows; };
+    quint64 m_generation = 0; // bumped by every change of a table
+    struct IndexedRows
+    {
+        quint64 generation;
+        std::shared_ptr<const std::vector<Json>> rows;
+    };
     mutable std::map<QString, IndexedRows> m_indexedRows; // by table, filter and order
-    struct ChildIndex { quint64 generation = 0; bool built = false; std::map<std::string, std::vector<size_t>> rows; };
+    struct ChildIndex
+    {
+        quint64 generation = 0;
+        bool built = false;
+        std::map<std::string, std::vector<size_t>> rows;
+    };
     mutable std::map<QString, ChildIndex> m_childIndexes; // by child table and link column
     QList<FakeUser> m_users;
-    QHash<QString, QString> m_preAuthTokens;    // token -> user name
+    QHash<QString, QString> m_preAuthTokens; // token -> user name
     QHash<QString, FakeSession> m_accessTokens;
     bool m_authRequired = true;
     std::optional<std::chrono::milliseconds> m_tokenLifetime;

@@ -38,10 +38,7 @@ qint64 cents(const Json &value)
     return qint64(std::llround(d * 100.0));
 }
 
-QString code(const Json &value)
-{
-    return value.is_object() ? qstr(value.value("id", Json())) : qstr(value);
-}
+QString code(const Json &value) { return value.is_object() ? qstr(value.value("id", Json())) : qstr(value); }
 
 // A refused operation of the batch.
 struct OperationFailure
@@ -105,8 +102,8 @@ qint64 openCents(FakeIdempiere &fake, qint64 invoiceId)
 struct Planned
 {
     QString table;
-    Json columns;                  // with "id" fixed
-    QList<Json> children;          // C_AllocationLine rows
+    Json columns; // with "id" fixed
+    QList<Json> children; // C_AllocationLine rows
 };
 
 Json without(Json columns, std::initializer_list<const char *> keys)
@@ -123,7 +120,7 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
 {
     FakeBatchOutcome outcome;
     QMap<QString, qint64> aliasIds;
-    QMap<qint64, qint64> paymentCents;   // planned payments of this batch
+    QMap<qint64, qint64> paymentCents; // planned payments of this batch
     std::vector<Planned> planned;
     std::optional<std::pair<int, OperationFailure>> failure;
 
@@ -147,7 +144,8 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
             const QString alias = qstr(op.value("responseAlias", Json()));
             const Json body = resolveAliases(op.value("body", Json::object()), aliasIds);
             if (!body.is_object())
-                throw OperationFailure{400, QStringLiteral("Bad Request"), QStringLiteral("The body is not a JSON object")};
+                throw OperationFailure{400, QStringLiteral("Bad Request"),
+                                       QStringLiteral("The body is not a JSON object")};
             // An id no record of the table holds yet.
             auto freshId = [&](const char *table) {
                 qint64 id = knobs.nextId++;
@@ -156,22 +154,25 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
                 return id;
             };
             const char *table = path == QLatin1String("v1/windows/payment-and-receipt") ? "C_Payment"
-                                : path == QLatin1String("v1/models/QVR_POSPaymentTrace") ? "QVR_POSPaymentTrace"
-                                                                                         : "C_AllocationHdr";
+                : path == QLatin1String("v1/models/QVR_POSPaymentTrace")                ? "QVR_POSPaymentTrace"
+                                                                                        : "C_AllocationHdr";
             const qint64 id = freshId(table);
             Planned p;
             if (path == QLatin1String("v1/windows/payment-and-receipt")) {
                 const qint64 amount = cents(body.value("PayAmt", Json(0)));
                 if (amount <= 0)
-                    throw OperationFailure{400, QStringLiteral("Bad Request"), QStringLiteral("PayAmt must be positive")};
+                    throw OperationFailure{400, QStringLiteral("Bad Request"),
+                                           QStringLiteral("PayAmt must be positive")};
                 if (fake.record(QStringLiteral("C_BPartner"), refOf(body.value("C_BPartner_ID", Json()))).is_null())
-                    throw OperationFailure{404, QStringLiteral("Not Found"), QStringLiteral("Unknown business partner")};
+                    throw OperationFailure{404, QStringLiteral("Not Found"),
+                                           QStringLiteral("Unknown business partner")};
                 p.table = QStringLiteral("C_Payment");
                 p.columns = stamp(without(body, {"doc-action", "id"}));
                 p.columns["TenderType"] = code(body.value("TenderType", Json())).toStdString();
                 p.columns["IsReceipt"] = true;
                 p.columns["DocStatus"] = "CO";
-                p.columns["DocumentNo"] = QStringLiteral("PAG-%1").arg(knobs.nextDocumentNo++, 5, 10, QLatin1Char('0')).toStdString();
+                p.columns["DocumentNo"]
+                    = QStringLiteral("PAG-%1").arg(knobs.nextDocumentNo++, 5, 10, QLatin1Char('0')).toStdString();
                 paymentCents.insert(id, amount);
             } else if (path == QLatin1String("v1/models/QVR_POSPaymentTrace")) {
                 const qint64 payment = refOf(body.value("C_Payment_ID", Json()));
@@ -199,18 +200,21 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
                 }
                 for (auto it = paymentCents.begin(); it != paymentCents.end(); ++it) {
                     if (byPayment.value(it.key()) != it.value())
-                        throw OperationFailure{400, QStringLiteral("Bad Request"),
-                                               QStringLiteral("Allocation does not match the amount of payment %1").arg(it.key())};
+                        throw OperationFailure{
+                            400, QStringLiteral("Bad Request"),
+                            QStringLiteral("Allocation does not match the amount of payment %1").arg(it.key())};
                 }
                 for (auto it = byInvoice.begin(); it != byInvoice.end(); ++it) {
                     if (it.value() > openCents(fake, it.key()))
-                        throw OperationFailure{400, QStringLiteral("Bad Request"),
-                                               QStringLiteral("Allocation exceeds the open amount of invoice %1").arg(it.key())};
+                        throw OperationFailure{
+                            400, QStringLiteral("Bad Request"),
+                            QStringLiteral("Allocation exceeds the open amount of invoice %1").arg(it.key())};
                 }
                 p.table = QStringLiteral("C_AllocationHdr");
                 p.columns = stamp(without(body, {"doc-action", "id", "C_AllocationLine"}));
                 p.columns["DocStatus"] = "CO";
-                p.columns["DocumentNo"] = QStringLiteral("ASG-%1").arg(knobs.nextDocumentNo++, 5, 10, QLatin1Char('0')).toStdString();
+                p.columns["DocumentNo"]
+                    = QStringLiteral("ASG-%1").arg(knobs.nextDocumentNo++, 5, 10, QLatin1Char('0')).toStdString();
                 for (const Json &line : lines) {
                     Json child = stamp(without(line, {"id"}));
                     child["C_AllocationHdr_ID"] = id;
@@ -241,7 +245,8 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
         if (knobs.withoutIdAt == int(k))
             body.erase("id");
         if (knobs.draftAt == int(k))
-            body["DocStatus"] = FakeIdempiere::listValue(QStringLiteral("DocStatus"), QStringLiteral("DR"), QStringLiteral("Drafted"));
+            body["DocStatus"] = FakeIdempiere::listValue(QStringLiteral("DocStatus"), QStringLiteral("DR"),
+                                                         QStringLiteral("Drafted"));
         Json entry = Json::object();
         entry["statusCode"] = knobs.statusCodeAsText ? Json("201") : Json(201);
         entry["body"] = std::move(body);
@@ -263,8 +268,8 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
         return outcome;
     }
 
-    const bool undo = knobs.draftAt || knobs.withoutIdAt || knobs.serverErrorWithValidReply ||
-                      knobs.replyShape != FakeInvoicePaymentKnobs::ReplyShape::List;
+    const bool undo = knobs.draftAt || knobs.withoutIdAt || knobs.serverErrorWithValidReply
+        || knobs.replyShape != FakeInvoicePaymentKnobs::ReplyShape::List;
     for (size_t k = 0; k < planned.size(); ++k) {
         const Planned &p = planned[k];
         Json record;
@@ -298,21 +303,29 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
 std::shared_ptr<FakeInvoicePaymentKnobs> installInvoicePaymentRoutes(FakeIdempiere &fake)
 {
     auto knobs = std::make_shared<FakeInvoicePaymentKnobs>();
-    for (const char *t : {"C_Invoice", "C_InvoiceLine", "C_Payment", "C_AllocationHdr", "C_AllocationLine",
-                          "QVR_POSPaymentTrace", "C_DocType", "C_BankAccount", "C_POSTenderType", "C_BPartner", "C_POS",
-                          "AD_User", "C_Currency"}) {
+    for (const char *t :
+         {"C_Invoice", "C_InvoiceLine", "C_Payment", "C_AllocationHdr", "C_AllocationLine", "QVR_POSPaymentTrace",
+          "C_DocType", "C_BankAccount", "C_POSTenderType", "C_BPartner", "C_POS", "AD_User", "C_Currency"}) {
         if (!fake.hasTable(QString::fromLatin1(t)))
             fake.declareTable(QString::fromLatin1(t));
     }
     fake.setReferenceTable(QStringLiteral("SalesRep_ID"), QStringLiteral("AD_User"));
-    fake.setListColumn(QStringLiteral("DocBaseType"), {{"SOO", "Sales Order"}, {"ARI", "AR Invoice"},
-                                                       {"ARC", "AR Credit Memo"}, {"ARR", "AR Receipt"},
-                                                       {"CMA", "Payment Allocation"}});
-    fake.setListColumn(QStringLiteral("DocStatus"), {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"},
-                                                     {"CL", "Closed"}});
-    fake.setListColumn(QStringLiteral("TenderType"), {{"X", "Efectivo"}, {"K", "Tarjeta"}, {"Y", "Yappy"},
-                                                      {"R", "Descuento jubilado"}, {"G", "Descuento global"},
-                                                      {"A", "Débito directo"}, {"C", "Tarjeta de crédito"}});
+    fake.setListColumn(QStringLiteral("DocBaseType"),
+                       {{"SOO", "Sales Order"},
+                        {"ARI", "AR Invoice"},
+                        {"ARC", "AR Credit Memo"},
+                        {"ARR", "AR Receipt"},
+                        {"CMA", "Payment Allocation"}});
+    fake.setListColumn(QStringLiteral("DocStatus"),
+                       {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"}, {"CL", "Closed"}});
+    fake.setListColumn(QStringLiteral("TenderType"),
+                       {{"X", "Efectivo"},
+                        {"K", "Tarjeta"},
+                        {"Y", "Yappy"},
+                        {"R", "Descuento jubilado"},
+                        {"G", "Descuento global"},
+                        {"A", "Débito directo"},
+                        {"C", "Tarjeta de crédito"}});
     setFakeInvoicePaymentDocTypes(fake, 1, 1);
 
     FakeIdempiere *f = &fake;
@@ -325,7 +338,8 @@ std::shared_ptr<FakeInvoicePaymentKnobs> installInvoicePaymentRoutes(FakeIdempie
             return FakeResponse::unauthorized();
         const auto body = json::tryParse(request.body);
         if (!body || !body->is_array())
-            return FakeResponse::error(400, QStringLiteral("Bad Request"), QStringLiteral("The body is not a JSON array"));
+            return FakeResponse::error(400, QStringLiteral("Bad Request"),
+                                       QStringLiteral("The body is not a JSON array"));
         const FakeBatchOutcome outcome = runFakeInvoicePaymentBatch(*f, *k, *body, session);
         if (k->dropAfterCommit)
             return FakeResponse::dropConnection();
@@ -337,28 +351,27 @@ std::shared_ptr<FakeInvoicePaymentKnobs> installInvoicePaymentRoutes(FakeIdempie
             return FakeResponse::json(Json{{"message", "batch ejecutado"}}, 200);
         return FakeResponse::json(outcome.entries, outcome.status);
     });
-    fake.server().routeRegex("GET", QStringLiteral("/api/v1/models/(QVR_POSPaymentTrace)"),
-                             [f, held](const FakeRequest &request) {
-                                 const auto &k = held;
-                                 if (k && k->tracesNotFound)
-                                     return FakeResponse::error(404, QStringLiteral("Invalid table name"),
-                                                                QStringLiteral("No match found for table name: QVR_POSPaymentTrace"));
-                                 return f->genericModelsGet(request);
-                             });
-    fake.server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_BankAccount)/([^/]+)"),
-                             [f, held](const FakeRequest &request) {
-                                 FakeResponse response = f->genericModelGetOne(request);
-                                 const auto &k = held;
-                                 if (!k || response.status != 200 ||
-                                     k->bankCurrency == FakeInvoicePaymentKnobs::BankCurrency::Reference)
-                                     return response;
-                                 Json account = json::parse(response.body);
-                                 if (k->bankCurrency == FakeInvoicePaymentKnobs::BankCurrency::Absent)
-                                     account.erase("C_Currency_ID");
-                                 else if (account.contains("C_Currency_ID"))
-                                     account["C_Currency_ID"] = refOf(account["C_Currency_ID"]);
-                                 return FakeResponse::json(account, 200);
-                             });
+    fake.server().routeRegex(
+        "GET", QStringLiteral("/api/v1/models/(QVR_POSPaymentTrace)"), [f, held](const FakeRequest &request) {
+            const auto &k = held;
+            if (k && k->tracesNotFound)
+                return FakeResponse::error(404, QStringLiteral("Invalid table name"),
+                                           QStringLiteral("No match found for table name: QVR_POSPaymentTrace"));
+            return f->genericModelsGet(request);
+        });
+    fake.server().routeRegex(
+        "GET", QStringLiteral("/api/v1/models/(C_BankAccount)/([^/]+)"), [f, held](const FakeRequest &request) {
+            FakeResponse response = f->genericModelGetOne(request);
+            const auto &k = held;
+            if (!k || response.status != 200 || k->bankCurrency == FakeInvoicePaymentKnobs::BankCurrency::Reference)
+                return response;
+            Json account = json::parse(response.body);
+            if (k->bankCurrency == FakeInvoicePaymentKnobs::BankCurrency::Absent)
+                account.erase("C_Currency_ID");
+            else if (account.contains("C_Currency_ID"))
+                account["C_Currency_ID"] = refOf(account["C_Currency_ID"]);
+            return FakeResponse::json(account, 200);
+        });
     return knobs;
 }
 
@@ -372,8 +385,11 @@ void setFakeInvoicePaymentDocTypes(FakeIdempiere &fake, int receiptTypes, int al
         }
         while (ids.size() < wanted)
             ids.append(fake.insert(QStringLiteral("C_DocType"),
-                                   {{"AD_Client_ID", 1000000}, {"Name", QStringLiteral("%1 %2").arg(name).arg(ids.size() + 1).toStdString()},
-                                    {"DocBaseType", base.toStdString()}, {"IsSOTrx", salesSide}, {"IsActive", true}}));
+                                   {{"AD_Client_ID", 1000000},
+                                    {"Name", QStringLiteral("%1 %2").arg(name).arg(ids.size() + 1).toStdString()},
+                                    {"DocBaseType", base.toStdString()},
+                                    {"IsSOTrx", salesSide},
+                                    {"IsActive", true}}));
         for (int i = 0; i < ids.size(); ++i) {
             Json change = {{"IsActive", i < wanted}};
             if (salesSide)
@@ -387,10 +403,10 @@ void setFakeInvoicePaymentDocTypes(FakeIdempiere &fake, int receiptTypes, int al
 
 qint64 addFakeCustomerInvoice(FakeIdempiere &fake, const FakeCustomerInvoice &invoice)
 {
-    Json columns = {{"AD_Client_ID", invoice.clientId}, {"AD_Org_ID", invoice.organizationId},
+    Json columns = {{"AD_Client_ID", invoice.clientId},    {"AD_Org_ID", invoice.organizationId},
                     {"C_BPartner_ID", invoice.customerId}, {"C_Currency_ID", invoice.currencyId},
-                    {"GrandTotal", invoice.grandTotal}, {"DocStatus", invoice.docStatus.toStdString()},
-                    {"IsSOTrx", invoice.salesSide}, {"IsActive", true}};
+                    {"GrandTotal", invoice.grandTotal},    {"DocStatus", invoice.docStatus.toStdString()},
+                    {"IsSOTrx", invoice.salesSide},        {"IsActive", true}};
     if (invoice.documentNo)
         columns["DocumentNo"] = invoice.documentNo->toStdString();
     if (invoice.description)
@@ -406,12 +422,19 @@ qint64 addFakeCustomerInvoice(FakeIdempiere &fake, const FakeCustomerInvoice &in
     if (!invoice.paidAmounts.isEmpty()) {
         // An allocation made elsewhere (not manual, so no receipt of ours).
         const qint64 header = fake.insert(QStringLiteral("C_AllocationHdr"),
-                                          {{"AD_Client_ID", invoice.clientId}, {"AD_Org_ID", invoice.organizationId},
-                                           {"DocStatus", "CO"}, {"IsManual", false}, {"IsActive", true}});
+                                          {{"AD_Client_ID", invoice.clientId},
+                                           {"AD_Org_ID", invoice.organizationId},
+                                           {"DocStatus", "CO"},
+                                           {"IsManual", false},
+                                           {"IsActive", true}});
         for (const double amount : invoice.paidAmounts)
             fake.insert(QStringLiteral("C_AllocationLine"),
-                        {{"C_AllocationHdr_ID", header}, {"C_Invoice_ID", id}, {"C_BPartner_ID", invoice.customerId},
-                         {"Amount", amount}, {"AD_Org_ID", invoice.organizationId}, {"IsActive", true}});
+                        {{"C_AllocationHdr_ID", header},
+                         {"C_Invoice_ID", id},
+                         {"C_BPartner_ID", invoice.customerId},
+                         {"Amount", amount},
+                         {"AD_Org_ID", invoice.organizationId},
+                         {"IsActive", true}});
     }
     return id;
 }

@@ -23,12 +23,12 @@ struct FakeInvoicePaymentKnobs
     // Operation k's record comes back without "id" (undone).
     std::optional<int> withoutIdAt;
     enum class ReplyShape { List, NotList, Empty };
-    ReplyShape replyShape = ReplyShape::List;  // NotList and Empty undo the batch
-    bool serverErrorWithValidReply = false;    // 500 with complete entries, undone
-    bool createdStatus = false;                // 201 instead of 200, committed
-    bool idsAsFloats = false;                  // "id": 1000134.0
-    bool statusCodeAsText = false;             // "statusCode": "201"
-    bool dropAfterCommit = false;              // commits, then closes without answer
+    ReplyShape replyShape = ReplyShape::List; // NotList and Empty undo the batch
+    bool serverErrorWithValidReply = false; // 500 with complete entries, undone
+    bool createdStatus = false; // 201 instead of 200, committed
+    bool idsAsFloats = false; // "id": 1000134.0
+    bool statusCodeAsText = false; // "statusCode": "201"
+    bool dropAfterCommit = false; // commits, then closes without answer
 
     // ---- Reads ------------------------------------------------------------
     // QVR_POSPaymentTrace reads answer 404 (a server without the table).

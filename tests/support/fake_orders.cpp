@@ -45,10 +45,7 @@ double num(const Json &v) { return v.is_number() ? v.get<double>() : 0.0; }
 // 1.01 although its nearest double lies a hair below.
 double cents(double x) { return std::round(x * 100.0 + (x < 0 ? -1e-9 : 1e-9)) / 100.0; }
 
-FakeResponse refuse(const QString &detail)
-{
-    return FakeResponse::error(400, QStringLiteral("Bad Request"), detail);
-}
+FakeResponse refuse(const QString &detail) { return FakeResponse::error(400, QStringLiteral("Bad Request"), detail); }
 
 // The server numbers a document from its type's sequence and moves the
 // sequence on; types without one get a running number.
@@ -56,8 +53,8 @@ QString nextDocumentNo(FakeIdempiere &fake, const Json &docTypeId)
 {
     if (const auto type = json::integer(docTypeId)) {
         const Json doctype = fake.record("C_DocType", *type);
-        const auto sequenceId = doctype.is_object() ? json::referenceId(doctype.value("DocNoSequence_ID", Json()))
-                                                    : std::nullopt;
+        const auto sequenceId
+            = doctype.is_object() ? json::referenceId(doctype.value("DocNoSequence_ID", Json())) : std::nullopt;
         const Json sequence = sequenceId ? fake.record("AD_Sequence", *sequenceId) : Json();
         if (sequence.is_object() && sequence.value("CurrentNext", Json()).is_number_integer()) {
             const qint64 next = sequence["CurrentNext"].get<qint64>();
@@ -82,7 +79,8 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
     Json columns = Json::object();
     for (auto it = body->begin(); it != body->end(); ++it) {
         const QString key = QString::fromStdString(it.key());
-        if (key == QLatin1String("order-line") || key == QLatin1String("pos-payment") || key == QLatin1String("doc-action"))
+        if (key == QLatin1String("order-line") || key == QLatin1String("pos-payment")
+            || key == QLatin1String("doc-action"))
             continue;
         const auto value = resolve(fake, key, *it);
         if (!value)
@@ -190,7 +188,7 @@ OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &line
         double base = 0;
         double lineTaxes = 0;
     };
-    std::vector<TaxSum> taxes;   // in the order the lines name them; lines without a tax are untaxed
+    std::vector<TaxSum> taxes; // in the order the lines name them; lines without a tax are untaxed
     double totalLines = 0;
     for (const Json &line : lines) {
         const double net = num(line.value("LineNetAmt", Json()));
@@ -223,8 +221,8 @@ OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &line
 
 void install(FakeIdempiere &fake)
 {
-    for (const char *t : {"C_Order", "C_OrderLine", "C_POSPayment", "C_Invoice", "AD_Sequence",
-                          "AD_Document_Action_Access"})
+    for (const char *t :
+         {"C_Order", "C_OrderLine", "C_POSPayment", "C_Invoice", "AD_Sequence", "AD_Document_Action_Access"})
         if (!fake.hasTable(QString::fromLatin1(t)))
             fake.declareTable(QString::fromLatin1(t));
     fake.setReferenceTable("C_DocTypeTarget_ID", "C_DocType");

@@ -36,10 +36,7 @@ QByteArray FakeRequest::header(const QByteArray &name) const { return headers.va
 
 Json FakeRequest::json() const { return json::parse(body); }
 
-FakeResponse FakeResponse::json(const Json &value, int status)
-{
-    return raw(status, json::dump(value));
-}
+FakeResponse FakeResponse::json(const Json &value, int status) { return raw(status, json::dump(value)); }
 
 FakeResponse FakeResponse::raw(int status, const QByteArray &body, const QByteArray &contentType)
 {
@@ -88,7 +85,8 @@ FakeResponse FakeResponse::htmlPage(int status)
     return raw(status, "<html><body><h1>Bad Gateway</h1></body></html>", "text/html");
 }
 
-FakeServer::FakeServer(QObject *parent) : QObject(parent)
+FakeServer::FakeServer(QObject *parent)
+    : QObject(parent)
 {
     m_fallback = [](const FakeRequest &req) {
         return FakeResponse::error(404, QStringLiteral("Not Found"), QStringLiteral("No route for ") + req.path);
@@ -161,10 +159,7 @@ QList<FakeRequest> FakeServer::requestsTo(const QByteArray &method, const QStrin
     return out;
 }
 
-QDateTime FakeServer::now() const
-{
-    return Clock::now().toUTC().addSecs(m_clockSkew.count());
-}
+QDateTime FakeServer::now() const { return Clock::now().toUTC().addSecs(m_clockSkew.count()); }
 
 QString FakeServer::timeText(const QDateTime &instant) const
 {
@@ -258,12 +253,8 @@ void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
             continue;
         bool matched = false;
         switch (r.kind) {
-        case Route::Kind::Exact:
-            matched = r.path == request.path;
-            break;
-        case Route::Kind::Prefix:
-            matched = request.path.startsWith(r.path);
-            break;
+        case Route::Kind::Exact: matched = r.path == request.path; break;
+        case Route::Kind::Prefix: matched = request.path.startsWith(r.path); break;
         case Route::Kind::Regex: {
             auto m = r.regex.match(request.path);
             matched = m.hasMatch();
@@ -300,22 +291,26 @@ void FakeServer::reply(QPointer<QTcpSocket> socket, const FakeResponse &response
         socket->abort();
         return;
     }
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " +
-                     (response.status < 400 ? "OK" : "Error") + "\r\n";
+    QByteArray out
+        = "HTTP/1.1 " + QByteArray::number(response.status) + " " + (response.status < 400 ? "OK" : "Error") + "\r\n";
     bool dated = false;
     for (const auto &[name, value] : response.headers) {
         out += name + ": " + value + "\r\n";
         dated = dated || name.compare("Date", Qt::CaseInsensitive) == 0;
     }
     if (!dated)
-        out += "Date: " + QLocale::c().toString(now(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1() + "\r\n";
+        out += "Date: " + QLocale::c().toString(now(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()
+            + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
     if (response.fault == FakeResponse::Fault::HalfAnswer) {
         out += response.body.left(response.body.size() / 2);
         socket->write(out);
         socket->flush();
-        QTimer::singleShot(20, socket, [socket] { if (socket) socket->abort(); });
+        QTimer::singleShot(20, socket, [socket] {
+            if (socket)
+                socket->abort();
+        });
         return;
     }
     if (response.trickleMs > 0) {

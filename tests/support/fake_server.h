@@ -25,17 +25,17 @@ class QTcpSocket;
 struct FakeRequest
 {
     QByteArray method;
-    QString path;                                // decoded
-    QString rawQuery;                            // as it came on the wire
-    QList<QPair<QString, QString>> queryItems;   // decoded, in order
-    QMap<QByteArray, QByteArray> headers;        // lower-case names
+    QString path; // decoded
+    QString rawQuery; // as it came on the wire
+    QList<QPair<QString, QString>> queryItems; // decoded, in order
+    QMap<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
-    QRegularExpressionMatch match;               // of a regex route
+    QRegularExpressionMatch match; // of a regex route
 
     bool hasQuery(const QString &name) const;
     QString query(const QString &name) const;
     QByteArray header(const QByteArray &name) const;
-    Json json() const;                           // throws on malformed bodies
+    Json json() const; // throws on malformed bodies
 };
 
 struct FakeResponse
@@ -47,7 +47,7 @@ struct FakeResponse
     QByteArray body;
     Fault fault = Fault::None;
     int delayMs = 0;
-    int trickleMs = 0;   // > 0: the body goes out one byte per this many ms
+    int trickleMs = 0; // > 0: the body goes out one byte per this many ms
 
     // "application/json" without a charset, as the real server answers.
     static FakeResponse json(const Json &value, int status = 200);
@@ -65,8 +65,16 @@ struct FakeResponse
     static FakeResponse cutBody(const Json &value, int status = 200);
     // An HTML page where JSON was expected, as a proxy or gateway answers.
     static FakeResponse htmlPage(int status = 200);
-    FakeResponse &after(int milliseconds) { delayMs = milliseconds; return *this; }
-    FakeResponse &trickled(int millisecondsPerByte) { trickleMs = millisecondsPerByte; return *this; }
+    FakeResponse &after(int milliseconds)
+    {
+        delayMs = milliseconds;
+        return *this;
+    }
+    FakeResponse &trickled(int millisecondsPerByte)
+    {
+        trickleMs = millisecondsPerByte;
+        return *this;
+    }
 };
 
 using FakeHandler = std::function<FakeResponse(const FakeRequest &)>;
@@ -83,7 +91,7 @@ public:
     bool startWith(const QString &certFile, const QString &keyFile, quint16 port = 0);
     void stop();
     quint16 port() const;
-    QString baseUrl() const;          // "https://127.0.0.1:<port>"
+    QString baseUrl() const; // "https://127.0.0.1:<port>"
 
     // Routes: the newest matching route answers, so tests can override.
     void route(const QByteArray &method, const QString &path, FakeHandler handler);
@@ -119,7 +127,8 @@ signals:
     void requestReceived(const FakeRequest &request);
 
 private:
-    struct Route {
+    struct Route
+    {
         QByteArray method;
         enum class Kind { Exact, Prefix, Regex } kind;
         QString path;

@@ -6,7 +6,11 @@ namespace {
 
 std::string str(const QString &text) { return text.toStdString(); }
 
-QString nameOf(const Json &row) { return row.contains("Name") && row["Name"].is_string() ? QString::fromStdString(row["Name"].get<std::string>()) : QString(); }
+QString nameOf(const Json &row)
+{
+    return row.contains("Name") && row["Name"].is_string() ? QString::fromStdString(row["Name"].get<std::string>())
+                                                           : QString();
+}
 
 } // namespace
 
@@ -18,28 +22,31 @@ void installSettingsRoutes(FakeIdempiere &fake, FakeSettingsKnobs &knobs)
     FakeServer &server = fake.server();
 
     // AD_OrgInfo by universal id: 404 for an unknown one; the logo is kept decoded.
-    server.routeRegex("PUT", QStringLiteral("/api/v1/models/AD_OrgInfo/([^/]+)"), [&fake, &knobs](const FakeRequest &request) {
-        if (!fake.sessionOf(request))
-            return FakeResponse::unauthorized();
-        const QString key = request.match.captured(1);
-        const Json found = fake.recordByUid(QStringLiteral("AD_OrgInfo"), key);
-        if (!found.is_object())
-            return FakeResponse::error(404, QStringLiteral("Not Found"), QStringLiteral("No record found matching id ") + key);
-        const auto body = json::tryParse(request.body);
-        if (!body || !body->is_object())
-            return FakeResponse::error(400, QStringLiteral("Bad Request"), QStringLiteral("The body is not a JSON object"));
-        Json columns = *body;
-        if (columns.contains("Logo_ID")) {
-            const Json logo = columns["Logo_ID"];
-            if (logo.is_object() && logo.contains("data") && logo["data"].is_string())
-                knobs.lastLogo = QByteArray::fromBase64(QByteArray::fromStdString(logo["data"].get<std::string>()));
-            columns.erase("Logo_ID");
-            columns["HasLogo"] = true;
-        }
-        const qint64 id = json::integer(found, "id").value_or(0);
-        fake.update(QStringLiteral("AD_OrgInfo"), id, columns);
-        return FakeResponse::json(fake.record(QStringLiteral("AD_OrgInfo"), id));
-    });
+    server.routeRegex(
+        "PUT", QStringLiteral("/api/v1/models/AD_OrgInfo/([^/]+)"), [&fake, &knobs](const FakeRequest &request) {
+            if (!fake.sessionOf(request))
+                return FakeResponse::unauthorized();
+            const QString key = request.match.captured(1);
+            const Json found = fake.recordByUid(QStringLiteral("AD_OrgInfo"), key);
+            if (!found.is_object())
+                return FakeResponse::error(404, QStringLiteral("Not Found"),
+                                           QStringLiteral("No record found matching id ") + key);
+            const auto body = json::tryParse(request.body);
+            if (!body || !body->is_object())
+                return FakeResponse::error(400, QStringLiteral("Bad Request"),
+                                           QStringLiteral("The body is not a JSON object"));
+            Json columns = *body;
+            if (columns.contains("Logo_ID")) {
+                const Json logo = columns["Logo_ID"];
+                if (logo.is_object() && logo.contains("data") && logo["data"].is_string())
+                    knobs.lastLogo = QByteArray::fromBase64(QByteArray::fromStdString(logo["data"].get<std::string>()));
+                columns.erase("Logo_ID");
+                columns["HasLogo"] = true;
+            }
+            const qint64 id = json::integer(found, "id").value_or(0);
+            fake.update(QStringLiteral("AD_OrgInfo"), id, columns);
+            return FakeResponse::json(fake.record(QStringLiteral("AD_OrgInfo"), id));
+        });
 
     // Countries ordered by name, 100 a page, with the paging faults.
     server.route("GET", QStringLiteral("/api/v1/models/C_Country"), [&fake, &knobs](const FakeRequest &request) {
@@ -74,47 +81,54 @@ void installSettingsRoutes(FakeIdempiere &fake, FakeSettingsKnobs &knobs)
     });
 
     // Ticket lines: a PUT may answer 201 like some servers do.
-    server.routeRegex("PUT", QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/([0-9]+)"), [&fake, &knobs](const FakeRequest &request) {
-        if (!fake.sessionOf(request))
-            return FakeResponse::unauthorized();
-        const qint64 id = request.match.captured(1).toLongLong();
-        const auto body = json::tryParse(request.body);
-        if (!body || !body->is_object())
-            return FakeResponse::error(400, QStringLiteral("Bad Request"), QStringLiteral("The body is not a JSON object"));
-        Json columns = *body;
-        if (columns.contains("C_POS_ID") && columns["C_POS_ID"].is_object())
-            columns["C_POS_ID"] = columns["C_POS_ID"].value("id", Json());
-        if (!fake.update(QStringLiteral("QVR_POSPrinterConfig"), id, columns))
-            return FakeResponse::error(404, QStringLiteral("Not Found"), QStringLiteral("No record found matching id %1").arg(id));
-        return FakeResponse::json(fake.record(QStringLiteral("QVR_POSPrinterConfig"), id), knobs.printerConfigPutStatus);
-    });
+    server.routeRegex("PUT", QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/([0-9]+)"),
+                      [&fake, &knobs](const FakeRequest &request) {
+                          if (!fake.sessionOf(request))
+                              return FakeResponse::unauthorized();
+                          const qint64 id = request.match.captured(1).toLongLong();
+                          const auto body = json::tryParse(request.body);
+                          if (!body || !body->is_object())
+                              return FakeResponse::error(400, QStringLiteral("Bad Request"),
+                                                         QStringLiteral("The body is not a JSON object"));
+                          Json columns = *body;
+                          if (columns.contains("C_POS_ID") && columns["C_POS_ID"].is_object())
+                              columns["C_POS_ID"] = columns["C_POS_ID"].value("id", Json());
+                          if (!fake.update(QStringLiteral("QVR_POSPrinterConfig"), id, columns))
+                              return FakeResponse::error(404, QStringLiteral("Not Found"),
+                                                         QStringLiteral("No record found matching id %1").arg(id));
+                          return FakeResponse::json(fake.record(QStringLiteral("QVR_POSPrinterConfig"), id),
+                                                    knobs.printerConfigPutStatus);
+                      });
 
     // The password process changes the signed-in user's password.
-    server.route("POST", QStringLiteral("/api/v1/processes/setuserpasswordprocesspos"), [&fake, &knobs](const FakeRequest &request) {
-        const auto session = fake.sessionOf(request);
-        if (!session)
-            return FakeResponse::unauthorized();
-        using A = FakeSettingsKnobs::PasswordAnswer;
-        switch (knobs.passwordAnswer) {
-        case A::ServerError:
-            return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("process failed"));
-        case A::NotJson:
-            return FakeResponse::raw(200, QByteArrayLiteral("<html>proxy</html>"), "text/html");
-        case A::IsError:
-            return FakeResponse::json(Json{{"isError", true}, {"summary", str(knobs.passwordErrorSummary)}});
-        default:
-            break;
-        }
-        const auto body = json::tryParse(request.body);
-        if (!body || !body->is_object() || !(*body)["Password"].is_string())
-            return FakeResponse::json(Json{{"isError", true}, {"summary", "Password requerido"}});
-        fake.setUserPassword(session->userId, QString::fromStdString((*body)["Password"].get<std::string>()));
-        ++knobs.passwordChanges;
-        if (knobs.passwordAnswer == A::CreatedWithoutIsError)
-            return FakeResponse::json(Json{{"summary", "OK"}}, 201);
-        return FakeResponse::json(Json{{"AD_PInstance_ID", 1000000}, {"process", "setuserpasswordprocesspos"},
-                                       {"summary", "Contraseña actualizada"}, {"isError", false}});
-    });
+    server.route(
+        "POST", QStringLiteral("/api/v1/processes/setuserpasswordprocesspos"),
+        [&fake, &knobs](const FakeRequest &request) {
+            const auto session = fake.sessionOf(request);
+            if (!session)
+                return FakeResponse::unauthorized();
+            using A = FakeSettingsKnobs::PasswordAnswer;
+            switch (knobs.passwordAnswer) {
+            case A::ServerError:
+                return FakeResponse::error(500, QStringLiteral("Internal Server Error"),
+                                           QStringLiteral("process failed"));
+            case A::NotJson: return FakeResponse::raw(200, QByteArrayLiteral("<html>proxy</html>"), "text/html");
+            case A::IsError:
+                return FakeResponse::json(Json{{"isError", true}, {"summary", str(knobs.passwordErrorSummary)}});
+            default: break;
+            }
+            const auto body = json::tryParse(request.body);
+            if (!body || !body->is_object() || !(*body)["Password"].is_string())
+                return FakeResponse::json(Json{{"isError", true}, {"summary", "Password requerido"}});
+            fake.setUserPassword(session->userId, QString::fromStdString((*body)["Password"].get<std::string>()));
+            ++knobs.passwordChanges;
+            if (knobs.passwordAnswer == A::CreatedWithoutIsError)
+                return FakeResponse::json(Json{{"summary", "OK"}}, 201);
+            return FakeResponse::json(Json{{"AD_PInstance_ID", 1000000},
+                                           {"process", "setuserpasswordprocesspos"},
+                                           {"summary", "Contraseña actualizada"},
+                                           {"isError", false}});
+        });
 }
 
 FakeOrgIds seedOrganization(FakeIdempiere &fake, const FakeOrgSeed &seed)
@@ -124,7 +138,8 @@ FakeOrgIds seedOrganization(FakeIdempiere &fake, const FakeOrgSeed &seed)
             fake.declareTable(QString::fromLatin1(table));
     FakeOrgIds ids;
     if (!fake.record(QStringLiteral("AD_Org"), seed.orgId).is_object())
-        fake.insert(QStringLiteral("AD_Org"), Json{{"id", seed.orgId}, {"Name", str(seed.orgName)}, {"Value", str(seed.orgName)}});
+        fake.insert(QStringLiteral("AD_Org"),
+                    Json{{"id", seed.orgId}, {"Name", str(seed.orgName)}, {"Value", str(seed.orgName)}});
     Json info{{"AD_Org_ID", seed.orgId}, {"TaxID", str(seed.taxId)}};
     if (!seed.dv.isEmpty())
         info["dv"] = str(seed.dv);
@@ -134,9 +149,11 @@ FakeOrgIds seedOrganization(FakeIdempiere &fake, const FakeOrgSeed &seed)
         info["EMail"] = str(seed.email);
     if (seed.withLocation) {
         if (!seed.countryName.isEmpty())
-            ids.countryId = fake.insert(QStringLiteral("C_Country"), Json{{"Name", str(seed.countryName)}, {"CountryCode", "PA"}});
+            ids.countryId = fake.insert(QStringLiteral("C_Country"),
+                                        Json{{"Name", str(seed.countryName)}, {"CountryCode", "PA"}});
         if (!seed.cityName.isEmpty() && ids.countryId)
-            ids.cityId = fake.insert(QStringLiteral("C_City"), Json{{"Name", str(seed.cityName)}, {"C_Country_ID", ids.countryId}});
+            ids.cityId = fake.insert(QStringLiteral("C_City"),
+                                     Json{{"Name", str(seed.cityName)}, {"C_Country_ID", ids.countryId}});
         Json location{{"Address1", str(seed.address1)}, {"City", str(seed.cityName)}};
         if (ids.countryId)
             location["C_Country_ID"] = ids.countryId;
@@ -146,11 +163,18 @@ FakeOrgIds seedOrganization(FakeIdempiere &fake, const FakeOrgSeed &seed)
         info["C_Location_ID"] = ids.locationId;
     }
     ids.orgInfoId = fake.insert(QStringLiteral("AD_OrgInfo"), info);
-    ids.orgInfoUid = QString::fromStdString(fake.record(QStringLiteral("AD_OrgInfo"), ids.orgInfoId).value("uid", std::string()));
+    ids.orgInfoUid
+        = QString::fromStdString(fake.record(QStringLiteral("AD_OrgInfo"), ids.orgInfoId).value("uid", std::string()));
     if (seed.posId)
         ids.printerConfigId = fake.insert(QStringLiteral("QVR_POSPrinterConfig"),
-                                          Json{{"C_POS_ID", seed.posId}, {"Header1", "Gracias por su compra"}, {"Header2", ""},
-                                               {"Header3", ""}, {"Header4", ""}, {"Footer1", "Vuelva pronto"},
-                                               {"Footer2", ""}, {"Footer3", ""}, {"Footer4", ""}});
+                                          Json{{"C_POS_ID", seed.posId},
+                                               {"Header1", "Gracias por su compra"},
+                                               {"Header2", ""},
+                                               {"Header3", ""},
+                                               {"Header4", ""},
+                                               {"Footer1", "Vuelva pronto"},
+                                               {"Footer2", ""},
+                                               {"Footer3", ""},
+                                               {"Footer4", ""}});
     return ids;
 }

@@ -12,8 +12,8 @@
 struct FakeSettingsKnobs
 {
     // Country pages.
-    bool countryRowCount = true;        // false: the "row-count" member is left out
-    bool countryPage2Fails = false;     // the page with $skip=100 answers 500
+    bool countryRowCount = true; // false: the "row-count" member is left out
+    bool countryPage2Fails = false; // the page with $skip=100 answers 500
     // Ticket-lines PUT status (200 or 201).
     int printerConfigPutStatus = 200;
 
@@ -23,7 +23,7 @@ struct FakeSettingsKnobs
     QString passwordErrorSummary = QStringLiteral("La clave no cumple la política");
 
     // What the routes saw.
-    QByteArray lastLogo;                // the last uploaded logo, decoded
+    QByteArray lastLogo; // the last uploaded logo, decoded
     int passwordChanges = 0;
 };
 
@@ -43,10 +43,10 @@ struct FakeOrgSeed
     QString email;
     bool withLocation = true;
     QString address1;
-    QString locationIdentifier;   // empty: the fake's own identifier
+    QString locationIdentifier; // empty: the fake's own identifier
     QString countryName;
     QString cityName;
-    qint64 posId = 0;             // 0: no ticket lines
+    qint64 posId = 0; // 0: no ticket lines
 };
 struct FakeOrgIds
 {

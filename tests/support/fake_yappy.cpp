@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
-FakeYappy::FakeYappy(FakeServer &server, QString prefix) : m_server(server), m_prefix(std::move(prefix))
+FakeYappy::FakeYappy(FakeServer &server, QString prefix)
+    : m_server(server)
+    , m_prefix(std::move(prefix))
 {
     m_server.route("POST", m_prefix + QStringLiteral("/session/device"), [this](const FakeRequest &request) {
         if (!keysValid(request))
@@ -27,13 +29,14 @@ FakeYappy::FakeYappy(FakeServer &server, QString prefix) : m_server(server), m_p
         const QString transaction = QStringLiteral("TX-%1").arg(m_transactions.size() + 1001);
         m_transactions << transaction;
         const QString hash = QStringLiteral("YAPPY-DYN|") + transaction;
-        return FakeResponse::json(Json{{"body", {{"date", "2026-01-01T00:00:00Z"},
-                                                 {"transactionId", transaction.toStdString()},
-                                                 {"hash", hash.toStdString()}}},
+        return FakeResponse::json(Json{{"body",
+                                        {{"date", "2026-01-01T00:00:00Z"},
+                                         {"transactionId", transaction.toStdString()},
+                                         {"hash", hash.toStdString()}}},
                                        {"status", {{"code", "YP-0000"}}}});
     });
-    const QString transactionPattern =
-        QStringLiteral("^") + QRegularExpression::escape(m_prefix + QStringLiteral("/transaction/")) + QStringLiteral("(.+)$");
+    const QString transactionPattern = QStringLiteral("^")
+        + QRegularExpression::escape(m_prefix + QStringLiteral("/transaction/")) + QStringLiteral("(.+)$");
     m_server.routeRegex("GET", transactionPattern, [this](const FakeRequest &request) {
         if (!keysValid(request) || !tokenValid(request))
             return FakeResponse::unauthorized();
@@ -41,7 +44,8 @@ FakeYappy::FakeYappy(FakeServer &server, QString prefix) : m_server(server), m_p
         m_lastTransactionPath = transaction;
         ++m_statusRequests;
         FakeResponse answer = FakeResponse::json(
-            Json{{"body", {{"transactionId", transaction.toStdString()}, {"status", nextStatus(transaction).toStdString()}}}});
+            Json{{"body",
+                  {{"transactionId", transaction.toStdString()}, {"status", nextStatus(transaction).toStdString()}}}});
         return answer.after(statusDelayMs);
     });
     m_server.routeRegex("PUT", transactionPattern, [this](const FakeRequest &request) {
@@ -53,10 +57,7 @@ FakeYappy::FakeYappy(FakeServer &server, QString prefix) : m_server(server), m_p
     });
 }
 
-QString FakeYappy::baseUrl() const
-{
-    return m_server.baseUrl() + m_prefix;
-}
+QString FakeYappy::baseUrl() const { return m_server.baseUrl() + m_prefix; }
 
 bool FakeYappy::keysValid(const FakeRequest &request) const
 {

@@ -9,12 +9,8 @@ Json page(const QList<Json> &records, qint64 rowCount, qint64 skip, qint64 pageS
     for (const Json &r : records)
         list.push_back(r);
     const qint64 pages = pageSize > 0 ? (total + pageSize - 1) / pageSize : 1;
-    return Json{{"page-count", pages},
-                {"records-size", pageSize},
-                {"skip-records", skip},
-                {"row-count", total},
-                {"records", list},
-                {"array-count", 0}};
+    return Json{{"page-count", pages}, {"records-size", pageSize}, {"skip-records", skip},
+                {"row-count", total},  {"records", list},          {"array-count", 0}};
 }
 
 Json record(qint64 id, const QString &uid, const Json &columns, const QString &modelName)

@@ -9,8 +9,8 @@ struct Filter::Node
 {
     enum class Kind { Literal, Column, Call, Compare, And, Or, Not };
     Kind kind = Kind::Literal;
-    Json value;                       // Literal
-    QString name;                     // Column, Call (lower-case), Compare (operator)
+    Json value; // Literal
+    QString name; // Column, Call (lower-case), Compare (operator)
     std::vector<std::shared_ptr<const Node>> args;
 };
 
@@ -39,10 +39,25 @@ QList<Token> tokenize(const QString &s)
     const int n = s.size();
     while (i < n) {
         const QChar c = s[i];
-        if (c.isSpace()) { ++i; continue; }
-        if (c == '(') { out.append({Token::Kind::Open, "(", i}); ++i; continue; }
-        if (c == ')') { out.append({Token::Kind::Close, ")", i}); ++i; continue; }
-        if (c == ',') { out.append({Token::Kind::Comma, ",", i}); ++i; continue; }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == '(') {
+            out.append({Token::Kind::Open, "(", i});
+            ++i;
+            continue;
+        }
+        if (c == ')') {
+            out.append({Token::Kind::Close, ")", i});
+            ++i;
+            continue;
+        }
+        if (c == ',') {
+            out.append({Token::Kind::Comma, ",", i});
+            ++i;
+            continue;
+        }
         if (c == '\'') {
             const int start = i++;
             QString text;
@@ -51,7 +66,11 @@ QList<Token> tokenize(const QString &s)
                     syntax(QStringLiteral("unterminated text"), start);
                 if (s[i] == '\'') {
                     // Bound as written: the doubled quote stays two quotes.
-                    if (i + 1 < n && s[i + 1] == '\'') { text += QStringLiteral("''"); i += 2; continue; }
+                    if (i + 1 < n && s[i + 1] == '\'') {
+                        text += QStringLiteral("''");
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     break;
                 }
@@ -95,7 +114,9 @@ const QStringList kFunctions = {"contains", "startswith", "endswith", "tolower",
 class Parser
 {
 public:
-    explicit Parser(QList<Token> tokens) : m_tokens(std::move(tokens)) {}
+    explicit Parser(QList<Token> tokens)
+        : m_tokens(std::move(tokens))
+    {}
 
     NodePtr parseAll()
     {
@@ -245,7 +266,8 @@ private:
             return make(Node::Kind::Column, t.text, {});
         }
         default:
-            syntax(t.kind == Token::Kind::End ? QStringLiteral("unexpected end") : QStringLiteral("unexpected '%1'").arg(t.text),
+            syntax(t.kind == Token::Kind::End ? QStringLiteral("unexpected end")
+                                              : QStringLiteral("unexpected '%1'").arg(t.text),
                    t.pos);
         }
     }
@@ -297,16 +319,11 @@ bool equalValues(const Json &a, const Json &b)
 Json evaluate(const Node &node, const ColumnResolver &resolve)
 {
     switch (node.kind) {
-    case Node::Kind::Literal:
-        return node.value;
-    case Node::Kind::Column:
-        return resolve(node.name);
-    case Node::Kind::And:
-        return truthy(evaluate(*node.args[0], resolve)) && truthy(evaluate(*node.args[1], resolve));
-    case Node::Kind::Or:
-        return truthy(evaluate(*node.args[0], resolve)) || truthy(evaluate(*node.args[1], resolve));
-    case Node::Kind::Not:
-        return !truthy(evaluate(*node.args[0], resolve));
+    case Node::Kind::Literal: return node.value;
+    case Node::Kind::Column: return resolve(node.name);
+    case Node::Kind::And: return truthy(evaluate(*node.args[0], resolve)) && truthy(evaluate(*node.args[1], resolve));
+    case Node::Kind::Or: return truthy(evaluate(*node.args[0], resolve)) || truthy(evaluate(*node.args[1], resolve));
+    case Node::Kind::Not: return !truthy(evaluate(*node.args[0], resolve));
     case Node::Kind::Compare: {
         const Json a = evaluate(*node.args[0], resolve);
         const Json b = node.args.size() > 1 ? evaluate(*node.args[1], resolve) : Json();
@@ -325,9 +342,12 @@ Json evaluate(const Node &node, const ColumnResolver &resolve)
         if (!comparable)
             return false;
         const int c = compareValues(a, b);
-        if (node.name == "gt") return c > 0;
-        if (node.name == "ge") return c >= 0;
-        if (node.name == "lt") return c < 0;
+        if (node.name == "gt")
+            return c > 0;
+        if (node.name == "ge")
+            return c >= 0;
+        if (node.name == "lt")
+            return c < 0;
         return c <= 0;
     }
     case Node::Kind::Call: {
@@ -343,8 +363,10 @@ Json evaluate(const Node &node, const ColumnResolver &resolve)
         if (!args[0].is_string() || !args[1].is_string())
             return false;
         const QString hay = asText(args[0]), needle = asText(args[1]);
-        if (node.name == "contains") return likeMatch(hay, QLatin1Char('%') + needle + QLatin1Char('%'));
-        if (node.name == "startswith") return likeMatch(hay, needle + QLatin1Char('%'));
+        if (node.name == "contains")
+            return likeMatch(hay, QLatin1Char('%') + needle + QLatin1Char('%'));
+        if (node.name == "startswith")
+            return likeMatch(hay, needle + QLatin1Char('%'));
         return likeMatch(hay, QLatin1Char('%') + needle);
     }
     }
@@ -367,18 +389,19 @@ Filter Filter::parse(const QString &text)
     return f;
 }
 
-bool Filter::matches(const ColumnResolver &resolve) const
-{
-    return !m_root || truthy(evaluate(*m_root, resolve));
-}
+bool Filter::matches(const ColumnResolver &resolve) const { return !m_root || truthy(evaluate(*m_root, resolve)); }
 
 int compareValues(const Json &a, const Json &b)
 {
     auto rank = [](const Json &v) {
-        if (v.is_null()) return 0;
-        if (v.is_boolean()) return 1;
-        if (v.is_number()) return 2;
-        if (v.is_string()) return 3;
+        if (v.is_null())
+            return 0;
+        if (v.is_boolean())
+            return 1;
+        if (v.is_number())
+            return 2;
+        if (v.is_string())
+            return 3;
         return 4;
     };
     if (rank(a) != rank(b))
@@ -390,7 +413,8 @@ int compareValues(const Json &a, const Json &b)
     if (a.is_boolean())
         return int(a.get<bool>()) - int(b.get<bool>());
     if (a.is_string()) {
-        const int c = QString::fromStdString(a.get<std::string>()).compare(QString::fromStdString(b.get<std::string>()));
+        const int c
+            = QString::fromStdString(a.get<std::string>()).compare(QString::fromStdString(b.get<std::string>()));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     return 0;

@@ -20,7 +20,10 @@ class FilterError : public std::runtime_error
 {
 public:
     enum class Kind { Syntax, UnknownFunction, ServerError };
-    FilterError(Kind kind, const std::string &message) : std::runtime_error(message), kind(kind) {}
+    FilterError(Kind kind, const std::string &message)
+        : std::runtime_error(message)
+        , kind(kind)
+    {}
     Kind kind;
 };
 

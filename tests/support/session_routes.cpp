@@ -42,31 +42,85 @@ SessionScenario SessionScenario::shop()
                              {"QVR_YappyReceiptUnit_ID", ref("Receipt Unit", 402, "CAJA-1", "qvr_yappyreceiptunit")}},
                         QStringLiteral("c_pos"));
     s.user = record(s.userId, "uid-user", Json{{"Name", "María Pérez"}, {"EMail", "maria@example.com"}}, "ad_user");
-    s.orgInfo = record(11001, "uid-orginfo",
-                       Json{{"AD_Client_ID", ref("Client", 11, "Tienda Demo", "ad_client")},
-                            {"C_Location_ID",
-                             record(900, "uid-loc", Json{{"Address1", "Calle 50"}, {"Address3", "Piso 2"}}, "c_location")},
-                            {"Phone", "555-0100"},
-                            {"TaxID", "8-123-456"},
-                            {"dv", "77"},
-                            {"EMail", "tienda@example.com"}},
-                       "ad_orginfo");
-    s.taxes = {record(104, "uid-t1", Json{{"C_TaxCategory_ID", ref("Cat", 107, "Estándar", "c_taxcategory")}, {"Name", "ITBMS 7 viejo"}, {"Rate", 7}, {"IsTaxExempt", false}, {"IsSalesTax", false}, {"IsDefault", false}}, "c_tax"),
-               record(105, "uid-t2", Json{{"C_TaxCategory_ID", ref("Cat", 107, "Estándar", "c_taxcategory")}, {"Name", "ITBMS 7%"}, {"Rate", 7.0}, {"IsTaxExempt", false}, {"IsSalesTax", true}, {"IsDefault", true}}, "c_tax"),
-               record(106, "uid-t3", Json{{"C_TaxCategory_ID", ref("Cat", 108, "Exento", "c_taxcategory")}, {"Name", "Exento"}, {"Rate", 0}, {"IsTaxExempt", true}, {"IsSalesTax", true}, {"IsDefault", false}}, "c_tax")};
-    s.feConfigs = {record(5, "uid-fe5", Json{{"AD_Org_ID", ref("Org", 0, "*", "ad_org")}, {"FE_PAC_ID", ref("PAC", 7, "PAC", "fe_pac")}}, "fe_pac_config"),
-                   record(6, "uid-fe6", Json{{"AD_Org_ID", ref("Org", 11001, "Sucursal Centro", "ad_org")}, {"FE_PAC_ID", ref("PAC", 8, "PAC2", "fe_pac")}}, "fe_pac_config")};
-    s.feProvider = record(8, "uid-pac", Json{{"FE_LegalName", " Proveedor Autorizado S.A. "}, {"TaxID", "155-1-2"}, {"FE_Resolution", "Res. 201-1234"}, {"FE_ResolutionDate", "2021-06-01T00:00:00Z"}}, "fe_pac");
-    s.charge = record(300, "uid-charge", Json{{"C_TaxCategory_ID", ref("Cat", 107, "Estándar", "c_taxcategory")}}, "c_charge");
-    s.taxCategory = record(107, "uid-cat", Json{{"Name", "Estándar"}, {"C_Tax", Json::array({record(105, "uid-t2", Json{{"Name", "ITBMS 7%"}, {"Rate", 7.0}}, "c_tax")})}}, "c_taxcategory");
-    s.priceList = record(101, "uid-pl", Json{{"Name", "Ventas"}, {"M_PriceList_Version", Json::array({record(1001, "uid-plv1", Json{{"Name", "2024"}}, "m_pricelist_version"), record(1002, "uid-plv2", Json{{"Name", "2025"}}, "m_pricelist_version")})}}, "m_pricelist");
+    s.orgInfo
+        = record(11001, "uid-orginfo",
+                 Json{{"AD_Client_ID", ref("Client", 11, "Tienda Demo", "ad_client")},
+                      {"C_Location_ID",
+                       record(900, "uid-loc", Json{{"Address1", "Calle 50"}, {"Address3", "Piso 2"}}, "c_location")},
+                      {"Phone", "555-0100"},
+                      {"TaxID", "8-123-456"},
+                      {"dv", "77"},
+                      {"EMail", "tienda@example.com"}},
+                 "ad_orginfo");
+    s.taxes = {record(104, "uid-t1",
+                      Json{{"C_TaxCategory_ID", ref("Cat", 107, "Estándar", "c_taxcategory")},
+                           {"Name", "ITBMS 7 viejo"},
+                           {"Rate", 7},
+                           {"IsTaxExempt", false},
+                           {"IsSalesTax", false},
+                           {"IsDefault", false}},
+                      "c_tax"),
+               record(105, "uid-t2",
+                      Json{{"C_TaxCategory_ID", ref("Cat", 107, "Estándar", "c_taxcategory")},
+                           {"Name", "ITBMS 7%"},
+                           {"Rate", 7.0},
+                           {"IsTaxExempt", false},
+                           {"IsSalesTax", true},
+                           {"IsDefault", true}},
+                      "c_tax"),
+               record(106, "uid-t3",
+                      Json{{"C_TaxCategory_ID", ref("Cat", 108, "Exento", "c_taxcategory")},
+                           {"Name", "Exento"},
+                           {"Rate", 0},
+                           {"IsTaxExempt", true},
+                           {"IsSalesTax", true},
+                           {"IsDefault", false}},
+                      "c_tax")};
+    s.feConfigs
+        = {record(5, "uid-fe5",
+                  Json{{"AD_Org_ID", ref("Org", 0, "*", "ad_org")}, {"FE_PAC_ID", ref("PAC", 7, "PAC", "fe_pac")}},
+                  "fe_pac_config"),
+           record(6, "uid-fe6",
+                  Json{{"AD_Org_ID", ref("Org", 11001, "Sucursal Centro", "ad_org")},
+                       {"FE_PAC_ID", ref("PAC", 8, "PAC2", "fe_pac")}},
+                  "fe_pac_config")};
+    s.feProvider = record(8, "uid-pac",
+                          Json{{"FE_LegalName", " Proveedor Autorizado S.A. "},
+                               {"TaxID", "155-1-2"},
+                               {"FE_Resolution", "Res. 201-1234"},
+                               {"FE_ResolutionDate", "2021-06-01T00:00:00Z"}},
+                          "fe_pac");
+    s.charge = record(300, "uid-charge", Json{{"C_TaxCategory_ID", ref("Cat", 107, "Estándar", "c_taxcategory")}},
+                      "c_charge");
+    s.taxCategory = record(
+        107, "uid-cat",
+        Json{{"Name", "Estándar"},
+             {"C_Tax", Json::array({record(105, "uid-t2", Json{{"Name", "ITBMS 7%"}, {"Rate", 7.0}}, "c_tax")})}},
+        "c_taxcategory");
+    s.priceList = record(101, "uid-pl",
+                         Json{{"Name", "Ventas"},
+                              {"M_PriceList_Version",
+                               Json::array({record(1001, "uid-plv1", Json{{"Name", "2024"}}, "m_pricelist_version"),
+                                            record(1002, "uid-plv2", Json{{"Name", "2025"}}, "m_pricelist_version")})}},
+                         "m_pricelist");
     s.defaultPriceList = record(101, "uid-pl", Json{{"Name", "Ventas"}}, "m_pricelist");
     s.paymentTerm = record(105, "uid-pt", Json{{"Name", "Contado"}}, "c_paymentterm");
-    s.docTypes = {docType(132, "Credit Order", "WI", "Factura"), docType(135, "POS Order", "WR", "Factura"), docType(133, "Standard Order", "SO", "Factura")};
+    s.docTypes = {docType(132, "Credit Order", "WI", "Factura"), docType(135, "POS Order", "WR", "Factura"),
+                  docType(133, "Standard Order", "SO", "Factura")};
     s.docTypes[2].erase("FE_tipoDocumento");
-    s.printerConfig = record(700, "uid-prn", Json{{"Header1", "Bienvenido"}, {"Header2", "RUC 8-123"}, {"Footer1", "Gracias"}}, "qvr_posprinterconfig");
-    s.yappyConf = record(400, "uid-yc", Json{{"Name", "Yappy"}, {"QVR_YappyEndPoint", "https://yappy.example"}, {"QVR_IsYappyTest", true}}, "qvr_yappyconf");
-    s.yappyGroup = record(401, "uid-yg", Json{{"Name", "Grupo"}, {"Value", "G1"}, {"QVR_API_Key", s.yappyApiKey.toStdString()}, {"QVR_Secret_Key", s.yappySecretKey.toStdString()}}, "qvr_yappygroup");
+    s.printerConfig
+        = record(700, "uid-prn", Json{{"Header1", "Bienvenido"}, {"Header2", "RUC 8-123"}, {"Footer1", "Gracias"}},
+                 "qvr_posprinterconfig");
+    s.yappyConf
+        = record(400, "uid-yc",
+                 Json{{"Name", "Yappy"}, {"QVR_YappyEndPoint", "https://yappy.example"}, {"QVR_IsYappyTest", true}},
+                 "qvr_yappyconf");
+    s.yappyGroup = record(401, "uid-yg",
+                          Json{{"Name", "Grupo"},
+                               {"Value", "G1"},
+                               {"QVR_API_Key", s.yappyApiKey.toStdString()},
+                               {"QVR_Secret_Key", s.yappySecretKey.toStdString()}},
+                          "qvr_yappygroup");
     s.charts = {record(50001, "uid-ch1", Json{{"Name", "Sales YTD By SalesRep"}}, "ad_chart"),
                 record(50002, "uid-ch2", Json{{"Name", "Sales Per Day By Product Category"}}, "ad_chart")};
     return s;
@@ -85,11 +139,15 @@ void installSessionRoutes(FakeServer &server, SessionScenario &s)
             return FakeResponse::json(Json{{"userId", s.userId}, {"token", s.accessToken.toStdString()}});
         return FakeResponse::json(Json{{"clients", s.clients}, {"token", s.preToken.toStdString()}});
     });
-    server.route("GET", "/api/v1/auth/roles", [&s](const FakeRequest &) { return FakeResponse::json(Json{{"roles", s.roles}}); });
-    server.route("GET", "/api/v1/auth/organizations",
-                 [&s](const FakeRequest &) { return FakeResponse::json(Json{{"organizations", s.organizations}}); });
-    server.route("GET", "/api/v1/auth/warehouses",
-                 [&s](const FakeRequest &) { return FakeResponse::json(Json{{"warehouses", s.warehouses}}); });
+    server.route("GET", "/api/v1/auth/roles", [&s](const FakeRequest &) {
+        return FakeResponse::json(Json{{"roles", s.roles}});
+    });
+    server.route("GET", "/api/v1/auth/organizations", [&s](const FakeRequest &) {
+        return FakeResponse::json(Json{{"organizations", s.organizations}});
+    });
+    server.route("GET", "/api/v1/auth/warehouses", [&s](const FakeRequest &) {
+        return FakeResponse::json(Json{{"warehouses", s.warehouses}});
+    });
     server.route("GET", models + "AD_User", [&s](const FakeRequest &req) {
         return filterId(req.query("$filter"), "AD_User_ID") == s.userId ? one(s.user) : pageResponse({});
     });
@@ -119,14 +177,16 @@ void installSessionRoutes(FakeServer &server, SessionScenario &s)
     server.route("GET", models + "AD_Chart", [&s](const FakeRequest &req) {
         QList<Json> found;
         for (const Json &c : s.charts)
-            if (req.query("$filter") == QStringLiteral("Name eq '%1'").arg(QString::fromStdString(c.at("Name").get<std::string>())))
+            if (req.query("$filter")
+                == QStringLiteral("Name eq '%1'").arg(QString::fromStdString(c.at("Name").get<std::string>())))
                 found.append(c);
         return pageResponse(found);
     });
     server.route("GET", models + "C_POSTenderType", [&s](const FakeRequest &) {
         QList<Json> rows;
         for (qint64 i = 0; i < s.tenderTypeCount; ++i)
-            rows.append(record(1000 + i, QStringLiteral("uid-tt%1").arg(i), Json{{"Name", "Efectivo"}}, "c_postendertype"));
+            rows.append(
+                record(1000 + i, QStringLiteral("uid-tt%1").arg(i), Json{{"Name", "Efectivo"}}, "c_postendertype"));
         return pageResponse(rows);
     });
 }
@@ -174,7 +234,9 @@ void resetSessionState()
 class FakeSessionUi : public SessionUi
 {
 public:
-    explicit FakeSessionUi(SessionUiCalls &calls) : m_calls(calls) {}
+    explicit FakeSessionUi(SessionUiCalls &calls)
+        : m_calls(calls)
+    {}
     void showLoginAfterSessionEnd(const ScreenContext &) override { ++m_calls.loginRequests; }
     void showToast(const ScreenContext &, const QString &text, ToastKind kind) override
     {

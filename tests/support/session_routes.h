@@ -22,15 +22,15 @@ struct SessionScenario
     Json roles;
     Json organizations;
     Json warehouses;
-    Json terminal;          // the C_POS record (with expanded references)
+    Json terminal; // the C_POS record (with expanded references)
     Json user;
     Json orgInfo;
     QList<Json> taxes;
     QList<Json> feConfigs;
     Json feProvider;
-    Json taxCategory;       // with its "C_Tax" list
+    Json taxCategory; // with its "C_Tax" list
     Json charge;
-    Json priceList;         // with its "M_PriceList_Version" list
+    Json priceList; // with its "M_PriceList_Version" list
     Json defaultPriceList;
     Json paymentTerm;
     QList<Json> docTypes;

@@ -21,7 +21,7 @@ public:
     // The CA of this process's private test folder.
     static const TestCa &shared();
 
-    QString caFile;          // PEM of the CA certificate: the file clients trust
+    QString caFile; // PEM of the CA certificate: the file clients trust
     QString serverCertFile;
     QString serverKeyFile;
     QSslCertificate serverCertificate;

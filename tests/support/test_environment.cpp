@@ -25,7 +25,8 @@ void isolateProcess()
     const QStringList sub{"home", "tmp", "runtime", "config", "data", "cache", "home/Documents"};
     for (const auto &s : sub)
         QDir().mkpath(g_root + "/" + s);
-    QFile::setPermissions(g_root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(g_root + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto set = [](const char *name, const QString &value) { qputenv(name, value.toLocal8Bit()); };
     set("HOME", g_root + "/home");
     set("TMPDIR", g_root + "/tmp");

@@ -25,17 +25,16 @@ int runRegisteredTest(int argc, char *argv[]);
 
 // Like QTEST_MAIN, with the private folders set up first; registered rather
 // than a main of its own.
-#define QUENFOLD_TEST_MAIN(TestObject)                                   \
-    namespace {                                                          \
-    int runTest##TestObject(int argc, char *argv[])                      \
-    {                                                                    \
-        testenv::isolateProcess();                                       \
-        QApplication app(argc, argv);                                    \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                         \
-        TestObject tc;                                                   \
-        QTEST_SET_MAIN_SOURCE_PATH                                       \
-        return QTest::qExec(&tc, argc, argv);                            \
-    }                                                                    \
-    [[maybe_unused]] const bool registered##TestObject =                 \
-        testenv::registerTest(__FILE__, runTest##TestObject);            \
+#define QUENFOLD_TEST_MAIN(TestObject)                                                                                 \
+    namespace {                                                                                                        \
+    int runTest##TestObject(int argc, char *argv[])                                                                    \
+    {                                                                                                                  \
+        testenv::isolateProcess();                                                                                     \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }                                                                                                                  \
+    [[maybe_unused]] const bool registered##TestObject = testenv::registerTest(__FILE__, runTest##TestObject);         \
     }

@@ -15,8 +15,7 @@
 namespace {
 std::vector<Json> categories()
 {
-    return {Json{{"id", 3}, {"name", "Bebidas"}}, Json{{"id", 5}, {"name", "Snacks"}},
-            Json{{"name", "Sin id"}}};
+    return {Json{{"id", 3}, {"name", "Bebidas"}}, Json{{"id", 5}, {"name", "Snacks"}}, Json{{"name", "Sin id"}}};
 }
 
 // Opens the sheet through the public function, lets `act` play the user,
@@ -69,10 +68,10 @@ private slots:
     {
         const CategorySelection chosen{3};
         const auto result = run(*m_window, categories(), chosen, [](CategoryFilterSheet *s) {
-            QTest::mouseClick(s->rowWidget(1), Qt::LeftButton);   // add 5
-            QTest::mouseClick(s->rowWidget(0), Qt::LeftButton);   // remove 3
-            QTest::mouseClick(s->rowWidget(0), Qt::LeftButton);   // add 3 again, after 5
-            QTest::mouseClick(s->rowWidget(2), Qt::LeftButton);   // no id: nothing
+            QTest::mouseClick(s->rowWidget(1), Qt::LeftButton); // add 5
+            QTest::mouseClick(s->rowWidget(0), Qt::LeftButton); // remove 3
+            QTest::mouseClick(s->rowWidget(0), Qt::LeftButton); // add 3 again, after 5
+            QTest::mouseClick(s->rowWidget(2), Qt::LeftButton); // no id: nothing
             s->apply();
         });
         QCOMPARE(result.value(), CategorySelection({5, 3}));
@@ -104,8 +103,8 @@ private slots:
                 QWidget *handle = s->panel()->childAt(s->panel()->width() / 2, 12);
                 QVERIFY(handle);
                 QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 2));
-                QMouseEvent move(QEvent::MouseMove, QPointF(5, 302), handle->mapToGlobal(QPointF(5, 302)),
-                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent move(QEvent::MouseMove, QPointF(5, 302), handle->mapToGlobal(QPointF(5, 302)), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(handle, &move);
                 QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(5, 302));
                 break;

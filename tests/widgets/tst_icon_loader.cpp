@@ -22,8 +22,8 @@ double shareOf(const QImage &image, const QColor &color)
             if (pixel.alpha() < 200)
                 continue;
             ++drawn;
-            if (qAbs(pixel.red() - color.red()) < 3 && qAbs(pixel.green() - color.green()) < 3 &&
-                qAbs(pixel.blue() - color.blue()) < 3)
+            if (qAbs(pixel.red() - color.red()) < 3 && qAbs(pixel.green() - color.green()) < 3
+                && qAbs(pixel.blue() - color.blue()) < 3)
                 ++matching;
         }
     return drawn ? double(matching) / drawn : 0.0;

@@ -77,7 +77,7 @@ private slots:
 
     void growsToItsLineLimit_data()
     {
-        QTest::addColumn<int>("maxLines");   // -1: not given
+        QTest::addColumn<int>("maxLines"); // -1: not given
         QTest::addColumn<bool>("multiline");
         QTest::addColumn<int>("expectedLines");
         QTest::newRow("default five") << -1 << false << 5;
@@ -236,7 +236,7 @@ private slots:
         QVERIFY(dd.searchBox());
         QCOMPARE(dd.searchBox()->placeholderText(), QString("Buscar..."));
         QTest::keyClicks(dd.searchBox(), "SAN");
-        QCOMPARE(dd.menuTexts().size(), 3);   // not before the pause
+        QCOMPARE(dd.menuTexts().size(), 3); // not before the pause
         QTRY_COMPARE(dd.menuTexts(), QStringList({"San José", "Santiago"}));
 
         // Non-ASCII text goes in key by key.

@@ -17,10 +17,12 @@ namespace {
 std::shared_ptr<std::optional<bool>> ask(QWidget *context)
 {
     auto answer = std::make_shared<std::optional<bool>>();
-    async::spawn([](QWidget *context, std::shared_ptr<std::optional<bool>> answer) -> QCoro::Task<> {
-        const Question question{"Guardar", "¿Seguro?", "No", "Sí", {}};
-        *answer = co_await askQuestion(context, question);
-    }(context, answer), QStringLiteral("test"));
+    async::spawn(
+        [](QWidget *context, std::shared_ptr<std::optional<bool>> answer) -> QCoro::Task<> {
+            const Question question{"Guardar", "¿Seguro?", "No", "Sí", {}};
+            *answer = co_await askQuestion(context, question);
+        }(context, answer),
+        QStringLiteral("test"));
     return answer;
 }
 

@@ -14,8 +14,7 @@ namespace {
 std::vector<Json> sampleItems()
 {
     return {Json{{"id", 1}, {"name", "Cabo Verde"}, {"TaxID", "x-1"}},
-            Json{{"id", 2}, {"name", "Norte"}, {"TaxID", "ABC-9"}},
-            Json{{"id", 3}, {"name", "Sur"}, {"TaxID", "77"}}};
+            Json{{"id", 2}, {"name", "Norte"}, {"TaxID", "ABC-9"}}, Json{{"id", 3}, {"name", "Sur"}, {"TaxID", "77"}}};
 }
 
 QStringList names(const std::vector<Json> &records)
@@ -91,7 +90,7 @@ private slots:
         };
         Fixture f({}, o);
         QTest::keyClicks(f.field->lineEdit(), "ab");
-        QTRY_COMPARE(calls, 1);   // "ab" is now waiting for the server
+        QTRY_COMPARE(calls, 1); // "ab" is now waiting for the server
         QTest::keyClicks(f.field->lineEdit(), "c");
         QTRY_COMPARE(names(f.field->suggestionRecords()), QStringList({"fresh"}));
         *release = true;
@@ -220,7 +219,7 @@ private slots:
             co_return std::vector<Json>{};
         };
         Fixture f(sampleItems(), o);
-        QTest::keyClicks(f.field->lineEdit(), "7");          // local rows, the first highlighted
+        QTest::keyClicks(f.field->lineEdit(), "7"); // local rows, the first highlighted
         QVERIFY(!f.field->suggestionRecords().empty());
         QTest::keyClicks(f.field->lineEdit(), "7");
         QTest::keyClick(f.field->lineEdit(), Qt::Key_Return);
@@ -258,7 +257,7 @@ private slots:
         QCOMPARE(f->field->lineEdit()->cursorPosition(), 5);
 
         delete f;
-        controller.requestFocus();   // the field is gone: nothing happens
+        controller.requestFocus(); // the field is gone: nothing happens
         QTest::qWait(5);
     }
 

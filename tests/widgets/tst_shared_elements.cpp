@@ -79,7 +79,8 @@ private slots:
         QVERIFY(!pager.nextButton()->isEnabled());
         QCOMPARE(pager.previousButton()->toolTip(), QString("Anterior"));
 
-        pager.setState(2, 7, [&prev] { ++prev; }, [&next] { ++next; });
+        pager.setState(
+            2, 7, [&prev] { ++prev; }, [&next] { ++next; });
         Localization::instance().setLanguage("en");
         QCOMPARE(pager.pageText(), QString("Page 3 of 7"));
         QCOMPARE(pager.nextButton()->toolTip(), QString("Next"));
@@ -138,7 +139,7 @@ private slots:
         sw.show();
         QTest::mouseClick(&sw, Qt::LeftButton);
         QCOMPARE(asked, QList<bool>({true}));
-        QVERIFY(!sw.value());   // the owner ignored it
+        QVERIFY(!sw.value()); // the owner ignored it
         sw.setValue(true);
         QTest::mouseClick(&sw, Qt::LeftButton);
         QCOMPARE(asked, QList<bool>({true, false}));
@@ -157,7 +158,7 @@ private slots:
 
         idle.setBusy(true);
         QCOMPARE(idle.drawOpacity(), 1.0);
-        QTRY_VERIFY(idle.turnAngle() < 0);   // counter-clockwise
+        QTRY_VERIFY(idle.turnAngle() < 0); // counter-clockwise
         idle.setBusy(false);
         QCOMPARE(idle.turnAngle(), 0.0);
     }
@@ -165,14 +166,15 @@ private slots:
     void actionButtonRunsOnReleaseInsideOnly()
     {
         int runs = 0;
-        AnimatedActionButton b(icons::icon(QStringLiteral("sync"), Qt::black), "Sync", [&runs] { ++runs; },
-                               AnimatedActionButton::Options{{}, QColor(Qt::white), true});
+        AnimatedActionButton b(
+            icons::icon(QStringLiteral("sync"), Qt::black), "Sync", [&runs] { ++runs; },
+            AnimatedActionButton::Options{{}, QColor(Qt::white), true});
         b.resize(48, 48);
         b.show();
         QTest::mousePress(&b, Qt::LeftButton);
         QTRY_COMPARE(b.pressScale(), 0.85);
         QTest::mouseRelease(&b, Qt::LeftButton);
-        QCOMPARE(runs, 1);   // also while busy
+        QCOMPARE(runs, 1); // also while busy
         QTRY_COMPARE(b.pressScale(), 1.0);
         QTest::mousePress(&b, Qt::LeftButton);
         QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(200, 200));

@@ -21,8 +21,8 @@ namespace {
 Json sampleOrder()
 {
     Json lines = Json::array();
-    const char *names[] = {"1001_Coca Cola 600 ml", "1002_Pan de molde integral", "1003_Leche entera 1 L",
-                           "1004_Arroz 5 lb"};
+    const char *names[]
+        = {"1001_Coca Cola 600 ml", "1002_Pan de molde integral", "1003_Leche entera 1 L", "1004_Arroz 5 lb"};
     const double prices[] = {1.25, 2.10, 1.65, 3.40};
     const double quantities[] = {2, 1, 1.5, 1};
     for (int i = 0; i < 4; ++i)
@@ -32,16 +32,22 @@ Json sampleOrder()
                          {"LineNetAmt", prices[i] * quantities[i]},
                          {"Discount", i == 1 ? 10 : 0},
                          {"C_Tax_ID", {{"Name", "ITBMS"}, {"Rate", i == 3 ? 0 : 7}}}});
-    return {{"id", 1}, {"DocumentNo", "000123"}, {"DateOrdered", "2024-03-05T14:07:00Z"}, {"GrandTotal", 11.43},
-            {"TotalLines", 10.975}, {"doctypetarget", {{"id", 5}, {"name", "Orden POS"}, {"FE_tipoDocumento", "Factura"}}},
+    return {{"id", 1},
+            {"DocumentNo", "000123"},
+            {"DateOrdered", "2024-03-05T14:07:00Z"},
+            {"GrandTotal", 11.43},
+            {"TotalLines", 10.975},
+            {"doctypetarget", {{"id", 5}, {"name", "Orden POS"}, {"FE_tipoDocumento", "Factura"}}},
             {"SalesRep_ID", {{"id", 9}, {"name", "Ana Cajera"}}},
             {"bpartner", {{"name", "Juan Pérez"}, {"taxID", "8-123-456"}, {"location", "Calle 50, Ciudad de Panamá"}}},
             {"C_OrderLine", lines},
             {"payments", Json::array({{{"C_POSTenderType_ID", {{"identifier", "Efectivo"}}}, {"PayAmt", 11.43}}})}};
 }
 
-const Json feInfo = Json{{"cufe", "FE01200000000123-2024-0305"}, {"protocolo", "2024000123"},
-                         {"url", "https://fe.example.test/consulta?cufe=FE01200000000123"}, {"cInvoiceID", 7},
+const Json feInfo = Json{{"cufe", "FE01200000000123-2024-0305"},
+                         {"protocolo", "2024000123"},
+                         {"url", "https://fe.example.test/consulta?cufe=FE01200000000123"},
+                         {"cInvoiceID", 7},
                          {"invoice", Json::object()}};
 
 InvoicePaymentReceipt sampleReceipt()
@@ -121,12 +127,11 @@ int main(int argc, char **argv)
         Localization::instance().setLanguage(QString::fromLatin1(language));
         const QString suffix = QStringLiteral("_") + QString::fromLatin1(language);
         const bool en = QLatin1String(language) == QLatin1String("en");
-        const GiftInvoiceLabels gift = en ? GiftInvoiceLabels{"Gift receipt", "Order no.", "Date", "Served by",
-                                                              "Identification", "Customer", "Address", "Phone",
-                                                              "Product", "Qty"}
-                                          : GiftInvoiceLabels{"Factura de regalo", "Orden Nro.", "Fecha",
-                                                              "Atendido por", "Identificación", "Cliente",
-                                                              "Dirección", "Teléfono", "Producto", "Cant"};
+        const GiftInvoiceLabels gift = en
+            ? GiftInvoiceLabels{"Gift receipt", "Order no.", "Date",  "Served by", "Identification",
+                                "Customer",     "Address",   "Phone", "Product",   "Qty"}
+            : GiftInvoiceLabels{"Factura de regalo", "Orden Nro.", "Fecha",    "Atendido por", "Identificación",
+                                "Cliente",           "Dirección",  "Teléfono", "Producto",     "Cant"};
         write(dir, "order_roll" + suffix, buildPOSTicket(sampleOrder(), feInfo));
         write(dir, "order_a4" + suffix, buildOrderTicket(sampleOrder(), feInfo));
         write(dir, "gift_roll" + suffix, _generateGiftInvoice(sampleOrder(), true, gift));

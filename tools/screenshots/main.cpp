@@ -48,7 +48,8 @@ int main(int argc, char *argv[])
     int written = 0;
     for (const char *theme : {"light", "dark"}) {
         for (const char *language : {"es", "en"}) {
-            appThemeNotifier().setValue(QLatin1String(theme) == QLatin1String("dark") ? AppThemes::darkTheme() : AppThemes::lightTheme());
+            appThemeNotifier().setValue(QLatin1String(theme) == QLatin1String("dark") ? AppThemes::darkTheme()
+                                                                                      : AppThemes::lightTheme());
             MainApp::applyTheme();
             Localization::instance().setLanguage(QString::fromLatin1(language));
             for (const ScreenEntry &entry : screenRegistry()) {

@@ -34,31 +34,43 @@ ConfigPage *choiceScreen()
     return page;
 }
 
-RegisterScreen login("login", [] { return appOnLogin(); }, {1366, 768}, 300);
-RegisterScreen loginLarge("login_1920", [] { return appOnLogin(); }, {1920, 1080}, 300);
-RegisterScreen loginNarrow("login_narrow", [] { return appOnLogin(); }, {720, 900}, 300);
+RegisterScreen login(
+    "login", [] { return appOnLogin(); }, {1366, 768}, 300);
+RegisterScreen loginLarge(
+    "login_1920", [] { return appOnLogin(); }, {1920, 1080}, 300);
+RegisterScreen loginNarrow(
+    "login_narrow", [] { return appOnLogin(); }, {720, 900}, 300);
 
-RegisterScreen serverDialog("login_server_dialog", [] {
-    MainApp *app = appOnLogin();
-    QTimer::singleShot(0, app, [app] {
-        if (auto *page = qobject_cast<LoginPage *>(app->navigator()->current()))
-            page->_showBaseURLDialog();
-    });
-    return app;
-}, {1366, 768}, 400);
+RegisterScreen serverDialog(
+    "login_server_dialog",
+    [] {
+        MainApp *app = appOnLogin();
+        QTimer::singleShot(0, app, [app] {
+            if (auto *page = qobject_cast<LoginPage *>(app->navigator()->current()))
+                page->_showBaseURLDialog();
+        });
+        return app;
+    },
+    {1366, 768}, 400);
 
-RegisterScreen choice("config_choice", [] {
-    MainApp *app = appOnLogin();
-    app->navigator()->push(choiceScreen());
-    return app;
-}, {1366, 768}, 300);
+RegisterScreen choice(
+    "config_choice",
+    [] {
+        MainApp *app = appOnLogin();
+        app->navigator()->push(choiceScreen());
+        return app;
+    },
+    {1366, 768}, 300);
 
-RegisterScreen loading("config_loading_dialog", [] {
-    MainApp *app = appOnLogin();
-    ConfigPage *page = choiceScreen();
-    app->navigator()->push(page);
-    QTimer::singleShot(0, page, [page] { DynamicLoadingDialog::show(ScreenContext(page)); });
-    return app;
-}, {1366, 768}, 400);
+RegisterScreen loading(
+    "config_loading_dialog",
+    [] {
+        MainApp *app = appOnLogin();
+        ConfigPage *page = choiceScreen();
+        app->navigator()->push(page);
+        QTimer::singleShot(0, page, [page] { DynamicLoadingDialog::show(ScreenContext(page)); });
+        return app;
+    },
+    {1366, 768}, 400);
 
 } // namespace

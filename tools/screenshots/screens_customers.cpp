@@ -8,7 +8,10 @@ namespace {
 
 Json sampleCustomer(qint64 id, const char *name, const char *taxId, const char *dv, const char *type)
 {
-    Json r{{"id", id}, {"name", name}, {"TaxID", taxId ? Json(taxId) : Json()}, {"dv", dv ? Json(dv) : Json()},
+    Json r{{"id", id},
+           {"name", name},
+           {"TaxID", taxId ? Json(taxId) : Json()},
+           {"dv", dv ? Json(dv) : Json()},
            {"LCO_TaxIdTypeName", type ? Json(type) : Json()}};
     return r;
 }
@@ -26,19 +29,33 @@ BPartnerPage samplePage()
     return page;
 }
 
-RegisterScreen list("customers_list", [] {
-    auto *page = new BPartnerListPage;
-    page->showPage(samplePage());
-    return page;
-}, {1100, 760}, 300);
+RegisterScreen list(
+    "customers_list",
+    [] {
+        auto *page = new BPartnerListPage;
+        page->showPage(samplePage());
+        return page;
+    },
+    {1100, 760}, 300);
 
-RegisterScreen create("customers_new", [] { return new BPartnerNewPage(QStringLiteral("Ana Núñez")); }, {1000, 900}, 300);
+RegisterScreen create(
+    "customers_new", [] { return new BPartnerNewPage(QStringLiteral("Ana Núñez")); }, {1000, 900}, 300);
 
-RegisterScreen detail("customers_detail", [] {
-    return new BPartnerDetailPage(Json{{"id", 2}, {"name", "Distribuidora El Sol, S.A."}, {"TaxID", "155-600-2020"},
-                                       {"dv", "45"}, {"email", "compras@elsol.com.pa"}, {"locationName", "Vía España, Edificio 12"},
-                                       {"TipoClienteFE", "01"}, {"LCO_TaxIdType_ID", 2}, {"C_BP_Group_ID", 1},
-                                       {"AD_User_ID", 10}, {"C_BPartner_Location_ID", 20}});
-}, {1000, 900}, 300);
+RegisterScreen detail(
+    "customers_detail",
+    [] {
+        return new BPartnerDetailPage(Json{{"id", 2},
+                                           {"name", "Distribuidora El Sol, S.A."},
+                                           {"TaxID", "155-600-2020"},
+                                           {"dv", "45"},
+                                           {"email", "compras@elsol.com.pa"},
+                                           {"locationName", "Vía España, Edificio 12"},
+                                           {"TipoClienteFE", "01"},
+                                           {"LCO_TaxIdType_ID", 2},
+                                           {"C_BP_Group_ID", 1},
+                                           {"AD_User_ID", 10},
+                                           {"C_BPartner_Location_ID", 20}});
+    },
+    {1000, 900}, 300);
 
 } // namespace

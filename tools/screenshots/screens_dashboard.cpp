@@ -34,10 +34,12 @@ void backOffice(bool withCharts, bool withData)
     Charts::salesPerDayByProductCategoryID = withCharts ? std::optional<qint64>(50002) : std::nullopt;
     EndPoints::baseURL = QStringLiteral("https://127.0.0.1:1");
     const QDate today = Clock::now().date();
-    const QStringList reps{"Yamileth Cajera", "Rogelio Gerente", "Marisol Núñez", "Iván Castillo", "Ana Pérez", "Luis Ríos"};
+    const QStringList reps{"Yamileth Cajera", "Rogelio Gerente", "Marisol Núñez",
+                           "Iván Castillo",   "Ana Pérez",       "Luis Ríos"};
     const QStringList cats{"Bebidas", "Abarrotes", "Lácteos", "Limpieza", "Panadería", "Snacks"};
     DashboardChartRows::salesYTDBySalesRepRowsCache = withData ? yearOfChartPoints(reps, today, 40) : Json::array();
-    DashboardChartRows::salesPerDayByProductCategoryRowsCache = withData ? yearOfChartPoints(cats, today, 3) : Json::array();
+    DashboardChartRows::salesPerDayByProductCategoryRowsCache
+        = withData ? yearOfChartPoints(cats, today, 3) : Json::array();
 }
 
 // The signed-in values these shots set, put back when the shot is done so
@@ -97,21 +99,45 @@ FakeIdempiere &closeServer()
         const qint64 cash = f->insert("C_POSTenderType", {{"Name", "Efectivo"}});
         const qint64 card = f->insert("C_POSTenderType", {{"Name", "Tarjeta"}});
         const qint64 yappy = f->insert("C_POSTenderType", {{"Name", "Yappy"}});
-        const qint64 open = addFakeCloseCash(*f, {{"id", 57}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"},
-                                                  {"DateFrom", "2024-05-06T08:00:00Z"}, {"DateTrx", "2024-05-06T18:30:05Z"},
-                                                  {"QVR_QtyOrder", 42}, {"QVR_QtyRefund", 2}, {"QVR_TaxBaseAmt", 1725.47},
-                                                  {"QVR_TaxAmt", 120.78}, {"QVR_TotalExemptOrders", 14.5},
-                                                  {"QVR_TotalOrders", 1860.75}, {"QVR_TaxBaseAmtRefund", -18.69},
-                                                  {"QVR_TaxAmtRefund", -1.31}, {"QVR_TotalRefund", -20.0}, {"GrandTotal", 1840.75}});
+        const qint64 open = addFakeCloseCash(*f,
+                                             {{"id", 57},
+                                              {"SalesRep_ID", ana},
+                                              {"C_POS_ID", pos},
+                                              {"DocStatus", "DR"},
+                                              {"DateFrom", "2024-05-06T08:00:00Z"},
+                                              {"DateTrx", "2024-05-06T18:30:05Z"},
+                                              {"QVR_QtyOrder", 42},
+                                              {"QVR_QtyRefund", 2},
+                                              {"QVR_TaxBaseAmt", 1725.47},
+                                              {"QVR_TaxAmt", 120.78},
+                                              {"QVR_TotalExemptOrders", 14.5},
+                                              {"QVR_TotalOrders", 1860.75},
+                                              {"QVR_TaxBaseAmtRefund", -18.69},
+                                              {"QVR_TaxAmtRefund", -1.31},
+                                              {"QVR_TotalRefund", -20.0},
+                                              {"GrandTotal", 1840.75}});
         addFakeCloseCashLine(*f, open, cash, 1012.40);
         addFakeCloseCashLine(*f, open, card, 552.23);
         addFakeCloseCashLine(*f, open, yappy, 276.12);
-        addFakeCloseCash(*f, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"Processed", true},
-                              {"DateFrom", "2024-05-05T08:00:00Z"}, {"DateTrx", "2024-05-05T21:00:00Z"},
-                              {"QVR_QtyOrder", 38}, {"QVR_QtyRefund", 1}, {"GrandTotal", 1234.5}});
-        addFakeCloseCash(*f, {{"SalesRep_ID", rog}, {"C_POS_ID", pos}, {"DocStatus", "CO"}, {"Processed", true},
-                              {"DateFrom", "2024-05-04T08:00:00Z"}, {"DateTrx", "2024-05-04T20:15:00Z"},
-                              {"QVR_QtyOrder", 12}, {"GrandTotal", 640.0}});
+        addFakeCloseCash(*f,
+                         {{"SalesRep_ID", ana},
+                          {"C_POS_ID", pos},
+                          {"DocStatus", "CO"},
+                          {"Processed", true},
+                          {"DateFrom", "2024-05-05T08:00:00Z"},
+                          {"DateTrx", "2024-05-05T21:00:00Z"},
+                          {"QVR_QtyOrder", 38},
+                          {"QVR_QtyRefund", 1},
+                          {"GrandTotal", 1234.5}});
+        addFakeCloseCash(*f,
+                         {{"SalesRep_ID", rog},
+                          {"C_POS_ID", pos},
+                          {"DocStatus", "CO"},
+                          {"Processed", true},
+                          {"DateFrom", "2024-05-04T08:00:00Z"},
+                          {"DateTrx", "2024-05-04T20:15:00Z"},
+                          {"QVR_QtyOrder", 12},
+                          {"GrandTotal", 640.0}});
         return f;
     }();
     EndPoints::baseURL = fake->baseUrl();
@@ -122,33 +148,41 @@ FakeIdempiere &closeServer()
 }
 
 RegisterScreen dashboardData("dashboard", shot([] {
-    backOffice(true, true);
-    return new DashboardPage;
-}), {1280, 1400}, 1200);
+                                 backOffice(true, true);
+                                 return new DashboardPage;
+                             }),
+                             {1280, 1400}, 1200);
 RegisterScreen dashboardNarrow("dashboard_narrow", shot([] {
-    backOffice(true, true);
-    return new DashboardPage;
-}), {600, 1400}, 1200);
+                                   backOffice(true, true);
+                                   return new DashboardPage;
+                               }),
+                               {600, 1400}, 1200);
 RegisterScreen dashboardEmpty("dashboard_empty", shot([] {
-    backOffice(true, false);
-    return new DashboardPage;
-}), {1280, 1200}, 600);
-RegisterScreen dashboardSkeleton("dashboard_skeleton", [] { return new DashboardSkeleton; }, {1280, 900}, 300);
+                                  backOffice(true, false);
+                                  return new DashboardPage;
+                              }),
+                              {1280, 1200}, 600);
+RegisterScreen dashboardSkeleton(
+    "dashboard_skeleton", [] { return new DashboardSkeleton; }, {1280, 900}, 300);
 // The warning alone: over the dashboard it is a window of its own.
-RegisterScreen dashboardWarning("password_warning", [] { return new PasswordWarningDialog; }, {380, 420}, 300);
+RegisterScreen dashboardWarning(
+    "password_warning", [] { return new PasswordWarningDialog; }, {380, 420}, 300);
 RegisterScreen closeList("close_cash_list", shot([] {
-    closeServer();
-    auto *page = new CloseCashPage;
-    QTimer::singleShot(0, page, [page] { page->setOnlyMine(false); });
-    return page;
-}), {1000, 1100}, 1200);
+                             closeServer();
+                             auto *page = new CloseCashPage;
+                             QTimer::singleShot(0, page, [page] { page->setOnlyMine(false); });
+                             return page;
+                         }),
+                         {1000, 1100}, 1200);
 RegisterScreen closeDetailWide("close_cash_detail", shot([] {
-    closeServer();
-    return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
-}), {1100, 1300}, 1200);
+                                   closeServer();
+                                   return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
+                               }),
+                               {1100, 1300}, 1200);
 RegisterScreen closeDetailNarrow("close_cash_detail_narrow", shot([] {
-    closeServer();
-    return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
-}), {600, 1600}, 1200);
+                                     closeServer();
+                                     return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
+                                 }),
+                                 {600, 1600}, 1200);
 
 } // namespace

@@ -20,7 +20,8 @@ namespace {
 void signedInAs(bool pos)
 {
     UserData::id = 100;
-    UserData::name = pos ? QStringLiteral("María Fernández") : QStringLiteral("Gerente General de Operaciones Comerciales");
+    UserData::name
+        = pos ? QStringLiteral("María Fernández") : QStringLiteral("Gerente General de Operaciones Comerciales");
     UserData::rolName = pos ? QStringLiteral("Cajero") : QStringLiteral("Administrador");
     Token::organizationId = 11;
     UserData::organizations = {Json{{"id", 11}, {"name", "Tienda Central Panamá"}}};
@@ -35,8 +36,11 @@ void signedInAs(bool pos)
     Json list = Json::array();
     if (pos)
         for (const char *id : {"1", "2"})
-            list.push_back(Json{{"version", 1}, {"id", id}, {"createdAt", "2024-05-01T10:00:00.000"},
-                                {"updatedAt", "2024-05-01T10:00:00.000"}, {"data", Json::object()}});
+            list.push_back(Json{{"version", 1},
+                                {"id", id},
+                                {"createdAt", "2024-05-01T10:00:00.000"},
+                                {"updatedAt", "2024-05-01T10:00:00.000"},
+                                {"data", Json::object()}});
     Preferences::instance().setString(HeldTicketStore::_key(), QString::fromUtf8(json::dump(list)));
     async::waitFor(HeldTicketStore::instance().refresh());
 }
@@ -45,17 +49,20 @@ QWidget *navigatorWithDrawer(bool pos)
 {
     signedInAs(pos);
     auto *nav = new Navigator;
-    QWidget *screen = pos ? static_cast<QWidget *>(new OrderNewPage(false, 1000050, QStringLiteral("Ticket de venta"),
-                                                                     QStringLiteral("WR")))
+    QWidget *screen = pos ? static_cast<QWidget *>(
+                          new OrderNewPage(false, 1000050, QStringLiteral("Ticket de venta"), QStringLiteral("WR")))
                           : static_cast<QWidget *>(new DashboardPage);
     nav->push(screen);
     QTimer::singleShot(0, nav, [screen] { MenuDrawer::openOver(screen); });
     return nav;
 }
 
-RegisterScreen drawerPos("drawer_pos", [] { return navigatorWithDrawer(true); }, {1280, 800}, 250);
-RegisterScreen drawerBackOffice("drawer_backoffice", [] { return navigatorWithDrawer(false); }, {1280, 800}, 250);
-RegisterScreen drawerSmall("drawer_pos_small", [] { return navigatorWithDrawer(true); }, {800, 560}, 250);
+RegisterScreen drawerPos(
+    "drawer_pos", [] { return navigatorWithDrawer(true); }, {1280, 800}, 250);
+RegisterScreen drawerBackOffice(
+    "drawer_backoffice", [] { return navigatorWithDrawer(false); }, {1280, 800}, 250);
+RegisterScreen drawerSmall(
+    "drawer_pos_small", [] { return navigatorWithDrawer(true); }, {800, 560}, 250);
 
 RegisterScreen console("console", [] {
     CurrentLogMessage::log.clear();

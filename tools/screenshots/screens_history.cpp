@@ -18,24 +18,28 @@ Json demoOrder(qint64 id, const QString &status, const QString &type, const QStr
 {
     Json lines = Json::array();
     for (int l = 0; l < 3; ++l)
-        lines.push_back({{"M_Product_ID", {{"id", 10 + l}, {"identifier", l == 0 ? "Café molido 500 g" : "Azúcar 2 kg"}}},
-                         {"QtyOrdered", l + 1.0},
-                         {"PriceActual", 4.5},
-                         {"PriceList", l == 1 ? 5.0 : 4.5},
-                         {"LineNetAmt", 4.5 * (l + 1)},
-                         {"C_Tax_ID", {{"id", 1}, {"Name", "ITBMS"}, {"Rate", 7}}}});
-    return {{"id", id},
-            {"DocumentNo", ("FAC-" + QString::number(id)).toStdString()},
-            {"Created", QDateTime(QDate(2026, 12, 1), QTime(15, 30), Qt::UTC).addSecs(-id * 3600).toString(Qt::ISODate).toStdString()},
-            {"DocStatus", status.toStdString()},
-            {"GrandTotal", 28.89},
-            {"TotalLines", 27.0},
-            {"bpartner", {{"id", 5}, {"name", customer.toStdString()}}},
-            {"doctypetarget", {{"id", 7}, {"name", type.toStdString()}, {"subtype", type == "Devolución" ? "RM" : "WR"}}},
-            {"C_OrderLine", lines},
-            {"C_Invoice", Json::array({{{"id", 900 + id}}})},
-            {"payments", Json::array({{{"C_POSTenderType_ID", {{"id", 1}, {"identifier", "Efectivo"}}}, {"PayAmt", 28.89}}})},
-            {"hasActiveReturn", id == 3}};
+        lines.push_back(
+            {{"M_Product_ID", {{"id", 10 + l}, {"identifier", l == 0 ? "Café molido 500 g" : "Azúcar 2 kg"}}},
+             {"QtyOrdered", l + 1.0},
+             {"PriceActual", 4.5},
+             {"PriceList", l == 1 ? 5.0 : 4.5},
+             {"LineNetAmt", 4.5 * (l + 1)},
+             {"C_Tax_ID", {{"id", 1}, {"Name", "ITBMS"}, {"Rate", 7}}}});
+    return {
+        {"id", id},
+        {"DocumentNo", ("FAC-" + QString::number(id)).toStdString()},
+        {"Created",
+         QDateTime(QDate(2026, 12, 1), QTime(15, 30), Qt::UTC).addSecs(-id * 3600).toString(Qt::ISODate).toStdString()},
+        {"DocStatus", status.toStdString()},
+        {"GrandTotal", 28.89},
+        {"TotalLines", 27.0},
+        {"bpartner", {{"id", 5}, {"name", customer.toStdString()}}},
+        {"doctypetarget", {{"id", 7}, {"name", type.toStdString()}, {"subtype", type == "Devolución" ? "RM" : "WR"}}},
+        {"C_OrderLine", lines},
+        {"C_Invoice", Json::array({{{"id", 900 + id}}})},
+        {"payments",
+         Json::array({{{"C_POSTenderType_ID", {{"id", 1}, {"identifier", "Efectivo"}}}, {"PayAmt", 28.89}}})},
+        {"hasActiveReturn", id == 3}};
 }
 
 InvoicePaymentReceipt demoReceipt(qint64 id)
@@ -57,19 +61,22 @@ OrderListPage *historyPage(bool withData, bool slowAfterFirst)
     POS::docTypeName = QStringLiteral("Orden POS");
     auto calls = std::make_shared<int>(0);
     HistorySource source;
-    source.fetchOrders = [withData, slowAfterFirst, calls](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<OrderRecord>> {
+    source.fetchOrders
+        = [withData, slowAfterFirst, calls](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<OrderRecord>> {
         if (slowAfterFirst && (*calls)++ > 0)
             co_await async::delay(std::chrono::seconds(30));
         PagedResult<OrderRecord> page;
         if (withData) {
-            page.records = {demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), demoOrder(2, "DR", "Factura", "Luis Ríos"),
-                            demoOrder(3, "CO", "Orden POS", "Comercial La Esquina"),
-                            demoOrder(4, "CO", "Devolución", "Marisol Núñez"), demoOrder(5, "XX", "Factura", "Iván Castillo")};
+            page.records
+                = {demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), demoOrder(2, "DR", "Factura", "Luis Ríos"),
+                   demoOrder(3, "CO", "Orden POS", "Comercial La Esquina"),
+                   demoOrder(4, "CO", "Devolución", "Marisol Núñez"), demoOrder(5, "XX", "Factura", "Iván Castillo")};
             page.rowCount = 120;
         }
         co_return page;
     };
-    source.fetchReceipts = [withData](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<InvoicePaymentReceipt>> {
+    source.fetchReceipts
+        = [withData](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<InvoicePaymentReceipt>> {
         PagedResult<InvoicePaymentReceipt> page;
         if (withData) {
             page.records = {demoReceipt(41)};
@@ -88,16 +95,22 @@ static RegisterScreen history_drawer("history_drawer", [] {
     QTimer::singleShot(50, page, [page] { page->openSearchDrawer(); });
     return page;
 });
-static RegisterScreen history_sync("history_sync", [] {
-    OrderListPage *page = historyPage(true, true);
-    QTimer::singleShot(50, page, [page] { async::spawn(page->state().loadHistory(false, 0, false)); });
-    return page;
-}, {1280, 800}, 400);
-static RegisterScreen history_card_menu("history_card_menu", [] {
-    QMenu *menu = makeOrderMenu(demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), true, nullptr);
-    menu->adjustSize();
-    return static_cast<QWidget *>(menu);
-}, {260, 260});
+static RegisterScreen history_sync(
+    "history_sync",
+    [] {
+        OrderListPage *page = historyPage(true, true);
+        QTimer::singleShot(50, page, [page] { async::spawn(page->state().loadHistory(false, 0, false)); });
+        return page;
+    },
+    {1280, 800}, 400);
+static RegisterScreen history_card_menu("history_card_menu",
+                                        [] {
+                                            QMenu *menu = makeOrderMenu(
+                                                demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), true, nullptr);
+                                            menu->adjustSize();
+                                            return static_cast<QWidget *>(menu);
+                                        },
+                                        {260, 260});
 
 OrderDetailPage *detailPage()
 {

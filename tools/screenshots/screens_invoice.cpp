@@ -24,9 +24,10 @@ Json invoice(qint64 id, const char *number, double total, double paid, const cha
                 {"totalPaid", paid},
                 {"outstandingDebt", total - paid},
                 {"paymentProgress", paid / total},
-                {"lines", Json::array({Json{{"productName", "Agua mineral 600 ml"}, {"quantity", 24}, {"price", 0.85}},
-                                       Json{{"productName", "Café molido 500 g"}, {"quantity", 6}, {"price", 7.25}},
-                                       Json{{"quantity", 1}, {"price", 12.4}}})}};
+                {"lines",
+                 Json::array({Json{{"productName", "Agua mineral 600 ml"}, {"quantity", 24}, {"price", 0.85}},
+                              Json{{"productName", "Café molido 500 g"}, {"quantity", 6}, {"price", 7.25}},
+                              Json{{"quantity", 1}, {"price", 12.4}}})}};
 }
 
 // Lookups of a small shop, answered at once.
@@ -34,8 +35,9 @@ InvoicePaymentSource shopSource()
 {
     InvoicePaymentSource s;
     s.searchCustomers = [](ScreenContext, QString) -> QCoro::Task<QList<Json>> {
-        QList<Json> found{Json{{"id", 71}, {"name", "Abril Navarro"}, {"TaxID", "8-712-1450"}, {"locationName", "Calle 12"}},
-                          Json{{"id", 72}, {"name", "Comercial del Istmo"}, {"TaxID", "155612-1-2019"}}};
+        QList<Json> found{
+            Json{{"id", 71}, {"name", "Abril Navarro"}, {"TaxID", "8-712-1450"}, {"locationName", "Calle 12"}},
+            Json{{"id", 72}, {"name", "Comercial del Istmo"}, {"TaxID", "155612-1-2019"}}};
         co_return found;
     };
     s.paymentMethods = []() -> QCoro::Task<QList<Json>> {
@@ -45,7 +47,8 @@ InvoicePaymentSource shopSource()
         co_return methods;
     };
     s.salesReps = []() -> QCoro::Task<QList<Json>> {
-        QList<Json> reps{Json{{"id", 100}, {"name", "Yamileth Cajera"}}, Json{{"id", 101}, {"name", "Rogelio Gerente"}}};
+        QList<Json> reps{Json{{"id", 100}, {"name", "Yamileth Cajera"}},
+                         Json{{"id", 101}, {"name", "Rogelio Gerente"}}};
         co_return reps;
     };
     s.openInvoices = [](qint64, ScreenContext) -> QCoro::Task<QList<Json>> {
@@ -151,11 +154,17 @@ QWidget *receiptPage()
     return inNavigator(new InvoicePaymentDetailsPage(r), saved);
 }
 
-RegisterScreen paymentEmpty("invoice_payment", [] { return paymentPage(false); }, {1280, 900}, 600);
-RegisterScreen paymentFilled("invoice_payment_filled", [] { return paymentPage(true); }, {1280, 1300}, 900);
-RegisterScreen paymentNarrow("invoice_payment_narrow", [] { return paymentPage(true); }, {600, 2200}, 900);
-RegisterScreen dialogAdd("invoice_dialog_add", [] { return dialog(false); }, {680, 760}, 300);
-RegisterScreen dialogEdit("invoice_dialog_edit", [] { return dialog(true); }, {680, 760}, 300);
-RegisterScreen receiptDetail("invoice_receipt_detail", [] { return receiptPage(); }, {900, 1100}, 300);
+RegisterScreen paymentEmpty(
+    "invoice_payment", [] { return paymentPage(false); }, {1280, 900}, 600);
+RegisterScreen paymentFilled(
+    "invoice_payment_filled", [] { return paymentPage(true); }, {1280, 1300}, 900);
+RegisterScreen paymentNarrow(
+    "invoice_payment_narrow", [] { return paymentPage(true); }, {600, 2200}, 900);
+RegisterScreen dialogAdd(
+    "invoice_dialog_add", [] { return dialog(false); }, {680, 760}, 300);
+RegisterScreen dialogEdit(
+    "invoice_dialog_edit", [] { return dialog(true); }, {680, 760}, 300);
+RegisterScreen receiptDetail(
+    "invoice_receipt_detail", [] { return receiptPage(); }, {900, 1100}, 300);
 
 } // namespace

@@ -17,9 +17,11 @@ ProductListSource sampleSource(int count)
         data.rowCount = count;
         data.pageIndex = request.pageIndex;
         for (int i = 0; i < std::min(count, 5); ++i)
-            data.records.push_back(Json{{"id", i + 1}, {"name", names[i]},
+            data.records.push_back(Json{{"id", i + 1},
+                                        {"name", names[i]},
                                         {"sku", i % 2 ? Json("") : Json("SKU-00" + std::to_string(i + 1))},
-                                        {"price", 2.5 + i * 1.75}, {"stockLoading", i == 3},
+                                        {"price", 2.5 + i * 1.75},
+                                        {"stockLoading", i == 3},
                                         {"QtyAvailable", i == 3 ? Json() : Json(12.0 * (i + 1))}});
         co_return data;
     };
@@ -29,24 +31,39 @@ ProductListSource sampleSource(int count)
     return source;
 }
 
-RegisterScreen productList("products_list", [] {
-    POS::isPOSMode = true;
-    auto *page = new ProductListPage(sampleSource(250));
-    page->state().setChosenCategories({1, 99});
-    return page;
-}, {1280, 800}, 300);
+RegisterScreen productList(
+    "products_list",
+    [] {
+        POS::isPOSMode = true;
+        auto *page = new ProductListPage(sampleSource(250));
+        page->state().setChosenCategories({1, 99});
+        return page;
+    },
+    {1280, 800}, 300);
 
-RegisterScreen productListEmpty("products_list_empty", [] {
-    POS::isPOSMode = false;
-    return new ProductListPage(sampleSource(0));
-}, {1280, 800}, 300);
+RegisterScreen productListEmpty(
+    "products_list_empty",
+    [] {
+        POS::isPOSMode = false;
+        return new ProductListPage(sampleSource(0));
+    },
+    {1280, 800}, 300);
 
-RegisterScreen productCreate("products_create", [] { return new ProductNewPage(QStringLiteral("Café")); },
-                             {1280, 900}, 300);
+RegisterScreen productCreate(
+    "products_create", [] { return new ProductNewPage(QStringLiteral("Café")); }, {1280, 900}, 300);
 
-RegisterScreen productDetail("products_detail", [] {
-    return new ProductDetailPage(Json{{"id", 900}, {"name", "Café molido 500 g"}, {"sku", "SKU-001"}, {"upc", "7501234"},
-                                      {"price", 4.25}, {"category", 1}, {"C_TaxCategory_ID", 7}, {"ProductType", "I"}});
-}, {1280, 900}, 300);
+RegisterScreen productDetail(
+    "products_detail",
+    [] {
+        return new ProductDetailPage(Json{{"id", 900},
+                                          {"name", "Café molido 500 g"},
+                                          {"sku", "SKU-001"},
+                                          {"upc", "7501234"},
+                                          {"price", 4.25},
+                                          {"category", 1},
+                                          {"C_TaxCategory_ID", 7},
+                                          {"ProductType", "I"}});
+    },
+    {1280, 900}, 300);
 
 } // namespace

@@ -16,8 +16,12 @@ namespace {
 Json tender(qint64 id, const char *name, const char *code)
 {
     const std::string c = code;
-    return Json{{"id", id}, {"name", name}, {"isCash", c == "X"}, {"isRetireDiscount", c == "R"},
-                {"isGlobalDiscount", c == "G"}, {"isDiscount", c == "R" || c == "G"}};
+    return Json{{"id", id},
+                {"name", name},
+                {"isCash", c == "X"},
+                {"isRetireDiscount", c == "R"},
+                {"isGlobalDiscount", c == "G"},
+                {"isDiscount", c == "R" || c == "G"}};
 }
 
 void terminal(bool pos)
@@ -31,15 +35,17 @@ void terminal(bool pos)
     POS::discountChargeID = 500;
     POS::discountTaxID = 1;
     POS::discountTaxRate = 7.0;
-    POS::documentActions = {{{QStringLiteral("code"), QStringLiteral("CO")}, {QStringLiteral("name"), QStringLiteral("Completar")}},
-                            {{QStringLiteral("code"), QStringLiteral("PR")}, {QStringLiteral("name"), QStringLiteral("Preparar")}}};
+    POS::documentActions
+        = {{{QStringLiteral("code"), QStringLiteral("CO")}, {QStringLiteral("name"), QStringLiteral("Completar")}},
+           {{QStringLiteral("code"), QStringLiteral("PR")}, {QStringLiteral("name"), QStringLiteral("Preparar")}}};
 }
 
 // The sale as the cashier leaves it: a changed price, a discounted line,
 // the retire discount, cash with change.
 void fill(OrderNewPageState &s, bool filled)
 {
-    s.applyTaxes({Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}}, Json{{"id", 2}, {"name", "Exento"}, {"rate", 0}}});
+    s.applyTaxes(
+        {Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}}, Json{{"id", 2}, {"name", "Exento"}, {"rate", 0}}});
     s.applySalesReps({Json{{"id", 100}, {"name", "María Fernández"}}});
     s.setSalesRep(100);
     s.applyPaymentMethods({tender(10, "Jubilado", "R"), tender(11, "Descuento", "G"), tender(12, "Efectivo", "X"),
@@ -55,13 +61,29 @@ void fill(OrderNewPageState &s, bool filled)
     }
     s.setCustomer(7, QStringLiteral("Consumidor Final"), true, s.bpartnerPriceListID());
     s.setSelectedCategories({3});
-    s.setLines({
-        Json{{"id", 1}, {"name", "Café molido 500 g"}, {"price", 4.5}, {"PriceList", 4.5}, {"quantity", 2}, {"C_Tax_ID", 1},
-             {"priceSyncState", "changed"}, {"serverPrice", 4.95}, {"Description", "Tueste oscuro"}},
-        Json{{"id", 2}, {"name", "Agua 1 L"}, {"price", 0.8}, {"PriceList", 1.0}, {"quantity", 6}, {"C_Tax_ID", 2},
-             {"priceSyncState", "valid"}},
-        Json{{"id", 3}, {"name", "Galletas surtidas"}, {"price", 2.25}, {"PriceList", 2.25}, {"quantity", 1}, {"C_Tax_ID", 1},
-             {"priceSyncState", "valid"}}});
+    s.setLines({Json{{"id", 1},
+                     {"name", "Café molido 500 g"},
+                     {"price", 4.5},
+                     {"PriceList", 4.5},
+                     {"quantity", 2},
+                     {"C_Tax_ID", 1},
+                     {"priceSyncState", "changed"},
+                     {"serverPrice", 4.95},
+                     {"Description", "Tueste oscuro"}},
+                Json{{"id", 2},
+                     {"name", "Agua 1 L"},
+                     {"price", 0.8},
+                     {"PriceList", 1.0},
+                     {"quantity", 6},
+                     {"C_Tax_ID", 2},
+                     {"priceSyncState", "valid"}},
+                Json{{"id", 3},
+                     {"name", "Galletas surtidas"},
+                     {"price", 2.25},
+                     {"PriceList", 2.25},
+                     {"quantity", 1},
+                     {"C_Tax_ID", 1},
+                     {"priceSyncState", "valid"}}});
     s.setPaymentText(10, sale::moneyText(s.retireDiscountAmount()));
     s.setPaymentText(12, QStringLiteral("20.00"));
 }
@@ -83,9 +105,10 @@ QWidget *saleScreen(bool pos, bool filled, bool refund)
 QWidget *lineEditor()
 {
     terminal(false);
-    const QList<TaxRecord> taxes{Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}}, Json{{"id", 2}, {"name", "Exento"}, {"rate", 0}}};
-    const Json line{{"id", 2}, {"name", "Agua 1 L"}, {"price", 0.8}, {"PriceList", 1.0}, {"Discount", 20}, {"quantity", 6},
-                    {"C_Tax_ID", 2}, {"Description", "Fría"}};
+    const QList<TaxRecord> taxes{Json{{"id", 1}, {"name", "ITBMS 7%"}, {"rate", 7}},
+                                 Json{{"id", 2}, {"name", "Exento"}, {"rate", 0}}};
+    const Json line{{"id", 2},        {"name", "Agua 1 L"}, {"price", 0.8},  {"PriceList", 1.0},
+                    {"Discount", 20}, {"quantity", 6},      {"C_Tax_ID", 2}, {"Description", "Fría"}};
     return new LineEditorDialog(sale::lineEditorStart(line, true, taxes.first(), false, false), taxes);
 }
 
@@ -96,8 +119,10 @@ QWidget *picker()
     auto *popup = new ProductSelectionPopup(std::nullopt, QString(), {}, cart);
     popup->state().isLoading = false;
     for (int i = 1; i <= 12; ++i)
-        popup->state().products.append(Json{{"id", i}, {"name", "Producto " + std::to_string(i)},
-                                            {"value", "P-" + std::to_string(100 + i)}, {"price", 1.5 * i},
+        popup->state().products.append(Json{{"id", i},
+                                            {"name", "Producto " + std::to_string(i)},
+                                            {"value", "P-" + std::to_string(100 + i)},
+                                            {"price", 1.5 * i},
                                             {"QtyAvailable", i * 3}});
     popup->state().favoriteIds = {1, 2};
     popup->tabs()->setCurrentIndex(ProductPickerState::Products);
@@ -105,13 +130,21 @@ QWidget *picker()
     return popup;
 }
 
-RegisterScreen saleEmpty("sale_empty", [] { return saleScreen(true, false, false); }, {1366, 768}, 300);
-RegisterScreen saleFilled("sale_filled", [] { return saleScreen(true, true, false); }, {1366, 768}, 300);
-RegisterScreen saleNarrow("sale_filled_900", [] { return saleScreen(true, true, false); }, {900, 768}, 300);
-RegisterScreen saleCredit("sale_credit_note", [] { return saleScreen(true, true, true); }, {1366, 768}, 300);
-RegisterScreen saleBackOffice("sale_back_office", [] { return saleScreen(false, true, false); }, {1366, 768}, 300);
-RegisterScreen saleBackOfficeNarrow("sale_back_office_900", [] { return saleScreen(false, true, false); }, {900, 768}, 300);
-RegisterScreen saleLineEditor("sale_line_editor", [] { return lineEditor(); }, {420, 640}, 200);
-RegisterScreen salePicker("sale_picker", [] { return picker(); }, {1100, 760}, 200);
+RegisterScreen saleEmpty(
+    "sale_empty", [] { return saleScreen(true, false, false); }, {1366, 768}, 300);
+RegisterScreen saleFilled(
+    "sale_filled", [] { return saleScreen(true, true, false); }, {1366, 768}, 300);
+RegisterScreen saleNarrow(
+    "sale_filled_900", [] { return saleScreen(true, true, false); }, {900, 768}, 300);
+RegisterScreen saleCredit(
+    "sale_credit_note", [] { return saleScreen(true, true, true); }, {1366, 768}, 300);
+RegisterScreen saleBackOffice(
+    "sale_back_office", [] { return saleScreen(false, true, false); }, {1366, 768}, 300);
+RegisterScreen saleBackOfficeNarrow(
+    "sale_back_office_900", [] { return saleScreen(false, true, false); }, {900, 768}, 300);
+RegisterScreen saleLineEditor(
+    "sale_line_editor", [] { return lineEditor(); }, {420, 640}, 200);
+RegisterScreen salePicker(
+    "sale_picker", [] { return picker(); }, {1100, 760}, 200);
 
 } // namespace

@@ -22,8 +22,8 @@ QWidget *backdrop(QWidget *content, int width)
     column->setAlignment(Qt::AlignCenter);
     auto *card = new QFrame(screen);
     card->setObjectName(QStringLiteral("shotCard"));
-    card->setStyleSheet(QStringLiteral("#shotCard { background: %1; border-radius: 16px; }")
-                            .arg(WidgetTheme::current().card.name()));
+    card->setStyleSheet(
+        QStringLiteral("#shotCard { background: %1; border-radius: 16px; }").arg(WidgetTheme::current().card.name()));
     card->setFixedWidth(width);
     auto *inner = new QVBoxLayout(card);
     inner->setContentsMargins(24, 24, 24, 24);
@@ -35,14 +35,16 @@ QWidget *backdrop(QWidget *content, int width)
 
 HeldTicket sampleTicket(bool isReturn)
 {
-    Json lines = Json::array({Json{{"name", "Arroz Blanco 5 lb"}, {"quantity", 2}}, Json{{"name", "Aceite Vegetal 1 L"}, {"quantity", 1}},
+    Json lines = Json::array({Json{{"name", "Arroz Blanco 5 lb"}, {"quantity", 2}},
+                              Json{{"name", "Aceite Vegetal 1 L"}, {"quantity", 1}},
                               Json{{"name", "Café molido 425 g"}, {"quantity", 3}}});
     Json data{{"isRefund", isReturn},
               {"orderName", isReturn ? Json(nullptr) : Json("Orden POS")},
               {"customerName", "María Fernanda Castillo"},
               {"invoiceLines", lines},
-              {"paymentDetails", Json::array({Json{{"id", 1}, {"name", "Efectivo"}, {"amount", "20.00"}},
-                                              Json{{"id", 2}, {"name", "Yappy"}, {"amount", "12.50"}}})},
+              {"paymentDetails",
+               Json::array({Json{{"id", 1}, {"name", "Efectivo"}, {"amount", "20.00"}},
+                            Json{{"id", 2}, {"name", "Yappy"}, {"amount", "12.50"}}})},
               {"total", 32.5}};
     const HeldTime now = heldTimeNow();
     return HeldTicket(isReturn ? QStringLiteral("r") : QStringLiteral("s"), now, now, data);
@@ -72,16 +74,18 @@ static RegisterScreen printQuestion("sale_print_question", [] {
     q.yesText = tx(QStringLiteral("yes"));
     return backdrop(new QuestionCard(q), 420);
 });
-static RegisterScreen qr("sale_qr_dialog", [] {
-    auto *holder = new QWidget;
-    auto *session = new YappyQrSession(QStringLiteral("TX-1001"), holder);
-    auto *card = new YappyQrCard(QStringLiteral("YAPPY-DYN|TX-1001"), *session, holder);
-    auto *screen = backdrop(holder, 640);
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(card);
-    return screen;
-}, {1280, 900});
+static RegisterScreen qr("sale_qr_dialog",
+                         [] {
+                             auto *holder = new QWidget;
+                             auto *session = new YappyQrSession(QStringLiteral("TX-1001"), holder);
+                             auto *card = new YappyQrCard(QStringLiteral("YAPPY-DYN|TX-1001"), *session, holder);
+                             auto *screen = backdrop(holder, 640);
+                             auto *column = new QVBoxLayout(holder);
+                             column->setContentsMargins(0, 0, 0, 0);
+                             column->addWidget(card);
+                             return screen;
+                         },
+                         {1280, 900});
 static RegisterScreen heldCards("held_tickets_cards", [] { return ticketCards(); });
 
 } // namespace

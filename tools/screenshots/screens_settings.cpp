@@ -69,16 +69,27 @@ OrgSettingsCard *previewCard(bool pos)
 {
     sampleSession(pos);
     auto *card = new OrgSettingsCard(nullptr, false);
-    const Json record{{"adOrgId", 1000000}, {"cLocationId", 1000100}, {"name", "Minisúper La Esquina"},
-                      {"taxId", "155701234-2-2019"}, {"dv", "45"}, {"phone", "6600-0000"},
-                      {"email", "ventas@laesquina.example"}, {"countryId", 1000000}, {"cityId", 1000001},
-                      {"cityName", "Bella Vista"}, {"address1", "Calle 50, Edificio Esquina, local 3"},
+    const Json record{{"adOrgId", 1000000},
+                      {"cLocationId", 1000100},
+                      {"name", "Minisúper La Esquina"},
+                      {"taxId", "155701234-2-2019"},
+                      {"dv", "45"},
+                      {"phone", "6600-0000"},
+                      {"email", "ventas@laesquina.example"},
+                      {"countryId", 1000000},
+                      {"cityId", 1000001},
+                      {"cityName", "Bella Vista"},
+                      {"address1", "Calle 50, Edificio Esquina, local 3"},
                       {"visualAddress", "Calle 50, Edificio Esquina, local 3"}};
     const QList<LookupRecord> countries{Json{{"id", 1000000}, {"name", "Panamá"}, {"CountryCode", "PA"}},
                                         Json{{"id", 1000002}, {"name", "Costa Rica"}, {"CountryCode", "CR"}}};
-    const QList<LookupRecord> cities{Json{{"id", 1000001}, {"name", "Bella Vista"}}, Json{{"id", 1000003}, {"name", "Betania"}}};
-    const Json lines{{"id", 1000000}, {"Header1", "Minisúper La Esquina"}, {"Header2", "Calle 50, Ciudad de Panamá"},
-                     {"Header3", "Tel. 264-0000"}, {"Footer1", "¡Gracias por su compra!"},
+    const QList<LookupRecord> cities{Json{{"id", 1000001}, {"name", "Bella Vista"}},
+                                     Json{{"id", 1000003}, {"name", "Betania"}}};
+    const Json lines{{"id", 1000000},
+                     {"Header1", "Minisúper La Esquina"},
+                     {"Header2", "Calle 50, Ciudad de Panamá"},
+                     {"Header3", "Tel. 264-0000"},
+                     {"Footer1", "¡Gracias por su compra!"},
                      {"Footer2", "Conserve su ticket para cambios"}};
     card->showLoaded(record, countries, cities, lines);
     return card;
@@ -95,23 +106,31 @@ QWidget *orgPage(bool pos, int dialog)
     return nav;
 }
 
-RegisterScreen menu("settings_menu", [] { return inNavigator(new SettingsPage); }, {1100, 760}, 200);
-RegisterScreen orgPos("settings_org_pos", [] { return orgPage(true, 0); }, {1000, 1000}, 250);
-RegisterScreen orgBackOffice("settings_org_backoffice", [] { return orgPage(false, 0); }, {1000, 1000}, 250);
-RegisterScreen orgLines("settings_org_ticket_lines", [] { return orgPage(true, 1); }, {1000, 1000}, 300);
-RegisterScreen orgAddress("settings_org_address", [] { return orgPage(true, 2); }, {1000, 1000}, 300);
+RegisterScreen menu(
+    "settings_menu", [] { return inNavigator(new SettingsPage); }, {1100, 760}, 200);
+RegisterScreen orgPos(
+    "settings_org_pos", [] { return orgPage(true, 0); }, {1000, 1000}, 250);
+RegisterScreen orgBackOffice(
+    "settings_org_backoffice", [] { return orgPage(false, 0); }, {1000, 1000}, 250);
+RegisterScreen orgLines(
+    "settings_org_ticket_lines", [] { return orgPage(true, 1); }, {1000, 1000}, 300);
+RegisterScreen orgAddress(
+    "settings_org_address", [] { return orgPage(true, 2); }, {1000, 1000}, 300);
 
-RegisterScreen password("settings_password", [] {
-    auto *card = new ChangePasswordCard;
-    auto *page = new SettingsContentPage(QStringLiteral("—"), card);
-    page->setTitle(tx("changePassword"));
-    // Some rules met: length and lower case, no capital yet.
-    QTimer::singleShot(0, card, [card] {
-        card->newPasswordField()->lineEdit()->setText(QStringLiteral("nueva2024"));
-        card->newPasswordField()->lineEdit()->textEdited(QStringLiteral("nueva2024"));
-    });
-    return inNavigator(page);
-}, {1000, 800}, 250);
+RegisterScreen password(
+    "settings_password",
+    [] {
+        auto *card = new ChangePasswordCard;
+        auto *page = new SettingsContentPage(QStringLiteral("—"), card);
+        page->setTitle(tx("changePassword"));
+        // Some rules met: length and lower case, no capital yet.
+        QTimer::singleShot(0, card, [card] {
+            card->newPasswordField()->lineEdit()->setText(QStringLiteral("nueva2024"));
+            card->newPasswordField()->lineEdit()->textEdited(QStringLiteral("nueva2024"));
+        });
+        return inNavigator(page);
+    },
+    {1000, 800}, 250);
 
 QWidget *console(bool pos)
 {
@@ -130,7 +149,9 @@ QWidget *console(bool pos)
     return inNavigator(new DebugPage);
 }
 
-RegisterScreen consolePos("settings_console_pos", [] { return console(true); }, {1100, 2100}, 250);
-RegisterScreen consoleBackOffice("settings_console_backoffice", [] { return console(false); }, {1100, 2100}, 250);
+RegisterScreen consolePos(
+    "settings_console_pos", [] { return console(true); }, {1100, 2100}, 250);
+RegisterScreen consoleBackOffice(
+    "settings_console_backoffice", [] { return console(false); }, {1100, 2100}, 250);
 
 } // namespace

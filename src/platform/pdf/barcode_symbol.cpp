@@ -26,8 +26,8 @@ std::optional<BarcodeSymbol> encodeBarcode(BarcodeKind kind, const QString &data
     symbol->show_hrt = 0;
     if (kind == BarcodeKind::QrCode)
         symbol->option_1 = 2; // error correction M
-    const int encoded = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                        bytes.size());
+    const int encoded
+        = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size());
     if (encoded >= ZINT_ERROR)
         return fail(QString::fromUtf8(symbol->errtxt));
     if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector)

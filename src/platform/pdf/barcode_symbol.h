@@ -8,8 +8,7 @@
 #include <QString>
 #include <optional>
 
-enum class BarcodeKind
-{
+enum class BarcodeKind {
     Code128,
     QrCode, // error correction level M
 };
@@ -17,7 +16,7 @@ enum class BarcodeKind
 struct BarcodeSymbol
 {
     QPainterPath path; // the dark modules, in zint's units from (0, 0)
-    QSizeF size;       // the symbol's extent in the same units
+    QSizeF size; // the symbol's extent in the same units
 
     // Paints the symbol scaled to fill `target` (a QR code keeps its square
     // shape and is centred), in `color`.

@@ -48,12 +48,9 @@ QRectF placed(const QRectF &area, double width, double height, HAlign align)
 Qt::Alignment qtAlign(HAlign align)
 {
     switch (align) {
-    case HAlign::Center:
-        return Qt::AlignHCenter;
-    case HAlign::Right:
-        return Qt::AlignRight;
-    default:
-        return Qt::AlignLeft;
+    case HAlign::Center: return Qt::AlignHCenter;
+    case HAlign::Right: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
     }
 }
 
@@ -61,7 +58,8 @@ class TextBlock final : public Block
 {
 public:
     TextBlock(const std::vector<Span> &spans, HAlign align, int maxLines)
-        : m_align(align), m_maxLines(maxLines)
+        : m_align(align)
+        , m_maxLines(maxLines)
     {
         for (const auto &span : spans) {
             QString piece = span.text;
@@ -81,10 +79,7 @@ public:
         m_font = spans.empty() ? fontFor({}) : fontFor(spans.front().style);
     }
 
-    double heightFor(double width) const override
-    {
-        return laidOut(width).height;
-    }
+    double heightFor(double width) const override { return laidOut(width).height; }
 
     double naturalWidth() const override
     {
@@ -167,9 +162,9 @@ class SpacerBlock final : public Block
 {
 public:
     SpacerBlock(double height, bool filler)
-        : m_height(height), m_filler(filler)
-    {
-    }
+        : m_height(height)
+        , m_filler(filler)
+    {}
     double heightFor(double) const override { return m_height; }
     void paint(QPainter &, const QRectF &) const override {}
     bool isFiller() const override { return m_filler; }
@@ -183,9 +178,10 @@ class RuleBlock final : public Block
 {
 public:
     RuleBlock(double thickness, double band, QColor color)
-        : m_thickness(thickness), m_band(band), m_color(color)
-    {
-    }
+        : m_thickness(thickness)
+        , m_band(band)
+        , m_color(color)
+    {}
     double heightFor(double) const override { return m_band; }
     void paint(QPainter &painter, const QRectF &area) const override
     {
@@ -203,9 +199,11 @@ class ImageBlock final : public Block
 {
 public:
     ImageBlock(QImage image, double boxWidth, double boxHeight, HAlign align)
-        : m_image(std::move(image)), m_width(boxWidth), m_height(boxHeight), m_align(align)
-    {
-    }
+        : m_image(std::move(image))
+        , m_width(boxWidth)
+        , m_height(boxHeight)
+        , m_align(align)
+    {}
     double heightFor(double) const override { return m_height; }
     double naturalWidth() const override { return m_width; }
     void paint(QPainter &painter, const QRectF &area) const override
@@ -229,9 +227,12 @@ class SymbolBlock final : public Block
 {
 public:
     SymbolBlock(BarcodeSymbol symbol, double width, double height, HAlign align, QColor color)
-        : m_symbol(std::move(symbol)), m_width(width), m_height(height), m_align(align), m_color(color)
-    {
-    }
+        : m_symbol(std::move(symbol))
+        , m_width(width)
+        , m_height(height)
+        , m_align(align)
+        , m_color(color)
+    {}
     double heightFor(double) const override { return m_height; }
     double naturalWidth() const override { return m_width; }
     void paint(QPainter &painter, const QRectF &area) const override
@@ -251,9 +252,9 @@ class BoxBlock final : public Block
 {
 public:
     BoxBlock(BlockPtr child, BoxStyle style)
-        : m_child(std::move(child)), m_style(style)
-    {
-    }
+        : m_child(std::move(child))
+        , m_style(style)
+    {}
     double heightFor(double width) const override
     {
         return m_style.padding.top() + m_style.padding.bottom()
@@ -291,8 +292,7 @@ class ColumnBlock final : public Block
 public:
     explicit ColumnBlock(std::vector<BlockPtr> children)
         : m_children(std::move(children))
-    {
-    }
+    {}
     double heightFor(double width) const override
     {
         double h = 0;
@@ -324,8 +324,7 @@ private:
 // Widths of side-by-side parts: fixed and intrinsic first, then the rest
 // shared by flex parts, or by proportional parts in proportion to their
 // content when there is no flex part.
-std::vector<double> shareWidths(const std::vector<Width> &widths, const std::vector<double> &natural,
-                                double total)
+std::vector<double> shareWidths(const std::vector<Width> &widths, const std::vector<double> &natural, double total)
 {
     std::vector<double> out(widths.size(), 0);
     double used = 0, flex = 0, proportional = 0;
@@ -339,12 +338,8 @@ std::vector<double> shareWidths(const std::vector<Width> &widths, const std::vec
             out[i] = natural[i];
             used += out[i];
             break;
-        case Width::Flex:
-            flex += widths[i].value;
-            break;
-        case Width::Proportional:
-            proportional += natural[i];
-            break;
+        case Width::Flex: flex += widths[i].value; break;
+        case Width::Proportional: proportional += natural[i]; break;
         }
     }
     double rest = total - used;
@@ -381,9 +376,10 @@ class RowBlock final : public Block
 {
 public:
     RowBlock(std::vector<RowItem> items, VAlign align, double spacing)
-        : m_items(std::move(items)), m_align(align), m_spacing(spacing)
-    {
-    }
+        : m_items(std::move(items))
+        , m_align(align)
+        , m_spacing(spacing)
+    {}
     double heightFor(double width) const override
     {
         const auto widths = widthsFor(width);
@@ -426,8 +422,7 @@ private:
                                   ? item.block->naturalWidth()
                                   : 0);
         }
-        return shareWidths(kinds, natural,
-                           width - m_spacing * std::max<double>(0, double(m_items.size()) - 1));
+        return shareWidths(kinds, natural, width - m_spacing * std::max<double>(0, double(m_items.size()) - 1));
     }
 
     std::vector<RowItem> m_items;
@@ -480,9 +475,11 @@ BlockPtr labelValue(const QString &label, const QString &value, const TextStyle 
                VAlign::Top, 4);
 }
 
-Table::Table(std::vector<Width> columns, std::vector<std::vector<TableCell>> rows, int headingRows,
-             TableStyle style)
-    : m_columns(std::move(columns)), m_rows(std::move(rows)), m_headingRows(headingRows), m_style(style)
+Table::Table(std::vector<Width> columns, std::vector<std::vector<TableCell>> rows, int headingRows, TableStyle style)
+    : m_columns(std::move(columns))
+    , m_rows(std::move(rows))
+    , m_headingRows(headingRows)
+    , m_style(style)
 {
     for (auto &r : m_rows)
         r.resize(m_columns.size(), TableCell{spacer(0)});

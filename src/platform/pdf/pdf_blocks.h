@@ -26,10 +26,30 @@ struct TextStyle
     bool italic = false;
     QColor color = Qt::black;
 
-    TextStyle sized(double s) const { auto t = *this; t.size = s; return t; }
-    TextStyle boldened(bool b = true) const { auto t = *this; t.bold = b; return t; }
-    TextStyle italicised(bool i = true) const { auto t = *this; t.italic = i; return t; }
-    TextStyle coloured(const QColor &c) const { auto t = *this; t.color = c; return t; }
+    TextStyle sized(double s) const
+    {
+        auto t = *this;
+        t.size = s;
+        return t;
+    }
+    TextStyle boldened(bool b = true) const
+    {
+        auto t = *this;
+        t.bold = b;
+        return t;
+    }
+    TextStyle italicised(bool i = true) const
+    {
+        auto t = *this;
+        t.italic = i;
+        return t;
+    }
+    TextStyle coloured(const QColor &c) const
+    {
+        auto t = *this;
+        t.color = c;
+        return t;
+    }
 };
 
 enum class HAlign { Left, Center, Right };
@@ -138,8 +158,7 @@ struct TableStyle
 class Table final : public Block
 {
 public:
-    Table(std::vector<Width> columns, std::vector<std::vector<TableCell>> rows, int headingRows,
-          TableStyle style = {});
+    Table(std::vector<Width> columns, std::vector<std::vector<TableCell>> rows, int headingRows, TableStyle style = {});
 
     double heightFor(double width) const override;
     double naturalWidth() const override;
@@ -150,8 +169,8 @@ public:
     std::size_t rowCount() const { return m_rows.size(); }
     int headingRows() const { return m_headingRows; }
     // Paints the given rows one under the other from `top`; gives the bottom.
-    double paintRows(QPainter &painter, double left, double top, const std::vector<double> &widths,
-                     std::size_t first, std::size_t last) const;
+    double paintRows(QPainter &painter, double left, double top, const std::vector<double> &widths, std::size_t first,
+                     std::size_t last) const;
 
 private:
     std::vector<Width> m_columns;

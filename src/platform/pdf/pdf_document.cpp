@@ -9,9 +9,9 @@
 namespace pdf {
 
 Document::Document(PageFormat format, QString title)
-    : m_format(format), m_title(std::move(title))
-{
-}
+    : m_format(format)
+    , m_title(std::move(title))
+{}
 
 Document &Document::add(BlockPtr block)
 {
@@ -83,8 +83,8 @@ RenderedPdf Document::render() const
             for (std::size_t r = 0; r < heading; ++r)
                 headingHeight += table->rowHeight(r, widths);
             // The heading never stands alone at the foot of a page.
-            if (table->rowCount() > heading
-                && y + headingHeight + table->rowHeight(heading, widths) > bottom && y > top)
+            if (table->rowCount() > heading && y + headingHeight + table->rowHeight(heading, widths) > bottom
+                && y > top)
                 newPage();
             y = table->paintRows(painter, left, y, widths, 0, heading);
             for (std::size_t r = heading; r < table->rowCount(); ++r) {

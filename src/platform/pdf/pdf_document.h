@@ -22,7 +22,7 @@ inline const QSizeF letterSize{612, 792};
 struct PageFormat
 {
     double width = 0;
-    double height = 0;    // 0: one page as tall as its content
+    double height = 0; // 0: one page as tall as its content
     double minHeight = 0; // for a content-high page: never shorter than this
     QMarginsF margins;
 

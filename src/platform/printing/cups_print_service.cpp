@@ -55,8 +55,8 @@ struct Connection
     explicit Connection(steady_clock::time_point until)
         : deadline(until)
     {
-        http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectTimeoutMs,
-                            nullptr);
+        http
+            = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectTimeoutMs, nullptr);
         if (http)
             // A stalled scheduler ends the call at the deadline.
             httpSetTimeout(http, 1.0, &Connection::keepWaiting, this);
@@ -75,10 +75,7 @@ struct Connection
     }
 };
 
-QString lastCupsError()
-{
-    return QString::fromUtf8(cupsLastErrorString());
-}
+QString lastCupsError() { return QString::fromUtf8(cupsLastErrorString()); }
 
 ipp_jstate_t jobState(http_t *http, int jobId)
 {
@@ -135,20 +132,16 @@ PrintOutcome runJob(const QByteArray &pdf, const QString &printerName, const QSt
     // is cancelled so it does not come out later as a surprise.
     while (steady_clock::now() < deadline) {
         switch (jobState(http, jobId)) {
-        case IPP_JSTATE_COMPLETED:
-            return PrintOutcome::done();
-        case IPP_JSTATE_CANCELED:
-            return PrintOutcome::notPrinted(QStringLiteral("The print job was cancelled"));
-        case IPP_JSTATE_ABORTED:
-            return PrintOutcome::notPrinted(QStringLiteral("The printer aborted the job"));
-        default:
-            break;
+        case IPP_JSTATE_COMPLETED: return PrintOutcome::done();
+        case IPP_JSTATE_CANCELED: return PrintOutcome::notPrinted(QStringLiteral("The print job was cancelled"));
+        case IPP_JSTATE_ABORTED: return PrintOutcome::notPrinted(QStringLiteral("The printer aborted the job"));
+        default: break;
         }
         std::this_thread::sleep_for(milliseconds(100));
     }
     connection.deadline = steady_clock::now() + seconds(5); // room for the cancel itself
-    return cancel(QStringLiteral("The printer did not finish the job within %1 s")
-                      .arg(duration_cast<seconds>(bound).count()));
+    return cancel(
+        QStringLiteral("The printer did not finish the job within %1 s").arg(duration_cast<seconds>(bound).count()));
 }
 
 QList<PrinterInfo> readPrinters()
@@ -228,9 +221,8 @@ QCoro::Task<PrintOutcome> CupsPrintService::printPdf(QByteArray pdf, QString pri
         co_return refused;
     }
     const milliseconds bound = printJobTimeout();
-    std::function<PrintOutcome()> work = [pdf, printerName, jobTitle, bound] {
-        return runJob(pdf, printerName, jobTitle, bound);
-    };
+    std::function<PrintOutcome()> work
+        = [pdf, printerName, jobTitle, bound] { return runJob(pdf, printerName, jobTitle, bound); };
     auto outcome = co_await offThread<PrintOutcome>(std::move(work), bound + workerGrace);
     PrintOutcome result;
     if (outcome)

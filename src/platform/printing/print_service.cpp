@@ -20,10 +20,7 @@ PrintService &PrintService::instance()
     return *service;
 }
 
-void PrintService::setInstance(std::unique_ptr<PrintService> service)
-{
-    printServiceSlot() = std::move(service);
-}
+void PrintService::setInstance(std::unique_ptr<PrintService> service) { printServiceSlot() = std::move(service); }
 
 std::optional<PrinterInfo> choosePrinter(const QList<PrinterInfo> &printers)
 {

@@ -16,8 +16,7 @@ public:
     QCoro::Task<ShareOutcome> shareFile(QByteArray bytes, QString fileName) override
     {
         const std::optional<QString> chosen = shareFolder();
-        const QString folder =
-            chosen ? *chosen : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString folder = chosen ? *chosen : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const ShareOutcome outcome = writeShareFile(folder, fileName, bytes);
         co_return outcome;
     }
@@ -39,10 +38,7 @@ ShareService &ShareService::instance()
     return *service;
 }
 
-void ShareService::setInstance(std::unique_ptr<ShareService> service)
-{
-    shareServiceSlot() = std::move(service);
-}
+void ShareService::setInstance(std::unique_ptr<ShareService> service) { shareServiceSlot() = std::move(service); }
 
 QString safeShareFileName(const QString &proposed)
 {

@@ -13,7 +13,7 @@
 struct ShareOutcome
 {
     bool shared = false;
-    QString path;    // where the file was written
+    QString path; // where the file was written
     QString message; // why not; empty when shared or when the user cancelled
 };
 

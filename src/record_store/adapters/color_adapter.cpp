@@ -12,11 +12,16 @@ bool isColorSpace(const QString &name) { return name == "sRGB" || name == "exten
 void DorvekColorAdapter::write(BinaryWriter &writer, const DorvekColor &color)
 {
     writer.writeByte(5);
-    writer.writeByte(0); writer.write(StoredValue::floating(color.alpha));
-    writer.writeByte(1); writer.write(StoredValue::floating(color.red));
-    writer.writeByte(2); writer.write(StoredValue::floating(color.green));
-    writer.writeByte(3); writer.write(StoredValue::floating(color.blue));
-    writer.writeByte(4); writer.write(StoredValue::text(color.colorSpace));
+    writer.writeByte(0);
+    writer.write(StoredValue::floating(color.alpha));
+    writer.writeByte(1);
+    writer.write(StoredValue::floating(color.red));
+    writer.writeByte(2);
+    writer.write(StoredValue::floating(color.green));
+    writer.writeByte(3);
+    writer.write(StoredValue::floating(color.blue));
+    writer.writeByte(4);
+    writer.write(StoredValue::text(color.colorSpace));
 }
 
 DorvekColor DorvekColorAdapter::read(BinaryReader &reader)

@@ -26,7 +26,10 @@ public:
 class DateTimeValue : public CustomValueOf<DateTimeValue>
 {
 public:
-    DateTimeValue(qint64 microsecondsSinceEpoch, bool isUtc) : m_micros(microsecondsSinceEpoch), m_utc(isUtc) {}
+    DateTimeValue(qint64 microsecondsSinceEpoch, bool isUtc)
+        : m_micros(microsecondsSinceEpoch)
+        , m_utc(isUtc)
+    {}
     static DateTimeValue fromQDateTime(const QDateTime &dt)
     {
         return DateTimeValue(dt.toMSecsSinceEpoch() * 1000, dt.timeSpec() == Qt::UTC);
@@ -52,7 +55,9 @@ private:
 class DateTimeWithoutTZ : public DateTimeValue
 {
 public:
-    explicit DateTimeWithoutTZ(qint64 microsecondsSinceEpoch) : DateTimeValue(microsecondsSinceEpoch, false) {}
+    explicit DateTimeWithoutTZ(qint64 microsecondsSinceEpoch)
+        : DateTimeValue(microsecondsSinceEpoch, false)
+    {}
     std::type_index type() const override { return typeid(DateTimeWithoutTZ); }
     bool isA(std::type_index t) const override { return t == typeid(DateTimeWithoutTZ) || DateTimeValue::isA(t); }
     bool equals(const CustomValue &other) const override
@@ -81,7 +86,9 @@ private:
 class DurationValue : public CustomValueOf<DurationValue>
 {
 public:
-    explicit DurationValue(qint64 microseconds) : m_micros(microseconds) {}
+    explicit DurationValue(qint64 microseconds)
+        : m_micros(microseconds)
+    {}
     qint64 microseconds() const { return m_micros; }
     qint64 milliseconds() const { return m_micros / 1000; } // toward zero
     bool operator==(const DurationValue &o) const { return m_micros == o.m_micros; }
@@ -98,7 +105,12 @@ class DorvekColor : public CustomValueOf<DorvekColor>
 {
 public:
     DorvekColor(double alpha, double red, double green, double blue, QString colorSpace = "sRGB")
-        : alpha(alpha), red(red), green(green), blue(blue), colorSpace(std::move(colorSpace)) {}
+        : alpha(alpha)
+        , red(red)
+        , green(green)
+        , blue(blue)
+        , colorSpace(std::move(colorSpace))
+    {}
     double alpha, red, green, blue;
     QString colorSpace;
     bool operator==(const DorvekColor &o) const
@@ -108,18 +120,29 @@ public:
     QString typeName() const override { return "Color"; }
     QString toString() const override
     {
-        return QString("Color(alpha: %1, red: %2, green: %3, blue: %4, colorSpace: %5)").arg(alpha).arg(red).arg(green).arg(blue).arg(colorSpace);
+        return QString("Color(alpha: %1, red: %2, green: %3, blue: %4, colorSpace: %5)")
+            .arg(alpha)
+            .arg(red)
+            .arg(green)
+            .arg(blue)
+            .arg(colorSpace);
     }
 };
 
 class TimeOfDay : public CustomValueOf<TimeOfDay>
 {
 public:
-    TimeOfDay(int hour, int minute) : hour(hour), minute(minute) {}
+    TimeOfDay(int hour, int minute)
+        : hour(hour)
+        , minute(minute)
+    {}
     int hour, minute;
     bool operator==(const TimeOfDay &o) const { return hour == o.hour && minute == o.minute; }
     QString typeName() const override { return "TimeOfDay"; }
-    QString toString() const override { return QString("TimeOfDay(%1:%2)").arg(hour, 2, 10, QChar('0')).arg(minute, 2, 10, QChar('0')); }
+    QString toString() const override
+    {
+        return QString("TimeOfDay(%1:%2)").arg(hour, 2, 10, QChar('0')).arg(minute, 2, 10, QChar('0'));
+    }
 };
 
 } // namespace record_store

@@ -5,9 +5,9 @@
 namespace record_store {
 
 BufferedFileReader::BufferedFileReader(io::RandomAccessFile &file, qsizetype bufferSize)
-    : m_file(file), m_buffer(bufferSize, Qt::Uninitialized)
-{
-}
+    : m_file(file)
+    , m_buffer(bufferSize, Qt::Uninitialized)
+{}
 
 qsizetype BufferedFileReader::loadBytes(qsizetype n)
 {
@@ -49,9 +49,9 @@ QByteArrayView BufferedFileReader::viewBytes(qsizetype n)
 }
 
 BufferedFileWriter::BufferedFileWriter(io::RandomAccessFile &file, qsizetype threshold)
-    : m_file(file), m_threshold(threshold)
-{
-}
+    : m_file(file)
+    , m_threshold(threshold)
+{}
 
 void BufferedFileWriter::write(QByteArrayView bytes)
 {

@@ -4,7 +4,9 @@
 
 namespace record_store {
 
-FileWorker::FileWorker() : m_home(std::make_unique<QObject>()) {}
+FileWorker::FileWorker()
+    : m_home(std::make_unique<QObject>())
+{}
 
 FileWorker::~FileWorker()
 {
@@ -55,7 +57,8 @@ void FileWorker::Awaiter::await_suspend(std::coroutine_handle<> awaiting)
         }
         // Queued, so the coroutine goes on from the event loop of the home
         // thread and never from inside await_suspend.
-        QMetaObject::invokeMethod(home, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            home, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
     });
 }
 

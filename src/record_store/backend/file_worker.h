@@ -30,7 +30,10 @@ public:
     class Awaiter
     {
     public:
-        Awaiter(FileWorker &worker, Job job) : m_worker(worker), m_job(std::move(job)) {}
+        Awaiter(FileWorker &worker, Job job)
+            : m_worker(worker)
+            , m_job(std::move(job))
+        {}
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> awaiting);
         void await_resume() const

@@ -25,9 +25,11 @@ QString compactionPathOf(const QString &boxPath)
 
 StorageBackendVm::StorageBackendVm(std::shared_ptr<io::FileSystem> fs, QString boxPath, QString lockPath,
                                    std::function<bool()> prepare)
-    : m_fs(std::move(fs)), m_boxPath(std::move(boxPath)), m_lockPath(std::move(lockPath)), m_prepare(std::move(prepare))
-{
-}
+    : m_fs(std::move(fs))
+    , m_boxPath(std::move(boxPath))
+    , m_lockPath(std::move(lockPath))
+    , m_prepare(std::move(prepare))
+{}
 
 StorageBackendVm::~StorageBackendVm() = default;
 
@@ -160,12 +162,10 @@ void StorageBackendVm::appendBytes(QByteArrayView bytes)
         // can never come back at the next opening.
         try {
             m_writeRaf->truncate(start);
-        } catch (...) {
-        }
+        } catch (...) {}
         try {
             m_writeRaf->setPosition(start);
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     m_writeOffset = start + bytes.size();
@@ -228,9 +228,11 @@ QCoro::Task<> StorageBackendVm::compact(std::function<std::vector<FramePtr>()> l
         try {
             requireHandles();
             frames = liveFrames();
-            frames.erase(std::remove_if(frames.begin(), frames.end(), [](const FramePtr &f) { return f->offset == -1; }),
-                         frames.end());
-            std::sort(frames.begin(), frames.end(), [](const FramePtr &a, const FramePtr &b) { return a->offset < b->offset; });
+            frames.erase(
+                std::remove_if(frames.begin(), frames.end(), [](const FramePtr &f) { return f->offset == -1; }),
+                frames.end());
+            std::sort(frames.begin(), frames.end(),
+                      [](const FramePtr &a, const FramePtr &b) { return a->offset < b->offset; });
             spans.reserve(frames.size());
             for (const FramePtr &frame : frames)
                 spans.push_back({frame->offset, frame->length.value_or(0)});
@@ -282,8 +284,7 @@ void StorageBackendVm::compactNow(const std::vector<Span> &spans)
         } catch (...) {
             try {
                 compactFile->close();
-            } catch (...) {
-            }
+            } catch (...) {}
             throw;
         }
         compactFile->close();
@@ -299,8 +300,7 @@ void StorageBackendVm::compactNow(const std::vector<Span> &spans)
         if (m_fs->exists(compactPath)) {
             try {
                 m_fs->remove(compactPath);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     openHandles();
@@ -317,11 +317,15 @@ void StorageBackendVm::requireHandles() const
 void StorageBackendVm::closeHandles()
 {
     if (m_readRaf) {
-        try { m_readRaf->close(); } catch (...) {}
+        try {
+            m_readRaf->close();
+        } catch (...) {}
         m_readRaf.reset();
     }
     if (m_writeRaf) {
-        try { m_writeRaf->close(); } catch (...) {}
+        try {
+            m_writeRaf->close();
+        } catch (...) {}
         m_writeRaf.reset();
     }
 }
@@ -332,7 +336,9 @@ QCoro::Task<> StorageBackendVm::close()
         FileWorker::Awaiter closing = m_worker.run([this] {
             closeHandles();
             if (m_lockRaf) {
-                try { m_lockRaf->close(); } catch (...) {}
+                try {
+                    m_lockRaf->close();
+                } catch (...) {}
                 m_lockRaf.reset();
             }
             // Only the holder of the lock may delete the lock file: another
@@ -384,7 +390,8 @@ std::shared_ptr<StorageBackendVm> BackendManager::open(const QString &name, cons
         prepareBoxFiles(*fs, name, home, &restored);
         return restored;
     };
-    return std::make_shared<StorageBackendVm>(m_fs, home + "/" + name + ".dorvek", home + "/" + name + ".lock", prepare);
+    return std::make_shared<StorageBackendVm>(m_fs, home + "/" + name + ".dorvek", home + "/" + name + ".lock",
+                                              prepare);
 }
 
 QString BackendManager::findDorvekFileAndCleanUp(const QString &name, const QString &homePath)

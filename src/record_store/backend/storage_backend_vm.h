@@ -18,7 +18,8 @@ class Keystore;
 class TypeRegistry;
 
 // A batch encoded before memory changes, ready for the file.
-struct EncodedBatch {
+struct EncodedBatch
+{
     QByteArray buffer; // reused between batches; only the first `size` bytes count
     qsizetype size = 0;
 };
@@ -54,7 +55,8 @@ public:
     QCoro::Task<> close();
 
 private:
-    struct Span {
+    struct Span
+    {
         qint64 offset;
         int length;
     };
@@ -87,7 +89,9 @@ private:
 class BackendManager
 {
 public:
-    explicit BackendManager(std::shared_ptr<io::FileSystem> fs = io::localFileSystem()) : m_fs(std::move(fs)) {}
+    explicit BackendManager(std::shared_ptr<io::FileSystem> fs = io::localFileSystem())
+        : m_fs(std::move(fs))
+    {}
     static std::unique_ptr<BackendManager> select(std::shared_ptr<io::FileSystem> fs = io::localFileSystem())
     {
         return std::make_unique<BackendManager>(std::move(fs));

@@ -23,19 +23,32 @@ bool isValidUtf8(const uint8_t *s, qsizetype n)
     qsizetype i = 0;
     while (i < n) {
         const uint8_t c = s[i];
-        if (c < 0x80) { ++i; continue; }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
         int extra;
         uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-        else return false;
-        if (n - i <= extra) return false;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else
+            return false;
+        if (n - i <= extra)
+            return false;
         for (int k = 1; k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (s[i + k] & 0x3F);
         }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+            || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += extra + 1;
     }
@@ -47,7 +60,10 @@ QString decodeUtf8(const char *data, qsizetype n)
     const auto *u = reinterpret_cast<const uint8_t *>(data);
     bool ascii = true;
     for (qsizetype i = 0; i < n; ++i)
-        if (u[i] >= 0x80) { ascii = false; break; }
+        if (u[i] >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii)
         return QString::fromLatin1(data, n);
     if (!isValidUtf8(u, n))
@@ -66,9 +82,11 @@ qint64 integerFromDouble(double value)
 }
 
 BinaryReaderImpl::BinaryReaderImpl(QByteArrayView buffer, const TypeRegistry &registry)
-    : m_data(buffer.data()), m_length(buffer.size()), m_registry(registry), m_limit(buffer.size())
-{
-}
+    : m_data(buffer.data())
+    , m_length(buffer.size())
+    , m_registry(registry)
+    , m_limit(buffer.size())
+{}
 
 void BinaryReaderImpl::require(qint64 n) const
 {
@@ -250,9 +268,14 @@ StoredValue BinaryReaderImpl::read()
     if (m_depth >= format::kMaxNestingDepth)
         throw DorvekError("Cannot read a value nested deeper than " + QString::number(format::kMaxNestingDepth)
                           + " levels. Frame might be corrupted.");
-    struct Level {
+    struct Level
+    {
         int &depth;
-        explicit Level(int &d) : depth(d) { ++depth; }
+        explicit Level(int &d)
+            : depth(d)
+        {
+            ++depth;
+        }
         ~Level() { --depth; }
     } level(m_depth);
     int typeId = readByte();
@@ -285,7 +308,8 @@ StoredValue BinaryReaderImpl::readTyped(int typeId)
     }
     const ResolvedAdapter *resolved = m_registry.findAdapterForTypeId(typeId);
     if (!resolved)
-        throw DorvekError("Cannot read, unknown typeId: " + QString::number(typeId) + ". Did you forget to register an adapter?");
+        throw DorvekError("Cannot read, unknown typeId: " + QString::number(typeId)
+                          + ". Did you forget to register an adapter?");
     return resolved->adapter->read(*this);
 }
 
@@ -365,7 +389,8 @@ StoredValue BinaryReaderImpl::readMapValue(std::optional<uint32_t> length)
     const uint32_t n = length ? *length : readCount(2);
     require(qint64(n) * 2);
     const size_t base = m_mapKeys.size();
-    struct Unwind {
+    struct Unwind
+    {
         std::vector<StoredValue> &keys, &values;
         size_t base;
         ~Unwind()
@@ -393,7 +418,8 @@ StoredValue BinaryReaderImpl::readMapValue(std::optional<uint32_t> length)
     auto known = m_knownShapes.find(identity);
     if (known != m_knownShapes.end() && known->second->keys.size() == n
         && std::memcmp(static_cast<const void *>(known->second->keys.data()), static_cast<const void *>(keys),
-                       sizeof(StoredValue) * n) == 0) {
+                       sizeof(StoredValue) * n)
+            == 0) {
         known->second->shape->ref();
         return StoredValue::mapOf(known->second->shape, values, n, m_arena);
     }
@@ -427,7 +453,8 @@ StoredValue BinaryReaderImpl::readDorvekList(std::optional<uint32_t> length)
     keys.reserve(n);
     for (uint32_t i = 0; i < n; ++i)
         keys.push_back(readKey());
-    return StoredValue::referenceList(std::make_shared<DorvekListImpl>(name, std::move(keys), m_registry.referenceResolver()));
+    return StoredValue::referenceList(
+        std::make_shared<DorvekListImpl>(name, std::move(keys), m_registry.referenceResolver()));
 }
 
 } // namespace record_store

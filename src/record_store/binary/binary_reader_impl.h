@@ -73,7 +73,8 @@ private:
     // Key lists already met, by the identity of their keys (shared texts and
     // inline texts are identical when equal): most records of a box have one
     // of a few shapes, found here without comparing texts.
-    struct KnownShape {
+    struct KnownShape
+    {
         std::vector<StoredValue> keys;
         detail::MapShape *shape = nullptr;
         KnownShape() = default;

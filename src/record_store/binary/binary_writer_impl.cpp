@@ -18,14 +18,16 @@ constexpr qint64 kMaxExactInteger = qint64(1) << 53;
 static_assert(std::endian::native == std::endian::little, "the codec writes native little-endian words");
 } // namespace
 
-BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry &registry) : m_registry(registry)
+BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry &registry)
+    : m_registry(registry)
 {
     m_buffer.resize(kInitialBufferSize);
     m_data = m_buffer.data();
 }
 
 BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry &registry, QByteArray buffer)
-    : m_registry(registry), m_buffer(std::move(buffer))
+    : m_registry(registry)
+    , m_buffer(std::move(buffer))
 {
     if (m_buffer.size() < kInitialBufferSize)
         m_buffer.resize(kInitialBufferSize);
@@ -214,36 +216,91 @@ void BinaryWriterImpl::writeTypeId(int id)
 void BinaryWriterImpl::write(const StoredValue &value)
 {
     if (m_depth >= format::kMaxNestingDepth)
-        throw DorvekError("Cannot write a value nested deeper than " + QString::number(format::kMaxNestingDepth) + " levels.");
-    struct Level {
+        throw DorvekError("Cannot write a value nested deeper than " + QString::number(format::kMaxNestingDepth)
+                          + " levels.");
+    struct Level
+    {
         int &depth;
-        explicit Level(int &d) : depth(d) { ++depth; }
+        explicit Level(int &d)
+            : depth(d)
+        {
+            ++depth;
+        }
         ~Level() { --depth; }
     } level(m_depth);
     using K = StoredValue::Kind;
     switch (value.kind()) {
     case K::Null: writeByte(format::Null); return;
-    case K::Integer: writeByte(format::Integer); writeInt(value.toInt()); return;
-    case K::Float: writeByte(format::Float); writeDouble(value.toDouble()); return;
-    case K::Boolean: writeByte(format::Boolean); writeBool(value.toBool()); return;
-    case K::Text: writeByte(format::Text); writeTextValue(value); return;
-    case K::ReferenceList: writeByte(format::ReferenceList); writeDorvekList(*value.toReferenceList()); return;
-    case K::Bytes: writeByte(format::ByteList); writeByteList(value.toBytes()); return;
-    case K::IntList: writeByte(format::IntList); writeIntList(value.intElements()); return;
-    case K::FloatList: writeByte(format::FloatList); writeDoubleList(value.floatElements()); return;
-    case K::BoolList: writeByte(format::BoolList); writeBoolList(value.boolElements()); return;
-    case K::TextList: writeByte(format::TextList); writeStringList(value.textElements()); return;
-    case K::List: writeByte(format::List); writeList(value.elements()); return;
-    case K::IntSet: writeByte(format::IntSet); writeIntList(value.intElements()); return;
-    case K::FloatSet: writeByte(format::FloatSet); writeDoubleList(value.floatElements()); return;
-    case K::TextSet: writeByte(format::TextSet); writeStringList(value.textElements()); return;
-    case K::ValueSet: writeByte(format::ValueSet); writeList(value.elements()); return;
-    case K::Map: writeByte(format::Map); writeMap(value.toMap()); return;
+    case K::Integer:
+        writeByte(format::Integer);
+        writeInt(value.toInt());
+        return;
+    case K::Float:
+        writeByte(format::Float);
+        writeDouble(value.toDouble());
+        return;
+    case K::Boolean:
+        writeByte(format::Boolean);
+        writeBool(value.toBool());
+        return;
+    case K::Text:
+        writeByte(format::Text);
+        writeTextValue(value);
+        return;
+    case K::ReferenceList:
+        writeByte(format::ReferenceList);
+        writeDorvekList(*value.toReferenceList());
+        return;
+    case K::Bytes:
+        writeByte(format::ByteList);
+        writeByteList(value.toBytes());
+        return;
+    case K::IntList:
+        writeByte(format::IntList);
+        writeIntList(value.intElements());
+        return;
+    case K::FloatList:
+        writeByte(format::FloatList);
+        writeDoubleList(value.floatElements());
+        return;
+    case K::BoolList:
+        writeByte(format::BoolList);
+        writeBoolList(value.boolElements());
+        return;
+    case K::TextList:
+        writeByte(format::TextList);
+        writeStringList(value.textElements());
+        return;
+    case K::List:
+        writeByte(format::List);
+        writeList(value.elements());
+        return;
+    case K::IntSet:
+        writeByte(format::IntSet);
+        writeIntList(value.intElements());
+        return;
+    case K::FloatSet:
+        writeByte(format::FloatSet);
+        writeDoubleList(value.floatElements());
+        return;
+    case K::TextSet:
+        writeByte(format::TextSet);
+        writeStringList(value.textElements());
+        return;
+    case K::ValueSet:
+        writeByte(format::ValueSet);
+        writeList(value.elements());
+        return;
+    case K::Map:
+        writeByte(format::Map);
+        writeMap(value.toMap());
+        return;
     case K::Custom: break;
     }
     const ResolvedAdapter *resolved = m_registry.findAdapterForValue(value);
     if (!resolved)
-        throw DorvekError("Cannot write, unknown type: " + value.typeName() + ". Did you forget to register an adapter?");
+        throw DorvekError("Cannot write, unknown type: " + value.typeName()
+                          + ". Did you forget to register an adapter?");
     writeTypeId(resolved->typeId);
     resolved->adapter->write(*this, value);
 }

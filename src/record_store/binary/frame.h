@@ -11,25 +11,35 @@ namespace record_store {
 struct Frame;
 using FramePtr = std::shared_ptr<Frame>;
 
-struct Frame {
+struct Frame
+{
     Key key;
     StoredValue value;
     bool deleted = false;
     std::optional<int> length; // bytes in the file, once encoded or read
-    qint64 offset = -1;        // -1 while the frame is not on disk
+    qint64 offset = -1; // -1 while the frame is not on disk
 
-    static FramePtr make(Key key, StoredValue value) { return std::make_shared<Frame>(Frame{std::move(key), std::move(value), false, {}, -1}); }
-    static FramePtr deletion(Key key) { return std::make_shared<Frame>(Frame{std::move(key), StoredValue(), true, {}, -1}); }
+    static FramePtr make(Key key, StoredValue value)
+    {
+        return std::make_shared<Frame>(Frame{std::move(key), std::move(value), false, {}, -1});
+    }
+    static FramePtr deletion(Key key)
+    {
+        return std::make_shared<Frame>(Frame{std::move(key), StoredValue(), true, {}, -1});
+    }
 
     // The offset takes no part in equality.
-    bool operator==(const Frame &o) const { return key == o.key && value == o.value && length == o.length && deleted == o.deleted; }
+    bool operator==(const Frame &o) const
+    {
+        return key == o.key && value == o.value && length == o.length && deleted == o.deleted;
+    }
     QString toString() const
     {
         const QString len = length ? QString::number(*length) : QString("null");
         if (deleted)
             return "Frame.deleted(key: " + key.toString() + ", length: " + len + ")";
-        return "Frame(key: " + key.toString() + ", value: " + value.toString() + ", length: " + len + ", offset: "
-            + QString::number(offset) + ")";
+        return "Frame(key: " + key.toString() + ", value: " + value.toString() + ", length: " + len
+            + ", offset: " + QString::number(offset) + ")";
     }
 };
 

@@ -10,7 +10,8 @@ qint64 FrameHelper::framesFromBytes(QByteArrayView bytes, Keystore &keystore, co
 {
     // The decoded values take about as many bytes as the file holds.
     auto *arena = new detail::ValueArena(bytes.size());
-    struct Finish {
+    struct Finish
+    {
         detail::ValueArena *arena;
         ~Finish() { arena->finish(); }
     } finish{arena};

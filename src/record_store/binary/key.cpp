@@ -9,7 +9,8 @@ void checkKeyEncodable(const Key &key)
 {
     if (key.isInt()) {
         if (key.toInt() < 0 || key.toInt() > format::kMaxIntegerKey)
-            throw DorvekError("Integer keys need to be in the range 0 - 4294967295. Got " + QString::number(key.toInt()) + ".");
+            throw DorvekError("Integer keys need to be in the range 0 - 4294967295. Got " + QString::number(key.toInt())
+                              + ".");
         return;
     }
     // A lone surrogate would not survive UTF-8; the key read back would differ.

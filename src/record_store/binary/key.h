@@ -11,11 +11,19 @@ namespace record_store {
 class Key
 {
 public:
-    Key() : m_value(qint64(0)) {}
+    Key()
+        : m_value(qint64(0))
+    {}
     template<typename I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
-    Key(I value) : m_value(qint64(value)) {}
-    Key(const QString &text) : m_value(text) {}
-    Key(const char *text) : m_value(QString::fromUtf8(text)) {}
+    Key(I value)
+        : m_value(qint64(value))
+    {}
+    Key(const QString &text)
+        : m_value(text)
+    {}
+    Key(const char *text)
+        : m_value(QString::fromUtf8(text))
+    {}
 
     bool isInt() const { return m_value.index() == 0; }
     bool isText() const { return m_value.index() == 1; }

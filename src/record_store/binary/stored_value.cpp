@@ -14,17 +14,22 @@ namespace record_store {
 
 namespace detail {
 template<typename T>
-struct Boxed : Node {
+struct Boxed : Node
+{
     template<typename V>
-    explicit Boxed(V &&v) : value(std::forward<V>(v)) {}
+    explicit Boxed(V &&v)
+        : value(std::forward<V>(v))
+    {}
     T value;
 };
 
-struct TextNode : Node {
+struct TextNode : Node
+{
     char *chars() { return reinterpret_cast<char *>(this + 1); }
 };
 
-struct MapNode : Node {
+struct MapNode : Node
+{
     StoredMap map;
     StoredValue *values() { return reinterpret_cast<StoredValue *>(this + 1); }
 };
@@ -39,10 +44,7 @@ using detail::TextNode;
 using detail::ValueArena;
 
 namespace {
-void *allocateNode(ValueArena *arena, size_t bytes)
-{
-    return arena ? arena->allocate(bytes) : ::operator new(bytes);
-}
+void *allocateNode(ValueArena *arena, size_t bytes) { return arena ? arena->allocate(bytes) : ::operator new(bytes); }
 
 void freeNode(Node *node)
 {
@@ -88,7 +90,8 @@ std::vector<T> uniqueInOrder(std::vector<T> in)
     return out;
 }
 
-struct DoubleKey {
+struct DoubleKey
+{
     double v;
     bool operator==(const DoubleKey &o) const { return v == o.v || (std::isnan(v) && std::isnan(o.v)); }
 };
@@ -212,14 +215,62 @@ StoredValue StoredValue::detached() const
 
 // ---- the other kinds ----
 
-StoredValue StoredValue::bytes(QByteArray v) { StoredValue s; s.m_kind = Kind::Bytes; s.m_u.node = boxed<QByteArray>(std::move(v)); return s; }
-StoredValue StoredValue::intList(std::vector<qint64> v) { StoredValue s; s.m_kind = Kind::IntList; s.m_u.node = boxed<std::vector<qint64>>(std::move(v)); return s; }
-StoredValue StoredValue::floatList(std::vector<double> v) { StoredValue s; s.m_kind = Kind::FloatList; s.m_u.node = boxed<std::vector<double>>(std::move(v)); return s; }
-StoredValue StoredValue::boolList(std::vector<bool> v) { StoredValue s; s.m_kind = Kind::BoolList; s.m_u.node = boxed<std::vector<bool>>(std::move(v)); return s; }
-StoredValue StoredValue::textList(QStringList v) { StoredValue s; s.m_kind = Kind::TextList; s.m_u.node = boxed<QStringList>(std::move(v)); return s; }
-StoredValue StoredValue::list(std::vector<StoredValue> v) { StoredValue s; s.m_kind = Kind::List; s.m_u.node = boxed<std::vector<StoredValue>>(std::move(v)); return s; }
-StoredValue StoredValue::referenceList(std::shared_ptr<DorvekListImpl> v) { StoredValue s; s.m_kind = Kind::ReferenceList; s.m_u.node = boxed<std::shared_ptr<DorvekListImpl>>(std::move(v)); return s; }
-StoredValue StoredValue::custom(std::shared_ptr<const CustomValue> v) { StoredValue s; s.m_kind = Kind::Custom; s.m_u.node = boxed<std::shared_ptr<const CustomValue>>(std::move(v)); return s; }
+StoredValue StoredValue::bytes(QByteArray v)
+{
+    StoredValue s;
+    s.m_kind = Kind::Bytes;
+    s.m_u.node = boxed<QByteArray>(std::move(v));
+    return s;
+}
+StoredValue StoredValue::intList(std::vector<qint64> v)
+{
+    StoredValue s;
+    s.m_kind = Kind::IntList;
+    s.m_u.node = boxed<std::vector<qint64>>(std::move(v));
+    return s;
+}
+StoredValue StoredValue::floatList(std::vector<double> v)
+{
+    StoredValue s;
+    s.m_kind = Kind::FloatList;
+    s.m_u.node = boxed<std::vector<double>>(std::move(v));
+    return s;
+}
+StoredValue StoredValue::boolList(std::vector<bool> v)
+{
+    StoredValue s;
+    s.m_kind = Kind::BoolList;
+    s.m_u.node = boxed<std::vector<bool>>(std::move(v));
+    return s;
+}
+StoredValue StoredValue::textList(QStringList v)
+{
+    StoredValue s;
+    s.m_kind = Kind::TextList;
+    s.m_u.node = boxed<QStringList>(std::move(v));
+    return s;
+}
+StoredValue StoredValue::list(std::vector<StoredValue> v)
+{
+    StoredValue s;
+    s.m_kind = Kind::List;
+    s.m_u.node = boxed<std::vector<StoredValue>>(std::move(v));
+    return s;
+}
+StoredValue StoredValue::referenceList(std::shared_ptr<DorvekListImpl> v)
+{
+    StoredValue s;
+    s.m_kind = Kind::ReferenceList;
+    s.m_u.node = boxed<std::shared_ptr<DorvekListImpl>>(std::move(v));
+    return s;
+}
+StoredValue StoredValue::custom(std::shared_ptr<const CustomValue> v)
+{
+    StoredValue s;
+    s.m_kind = Kind::Custom;
+    s.m_u.node = boxed<std::shared_ptr<const CustomValue>>(std::move(v));
+    return s;
+}
 
 StoredValue StoredValue::intSet(std::vector<qint64> v)
 {
@@ -235,7 +286,10 @@ StoredValue StoredValue::floatSet(std::vector<double> v)
     for (double d : v) {
         bool seen = false;
         for (double o : out)
-            if (DoubleKey{d} == DoubleKey{o}) { seen = true; break; }
+            if (DoubleKey{d} == DoubleKey{o}) {
+                seen = true;
+                break;
+            }
         if (!seen)
             out.push_back(d);
     }
@@ -306,11 +360,15 @@ void StoredValue::destroyNode() noexcept
     Node *node = m_u.node;
     switch (m_kind) {
     case Kind::Bytes: static_cast<Boxed<QByteArray> *>(node)->~Boxed(); break;
-    case Kind::IntList: case Kind::IntSet: static_cast<Boxed<std::vector<qint64>> *>(node)->~Boxed(); break;
-    case Kind::FloatList: case Kind::FloatSet: static_cast<Boxed<std::vector<double>> *>(node)->~Boxed(); break;
+    case Kind::IntList:
+    case Kind::IntSet: static_cast<Boxed<std::vector<qint64>> *>(node)->~Boxed(); break;
+    case Kind::FloatList:
+    case Kind::FloatSet: static_cast<Boxed<std::vector<double>> *>(node)->~Boxed(); break;
     case Kind::BoolList: static_cast<Boxed<std::vector<bool>> *>(node)->~Boxed(); break;
-    case Kind::TextList: case Kind::TextSet: static_cast<Boxed<QStringList> *>(node)->~Boxed(); break;
-    case Kind::List: case Kind::ValueSet: static_cast<Boxed<std::vector<StoredValue>> *>(node)->~Boxed(); break;
+    case Kind::TextList:
+    case Kind::TextSet: static_cast<Boxed<QStringList> *>(node)->~Boxed(); break;
+    case Kind::List:
+    case Kind::ValueSet: static_cast<Boxed<std::vector<StoredValue>> *>(node)->~Boxed(); break;
     case Kind::Map: {
         auto *m = static_cast<MapNode *>(node);
         StoredValue *values = m->values();
@@ -333,8 +391,14 @@ const std::vector<bool> &StoredValue::boolElements() const { return unbox<std::v
 const QStringList &StoredValue::textElements() const { return unbox<QStringList>(m_u.node); }
 const std::vector<StoredValue> &StoredValue::elements() const { return unbox<std::vector<StoredValue>>(m_u.node); }
 const StoredMap &StoredValue::toMap() const { return static_cast<MapNode *>(m_u.node)->map; }
-const std::shared_ptr<DorvekListImpl> &StoredValue::toReferenceList() const { return unbox<std::shared_ptr<DorvekListImpl>>(m_u.node); }
-const std::shared_ptr<const CustomValue> &StoredValue::toCustom() const { return unbox<std::shared_ptr<const CustomValue>>(m_u.node); }
+const std::shared_ptr<DorvekListImpl> &StoredValue::toReferenceList() const
+{
+    return unbox<std::shared_ptr<DorvekListImpl>>(m_u.node);
+}
+const std::shared_ptr<const CustomValue> &StoredValue::toCustom() const
+{
+    return unbox<std::shared_ptr<const CustomValue>>(m_u.node);
+}
 
 // ---- comparing, hashing, printing ----
 
@@ -366,21 +430,20 @@ bool StoredValue::operator==(const StoredValue &other) const
         const auto *a = static_cast<TextNode *>(m_u.node), *b = static_cast<TextNode *>(other.m_u.node);
         return a->size == b->size
             && std::memcmp(const_cast<TextNode *>(a)->chars(), const_cast<TextNode *>(b)->chars(),
-                           size_t(a->size) * (m_rep == kWide ? 2 : 1)) == 0;
+                           size_t(a->size) * (m_rep == kWide ? 2 : 1))
+            == 0;
     }
-    case Kind::Custom:
-        return toCustom() == other.toCustom() || toCustom()->equals(*other.toCustom());
-    case Kind::ReferenceList:
-        return toReferenceList() == other.toReferenceList();
-    default:
-        return m_u.node == other.m_u.node; // one object
+    case Kind::Custom: return toCustom() == other.toCustom() || toCustom()->equals(*other.toCustom());
+    case Kind::ReferenceList: return toReferenceList() == other.toReferenceList();
+    default: return m_u.node == other.m_u.node; // one object
     }
 }
 
 bool StoredValue::deepEqualsAt(const StoredValue &other, int depth) const
 {
     if (depth > format::kMaxNestingDepth)
-        throw DorvekError("Cannot compare values nested deeper than " + QString::number(format::kMaxNestingDepth) + " levels.");
+        throw DorvekError("Cannot compare values nested deeper than " + QString::number(format::kMaxNestingDepth)
+                          + " levels.");
     if (kind() != other.kind())
         return false;
     switch (kind()) {
@@ -390,20 +453,27 @@ bool StoredValue::deepEqualsAt(const StoredValue &other, int depth) const
     case Kind::Boolean: return toBool() == other.toBool();
     case Kind::Text: return *this == other;
     case Kind::Bytes: return toBytes() == other.toBytes();
-    case Kind::IntList: case Kind::IntSet: return intElements() == other.intElements();
-    case Kind::FloatList: case Kind::FloatSet: return floatElements() == other.floatElements();
+    case Kind::IntList:
+    case Kind::IntSet: return intElements() == other.intElements();
+    case Kind::FloatList:
+    case Kind::FloatSet: return floatElements() == other.floatElements();
     case Kind::BoolList: return boolElements() == other.boolElements();
-    case Kind::TextList: case Kind::TextSet: return textElements() == other.textElements();
-    case Kind::List: case Kind::ValueSet: {
+    case Kind::TextList:
+    case Kind::TextSet: return textElements() == other.textElements();
+    case Kind::List:
+    case Kind::ValueSet: {
         const auto &a = elements(), &b = other.elements();
-        if (a.size() != b.size()) return false;
+        if (a.size() != b.size())
+            return false;
         for (size_t i = 0; i < a.size(); ++i)
-            if (!a[i].deepEqualsAt(b[i], depth + 1)) return false;
+            if (!a[i].deepEqualsAt(b[i], depth + 1))
+                return false;
         return true;
     }
     case Kind::Map: {
         const StoredMap &a = toMap(), &b = other.toMap();
-        if (a.size() != b.size()) return false;
+        if (a.size() != b.size())
+            return false;
         const bool sameKeys = a.m_shape == b.m_shape;
         for (qsizetype i = 0; i < a.size(); ++i)
             if ((!sameKeys && !a.keyAt(i).deepEqualsAt(b.keyAt(i), depth + 1))
@@ -431,7 +501,8 @@ size_t StoredValue::hash() const
         qsizetype n;
         char buffer[kInlineChars];
         const void *data = textData(wide, n, buffer);
-        return wide ? hashUnits(static_cast<const char16_t *>(data), n) : hashUnits(static_cast<const uint8_t *>(data), n);
+        return wide ? hashUnits(static_cast<const char16_t *>(data), n)
+                    : hashUnits(static_cast<const uint8_t *>(data), n);
     }
     case Kind::Custom: return ::qHash(toCustom()->toString());
     case Kind::ReferenceList: return ::qHash(quintptr(toReferenceList().get()));
@@ -480,20 +551,43 @@ QString StoredValue::toStringAt(int depth) const
     case Kind::Float: return QString::number(toDouble(), 'g', 17);
     case Kind::Boolean: return toBool() ? "true" : "false";
     case Kind::Text: return toText();
-    case Kind::Bytes: return join(toBytes(), [](char c) { return QString::number(uint8_t(c)); }, "[", "]");
-    case Kind::IntList: return join(intElements(), [](qint64 v) { return QString::number(v); }, "[", "]");
-    case Kind::IntSet: return join(intElements(), [](qint64 v) { return QString::number(v); }, "{", "}");
-    case Kind::FloatList: return join(floatElements(), [](double v) { return QString::number(v, 'g', 17); }, "[", "]");
-    case Kind::FloatSet: return join(floatElements(), [](double v) { return QString::number(v, 'g', 17); }, "{", "}");
-    case Kind::BoolList: return join(boolElements(), [](bool v) { return QString(v ? "true" : "false"); }, "[", "]");
-    case Kind::TextList: return join(textElements(), [](const QString &v) { return v; }, "[", "]");
-    case Kind::TextSet: return join(textElements(), [](const QString &v) { return v; }, "{", "}");
-    case Kind::List: return join(elements(), [depth](const StoredValue &v) { return v.toStringAt(depth + 1); }, "[", "]");
-    case Kind::ValueSet: return join(elements(), [depth](const StoredValue &v) { return v.toStringAt(depth + 1); }, "{", "}");
+    case Kind::Bytes:
+        return join(
+            toBytes(), [](char c) { return QString::number(uint8_t(c)); }, "[", "]");
+    case Kind::IntList:
+        return join(
+            intElements(), [](qint64 v) { return QString::number(v); }, "[", "]");
+    case Kind::IntSet:
+        return join(
+            intElements(), [](qint64 v) { return QString::number(v); }, "{", "}");
+    case Kind::FloatList:
+        return join(
+            floatElements(), [](double v) { return QString::number(v, 'g', 17); }, "[", "]");
+    case Kind::FloatSet:
+        return join(
+            floatElements(), [](double v) { return QString::number(v, 'g', 17); }, "{", "}");
+    case Kind::BoolList:
+        return join(
+            boolElements(), [](bool v) { return QString(v ? "true" : "false"); }, "[", "]");
+    case Kind::TextList:
+        return join(
+            textElements(), [](const QString &v) { return v; }, "[", "]");
+    case Kind::TextSet:
+        return join(
+            textElements(), [](const QString &v) { return v; }, "{", "}");
+    case Kind::List:
+        return join(
+            elements(), [depth](const StoredValue &v) { return v.toStringAt(depth + 1); }, "[", "]");
+    case Kind::ValueSet:
+        return join(
+            elements(), [depth](const StoredValue &v) { return v.toStringAt(depth + 1); }, "{", "}");
     case Kind::Map:
-        return join(toMap(), [depth](const StoredMap::const_iterator::value_type &e) {
-            return e.first.toStringAt(depth + 1) + ": " + e.second.toStringAt(depth + 1);
-        }, "{", "}");
+        return join(
+            toMap(),
+            [depth](const StoredMap::const_iterator::value_type &e) {
+                return e.first.toStringAt(depth + 1) + ": " + e.second.toStringAt(depth + 1);
+            },
+            "{", "}");
     case Kind::ReferenceList: return "DorvekList(" + toReferenceList()->boxName() + ")";
     case Kind::Custom: return toCustom()->toString();
     }
@@ -542,7 +636,8 @@ size_t keysHash(const std::vector<StoredValue> &keys)
     return h;
 }
 
-struct Interner {
+struct Interner
+{
     std::mutex mutex;
     QHash<size_t, std::vector<MapShape *>> shapes;
     size_t count = 0;
@@ -645,7 +740,8 @@ MapShape *MapShape::intern(std::vector<StoredValue> keys)
 // ---- maps ----
 
 StoredMap::StoredMap(const StoredMap &other)
-    : m_shape(other.m_shape), m_size(other.m_size)
+    : m_shape(other.m_shape)
+    , m_size(other.m_size)
 {
     if (m_shape)
         m_shape->ref();

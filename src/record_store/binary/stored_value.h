@@ -34,7 +34,8 @@ struct MapShape;
 
 // The head of every shared part of a value. Nodes decoded from a box file
 // live in that file's arena, the others on the heap.
-struct Node {
+struct Node
+{
     std::atomic<uint32_t> refs{1};
     uint32_t size = 0; // a text's length in characters
     ValueArena *arena = nullptr;
@@ -45,9 +46,24 @@ class StoredValue
 {
 public:
     enum class Kind : uint8_t {
-        Null, Integer, Float, Boolean, Text, Bytes,
-        IntList, FloatList, BoolList, TextList, List, Map, ReferenceList,
-        IntSet, FloatSet, TextSet, ValueSet, Custom
+        Null,
+        Integer,
+        Float,
+        Boolean,
+        Text,
+        Bytes,
+        IntList,
+        FloatList,
+        BoolList,
+        TextList,
+        List,
+        Map,
+        ReferenceList,
+        IntSet,
+        FloatSet,
+        TextSet,
+        ValueSet,
+        Custom
     };
 
     StoredValue() noexcept { m_u.i = 0; } // null
@@ -83,9 +99,27 @@ public:
         std::memcpy(static_cast<void *>(&other), tmp, sizeof(StoredValue));
     }
 
-    static StoredValue integer(qint64 v) { StoredValue s; s.m_kind = Kind::Integer; s.m_u.i = v; return s; }
-    static StoredValue floating(double v) { StoredValue s; s.m_kind = Kind::Float; s.m_u.d = v; return s; }
-    static StoredValue boolean(bool v) { StoredValue s; s.m_kind = Kind::Boolean; s.m_u.b = v; return s; }
+    static StoredValue integer(qint64 v)
+    {
+        StoredValue s;
+        s.m_kind = Kind::Integer;
+        s.m_u.i = v;
+        return s;
+    }
+    static StoredValue floating(double v)
+    {
+        StoredValue s;
+        s.m_kind = Kind::Float;
+        s.m_u.d = v;
+        return s;
+    }
+    static StoredValue boolean(bool v)
+    {
+        StoredValue s;
+        s.m_kind = Kind::Boolean;
+        s.m_u.b = v;
+        return s;
+    }
     static StoredValue text(const QString &v) { return text(QStringView(v)); }
     static StoredValue text(QStringView v);
     static StoredValue bytes(QByteArray v);
@@ -103,7 +137,10 @@ public:
     static StoredValue valueSet(std::vector<StoredValue> v);
     static StoredValue custom(std::shared_ptr<const CustomValue> v);
     template<typename T, typename... A>
-    static StoredValue make(A &&...args) { return custom(std::make_shared<const T>(std::forward<A>(args)...)); }
+    static StoredValue make(A &&...args)
+    {
+        return custom(std::make_shared<const T>(std::forward<A>(args)...));
+    }
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return kind() == Kind::Null; }
@@ -159,10 +196,7 @@ private:
         if (hasNode())
             m_u.node->refs.fetch_add(1, std::memory_order_relaxed);
     }
-    void resetBits() noexcept
-    {
-        std::memset(static_cast<void *>(this), 0, sizeof(StoredValue));
-    }
+    void resetBits() noexcept { std::memset(static_cast<void *>(this), 0, sizeof(StoredValue)); }
     void release() noexcept
     {
         if (hasNode() && m_u.node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -186,14 +220,14 @@ private:
 
     Kind m_kind = Kind::Null;
     uint8_t m_rep = kInline;
-    uint8_t m_length = 0;    // inline text: its length
-    char m_head[5] = {};     // inline text: its first characters
+    uint8_t m_length = 0; // inline text: its length
+    char m_head[5] = {}; // inline text: its first characters
     union Payload {
         qint64 i;
         double d;
         bool b;
         detail::Node *node;
-        char tail[8];         // inline text: its last characters
+        char tail[8]; // inline text: its last characters
     } m_u;
 };
 
@@ -202,7 +236,8 @@ static_assert(sizeof(StoredValue) == 16, "a value is its kind and eight bytes of
 namespace detail {
 // The keys of a map, in their order. Interned key lists are shared by every
 // map with the same keys; a map being built owns its own until it is stored.
-struct MapShape {
+struct MapShape
+{
     std::atomic<int> refs{1};
     bool interned = false;
     std::vector<StoredValue> keys;
@@ -260,15 +295,28 @@ public:
         using value_type = std::pair<const StoredValue &, const StoredValue &>;
         using difference_type = std::ptrdiff_t;
         using reference = value_type;
-        struct pointer {
+        struct pointer
+        {
             value_type pair;
             const value_type *operator->() const { return &pair; }
         };
-        const_iterator(const StoredMap *map, qsizetype i) : m_map(map), m_i(i) {}
+        const_iterator(const StoredMap *map, qsizetype i)
+            : m_map(map)
+            , m_i(i)
+        {}
         value_type operator*() const { return {m_map->keyAt(m_i), m_map->valueAt(m_i)}; }
         pointer operator->() const { return {**this}; }
-        const_iterator &operator++() { ++m_i; return *this; }
-        const_iterator operator++(int) { auto c = *this; ++m_i; return c; }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            auto c = *this;
+            ++m_i;
+            return c;
+        }
         bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
         bool operator!=(const const_iterator &o) const { return m_i != o.m_i; }
 

@@ -21,8 +21,7 @@ size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 ValueArena::ValueArena(qint64 expectedBytes)
     : m_nextRegionSize(std::max(kMinRegion, size_t(std::max<qint64>(expectedBytes, 0))))
-{
-}
+{}
 
 ValueArena::~ValueArena()
 {

@@ -37,7 +37,8 @@ public:
 
 private:
     ~ValueArena();
-    struct Region {
+    struct Region
+    {
         char *base;
         size_t size;
         bool mapped;

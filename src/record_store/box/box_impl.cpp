@@ -13,11 +13,15 @@ bool defaultCompactionStrategy(qsizetype entries, int deletedEntries)
     return entries == 0 || double(deletedEntries) / double(entries) > 0.15;
 }
 
-BoxImpl::BoxImpl(QString name, DorvekImpl *store, std::shared_ptr<StorageBackendVm> backend, CompactionStrategy strategy)
-    : m_name(std::move(name)), m_store(store), m_strategy(std::move(strategy)), m_backend(std::move(backend)),
-      m_notifier(std::make_shared<ChangeNotifier>()), m_keystore(m_notifier)
-{
-}
+BoxImpl::BoxImpl(QString name, DorvekImpl *store, std::shared_ptr<StorageBackendVm> backend,
+                 CompactionStrategy strategy)
+    : m_name(std::move(name))
+    , m_store(store)
+    , m_strategy(std::move(strategy))
+    , m_backend(std::move(backend))
+    , m_notifier(std::make_shared<ChangeNotifier>())
+    , m_keystore(m_notifier)
+{}
 
 BoxImpl::~BoxImpl() = default;
 

@@ -17,13 +17,16 @@ void ChangeNotifier::notify(const Frame &frame, std::optional<StoredValue> delet
     std::vector<int> ids;
     for (const auto &[id, _] : m_listeners)
         ids.push_back(id);
-    QMetaObject::invokeMethod(this, [this, event, ids] {
-        for (int id : ids) {
-            auto it = m_listeners.find(id);
-            if (it != m_listeners.end())
-                it->second(event);
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, event, ids] {
+            for (int id : ids) {
+                auto it = m_listeners.find(id);
+                if (it != m_listeners.end())
+                    it->second(event);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 int ChangeNotifier::watch(Listener listener)

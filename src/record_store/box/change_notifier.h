@@ -10,7 +10,8 @@
 
 namespace record_store {
 
-struct BoxEvent {
+struct BoxEvent
+{
     Key key;
     StoredValue value;
     bool deleted = false;

@@ -11,7 +11,8 @@
 
 namespace record_store {
 
-DorvekImpl::DorvekImpl(std::shared_ptr<io::FileSystem> fileSystem) : m_fs(std::move(fileSystem))
+DorvekImpl::DorvekImpl(std::shared_ptr<io::FileSystem> fileSystem)
+    : m_fs(std::move(fileSystem))
 {
     setReferenceResolver(this);
     registerAdapter(std::make_shared<DateTimeWithTimezoneAdapter>(), true);
@@ -72,8 +73,7 @@ QCoro::Task<std::shared_ptr<Box>> DorvekImpl::openBox(QString name)
             try {
                 QCoro::Task<> closing = created->close();
                 co_await std::move(closing);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         pending.fail(error);
         std::rethrow_exception(error);

@@ -51,6 +51,6 @@ namespace DorvekX {
 // Prepares the store for the application: boxes live in the user's documents
 // directory; registers the colour and time-of-day adapters once.
 QCoro::Task<> initForApp(DorvekImpl &store);
-}
+} // namespace DorvekX
 
 } // namespace record_store

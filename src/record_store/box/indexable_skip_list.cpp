@@ -20,7 +20,9 @@ void IndexableSkipList::Node::destroy(Node *node)
     ::operator delete(node);
 }
 
-IndexableSkipList::IndexableSkipList() : m_random(QRandomGenerator::global()->generate()) {}
+IndexableSkipList::IndexableSkipList()
+    : m_random(QRandomGenerator::global()->generate())
+{}
 
 IndexableSkipList::~IndexableSkipList() { clear(); }
 

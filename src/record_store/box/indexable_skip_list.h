@@ -37,7 +37,8 @@ public:
 
 private:
     // A node and its links are one allocation: the links follow the node.
-    struct Node {
+    struct Node
+    {
         Key key;
         FramePtr value;
         int levels;
@@ -46,7 +47,8 @@ private:
         static void destroy(Node *node);
     };
     static_assert(sizeof(Node) % alignof(Node *) == 0);
-    struct Head {
+    struct Head
+    {
         std::array<Node *, kMaxHeight> next{};
     };
     Node *findNode(const Key &key) const;

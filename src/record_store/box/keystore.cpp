@@ -5,7 +5,9 @@
 
 namespace record_store {
 
-Keystore::Keystore(std::shared_ptr<ChangeNotifier> notifier) : m_notifier(std::move(notifier)) {}
+Keystore::Keystore(std::shared_ptr<ChangeNotifier> notifier)
+    : m_notifier(std::move(notifier))
+{}
 
 FramePtr Keystore::insert(FramePtr frame, bool notify)
 {
@@ -75,7 +77,10 @@ void Keystore::cancelTransaction()
         const bool overrode = canceled.replaced.contains(key);
         KeyTransaction *owner = nullptr;
         for (KeyTransaction &later : m_transactions)
-            if (touches(later, key)) { owner = &later; break; }
+            if (touches(later, key)) {
+                owner = &later;
+                break;
+            }
         if (owner) {
             if (!overrode && owner->replaced.contains(key))
                 owner->replaced.remove(key);

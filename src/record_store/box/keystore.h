@@ -10,7 +10,8 @@
 
 namespace record_store {
 
-struct KeyTransaction {
+struct KeyTransaction
+{
     std::vector<Key> added;
     QHash<Key, FramePtr> replaced;
 };

@@ -44,10 +44,10 @@ class FileSystem
 {
 public:
     enum class Mode {
-        Read,        // read only; the file must exist
-        Write,       // write only, created if missing, truncated
+        Read, // read only; the file must exist
+        Write, // write only, created if missing, truncated
         WriteAppend, // write only, created if missing, positioned at the end
-        ReadWrite,   // read and write, created if missing, kept as it is
+        ReadWrite, // read and write, created if missing, kept as it is
     };
     virtual ~FileSystem() = default;
     virtual std::unique_ptr<RandomAccessFile> open(const QString &path, Mode mode) = 0;

@@ -16,10 +16,10 @@ FileSystemError::FileSystemError(const QString &message, const QString &path, in
     : std::runtime_error(QString("FileSystemException: %1, path = '%2' (OS Error: %3, errno = %4)")
                              .arg(message, path, QString::fromLocal8Bit(std::strerror(osError)))
                              .arg(osError)
-                             .toStdString()),
-      m_path(path), m_osError(osError)
-{
-}
+                             .toStdString())
+    , m_path(path)
+    , m_osError(osError)
+{}
 
 namespace {
 
@@ -28,8 +28,15 @@ namespace {
 class LocalFile final : public RandomAccessFile
 {
 public:
-    LocalFile(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
-    ~LocalFile() override { if (m_fd >= 0) ::close(m_fd); }
+    LocalFile(int fd, QString path)
+        : m_fd(fd)
+        , m_path(std::move(path))
+    {}
+    ~LocalFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
     qint64 read(char *into, qint64 n) override
     {
@@ -37,10 +44,12 @@ public:
         while (total < n) {
             const ssize_t r = ::read(m_fd, into + total, size_t(n - total));
             if (r < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 fail("Cannot read file", m_path);
             }
-            if (r == 0) break;
+            if (r == 0)
+                break;
             total += r;
         }
         return total;
@@ -52,7 +61,8 @@ public:
         while (total < n) {
             const ssize_t w = ::write(m_fd, from + total, size_t(n - total));
             if (w < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 fail("Cannot write to file", m_path);
             }
             total += w;
@@ -68,7 +78,8 @@ public:
     qint64 position() override
     {
         const off_t p = ::lseek(m_fd, 0, SEEK_CUR);
-        if (p < 0) fail("Cannot get position in file", m_path);
+        if (p < 0)
+            fail("Cannot get position in file", m_path);
         return p;
     }
 
@@ -87,7 +98,8 @@ public:
     qint64 length() override
     {
         struct stat st;
-        if (::fstat(m_fd, &st) < 0) fail("Cannot get length of file", m_path);
+        if (::fstat(m_fd, &st) < 0)
+            fail("Cannot get length of file", m_path);
         return st.st_size;
     }
 
@@ -96,7 +108,8 @@ public:
         if (m_fd >= 0) {
             const int fd = m_fd;
             m_fd = -1;
-            if (::close(fd) < 0) fail("Cannot close file", m_path);
+            if (::close(fd) < 0)
+                fail("Cannot close file", m_path);
         }
     }
 

@@ -16,7 +16,10 @@ class DorvekListImpl : public DelegatingListViewMixin<DorvekListImpl, StoredValu
 {
 public:
     DorvekListImpl(QString boxName, std::vector<Key> keys, ReferenceResolver *resolver)
-        : m_boxName(std::move(boxName)), m_keys(std::move(keys)), m_resolver(resolver) {}
+        : m_boxName(std::move(boxName))
+        , m_keys(std::move(keys))
+        , m_resolver(resolver)
+    {}
 
     const QString &boxName() const { return m_boxName; }
     const std::vector<Key> &keys() const { return m_keys; }

@@ -24,7 +24,8 @@ public:
     virtual void write(BinaryWriter &writer, const StoredValue &value) const = 0;
 };
 
-struct ResolvedAdapter {
+struct ResolvedAdapter
+{
     std::shared_ptr<const TypeAdapter> adapter;
     int typeId = 0; // the stored id, the one that goes into the file
 };

@@ -11,7 +11,8 @@ int TypeRegistryImpl::calculateTypeId(int id, bool internal)
     if (internal)
         return id < 32 ? id : id + 224;
     if (id < 0 || id > format::kMaxPublicTypeId)
-        throw DorvekError("TypeId " + QString::number(id) + " not allowed. Type ids must be in the range 0 <= typeId <= "
+        throw DorvekError("TypeId " + QString::number(id)
+                          + " not allowed. Type ids must be in the range 0 <= typeId <= "
                           + QString::number(format::kMaxPublicTypeId) + ".");
     return id < 224 ? id + 32 : id + format::kReservedTypeIds;
 }
@@ -24,8 +25,9 @@ bool TypeRegistryImpl::isAdapterRegistered(int publicId) const
 void TypeRegistryImpl::registerAdapter(std::shared_ptr<const TypeAdapter> adapter, bool internal)
 {
     if (adapter->valueType() == anyValueType())
-        Logger::warning("Registering a type adapter for the catch-all type must be avoided, otherwise all the write "
-                        "requests to Dorvek will be handled by that adapter. Register each adapter for its own concrete type.");
+        Logger::warning(
+            "Registering a type adapter for the catch-all type must be avoided, otherwise all the write "
+            "requests to Dorvek will be handled by that adapter. Register each adapter for its own concrete type.");
     const int storedId = calculateTypeId(adapter->typeId(), internal);
     if (!internal) {
         if (m_byId.contains(storedId))
@@ -33,7 +35,8 @@ void TypeRegistryImpl::registerAdapter(std::shared_ptr<const TypeAdapter> adapte
         if (const ResolvedAdapter *existing = findAdapterForType(adapter->valueType());
             existing && existing->adapter->typeId() != adapter->typeId()) {
             const QString n = adapter->name() + " (typeId " + QString::number(adapter->typeId()) + ")";
-            const QString e = existing->adapter->name() + " (typeId " + QString::number(existing->adapter->typeId()) + ")";
+            const QString e
+                = existing->adapter->name() + " (typeId " + QString::number(existing->adapter->typeId()) + ")";
             Logger::warning("WARNING: You are trying to register " + n + " for type " + adapter->typeName()
                             + " but there is already a TypeAdapter for this type: " + e + ". Note that " + n
                             + " will have no effect as " + e + " takes precedence.");

@@ -13,7 +13,8 @@ namespace record_store {
 template<typename T = std::monostate>
 class SharedResult
 {
-    struct State {
+    struct State
+    {
         bool done = false;
         std::optional<T> value;
         std::exception_ptr error;
@@ -21,7 +22,9 @@ class SharedResult
     };
 
 public:
-    SharedResult() : m_state(std::make_shared<State>()) {}
+    SharedResult()
+        : m_state(std::make_shared<State>())
+    {}
 
     bool isDone() const { return m_state->done; }
     bool failed() const { return m_state->done && m_state->error; }
@@ -29,18 +32,21 @@ public:
 
     void complete(T value = T())
     {
-        if (m_state->done) return;
+        if (m_state->done)
+            return;
         m_state->value.emplace(std::move(value));
         finish();
     }
     void fail(std::exception_ptr error)
     {
-        if (m_state->done) return;
+        if (m_state->done)
+            return;
         m_state->error = std::move(error);
         finish();
     }
 
-    struct Awaiter {
+    struct Awaiter
+    {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }

@@ -16,7 +16,7 @@ void loadResources()
     static const bool loaded = (initResources(), true);
     Q_UNUSED(loaded);
 }
-}
+} // namespace appinfo
 
 QString BuildSettings::defaultServer()
 {

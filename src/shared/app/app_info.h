@@ -7,7 +7,7 @@ namespace appinfo {
 QString title();
 // Makes the bundled images available (the core is a static library).
 void loadResources();
-}
+} // namespace appinfo
 
 class BuildSettings
 {

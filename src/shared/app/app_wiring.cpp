@@ -43,22 +43,26 @@
 #include "views/Home/settings/settings_page.h"
 
 ProductSyncOverlay::ProductSyncOverlay(QWidget *parent)
-    : SyncProgressCard({&ProductSyncController::instance(), QStringLiteral("syncingProducts"),
-                        QStringLiteral("productSyncError"), QStringLiteral("productSyncCard"),
-                        QStringLiteral("ProductSyncController.start"), {}},
+    : SyncProgressCard({&ProductSyncController::instance(),
+                        QStringLiteral("syncingProducts"),
+                        QStringLiteral("productSyncError"),
+                        QStringLiteral("productSyncCard"),
+                        QStringLiteral("ProductSyncController.start"),
+                        {}},
                        parent)
-{
-}
+{}
 
 // The customers card also redraws when the products card changes, as the two
 // share the overlay column.
 BPartnerSyncOverlay::BPartnerSyncOverlay(QWidget *parent)
-    : SyncProgressCard({&BPartnerSyncController::instance(), QStringLiteral("syncingCustomers"),
-                        QStringLiteral("customerSyncError"), QStringLiteral("bpartnerSyncCard"),
-                        QStringLiteral("BPartnerSyncController.start"), {&ProductSyncController::instance()}},
+    : SyncProgressCard({&BPartnerSyncController::instance(),
+                        QStringLiteral("syncingCustomers"),
+                        QStringLiteral("customerSyncError"),
+                        QStringLiteral("bpartnerSyncCard"),
+                        QStringLiteral("BPartnerSyncController.start"),
+                        {&ProductSyncController::instance()}},
                        parent)
-{
-}
+{}
 
 void installSyncOverlays()
 {

@@ -10,7 +10,7 @@
 namespace {
 constexpr int maxLinkBytes = 8192;
 int g_lineTimeoutMs = DeepLinkReceiver::kLineTimeoutMs;
-}
+} // namespace
 
 void DeepLinkReceiver::setLineTimeoutForTests(int milliseconds)
 {
@@ -18,14 +18,18 @@ void DeepLinkReceiver::setLineTimeoutForTests(int milliseconds)
 }
 
 DeepLinkReceiver::DeepLinkReceiver(const QStringList &arguments, QObject *parent)
-    : QObject(parent), m_initial(linkFromArguments(arguments))
+    : QObject(parent)
+    , m_initial(linkFromArguments(arguments))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             // A peer that never ends its line must not hold the socket for ever.
-            QTimer::singleShot(g_lineTimeoutMs, socket, [socket] { socket->abort(); socket->deleteLater(); });
+            QTimer::singleShot(g_lineTimeoutMs, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (!socket->canReadLine()) {
                     if (socket->bytesAvailable() > maxLinkBytes)

@@ -37,7 +37,8 @@ void ErrorHooks::chainIntoStartupLog()
     FrameworkErrorHandler previousFramework = frameworkErrorHandler();
     setFrameworkErrorHandler([previousFramework](const QString &error, const QString &stack) {
         if (auto *log = StartupDiagnostics::current())
-            log->record(CurrentLogMessage::withoutSecrets(QStringLiteral("FRAMEWORK_ERROR: ") + error + QLatin1Char('\n') + stack));
+            log->record(CurrentLogMessage::withoutSecrets(QStringLiteral("FRAMEWORK_ERROR: ") + error
+                                                          + QLatin1Char('\n') + stack));
         if (previousFramework)
             previousFramework(error, stack);
     });
@@ -55,7 +56,9 @@ void ErrorHooks::chainIntoStartupLog()
     });
 }
 
-QuenfoldApplication::QuenfoldApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+QuenfoldApplication::QuenfoldApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{}
 
 bool QuenfoldApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -15,7 +15,8 @@ namespace {
 class FrameWatcher : public QObject
 {
 public:
-    FrameWatcher(QWindow *window, QWidget *top) : QObject(window)
+    FrameWatcher(QWindow *window, QWidget *top)
+        : QObject(window)
     {
         window->installEventFilter(this);
         top->installEventFilter(this);
@@ -28,7 +29,8 @@ protected:
         // Repaints arrive as UpdateRequest on the window or on its top-level
         // widget, depending on the platform.
         const bool frame = event->type() == QEvent::UpdateRequest
-            || (event->type() == QEvent::Expose && watched->isWindowType() && static_cast<QWindow *>(watched)->isExposed());
+            || (event->type() == QEvent::Expose && watched->isWindowType()
+                && static_cast<QWindow *>(watched)->isExposed());
         if (frame && !pending.empty()) {
             auto callbacks = std::move(pending);
             pending.clear();

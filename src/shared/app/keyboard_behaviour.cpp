@@ -47,7 +47,10 @@ namespace {
 class FirstShowFocus : public QObject
 {
 public:
-    FirstShowFocus(QWidget *screen, QWidget *field) : QObject(screen), m_field(field) {}
+    FirstShowFocus(QWidget *screen, QWidget *field)
+        : QObject(screen)
+        , m_field(field)
+    {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override

@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-MainApp::MainApp(MainAppOptions options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+MainApp::MainApp(MainAppOptions options, QWidget *parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("mainApp"));
     setWindowTitle(appinfo::title());
@@ -114,7 +116,8 @@ QCoro::Task<> MainApp::prepareStoreAfterFirstFrame()
         co_await m_options.prepareStore();
     } catch (...) {
         if (auto *log = StartupDiagnostics::current())
-            log->record(QStringLiteral("CACHE_PREPARE_ERROR: ") + StartupDiagnostics::errorWithStack(std::current_exception()));
+            log->record(QStringLiteral("CACHE_PREPARE_ERROR: ")
+                        + StartupDiagnostics::errorWithStack(std::current_exception()));
     }
     if (self)
         emit self->storePrepared();

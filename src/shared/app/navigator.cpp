@@ -5,7 +5,8 @@
 #include <QCoro/QCoroSignal>
 #include <QStackedLayout>
 
-Navigator::Navigator(QWidget *parent) : QWidget(parent)
+Navigator::Navigator(QWidget *parent)
+    : QWidget(parent)
 {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);

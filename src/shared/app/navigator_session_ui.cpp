@@ -43,7 +43,9 @@ bool isScreenShown(const QWidget *screen)
     return !nav || nav->screens().contains(const_cast<QWidget *>(screen));
 }
 
-NavigatorSessionUi::NavigatorSessionUi(std::function<QWidget *()> makeLogin) : m_makeLogin(std::move(makeLogin)) {}
+NavigatorSessionUi::NavigatorSessionUi(std::function<QWidget *()> makeLogin)
+    : m_makeLogin(std::move(makeLogin))
+{}
 
 void NavigatorSessionUi::showLoginAfterSessionEnd(const ScreenContext &context)
 {

@@ -8,9 +8,12 @@ constexpr int gap = 12;
 // The screens' floating buttons (add, speed dial) sit in the lower right
 // corner; the cards stack above them so they never cover one.
 constexpr int floatingButtonClearance = 112;
-}
+} // namespace
 
-AppOverlaySlots::AppOverlaySlots(QWidget *host) : QObject(host), m_host(host) {}
+AppOverlaySlots::AppOverlaySlots(QWidget *host)
+    : QObject(host)
+    , m_host(host)
+{}
 
 void AppOverlaySlots::setCard(OverlaySlot slot, QWidget *card)
 {
@@ -57,11 +60,8 @@ bool AppOverlaySlots::eventFilter(QObject *, QEvent *event)
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::LayoutRequest:
-        layoutCards();
-        break;
-    default:
-        break;
+    case QEvent::LayoutRequest: layoutCards(); break;
+    default: break;
     }
     return false;
 }
@@ -74,7 +74,8 @@ void AppOverlaySlots::layoutCards()
         if (!card || card->isHidden())
             continue;
         const QSize size = card->sizeHint().expandedTo(card->minimumSize()).boundedTo(area.size());
-        card->setGeometry(area.right() - margin - size.width() + 1, bottom - size.height() + 1, size.width(), size.height());
+        card->setGeometry(area.right() - margin - size.width() + 1, bottom - size.height() + 1, size.width(),
+                          size.height());
         bottom -= size.height() + gap;
     }
 }

@@ -12,10 +12,7 @@ QStringList &declaredRoutes()
 
 } // namespace
 
-void declareRoute(const QString &name)
-{
-    declaredRoutes().append(name);
-}
+void declareRoute(const QString &name) { declaredRoutes().append(name); }
 
 Routes &Routes::instance()
 {
@@ -23,10 +20,7 @@ Routes &Routes::instance()
     return routes;
 }
 
-void Routes::addErased(const QString &name, ErasedFactory factory)
-{
-    m_factories.insert(name, std::move(factory));
-}
+void Routes::addErased(const QString &name, ErasedFactory factory) { m_factories.insert(name, std::move(factory)); }
 
 QWidget *Routes::makeErased(const QString &name, const void *args) const
 {

@@ -19,8 +19,7 @@
 
 // The arguments of a screen that takes none.
 struct NoArgs
-{
-};
+{};
 
 // The creation screens (new customer, new product): the typed text to start from.
 struct TypedNameArgs
@@ -121,10 +120,7 @@ QWidget *makeScreen(const Route<Args> &route, const std::type_identity_t<Args> &
 {
     return Routes::instance().make(route, args);
 }
-inline QWidget *makeScreen(const Route<NoArgs> &route)
-{
-    return Routes::instance().make(route, NoArgs{});
-}
+inline QWidget *makeScreen(const Route<NoArgs> &route) { return Routes::instance().make(route, NoArgs{}); }
 
 // Stops the program, naming them, when a declared route has no screen.
 void verifyRoutes();

@@ -10,10 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QCoro::Task<std::optional<AvailableUpdate>> StoreUpdateChecker::check(QString)
-{
-    co_return std::nullopt;
-}
+QCoro::Task<std::optional<AvailableUpdate>> StoreUpdateChecker::check(QString) { co_return std::nullopt; }
 
 QString CustomUpgradeAlert::cleanMessage(QString message)
 {
@@ -23,7 +20,8 @@ QString CustomUpgradeAlert::cleanMessage(QString message)
 }
 
 CustomUpgradeAlert::CustomUpgradeAlert(const AvailableUpdate &update, UpdateChecker *checker, QWidget *parent)
-    : QDialog(parent), m_required(update.required)
+    : QDialog(parent)
+    , m_required(update.required)
 {
     setObjectName(QStringLiteral("customUpgradeAlert"));
     setModal(true);
@@ -110,6 +108,6 @@ QCoro::Task<> runUpdatePrompt(std::shared_ptr<UpdateChecker> checker)
         co_return;
     auto *alert = new CustomUpgradeAlert(*update, checker.get(), navigator->window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(alert, &QObject::destroyed, [checker] {});   // keeps the checker while shown
+    QObject::connect(alert, &QObject::destroyed, [checker] {}); // keeps the checker while shown
     alert->open();
 }

@@ -16,7 +16,7 @@ struct AvailableUpdate
     QString releaseNotes;
     QString updateText;
     QString laterText;
-    bool required = false;   // the installed version is below the release's minimum
+    bool required = false; // the installed version is below the release's minimum
 };
 
 class UpdateChecker

@@ -16,7 +16,9 @@ const QString geometryKey = QStringLiteral("windowGeometry");
 class GeometryKeeper : public QObject
 {
 public:
-    explicit GeometryKeeper(QWidget *window) : QObject(window), m_window(window)
+    explicit GeometryKeeper(QWidget *window)
+        : QObject(window)
+        , m_window(window)
     {
         m_delay.setSingleShot(true);
         m_delay.setInterval(500);
@@ -34,14 +36,9 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Move:
-        case QEvent::Resize:
-            m_delay.start();
-            break;
-        case QEvent::Close:
-            save();
-            break;
-        default:
-            break;
+        case QEvent::Resize: m_delay.start(); break;
+        case QEvent::Close: save(); break;
+        default: break;
         }
         return false;
     }

@@ -8,7 +8,9 @@ namespace cache {
 class CacheTimeoutError : public std::runtime_error
 {
 public:
-    explicit CacheTimeoutError(const QString &what) : std::runtime_error(what.toStdString()) {}
+    explicit CacheTimeoutError(const QString &what)
+        : std::runtime_error(what.toStdString())
+    {}
 };
 
 } // namespace cache

@@ -19,10 +19,7 @@ QString base64Url(const QString &text)
     return QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
 }
 
-bool isStorableKey(const QString &key)
-{
-    return key.toUtf8().size() <= 255;
-}
+bool isStorableKey(const QString &key) { return key.toUtf8().size() <= 255; }
 
 std::optional<QDateTime> parseStamp(const Json &value)
 {

@@ -41,9 +41,9 @@ LocalCacheStorage &LocalCacheStorage::instance()
 }
 
 LocalCacheStorage::LocalCacheStorage(record_store::DorvekImpl &store, Initializer initializer)
-    : m_store(store), m_initializer(std::move(initializer))
-{
-}
+    : m_store(store)
+    , m_initializer(std::move(initializer))
+{}
 
 void LocalCacheStorage::_log(const QString &message)
 {

@@ -64,13 +64,15 @@ Json toJson(const StoredValue &value)
             out.push_back(int(uint8_t(c)));
         return out;
     }
-    case K::IntList: case K::IntSet: {
+    case K::IntList:
+    case K::IntSet: {
         Json out = Json::array();
         for (qint64 v : value.intElements())
             out.push_back(v);
         return out;
     }
-    case K::FloatList: case K::FloatSet: {
+    case K::FloatList:
+    case K::FloatSet: {
         Json out = Json::array();
         for (double v : value.floatElements())
             out.push_back(floatJson(v));
@@ -82,13 +84,15 @@ Json toJson(const StoredValue &value)
             out.push_back(v);
         return out;
     }
-    case K::TextList: case K::TextSet: {
+    case K::TextList:
+    case K::TextSet: {
         Json out = Json::array();
         for (const QString &v : value.textElements())
             out.push_back(v.toStdString());
         return out;
     }
-    case K::List: case K::ValueSet: {
+    case K::List:
+    case K::ValueSet: {
         Json out = Json::array();
         for (const StoredValue &v : value.elements())
             out.push_back(toJson(v));

@@ -91,4 +91,3 @@ QCoro::Task<> SyncState::runPages(bool sameContext, ReadPage readPage)
     stopRequested = false;
     notify();
 }
-

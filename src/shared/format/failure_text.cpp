@@ -22,7 +22,8 @@ QString shortFailure(const QString &detail)
         {"json|parse|formato", "el servidor respondió algo que no se pudo leer"},
     };
     for (const Known &k : known)
-        if (detail.contains(QRegularExpression(QString::fromUtf8(k.pattern), QRegularExpression::CaseInsensitiveOption)))
+        if (detail.contains(
+                QRegularExpression(QString::fromUtf8(k.pattern), QRegularExpression::CaseInsensitiveOption)))
             return QString::fromUtf8(k.description);
     // Otherwise the text itself without addresses and request lines, kept short.
     static const QRegularExpression address(QStringLiteral("\\b(GET|POST|PUT|DELETE)?\\s*https?://\\S+\\s*:?\\s*"));

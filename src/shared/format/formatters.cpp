@@ -62,9 +62,9 @@ QString formatIdempiereDateUI(const QString &text)
 QString formatDateUI(const QString &text) { return formatIdempiereDateUI(text); }
 
 NumericTextFormatterWithDecimal::NumericTextFormatterWithDecimal(const QString &pattern, QObject *parent)
-    : QValidator(parent), m_pattern(pattern)
-{
-}
+    : QValidator(parent)
+    , m_pattern(pattern)
+{}
 
 namespace {
 // "$" would also accept a text ending in a line break; the whole text must match.

@@ -43,8 +43,8 @@ QString fixedDecimals(double value, int decimals)
     // A tie is pushed one step away from zero, past the midpoint, so the
     // correctly rounded print goes that way.
     if (isExactTie(value, decimals))
-        value = std::nextafter(value, value < 0 ? -std::numeric_limits<double>::infinity()
-                                                : std::numeric_limits<double>::infinity());
+        value = std::nextafter(
+            value, value < 0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
     QString text = printExact(value, decimals);
     if (text.startsWith(QLatin1Char('-'))) {
         bool allZero = true;

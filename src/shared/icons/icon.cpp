@@ -17,10 +17,7 @@ namespace icons {
 
 namespace {
 
-QString pathOf(const QString &name)
-{
-    return QStringLiteral(":/icons/material/") + name + QStringLiteral(".svg");
-}
+QString pathOf(const QString &name) { return QStringLiteral(":/icons/material/") + name + QStringLiteral(".svg"); }
 
 // One parsed renderer per icon, for the whole run.
 QSvgRenderer *renderer(const QString &name)
@@ -52,18 +49,15 @@ QImage tinted(QSvgRenderer *svg, const QColor &color, int pixels)
 
 } // namespace
 
-bool exists(const QString &name)
-{
-    return renderer(name) != nullptr;
-}
+bool exists(const QString &name) { return renderer(name) != nullptr; }
 
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
 {
     // Renderings are small; a few hundred cover every screen in both themes.
     static QCache<QString, QPixmap> cache(400);
     const int pixels = std::max(1, int(std::lround(size * devicePixelRatio)));
-    const QString key = name + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|') +
-                        QString::number(pixels) + QLatin1Char('|') + QString::number(devicePixelRatio);
+    const QString key = name + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|')
+        + QString::number(pixels) + QLatin1Char('|') + QString::number(devicePixelRatio);
     if (const QPixmap *cached = cache.object(key))
         return *cached;
     QSvgRenderer *svg = renderer(name);

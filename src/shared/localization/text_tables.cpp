@@ -3,26 +3,11 @@
 const std::vector<TextTableSlice> &allTextSlices()
 {
     static const std::vector<TextTableSlice> slices{
-        commonTextSlice(),
-        shellTextSlice(),
-        widgetsTextSlice(),
-        productsTextSlice(),
-        drawerTextSlice(),
-        customersTextSlice(),
-        catalogTextSlice(),
-        authTextSlice(),
-        serverTextSlice(),
-        printingTextSlice(),
-        saleTextSlice(),
-        dashboardTextSlice(),
-        closeCashTextSlice(),
-        feedbackTextSlice(),
-        settingsTextSlice(),
-        invoiceDataTextSlice(),
-        saleCompletionTextSlice(),
-        saleScreenTextSlice(),
-        historyScreensTextSlice(),
-        invoiceScreensTextSlice(),
+        commonTextSlice(),         shellTextSlice(),      widgetsTextSlice(),        productsTextSlice(),
+        drawerTextSlice(),         customersTextSlice(),  catalogTextSlice(),        authTextSlice(),
+        serverTextSlice(),         printingTextSlice(),   saleTextSlice(),           dashboardTextSlice(),
+        closeCashTextSlice(),      feedbackTextSlice(),   settingsTextSlice(),       invoiceDataTextSlice(),
+        saleCompletionTextSlice(), saleScreenTextSlice(), historyScreensTextSlice(), invoiceScreensTextSlice(),
     };
     return slices;
 }

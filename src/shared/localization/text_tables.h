@@ -5,11 +5,8 @@
 
 #include <vector>
 
-#define QUENFOLD_TEXT_SLICE(area)                                                     \
-    TextTableSlice area##TextSlice()                                                  \
-    {                                                                                 \
-        return {es, sizeof(es) / sizeof(es[0]), en, sizeof(en) / sizeof(en[0])};      \
-    }
+#define QUENFOLD_TEXT_SLICE(area)                                                                                      \
+    TextTableSlice area##TextSlice() { return {es, sizeof(es) / sizeof(es[0]), en, sizeof(en) / sizeof(en[0])}; }
 
 TextTableSlice commonTextSlice();
 TextTableSlice shellTextSlice();

@@ -25,7 +25,8 @@ const TextEntry es[] = {
     {"edit", "Editar"},
     {"remove", "Eliminar"},
     {"paymentBankAccountRequired",
-     "El pago a facturas requiere una cuenta bancaria configurada en el POS. La configuración sin POS sigue pendiente."},
+     "El pago a facturas requiere una cuenta bancaria configurada en el POS. La configuración sin POS sigue "
+     "pendiente."},
     {"invoicePaymentTotalsMismatch", "Los métodos de pago deben coincidir con el monto asignado a las facturas."},
     {"paymentTenderTypeRequired", "Un método de pago seleccionado no tiene tipo de tender configurado."},
     {"confirmProcessInvoicePayments",

@@ -3,7 +3,9 @@
 // Texts of the printed order tickets and of the certification legend.
 namespace {
 const TextEntry es[] = {
-    {"pacValidationLegend", "Documento validado por {name} con RUC {taxId}, es Proveedor Autorizado Calificado, Resolución No. {resolution} de {date}."},
+    {"pacValidationLegend",
+     "Documento validado por {name} con RUC {taxId}, es Proveedor Autorizado Calificado, Resolución No. {resolution} "
+     "de {date}."},
     {"pacValidatedBy", "Documento validado por {name}"},
     {"pacTaxId", "con RUC {taxId}"},
     {"pacQualifiedProvider", "es Proveedor Autorizado Calificado"},
@@ -44,7 +46,9 @@ const TextEntry es[] = {
     {"ticketGrandTotalLabel", "Grand Total"},
 };
 const TextEntry en[] = {
-    {"pacValidationLegend", "Document validated by {name} with RUC {taxId}, a Qualified Authorized Provider, Resolution No. {resolution} dated {date}."},
+    {"pacValidationLegend",
+     "Document validated by {name} with RUC {taxId}, a Qualified Authorized Provider, Resolution No. {resolution} "
+     "dated {date}."},
     {"pacValidatedBy", "Document validated by {name}"},
     {"pacTaxId", "RUC {taxId}"},
     {"pacQualifiedProvider", "Qualified Authorized Provider"},

@@ -5,7 +5,8 @@ namespace {
 const TextEntry es[] = {
     {"startupLoading", "Iniciando la aplicación…"},
     {"startupFailed", "Quenfold no pudo completar el inicio."},
-    {"startupHelp", "Cierra la aplicación y contacta a soporte con el registro de inicio. Tus datos locales no se han eliminado."},
+    {"startupHelp",
+     "Cierra la aplicación y contacta a soporte con el registro de inicio. Tus datos locales no se han eliminado."},
     {"startupLog", "Registro de inicio:"},
     {"updateTitle", "Actualización disponible"},
     {"updateMessage", "Hay una nueva versión de {app} disponible. ¿Desea actualizar ahora?"},
@@ -15,7 +16,8 @@ const TextEntry es[] = {
 const TextEntry en[] = {
     {"startupLoading", "Starting application…"},
     {"startupFailed", "Quenfold could not finish starting."},
-    {"startupHelp", "Close the application and contact support with the startup log. Your local data has not been deleted."},
+    {"startupHelp",
+     "Close the application and contact support with the startup log. Your local data has not been deleted."},
     {"startupLog", "Startup log:"},
     {"updateTitle", "Update available"},
     {"updateMessage", "A new version of {app} is available. Would you like to update now?"},

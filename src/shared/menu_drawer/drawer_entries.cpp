@@ -61,7 +61,7 @@ DocTypeChoice docTypeChoice(const Json &docType, std::optional<qint64> refundDoc
         choice.name = textUnlessNull(*name);
 
     choice.isRefund = choice.docSubTypeSO == QStringLiteral("RM")
-                      || (choice.id && refundDocTypeId && *choice.id == *refundDocTypeId);
+        || (choice.id && refundDocTypeId && *choice.id == *refundDocTypeId);
 
     if (choice.name) {
         choice.label = *choice.name;

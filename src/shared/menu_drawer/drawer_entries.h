@@ -43,13 +43,13 @@ DocTypeChoice docTypeChoice(const Json &docType, std::optional<qint64> refundDoc
 struct DrawerItem
 {
     bool isSection = false;
-    QString sectionTitle;    // fixed text of a section title
+    QString sectionTitle; // fixed text of a section title
     DrawerAction action = DrawerAction::none;
-    QString labelKey;        // text key, or empty for a document type
-    int count = -1;          // shown as " (n)" after the label when >= 0
+    QString labelKey; // text key, or empty for a document type
+    int count = -1; // shown as " (n)" after the label when >= 0
     DrawerGlyph glyph = DrawerGlyph::dashboard;
-    std::optional<QColor> iconColor;    // when it is not the default
-    std::optional<QColor> labelColor;   // when it is not the default
+    std::optional<QColor> iconColor; // when it is not the default
+    std::optional<QColor> labelColor; // when it is not the default
     std::optional<DocTypeChoice> docType;
 
     // The label in the current language.

@@ -14,7 +14,9 @@ constexpr int kRowHeight = 44;
 constexpr int kIconSize = 22;
 } // namespace
 
-DrawerEntryButton::DrawerEntryButton(const DrawerItem &item, QWidget *parent) : QAbstractButton(parent), m_item(item)
+DrawerEntryButton::DrawerEntryButton(const DrawerItem &item, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_item(item)
 {
     setObjectName(QStringLiteral("drawerEntry"));
     setFocusPolicy(Qt::StrongFocus);
@@ -52,15 +54,9 @@ void DrawerEntryButton::setLoading(bool loading)
     update();
 }
 
-QSize DrawerEntryButton::sizeHint() const
-{
-    return {240, kRowHeight};
-}
+QSize DrawerEntryButton::sizeHint() const { return {240, kRowHeight}; }
 
-bool DrawerEntryButton::hitButton(const QPoint &pos) const
-{
-    return !m_inert && rect().contains(pos);
-}
+bool DrawerEntryButton::hitButton(const QPoint &pos) const { return !m_inert && rect().contains(pos); }
 
 void DrawerEntryButton::enterEvent(QEnterEvent *event)
 {

@@ -38,7 +38,8 @@ const char *kDocTypeProperty = "drawerDocTypeId";
 class DrawerOverlay : public QWidget
 {
 public:
-    explicit DrawerOverlay(QWidget *screen) : QWidget(screen)
+    explicit DrawerOverlay(QWidget *screen)
+        : QWidget(screen)
     {
         setObjectName(QStringLiteral("menuDrawerOverlay"));
         setAttribute(Qt::WA_NoSystemBackground);
@@ -103,7 +104,8 @@ QString organisationName()
 class DrawerAvatar : public QWidget
 {
 public:
-    explicit DrawerAvatar(QWidget *parent) : QWidget(parent)
+    explicit DrawerAvatar(QWidget *parent)
+        : QWidget(parent)
     {
         setFixedSize(56, 56);
         if (POS::printerLogo)
@@ -167,7 +169,8 @@ protected:
 
 } // namespace
 
-MenuDrawer::MenuDrawer(QWidget *parent) : QFrame(parent)
+MenuDrawer::MenuDrawer(QWidget *parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("menuDrawer"));
     setAutoFillBackground(true);
@@ -274,8 +277,8 @@ void MenuDrawer::rebuildEntries()
     for (DrawerEntryButton *b : std::as_const(m_buttons))
         if (b->hasFocus())
             focused = b;
-    const DrawerAction focusedAction = focused ? static_cast<DrawerEntryButton *>(focused)->item().action
-                                               : DrawerAction::none;
+    const DrawerAction focusedAction
+        = focused ? static_cast<DrawerEntryButton *>(focused)->item().action : DrawerAction::none;
 
     while (QLayoutItem *child = m_listLayout->takeAt(0)) {
         if (QWidget *w = child->widget())
@@ -309,7 +312,7 @@ void MenuDrawer::rebuildEntries()
         bool current = hostEntry.isValid() && hostEntry.toInt() == int(item.action);
         if (current && item.action == DrawerAction::docTypeOrder)
             current = item.docType && item.docType->id && hostDocType.isValid()
-                      && hostDocType.toLongLong() == *item.docType->id;
+                && hostDocType.toLongLong() == *item.docType->id;
         button->setCurrent(current);
         connect(button, &QAbstractButton::clicked, this, [this, item] { activate(item); });
         m_listLayout->addWidget(button);
@@ -378,12 +381,9 @@ Navigator *MenuDrawer::navigator() const
 QWidget *MenuDrawer::screenFor(const DrawerItem &item) const
 {
     switch (item.action) {
-    case DrawerAction::dashboard:
-        return makeScreen(route::dashboard);
-    case DrawerAction::invoicePayment:
-        return makeScreen(route::invoicePayment);
-    case DrawerAction::newOrder:
-        return makeScreen(route::sale, OrderNewPageArgs{});
+    case DrawerAction::dashboard: return makeScreen(route::dashboard);
+    case DrawerAction::invoicePayment: return makeScreen(route::invoicePayment);
+    case DrawerAction::newOrder: return makeScreen(route::sale, OrderNewPageArgs{});
     case DrawerAction::docTypeOrder: {
         OrderNewPageArgs args;
         args.isRefund = item.docType->isRefund;
@@ -392,22 +392,14 @@ QWidget *MenuDrawer::screenFor(const DrawerItem &item) const
         args.docSubTypeSO = item.docType->docSubTypeSO;
         return makeScreen(route::sale, args);
     }
-    case DrawerAction::myOrders:
-        return makeScreen(route::orderList);
-    case DrawerAction::heldTickets:
-        return makeScreen(route::heldTickets);
-    case DrawerAction::myCloseCashs:
-        return makeScreen(route::closeCashList);
-    case DrawerAction::products:
-        return makeScreen(route::productList);
-    case DrawerAction::customers:
-        return makeScreen(route::customerList);
-    case DrawerAction::settings:
-        return makeScreen(route::settings);
-    case DrawerAction::console:
-        return makeScreen(route::console);
-    default:
-        return nullptr;
+    case DrawerAction::myOrders: return makeScreen(route::orderList);
+    case DrawerAction::heldTickets: return makeScreen(route::heldTickets);
+    case DrawerAction::myCloseCashs: return makeScreen(route::closeCashList);
+    case DrawerAction::products: return makeScreen(route::productList);
+    case DrawerAction::customers: return makeScreen(route::customerList);
+    case DrawerAction::settings: return makeScreen(route::settings);
+    case DrawerAction::console: return makeScreen(route::console);
+    default: return nullptr;
     }
 }
 
@@ -415,14 +407,9 @@ void MenuDrawer::activate(const DrawerItem &item)
 {
     const QString context = QStringLiteral("MenuDrawer");
     switch (item.action) {
-    case DrawerAction::none:
-        return;
-    case DrawerAction::logout:
-        async::spawn(_handleLogout(), context);
-        return;
-    case DrawerAction::changeRole:
-        async::spawn(_handleChangeRole(), context);
-        return;
+    case DrawerAction::none: return;
+    case DrawerAction::logout: async::spawn(_handleLogout(), context); return;
+    case DrawerAction::changeRole: async::spawn(_handleChangeRole(), context); return;
     case DrawerAction::closeCash: {
         if (m_cashCloseLoading)
             return;
@@ -551,8 +538,7 @@ void MenuDrawer::keyPressEvent(QKeyEvent *event)
         if (!rows.isEmpty())
             rows[index <= 0 ? rows.size() - 1 : index - 1]->setFocus(Qt::BacktabFocusReason);
         return;
-    default:
-        QFrame::keyPressEvent(event);
+    default: QFrame::keyPressEvent(event);
     }
 }
 

@@ -10,7 +10,8 @@
 #include <QLabel>
 
 MenuDrawerButton::MenuDrawerButton(QWidget *screen, QWidget *parent)
-    : QToolButton(parent ? parent : screen), m_screen(screen)
+    : QToolButton(parent ? parent : screen)
+    , m_screen(screen)
 {
     setObjectName(QStringLiteral("menuDrawerButton"));
     setAutoRaise(true);

@@ -23,7 +23,9 @@ QString StartupApp::screenText(const QString &key, const QLocale &locale)
 }
 
 StartupApp::StartupApp(AppInitializer initializer, StartupDiagnostics &diagnostics, QWidget *parent)
-    : QWidget(parent), m_initializer(std::move(initializer)), m_diagnostics(diagnostics)
+    : QWidget(parent)
+    , m_initializer(std::move(initializer))
+    , m_diagnostics(diagnostics)
 {
     setObjectName(QStringLiteral("startupApp"));
     m_stack = new QStackedLayout(this);
@@ -34,7 +36,9 @@ StartupApp::StartupApp(AppInitializer initializer, StartupDiagnostics &diagnosti
     m_screen = new QWidget;
     m_screen->setObjectName(QStringLiteral("startupScreen"));
     m_screen->setAttribute(Qt::WA_StyledBackground);
-    m_screen->setStyleSheet(light.styleSheet() + QStringLiteral("QWidget#startupScreen { background: %1; }").arg(light.scheme.surface.name()));
+    m_screen->setStyleSheet(
+        light.styleSheet()
+        + QStringLiteral("QWidget#startupScreen { background: %1; }").arg(light.scheme.surface.name()));
     auto *outer = new QVBoxLayout(m_screen);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
@@ -81,8 +85,9 @@ StartupApp::StartupApp(AppInitializer initializer, StartupDiagnostics &diagnosti
     m_logPath->setObjectName(QStringLiteral("startupLogPath"));
     m_logPath->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_logPath->setWordWrap(true);
-    m_logPath->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px 12px; font-family: monospace;")
-                                 .arg(light.scheme.onSurface.name(), light.scheme.surfaceContainer.name()));
+    m_logPath->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px 12px; font-family: monospace;")
+            .arg(light.scheme.onSurface.name(), light.scheme.surfaceContainer.name()));
     m_logPath->hide();
     col->addWidget(m_logPath);
     auto *centre = new QHBoxLayout;
@@ -141,7 +146,8 @@ void StartupApp::showFailure()
     m_phase = Phase::failed;
     m_progress->hide();
     m_status->setText(screenText(QStringLiteral("startupFailed")));
-    m_status->setStyleSheet(QStringLiteral("color: %1; font-size: 13pt; font-weight: 600;").arg(AppThemes::lightTheme().scheme.error.name()));
+    m_status->setStyleSheet(QStringLiteral("color: %1; font-size: 13pt; font-weight: 600;")
+                                .arg(AppThemes::lightTheme().scheme.error.name()));
     m_help->show();
     const QString path = m_diagnostics.logPath();
     if (!path.isEmpty()) {

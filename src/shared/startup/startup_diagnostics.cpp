@@ -35,7 +35,8 @@ int openOwnRegularFile(const QByteArray &path, int flags)
     const int fd = ::open(path.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
         return -1;
@@ -98,8 +99,7 @@ StepTimeoutError::StepTimeoutError(const QString &step, std::chrono::millisecond
                              .arg(step)
                              .arg(limit.count() / 1000.0)
                              .toStdString())
-{
-}
+{}
 
 StartupDiagnostics::StartupDiagnostics() = default;
 
@@ -121,7 +121,8 @@ void StartupDiagnostics::start()
     const int fd = openOwnRegularFile(QFile::encodeName(path), O_RDWR | O_CREAT | O_APPEND);
     bool ok = fd >= 0;
     if (ok) {
-        struct stat st {};
+        struct stat st
+        {};
         ok = ::fstat(fd, &st) == 0;
         if (ok && st.st_size > rotationLimitBytes)
             ok = copyToPrevious(fd, path) && ::ftruncate(fd, 0) == 0;
@@ -194,7 +195,6 @@ QCoro::Task<> StartupDiagnostics::optional(QString name, std::function<QCoro::Ta
     try {
         co_await run(name, action);
         co_return;
-    } catch (...) {
-    }
+    } catch (...) {}
     record(QStringLiteral("CONTINUE_WITHOUT ") + name);
 }

@@ -107,8 +107,7 @@ QCoro::Task<T> StartupDiagnostics::optional(QString name, std::function<QCoro::T
 {
     try {
         co_return co_await run<T>(name, action);
-    } catch (...) {
-    }
+    } catch (...) {}
     record(QStringLiteral("CONTINUE_WITHOUT ") + name);
     co_return fallback;
 }

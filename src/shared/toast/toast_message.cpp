@@ -40,10 +40,7 @@ QString iconOf(ToastType type)
 
 constexpr int dismissDragPx = 80;
 
-double channel(double c)
-{
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+double channel(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 double luminance(const QColor &c)
 {
@@ -86,7 +83,9 @@ QColor toastTextColor(ToastType type)
 }
 
 ToastWidget::ToastWidget(const QString &message, ToastType type, QWidget *parent)
-    : QFrame(parent), m_type(type), m_style(toastStyle(type))
+    : QFrame(parent)
+    , m_type(type)
+    , m_style(toastStyle(type))
 {
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -227,7 +226,8 @@ void ToastWidget::mouseReleaseEvent(QMouseEvent *)
     m_dragging = false;
 }
 
-ToastHost::ToastHost(QWidget *window) : QWidget(window)
+ToastHost::ToastHost(QWidget *window)
+    : QWidget(window)
 {
     setObjectName(QStringLiteral("toastHost"));
     // Not WA_TranslucentBackground: on a child widget it left the toasts

@@ -11,8 +11,8 @@ enum class ToastType { success, failure, warning, help };
 
 struct ToastStyle
 {
-    QColor color;   // text, icon and progress
-    QColor frame;   // frame; the background is a pale tint of it
+    QColor color; // text, icon and progress
+    QColor frame; // frame; the background is a pale tint of it
 };
 ToastStyle toastStyle(ToastType type);
 // The bar's colour and its text colour in the current theme; the text reads

@@ -18,12 +18,14 @@ constexpr qreal kRadius = 12;
 AnimatedActionButton::AnimatedActionButton(const QIcon &icon, const QString &tooltip, std::function<void()> action,
                                            QWidget *parent)
     : AnimatedActionButton(icon, tooltip, std::move(action), Options{}, parent)
-{
-}
+{}
 
 AnimatedActionButton::AnimatedActionButton(const QIcon &icon, const QString &tooltip, std::function<void()> action,
                                            const Options &options, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_action(std::move(action)), m_options(options)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_action(std::move(action))
+    , m_options(options)
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
@@ -139,10 +141,8 @@ void AnimatedActionButton::focusOutEvent(QFocusEvent *event)
 void AnimatedActionButton::paintEvent(QPaintEvent *)
 {
     const WidgetTheme &t = WidgetTheme::current();
-    QColor bg = m_options.background.value_or(
-        t.primaryContainer.isValid() ? t.primaryContainer : t.primary);
-    QColor fg = m_options.iconColor.value_or(
-        t.onPrimaryContainer.isValid() ? t.onPrimaryContainer : t.onPrimary);
+    QColor bg = m_options.background.value_or(t.primaryContainer.isValid() ? t.primaryContainer : t.primary);
+    QColor fg = m_options.iconColor.value_or(t.onPrimaryContainer.isValid() ? t.onPrimaryContainer : t.onPrimary);
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

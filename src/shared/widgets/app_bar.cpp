@@ -9,7 +9,8 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-AppBar::AppBar(QWidget *parent) : QFrame(parent)
+AppBar::AppBar(QWidget *parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("appBar"));
     setProperty("role", "appBar");
@@ -119,9 +120,10 @@ void AppBar::refreshTheme()
         m_back->setAccessibleName(tx("back"));
         QColor hover = foreground;
         hover.setAlpha(40);
-        m_back->setStyleSheet(QStringLiteral("QToolButton#backButton { border: 2px solid transparent; border-radius: 20px; }"
-                                             " QToolButton#backButton:hover { background: %1; }"
-                                             " QToolButton#backButton:focus { border-color: %2; }")
-                                  .arg(hover.name(QColor::HexArgb), foreground.name()));
+        m_back->setStyleSheet(
+            QStringLiteral("QToolButton#backButton { border: 2px solid transparent; border-radius: 20px; }"
+                           " QToolButton#backButton:hover { background: %1; }"
+                           " QToolButton#backButton:focus { border-color: %2; }")
+                .arg(hover.name(QColor::HexArgb), foreground.name()));
     }
 }

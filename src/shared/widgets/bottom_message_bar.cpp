@@ -13,7 +13,8 @@ const char *kName = "bottomMessageBar";
 }
 
 BottomMessageBar::BottomMessageBar(const QString &text, const QColor &background, QWidget *window)
-    : QFrame(window), m_background(background)
+    : QFrame(window)
+    , m_background(background)
 {
     setObjectName(QString::fromLatin1(kName));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -32,10 +33,7 @@ BottomMessageBar::BottomMessageBar(const QString &text, const QColor &background
     raise();
 }
 
-QString BottomMessageBar::text() const
-{
-    return m_label->text();
-}
+QString BottomMessageBar::text() const { return m_label->text(); }
 
 BottomMessageBar *BottomMessageBar::current(QWidget *window)
 {

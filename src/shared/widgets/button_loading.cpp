@@ -9,9 +9,10 @@
 namespace {
 constexpr int kHeight = 52;
 constexpr qreal kRadius = 14;
-}
+} // namespace
 
-ButtonLoading::ButtonLoading(bool fullWidth, QWidget *parent) : QWidget(parent)
+ButtonLoading::ButtonLoading(bool fullWidth, QWidget *parent)
+    : QWidget(parent)
 {
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The sweep only shows motion; it is not a timer anything waits for.

@@ -17,17 +17,17 @@ constexpr int kPadding = 24;
 constexpr int kIconSize = 22;
 constexpr int kIconGap = 8;
 constexpr qreal kRadius = 14;
-}
+} // namespace
 
 ButtonPrimary::ButtonPrimary(const QString &text, std::function<void()> action, QWidget *parent)
     : ButtonPrimary(text, std::move(action), Options{}, parent)
-{
-}
+{}
 
-ButtonPrimary::ButtonPrimary(const QString &text, std::function<void()> action, const Options &options,
-                             QWidget *parent)
-    : QAbstractButton(parent), m_action(std::move(action)), m_enabledFlag(options.enabled),
-      m_fullWidth(options.fullWidth)
+ButtonPrimary::ButtonPrimary(const QString &text, std::function<void()> action, const Options &options, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_action(std::move(action))
+    , m_enabledFlag(options.enabled)
+    , m_fullWidth(options.fullWidth)
 {
     setText(text);
     setIcon(options.icon);

@@ -14,14 +14,13 @@ class ButtonPrimary : public QAbstractButton
 public:
     struct Options
     {
-        QIcon icon;              // drawn in the card colour before the text
+        QIcon icon; // drawn in the card colour before the text
         bool fullWidth = true;
         bool enabled = true;
     };
 
     ButtonPrimary(const QString &text, std::function<void()> action, QWidget *parent = nullptr);
-    ButtonPrimary(const QString &text, std::function<void()> action, const Options &options,
-                  QWidget *parent = nullptr);
+    ButtonPrimary(const QString &text, std::function<void()> action, const Options &options, QWidget *parent = nullptr);
 
     void setAction(std::function<void()> action);
     void setButtonEnabled(bool enabled);

@@ -9,10 +9,11 @@
 namespace {
 constexpr int kHeight = 52;
 constexpr qreal kRadius = 14;
-}
+} // namespace
 
 ButtonSecondary::ButtonSecondary(const QString &text, std::function<void()> action, QWidget *parent)
-    : QAbstractButton(parent), m_action(std::move(action))
+    : QAbstractButton(parent)
+    , m_action(std::move(action))
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);

@@ -29,8 +29,11 @@ class CategoryRow : public QWidget
 {
 public:
     CategoryRow(const QString &name, bool selected, std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent), m_name(name), m_selected(selected), m_tone(selected ? 1 : 0),
-          m_onClick(std::move(onClick))
+        : QWidget(parent)
+        , m_name(name)
+        , m_selected(selected)
+        , m_tone(selected ? 1 : 0)
+        , m_onClick(std::move(onClick))
     {
         setFixedHeight(56);
         setCursor(m_onClick ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -109,16 +112,21 @@ std::optional<qint64> categoryId(const Json &category)
 } // namespace
 
 CategoryFilterSheet::CategoryFilterSheet(std::vector<Json> categories, QWidget *screen, const CategorySelection &chosen)
-    : QWidget(screen ? screen->window() : nullptr), m_categories(std::move(categories)), m_selection(chosen),
-      m_panel(new QFrame(this)), m_handle(new QWidget(m_panel))
+    : QWidget(screen ? screen->window() : nullptr)
+    , m_categories(std::move(categories))
+    , m_selection(chosen)
+    , m_panel(new QFrame(this))
+    , m_handle(new QWidget(m_panel))
 {
     const WidgetTheme &t = WidgetTheme::current();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     m_panel->setObjectName(QStringLiteral("sheetPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("QFrame#sheetPanel { background: %1; border-top-left-radius: 24px; border-top-right-radius: 24px; }")
-                               .arg(t.background.name(QColor::HexArgb)));
+    m_panel->setStyleSheet(
+        QStringLiteral(
+            "QFrame#sheetPanel { background: %1; border-top-left-radius: 24px; border-top-right-radius: 24px; }")
+            .arg(t.background.name(QColor::HexArgb)));
 
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 10, 0, 0);
@@ -135,7 +143,8 @@ CategoryFilterSheet::CategoryFilterSheet(std::vector<Json> categories, QWidget *
     tf.setWeight(QFont::Bold);
     title->setFont(tf);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; padding: 14px 16px;").arg((t.dark ? QColor(Qt::white) : t.primary).name()));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; padding: 14px 16px;").arg((t.dark ? QColor(Qt::white) : t.primary).name()));
     column->addWidget(title);
 
     auto *divider = new QFrame(m_panel);
@@ -189,11 +198,13 @@ CategoryFilterSheet::CategoryFilterSheet(std::vector<Json> categories, QWidget *
     }
     // The text in the colour made for the primary one: white on the light
     // theme's dark purple, dark purple on the dark theme's light one.
-    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
-                                          "QPushButton:hover { background: %3; }")
-                               .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(110).name()));
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #9E9E9E; border: none; border-radius: 12px; }"
-                                           "QPushButton:hover { background: rgba(158,158,158,30); }"));
+    m_apply->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
+                       "QPushButton:hover { background: %3; }")
+            .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(110).name()));
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: #9E9E9E; border: none; border-radius: 12px; }"
+                       "QPushButton:hover { background: rgba(158,158,158,30); }"));
     buttons->addWidget(m_apply);
     buttons->addWidget(m_cancel);
     column->addWidget(bar);
@@ -284,8 +295,7 @@ bool CategoryFilterSheet::eventFilter(QObject *watched, QEvent *event)
                     layoutPanel();
             }
             return true;
-        default:
-            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

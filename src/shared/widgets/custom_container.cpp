@@ -12,11 +12,12 @@ constexpr qreal kRadius = 16;
 
 CustomContainer::CustomContainer(QWidget *child, QWidget *parent)
     : CustomContainer(child, Options{}, parent)
-{
-}
+{}
 
 CustomContainer::CustomContainer(QWidget *child, const Options &options, QWidget *parent)
-    : QWidget(parent), m_child(child), m_options(options)
+    : QWidget(parent)
+    , m_child(child)
+    , m_options(options)
 {
     auto *layout = new QVBoxLayout(this);
     const int inset = options.margin + options.padding;

@@ -10,8 +10,8 @@ public:
     struct Options
     {
         int maxWidth = 800;
-        int padding = 16;   // inner spacing, all four sides
-        int margin = 8;     // outer margin, all four sides
+        int padding = 16; // inner spacing, all four sides
+        int margin = 8; // outer margin, all four sides
     };
 
     explicit CustomContainer(QWidget *child, QWidget *parent = nullptr);

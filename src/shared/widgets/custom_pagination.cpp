@@ -38,9 +38,14 @@ QIcon tonalIcon(const QString &kind, const WidgetTheme &t)
 
 CustomPagination::CustomPagination(int page, int pageCount, std::function<void()> onPrevious,
                                    std::function<void()> onNext, QWidget *parent)
-    : QWidget(parent), m_page(page), m_pageCount(pageCount), m_onPrevious(std::move(onPrevious)),
-      m_onNext(std::move(onNext)), m_previous(new QToolButton(this)), m_label(new QLabel(this)),
-      m_next(new QToolButton(this))
+    : QWidget(parent)
+    , m_page(page)
+    , m_pageCount(pageCount)
+    , m_onPrevious(std::move(onPrevious))
+    , m_onNext(std::move(onNext))
+    , m_previous(new QToolButton(this))
+    , m_label(new QLabel(this))
+    , m_next(new QToolButton(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
@@ -67,8 +72,7 @@ CustomPagination::CustomPagination(int page, int pageCount, std::function<void()
     refresh();
 }
 
-void CustomPagination::setState(int page, int pageCount, std::function<void()> onPrevious,
-                                std::function<void()> onNext)
+void CustomPagination::setState(int page, int pageCount, std::function<void()> onPrevious, std::function<void()> onNext)
 {
     m_page = page;
     m_pageCount = pageCount;

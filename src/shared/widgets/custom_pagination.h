@@ -11,8 +11,8 @@ class CustomPagination : public QWidget
 {
     Q_OBJECT
 public:
-    CustomPagination(int page, int pageCount, std::function<void()> onPrevious,
-                     std::function<void()> onNext, QWidget *parent = nullptr);
+    CustomPagination(int page, int pageCount, std::function<void()> onPrevious, std::function<void()> onNext,
+                     QWidget *parent = nullptr);
 
     // Rebuilds the row from new values (pages counted from 0).
     void setState(int page, int pageCount, std::function<void()> onPrevious, std::function<void()> onNext);

@@ -21,7 +21,7 @@ constexpr int kRowHeight = 44;
 constexpr int kVisibleRows = 5;
 const QColor kBlue(0xFF2196F3);
 const QColor kBlueAccent(0xFF448AFF);
-}
+} // namespace
 
 void CustomSearchFieldController::requestFocus()
 {
@@ -39,8 +39,12 @@ void CustomSearchFieldController::requestFocus()
 
 CustomSearchField::CustomSearchField(std::vector<Json> items, const QString &label,
                                      const CustomSearchFieldOptions &options, QWidget *parent)
-    : QWidget(parent), m_items(std::move(items)), m_label(label), m_options(options),
-      m_frame(new OutlinedFieldFrame(this)), m_edit(new QLineEdit(this))
+    : QWidget(parent)
+    , m_items(std::move(items))
+    , m_label(label)
+    , m_options(options)
+    , m_frame(new OutlinedFieldFrame(this))
+    , m_edit(new QLineEdit(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,13 +57,12 @@ CustomSearchField::CustomSearchField(std::vector<Json> items, const QString &lab
     m_frame->setEmptyProbe([this] { return m_edit->text().isEmpty(); });
     if (m_options.endButton)
         m_frame->setTrailingWidget(m_options.endButton);
-    connect(m_frame, &OutlinedFieldFrame::labelFloatChanged, this, [this](bool floats) {
-        m_edit->setPlaceholderText(floats ? hintText() : QString());
-    });
+    connect(m_frame, &OutlinedFieldFrame::labelFloatChanged, this,
+            [this](bool floats) { m_edit->setPlaceholderText(floats ? hintText() : QString()); });
 
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_frame->refresh();
-        m_enterPending = false;   // an Enter belongs to the text it was pressed on
+        m_enterPending = false; // an Enter belongs to the text it was pressed on
         if (!m_settingOwnText)
             startSearch(text);
     });
@@ -78,7 +81,8 @@ CustomSearchField::CustomSearchField(std::vector<Json> items, const QString &lab
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->hide();
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { chooseSuggestion(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseSuggestion(m_list->row(item)); });
 
     connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, this, [this] { refreshTheme(); });
     setEnabledInput(m_options.enabled);
@@ -94,8 +98,8 @@ CustomSearchField::~CustomSearchField()
 
 QString CustomSearchField::hintText() const
 {
-    return QStringLiteral("Buscar por nombre o ") + m_options.hintTerm.value_or(m_options.secondKey) +
-           QStringLiteral("...");
+    return QStringLiteral("Buscar por nombre o ") + m_options.hintTerm.value_or(m_options.secondKey)
+        + QStringLiteral("...");
 }
 
 void CustomSearchField::setItems(std::vector<Json> items)
@@ -164,7 +168,7 @@ QCoro::Task<> CustomSearchField::runSearch(QPointer<CustomSearchField> self, QSt
         try {
             records = co_await remote(query);
         } catch (...) {
-            records.clear();   // a failed search just finds nothing
+            records.clear(); // a failed search just finds nothing
         }
         if (!self || self->m_generation != generation)
             co_return;
@@ -191,7 +195,7 @@ void CustomSearchField::showSuggestions(std::vector<Json> records)
     m_suggestions.clear();
     for (Json &r : records) {
         if (!r.is_object())
-            continue;   // not a record: nothing to show or pick
+            continue; // not a record: nothing to show or pick
         m_suggestions.push_back(recordFieldText(r, QStringLiteral("name")));
         m_records.push_back(std::move(r));
     }
@@ -231,16 +235,18 @@ void CustomSearchField::rebuildList()
         auto *box = new QWidget(holder);
         box->setObjectName(QStringLiteral("createEntry"));
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("QWidget#createEntry { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                               .arg(withOpacity(kBlue, 0.05).name(QColor::HexArgb),
-                                    withOpacity(kBlueAccent, 0.5).name(QColor::HexArgb)));
+        box->setStyleSheet(
+            QStringLiteral("QWidget#createEntry { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                .arg(withOpacity(kBlue, 0.05).name(QColor::HexArgb),
+                     withOpacity(kBlueAccent, 0.5).name(QColor::HexArgb)));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 4, 10, 4);
         auto *icon = new QLabel(box);
         icon->setPixmap(icons::icon(QStringLiteral("add_circle"), kBlueAccent, 20).pixmap(20, 20));
         auto *text = new QLabel(box);
         text->setFont(t.bodyMedium);
-        text->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(kBlueAccent.name()));
+        text->setStyleSheet(
+            QStringLiteral("color: %1; border: none; background: transparent;").arg(kBlueAccent.name()));
         text->setText(createEntryText());
         text->setMinimumWidth(10);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -346,9 +352,7 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
                 openList();
             }
             break;
-        case QEvent::FocusOut:
-            closeList();
-            break;
+        case QEvent::FocusOut: closeList(); break;
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
             const int count = m_list->count();
@@ -382,8 +386,7 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     } else if (watched == m_list->parentWidget() && event->type() == QEvent::Resize) {
         placeList();
@@ -429,14 +432,15 @@ void CustomSearchField::refreshTheme()
     pal.setColor(QPalette::PlaceholderText, QColor(0xFF9E9E9E));
     m_edit->setPalette(pal);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    m_list->setStyleSheet(QStringLiteral(
-        "QListWidget#suggestionList { background: %1; border: 1px solid %2; border-radius: 8px; padding: 4px; color: %3; outline: none; }"
-        "QListWidget#suggestionList::item { padding: 0 10px; border-radius: 6px; }"
-        "QListWidget#suggestionList::item:hover { background: %4; }"
-        "QListWidget#suggestionList::item:selected { background: %5; color: %3; }")
-        .arg(t.card.name(QColor::HexArgb), withOpacity(t.primary, 0.35).name(QColor::HexArgb),
-             (t.dark ? QColor(Qt::white) : t.onSurface).name(QColor::HexArgb),
-             withOpacity(t.primary, 0.08).name(QColor::HexArgb), withOpacity(t.primary, 0.16).name(QColor::HexArgb)));
+    m_list->setStyleSheet(QStringLiteral("QListWidget#suggestionList { background: %1; border: 1px solid %2; "
+                                         "border-radius: 8px; padding: 4px; color: %3; outline: none; }"
+                                         "QListWidget#suggestionList::item { padding: 0 10px; border-radius: 6px; }"
+                                         "QListWidget#suggestionList::item:hover { background: %4; }"
+                                         "QListWidget#suggestionList::item:selected { background: %5; color: %3; }")
+                              .arg(t.card.name(QColor::HexArgb), withOpacity(t.primary, 0.35).name(QColor::HexArgb),
+                                   (t.dark ? QColor(Qt::white) : t.onSurface).name(QColor::HexArgb),
+                                   withOpacity(t.primary, 0.08).name(QColor::HexArgb),
+                                   withOpacity(t.primary, 0.16).name(QColor::HexArgb)));
     m_frame->refresh();
     rebuildList();
 }

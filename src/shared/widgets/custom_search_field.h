@@ -38,7 +38,7 @@ using RemoteSearch = std::function<QCoro::Task<std::vector<Json>>(const QString 
 
 struct CustomSearchFieldOptions
 {
-    QString secondKey;                                      // "TaxID", "UPC", "id", ...
+    QString secondKey; // "TaxID", "UPC", "id", ...
     std::optional<QString> hintTerm;
     std::function<void(const Json &)> onSelected;
     RemoteSearch remoteSearch;
@@ -116,10 +116,10 @@ private:
     QLineEdit *m_edit;
     QListWidget *m_list = nullptr;
     std::vector<Json> m_records;
-    std::vector<QString> m_suggestions;   // search text of each suggestion
+    std::vector<QString> m_suggestions; // search text of each suggestion
     bool m_hasCreate = false;
     int m_generation = 0;
-    int m_shownGeneration = 0;   // the search whose result the list shows
+    int m_shownGeneration = 0; // the search whose result the list shows
     // Enter came while the search for the typed text was still running (a
     // scanner types a code and Enter at once): answered when the result comes.
     bool m_enterPending = false;

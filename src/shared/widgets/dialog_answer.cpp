@@ -29,10 +29,7 @@ private:
 
 } // namespace
 
-QCoro::Task<int> openAndWaitForAnswer(QDialog *dialog)
-{
-    return waitForAnswer(dialog, true);
-}
+QCoro::Task<int> openAndWaitForAnswer(QDialog *dialog) { return waitForAnswer(dialog, true); }
 
 QCoro::Task<int> waitForAnswer(QDialog *dialog, bool open)
 {

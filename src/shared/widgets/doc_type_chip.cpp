@@ -12,10 +12,12 @@ constexpr int kIcon = 14;
 constexpr int kPadX = 8;
 constexpr int kGap = 4;
 constexpr int kHeight = 24;
-}
+} // namespace
 
 DocTypeChip::DocTypeChip(std::optional<QString> name, bool isReturn, QWidget *parent)
-    : QWidget(parent), m_name(std::move(name)), m_isReturn(isReturn)
+    : QWidget(parent)
+    , m_name(std::move(name))
+    , m_isReturn(isReturn)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followTheme(this);
@@ -28,10 +30,7 @@ QString DocTypeChip::shownNameOf(const std::optional<QString> &name)
     return name ? *name : QStringLiteral("Documento");
 }
 
-QColor DocTypeChip::chipColor() const
-{
-    return docTypeChipColor(shownName(), m_isReturn, WidgetTheme::current().dark);
-}
+QColor DocTypeChip::chipColor() const { return docTypeChipColor(shownName(), m_isReturn, WidgetTheme::current().dark); }
 
 QFont DocTypeChip::chipFont()
 {
@@ -41,10 +40,7 @@ QFont DocTypeChip::chipFont()
     return f;
 }
 
-QSize DocTypeChip::sizeHint() const
-{
-    return {widthFor(shownName()), kHeight};
-}
+QSize DocTypeChip::sizeHint() const { return {widthFor(shownName()), kHeight}; }
 
 int DocTypeChip::widthFor(const QString &shownName)
 {

@@ -5,7 +5,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-ElidingLabel::ElidingLabel(const QString &text, QWidget *parent) : QLabel(parent)
+ElidingLabel::ElidingLabel(const QString &text, QWidget *parent)
+    : QLabel(parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setFullText(text);
@@ -18,10 +19,7 @@ void ElidingLabel::setFullText(const QString &text)
     refit();
 }
 
-QSize ElidingLabel::minimumSizeHint() const
-{
-    return {0, QLabel::minimumSizeHint().height()};
-}
+QSize ElidingLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
 QSize ElidingLabel::sizeHint() const
 {
@@ -73,10 +71,7 @@ QString ElidingLabel::fitted(const QString &text, const QFont &font, int width, 
     return out.join(QLatin1Char('\n'));
 }
 
-bool ElidingLabel::isMarkedUp() const
-{
-    return Qt::mightBeRichText(m_full);
-}
+bool ElidingLabel::isMarkedUp() const { return Qt::mightBeRichText(m_full); }
 
 void ElidingLabel::refit()
 {

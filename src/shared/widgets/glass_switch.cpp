@@ -16,7 +16,7 @@ namespace {
 constexpr qreal kTrackW = 56;
 constexpr qreal kTrackH = 32;
 constexpr qreal kKnob = 24;
-constexpr qreal kInset = 2;   // gap between knob and track end (inside the border)
+constexpr qreal kInset = 2; // gap between knob and track end (inside the border)
 
 QVariantAnimation *makeAnimation(QObject *owner, QEasingCurve curve, qreal &target, QWidget *w)
 {
@@ -40,8 +40,12 @@ void run(QVariantAnimation *a, qreal from, qreal to, std::chrono::milliseconds d
 } // namespace
 
 GlassSwitch::GlassSwitch(bool value, std::function<void(bool)> onChanged, QWidget *parent)
-    : QWidget(parent), m_value(value), m_onChanged(std::move(onChanged)), m_knob(value ? 1 : 0),
-      m_tone(value ? 1 : 0), m_mark(value ? 1 : 0)
+    : QWidget(parent)
+    , m_value(value)
+    , m_onChanged(std::move(onChanged))
+    , m_knob(value ? 1 : 0)
+    , m_tone(value ? 1 : 0)
+    , m_mark(value ? 1 : 0)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -78,7 +82,8 @@ void GlassSwitch::mouseReleaseEvent(QMouseEvent *event)
 
 void GlassSwitch::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_onChanged)
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && m_onChanged)
         m_onChanged(!m_value);
     else
         QWidget::keyPressEvent(event);
@@ -109,7 +114,7 @@ void GlassSwitch::paintEvent(QPaintEvent *)
     const QColor offKnob = t.dark ? QColor(255, 255, 255, 179) : QColor(Qt::white);
     const qreal tone = std::clamp(m_tone, 0.0, 1.0);
 
-    if (tone > 0)   // the glow only exists while on
+    if (tone > 0) // the glow only exists while on
         paintSoftShadow(p, track, r, withOpacity(t.primary, 0.4 * tone), {0, 0}, 5);
     p.setBrush(mixColors(offTrack, withOpacity(t.primary, 0.3), tone));
     p.setPen(QPen(mixColors(offBorder, withOpacity(t.primary, 0.6), tone), 1.5));
@@ -133,6 +138,6 @@ void GlassSwitch::paintEvent(QPaintEvent *)
         const qreal size = 14 * std::clamp(m_mark, 0.0, 1.0);
         const QColor mark = t.dark ? QColor(0, 0, 0, 222) : QColor(Qt::white);
         icons::paint(p, QStringLiteral("check"),
-                          QRectF(knob.center().x() - size / 2, knob.center().y() - size / 2, size, size), mark);
+                     QRectF(knob.center().x() - size / 2, knob.center().y() - size / 2, size, size), mark);
     }
 }

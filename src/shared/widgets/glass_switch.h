@@ -31,9 +31,9 @@ private:
 
     bool m_value;
     std::function<void(bool)> m_onChanged;
-    qreal m_knob;    // 0 at the left end, 1 at the right end (may overshoot)
-    qreal m_tone;    // 0 off colours, 1 on colours
-    qreal m_mark;    // size of the check mark, 0..1
+    qreal m_knob; // 0 at the left end, 1 at the right end (may overshoot)
+    qreal m_tone; // 0 off colours, 1 on colours
+    qreal m_mark; // size of the check mark, 0..1
     QVariantAnimation *m_knobAnim;
     QVariantAnimation *m_toneAnim;
     QVariantAnimation *m_markAnim;

@@ -7,8 +7,10 @@
 #include <QValidator>
 
 GrowingTextEdit::GrowingTextEdit(int minLines, int maxLines, bool enterSubmits, QWidget *parent)
-    : QPlainTextEdit(parent), m_minLines(std::max(1, minLines)), m_maxLines(maxLines),
-      m_enterSubmits(enterSubmits)
+    : QPlainTextEdit(parent)
+    , m_minLines(std::max(1, minLines))
+    , m_maxLines(maxLines)
+    , m_enterSubmits(enterSubmits)
 {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -95,8 +97,7 @@ void GrowingTextEdit::fitHeight()
         shown = std::min(shown, m_maxLines);
     m_shownLines = shown;
     const int h = shown * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) + 4;
-    setVerticalScrollBarPolicy(m_maxLines > 0 && lines > m_maxLines ? Qt::ScrollBarAsNeeded
-                                                                     : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(m_maxLines > 0 && lines > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (height() != h)
         setFixedHeight(h);
 }

@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-LoadingContainer::LoadingContainer(QWidget *parent) : QWidget(parent)
+LoadingContainer::LoadingContainer(QWidget *parent)
+    : QWidget(parent)
 {
     // Swallows clicks meant for the screen underneath.
     setAttribute(Qt::WA_NoMousePropagation);

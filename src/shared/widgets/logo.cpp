@@ -15,7 +15,9 @@ static void registerLogoPictures()
     Q_UNUSED(done);
 }
 
-Logo::Logo(int width, QWidget *parent) : QLabel(parent), m_width(width)
+Logo::Logo(int width, QWidget *parent)
+    : QLabel(parent)
+    , m_width(width)
 {
     setAlignment(Qt::AlignCenter);
     connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, this, [this] { refresh(); });

@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-LogoPill::LogoPill(QWidget *parent) : QWidget(parent), m_logo(new Logo(60, this))
+LogoPill::LogoPill(QWidget *parent)
+    : QWidget(parent)
+    , m_logo(new Logo(60, this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 5, 10, 5);

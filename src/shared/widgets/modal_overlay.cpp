@@ -39,7 +39,11 @@ class EntranceVeil : public QWidget
 {
 public:
     EntranceVeil(QWidget *overlay, QPixmap behind, QPixmap card, QRect cardRect, QColor barrier)
-        : QWidget(overlay), m_behind(std::move(behind)), m_card(std::move(card)), m_cardRect(cardRect), m_barrier(barrier)
+        : QWidget(overlay)
+        , m_behind(std::move(behind))
+        , m_card(std::move(card))
+        , m_cardRect(cardRect)
+        , m_barrier(barrier)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(overlay->rect());
@@ -80,7 +84,8 @@ private:
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, QWidget *content, int cardWidth)
-    : QWidget(context ? context->window() : nullptr), m_content(content)
+    : QWidget(context ? context->window() : nullptr)
+    , m_content(content)
 {
     setObjectName(QStringLiteral("modalOverlay"));
     setAttribute(Qt::WA_NoMousePropagation);
@@ -135,10 +140,7 @@ qreal ModalOverlay::barrierOpacity() const
     return (WidgetTheme::current().dark ? 150 : 110) / 255.0;
 }
 
-void ModalOverlay::setCardMargins(int margin)
-{
-    m_card->layout()->setContentsMargins(margin, margin, margin, margin);
-}
+void ModalOverlay::setCardMargins(int margin) { m_card->layout()->setContentsMargins(margin, margin, margin, margin); }
 
 void ModalOverlay::setEntrance(int ms, qreal fromScale)
 {
@@ -279,7 +281,8 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
         // the toasts stay readable above them.
         for (ModalOverlay *o : openOn(parentWidget()))
             o->raise();
-        if (auto *toasts = parentWidget()->findChild<QWidget *>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly))
+        if (auto *toasts
+            = parentWidget()->findChild<QWidget *>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly))
             toasts->raise();
     }
     return QWidget::eventFilter(watched, event);

@@ -12,12 +12,14 @@
 
 namespace {
 constexpr qreal kRadius = 8;
-constexpr int kTopRoom = 8;   // half the floating label sits above the border
+constexpr int kTopRoom = 8; // half the floating label sits above the border
 constexpr int kPadX = 12;
 constexpr int kPadY = 12;
-}
+} // namespace
 
-OutlinedFieldFrame::OutlinedFieldFrame(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayout(this))
+OutlinedFieldFrame::OutlinedFieldFrame(QWidget *parent)
+    : QWidget(parent)
+    , m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(kPadX, kTopRoom + kPadY, 8, kPadY);
     m_row->setSpacing(10);
@@ -92,15 +94,9 @@ void OutlinedFieldFrame::setLabelAtTop(bool atTop)
     update();
 }
 
-bool OutlinedFieldFrame::editorHasFocus() const
-{
-    return m_editor && m_editor->hasFocus();
-}
+bool OutlinedFieldFrame::editorHasFocus() const { return m_editor && m_editor->hasFocus(); }
 
-bool OutlinedFieldFrame::labelFloats() const
-{
-    return editorHasFocus() || !m_isEmpty || !m_isEmpty();
-}
+bool OutlinedFieldFrame::labelFloats() const { return editorHasFocus() || !m_isEmpty || !m_isEmpty(); }
 
 QColor OutlinedFieldFrame::borderColor() const
 {
@@ -187,9 +183,8 @@ void OutlinedFieldFrame::paintEvent(QPaintEvent *)
         } else {
             const QFontMetricsF fm(labelFont);
             const qreal left = m_editor ? m_editor->geometry().left() : kPadX;
-            const qreal top = (m_labelAtTop || !m_editor)
-                                  ? kTopRoom + kPadY + 2
-                                  : m_editor->geometry().center().y() - fm.height() / 2 + 1;
+            const qreal top = (m_labelAtTop || !m_editor) ? kTopRoom + kPadY + 2
+                                                          : m_editor->geometry().center().y() - fm.height() / 2 + 1;
             labelRect = QRectF(left - 4, top, width() - left - 8, fm.height());
         }
     }

@@ -16,7 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PageFrame::PageFrame(QWidget *screen, Leading leading, QWidget *parent) : QWidget(parent)
+PageFrame::PageFrame(QWidget *screen, Leading leading, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -37,7 +38,8 @@ PageFrame::PageFrame(QWidget *screen, Leading leading, QWidget *parent) : QWidge
     m_scroll = new QScrollArea(m_body);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_body->addWidget(m_scroll);
     m_layout->addWidget(m_body, 1);
 

@@ -16,7 +16,11 @@ namespace {
 class CardElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    CardElementAccessible(PaintedCardView *view, int index, int part) : m_view(view), m_index(index), m_part(part) {}
+    CardElementAccessible(PaintedCardView *view, int index, int part)
+        : m_view(view)
+        , m_index(index)
+        , m_part(part)
+    {}
 
     bool isValid() const override
     {
@@ -85,7 +89,8 @@ public:
         }
         const bool focusable = m_part < 0 || m_view->parts(m_index).at(m_part).focusable;
         s.focusable = focusable;
-        s.focused = focusable && m_view->hasFocus() && m_view->currentIndex() == m_index && m_view->currentPart() == m_part;
+        s.focused
+            = focusable && m_view->hasFocus() && m_view->currentIndex() == m_index && m_view->currentPart() == m_part;
         if (m_part < 0) {
             s.selectable = true;
             s.selected = m_view->cardSelected(m_index);
@@ -143,7 +148,9 @@ private:
 class PaintedCardViewAccessible : public QAccessibleWidget
 {
 public:
-    explicit PaintedCardViewAccessible(PaintedCardView *view) : QAccessibleWidget(view, QAccessible::List) {}
+    explicit PaintedCardViewAccessible(PaintedCardView *view)
+        : QAccessibleWidget(view, QAccessible::List)
+    {}
 
     PaintedCardView *view() const { return static_cast<PaintedCardView *>(widget()); }
     int childCount() const override { return view()->count(); }
@@ -240,7 +247,8 @@ QAccessibleInterface *cardViewAccessibleFactory(const QString &key, QObject *obj
 
 // ---- The view ----------------------------------------------------------------------
 
-PaintedCardView::PaintedCardView(QWidget *parent) : QWidget(parent)
+PaintedCardView::PaintedCardView(QWidget *parent)
+    : QWidget(parent)
 {
     static const bool factoryInstalled = (QAccessible::installFactory(cardViewAccessibleFactory), true);
     Q_UNUSED(factoryInstalled);
@@ -252,10 +260,7 @@ PaintedCardView::PaintedCardView(QWidget *parent) : QWidget(parent)
     setSizePolicy(policy);
 }
 
-PaintedCardView::~PaintedCardView()
-{
-    PaintedCardViewAccessible::release(this, 0);
-}
+PaintedCardView::~PaintedCardView() { PaintedCardViewAccessible::release(this, 0); }
 
 void PaintedCardView::resetCards(int count)
 {
@@ -520,7 +525,8 @@ void PaintedCardView::keyPressEvent(QKeyEvent *event)
     }
     const int current = std::max(0, m_current);
     const int cols = columns();
-    const int pageRows = std::max(1, (parentWidget() ? parentWidget()->height() : height()) / (m_cell.height() + m_gap));
+    const int pageRows
+        = std::max(1, (parentWidget() ? parentWidget()->height() : height()) / (m_cell.height() + m_gap));
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -568,20 +574,11 @@ void PaintedCardView::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
-    case Qt::Key_Home:
-        setCurrent(0);
-        return;
-    case Qt::Key_End:
-        setCurrent(m_count - 1);
-        return;
-    case Qt::Key_PageDown:
-        setCurrent(std::min(m_count - 1, current + pageRows * cols));
-        return;
-    case Qt::Key_PageUp:
-        setCurrent(std::max(0, current - pageRows * cols));
-        return;
-    default:
-        break;
+    case Qt::Key_Home: setCurrent(0); return;
+    case Qt::Key_End: setCurrent(m_count - 1); return;
+    case Qt::Key_PageDown: setCurrent(std::min(m_count - 1, current + pageRows * cols)); return;
+    case Qt::Key_PageUp: setCurrent(std::max(0, current - pageRows * cols)); return;
+    default: break;
     }
     QWidget::keyPressEvent(event);
 }

@@ -18,7 +18,7 @@ public:
     struct Part
     {
         int id = 0;
-        QRect rect;   // in card coordinates
+        QRect rect; // in card coordinates
         QString name;
         QString toolTip;
         QAccessible::Role role = QAccessible::Button;
@@ -36,10 +36,22 @@ public:
     QRect cardRect(int index) const;
     int indexAt(const QPoint &point) const;
     // The card's parts, in its coordinates.
-    virtual QList<Part> parts(int index) const { Q_UNUSED(index); return {}; }
+    virtual QList<Part> parts(int index) const
+    {
+        Q_UNUSED(index);
+        return {};
+    }
     virtual QString cardName(int index) const = 0;
-    virtual QString cardDescription(int index) const { Q_UNUSED(index); return {}; }
-    virtual bool cardSelected(int index) const { Q_UNUSED(index); return false; }
+    virtual QString cardDescription(int index) const
+    {
+        Q_UNUSED(index);
+        return {};
+    }
+    virtual bool cardSelected(int index) const
+    {
+        Q_UNUSED(index);
+        return false;
+    }
     // What a click, Enter or an assistive tool does: the card or one of its parts.
     void activate(int index);
     void pressPart(int index, int part);
@@ -64,7 +76,11 @@ protected:
     int columns() const;
     virtual void paintCard(QPainter &painter, int index, const QRect &rect) const = 0;
     // The key that opens a card's menu (Menu, Shift+F10) presses this part.
-    virtual int menuPart(int index) const { Q_UNUSED(index); return -1; }
+    virtual int menuPart(int index) const
+    {
+        Q_UNUSED(index);
+        return -1;
+    }
     bool hasFocusOn(int index, int part = -1) const;
     bool isHovered(int index) const { return m_hover == index; }
 

@@ -15,8 +15,7 @@
 
 DesktopPrintService::DesktopPrintService(std::unique_ptr<PrintService> jobs)
     : m_jobs(std::move(jobs))
-{
-}
+{}
 
 QCoro::Task<QList<PrinterInfo>> DesktopPrintService::listPrinters()
 {

@@ -36,14 +36,12 @@ private:
 
 // The text on an error-coloured button: white on the light theme's dark red,
 // dark red on the dark theme's pale one.
-QColor destructiveText(const WidgetTheme &theme)
-{
-    return theme.dark ? QColor(0xFF690005) : QColor(Qt::white);
-}
+QColor destructiveText(const WidgetTheme &theme) { return theme.dark ? QColor(0xFF690005) : QColor(Qt::white); }
 
 } // namespace
 
-QuestionCard::QuestionCard(const Question &question, QWidget *parent) : QWidget(parent)
+QuestionCard::QuestionCard(const Question &question, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("questionCard"));
     const WidgetTheme &theme = WidgetTheme::current();
@@ -89,9 +87,10 @@ QuestionCard::QuestionCard(const Question &question, QWidget *parent) : QWidget(
         b->setMinimumHeight(36);
     }
     if (question.destructive)
-        m_yes->setStyleSheet(QStringLiteral("QPushButton#questionYes { background: %1; color: %2; }"
-                                            " QPushButton#questionYes:focus { border: 2px solid %2; padding: 8px 22px; }")
-                                 .arg(theme.error.name(), destructiveText(theme).name()));
+        m_yes->setStyleSheet(
+            QStringLiteral("QPushButton#questionYes { background: %1; color: %2; }"
+                           " QPushButton#questionYes:focus { border: 2px solid %2; padding: 8px 22px; }")
+                .arg(theme.error.name(), destructiveText(theme).name()));
     buttons->addWidget(m_no);
     buttons->addWidget(m_yes);
     column->addLayout(buttons);

@@ -15,8 +15,8 @@ struct Question
     QString text;
     QString noText;
     QString yesText;
-    QIcon icon;   // shown above the title when set
-    bool destructive = false;   // the yes button in the error colours
+    QIcon icon; // shown above the title when set
+    bool destructive = false; // the yes button in the error colours
 };
 
 // The card's content: icon, title, text and the two buttons (yes is the

@@ -11,8 +11,8 @@ std::vector<Json> filterLocally(const std::vector<Json> &items, const QString &n
 {
     std::vector<Json> out;
     for (const Json &item : items) {
-        if (needle.isEmpty() || recordFieldText(item, QStringLiteral("name")).toLower().contains(needle) ||
-            (!secondKey.isEmpty() && recordFieldText(item, secondKey).toLower().contains(needle)))
+        if (needle.isEmpty() || recordFieldText(item, QStringLiteral("name")).toLower().contains(needle)
+            || (!secondKey.isEmpty() && recordFieldText(item, secondKey).toLower().contains(needle)))
             out.push_back(item);
     }
     return out;

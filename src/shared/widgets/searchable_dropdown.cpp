@@ -19,20 +19,25 @@ using namespace std::chrono_literals;
 namespace {
 constexpr int kMenuMaxHeight = 350;
 constexpr int kRowHeight = 40;
-}
+} // namespace
 
 SearchableDropdown::SearchableDropdown(std::vector<Json> items, Json selected, const QString &label,
                                        std::function<void(const Json &)> onChanged, QWidget *parent)
     : SearchableDropdown(std::move(items), std::move(selected), label, std::move(onChanged), Options{}, parent)
-{
-}
+{}
 
 SearchableDropdown::SearchableDropdown(std::vector<Json> items, Json selected, const QString &label,
                                        std::function<void(const Json &)> onChanged, const Options &options,
                                        QWidget *parent)
-    : QWidget(parent), m_items(std::move(items)), m_selected(std::move(selected)), m_label(label),
-      m_onChanged(std::move(onChanged)), m_options(options), m_frame(new OutlinedFieldFrame(this)),
-      m_text(new QLabel(this)), m_arrow(new QLabel(this))
+    : QWidget(parent)
+    , m_items(std::move(items))
+    , m_selected(std::move(selected))
+    , m_label(label)
+    , m_onChanged(std::move(onChanged))
+    , m_options(options)
+    , m_frame(new OutlinedFieldFrame(this))
+    , m_text(new QLabel(this))
+    , m_arrow(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,16 +158,18 @@ void SearchableDropdown::openMenu()
     m_menu->setObjectName(QStringLiteral("dropdownMenu"));
     m_menu->setAttribute(Qt::WA_DeleteOnClose, false);
     m_menu->installEventFilter(this);
-    m_menu->setStyleSheet(QStringLiteral(
-        "QFrame#dropdownMenu { background: %1; border: 1px solid %2; border-radius: 8px; }"
-        "QListWidget { background: transparent; border: none; outline: none; color: %3; }"
-        "QListWidget::item { padding: 0 12px; border-radius: 6px; }"
-        "QListWidget::item:hover { background: %4; }"
-        "QListWidget::item:selected { background: %5; color: %3; }"
-        "QLineEdit { background: transparent; border: 1px solid %2; border-radius: 6px; padding: 6px 8px; color: %3; }")
-        .arg(t.card.name(QColor::HexArgb), withOpacity(t.primary, 0.35).name(QColor::HexArgb),
-             (t.dark ? QColor(Qt::white) : t.onSurface).name(QColor::HexArgb),
-             withOpacity(t.primary, 0.08).name(QColor::HexArgb), withOpacity(t.primary, 0.18).name(QColor::HexArgb)));
+    m_menu->setStyleSheet(
+        QStringLiteral("QFrame#dropdownMenu { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                       "QListWidget { background: transparent; border: none; outline: none; color: %3; }"
+                       "QListWidget::item { padding: 0 12px; border-radius: 6px; }"
+                       "QListWidget::item:hover { background: %4; }"
+                       "QListWidget::item:selected { background: %5; color: %3; }"
+                       "QLineEdit { background: transparent; border: 1px solid %2; border-radius: 6px; padding: 6px "
+                       "8px; color: %3; }")
+            .arg(t.card.name(QColor::HexArgb), withOpacity(t.primary, 0.35).name(QColor::HexArgb),
+                 (t.dark ? QColor(Qt::white) : t.onSurface).name(QColor::HexArgb),
+                 withOpacity(t.primary, 0.08).name(QColor::HexArgb),
+                 withOpacity(t.primary, 0.18).name(QColor::HexArgb)));
     auto *layout = new QVBoxLayout(m_menu);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
@@ -174,9 +181,7 @@ void SearchableDropdown::openMenu()
         layout->addWidget(m_search);
         m_searchDelay = new QTimer(m_menu);
         m_searchDelay->setSingleShot(true);
-        connect(m_search, &QLineEdit::textEdited, m_menu, [this] {
-            m_searchDelay->start(Clock::scaled(1000ms));
-        });
+        connect(m_search, &QLineEdit::textEdited, m_menu, [this] { m_searchDelay->start(Clock::scaled(1000ms)); });
         connect(m_searchDelay, &QTimer::timeout, m_menu, [this] { fillList(m_search->text()); });
         m_search->installEventFilter(this);
     }
@@ -246,8 +251,8 @@ void SearchableDropdown::fillList(const QString &filter)
         auto *row = new QListWidgetItem(text, m_list);
         row->setSizeHint(QSize(0, kRowHeight));
         m_rowItems.push_back(i);
-        const bool same = selected && m_items[i].is_object() && m_items[i].contains(key) &&
-                          (*selected)[key] == m_items[i][key];
+        const bool same
+            = selected && m_items[i].is_object() && m_items[i].contains(key) && (*selected)[key] == m_items[i][key];
         if (same) {
             row->setSelected(true);
             m_list->setCurrentItem(row);

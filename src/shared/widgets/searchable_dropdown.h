@@ -26,15 +26,14 @@ public:
         QString textKey = QStringLiteral("name");
         bool enabled = true;
         bool showSearchBox = false;
-        std::function<QString(const Json &)> itemText;   // default: the item's "name"
+        std::function<QString(const Json &)> itemText; // default: the item's "name"
     };
 
     // `selected` is an integer or text id, or absent (null).
     SearchableDropdown(std::vector<Json> items, Json selected, const QString &label,
                        std::function<void(const Json &)> onChanged, QWidget *parent = nullptr);
     SearchableDropdown(std::vector<Json> items, Json selected, const QString &label,
-                       std::function<void(const Json &)> onChanged, const Options &options,
-                       QWidget *parent = nullptr);
+                       std::function<void(const Json &)> onChanged, const Options &options, QWidget *parent = nullptr);
 
     void setItems(std::vector<Json> items);
     void setSelectedValue(Json value);
@@ -86,5 +85,5 @@ private:
     QListWidget *m_list = nullptr;
     QLabel *m_notFound = nullptr;
     QTimer *m_searchDelay = nullptr;
-    std::vector<int> m_rowItems;   // item index of each listed row
+    std::vector<int> m_rowItems; // item index of each listed row
 };

@@ -8,7 +8,9 @@
 #include <QVariantAnimation>
 
 ShimmerList::ShimmerList(int count, int gap, QWidget *parent)
-    : QWidget(parent), m_count(std::max(0, count)), m_gap(gap)
+    : QWidget(parent)
+    , m_count(std::max(0, count))
+    , m_gap(gap)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(m_count * (kBarHeight + m_gap));

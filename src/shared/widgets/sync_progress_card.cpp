@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 SyncProgressCard::SyncProgressCard(SyncCardSetup setup, QWidget *parent)
-    : QFrame(parent), m_setup(std::move(setup)), m_state(m_setup.state)
+    : QFrame(parent)
+    , m_setup(std::move(setup))
+    , m_state(m_setup.state)
 {
     setProperty("role", "card");
     setObjectName(m_setup.objectName);
@@ -62,10 +64,7 @@ SyncProgressCard::SyncProgressCard(SyncCardSetup setup, QWidget *parent)
     rebuild();
 }
 
-QSize SyncProgressCard::sizeHint() const
-{
-    return QSize(m_expanded ? 310 : 210, QFrame::sizeHint().height());
-}
+QSize SyncProgressCard::sizeHint() const { return QSize(m_expanded ? 310 : 210, QFrame::sizeHint().height()); }
 
 void SyncProgressCard::setExpanded(bool expanded)
 {

@@ -9,8 +9,10 @@
 
 TextFieldComments::TextFieldComments(const QString &label, std::function<void(const QString &)> onSubmitted,
                                      QWidget *parent)
-    : QWidget(parent), m_onSubmitted(std::move(onSubmitted)), m_frame(new OutlinedFieldFrame(this)),
-      m_edit(new GrowingTextEdit(4, 0, false, this))
+    : QWidget(parent)
+    , m_onSubmitted(std::move(onSubmitted))
+    , m_frame(new OutlinedFieldFrame(this))
+    , m_edit(new GrowingTextEdit(4, 0, false, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,7 +17,10 @@ namespace {
 class FilterChain : public QValidator
 {
 public:
-    FilterChain(QList<QValidator *> filters, QObject *parent) : QValidator(parent), m_filters(std::move(filters)) {}
+    FilterChain(QList<QValidator *> filters, QObject *parent)
+        : QValidator(parent)
+        , m_filters(std::move(filters))
+    {}
     State validate(QString &input, int &pos) const override
     {
         State worst = Acceptable;
@@ -46,10 +49,8 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return false;
+        case QEvent::ContextMenu: return true;
+        default: return false;
         }
     }
 };
@@ -69,7 +70,9 @@ Qt::InputMethodHints hintsFor(InputType type)
 } // namespace
 
 TextfieldTheme::TextfieldTheme(const QString &label, const TextfieldOptions &options, QWidget *parent)
-    : QWidget(parent), m_options(options), m_frame(new OutlinedFieldFrame(this))
+    : QWidget(parent)
+    , m_options(options)
+    , m_frame(new OutlinedFieldFrame(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +219,8 @@ void TextfieldTheme::refreshTheme()
     pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
     ed->setPalette(pal);
     if (m_line)
-        m_line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; lineedit-password-character: 8226; }"));
+        m_line->setStyleSheet(
+            QStringLiteral("QLineEdit { background: transparent; lineedit-password-character: 8226; }"));
     m_frame->setLabelFonts(t.bodyLarge, t.bodyLarge);
     refreshEcho();
 }
@@ -228,9 +232,9 @@ void TextfieldTheme::refreshEcho()
         const bool hidden = textHidden();
         m_line->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
         // Hidden text takes no smart punctuation from input methods either.
-        m_line->setInputMethodHints(hintsFor(m_options.inputType) |
-                                    (hidden ? Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData
-                                            : Qt::ImhNone));
+        m_line->setInputMethodHints(
+            hintsFor(m_options.inputType)
+            | (hidden ? Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData : Qt::ImhNone));
         m_line->setReadOnly(m_options.readOnly);
         const bool blockSelection = m_options.readOnly && hidden;
         if (blockSelection && !m_selectionBlocker) {

@@ -21,14 +21,14 @@ enum class InputType { Text, Number, Decimal, Email, Phone, Url, Multiline };
 
 struct TextfieldOptions
 {
-    QIcon icono;                                  // leading icon
-    QString pista;                                // hint while empty
-    bool obscure = false;                         // hidden text
-    bool showSubIcon = false;                     // eye button
+    QIcon icono; // leading icon
+    QString pista; // hint while empty
+    bool obscure = false; // hidden text
+    bool showSubIcon = false; // eye button
     std::function<void(const QString &)> onSubmitted;
     std::function<void(const QString &)> onChanged;
     InputType inputType = InputType::Text;
-    QList<QValidator *> inputFormatters;          // edit filters in order; the field takes the parentless ones
+    QList<QValidator *> inputFormatters; // edit filters in order; the field takes the parentless ones
     bool colorEmpty = false;
     bool readOnly = false;
     std::optional<int> maxLines;

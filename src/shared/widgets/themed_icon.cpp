@@ -17,7 +17,8 @@ class Tinting : public QObject
 {
 public:
     using Apply = void (*)(QWidget *, const Tinting &);
-    Tinting(QWidget *widget, Apply apply) : QObject(widget)
+    Tinting(QWidget *widget, Apply apply)
+        : QObject(widget)
     {
         setObjectName(QStringLiteral("themedIconTint"));
         followThemeAndLanguage(this, [this, widget, apply] {
@@ -45,7 +46,8 @@ void applyToLabel(QWidget *widget, const Tinting &t)
 
 void give(QWidget *widget, const QString &name, const ThemeTint &tint, int size, Tinting::Apply apply)
 {
-    auto *held = static_cast<Tinting *>(widget->findChild<QObject *>(QStringLiteral("themedIconTint"), Qt::FindDirectChildrenOnly));
+    auto *held = static_cast<Tinting *>(
+        widget->findChild<QObject *>(QStringLiteral("themedIconTint"), Qt::FindDirectChildrenOnly));
     if (!held)
         held = new Tinting(widget, apply);
     held->name = name;
@@ -71,7 +73,8 @@ void setThemedIcon(QLabel *label, const QString &name, const ThemeTint &tint, in
     give(label, name, tint, size, applyToLabel);
 }
 
-QToolButton *iconToolButton(const QString &name, const QString &tooltip, QWidget *parent, const ThemeTint &tint, int size)
+QToolButton *iconToolButton(const QString &name, const QString &tooltip, QWidget *parent, const ThemeTint &tint,
+                            int size)
 {
     auto *button = new QToolButton(parent);
     button->setToolTip(tooltip);

@@ -93,8 +93,7 @@ QColor blend(const QColor &base, const QColor &over)
     const double a = over.alphaF();
     return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + over.redF() * a),
                             static_cast<float>(base.greenF() * (1 - a) + over.greenF() * a),
-                            static_cast<float>(base.blueF() * (1 - a) + over.blueF() * a),
-                            base.alphaF());
+                            static_cast<float>(base.blueF() * (1 - a) + over.blueF() * a), base.alphaF());
 }
 
 void followTheme(QWidget *widget)

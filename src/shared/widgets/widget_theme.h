@@ -22,11 +22,11 @@ struct WidgetTheme
     QColor errorContainer;
     QColor surface;
     QColor onSurface;
-    QColor background;   // the screen background
+    QColor background; // the screen background
     QColor card;
     QColor shadow;
     QColor divider;
-    QColor bodyText;     // colour of body texts
+    QColor bodyText; // colour of body texts
 
     QFont titleLarge;
     QFont bodyLarge;

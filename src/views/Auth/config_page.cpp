@@ -41,12 +41,14 @@ std::optional<qint64> chosenId(const Json &value) { return value.is_null() ? std
 
 } // namespace
 
-ConfigPage::ConfigPage(QList<Json> clients, QWidget *parent) : QWidget(parent)
+ConfigPage::ConfigPage(QList<Json> clients, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
     QPointer<ConfigPage> self(this);
-    m_state = new ConfigPageState(ScreenContext(this), [self] { return self && isScreenShown(self); }, this);
+    m_state = new ConfigPageState(
+        ScreenContext(this), [self] { return self && isScreenShown(self); }, this);
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -75,27 +77,29 @@ ConfigPage::ConfigPage(QList<Json> clients, QWidget *parent) : QWidget(parent)
 
     SearchableDropdown::Options options;
     options.showSearchBox = false;
-    m_company = new SearchableDropdown({}, Json(), tx("company"), [this](const Json &v) {
-        async::spawn(m_state->clientStep(chosenId(v)), QStringLiteral("ConfigPage"));
-    }, options);
+    m_company = new SearchableDropdown(
+        {}, Json(), tx("company"),
+        [this](const Json &v) { async::spawn(m_state->clientStep(chosenId(v)), QStringLiteral("ConfigPage")); },
+        options);
     m_company->setObjectName(QStringLiteral("companyChoice"));
-    m_role = new SearchableDropdown({}, Json(), tx("role"), [this](const Json &v) {
-        async::spawn(m_state->roleStep(chosenId(v)), QStringLiteral("ConfigPage"));
-    }, options);
+    m_role = new SearchableDropdown(
+        {}, Json(), tx("role"),
+        [this](const Json &v) { async::spawn(m_state->roleStep(chosenId(v)), QStringLiteral("ConfigPage")); }, options);
     m_role->setObjectName(QStringLiteral("roleChoice"));
-    m_organization = new SearchableDropdown({}, Json(), tx("organization"), [this](const Json &v) {
-        m_state->organizationStep(chosenId(v));
-    }, options);
+    m_organization = new SearchableDropdown(
+        {}, Json(), tx("organization"), [this](const Json &v) { m_state->organizationStep(chosenId(v)); }, options);
     m_organization->setObjectName(QStringLiteral("organizationChoice"));
     for (SearchableDropdown *d : {m_company, m_role, m_organization}) {
         d->setFocusPolicy(Qt::StrongFocus);
         fields->addWidget(d);
     }
 
-    m_remember = addRememberRow(fields, QStringLiteral("rememberChoiceSwitch"), [this](bool on) { m_state->setRemember(on); });
+    m_remember
+        = addRememberRow(fields, QStringLiteral("rememberChoiceSwitch"), [this](bool on) { m_state->setRemember(on); });
 
     m_continueStack = new QStackedWidget;
-    m_continue = new ButtonPrimary(tx("continueKey"), [this] { async::spawn(_continue(), QStringLiteral("ConfigPage")); });
+    m_continue
+        = new ButtonPrimary(tx("continueKey"), [this] { async::spawn(_continue(), QStringLiteral("ConfigPage")); });
     m_continue->setObjectName(QStringLiteral("continueButton"));
     m_continue->setFocusPolicy(Qt::StrongFocus);
     m_loading = new ButtonLoading;
@@ -146,21 +150,23 @@ void ConfigPage::refresh()
     title.setBold(true);
     m_title->setFont(title);
 
-    const auto show = [](SearchableDropdown *d, QList<Json> &shown, const QList<Json> &list, const std::optional<qint64> &id) {
-        if (shown != list) {
-            shown = list;
-            d->setItems(items(list));
-        }
-        if (d->selectedValue() != selection(id))
-            d->setSelectedValue(selection(id));
-    };
+    const auto show
+        = [](SearchableDropdown *d, QList<Json> &shown, const QList<Json> &list, const std::optional<qint64> &id) {
+              if (shown != list) {
+                  shown = list;
+                  d->setItems(items(list));
+              }
+              if (d->selectedValue() != selection(id))
+                  d->setSelectedValue(selection(id));
+          };
     show(m_company, m_shownClients, m_state->clients(), m_state->chosenClient());
     show(m_role, m_shownRoles, m_state->roles(), m_state->chosenRole());
     show(m_organization, m_shownOrganizations, m_state->organizations(), m_state->chosenOrganization());
 
     const bool on = m_state->remember();
     showRemember(m_remember, on);
-    m_remember.label->setStyleSheet(QStringLiteral("color: %1;").arg(on ? t.primary.name() : QStringLiteral("#8a8a8a")));
+    m_remember.label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(on ? t.primary.name() : QStringLiteral("#8a8a8a")));
     m_continueStack->setCurrentWidget(m_state->busy() ? static_cast<QWidget *>(m_loading) : m_continue);
 }
 
@@ -196,7 +202,7 @@ QCoro::Task<> ConfigPage::_continue()
         co_return;
     }
     if (m_continuing)
-        co_return;   // a sign-in already runs
+        co_return; // a sign-in already runs
     m_continuing = true;
 
     SessionState::continueChoice(*state->chosenClient(), *state->chosenRole(), *state->chosenOrganization());

@@ -39,7 +39,9 @@ QString currentUser() { return LoginCredentials::usuarioController.trimmed(); }
 } // namespace
 
 ConfigPageState::ConfigPageState(ScreenContext context, std::function<bool()> isShown, QObject *parent)
-    : QObject(parent), m_context(std::move(context)), m_isShown(std::move(isShown))
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_isShown(std::move(isShown))
 {
     if (!m_isShown)
         m_isShown = [] { return true; };
@@ -64,7 +66,7 @@ void ConfigPageState::open(const QList<Json> &clientList)
     for (const Json &entry : clientList) {
         const auto id = json::idOf(entry);
         if (!id)
-            continue;   // an entry without a usable id cannot be chosen
+            continue; // an entry without a usable id cannot be chosen
         const auto it = entry.find("name");
         const std::string name = (it != entry.end() && it->is_string()) ? it->get<std::string>() : std::string();
         m_clients.append(Json{{"id", *id}, {"name", name}});

@@ -14,7 +14,9 @@
 
 using namespace std::chrono_literals;
 
-LoadingSpinner::LoadingSpinner(QWidget *parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
+LoadingSpinner::LoadingSpinner(QWidget *parent)
+    : QWidget(parent)
+    , m_turn(new QVariantAnimation(this))
 {
     setFixedSize(52, 52);
     m_turn->setStartValue(0.0);
@@ -45,12 +47,14 @@ void LoadingSpinner::paintEvent(QPaintEvent *)
 
 const QStringList &DynamicLoadingDialog::messageKeys()
 {
-    static const QStringList keys{QStringLiteral("loadingMsg1"), QStringLiteral("loadingMsg2"), QStringLiteral("loadingMsg3"),
-                                  QStringLiteral("loadingMsg4"), QStringLiteral("loadingMsg5")};
+    static const QStringList keys{QStringLiteral("loadingMsg1"), QStringLiteral("loadingMsg2"),
+                                  QStringLiteral("loadingMsg3"), QStringLiteral("loadingMsg4"),
+                                  QStringLiteral("loadingMsg5")};
     return keys;
 }
 
-DynamicLoadingDialog::DynamicLoadingDialog(QWidget *parent) : QWidget(parent)
+DynamicLoadingDialog::DynamicLoadingDialog(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("dynamicLoadingDialog"));
     auto *col = new QVBoxLayout(this);
@@ -93,7 +97,7 @@ void DynamicLoadingDialog::advance()
     }
     ++m_index;
     if (m_index + 1 >= messageKeys().size())
-        m_timer.stop();   // the last message stays
+        m_timer.stop(); // the last message stays
     showCurrent(true);
 }
 

@@ -44,7 +44,8 @@ const QColor kCancelRed(0xd3, 0x3a, 0x3a);
 
 QString currentLanguageName()
 {
-    return Localization::instance().language() == QLatin1String("en") ? QStringLiteral("English") : QStringLiteral("Español");
+    return Localization::instance().language() == QLatin1String("en") ? QStringLiteral("English")
+                                                                      : QStringLiteral("Español");
 }
 
 std::vector<Json> languageItems()
@@ -84,17 +85,20 @@ QLabel *dialogTitle(const QString &text)
 SearchableDropdown *LoginPage::makeLanguageChoice()
 {
     m_languageLabel = tx("lang");
-    auto *dropdown = new SearchableDropdown(languageItems(), Json(Localization::instance().language().toStdString()),
-                                            m_languageLabel, [this](const Json &value) {
-                                                if (value.is_string())
-                                                    m_state->chooseLanguage(QString::fromStdString(value.get<std::string>()));
-                                            });
+    auto *dropdown
+        = new SearchableDropdown(languageItems(), Json(Localization::instance().language().toStdString()),
+                                 m_languageLabel, [this](const Json &value) {
+                                     if (value.is_string())
+                                         m_state->chooseLanguage(QString::fromStdString(value.get<std::string>()));
+                                 });
     dropdown->setObjectName(QStringLiteral("languageChoice"));
     dropdown->setFocusPolicy(Qt::StrongFocus);
     return dropdown;
 }
 
-LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageState(this))
+LoginPage::LoginPage(QWidget *parent)
+    : QWidget(parent)
+    , m_state(new LoginPageState(this))
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -154,7 +158,8 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     m_language = makeLanguageChoice();
     fields->addWidget(m_language);
 
-    m_remember = addRememberRow(fields, QStringLiteral("rememberSwitch"), [this](bool on) { m_state->setRemember(on); });
+    m_remember
+        = addRememberRow(fields, QStringLiteral("rememberSwitch"), [this](bool on) { m_state->setRemember(on); });
 
     m_buttonStack = new QStackedWidget;
     m_loginButton = new ButtonPrimary(tx("login"), [this] { signIn(); });
@@ -205,9 +210,9 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     column->addWidget(m_versionRow, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    m_settings = new AnimatedActionButton(icons::icon(QStringLiteral("settings"), t.onPrimary, 26), tx("server"),
-                                          [this] { _showBaseURLDialog(); },
-                                          AnimatedActionButton::Options{t.primary, t.onPrimary, false}, this);
+    m_settings = new AnimatedActionButton(
+        icons::icon(QStringLiteral("settings"), t.onPrimary, 26), tx("server"), [this] { _showBaseURLDialog(); },
+        AnimatedActionButton::Options{t.primary, t.onPrimary, false}, this);
     m_settings->setObjectName(QStringLiteral("serverSettingsButton"));
     m_settings->setFixedSize(56, 56);
 
@@ -223,9 +228,10 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_state(new LoginPageSt
     connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, this, [this] {
         const WidgetTheme &theme = WidgetTheme::current();
         m_settings->deleteLater();
-        m_settings = new AnimatedActionButton(icons::icon(QStringLiteral("settings"), theme.onPrimary, 26), tx("server"),
-                                              [this] { _showBaseURLDialog(); },
-                                              AnimatedActionButton::Options{theme.primary, theme.onPrimary, false}, this);
+        m_settings = new AnimatedActionButton(
+            icons::icon(QStringLiteral("settings"), theme.onPrimary, 26), tx("server"),
+            [this] { _showBaseURLDialog(); }, AnimatedActionButton::Options{theme.primary, theme.onPrimary, false},
+            this);
         m_settings->setObjectName(QStringLiteral("serverSettingsButton"));
         m_settings->setFixedSize(56, 56);
         m_settings->show();
@@ -279,11 +285,13 @@ void LoginPage::refresh()
     link.setUnderline(true);
     link.setBold(true);
     m_registerLink->setFont(link);
-    m_registerLink->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px 10px; }")
-                                      .arg(t.primary.name()));
+    m_registerLink->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px 10px; }")
+            .arg(t.primary.name()));
 
     m_versionRow->setVisible(!m_state->version().isEmpty());
-    m_versionIcon->setPixmap(icons::icon(QStringLiteral("info"), t.bodyText.isValid() ? t.bodyText : QColor(Qt::gray), 18).pixmap(18, 18));
+    m_versionIcon->setPixmap(
+        icons::icon(QStringLiteral("info"), t.bodyText.isValid() ? t.bodyText : QColor(Qt::gray), 18).pixmap(18, 18));
     m_versionText->setText(tx("versionLine", {{QStringLiteral("version"), m_state->version()}}));
 }
 
@@ -330,17 +338,19 @@ void LoginPage::signIn()
         return;
     }
     QPointer<LoginPage> self(this);
-    async::spawn([](QPointer<LoginPage> self, QString user, QString pass) -> QCoro::Task<> {
-        const auto clients = co_await self->m_state->_funcionLogin(user, pass);
-        if (!self || !isScreenShown(self))
-            co_return;
-        if (!clients) {
-            ToastMessage::show(self, tx("invalidCredentials"), ToastType::failure);
-            co_return;
-        }
-        if (Navigator *nav = navigatorFor(self))
-            nav->push(new ConfigPage(*clients));
-    }(self, m_user->text(), m_password->text()), QStringLiteral("LoginPage"));
+    async::spawn(
+        [](QPointer<LoginPage> self, QString user, QString pass) -> QCoro::Task<> {
+            const auto clients = co_await self->m_state->_funcionLogin(user, pass);
+            if (!self || !isScreenShown(self))
+                co_return;
+            if (!clients) {
+                ToastMessage::show(self, tx("invalidCredentials"), ToastType::failure);
+                co_return;
+            }
+            if (Navigator *nav = navigatorFor(self))
+                nav->push(new ConfigPage(*clients));
+        }(self, m_user->text(), m_password->text()),
+        QStringLiteral("LoginPage"));
 }
 
 void LoginPage::_openExternal()

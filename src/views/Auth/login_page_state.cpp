@@ -27,7 +27,9 @@ void logFailure(const QString &what, const std::exception &e)
 }
 } // namespace
 
-LoginPageState::LoginPageState(QObject *parent) : QObject(parent) {}
+LoginPageState::LoginPageState(QObject *parent)
+    : QObject(parent)
+{}
 
 std::optional<qint64> LoginPageState::terminalId(const QString &text)
 {

@@ -26,13 +26,16 @@ using serverread::contentTypeUtf8;
 class LoadFailure : public std::runtime_error
 {
 public:
-    explicit LoadFailure(const QString &message) : std::runtime_error(("Exception: " + message).toStdString()) {}
+    explicit LoadFailure(const QString &message)
+        : std::runtime_error(("Exception: " + message).toStdString())
+    {}
 };
 
 std::optional<qint64> refIdOf(const Json &row, const char *key) { return json::refId(row, key); }
 
 // The expanded document type: id, name, electronic-invoice kind, sales sub-type.
-struct DocType {
+struct DocType
+{
     std::optional<qint64> id;
     std::optional<QString> name;
     std::optional<QString> fe;
@@ -137,9 +140,11 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
                 co_return std::nullopt;
             co_return versionInForce(*it, Clock::now().date());
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + serverread::statusAndLogText(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + serverread::statusAndLogText(r),
+                               tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
     co_return std::nullopt;
 }
@@ -148,7 +153,8 @@ QCoro::Task<> fetchTaxs()
 {
     try {
         const query::Url base(EndPoints::cTax());
-        const serverread::PageFetch fetch = [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeUtf8); };
+        const serverread::PageFetch fetch
+            = [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeUtf8); };
         const serverread::PageDecode decode = [](const HttpResponse &r) {
             Json page = serverread::decodeUtf8(r);
             if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
@@ -157,24 +163,26 @@ QCoro::Task<> fetchTaxs()
         };
         const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed)
-            throw std::runtime_error(("Error al cargar los impuestos: " + QString::number(all.failed->status)).toStdString());
+            throw std::runtime_error(
+                ("Error al cargar los impuestos: " + QString::number(all.failed->status)).toStdString());
         QMap<qint64, TaxRecord> taxes;
         for (const Json &row : all.records) {
             const auto category = refIdOf(row, "C_TaxCategory_ID");
             if (!category)
                 continue; // a tax without a category cannot be looked up by one
             auto field = [&row](const char *key) -> Json { return row.contains(key) ? row.at(key) : Json(); };
-            taxes.insert(*category, TaxRecord{{"id", field("id")},
-                                              {"name", field("Name")},
-                                              {"rate", field("Rate")},
-                                              {"istaxexempt", field("IsTaxExempt")},
-                                              {"issalestax", field("IsSalesTax")},
-                                              {"isdefault", field("IsDefault")}});
+            taxes.insert(*category,
+                         TaxRecord{{"id", field("id")},
+                                   {"name", field("Name")},
+                                   {"rate", field("Rate")},
+                                   {"istaxexempt", field("IsTaxExempt")},
+                                   {"issalestax", field("IsSalesTax")},
+                                   {"isdefault", field("IsDefault")}});
         }
         POS::principalTaxs = taxes;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + QString::fromUtf8(e.what()), QStringLiteral("fetchTaxs"),
-                               levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + QString::fromUtf8(e.what()),
+                               QStringLiteral("fetchTaxs"), levelError);
     }
 }
 
@@ -192,8 +200,8 @@ QCoro::Task<> _loadDiscountTaxConfig()
                                    .url();
         const HttpResponse charge = co_await signinhttp::signInGet(chargeUrl, contentTypeUtf8);
         if (charge.status != 200)
-            throw LoadFailure(QStringLiteral("No se pudo consultar C_Charge: ") + QString::number(charge.status) + QStringLiteral(" ")
-                              + charge.logText());
+            throw LoadFailure(QStringLiteral("No se pudo consultar C_Charge: ") + QString::number(charge.status)
+                              + QStringLiteral(" ") + charge.logText());
         const Json chargePage = serverread::decodeUtf8(charge);
         const Json chargeRows = serverread::records(chargePage);
         std::optional<qint64> categoryId;
@@ -246,7 +254,8 @@ QCoro::Task<> _loadDiscountTaxConfig()
     } catch (const std::exception &e) {
         POS::discountTaxID.reset();
         POS::discountTaxRate.reset();
-        CurrentLogMessage::add(QStringLiteral("Configuración fiscal del descuento no disponible: ") + QString::fromUtf8(e.what()),
+        CurrentLogMessage::add(QStringLiteral("Configuración fiscal del descuento no disponible: ")
+                                   + QString::fromUtf8(e.what()),
                                QStringLiteral("_loadDiscountTaxConfig"), levelError);
     }
 }
@@ -256,8 +265,9 @@ QCoro::Task<> _loadDynamicPOSPrinterConfig()
     if (!POS::isPOSMode || !POS::cPosID)
         co_return;
     try {
-        const QUrl url =
-            query::Url(EndPoints::qvrPOSPrinterConfig()).filter(QStringLiteral("C_POS_ID eq ") + QString::number(*POS::cPosID)).url();
+        const QUrl url = query::Url(EndPoints::qvrPOSPrinterConfig())
+                             .filter(QStringLiteral("C_POS_ID eq ") + QString::number(*POS::cPosID))
+                             .url();
         const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeUtf8);
         if (r.status != 200)
             co_return;
@@ -274,7 +284,8 @@ QCoro::Task<> _loadDynamicPOSPrinterConfig()
         POS::printerFooter3 = serverread::optText(row, "Footer3");
         POS::printerFooter4 = serverread::optText(row, "Footer4");
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en _loadDynamicPOSPrinterConfig: ") + QString::fromUtf8(e.what()),
+        CurrentLogMessage::add(QStringLiteral("Excepción en _loadDynamicPOSPrinterConfig: ")
+                                   + QString::fromUtf8(e.what()),
                                QStringLiteral("_loadDynamicPOSPrinterConfig"), levelError);
     }
 }
@@ -283,10 +294,11 @@ QCoro::Task<> _getYappyEndPoint()
 {
     const QString tag = QStringLiteral("_getYappyEndPoint");
     try {
-        const QUrl url = query::Url(EndPoints::qvrYappyConf())
-                             .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
-                             .select(QStringLiteral("Name,QVR_YappyEndPoint,QVR_IsYappyTest"))
-                             .url();
+        const QUrl url
+            = query::Url(EndPoints::qvrYappyConf())
+                  .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
+                  .select(QStringLiteral("Name,QVR_YappyEndPoint,QVR_IsYappyTest"))
+                  .url();
         const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
@@ -294,9 +306,11 @@ QCoro::Task<> _getYappyEndPoint()
             EndPoints::yappyBaseURL = QString::fromStdString(row.at("QVR_YappyEndPoint").get<std::string>());
             co_return;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + serverread::statusAndLogText(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + serverread::statusAndLogText(r), tag,
+                               levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
 }
 
@@ -304,10 +318,11 @@ QCoro::Task<> _getYappyKeys()
 {
     const QString tag = QStringLiteral("_getYappyKeys");
     try {
-        const QUrl url = query::Url(EndPoints::qvrYappyGroup())
-                             .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
-                             .select(QStringLiteral("Name,Value,QVR_API_Key,QVR_Secret_Key"))
-                             .url();
+        const QUrl url
+            = query::Url(EndPoints::qvrYappyGroup())
+                  .filter(QStringLiteral("QVR_YappyConf_ID eq ") + QString::number(POS::yappyConfID.value_or(0)))
+                  .select(QStringLiteral("Name,Value,QVR_API_Key,QVR_Secret_Key"))
+                  .url();
         const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeJson);
         if (r.status == 200) {
             const Json page = serverread::decodeDeclared(r);
@@ -319,9 +334,11 @@ QCoro::Task<> _getYappyKeys()
             POS::yappySecretKey = secretKey;
             co_return;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + serverread::statusAndLogText(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + serverread::statusAndLogText(r), tag,
+                               levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
 }
 
@@ -369,7 +386,8 @@ QCoro::Task<> _getCDocTypeComplete()
                                     .filter(QStringLiteral("DocBaseType eq 'SOO'"))
                                     .orderBy(QStringLiteral("Name"))
                                     .select(QStringLiteral("Name,DocSubTypeSO,FE_tipoDocumento"));
-        const serverread::PageFetch fetch = [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeJson); };
+        const serverread::PageFetch fetch
+            = [](QUrl url) { return signinhttp::signInGet(std::move(url), contentTypeJson); };
         const serverread::PageDecode decode = [](const HttpResponse &r) {
             Json page = serverread::decodeDeclared(r);
             if (!page.is_object() || !page.contains("records") || !page.at("records").is_array())
@@ -383,15 +401,19 @@ QCoro::Task<> _getCDocTypeComplete()
                 const auto id = json::integer(row.at("id"));
                 if (!id)
                     throw std::runtime_error("id inválido");
-                list.append(docTypeEntry(*id, serverread::optText(row, "Name"), serverread::refIdText(row, "DocSubTypeSO"),
+                list.append(docTypeEntry(*id, serverread::optText(row, "Name"),
+                                         serverread::refIdText(row, "DocSubTypeSO"),
                                          serverread::refIdentifier(row, "FE_tipoDocumento")));
             }
             POS::docTypesComplete = list;
             co_return;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + serverread::statusAndLogText(*all.failed), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ")
+                                   + serverread::statusAndLogText(*all.failed),
+                               tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
 }
 
@@ -450,7 +472,7 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
         POS::defaultCustomerName = serverread::refIdentifier(row, "C_BPartnerCashTrx_ID");
         POS::warehouseID = refIdOf(row, "M_Warehouse_ID");
         POS::isModifyPrice = row.contains("IsModifyPrice") && row.at("IsModifyPrice").is_boolean()
-                             && row.at("IsModifyPrice").get<bool>();
+            && row.at("IsModifyPrice").get<bool>();
 
         POS::bankAccountID = bankAccountOf(row);
 
@@ -487,10 +509,12 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
                                         POS::refundDocTypeFE));
         POS::docTypesComplete = offered;
     } catch (const HttpConnectionError &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
         handle401(context);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
 }
 

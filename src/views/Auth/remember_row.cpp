@@ -31,7 +31,8 @@ void showRemember(const RememberRow &row, bool on)
 {
     const WidgetTheme &t = WidgetTheme::current();
     row.toggle->setValue(on);
-    row.icon->setPixmap(icons::icon(QStringLiteral("save"), on ? t.primary : QColor(0x8a, 0x8a, 0x8a), 22).pixmap(22, 22));
+    row.icon->setPixmap(
+        icons::icon(QStringLiteral("save"), on ? t.primary : QColor(0x8a, 0x8a, 0x8a), 22).pixmap(22, 22));
     QFont f = t.bodyLarge;
     f.setBold(on);
     row.label->setFont(f);

@@ -8,7 +8,8 @@ class GlassSwitch;
 class QLabel;
 class QVBoxLayout;
 
-struct RememberRow {
+struct RememberRow
+{
     QLabel *icon = nullptr;
     QLabel *label = nullptr;
     GlassSwitch *toggle = nullptr;

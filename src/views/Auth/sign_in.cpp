@@ -102,15 +102,18 @@ QCoro::Task<std::optional<Json>> preAuth(QString userName, QString password)
         const HttpResponse r = co_await signinhttp::requestToken(body);
         if (r.status == 200) {
             Json answer = serverread::decodeDeclared(r);
-            Token::preAuthorization = QStringLiteral("Bearer ") + QString::fromStdString(answer.at("token").get<std::string>());
+            Token::preAuthorization
+                = QStringLiteral("Bearer ") + QString::fromStdString(answer.at("token").get<std::string>());
             co_return answer;
         }
-        CurrentLogMessage::add(QStringLiteral("preAuth Error: ") + serverread::statusAndLogText(r), QStringLiteral("preAuth"), levelError);
+        CurrentLogMessage::add(QStringLiteral("preAuth Error: ") + serverread::statusAndLogText(r),
+                               QStringLiteral("preAuth"), levelError);
     } catch (const std::exception &e) {
         // The login screen shows only "invalid credentials"; the cause (TLS,
         // a wrong host, an HTML page) goes to the log. The error texts carry
         // the address without its query and never the body sent.
-        CurrentLogMessage::add(QStringLiteral("preAuth Excepción: ") + QString::fromUtf8(e.what()), QStringLiteral("preAuth"), levelError);
+        CurrentLogMessage::add(QStringLiteral("preAuth Excepción: ") + QString::fromUtf8(e.what()),
+                               QStringLiteral("preAuth"), levelError);
     }
     co_return std::nullopt;
 }
@@ -125,14 +128,14 @@ QCoro::Task<std::optional<QList<Json>>> authList(QUrl url, QByteArray contentTyp
     try {
         const HttpResponse r = co_await signinhttp::preAuthorizedGet(url, contentType);
         if (r.status == 200) {
-            const Json answer = decoding == ListDecoding::Utf8 ? serverread::decodeUtf8(r) : serverread::decodeDeclared(r);
+            const Json answer
+                = decoding == ListDecoding::Utf8 ? serverread::decodeUtf8(r) : serverread::decodeDeclared(r);
             co_return idNameList(answer, key);
         }
         CurrentLogMessage::add(tag + QStringLiteral(" Error: ") + serverread::statusAndLogText(r), tag, levelError);
     } catch (const HttpConnectionError &) {
         handle401(context);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     co_return std::nullopt;
 }
 
@@ -167,9 +170,11 @@ QCoro::Task<bool> getWarehouse(qint64 clientId, qint64 organizationId, qint64 ro
             Token::warehouseId = *id;
             co_return true;
         }
-        CurrentLogMessage::add(QStringLiteral("Error en getWarehouse: ") + serverread::statusAndLogText(r), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error en getWarehouse: ") + serverread::statusAndLogText(r), tag,
+                               levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en getWarehouse: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en getWarehouse: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
     co_return false;
 }
@@ -189,19 +194,19 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
             const qint64 role = requireId(Token::roleId, "Token::roleId");
             co_await getWarehouse(client, organization, role);
         }
-        const Json body{
-            {"userName", LoginCredentials::usuarioController.trimmed().toStdString()},
-            {"password", LoginCredentials::claveController.trimmed().toStdString()},
-            {"parameters",
-             {{"clientId", requireId(Token::clientId, "Token::clientId")},
-              {"roleId", requireId(Token::roleId, "Token::roleId")},
-              {"organizationId", requireId(Token::organizationId, "Token::organizationId")},
-              {"warehouseId", Token::warehouseId.value_or(0)},
-              {"language", "en_US"}}}};
+        const Json body{{"userName", LoginCredentials::usuarioController.trimmed().toStdString()},
+                        {"password", LoginCredentials::claveController.trimmed().toStdString()},
+                        {"parameters",
+                         {{"clientId", requireId(Token::clientId, "Token::clientId")},
+                          {"roleId", requireId(Token::roleId, "Token::roleId")},
+                          {"organizationId", requireId(Token::organizationId, "Token::organizationId")},
+                          {"warehouseId", Token::warehouseId.value_or(0)},
+                          {"language", "en_US"}}}};
         const HttpResponse r = co_await signinhttp::requestToken(body);
         if (r.status != 200) {
             session::_clearLastTokenGeneratedAt();
-            CurrentLogMessage::add(QStringLiteral("usuarioAuth Error: ") + serverread::statusAndLogText(r), tag, levelError);
+            CurrentLogMessage::add(QStringLiteral("usuarioAuth Error: ") + serverread::statusAndLogText(r), tag,
+                                   levelError);
             co_return false;
         }
         const Json answer = serverread::decodeDeclared(r);
@@ -225,7 +230,8 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
         co_return userLoaded;
     } catch (const std::exception &e) {
         session::_clearLastTokenGeneratedAt();
-        CurrentLogMessage::add(QStringLiteral("Excepción en usuarioAuth: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en usuarioAuth: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
     co_return false;
 }

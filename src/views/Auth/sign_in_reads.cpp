@@ -54,7 +54,8 @@ QCoro::Task<bool> _loadUserData()
                                    + QStringLiteral(", detalle: ") + r.logText(),
                                tag, levelError);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en _loadUserData: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en _loadUserData: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
     co_return false;
 }
@@ -71,8 +72,8 @@ QCoro::Task<bool> _loadPOSPrinterData()
                              .url();
         const HttpResponse r = co_await signinhttp::signInGet(url, serverread::contentTypeUtf8);
         if (r.status != 200) {
-            CurrentLogMessage::add(QStringLiteral("Error al cargar _loadPOSPrinterData, codigo: ") + QString::number(r.status)
-                                       + QStringLiteral(", detalle: ") + r.logText(),
+            CurrentLogMessage::add(QStringLiteral("Error al cargar _loadPOSPrinterData, codigo: ")
+                                       + QString::number(r.status) + QStringLiteral(", detalle: ") + r.logText(),
                                    tag, levelError);
             co_return false;
         }
@@ -119,7 +120,8 @@ QCoro::Task<bool> _loadPOSPrinterData()
         }
         co_return true;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción en _loadPOSPrinterData: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción en _loadPOSPrinterData: ") + QString::fromUtf8(e.what()), tag,
+                               levelError);
     }
     co_return false;
 }
@@ -142,7 +144,8 @@ QCoro::Task<std::optional<qint64>> _getChartIDByName(QString name)
                 throw std::runtime_error("id inválido");
             co_return id;
         }
-        CurrentLogMessage::add(prefix + QString::number(r.status) + QStringLiteral(", ") + r.logText(), tag, levelError);
+        CurrentLogMessage::add(prefix + QString::number(r.status) + QStringLiteral(", ") + r.logText(), tag,
+                               levelError);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(prefix + QString::fromUtf8(e.what()), tag, levelError);
     }
@@ -168,8 +171,8 @@ QCoro::Task<bool> _posTenderExists()
             throw std::runtime_error("row-count inválido");
         co_return *count > 0;
     }
-    CurrentLogMessage::add(QStringLiteral("Error al verificar existencia de PosTenderExists: ") + QString::number(r.status)
-                               + QStringLiteral(", ") + r.logText(),
+    CurrentLogMessage::add(QStringLiteral("Error al verificar existencia de PosTenderExists: ")
+                               + QString::number(r.status) + QStringLiteral(", ") + r.logText(),
                            QStringLiteral("_posTenderExists"), levelError);
     co_return false;
 }

@@ -17,7 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *parent) : QWidget(parent)
+BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     // The prefilled name is in place before the fields are followed, so it
@@ -33,9 +34,11 @@ BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *
     m_form->onValidityInput = [this] { recheck(); };
     layout->addWidget(m_form);
     layout->addSpacing(6);
-    m_save = new ButtonPrimary(QString(), [this] { async::spawn(save(), QStringLiteral("BPartnerNewPage")); }, content);
+    m_save = new ButtonPrimary(
+        QString(), [this] { async::spawn(save(), QStringLiteral("BPartnerNewPage")); }, content);
     m_loading = new ButtonLoading(true, content);
-    m_cancel = new ButtonSecondary(QString(), [this] { cancel(); }, content);
+    m_cancel = new ButtonSecondary(
+        QString(), [this] { cancel(); }, content);
     layout->addWidget(m_save);
     layout->addWidget(m_loading);
     layout->addWidget(m_cancel);
@@ -64,14 +67,16 @@ QCoro::Task<> BPartnerNewPage::loadLookups()
     auto groups = getCBPGroup(self.data());
     auto types = getCTaxTypeID(self.data());
     // Both start at once; each applies its result when it ends.
-    auto applyGroups = [](QPointer<BPartnerNewPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
+    auto applyGroups
+        = [](QPointer<BPartnerNewPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
         auto list = co_await std::move(task);
         if (!page)
             co_return;
         page->m_state.setGroups(std::move(list));
         page->m_form->refresh();
     };
-    auto applyTypes = [](QPointer<BPartnerNewPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
+    auto applyTypes
+        = [](QPointer<BPartnerNewPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
         auto list = co_await std::move(task);
         if (!page)
             co_return;
@@ -119,7 +124,7 @@ QCoro::Task<> BPartnerNewPage::save()
     refreshButtons();
     const Json result = co_await postBPartner(self.data(), m_state.toNewBPartner());
     if (!self || self->m_closed)
-        co_return;   // closed by the back arrow: the answer is dropped
+        co_return; // closed by the back arrow: the answer is dropped
     m_state.saving = false;
     refreshButtons();
     if (result.value("success", false)) {

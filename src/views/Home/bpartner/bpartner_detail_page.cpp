@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 
 BPartnerDetailPage::BPartnerDetailPage(Json record, QWidget *parent)
-    : QWidget(parent), m_record(std::move(record)), m_state(BPartnerFormState::fromRecord(m_record))
+    : QWidget(parent)
+    , m_record(std::move(record))
+    , m_state(BPartnerFormState::fromRecord(m_record))
 {
     setObjectName(QStringLiteral("screen"));
     auto *content = new QWidget;
@@ -29,8 +31,10 @@ BPartnerDetailPage::BPartnerDetailPage(Json record, QWidget *parent)
     m_form->onValidityInput = [this] { recheck(); };
     layout->addWidget(m_form);
     layout->addSpacing(6);
-    m_cancel = new ButtonSecondary(QString(), [this] { cancel(); }, content);
-    m_save = new ButtonPrimary(QString(), [this] { async::spawn(save(), QStringLiteral("BPartnerDetailPage")); }, content);
+    m_cancel = new ButtonSecondary(
+        QString(), [this] { cancel(); }, content);
+    m_save = new ButtonPrimary(
+        QString(), [this] { async::spawn(save(), QStringLiteral("BPartnerDetailPage")); }, content);
     m_loading = new ButtonLoading(true, content);
     layout->addWidget(m_cancel);
     layout->addWidget(m_save);
@@ -60,7 +64,8 @@ QCoro::Task<> BPartnerDetailPage::loadLookups()
     QPointer<BPartnerDetailPage> self(this);
     auto groups = getCBPGroup(self.data());
     auto types = getCTaxTypeID(self.data());
-    auto applyTypes = [](QPointer<BPartnerDetailPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
+    auto applyTypes
+        = [](QPointer<BPartnerDetailPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
         auto list = co_await std::move(task);
         if (!page)
             co_return;
@@ -69,7 +74,8 @@ QCoro::Task<> BPartnerDetailPage::loadLookups()
     };
     // A failed lookup says so under the fields (the record's group still
     // counts); a list puts the choices in place. Either way the form is checked.
-    auto applyGroups = [](QPointer<BPartnerDetailPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
+    auto applyGroups
+        = [](QPointer<BPartnerDetailPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
         auto list = co_await std::move(task);
         if (!page)
             co_return;
@@ -117,7 +123,7 @@ QCoro::Task<> BPartnerDetailPage::save()
     refreshButtons();
     const Json result = co_await putBPartner(self.data(), m_state.toChanges(m_record));
     if (!self || self->m_closed)
-        co_return;   // closed by the back arrow: the answer is dropped
+        co_return; // closed by the back arrow: the answer is dropped
     m_state.saving = false;
     refreshButtons();
     if (result.value("success", false)) {

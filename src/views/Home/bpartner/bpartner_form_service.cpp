@@ -69,7 +69,8 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
     const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
     if (all.failed) {
         if (!failurePrefix.isEmpty())
-            CurrentLogMessage::console(failurePrefix + QStringLiteral("%1, %2").arg(all.failed->status).arg(all.failed->logText()));
+            CurrentLogMessage::console(failurePrefix
+                                       + QStringLiteral("%1, %2").arg(all.failed->status).arg(all.failed->logText()));
         co_return std::nullopt;
     }
     const std::string wanted = text.toStdString();
@@ -81,7 +82,10 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
 
 std::string s(const QString &text) { return text.toStdString(); }
 
-Json created(const Json &record) { return Json{{"success", true}, {"message", "Cliente creado con éxito."}, {"bpartner", record}}; }
+Json created(const Json &record)
+{
+    return Json{{"success", true}, {"message", "Cliente creado con éxito."}, {"bpartner", record}};
+}
 
 Json updated(const Json &record) { return Json{{"success", true}, {"bpartner", record}}; }
 
@@ -328,13 +332,14 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
         // order of the requests and the read-back stay, the result says so.
         bool addressFailed = false;
         if (c.locationId && !c.address.trimmed().isEmpty()) {
-            const QUrl partnerLocationUrl =
-                query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId));
+            const QUrl partnerLocationUrl
+                = query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId));
             const Json partnerLocationBody = oneKey("Name", c.address);
             const HttpResponse partnerLocation = co_await putAuthorized(partnerLocationUrl, kJson, partnerLocationBody);
             if (partnerLocation.status == 200) {
                 const Json answer = partnerLocation.json();
-                const Json *ref = answer.is_object() && answer.contains("C_Location_ID") ? &answer["C_Location_ID"] : nullptr;
+                const Json *ref
+                    = answer.is_object() && answer.contains("C_Location_ID") ? &answer["C_Location_ID"] : nullptr;
                 if (ref && ref->is_object() && ref->contains("id")) {
                     const auto addressId = json::integer((*ref)["id"]);
                     if (!addressId)
@@ -343,12 +348,14 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
                     const Json addressBody = oneKey("Address1", c.address);
                     const HttpResponse address = co_await putAuthorized(addressUrl, kJson, addressBody);
                     if (address.status != 200) {
-                        CurrentLogMessage::console(QStringLiteral("Error actualizando C_Location: ") + address.logText());
+                        CurrentLogMessage::console(QStringLiteral("Error actualizando C_Location: ")
+                                                   + address.logText());
                         addressFailed = true;
                     }
                 }
             } else {
-                CurrentLogMessage::console(QStringLiteral("Error PUT C_BPartnerLocation: ") + partnerLocation.logText());
+                CurrentLogMessage::console(QStringLiteral("Error PUT C_BPartnerLocation: ")
+                                           + partnerLocation.logText());
                 addressFailed = true;
             }
         }

@@ -49,8 +49,8 @@ struct BPartnerChanges
     qint64 groupId = 0;
     qint64 taxTypeId = 0;
     QString customerTypeCode;
-    std::optional<qint64> userId;       // first contact
-    std::optional<qint64> locationId;   // first partner location
+    std::optional<qint64> userId; // first contact
+    std::optional<qint64> locationId; // first partner location
 };
 
 // The request bodies, in the key order the server is sent.
@@ -73,5 +73,5 @@ QCoro::Task<std::optional<std::vector<Json>>> getCTaxTypeID(ScreenContext contex
 
 // Message of a location or address update that the server refused; the
 // customer's other changes are kept.
-inline const char *const kAddressNotUpdatedMessage =
-    "El cliente se actualizó, pero no se pudo actualizar la dirección.";
+inline const char *const kAddressNotUpdatedMessage
+    = "El cliente se actualizó, pero no se pudo actualizar la dirección.";

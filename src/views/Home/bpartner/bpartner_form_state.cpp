@@ -59,7 +59,7 @@ QString BPartnerFormState::lookupProblem() const
 bool BPartnerFormState::newFormValid() const
 {
     return !name.isEmpty() && !address.isEmpty() && taxTypeId && groupId && customerType > 0
-           && (!dvRequired() || !dv.isEmpty()) && !noTaxTypes;
+        && (!dvRequired() || !dv.isEmpty()) && !noTaxTypes;
 }
 
 bool BPartnerFormState::editFormValid() const

@@ -23,9 +23,9 @@ struct BPartnerFormState
     bool groupsLoading = true;
     bool taxTypesLoading = true;
     bool noTaxTypes = false;
-    bool groupsFailed = false;     // the group lookup gave no answer
-    bool taxTypesFailed = false;   // the identification-type lookup gave no answer
-    bool valid = false;   // enables Save; set only by the form's own checks
+    bool groupsFailed = false; // the group lookup gave no answer
+    bool taxTypesFailed = false; // the identification-type lookup gave no answer
+    bool valid = false; // enables Save; set only by the form's own checks
     bool saving = false;
 
     // The edit form starts from the stored customer record.

@@ -33,7 +33,8 @@ Json selectedOf(const std::optional<qint64> &id) { return id ? Json(*id) : Json(
 } // namespace
 
 BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidget *parent)
-    : QWidget(parent), m_state(state)
+    : QWidget(parent)
+    , m_state(state)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -43,21 +44,24 @@ BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidge
         if (!m_loading && onValidityInput)
             onValidityInput();
     };
-    m_type = new SearchableDropdown(TipoClienteFE::options(), Json(m_state.customerType), QString(),
-                                    [this, validityInput](const Json &value) {
-                                        m_state.customerType = int(json::integer(value).value_or(TipoClienteFE::kDefault));
-                                        refresh();
-                                        validityInput();
-                                    },
-                                    this);
-    m_group = new SearchableDropdown({}, selectedOf(m_state.groupId), QString(), [this, validityInput](const Json &value) {
-        m_state.groupId = json::integer(value);
-        validityInput();
-    });
-    m_taxType = new SearchableDropdown({}, selectedOf(m_state.taxTypeId), QString(), [this, validityInput](const Json &value) {
-        m_state.taxTypeId = json::integer(value);
-        validityInput();
-    });
+    m_type = new SearchableDropdown(
+        TipoClienteFE::options(), Json(m_state.customerType), QString(),
+        [this, validityInput](const Json &value) {
+            m_state.customerType = int(json::integer(value).value_or(TipoClienteFE::kDefault));
+            refresh();
+            validityInput();
+        },
+        this);
+    m_group
+        = new SearchableDropdown({}, selectedOf(m_state.groupId), QString(), [this, validityInput](const Json &value) {
+              m_state.groupId = json::integer(value);
+              validityInput();
+          });
+    m_taxType = new SearchableDropdown({}, selectedOf(m_state.taxTypeId), QString(),
+                                       [this, validityInput](const Json &value) {
+                                           m_state.taxTypeId = json::integer(value);
+                                           validityInput();
+                                       });
     m_groupSlot = lookupSlot(m_group, this);
     m_taxTypeSlot = lookupSlot(m_taxType, this);
 
@@ -152,7 +156,8 @@ void BPartnerFormView::refresh()
     m_lookupMessage->setVisible(!problem.isEmpty());
     if (!problem.isEmpty()) {
         m_lookupMessage->setText(tx(problem));
-        m_lookupMessage->setStyleSheet(QStringLiteral("color: %1;").arg(appThemeNotifier().value().scheme.error.name()));
+        m_lookupMessage->setStyleSheet(
+            QStringLiteral("color: %1;").arg(appThemeNotifier().value().scheme.error.name()));
     }
     m_name->setColorEmpty(m_state.nameMarked());
     m_address->setColorEmpty(m_state.addressMarked());

@@ -47,7 +47,9 @@ constexpr int kEmptyIndex = 2;
 class CustomerCard : public QFrame
 {
 public:
-    CustomerCard(std::function<void()> open, QWidget *parent) : QFrame(parent), m_open(std::move(open))
+    CustomerCard(std::function<void()> open, QWidget *parent)
+        : QFrame(parent)
+        , m_open(std::move(open))
     {
         setProperty("role", "card");
         setCursor(Qt::PointingHandCursor);
@@ -86,7 +88,8 @@ QString card(const QColor &c) { return c.name(QColor::HexArgb); }
 
 } // namespace
 
-BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
+BPartnerListPage::BPartnerListPage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -112,18 +115,20 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     searchRow->setSpacing(8);
     TextfieldOptions searchOptions;
     searchOptions.maxLines = 1;
-    searchOptions.onSubmitted = [this](const QString &) { async::spawn(loadPage(0), QStringLiteral("BPartnerListPage")); };
+    searchOptions.onSubmitted
+        = [this](const QString &) { async::spawn(loadPage(0), QStringLiteral("BPartnerListPage")); };
     m_search = new TextfieldTheme(QString(), searchOptions, content);
     searchRow->addWidget(m_search, 1);
     auto searchAction = [this] { async::spawn(loadPage(0), QStringLiteral("BPartnerListPage")); };
-    m_searchButton = new AnimatedActionButton(icons::icon(QStringLiteral("search"), Qt::white), QStringLiteral("Buscar"),
-                                              searchAction, content);
+    m_searchButton = new AnimatedActionButton(icons::icon(QStringLiteral("search"), Qt::white),
+                                              QStringLiteral("Buscar"), searchAction, content);
     m_searchButton->setFixedSize(48, 48);
     searchRow->addWidget(m_searchButton);
     AnimatedActionButton::Options syncOptions;
     syncOptions.background = QColor(0x4C, 0xAF, 0x50, int(255 * 0.8));
     syncOptions.iconColor = Qt::white;
-    m_syncButton = new AnimatedActionButton(icons::icon(QStringLiteral("sync"), Qt::white), QString(), {}, syncOptions, content);
+    m_syncButton
+        = new AnimatedActionButton(icons::icon(QStringLiteral("sync"), Qt::white), QString(), {}, syncOptions, content);
     m_syncButton->setFixedSize(48, 48);
     searchRow->addWidget(m_syncButton);
     layout->addLayout(searchRow);
@@ -196,7 +201,8 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     m_add->setFixedSize(56, 56);
     m_add->setIconSize(QSize(28, 28));
     m_add->setCursor(Qt::PointingHandCursor);
-    connect(m_add, &QToolButton::clicked, this, [this] { async::spawn(openNewCustomer(), QStringLiteral("BPartnerListPage")); });
+    connect(m_add, &QToolButton::clicked, this,
+            [this] { async::spawn(openNewCustomer(), QStringLiteral("BPartnerListPage")); });
 
     // The outlined fields draw their own border; the plain editor inside
     // them must not add a second one.
@@ -206,7 +212,8 @@ BPartnerListPage::BPartnerListPage(QWidget *parent) : QWidget(parent)
     rebuildBody();
     connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerListPage::retranslate);
     connect(&appThemeNotifier(), &AppThemeNotifier::changed, this, &BPartnerListPage::retranslate);
-    connect(&BPartnerSyncController::instance(), &BPartnerSyncController::changed, this, &BPartnerListPage::rebuildSync);
+    connect(&BPartnerSyncController::instance(), &BPartnerSyncController::changed, this,
+            &BPartnerListPage::rebuildSync);
     connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this,
             [this] { async::spawn(rereadCached(), QStringLiteral("BPartnerListPage")); });
     async::spawn(firstLoad(), QStringLiteral("BPartnerListPage"));
@@ -370,7 +377,8 @@ void BPartnerListPage::rebuildBody()
 QWidget *BPartnerListPage::customerCard(const Json &record)
 {
     const AppTheme &theme = appThemeNotifier().value();
-    auto *cardFrame = new CustomerCard([this, record] { async::spawn(openCustomer(record), QStringLiteral("BPartnerListPage")); }, m_list);
+    auto *cardFrame = new CustomerCard(
+        [this, record] { async::spawn(openCustomer(record), QStringLiteral("BPartnerListPage")); }, m_list);
     auto *row = new QHBoxLayout(cardFrame);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -396,8 +404,9 @@ QWidget *BPartnerListPage::customerCard(const Json &record)
     tag->setObjectName(QStringLiteral("taxIdTag"));
     QColor tagBack = theme.scheme.primary;
     tagBack.setAlpha(36);
-    tag->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 8px; font-size: 9pt;")
-                           .arg(card(tagBack), theme.isDark() ? QStringLiteral("white") : card(theme.scheme.primary)));
+    tag->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 8px; font-size: 9pt;")
+            .arg(card(tagBack), theme.isDark() ? QStringLiteral("white") : card(theme.scheme.primary)));
     tagLine->addWidget(tag);
     if (auto dv = BPartnerListState::checkDigitText(record)) {
         auto *dvLabel = new QLabel(*dv, cardFrame);
@@ -427,7 +436,9 @@ void BPartnerListPage::rebuildSync()
     if (running)
         m_syncButton->setAction({});
     else
-        m_syncButton->setAction([this] { async::spawn(BPartnerSyncController::instance().start(this), QStringLiteral("BPartnerSyncController")); });
+        m_syncButton->setAction([this] {
+            async::spawn(BPartnerSyncController::instance().start(this), QStringLiteral("BPartnerSyncController"));
+        });
 
     const bool error = sync.lastError.has_value();
     m_syncCard->setVisible(running || error);

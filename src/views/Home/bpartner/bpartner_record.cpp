@@ -20,10 +20,7 @@ Json deepMapsUnder(const Json &row, const char *key)
 bool present(const Json &v) { return !v.is_null(); }
 } // namespace
 
-Json _referenceValue(const Json &value)
-{
-    return value.is_object() ? json::member(value, "id") : value;
-}
+Json _referenceValue(const Json &value) { return value.is_object() ? json::member(value, "id") : value; }
 
 Json _referenceName(const Json &value)
 {
@@ -35,10 +32,7 @@ Json _referenceName(const Json &value)
     return nullptr;
 }
 
-Json _deepMap(const Json &value)
-{
-    return value.is_object() ? value : Json::object();
-}
+Json _deepMap(const Json &value) { return value.is_object() ? value : Json::object(); }
 
 std::optional<qint64> recordId(const Json &record)
 {
@@ -70,7 +64,8 @@ BPartnerRecord _normalize(const Json &row)
     r["AD_User_ID"] = firstUser.is_object() ? intOrNull(json::referenceId(json::member(firstUser, "id"))) : Json();
     r["email"] = firstUser.is_object() ? json::member(firstUser, "EMail") : Json();
     r["C_BPartner_Location"] = locations;
-    r["C_BPartner_Location_ID"] = firstLocation.is_object() ? intOrNull(json::referenceId(json::member(firstLocation, "id"))) : Json();
+    r["C_BPartner_Location_ID"]
+        = firstLocation.is_object() ? intOrNull(json::referenceId(json::member(firstLocation, "id"))) : Json();
     Json locationName, location;
     if (firstLocation.is_object()) {
         const Json name = json::member(firstLocation, "Name");

@@ -26,7 +26,9 @@ BPartnerRepository &BPartnerRepository::instance()
     return *repository;
 }
 
-BPartnerRepository::BPartnerRepository(BoxOpener opener, QObject *parent) : QObject(parent), m_opener(std::move(opener))
+BPartnerRepository::BPartnerRepository(BoxOpener opener, QObject *parent)
+    : QObject(parent)
+    , m_opener(std::move(opener))
 {
     if (!m_opener)
         m_opener = [] { return LocalCacheStorage::instance().openBox(QString::fromLatin1(kBoxName)); };
@@ -44,8 +46,8 @@ QString BPartnerRepository::_recordKey(qint64 id) const
 
 QString BPartnerRepository::_pageKey(const QString &searchTerm, qint64 pageIndex) const
 {
-    return QStringLiteral("page:") + clientNamespace() + QLatin1Char(':') +
-           catalog::base64Url(bpartner::normalizedSearch(searchTerm)) + QLatin1Char(':') + QString::number(pageIndex);
+    return QStringLiteral("page:") + clientNamespace() + QLatin1Char(':')
+        + catalog::base64Url(bpartner::normalizedSearch(searchTerm)) + QLatin1Char(':') + QString::number(pageIndex);
 }
 
 QString BPartnerRepository::_totalKey() const
@@ -56,7 +58,8 @@ QString BPartnerRepository::_totalKey() const
 namespace {
 // A coroutine of its own, so what it uses lives in its frame for as long as
 // the opening runs, even past the start-up's time limit.
-QCoro::Task<> openBoxInto(BPartnerRepository::BoxOpener opener, std::function<void(std::shared_ptr<record_store::Box>)> keep)
+QCoro::Task<> openBoxInto(BPartnerRepository::BoxOpener opener,
+                          std::function<void(std::shared_ptr<record_store::Box>)> keep)
 {
     QCoro::Task<std::shared_ptr<record_store::Box>> opening = opener();
     std::shared_ptr<record_store::Box> box = co_await std::move(opening);
@@ -120,8 +123,8 @@ QCoro::Task<BPartnerPage> BPartnerRepository::refreshPage(ScreenContext context,
 {
     co_await initialize();
     const qint64 clientId = Token::clientId.value_or(0);
-    const QString key = QString::number(clientId) + QLatin1Char('|') + bpartner::normalizedSearch(searchTerm) +
-                        QLatin1Char('|') + QString::number(pageIndex);
+    const QString key = QString::number(clientId) + QLatin1Char('|') + bpartner::normalizedSearch(searchTerm)
+        + QLatin1Char('|') + QString::number(pageIndex);
     const std::function<QCoro::Task<BPartnerPage>()> read = [this, context, pageIndex, searchTerm, clientId] {
         return _runRefresh(context, pageIndex, searchTerm, clientId);
     };
@@ -248,9 +251,10 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
             if (!value || value->kind() != record_store::StoredValue::Kind::Map)
                 continue;
             Json record = cache::toJson(*value);
-            QString haystack = (textOf(record.value("name", Json())) + QLatin1Char(' ') +
-                                textOf(record.value("Name", Json())) + QLatin1Char(' ') +
-                                textOf(record.value("TaxID", Json()))).toLower();
+            QString haystack
+                = (textOf(record.value("name", Json())) + QLatin1Char(' ') + textOf(record.value("Name", Json()))
+                   + QLatin1Char(' ') + textOf(record.value("TaxID", Json())))
+                      .toLower();
             record["\x01search"] = haystack.toStdString();
             cached = m_decoded.insert(key.text(), std::move(record));
         }
@@ -261,8 +265,9 @@ QCoro::Task<QList<BPartnerRecord>> BPartnerRepository::readCached(QString text)
     }
     // In the reader's order: "Ábrego" among the A's, "ñ" after "n".
     const QCollator collator{QLocale(Localization::instance().language())};
-    std::stable_sort(matches.begin(), matches.end(),
-                     [&collator](const Match &a, const Match &b) { return collator.compare(a.sortName, b.sortName) < 0; });
+    std::stable_sort(matches.begin(), matches.end(), [&collator](const Match &a, const Match &b) {
+        return collator.compare(a.sortName, b.sortName) < 0;
+    });
     QList<BPartnerRecord> result;
     result.reserve(qsizetype(matches.size()));
     for (const Match &m : matches) {

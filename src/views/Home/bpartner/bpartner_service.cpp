@@ -7,10 +7,7 @@
 
 namespace bpartner {
 
-QString normalizedSearch(const QString &searchTerm)
-{
-    return searchTerm.trimmed().toLower();
-}
+QString normalizedSearch(const QString &searchTerm) { return searchTerm.trimmed().toLower(); }
 
 QString searchFilter(const QString &searchTerm)
 {

@@ -8,7 +8,8 @@
 
 namespace bpartner {
 
-inline const QString kSelect = QStringLiteral("C_BPartner_ID,Name,TaxID,dv,M_PriceList_ID,TipoClienteFE,LCO_TaxIdType_ID,C_BP_Group_ID");
+inline const QString kSelect
+    = QStringLiteral("C_BPartner_ID,Name,TaxID,dv,M_PriceList_ID,TipoClienteFE,LCO_TaxIdType_ID,C_BP_Group_ID");
 inline const QString kExpand = QStringLiteral(
     "AD_User($select=AD_User_ID,Name,EMail),C_BPartner_Location($select=C_BPartner_Location_ID,Name,C_Location_ID;"
     "$expand=C_Location_ID($select=C_Location_ID,Address1))");

@@ -8,8 +8,11 @@
 
 QString compactNumber(double value)
 {
-    static const struct { double size; const char *suffix; } units[] = {
-        {1e12, "T"}, {1e9, "B"}, {1e6, "M"}, {1e3, "K"}};
+    static const struct
+    {
+        double size;
+        const char *suffix;
+    } units[] = {{1e12, "T"}, {1e9, "B"}, {1e6, "M"}, {1e3, "K"}};
     const double magnitude = std::abs(value);
     double scaled = value;
     const char *suffix = "";
@@ -134,20 +137,11 @@ QList<Row> chartRows(const ChartSeries &data)
     return rows;
 }
 
-double total(const ChartSeries &data)
-{
-    return barchart::total(data);
-}
+double total(const ChartSeries &data) { return barchart::total(data); }
 
-double share(double value, double total)
-{
-    return total > 0 ? value / total * 100 : 0;
-}
+double share(double value, double total) { return total > 0 ? value / total * 100 : 0; }
 
-double gapBetween(int rowCount)
-{
-    return rowCount > 1 ? kGap : 0;
-}
+double gapBetween(int rowCount) { return rowCount > 1 ? kGap : 0; }
 
 QList<Slice> slices(const ChartSeries &data, int touchedIndex, double progress, bool growing)
 {
@@ -218,10 +212,7 @@ std::optional<CenterLabel> centerLabel(const ChartSeries &data, int touchedIndex
     return c;
 }
 
-bool legendHighlighted(int index, int touchedIndex, int rowCount)
-{
-    return index == touchedIndex || rowCount == 1;
-}
+bool legendHighlighted(int index, int touchedIndex, int rowCount) { return index == touchedIndex || rowCount == 1; }
 
 double legendOpacity(int index, int touchedIndex, int rowCount)
 {

@@ -48,7 +48,7 @@ struct Bar
 {
     QString label;
     double amount = 0;
-    double height = 0;      // in axis units: amount x progress
+    double height = 0; // in axis units: amount x progress
     double width = kBarWidth;
     bool touched = false;
 };
@@ -85,11 +85,11 @@ inline int paletteIndex(int row) { return row % kPaletteSize; }
 
 struct Slice
 {
-    int row = -1;           // -1: the transparent filler of a growing ring
-    double startDeg = 0;    // clockwise from the top
+    int row = -1; // -1: the transparent filler of a growing ring
+    double startDeg = 0; // clockwise from the top
     double sweepDeg = 0;
     double radius = kRadius;
-    std::optional<QString> label;   // "5%"
+    std::optional<QString> label; // "5%"
     int labelSize = 13;
 };
 // The ring: `growing` false is the still form shown while loading.
@@ -104,8 +104,8 @@ struct CenterLabel
 {
     int row = 0;
     QString category;
-    QString amount;                 // "$1,234.50"
-    std::optional<QString> share;   // "3.3%" when there is more than one row
+    QString amount; // "$1,234.50"
+    std::optional<QString> share; // "3.3%" when there is more than one row
 };
 // For the touched row when the index names one, else the largest.
 std::optional<CenterLabel> centerLabel(const ChartSeries &data, int touchedIndex, const QString &currencySymbol);

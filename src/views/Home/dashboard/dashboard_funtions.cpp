@@ -60,9 +60,9 @@ std::optional<double> pointAmount(const Json &point)
         return std::nullopt;
     if (it->is_number())
         return it->get<double>();
-    const QString text = (it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                          : QString::fromStdString(it->dump()))
-                             .trimmed();
+    const QString text
+        = (it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump()))
+              .trimmed();
     bool ok = false;
     const qlonglong whole = text.toLongLong(&ok);
     if (ok)
@@ -107,9 +107,9 @@ std::optional<QDate> isoDate(const QString &text)
 
 struct ChartRead
 {
-    const char *name;          // in the console texts
-    const char *function;      // the function's own name
-    bool inAppLog;             // the sales-per-day chart also writes the in-app log
+    const char *name; // in the console texts
+    const char *function; // the function's own name
+    bool inAppLog; // the sales-per-day chart also writes the in-app log
     std::optional<Json> *cache;
     std::optional<QString> (*path)();
 };
@@ -143,7 +143,7 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
                 CurrentLogMessage::add(QStringLiteral("Error %1: %2, %3").arg(tag, code, r.utf8()), tag,
                                        QStringLiteral("ERROR"));
             CurrentLogMessage::console(QStringLiteral("Error al obtener datos del gráfico %1 (status %2): %3")
-                            .arg(QString::fromLatin1(read.name), code, r.utf8()));
+                                           .arg(QString::fromLatin1(read.name), code, r.utf8()));
             co_return std::nullopt;
         }
         const Json answer = serverread::decodeUtf8(r);
@@ -172,8 +172,8 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
 ChartSeries cutFromToday(const Json &rows, charts::Period period, int offset)
 {
     const QDate today = Clock::now().date();
-    const QDate target = period == charts::Period::Month ? charts::targetMonth(today, offset)
-                                                         : charts::targetDay(today, offset);
+    const QDate target
+        = period == charts::Period::Month ? charts::targetMonth(today, offset) : charts::targetDay(today, offset);
     return charts::cutPeriod(rows, period, target, [](const QString &line) { CurrentLogMessage::console(line); });
 }
 
@@ -208,15 +208,9 @@ QCoro::Task<std::optional<ChartSeries>> fetchSalesPerDayByProductCategory(Screen
 
 namespace charts {
 
-QDate targetMonth(const QDate &today, int offset)
-{
-    return QDate(today.year(), today.month(), 1).addMonths(offset);
-}
+QDate targetMonth(const QDate &today, int offset) { return QDate(today.year(), today.month(), 1).addMonths(offset); }
 
-QDate targetDay(const QDate &today, int offset)
-{
-    return today.addDays(offset);
-}
+QDate targetDay(const QDate &today, int offset) { return today.addDays(offset); }
 
 std::optional<QDate> pointDate(const QString &text, QString *error)
 {
@@ -266,9 +260,8 @@ ChartSeries cutPeriod(const Json &rows, Period period, const QDate &target,
         if (!known->second)
             continue;
         const QDate &d = *known->second;
-        const bool inPeriod = period == Period::Month
-                                  ? d.year() == target.year() && d.month() == target.month()
-                                  : d == target;
+        const bool inPeriod
+            = period == Period::Month ? d.year() == target.year() && d.month() == target.month() : d == target;
         if (!inPeriod)
             continue;
         const auto at = index.find(labelKey);

@@ -31,20 +31,14 @@
 
 namespace {
 
-const char *const monthsEs[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio",
-                                "Agosto", "Septiembre", "Octubre", "Noviembre", "Diciembre"};
-const char *const monthsEn[] = {"January", "February", "March", "April", "May", "June", "July",
-                                "August", "September", "October", "November", "December"};
+const char *const monthsEs[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
+                                "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+const char *const monthsEn[] = {"January", "February", "March",     "April",   "May",      "June",
+                                "July",    "August",   "September", "October", "November", "December"};
 
-QString monthName(int month, bool spanish)
-{
-    return QString::fromUtf8((spanish ? monthsEs : monthsEn)[month - 1]);
-}
+QString monthName(int month, bool spanish) { return QString::fromUtf8((spanish ? monthsEs : monthsEn)[month - 1]); }
 
-bool spanishNow()
-{
-    return Localization::instance().language() == QLatin1String("es");
-}
+bool spanishNow() { return Localization::instance().language() == QLatin1String("es"); }
 
 } // namespace
 
@@ -66,7 +60,8 @@ QString dashboardDayTitle(const QDate &today, int offset, bool spanish)
     return QString::number(d.day()) + QStringLiteral(" de ") + monthName(d.month(), spanish);
 }
 
-DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
+DashboardPage::DashboardPage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashboardPage"));
     MenuDrawer::markScreen(this, DrawerAction::dashboard);
@@ -79,7 +74,8 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
     auto *themeToggle = new ThemeToggleIconButton(this);
     // White on the coloured title bar, now and after every theme change.
     themeToggle->setProperty("onAppBar", true);
-    themeToggle->setIcon(icons::icon(appThemeNotifier().isDark() ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), Qt::white, 24));
+    themeToggle->setIcon(icons::icon(
+        appThemeNotifier().isDark() ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), Qt::white, 24));
     m_frame->addAction(themeToggle);
     m_logo = new LogoPill(this);
     m_frame->addAction(m_logo);
@@ -121,8 +117,9 @@ void DashboardPage::styleMyOrders()
     QColor tint = secondary;
     tint.setAlphaF(0.12);
     m_myOrders->setIcon(icons::icon(QStringLiteral("list"), secondary));
-    m_myOrders->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 10px; }")
-                                  .arg(secondary.name(), tint.name(QColor::HexArgb)));
+    m_myOrders->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 10px; }")
+            .arg(secondary.name(), tint.name(QColor::HexArgb)));
 }
 
 bool DashboardPage::isLoading() const { return m_state->isLoading(); }
@@ -147,15 +144,17 @@ void DashboardPage::buildContent()
     column->addWidget(m_myOrders);
 
     if (Charts::salesYTDBySalesRep()) {
-        m_bar = new GraphicBarMetricCard([](int offset) { return dashboardMonthTitle(Clock::now().date(), offset, spanishNow()); },
-                                         m_state->salesYTDBySalesRepLoader(), tx(QStringLiteral("salesYTDBySalesRep")),
-                                         m_state->barInitial(), content);
+        m_bar = new GraphicBarMetricCard(
+            [](int offset) { return dashboardMonthTitle(Clock::now().date(), offset, spanishNow()); },
+            m_state->salesYTDBySalesRepLoader(), tx(QStringLiteral("salesYTDBySalesRep")), m_state->barInitial(),
+            content);
         column->addWidget(m_bar);
     }
     if (Charts::salesPerDayByProductCategory()) {
-        m_pie = new GraphicPieMetricCard([](int offset) { return dashboardDayTitle(Clock::now().date(), offset, spanishNow()); },
-                                         m_state->salesPerDayByProductCategoryLoader(),
-                                         tx(QStringLiteral("todaySalesByCategoryDescription")), m_state->pieInitial(), content);
+        m_pie = new GraphicPieMetricCard(
+            [](int offset) { return dashboardDayTitle(Clock::now().date(), offset, spanishNow()); },
+            m_state->salesPerDayByProductCategoryLoader(), tx(QStringLiteral("todaySalesByCategoryDescription")),
+            m_state->pieInitial(), content);
         column->addWidget(m_pie);
     }
     column->addStretch();

@@ -11,7 +11,8 @@
 const double DashboardSkeleton::kBarHeights[7] = {0.45, 0.72, 0.58, 0.82, 0.36, 0.64, 0.50};
 
 _DashboardSkeletonCard::_DashboardSkeletonCard(bool showSubtitle, QWidget *parent)
-    : QWidget(parent), m_subtitle(showSubtitle)
+    : QWidget(parent)
+    , m_subtitle(showSubtitle)
 {
     setFixedWidth(600);
     setMinimumHeight(sizeHint().height());
@@ -68,7 +69,8 @@ void _DashboardSkeletonCard::paintEvent(QPaintEvent *)
     }
 }
 
-DashboardSkeleton::DashboardSkeleton(QWidget *parent) : QWidget(parent)
+DashboardSkeleton::DashboardSkeleton(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashboardSkeleton"));
     auto *outer = new QVBoxLayout(this);
@@ -100,12 +102,6 @@ DashboardSkeleton::DashboardSkeleton(QWidget *parent) : QWidget(parent)
     });
 }
 
-void DashboardSkeleton::showEvent(QShowEvent *)
-{
-    m_sweep->start();
-}
+void DashboardSkeleton::showEvent(QShowEvent *) { m_sweep->start(); }
 
-void DashboardSkeleton::hideEvent(QHideEvent *)
-{
-    m_sweep->stop();
-}
+void DashboardSkeleton::hideEvent(QHideEvent *) { m_sweep->stop(); }

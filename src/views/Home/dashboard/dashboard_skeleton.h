@@ -9,7 +9,9 @@ class _SkeletonBar
 {
 public:
     // Height as a share of the chart area.
-    explicit _SkeletonBar(double heightFactor) : heightFactor(heightFactor) {}
+    explicit _SkeletonBar(double heightFactor)
+        : heightFactor(heightFactor)
+    {}
     double heightFactor;
 };
 

@@ -6,19 +6,17 @@
 
 DashboardState::DashboardState(ScreenContext context, QObject *parent)
     : DashboardState(
-          context,
-          [](ScreenContext c, int offset) { return fetchSalesYTDBySalesRepCurrentMonth(c, offset); },
-          [](ScreenContext c, int offset) { return fetchSalesPerDayByProductCategory(c, offset); }, parent)
-{
-}
+        context, [](ScreenContext c, int offset) { return fetchSalesYTDBySalesRepCurrentMonth(c, offset); },
+        [](ScreenContext c, int offset) { return fetchSalesPerDayByProductCategory(c, offset); }, parent)
+{}
 
-DashboardState::DashboardState(ScreenContext context, ChartRead salesBySalesRep, ChartRead salesByCategory, QObject *parent)
-    : QObject(parent),
-      m_context(std::move(context)),
-      m_salesYTDBySalesRepLoader(std::move(salesBySalesRep)),
-      m_salesPerDayByProductCategoryLoader(std::move(salesByCategory))
-{
-}
+DashboardState::DashboardState(ScreenContext context, ChartRead salesBySalesRep, ChartRead salesByCategory,
+                               QObject *parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_salesYTDBySalesRepLoader(std::move(salesBySalesRep))
+    , m_salesPerDayByProductCategoryLoader(std::move(salesByCategory))
+{}
 
 QCoro::Task<> DashboardState::_checkDashboardData()
 {

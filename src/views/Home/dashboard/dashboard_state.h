@@ -19,7 +19,8 @@ public:
     // The server's reads of both charts; `context` is the screen whose
     // session failures they report.
     explicit DashboardState(ScreenContext context, QObject *parent = nullptr);
-    DashboardState(ScreenContext context, ChartRead salesBySalesRep, ChartRead salesByCategory, QObject *parent = nullptr);
+    DashboardState(ScreenContext context, ChartRead salesBySalesRep, ChartRead salesByCategory,
+                   QObject *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     const ChartRead &salesYTDBySalesRepLoader() const { return m_salesYTDBySalesRepLoader; }

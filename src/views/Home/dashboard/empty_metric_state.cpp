@@ -18,7 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-EmptyMetricState::EmptyMetricState(QWidget *parent) : QWidget(parent)
+EmptyMetricState::EmptyMetricState(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("emptyMetricState"));
     auto *layout = new QVBoxLayout(this);
@@ -56,8 +57,9 @@ void EmptyMetricState::retranslate()
     m_text->setText(tx(QStringLiteral("readyForFirstOrder")));
     m_button->setText(tx(QStringLiteral("newOrder")));
     m_button->setIcon(icons::icon(QStringLiteral("add_shopping_cart"), theme.scheme.onPrimary));
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; padding: 8px 16px; }")
-                                .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; padding: 8px 16px; }")
+            .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
 }
 
 void EmptyMetricState::changeEvent(QEvent *event)
@@ -119,7 +121,8 @@ std::optional<qint64> typeId(const Json &t)
 
 } // namespace
 
-NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *parent) : QDialog(parent)
+NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("newOrderSheet"));
     setModal(true);
@@ -138,7 +141,8 @@ NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *parent) : QDialo
         line->setFrameShape(QFrame::HLine);
         layout->addWidget(line);
         for (const Json &t : types) {
-            auto *entry = new QPushButton(icons::icon(QStringLiteral("add_shopping_cart"), theme.scheme.primary), typeName(t), this);
+            auto *entry = new QPushButton(icons::icon(QStringLiteral("add_shopping_cart"), theme.scheme.primary),
+                                          typeName(t), this);
             entry->setFlat(true);
             entry->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
             const std::optional<qint64> id = typeId(t);

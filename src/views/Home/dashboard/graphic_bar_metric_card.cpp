@@ -50,7 +50,8 @@ protected:
         }
         p.setPen(grey);
         for (const auto &l : barchart::leftLabels(top))
-            p.drawText(QRectF(0, yOf(l.value) - 8, barchart::kLeftBand - 6, 16), Qt::AlignRight | Qt::AlignVCenter, l.text);
+            p.drawText(QRectF(0, yOf(l.value) - 8, barchart::kLeftBand - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                       l.text);
 
         const QList<barchart::Bar> bars = barchart::bars(data, still ? -1 : m_card->touchedIndex(), progress);
         const QStringList labels = barchart::bottomLabels(data);
@@ -127,13 +128,14 @@ protected:
         if (m_card->isLoading())
             return;
         const QRectF area = plot();
-        m_card->setTouchedIndex(barchart::groupAt(pos.x() - area.left(), area.width(), static_cast<int>(m_card->data().size())));
+        m_card->setTouchedIndex(
+            barchart::groupAt(pos.x() - area.left(), area.width(), static_cast<int>(m_card->data().size())));
     }
     void mouseMoveEvent(QMouseEvent *e) override { touchAt(e->position()); }
     void mousePressEvent(QMouseEvent *e) override
     {
         touchAt(e->position());
-        e->ignore();   // the card still sees drags
+        e->ignore(); // the card still sees drags
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
@@ -155,7 +157,4 @@ GraphicBarMetricCard::GraphicBarMetricCard(ChartTitleFunction title, ChartLoader
     start();
 }
 
-int GraphicBarMetricCard::growMs() const
-{
-    return barchart::kGrowMs;
-}
+int GraphicBarMetricCard::growMs() const { return barchart::kGrowMs; }

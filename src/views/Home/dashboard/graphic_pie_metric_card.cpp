@@ -15,7 +15,10 @@ namespace {
 class PieChartView : public MetricChartView
 {
 public:
-    explicit PieChartView(GraphicPieMetricCard *card) : MetricChartView(card), m_pie(card) {}
+    explicit PieChartView(GraphicPieMetricCard *card)
+        : MetricChartView(card)
+        , m_pie(card)
+    {}
 
 protected:
     struct LegendItem
@@ -164,7 +167,8 @@ protected:
 
         for (const LegendItem &item : legend) {
             const bool hi = piechart::legendHighlighted(item.index, touched, static_cast<int>(rows.size()));
-            p.setOpacity((still ? 0.35 : 1.0) * piechart::legendOpacity(item.index, touched, static_cast<int>(rows.size())));
+            p.setOpacity((still ? 0.35 : 1.0)
+                         * piechart::legendOpacity(item.index, touched, static_cast<int>(rows.size())));
             const QColor dot = colours[piechart::paletteIndex(item.index)];
             if (hi) {
                 QColor halo = dot;
@@ -252,11 +256,11 @@ QList<QColor> GraphicPieMetricCard::palette()
     return {s.primary,
             s.secondary,
             s.tertiary.isValid() ? s.tertiary : s.secondary,
-            QColor(0xff, 0xab, 0x40),   // orange accent
-            QColor(0x00, 0xbf, 0xa5),   // teal accent 700
-            QColor(0x7c, 0x4d, 0xff),   // deep purple accent
-            QColor(0xff, 0x40, 0x81),   // pink accent
-            QColor(0x53, 0x6d, 0xfe)};  // indigo accent
+            QColor(0xff, 0xab, 0x40), // orange accent
+            QColor(0x00, 0xbf, 0xa5), // teal accent 700
+            QColor(0x7c, 0x4d, 0xff), // deep purple accent
+            QColor(0xff, 0x40, 0x81), // pink accent
+            QColor(0x53, 0x6d, 0xfe)}; // indigo accent
 }
 
 void GraphicPieMetricCard::tapLegend(int index)
@@ -282,17 +286,8 @@ void GraphicPieMetricCard::endRingTouch()
     setTouchedIndex(-1);
 }
 
-QColor GraphicPieMetricCard::labelColour(const QColor &slice)
-{
-    return readableOn(slice);
-}
+QColor GraphicPieMetricCard::labelColour(const QColor &slice) { return readableOn(slice); }
 
-bool GraphicPieMetricCard::hasChartData() const
-{
-    return !piechart::chartRows(data()).isEmpty();
-}
+bool GraphicPieMetricCard::hasChartData() const { return !piechart::chartRows(data()).isEmpty(); }
 
-int GraphicPieMetricCard::growMs() const
-{
-    return piechart::kGrowMs;
-}
+int GraphicPieMetricCard::growMs() const { return piechart::kGrowMs; }

@@ -26,8 +26,12 @@
 MetricCard::MetricCard(ChartTitleFunction title, ChartLoader loader, const QString &description,
                        const ChartSeries &initialData, const QString &todayTooltipKey, int chartHeight,
                        bool animateOnNewInputs, QWidget *parent)
-    : QFrame(parent), m_titleFunction(std::move(title)), m_loader(std::move(loader)), m_description(description),
-      m_todayTooltipKey(todayTooltipKey), m_animateOnNewInputs(animateOnNewInputs)
+    : QFrame(parent)
+    , m_titleFunction(std::move(title))
+    , m_loader(std::move(loader))
+    , m_description(description)
+    , m_todayTooltipKey(todayTooltipKey)
+    , m_animateOnNewInputs(animateOnNewInputs)
 {
     setObjectName(QStringLiteral("metricCard"));
     auto *layout = new QVBoxLayout(this);
@@ -101,7 +105,8 @@ MetricCard::MetricCard(ChartTitleFunction title, ChartLoader loader, const QStri
     layout->addWidget(m_area);
 
     m_debounce.setSingleShot(true);
-    connect(&m_debounce, &QTimer::timeout, this, [this] { async::spawn(_load(), QStringLiteral("MetricCard::_load")); });
+    connect(&m_debounce, &QTimer::timeout, this,
+            [this] { async::spawn(_load(), QStringLiteral("MetricCard::_load")); });
 
     m_grow = new QVariantAnimation(this);
     m_grow->setStartValue(0.0);
@@ -141,15 +146,12 @@ double MetricCard::total() const
     return sum;
 }
 
-QString MetricCard::titleText() const
-{
-    return m_titleFunction ? m_titleFunction(m_offset) : QString();
-}
+QString MetricCard::titleText() const { return m_titleFunction ? m_titleFunction(m_offset) : QString(); }
 
 QString MetricCard::totalText() const
 {
-    return tx(QStringLiteral("total")) + QStringLiteral(": ") + POS::currencySymbol + QLatin1Char(' ') +
-           formatAmount(m_data.isEmpty() ? 0.0 : total());
+    return tx(QStringLiteral("total")) + QStringLiteral(": ") + POS::currencySymbol + QLatin1Char(' ')
+        + formatAmount(m_data.isEmpty() ? 0.0 : total());
 }
 
 QString MetricCard::areaShown() const
@@ -163,10 +165,7 @@ QString MetricCard::areaShown() const
     return QStringLiteral("chart");
 }
 
-bool MetricCard::totalShown() const
-{
-    return !m_totalLabel->isHidden();
-}
+bool MetricCard::totalShown() const { return !m_totalLabel->isHidden(); }
 
 QString MetricCard::failureText() const
 {
@@ -278,7 +277,8 @@ void MetricCard::setTouchedIndex(int index)
 void MetricCard::restartGrow()
 {
     m_grow->stop();
-    m_grow->setDuration(static_cast<int>(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(growMs())).count())));
+    m_grow->setDuration(
+        static_cast<int>(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(growMs())).count())));
     m_progress = 0;
     m_grow->start();
 }
@@ -327,10 +327,7 @@ void MetricCard::apply()
         m_chart->update();
 }
 
-void MetricCard::retranslate()
-{
-    apply();
-}
+void MetricCard::retranslate() { apply(); }
 
 void MetricCard::changeEvent(QEvent *event)
 {
@@ -359,7 +356,9 @@ void MetricCard::mouseReleaseEvent(QMouseEvent *event)
     QFrame::mouseReleaseEvent(event);
 }
 
-MetricChartView::MetricChartView(MetricCard *card) : QWidget(card), m_card(card)
+MetricChartView::MetricChartView(MetricCard *card)
+    : QWidget(card)
+    , m_card(card)
 {
     setMouseTracking(true);
 }

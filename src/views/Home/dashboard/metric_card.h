@@ -94,7 +94,7 @@ private:
     bool m_loading = true;
     bool m_failed = false;
     int m_offset = 0;
-    int m_dataOffset = 0;   // the period m_data belongs to
+    int m_dataOffset = 0; // the period m_data belongs to
     int m_animationRun = 0;
     ChartSeries m_data;
     int m_touched = -1;

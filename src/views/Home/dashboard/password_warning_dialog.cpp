@@ -19,7 +19,8 @@ bool passwordEqualsUserName(const QString &userName, const QString &password)
     return !user.isEmpty() && user == password.trimmed();
 }
 
-PasswordWarningDialog::PasswordWarningDialog(QWidget *parent) : QDialog(parent)
+PasswordWarningDialog::PasswordWarningDialog(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("passwordWarningDialog"));
     setModal(true);
@@ -50,13 +51,16 @@ PasswordWarningDialog::PasswordWarningDialog(QWidget *parent) : QDialog(parent)
         l->setPalette(pal);
     }
 
-    m_change = new ButtonPrimary(tx(QStringLiteral("changePasswordNow")), [this] {
-        Navigator *nav = navigatorFor(parentWidget());
-        done(QDialog::Accepted);
-        // The same page as the settings menu's password entry.
-        if (nav)
-            nav->push(makeScreen(route::changePassword));
-    }, this);
+    m_change = new ButtonPrimary(
+        tx(QStringLiteral("changePasswordNow")),
+        [this] {
+            Navigator *nav = navigatorFor(parentWidget());
+            done(QDialog::Accepted);
+            // The same page as the settings menu's password entry.
+            if (nav)
+                nav->push(makeScreen(route::changePassword));
+        },
+        this);
     m_change->setObjectName(QStringLiteral("changePasswordNow"));
     layout->addWidget(m_change);
     m_later = new QPushButton(tx(QStringLiteral("maybeLater")), this);

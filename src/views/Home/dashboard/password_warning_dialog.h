@@ -21,7 +21,7 @@ public:
     ButtonPrimary *changeButton() const { return m_change; }
     QPushButton *laterButton() const { return m_later; }
 
-    void reject() override;   // the back action does not close it
+    void reject() override; // the back action does not close it
 
 protected:
     void paintEvent(QPaintEvent *) override;

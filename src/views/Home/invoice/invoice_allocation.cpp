@@ -46,10 +46,7 @@ std::optional<qint64> _lookupInt(const Json &value)
     return value.is_object() ? _asInt(member(value, "id")) : _asInt(value);
 }
 
-double _roundMoney(double x)
-{
-    return roundMoney(x);
-}
+double _roundMoney(double x) { return roundMoney(x); }
 
 qint64 _moneyToCents(const Json &value)
 {
@@ -105,8 +102,8 @@ void _validateInvoiceContext(qint64 currencyId, const QList<OpenInvoiceRecord> &
     }
 }
 
-QList<Json> buildFifoAllocationLines(qint64 customerId, const QList<OpenInvoiceRecord> &invoices,
-                                     qint64 organizationId, const QList<PaymentMethodRecord> &paymentMethods)
+QList<Json> buildFifoAllocationLines(qint64 customerId, const QList<OpenInvoiceRecord> &invoices, qint64 organizationId,
+                                     const QList<PaymentMethodRecord> &paymentMethods)
 {
     // A method or an invoice twice would give two operations one alias, or
     // pay one invoice past its balance in two parts: refused as input.
@@ -148,7 +145,8 @@ QList<Json> buildFifoAllocationLines(qint64 customerId, const QList<OpenInvoiceR
     for (const Remaining &i : owed)
         overflow |= __builtin_add_overflow(owedTotal, i.cents, &owedTotal);
     if (overflow || paidTotal != owedTotal)
-        throw InvoiceArgumentError(QStringLiteral("Los métodos de pago deben coincidir con el monto asignado a facturas."));
+        throw InvoiceArgumentError(
+            QStringLiteral("Los métodos de pago deben coincidir con el monto asignado a facturas."));
 
     QList<Json> lines;
     size_t p = 0;

@@ -47,7 +47,7 @@ void _validateInvoiceContext(qint64 currencyId, const QList<OpenInvoiceRecord> &
 // "OverUnderAmt"}: payments in list order pay invoices in selection order.
 // Raises InvoiceArgumentError on a bad id or amount, on totals that differ,
 // and on a method or an invoice given twice.
-QList<Json> buildFifoAllocationLines(qint64 customerId, const QList<OpenInvoiceRecord> &invoices,
-                                     qint64 organizationId, const QList<PaymentMethodRecord> &paymentMethods);
+QList<Json> buildFifoAllocationLines(qint64 customerId, const QList<OpenInvoiceRecord> &invoices, qint64 organizationId,
+                                     const QList<PaymentMethodRecord> &paymentMethods);
 
 } // namespace invoicepay

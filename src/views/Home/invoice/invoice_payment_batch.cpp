@@ -20,10 +20,7 @@ namespace {
 
 const QString kTag = QStringLiteral("postInvoicePaymentBatch");
 
-std::string paymentAlias(qint64 methodId)
-{
-    return "payment_" + std::to_string(methodId);
-}
+std::string paymentAlias(qint64 methodId) { return "payment_" + std::to_string(methodId); }
 
 Json operation(const char *path, const std::string &alias, Json body)
 {
@@ -126,8 +123,8 @@ Json buildInvoicePaymentBatch(qint64 customerId, qint64 bankAccountId, const Inv
         trace["SalesRep_ID"] = salesRepId;
         if (posId)
             trace["C_POS_ID"] = *posId;
-        operations.push_back(operation("v1/models/QVR_POSPaymentTrace", "payment_trace_" + std::to_string(methodId),
-                                       std::move(trace)));
+        operations.push_back(
+            operation("v1/models/QVR_POSPaymentTrace", "payment_trace_" + std::to_string(methodId), std::move(trace)));
     }
     const std::string day = _formatDate(date).toStdString();
     Json allocation = Json::object();
@@ -174,7 +171,8 @@ std::optional<QString> validateInvoicePaymentBatchResponse(const Json &reply, in
         const std::optional<qint64> status = _asInt(member(entry, "statusCode"));
         if (!status || (*status != 200 && *status != 201 && *status != 202)) {
             const QString error = _extractBatchError(member(entry, "body"));
-            return error.isEmpty() ? QStringLiteral("Falló ") + label : QStringLiteral("Falló %1: %2").arg(label, error);
+            return error.isEmpty() ? QStringLiteral("Falló ") + label
+                                   : QStringLiteral("Falló %1: %2").arg(label, error);
         }
         const Json body = member(entry, "body");
         if (!body.is_object())
@@ -212,7 +210,8 @@ InvoicePaymentReceipt buildInvoicePaymentReceiptFromBatch(const QString &custome
 {
     const size_t expected = size_t(paymentMethods.size()) * 2 + 1;
     if (!reply.is_array() || reply.size() != expected)
-        throw InvoiceArgumentError(QStringLiteral("No se puede construir el recibo desde una respuesta batch inválida."));
+        throw InvoiceArgumentError(
+            QStringLiteral("No se puede construir el recibo desde una respuesta batch inválida."));
     const Json allocation = member(reply[expected - 1], "body");
 
     InvoicePaymentReceipt receipt;
@@ -257,13 +256,13 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
     bool sent = false;
     try {
         co_await usuarioAuth(context);
-        const InvoicePaymentConfiguration configuration =
-            co_await resolveInvoicePaymentConfiguration(request.bankAccountId, context);
+        const InvoicePaymentConfiguration configuration
+            = co_await resolveInvoicePaymentConfiguration(request.bankAccountId, context);
         _validateInvoiceContext(configuration.currencyId, request.invoices, request.organizationId);
         const QDateTime now = Clock::now();
-        const Json operations =
-            buildInvoicePaymentBatch(request.customerId, request.bankAccountId, configuration, now, request.invoices,
-                                     request.organizationId, request.paymentMethods, request.posId, request.salesRepId);
+        const Json operations = buildInvoicePaymentBatch(request.customerId, request.bankAccountId, configuration, now,
+                                                         request.invoices, request.organizationId,
+                                                         request.paymentMethods, request.posId, request.salesRepId);
         // Without a token nothing is sent.
         if (!Token::authorization)
             throw std::runtime_error("sin valor de autorización");
@@ -313,7 +312,8 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         co_return result;
     } catch (const std::exception &failure) {
         const QString text = failureText(failure);
-        CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag, QStringLiteral("ERROR"));
+        CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag,
+                               QStringLiteral("ERROR"));
         QString message = text;
         if (sent && mayHaveReachedServer(failure))
             message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
@@ -321,7 +321,8 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         co_return result;
     } catch (...) {
         const QString text = QStringLiteral("error desconocido");
-        CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag, QStringLiteral("ERROR"));
+        CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag,
+                               QStringLiteral("ERROR"));
         InvoicePaymentBatchResult result = failed(text);
         co_return result;
     }

@@ -24,12 +24,12 @@ struct InvoicePaymentBatchRequest
     qint64 customerId = 0;
     QString customerName;
     QString customerTaxId;
-    qint64 bankAccountId = 0;          // POS::bankAccountID
+    qint64 bankAccountId = 0; // POS::bankAccountID
     QList<OpenInvoiceRecord> invoices; // selection order, each with "amountToPay"
-    qint64 organizationId = 0;         // Token::organizationId
+    qint64 organizationId = 0; // Token::organizationId
     // List order, each with "amount"; read: "id", "tenderTypeID", "amount", "name".
     QList<PaymentMethodRecord> paymentMethods;
-    std::optional<qint64> posId;       // POS::cPosID
+    std::optional<qint64> posId; // POS::cPosID
     qint64 salesRepId = 0;
     QString salesRepName;
 };

@@ -19,21 +19,17 @@ namespace {
 std::optional<QString> g_configurationCacheKey;
 std::optional<InvoicePaymentConfiguration> g_cachedConfiguration;
 
-QString part(const std::optional<qint64> &value)
-{
-    return value ? QString::number(*value) : QStringLiteral("-");
-}
+QString part(const std::optional<qint64> &value) { return value ? QString::number(*value) : QStringLiteral("-"); }
 
 } // namespace
 
 QString _configurationCacheKeyFor(qint64 bankAccountId)
 {
     // The token never becomes part of a key: only its hash does.
-    const QString tokenHash =
-        Token::authorization
-            ? QString::fromLatin1(
-                  QCryptographicHash::hash(Token::authorization->toUtf8(), QCryptographicHash::Sha256).toHex())
-            : QStringLiteral("-");
+    const QString tokenHash = Token::authorization
+        ? QString::fromLatin1(
+            QCryptographicHash::hash(Token::authorization->toUtf8(), QCryptographicHash::Sha256).toHex())
+        : QStringLiteral("-");
     return QStringList{tokenHash, part(Token::clientId), part(Token::organizationId), QString::number(bankAccountId)}
         .join(QLatin1Char(':'));
 }
@@ -60,15 +56,14 @@ QCoro::Task<qint64> _fetchUniqueDocTypeId(QString filter)
                                                      "encontraron %2.")
                                           .arg(filter)
                                           .arg(rows.size()));
-    const std::optional<qint64> id = rows[0].is_object() && rows[0].contains("id") ? _asInt(rows[0]["id"])
-                                                                                    : std::nullopt;
+    const std::optional<qint64> id
+        = rows[0].is_object() && rows[0].contains("id") ? _asInt(rows[0]["id"]) : std::nullopt;
     if (!id)
         throw InvoicePaymentException(QStringLiteral("El tipo de documento encontrado no tiene un ID válido."));
     co_return *id;
 }
 
-QCoro::Task<InvoicePaymentConfiguration> resolveInvoicePaymentConfiguration(qint64 bankAccountId,
-                                                                            ScreenContext context)
+QCoro::Task<InvoicePaymentConfiguration> resolveInvoicePaymentConfiguration(qint64 bankAccountId, ScreenContext context)
 {
     co_await usuarioAuth(context);
     const QString key = _configurationCacheKeyFor(bankAccountId);
@@ -87,8 +82,9 @@ QCoro::Task<InvoicePaymentConfiguration> resolveInvoicePaymentConfiguration(qint
         throw InvoicePaymentException(
             QStringLiteral("No se pudo consultar la moneda de la cuenta bancaria (%1).").arg(response.status));
     const Json account = serverread::decodeUtf8(response);
-    const std::optional<qint64> currencyId =
-        account.is_object() && account.contains("C_Currency_ID") ? _lookupInt(account["C_Currency_ID"]) : std::nullopt;
+    const std::optional<qint64> currencyId = account.is_object() && account.contains("C_Currency_ID")
+        ? _lookupInt(account["C_Currency_ID"])
+        : std::nullopt;
     if (!currencyId)
         throw InvoicePaymentException(QStringLiteral("La cuenta bancaria no tiene una moneda configurada."));
 

@@ -75,7 +75,8 @@ QWidget *chip(const QIcon &icon, const QString &label, const QColor &color, QWid
 } // namespace
 
 InvoicePaymentDetailsPage::InvoicePaymentDetailsPage(InvoicePaymentReceipt receipt, QWidget *parent)
-    : QWidget(parent), m_receipt(std::move(receipt))
+    : QWidget(parent)
+    , m_receipt(std::move(receipt))
 {
     setObjectName(QStringLiteral("invoicePaymentDetailsPage"));
     setAutoFillBackground(true);
@@ -190,7 +191,8 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
         }
     }
     const QString orgName = POS::printerName.value_or(QString());
-    m_header = invoiceText(orgName.isEmpty() ? QStringLiteral("Recibo de pago a facturas") : orgName, 15, QFont::Bold, card);
+    m_header
+        = invoiceText(orgName.isEmpty() ? QStringLiteral("Recibo de pago a facturas") : orgName, 15, QFont::Bold, card);
     m_header->setObjectName(QStringLiteral("receiptHeader"));
     m_header->setAlignment(Qt::AlignCenter);
     column->addWidget(m_header);
@@ -211,8 +213,8 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
         m_rows.append({QStringLiteral("Identificación"), m_receipt.customerTaxId});
     m_rows.append({QStringLiteral("Representante"), m_receipt.salesRepName});
     if (m_receipt.posId)
-        m_rows.append({QStringLiteral("POS"), m_receipt.posName.isEmpty() ? QString::number(*m_receipt.posId)
-                                                                           : m_receipt.posName});
+        m_rows.append({QStringLiteral("POS"),
+                       m_receipt.posName.isEmpty() ? QString::number(*m_receipt.posId) : m_receipt.posName});
     for (int i = 0; i < m_rows.size(); ++i) {
         auto *row = new QHBoxLayout;
         auto *label = invoiceText(m_rows[i].first, 9, QFont::Normal, card, grey);
@@ -236,15 +238,18 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
         ic->setPixmap(icons::icon(QStringLiteral("warning"), orange, 20).pixmap(20, 20));
         row->addWidget(ic, 0, Qt::AlignTop);
         row->addWidget(invoiceText(QStringLiteral("Esta operación contiene trazas con vendedores o POS diferentes."), 9,
-                            QFont::Normal, m_warning, orange), 1);
+                                   QFont::Normal, m_warning, orange),
+                       1);
         column->addWidget(m_warning);
     }
 
     // 4. The two status chips.
     auto *chips = new QHBoxLayout;
-    chips->addWidget(chip(icons::icon(QStringLiteral("receipt"), theme.primary, 16), QStringLiteral("Pago a facturas"), theme.primary, card));
+    chips->addWidget(chip(icons::icon(QStringLiteral("receipt"), theme.primary, 16), QStringLiteral("Pago a facturas"),
+                          theme.primary, card));
     const QColor green(0x2e, 0x7d, 0x32);
-    chips->addWidget(chip(icons::icon(QStringLiteral("check_circle"), green, 16), QStringLiteral("Completado"), green, card));
+    chips->addWidget(
+        chip(icons::icon(QStringLiteral("check_circle"), green, 16), QStringLiteral("Completado"), green, card));
     chips->addStretch();
     column->addSpacing(6);
     column->addLayout(chips);
@@ -261,8 +266,8 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
     column->addWidget(dashedDivider(card));
     column->addWidget(invoiceText(QStringLiteral("Métodos de pago").toUpper(), 9, QFont::Bold, card, grey));
     for (const InvoicePaymentReceiptPayment &payment : m_receipt.payments)
-        column->addWidget(amountRow(payment.methodName, QStringLiteral("Pago ") + payment.documentNo,
-                                    _money(payment.amount), card));
+        column->addWidget(
+            amountRow(payment.methodName, QStringLiteral("Pago ") + payment.documentNo, _money(payment.amount), card));
 
     // 7. The total.
     column->addWidget(dashedDivider(card));
@@ -331,7 +336,7 @@ QCoro::Task<> InvoicePaymentDetailsPage::_print()
     try {
         pdf = co_await _pdf();
     } catch (...) {
-        co_return;   // nothing could be built: nothing is shown
+        co_return; // nothing could be built: nothing is shown
     }
     if (pdf.isEmpty())
         co_return;
@@ -339,8 +344,7 @@ QCoro::Task<> InvoicePaymentDetailsPage::_print()
     // bytes go to the save dialog.
     try {
         co_await printOrShare(pdf, name, name);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> InvoicePaymentDetailsPage::_share()

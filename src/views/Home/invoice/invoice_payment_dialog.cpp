@@ -38,14 +38,15 @@ QLabel *_cell(const QString &text, QWidget *parent, Qt::Alignment align = Qt::Al
 
 } // namespace
 
-InvoiceLinesTable::InvoiceLinesTable(const Json &lines, QWidget *parent) : QWidget(parent)
+InvoiceLinesTable::InvoiceLinesTable(const Json &lines, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("invoiceLinesTable"));
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_StyledBackground, true);
     const WidgetTheme &theme = WidgetTheme::current();
-    setStyleSheet(QStringLiteral("#invoiceLinesTable { border: 1px solid %1; border-radius: 10px; }")
-                      .arg(theme.divider.name()));
+    setStyleSheet(
+        QStringLiteral("#invoiceLinesTable { border: 1px solid %1; border-radius: 10px; }").arg(theme.divider.name()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -92,7 +93,9 @@ InvoiceLinesTable::InvoiceLinesTable(const Json &lines, QWidget *parent) : QWidg
 }
 
 InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> initialAmount, QWidget *parent)
-    : QWidget(parent), m_invoice(std::move(invoice)), m_initial(initialAmount)
+    : QWidget(parent)
+    , m_invoice(std::move(invoice))
+    , m_initial(initialAmount)
 {
     setObjectName(QStringLiteral("invoicePaymentDialog"));
     const WidgetTheme &theme = WidgetTheme::current();
@@ -105,8 +108,9 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
     auto *icon = new QLabel(this);
     icon->setPixmap(icons::icon(QStringLiteral("receipt"), theme.primary, 26).pixmap(26, 26));
     title->addWidget(icon);
-    auto *titleText = invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + json::text(m_invoice, "documentNo"),
-                                  14, QFont::Bold, this);
+    auto *titleText
+        = invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + json::text(m_invoice, "documentNo"), 14,
+                      QFont::Bold, this);
     titleText->setObjectName(QStringLiteral("invoiceDialogTitle"));
     title->addWidget(titleText, 1);
     outer->addLayout(title);
@@ -124,8 +128,8 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
     auto *frame = new QWidget(body);
     frame->setObjectName(QStringLiteral("invoiceValueFrame"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("#invoiceValueFrame { border: 1px solid %1; border-radius: 12px; }")
-                             .arg(theme.divider.name()));
+    frame->setStyleSheet(
+        QStringLiteral("#invoiceValueFrame { border: 1px solid %1; border-radius: 12px; }").arg(theme.divider.name()));
     auto *frameColumn = new QVBoxLayout(frame);
     frameColumn->setContentsMargins(12, 10, 12, 10);
     frameColumn->addWidget(new InfoRow(tx(QStringLiteral("invoiceValue")),
@@ -191,8 +195,9 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
                                             : icons::icon(QStringLiteral("add"), theme.onPrimary, 18),
                                tx(isEditMode() ? QStringLiteral("edit") : QStringLiteral("add")), this);
     m_submit->setObjectName(QStringLiteral("invoiceDialogSubmit"));
-    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; }")
-                                .arg(theme.primary.name(), theme.onPrimary.name()));
+    m_submit->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; }")
+            .arg(theme.primary.name(), theme.onPrimary.name()));
     for (QPushButton *b : {m_cancel, m_submit}) {
         b->setMinimumHeight(36);
         b->setFocusPolicy(Qt::StrongFocus);
@@ -240,7 +245,9 @@ class DialogAnswer : public QObject
 {
     Q_OBJECT
 public:
-    explicit DialogAnswer(ModalOverlay *overlay) : m_overlay(overlay) {}
+    explicit DialogAnswer(ModalOverlay *overlay)
+        : m_overlay(overlay)
+    {}
     void give(std::optional<double> amount)
     {
         if (m_given)
@@ -286,7 +293,8 @@ QCoro::Task<std::optional<double>> showInvoicePaymentDialog(QWidget *context, Js
     auto *answer = new DialogAnswer(overlay);
     overlay->installEventFilter(answer);
     QPointer<DialogAnswer> guard(answer);
-    QObject::connect(dialog, &InvoicePaymentDialog::submitted, answer, [answer](double amount) { answer->give(amount); });
+    QObject::connect(dialog, &InvoicePaymentDialog::submitted, answer,
+                     [answer](double amount) { answer->give(amount); });
     QObject::connect(dialog, &InvoicePaymentDialog::cancelled, answer, [answer] { answer->give(std::nullopt); });
     overlay->setEscapeAction([guard] {
         if (guard)

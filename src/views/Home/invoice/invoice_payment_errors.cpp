@@ -2,9 +2,13 @@
 
 namespace invoicepay {
 
-InvoicePaymentException::InvoicePaymentException(const QString &message) : std::runtime_error(message.toStdString()) {}
+InvoicePaymentException::InvoicePaymentException(const QString &message)
+    : std::runtime_error(message.toStdString())
+{}
 
-InvoiceArgumentError::InvoiceArgumentError(const QString &message) : std::invalid_argument(message.toStdString()) {}
+InvoiceArgumentError::InvoiceArgumentError(const QString &message)
+    : std::invalid_argument(message.toStdString())
+{}
 
 QString failureText(const std::exception &failure)
 {

@@ -94,21 +94,25 @@ QString failureText(std::exception_ptr error)
 
 } // namespace
 
-InvoicePaymentPage::InvoicePaymentPage(QWidget *parent) : InvoicePaymentPage(InvoicePaymentSource::server(), parent) {}
+InvoicePaymentPage::InvoicePaymentPage(QWidget *parent)
+    : InvoicePaymentPage(InvoicePaymentSource::server(), parent)
+{}
 
 InvoicePaymentPage::InvoicePaymentPage(InvoicePaymentSource source, QWidget *parent)
-    : QWidget(parent), m_state(new InvoicePaymentPageState(std::move(source), this))
+    : QWidget(parent)
+    , m_state(new InvoicePaymentPageState(std::move(source), this))
 {
     setObjectName(QStringLiteral("invoicePaymentPage"));
     MenuDrawer::markScreen(this, DrawerAction::invoicePayment);
     m_state->setContext(ScreenContext(this));
     QPointer<InvoicePaymentPage> self(this);
-    m_state->setInvoiceDialog([self](Json invoice, std::optional<double> initial) -> QCoro::Task<std::optional<double>> {
-        if (!self)
-            co_return std::nullopt;
-        const std::optional<double> amount = co_await showInvoicePaymentDialog(self, invoice, initial);
-        co_return amount;
-    });
+    m_state->setInvoiceDialog(
+        [self](Json invoice, std::optional<double> initial) -> QCoro::Task<std::optional<double>> {
+            if (!self)
+                co_return std::nullopt;
+            const std::optional<double> amount = co_await showInvoicePaymentDialog(self, invoice, initial);
+            co_return amount;
+        });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +165,8 @@ void InvoicePaymentPage::showEvent(QShowEvent *event)
             return;
         async::spawn(self->m_state->_loadCustomers(), QStringLiteral("InvoicePaymentPage::_loadCustomers"));
         if (self)
-            async::spawn(self->m_state->_loadPaymentMethods(), QStringLiteral("InvoicePaymentPage::_loadPaymentMethods"));
+            async::spawn(self->m_state->_loadPaymentMethods(),
+                         QStringLiteral("InvoicePaymentPage::_loadPaymentMethods"));
         if (self)
             async::spawn(self->m_state->_loadSalesReps(), QStringLiteral("InvoicePaymentPage::_loadSalesReps"));
     });
@@ -220,7 +225,8 @@ void InvoicePaymentPage::buildBoxes()
     QPointer<InvoicePaymentPage> self(this);
     options.onSelected = [self](const Json &customer) {
         if (self)
-            async::spawn(self->m_state->_selectCustomer(customer), QStringLiteral("InvoicePaymentPage::_selectCustomer"));
+            async::spawn(self->m_state->_selectCustomer(customer),
+                         QStringLiteral("InvoicePaymentPage::_selectCustomer"));
     };
     options.remoteSearch = [self](const QString &text) -> QCoro::Task<std::vector<Json>> {
         std::vector<Json> none;
@@ -373,8 +379,9 @@ void InvoicePaymentPage::syncFields()
 void InvoicePaymentPage::rebuildSellerArea()
 {
     const InvoicePaymentPageState &s = *m_state;
-    const QString mode = s.loadingSalesReps() ? QStringLiteral("loading")
-                                              : (s.salesReps().isEmpty() ? QStringLiteral("error") : QStringLiteral("list"));
+    const QString mode = s.loadingSalesReps()
+        ? QStringLiteral("loading")
+        : (s.salesReps().isEmpty() ? QStringLiteral("error") : QStringLiteral("list"));
     const QString key = mode + QString::number(s.salesReps().size());
     if (key != m_sellerKey) {
         m_sellerKey = key;
@@ -434,8 +441,8 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     const InvoicePaymentPageState &s = *m_state;
     // The area is built again only when what it shows changed.
     QString key = QString::number(s.selectedCustomerId().value_or(-1)) + QLatin1Char('|')
-                  + QString::number(s.loadingInvoices()) + QLatin1Char('|') + s.invoiceLoadError().value_or(QString())
-                  + QLatin1Char('|') + QString::number(s.processing()) + QLatin1Char('|');
+        + QString::number(s.loadingInvoices()) + QLatin1Char('|') + s.invoiceLoadError().value_or(QString())
+        + QLatin1Char('|') + QString::number(s.processing()) + QLatin1Char('|');
     for (const Json &invoice : s.invoices())
         key += QString::number(json::integerIdOf(invoice).value_or(0)) + QLatin1Char(',');
     key += QLatin1Char('|');
@@ -450,8 +457,9 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     const QColor grey(0x9e, 0x9e, 0x9e);
 
     if (!s.selectedCustomerId()) {
-        replaceContent(m_invoiceArea, new EmptyState(icons::icon(QStringLiteral("person_search"), grey, 48),
-                                                     tx(QStringLiteral("selectCustomerForInvoices"))));
+        replaceContent(m_invoiceArea,
+                       new EmptyState(icons::icon(QStringLiteral("person_search"), grey, 48),
+                                      tx(QStringLiteral("selectCustomerForInvoices"))));
         return;
     }
     if (s.loadingInvoices()) {
@@ -464,20 +472,22 @@ void InvoicePaymentPage::rebuildInvoiceArea()
         return;
     }
     if (s.invoiceLoadError()) {
-        auto *reload = new QPushButton(icons::icon(QStringLiteral("refresh"), theme.primary, 18), tx(QStringLiteral("refresh")));
+        auto *reload
+            = new QPushButton(icons::icon(QStringLiteral("refresh"), theme.primary, 18), tx(QStringLiteral("refresh")));
         reload->setObjectName(QStringLiteral("invoiceReload"));
         reload->setProperty("flat", true);
         connect(reload, &QPushButton::clicked, this, [this] {
             async::spawn(m_state->reloadInvoices(), QStringLiteral("InvoicePaymentPage::reloadInvoices"));
         });
         m_invoiceReload = reload;
-        replaceContent(m_invoiceArea, new EmptyState(icons::icon(QStringLiteral("error"), grey, 48),
-                                                     *s.invoiceLoadError(), reload));
+        replaceContent(m_invoiceArea,
+                       new EmptyState(icons::icon(QStringLiteral("error"), grey, 48), *s.invoiceLoadError(), reload));
         return;
     }
     if (s.invoices().isEmpty()) {
-        replaceContent(m_invoiceArea, new EmptyState(icons::icon(QStringLiteral("receipt"), grey, 48),
-                                                     tx(QStringLiteral("noCompletedInvoices"))));
+        replaceContent(m_invoiceArea,
+                       new EmptyState(icons::icon(QStringLiteral("receipt"), grey, 48),
+                                      tx(QStringLiteral("noCompletedInvoices"))));
         return;
     }
     auto *scroll = new QScrollArea;
@@ -499,20 +509,24 @@ void InvoicePaymentPage::rebuildInvoiceArea()
         entry->setFocusPolicy(Qt::StrongFocus);
         entry->setEnabled(!s.processing());
         entry->setProperty("selected", chosen);
-        entry->setStyleSheet(QStringLiteral("#invoiceEntry { text-align: left; border: 1px solid %1; border-radius: 10px; "
-                                            "background: %2; }")
-                                 .arg(chosen ? main.name() : QStringLiteral("#e0e0e0"),
-                                      chosen ? withOpacity(main, 0.10).name(QColor::HexArgb) : QStringLiteral("transparent")));
+        entry->setStyleSheet(
+            QStringLiteral("#invoiceEntry { text-align: left; border: 1px solid %1; border-radius: 10px; "
+                           "background: %2; }")
+                .arg(chosen ? main.name() : QStringLiteral("#e0e0e0"),
+                     chosen ? withOpacity(main, 0.10).name(QColor::HexArgb) : QStringLiteral("transparent")));
         auto *row = new QHBoxLayout(entry);
         row->setContentsMargins(10, 8, 10, 8);
         auto *icon = new QLabel(entry);
-        icon->setPixmap((chosen ? icons::icon(QStringLiteral("check_circle"), main, 22) : icons::icon(QStringLiteral("receipt"), main, 22)).pixmap(22, 22));
+        icon->setPixmap((chosen ? icons::icon(QStringLiteral("check_circle"), main, 22)
+                                : icons::icon(QStringLiteral("receipt"), main, 22))
+                            .pixmap(22, 22));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + json::text(invoice, "documentNo"),
-                                  10, QFont::Bold, entry);
+        auto *title
+            = invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + json::text(invoice, "documentNo"), 10,
+                          QFont::Bold, entry);
         texts->addWidget(title);
         const QString description = json::text(invoice, "description").trimmed();
         if (!description.isEmpty()) {
@@ -543,7 +557,8 @@ void InvoicePaymentPage::rebuildInvoiceArea()
         const Json record = invoice;
         connect(entry, &QPushButton::clicked, this, [this, record] {
             if (!m_state->processing())
-                async::spawn(m_state->_showInvoiceDialog(record), QStringLiteral("InvoicePaymentPage::_showInvoiceDialog"));
+                async::spawn(m_state->_showInvoiceDialog(record),
+                             QStringLiteral("InvoicePaymentPage::_showInvoiceDialog"));
         });
         column->addWidget(entry);
         m_invoiceEntries.append(entry);
@@ -558,7 +573,7 @@ void InvoicePaymentPage::rebuildPaymentArea()
 {
     const InvoicePaymentPageState &s = *m_state;
     if (!m_paymentAreaBuiltLoading && !s.loadingPaymentMethods())
-        return;   // the fields stay; syncFields keeps them current
+        return; // the fields stay; syncFields keeps them current
     m_amountFields.clear();
     m_fillButtons.clear();
     if (s.loadingPaymentMethods()) {
@@ -570,8 +585,9 @@ void InvoicePaymentPage::rebuildPaymentArea()
     }
     m_paymentAreaBuiltLoading = false;
     if (s.paymentMethods().isEmpty()) {
-        replaceContent(m_paymentArea, new EmptyState(icons::icon(QStringLiteral("payments"), QColor(0x9e, 0x9e, 0x9e), 48),
-                                                     tx(QStringLiteral("noPaymentMethods"))));
+        replaceContent(m_paymentArea,
+                       new EmptyState(icons::icon(QStringLiteral("payments"), QColor(0x9e, 0x9e, 0x9e), 48),
+                                      tx(QStringLiteral("noPaymentMethods"))));
         return;
     }
     auto *w = new QWidget;
@@ -637,7 +653,8 @@ void InvoicePaymentPage::rebuildSummary()
             auto *card = new SelectedInvoiceCard(
                 chosen,
                 [this, record] {
-                    async::spawn(m_state->_showInvoiceDialog(record), QStringLiteral("InvoicePaymentPage::_showInvoiceDialog"));
+                    async::spawn(m_state->_showInvoiceDialog(record),
+                                 QStringLiteral("InvoicePaymentPage::_showInvoiceDialog"));
                 },
                 [this, id] { m_state->removeSelectedInvoice(id); }, !s.processing(), w);
             m_cards.append(card);
@@ -672,10 +689,13 @@ void InvoicePaymentPage::rebuildSummary()
         column->addWidget(progress);
     } else {
         QPointer<InvoicePaymentPage> self(this);
-        m_process = new ButtonPrimary(tx(QStringLiteral("process")), [self] {
-            if (self)
-                async::spawn(self->_processPayments(), QStringLiteral("InvoicePaymentPage::_processPayments"));
-        }, w);
+        m_process = new ButtonPrimary(
+            tx(QStringLiteral("process")),
+            [self] {
+                if (self)
+                    async::spawn(self->_processPayments(), QStringLiteral("InvoicePaymentPage::_processPayments"));
+            },
+            w);
         m_process->setObjectName(QStringLiteral("processButton"));
         m_process->setButtonEnabled(s._canProcessPayments());
         column->addWidget(m_process);
@@ -737,9 +757,10 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
             failure = failureText(std::current_exception());
         }
         if (!failure.isEmpty())
-            CurrentLogMessage::add(QStringLiteral("El pago se completó, pero no se pudo guardar el recibo en el historial local: ")
-                                       + failure,
-                                   QStringLiteral("upsertInvoicePaymentReceipt"), QStringLiteral("WARNING"));
+            CurrentLogMessage::add(
+                QStringLiteral("El pago se completó, pero no se pudo guardar el recibo en el historial local: ")
+                    + failure,
+                QStringLiteral("upsertInvoicePaymentReceipt"), QStringLiteral("WARNING"));
     }
     if (!self)
         co_return;
@@ -764,7 +785,8 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
         if (!self)
             co_return;
         if (!failure.isEmpty())
-            ToastMessage::show(this, QStringLiteral("El pago fue completado, pero no se pudo imprimir el recibo: ") + failure,
+            ToastMessage::show(this,
+                               QStringLiteral("El pago fue completado, pero no se pudo imprimir el recibo: ") + failure,
                                ToastType::failure);
     }
     m_state->resetAfterPayment();
@@ -813,8 +835,7 @@ QCoro::Task<> InvoicePaymentPage::_printReceipt(InvoicePaymentReceipt receipt)
         const QByteArray roll = co_await generateInvoicePaymentPOSTicket(receipt);
         if (!roll.isEmpty())
             co_await ShareService::instance().shareFile(roll, name);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> InvoicePaymentPage::_openInvoicePaymentPrintDialog(InvoicePaymentReceipt receipt, QByteArray bytes)

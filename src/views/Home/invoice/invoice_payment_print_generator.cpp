@@ -9,10 +9,7 @@ using namespace pdf;
 
 namespace {
 
-bool nonEmpty(const std::optional<QString> &value)
-{
-    return value && !value->trimmed().isEmpty();
-}
+bool nonEmpty(const std::optional<QString> &value) { return value && !value->trimmed().isEmpty(); }
 
 std::vector<BlockPtr> _header(const InvoicePaymentReceipt &receipt, bool roll)
 {
@@ -32,7 +29,8 @@ std::vector<BlockPtr> _header(const InvoicePaymentReceipt &receipt, bool roll)
     add(POS::printerDv, QStringLiteral("DV: "), base);
     add(POS::printerPhone, QStringLiteral("Tel: "), base);
     out.push_back(spacer(10));
-    out.push_back(text(QStringLiteral("RECIBO DE PAGO A FACTURAS"), TextStyle{roll ? 12.0 : 16.0, true}, HAlign::Center));
+    out.push_back(
+        text(QStringLiteral("RECIBO DE PAGO A FACTURAS"), TextStyle{roll ? 12.0 : 16.0, true}, HAlign::Center));
     out.push_back(spacer(10));
     return out;
 }
@@ -42,10 +40,7 @@ TableCell headingCell(const QString &content, double size, HAlign align)
     return {text(content, TextStyle{size, true}, align), VAlign::Center};
 }
 
-TableCell leftCell(const QString &content, double size)
-{
-    return {text(content, TextStyle{size}), VAlign::Top};
-}
+TableCell leftCell(const QString &content, double size) { return {text(content, TextStyle{size}), VAlign::Top}; }
 
 TableCell amountCell(double value, double size)
 {
@@ -71,8 +66,8 @@ BlockPtr _paymentTable(const InvoicePaymentReceipt &receipt, bool roll)
                                               headingCell(QStringLiteral("Método"), size, HAlign::Center),
                                               headingCell(QStringLiteral("Monto"), size, HAlign::Right)}};
     for (const auto &payment : receipt.payments)
-        rows.push_back({leftCell(payment.documentNo, size), leftCell(payment.methodName, size),
-                        amountCell(payment.amount, size)});
+        rows.push_back(
+            {leftCell(payment.documentNo, size), leftCell(payment.methodName, size), amountCell(payment.amount, size)});
     return std::make_shared<Table>(std::vector<Width>(3, Width::proportional()), std::move(rows), 1);
 }
 
@@ -102,9 +97,9 @@ std::vector<BlockPtr> _body(const InvoicePaymentReceipt &receipt, bool roll)
     out.push_back(spacer(4));
     out.push_back(_paymentTable(receipt, roll));
     out.push_back(spacer(12));
-    out.push_back(richText({{QStringLiteral("Total aplicado: "), base.boldened()},
-                            {_money(receipt.totalApplied()), base.boldened()}},
-                           HAlign::Right));
+    out.push_back(richText(
+        {{QStringLiteral("Total aplicado: "), base.boldened()}, {_money(receipt.totalApplied()), base.boldened()}},
+        HAlign::Right));
     out.push_back(spacer(14));
     out.push_back(rule(1, 16));
     out.push_back(text(QStringLiteral("Este recibo acredita un pago y no reemplaza la factura original."),

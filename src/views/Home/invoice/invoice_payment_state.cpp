@@ -71,9 +71,9 @@ InvoicePaymentSource InvoicePaymentSource::server()
 }
 
 InvoicePaymentPageState::InvoicePaymentPageState(InvoicePaymentSource source, QObject *parent)
-    : QObject(parent), m_source(std::move(source))
-{
-}
+    : QObject(parent)
+    , m_source(std::move(source))
+{}
 
 // ---- Loads and choices ----
 
@@ -186,7 +186,7 @@ QCoro::Task<> InvoicePaymentPageState::_loadPaymentMethods()
     for (const Json &m : methods) {
         const auto discount = m.find("isDiscount");
         if (discount != m.end() && discount->is_boolean() && discount->get<bool>())
-            continue;   // the discount tender types are no way to pay an invoice
+            continue; // the discount tender types are no way to pay an invoice
         m_paymentMethods.append(m);
         if (const auto id = json::integerIdOf(m); id && !m_amounts.contains(*id))
             m_amounts.insert(*id, QString());
@@ -228,7 +228,7 @@ QCoro::Task<> InvoicePaymentPageState::_showInvoiceDialog(Json invoice)
     bool replaced = false;
     for (Json &existing : m_selectedInvoices) {
         if (json::integerIdOf(existing) == id) {
-            existing = entry;   // keeps its place
+            existing = entry; // keeps its place
             replaced = true;
             break;
         }
@@ -387,8 +387,8 @@ bool InvoicePaymentPageState::_paymentTotalsMatch() const
 bool InvoicePaymentPageState::_canProcessPayments() const
 {
     return !m_processing && !m_loadingSalesReps && m_selectedSalesRepId && m_selectedCustomerId
-           && !m_selectedInvoices.isEmpty() && _allocatedValue() > 0 && _paymentValue() > 0
-           && _paymentTotalsMatch() && POS::bankAccountID && _usedMethodsHaveTenderType();
+        && !m_selectedInvoices.isEmpty() && _allocatedValue() > 0 && _paymentValue() > 0 && _paymentTotalsMatch()
+        && POS::bankAccountID && _usedMethodsHaveTenderType();
 }
 
 std::optional<QString> InvoicePaymentPageState::warningKey() const

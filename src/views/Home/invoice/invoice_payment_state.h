@@ -41,7 +41,8 @@ struct InvoicePaymentSource
 
 // Opens the invoice dialog for an invoice and its amount chosen so far;
 // gives the amount to pay, or none when cancelled.
-using InvoiceDialogOpener = std::function<QCoro::Task<std::optional<double>>(Json invoice, std::optional<double> initial)>;
+using InvoiceDialogOpener
+    = std::function<QCoro::Task<std::optional<double>>(Json invoice, std::optional<double> initial)>;
 
 class InvoicePaymentPageState : public QObject
 {
@@ -142,7 +143,7 @@ private:
     QList<Json> m_invoices;
     QList<Json> m_paymentMethods;
     QList<Json> m_salesReps;
-    QList<Json> m_selectedInvoices;   // order of first selection
+    QList<Json> m_selectedInvoices; // order of first selection
     std::optional<qint64> m_selectedCustomerId;
     std::optional<qint64> m_selectedSalesRepId;
     std::optional<QString> m_selectedCustomerName;

@@ -25,10 +25,7 @@ QLabel *invoiceText(const QString &text, int pointSize, QFont::Weight weight, QW
     return l;
 }
 
-QColor invoicePaidGreen()
-{
-    return WidgetTheme::current().dark ? QColor(0x69, 0xf0, 0xae) : QColor(0x1b, 0x5e, 0x20);
-}
+QColor invoicePaidGreen() { return WidgetTheme::current().dark ? QColor(0x69, 0xf0, 0xae) : QColor(0x1b, 0x5e, 0x20); }
 
 QColor invoiceErrorColor() { return WidgetTheme::current().error; }
 
@@ -53,7 +50,9 @@ InfoRow::InfoRow(const QString &label, const QString &value, bool emphasized, st
 QString InfoRow::label() const { return m_label->text(); }
 QString InfoRow::value() const { return m_value->text(); }
 
-InlineWarning::InlineWarning(const QString &message, QWidget *parent) : QWidget(parent), m_message(message)
+InlineWarning::InlineWarning(const QString &message, QWidget *parent)
+    : QWidget(parent)
+    , m_message(message)
 {
     setObjectName(QStringLiteral("inlineWarning"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -71,7 +70,8 @@ InlineWarning::InlineWarning(const QString &message, QWidget *parent) : QWidget(
 }
 
 EmptyState::EmptyState(const QIcon &icon, const QString &message, QWidget *action, QWidget *parent)
-    : QWidget(parent), m_message(message)
+    : QWidget(parent)
+    , m_message(message)
 {
     setObjectName(QStringLiteral("emptyState"));
     auto *column = new QVBoxLayout(this);
@@ -103,7 +103,8 @@ PaymentStatusBlock::PaymentStatusBlock(double totalPaid, double outstandingDebt,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(compact ? 4 : 8);
-    column->addWidget(new InfoRow(tx(QStringLiteral("totalPaid")), invoiceScreenMoney(totalPaid), false, std::nullopt, this));
+    column->addWidget(
+        new InfoRow(tx(QStringLiteral("totalPaid")), invoiceScreenMoney(totalPaid), false, std::nullopt, this));
     if (highlightDebt) {
         auto *box = new QWidget(this);
         box->setObjectName(QStringLiteral("debtBox"));
@@ -122,8 +123,8 @@ PaymentStatusBlock::PaymentStatusBlock(double totalPaid, double outstandingDebt,
         row->addWidget(amount);
         column->addWidget(box);
     } else {
-        column->addWidget(new InfoRow(tx(QStringLiteral("outstandingDebt")), invoiceScreenMoney(outstandingDebt), true,
-                                      error, this));
+        column->addWidget(
+            new InfoRow(tx(QStringLiteral("outstandingDebt")), invoiceScreenMoney(outstandingDebt), true, error, this));
     }
     const double clamped = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
     m_bar = new QProgressBar(this);
@@ -164,7 +165,8 @@ SelectedInvoiceCard::SelectedInvoiceCard(const Json &invoice, std::function<void
     icon->setPixmap(icons::icon(QStringLiteral("receipt"), theme.primary, 20).pixmap(20, 20));
     title->addWidget(icon);
     const QString number = json::text(invoice, "documentNo");
-    title->addWidget(invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + number, 10, QFont::Bold, this), 1);
+    title->addWidget(invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + number, 10, QFont::Bold, this),
+                     1);
     m_edit = new QToolButton(this);
     m_edit->setObjectName(QStringLiteral("editSelectedInvoice"));
     m_edit->setToolTip(tx(QStringLiteral("edit")));

@@ -81,8 +81,8 @@ class SelectedInvoiceCard : public QWidget
 {
     Q_OBJECT
 public:
-    SelectedInvoiceCard(const Json &invoice, std::function<void()> onEdit, std::function<void()> onRemove,
-                        bool enabled, QWidget *parent = nullptr);
+    SelectedInvoiceCard(const Json &invoice, std::function<void()> onEdit, std::function<void()> onRemove, bool enabled,
+                        QWidget *parent = nullptr);
     QToolButton *editButton() const { return m_edit; }
     QToolButton *removeButton() const { return m_remove; }
     qint64 invoiceId() const { return m_id; }

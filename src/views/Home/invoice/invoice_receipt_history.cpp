@@ -91,8 +91,8 @@ PagedResult<InvoicePaymentReceipt> emptyPage(qint64 rowCount)
 bool matchesCriteria(const InvoicePaymentReceipt &receipt, const HistorySearchCriteria &criteria)
 {
     const QString customer = criteria.customerText().trimmed().toLower();
-    if (!customer.isEmpty() && !receipt.customerName.toLower().contains(customer) &&
-        !receipt.customerTaxId.toLower().contains(customer))
+    if (!customer.isEmpty() && !receipt.customerName.toLower().contains(customer)
+        && !receipt.customerTaxId.toLower().contains(customer))
         return false;
     const QString document = criteria.documentText().trimmed().toLower();
     if (!document.isEmpty() && !receipt.displayDocumentNo().toLower().contains(document)) {
@@ -123,7 +123,7 @@ QString _lookupLabel(const Json &value, const QString &fallback)
 }
 
 QCoro::Task<QHash<qint64, Json>> _fetchRecordsByIds(QString url, QString keyColumn, QList<qint64> ids, QString select,
-                                                     std::optional<QString> expand)
+                                                    std::optional<QString> expand)
 {
     QHash<qint64, Json> byId;
     for (qsizetype start = 0; start < ids.size(); start += kIdsPerRead) {
@@ -223,7 +223,8 @@ std::optional<InvoicePaymentReceipt> _normalizeHistoricalReceipt(const Json &hea
     InvoicePaymentReceipt receipt;
     receipt.allocationId = _asInt(member(header, "id")).value_or(0);
     receipt.documentNo = _optionalText(member(header, "DocumentNo"));
-    QDateTime created = QDateTime::fromString(json::textOrEmpty(member(header, "Created")).trimmed(), Qt::ISODateWithMs);
+    QDateTime created
+        = QDateTime::fromString(json::textOrEmpty(member(header, "Created")).trimmed(), Qt::ISODateWithMs);
     if (!created.isValid())
         created = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     receipt.date = created;
@@ -243,9 +244,8 @@ std::optional<InvoicePaymentReceipt> _normalizeHistoricalReceipt(const Json &hea
     return receipt;
 }
 
-QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(ScreenContext context,
-                                                                               HistorySearchCriteria criteria,
-                                                                               qint64 skip)
+QCoro::Task<PagedResult<InvoicePaymentReceipt>>
+fetchInvoicePaymentReceiptsPage(ScreenContext context, HistorySearchCriteria criteria, qint64 skip)
 {
     co_await usuarioAuth(context);
     // Receipts exist only as completed documents.
@@ -256,7 +256,8 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
 
     const QString allocationFilter = QStringLiteral("DocBaseType eq 'CMA'");
     const qint64 allocationType = co_await _fetchUniqueDocTypeId(allocationFilter);
-    QString filter = QStringLiteral("DocStatus eq 'CO' and IsManual eq true and C_DocType_ID eq %1").arg(allocationType);
+    QString filter
+        = QStringLiteral("DocStatus eq 'CO' and IsManual eq true and C_DocType_ID eq %1").arg(allocationType);
     if (criteria.organizationId())
         filter += QStringLiteral(" and AD_Org_ID eq %1").arg(*criteria.organizationId());
     query::Url headerQuery(EndPoints::cAllocationHdr());
@@ -287,19 +288,19 @@ QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(
     const QString invoiceKey = QStringLiteral("C_Invoice_ID");
     const QString invoiceSelect = QStringLiteral("DocumentNo,GrandTotal,C_BPartner_ID");
     const std::optional<QString> noExpand;
-    const QHash<qint64, Json> invoices =
-        co_await _fetchRecordsByIds(invoiceUrl, invoiceKey, invoiceIds, invoiceSelect, noExpand);
+    const QHash<qint64, Json> invoices
+        = co_await _fetchRecordsByIds(invoiceUrl, invoiceKey, invoiceIds, invoiceSelect, noExpand);
     const QString paymentUrl = EndPoints::cPayment();
     const QString paymentKey = QStringLiteral("C_Payment_ID");
     const QString paymentSelect = QStringLiteral("DocumentNo,PayAmt,TenderType,C_POSTenderType_ID,C_BPartner_ID");
     const std::optional<QString> paymentExpand = QStringLiteral("C_POSTenderType_ID");
-    const QHash<qint64, Json> payments =
-        co_await _fetchRecordsByIds(paymentUrl, paymentKey, paymentIds, paymentSelect, paymentExpand);
+    const QHash<qint64, Json> payments
+        = co_await _fetchRecordsByIds(paymentUrl, paymentKey, paymentIds, paymentSelect, paymentExpand);
     const QString customerUrl = EndPoints::cBPartner();
     const QString customerKey = QStringLiteral("C_BPartner_ID");
     const QString customerSelect = QStringLiteral("Name,TaxID");
-    const QHash<qint64, Json> customers =
-        co_await _fetchRecordsByIds(customerUrl, customerKey, customerIds, customerSelect, noExpand);
+    const QHash<qint64, Json> customers
+        = co_await _fetchRecordsByIds(customerUrl, customerKey, customerIds, customerSelect, noExpand);
 
     QList<Json> traces;
     for (qsizetype start = 0; start < paymentIds.size(); start += kIdsPerRead) {

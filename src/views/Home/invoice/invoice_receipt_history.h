@@ -23,12 +23,11 @@ inline constexpr int kIdsPerRead = 75;
 // One page (skip = page index * 50) of receipts, newest first. rowCount is
 // the server's count of allocations before local filtering. Raises on any
 // failure; logs nothing.
-QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchInvoicePaymentReceiptsPage(ScreenContext context,
-                                                                               HistorySearchCriteria criteria,
-                                                                               qint64 skip);
+QCoro::Task<PagedResult<InvoicePaymentReceipt>>
+fetchInvoicePaymentReceiptsPage(ScreenContext context, HistorySearchCriteria criteria, qint64 skip);
 // Records by id, read in chunks of kIdsPerRead. Raises on a refused read.
-QCoro::Task<QHash<qint64, Json>> _fetchRecordsByIds(QString url, QString keyColumn, QList<qint64> ids,
-                                                     QString select, std::optional<QString> expand = std::nullopt);
+QCoro::Task<QHash<qint64, Json>> _fetchRecordsByIds(QString url, QString keyColumn, QList<qint64> ids, QString select,
+                                                    std::optional<QString> expand = std::nullopt);
 // The receipt of one allocation whose related records are in place; none
 // when no line has a traced payment or nothing readable remains.
 std::optional<InvoicePaymentReceipt> _normalizeHistoricalReceipt(const Json &header,

@@ -67,9 +67,8 @@ QCoro::Task<QList<OpenInvoiceRecord>> fetchCompletedCustomerInvoices(qint64 cust
             .select(QStringLiteral("DocumentNo,Description,GrandTotal,AD_Client_ID,AD_Org_ID,C_Currency_ID"));
         // The server cuts every answer to one page of its own size: read them
         // all, or a customer with many invoices would lose the older ones.
-        const serverread::PageFetch fetch = [](QUrl url) {
-            return api::authorizedGet(std::move(url), serverread::contentTypeUtf8);
-        };
+        const serverread::PageFetch fetch
+            = [](QUrl url) { return api::authorizedGet(std::move(url), serverread::contentTypeUtf8); };
         const serverread::PageDecode decode = decodeInvoicePage;
         const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed)
@@ -77,8 +76,8 @@ QCoro::Task<QList<OpenInvoiceRecord>> fetchCompletedCustomerInvoices(qint64 cust
         QList<OpenInvoiceRecord> invoices = normalizeOutstandingCustomerInvoices(all.records);
         co_return invoices;
     } catch (const std::exception &failure) {
-        CurrentLogMessage::add(QStringLiteral("Excepción al obtener facturas del tercero: ") + failureText(failure), kTag,
-                               QStringLiteral("ERROR"));
+        CurrentLogMessage::add(QStringLiteral("Excepción al obtener facturas del tercero: ") + failureText(failure),
+                               kTag, QStringLiteral("ERROR"));
         throw;
     }
 }

@@ -15,10 +15,7 @@ query::Url model(const QString &table)
     return query::Url(EndPoints::model(table));
 }
 
-void printLine(const QString &line)
-{
-    CurrentLogMessage::console(line);
-}
+void printLine(const QString &line) { CurrentLogMessage::console(line); }
 
 QString errorText(std::exception_ptr error)
 {
@@ -27,14 +24,10 @@ QString errorText(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    } catch (...) {}
     return QStringLiteral("error desconocido");
 }
 
-Json decode(const HttpResponse &response)
-{
-    return serverread::decodeUtf8(response);
-}
+Json decode(const HttpResponse &response) { return serverread::decodeUtf8(response); }
 
 } // namespace orderhttp

@@ -51,7 +51,4 @@ void startProductSync()
     async::spawn(ProductSyncController::instance().start(), QStringLiteral("ProductSyncController"));
 }
 
-void stopProductSync()
-{
-    ProductSyncController::instance().stop();
-}
+void stopProductSync() { ProductSyncController::instance().stop(); }

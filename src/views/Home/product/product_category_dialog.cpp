@@ -32,7 +32,9 @@ CreateCategoryDialog *CreateCategoryDialog::open(QWidget *screen, const QString 
 
 CreateCategoryDialog::CreateCategoryDialog(QWidget *screen, const QString &title, const QString &initialName,
                                            YesNoQuestion confirmation, QuestionHandler ask)
-    : m_screen(screen), m_confirmation(std::move(confirmation)), m_ask(std::move(ask))
+    : m_screen(screen)
+    , m_confirmation(std::move(confirmation))
+    , m_ask(std::move(ask))
 {
     setObjectName(QStringLiteral("createCategoryContent"));
     const WidgetTheme &theme = WidgetTheme::current();

@@ -38,8 +38,8 @@ signals:
     void created(const Json &category, const QString &typedName);
 
 private:
-    CreateCategoryDialog(QWidget *screen, const QString &title, const QString &initialName,
-                         YesNoQuestion confirmation, QuestionHandler ask);
+    CreateCategoryDialog(QWidget *screen, const QString &title, const QString &initialName, YesNoQuestion confirmation,
+                         QuestionHandler ask);
     void refresh();
 
     QPointer<QWidget> m_screen;

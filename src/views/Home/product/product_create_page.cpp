@@ -12,7 +12,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *parent) : QWidget(parent)
+ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     if (initialName)
@@ -25,8 +26,8 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
     root->addWidget(m_frame);
 
     m_form = new ProductFormView(
-        ProductFormView::Mode::create, m_state,
-        [this] { async::spawn(save(), QStringLiteral("ProductNewPage")); }, [this] { finish({}); },
+        ProductFormView::Mode::create, m_state, [this] { async::spawn(save(), QStringLiteral("ProductNewPage")); },
+        [this] { finish({}); },
         [this](const QString &t) { async::spawn(createCategory(t), QStringLiteral("ProductNewPage")); });
     m_frame->setContentMargins(QMargins(8, 8, 8, 8));
     m_frame->setFooterMargins(QMargins());
@@ -66,8 +67,7 @@ QCoro::Task<> ProductNewPage::save()
         ToastMessage::show(window(), tx("productCreatedSuccessfully"), ToastType::success);
         QVariantMap value;
         value.insert(QStringLiteral("created"), true);
-        value.insert(QStringLiteral("product"),
-                     QString::fromUtf8(json::dump(result.value("product", Json::object()))));
+        value.insert(QStringLiteral("product"), QString::fromUtf8(json::dump(result.value("product", Json::object()))));
         finish(value);
         co_return;
     }

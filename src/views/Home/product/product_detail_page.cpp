@@ -19,7 +19,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-ProductDetailPage::ProductDetailPage(Json record, QWidget *parent) : QWidget(parent), m_record(std::move(record))
+ProductDetailPage::ProductDetailPage(Json record, QWidget *parent)
+    : QWidget(parent)
+    , m_record(std::move(record))
 {
     setObjectName(QStringLiteral("screen"));
     m_state.fillFrom(m_record);
@@ -31,8 +33,8 @@ ProductDetailPage::ProductDetailPage(Json record, QWidget *parent) : QWidget(par
     root->addWidget(m_frame);
 
     m_form = new ProductFormView(
-        ProductFormView::Mode::edit, m_state,
-        [this] { async::spawn(save(), QStringLiteral("ProductDetailPage")); }, [this] { finish({}); }, {});
+        ProductFormView::Mode::edit, m_state, [this] { async::spawn(save(), QStringLiteral("ProductDetailPage")); },
+        [this] { finish({}); }, {});
     m_frame->setContentMargins(QMargins(8, 8, 8, 8));
     m_frame->setFooterMargins(QMargins());
     m_frame->setContent(m_form);
@@ -46,10 +48,7 @@ ProductDetailPage::ProductDetailPage(Json record, QWidget *parent) : QWidget(par
     focusOnFirstShow(this, m_form->firstField());
 }
 
-bool ProductDetailPage::saveShown() const
-{
-    return !m_form->saveButton()->isHidden();
-}
+bool ProductDetailPage::saveShown() const { return !m_form->saveButton()->isHidden(); }
 
 void ProductDetailPage::retranslate()
 {
@@ -63,7 +62,8 @@ QCoro::Task<> ProductDetailPage::save()
         co_return;
     QPointer<ProductDetailPage> self(this);
     // Named first ("Coroutine rules" in ARCHITECTURE.md).
-    const YesNoQuestion question{tx("updateProduct"), tx("confirmUpdateProduct"), tx("cancel"), tx("updateProduct"), false};
+    const YesNoQuestion question{tx("updateProduct"), tx("confirmUpdateProduct"), tx("cancel"), tx("updateProduct"),
+                                 false};
     const bool yes = co_await m_ask(this, question);
     if (!self || !yes)
         co_return;

@@ -47,7 +47,8 @@ QCoro::Task<> invalidateAfterWrite(qint64 productId, QString what)
     try {
         co_await invalidator()(productId);
     } catch (const std::exception &e) {
-        CurrentLogMessage::console(QStringLiteral("No se pudo actualizar la caché tras ") + what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        CurrentLogMessage::console(QStringLiteral("No se pudo actualizar la caché tras ") + what + QStringLiteral(": ")
+                                   + QString::fromUtf8(e.what()));
     }
 }
 
@@ -80,26 +81,21 @@ QCoro::Task<std::optional<ChoiceList>> lookupChoices(ScreenContext context, QStr
         const HttpResponse r = co_await api::authorizedGet(target, contentTypeUtf8);
         if (r.status == 200)
             co_return choicesOf(r, categories);
-        CurrentLogMessage::console(QStringLiteral("Error: ") + QString::number(r.status) + QStringLiteral(", ") + r.logText());
+        CurrentLogMessage::console(QStringLiteral("Error: ") + QString::number(r.status) + QStringLiteral(", ")
+                                   + r.logText());
     } catch (const std::exception &e) {
         CurrentLogMessage::console((categories ? QStringLiteral("Error al obtener categorías de productos: ")
-                              : QStringLiteral("Error al obtener impuestos de productos: "))
-                  + QString::fromUtf8(e.what()));
+                                               : QStringLiteral("Error al obtener impuestos de productos: "))
+                                   + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }
 
 } // namespace
 
-std::optional<double> parseProductPrice(const QString &text)
-{
-    return readAmount(text);
-}
+std::optional<double> parseProductPrice(const QString &text) { return readAmount(text); }
 
-QString normalizedPriceText(const QString &text)
-{
-    return text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-}
+QString normalizedPriceText(const QString &text) { return text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')); }
 
 Json productCreateBody(const QString &name, const QString &sku, const QString &upc, const QString &productType,
                        qint64 categoryId, qint64 taxCategoryId)
@@ -176,8 +172,8 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
         if (r.status != 200) {
-            CurrentLogMessage::console(QStringLiteral("Error en getMPriceListVersionID: ") + QString::number(r.status) + QStringLiteral(", ")
-                      + r.logText());
+            CurrentLogMessage::console(QStringLiteral("Error en getMPriceListVersionID: ") + QString::number(r.status)
+                                       + QStringLiteral(", ") + r.logText());
             co_return std::nullopt;
         }
         const Json page = serverread::decodeDeclared(r);
@@ -192,9 +188,8 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
     co_return std::nullopt;
 }
 
-QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QString sku, QString upc,
-                                      QString priceText, QString productType, qint64 categoryId,
-                                      qint64 taxCategoryId)
+QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QString sku, QString upc, QString priceText,
+                                      QString productType, qint64 categoryId, qint64 taxCategoryId)
 {
     try {
         co_await usuarioAuth(context);
@@ -205,8 +200,8 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
         const Json productBody = productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId);
         const HttpResponse created = co_await api::authorizedPostJson(productUrl, contentTypeJson, productBody);
         if (created.status != 201) {
-            CurrentLogMessage::console(QStringLiteral("Error al crear el producto: ") + QString::number(created.status) + QStringLiteral(" ")
-                      + created.logText());
+            CurrentLogMessage::console(QStringLiteral("Error al crear el producto: ") + QString::number(created.status)
+                                       + QStringLiteral(" ") + created.logText());
             co_return failedAction(QStringLiteral("Error al crear el producto."));
         }
         const Json product = serverread::decodeDeclared(created);
@@ -221,13 +216,13 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
         const std::optional<double> price = parseProductPrice(priceText);
         if (!price)
             throw std::runtime_error("precio no numérico: " + priceText.toStdString());
-        const Json priceBody = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}},
-                                           *price);
+        const Json priceBody
+            = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}}, *price);
         const QUrl priceUrl(EndPoints::mProductPrice());
         const HttpResponse priced = co_await api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
         if (priced.status != 201) {
-            CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status) + QStringLiteral(" ")
-                      + priced.logText());
+            CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status)
+                                       + QStringLiteral(" ") + priced.logText());
             co_return failedAction(QStringLiteral("Error al crear el precio."));
         }
         const QString action = QStringLiteral("crear el producto");
@@ -250,10 +245,12 @@ QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString nam
             co_return Json{{"success", true},
                            {"message", "Categoría creada con éxito."},
                            {"category", serverread::decodeDeclared(r)}};
-        CurrentLogMessage::console(QStringLiteral("Error al crear la categoría: ") + QString::number(r.status) + QStringLiteral(" ") + r.logText());
+        CurrentLogMessage::console(QStringLiteral("Error al crear la categoría: ") + QString::number(r.status)
+                                   + QStringLiteral(" ") + r.logText());
         co_return failedAction(QStringLiteral("Error al crear la categoría."));
     } catch (const std::exception &e) {
-        CurrentLogMessage::console(QStringLiteral("Excepción general en postProductCategory: ") + QString::fromUtf8(e.what()));
+        CurrentLogMessage::console(QStringLiteral("Excepción general en postProductCategory: ")
+                                   + QString::fromUtf8(e.what()));
     }
     co_return failedAction(QStringLiteral("Error inesperado al crear la categoría."));
 }
@@ -276,8 +273,8 @@ QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId)
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
         if (r.status != 200) {
-            CurrentLogMessage::console(QStringLiteral("Error al obtener M_ProductPrice_ID: ") + QString::number(r.status) + QStringLiteral(" - ")
-                      + r.logText());
+            CurrentLogMessage::console(QStringLiteral("Error al obtener M_ProductPrice_ID: ")
+                                       + QString::number(r.status) + QStringLiteral(" - ") + r.logText());
             co_return std::nullopt;
         }
         const Json rows = serverread::records(serverread::decodeDeclared(r));
@@ -290,9 +287,8 @@ QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId)
     co_return std::nullopt;
 }
 
-QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
-                                     QString upc, QString priceText, QString productType, qint64 categoryId,
-                                     qint64 taxCategoryId)
+QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QString name, QString sku, QString upc,
+                                     QString priceText, QString productType, qint64 categoryId, qint64 taxCategoryId)
 {
     try {
         // A price that is not a number would zero the product's price: refuse

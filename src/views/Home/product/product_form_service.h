@@ -28,9 +28,8 @@ QString normalizedPriceText(const QString &text);
 
 // Creates the product, then its price on the first version of the default
 // sales price list.
-QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QString sku, QString upc,
-                                      QString priceText, QString productType, qint64 categoryId,
-                                      qint64 taxCategoryId);
+QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QString sku, QString upc, QString priceText,
+                                      QString productType, qint64 categoryId, qint64 taxCategoryId);
 // True when some product has this SKU (placed in the filter as typed, quotes doubled).
 QCoro::Task<bool> productSKUExists(QString sku);
 QCoro::Task<std::optional<qint64>> getMPriceListVersionID();
@@ -39,9 +38,8 @@ QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext conte
 QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context);
 
 // Updates the product record, then its first price record.
-QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
-                                     QString upc, QString priceText, QString productType,
-                                     qint64 categoryId, qint64 taxCategoryId);
+QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QString name, QString sku, QString upc,
+                                     QString priceText, QString productType, qint64 categoryId, qint64 taxCategoryId);
 QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId);
 
 // Bodies of the writes, in the key order the server is sent.

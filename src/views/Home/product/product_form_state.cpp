@@ -25,7 +25,9 @@ QString choiceName(const Json &entry)
 
 } // namespace
 
-ProductFormState::ProductFormState(QObject *parent) : QObject(parent) {}
+ProductFormState::ProductFormState(QObject *parent)
+    : QObject(parent)
+{}
 
 ChoiceList ProductFormState::productTypeChoices()
 {
@@ -143,7 +145,7 @@ void ProductFormState::setTaxCategories(std::optional<ChoiceList> list)
 bool ProductFormState::computeValid() const
 {
     return !m_name.isEmpty() && parseProductPrice(m_priceText).has_value() && m_categoryId.has_value()
-           && m_taxCategoryId.has_value() && !m_taxCategories.empty();
+        && m_taxCategoryId.has_value() && !m_taxCategories.empty();
 }
 
 void ProductFormState::revalidate()

@@ -29,7 +29,7 @@ public:
     void setSku(const QString &sku) { m_sku = sku; }
     void setUpc(const QString &upc) { m_upc = upc; }
     void setPriceText(const QString &text);
-    void chooseProductType(const Json &code);   // a cleared choice is ignored
+    void chooseProductType(const Json &code); // a cleared choice is ignored
     void chooseCategory(std::optional<qint64> id);
     void chooseTaxCategory(std::optional<qint64> id);
     // The category field's text: chooses the first category of exactly that name.

@@ -24,17 +24,16 @@ QStackedWidget *placeholderStack(QWidget *parent, QWidget *loaded)
     return stack;
 }
 
-Json idOrNull(std::optional<qint64> id)
-{
-    return id ? Json(*id) : Json();
-}
+Json idOrNull(std::optional<qint64> id) { return id ? Json(*id) : Json(); }
 
 } // namespace
 
 ProductFormView::ProductFormView(Mode mode, ProductFormState &state, std::function<void()> onSave,
-                                 std::function<void()> onCancel,
-                                 std::function<void(const QString &)> onCreateCategory, QWidget *parent)
-    : QWidget(parent), m_mode(mode), m_state(state)
+                                 std::function<void()> onCancel, std::function<void(const QString &)> onCreateCategory,
+                                 QWidget *parent)
+    : QWidget(parent)
+    , m_mode(mode)
+    , m_state(state)
 {
     const bool creating = mode == Mode::create;
     auto *column = new QVBoxLayout(this);
@@ -65,9 +64,9 @@ ProductFormView::ProductFormView(Mode mode, ProductFormState &state, std::functi
     }
 
     const Json typeCode = m_state.productType().toStdString();
-    m_type = new SearchableDropdown(ProductFormState::productTypeChoices(), typeCode,
-                                    tx("productType") + QStringLiteral(" *"),
-                                    [this](const Json &v) { m_state.chooseProductType(v); }, this);
+    m_type = new SearchableDropdown(
+        ProductFormState::productTypeChoices(), typeCode, tx("productType") + QStringLiteral(" *"),
+        [this](const Json &v) { m_state.chooseProductType(v); }, this);
 
     SearchableDropdown::Options listOptions;
     listOptions.showSearchBox = !creating;
@@ -89,9 +88,9 @@ ProductFormView::ProductFormView(Mode mode, ProductFormState &state, std::functi
             [this](const Json &v) { m_state.chooseCategory(json::integer(v)); }, listOptions);
         m_categoryStack = placeholderStack(this, m_categoryDropdown);
     }
-    m_tax = new SearchableDropdown({}, creating ? Json() : idOrNull(m_state.taxCategoryId()),
-                                   tx("taxCategory") + QStringLiteral(" *"),
-                                   [this](const Json &v) { m_state.chooseTaxCategory(json::integer(v)); }, listOptions);
+    m_tax = new SearchableDropdown(
+        {}, creating ? Json() : idOrNull(m_state.taxCategoryId()), tx("taxCategory") + QStringLiteral(" *"),
+        [this](const Json &v) { m_state.chooseTaxCategory(json::integer(v)); }, listOptions);
     m_taxStack = placeholderStack(this, m_tax);
 
     TextfieldOptions priceOptions;
@@ -141,10 +140,7 @@ ProductFormView::ProductFormView(Mode mode, ProductFormState &state, std::functi
     setTabOrder(first, second);
 }
 
-QWidget *ProductFormView::firstField() const
-{
-    return m_sku->editor();
-}
+QWidget *ProductFormView::firstField() const { return m_sku->editor(); }
 
 void ProductFormView::retranslate()
 {

@@ -98,7 +98,8 @@ QString chipStyle(const WidgetTheme &t)
 
 // ---- ProductCard ------------------------------------------------------------
 
-ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QFrame(parent)
+ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent)
+    : QFrame(parent)
 {
     const WidgetTheme &t = WidgetTheme::current();
     setObjectName(QStringLiteral("productCard"));
@@ -116,8 +117,8 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QF
     iconBox->setFixedSize(44, 44);
     iconBox->setAlignment(Qt::AlignCenter);
     iconBox->setPixmap(icons::icon(QStringLiteral("inventory_2"), t.primary, 24).pixmap(24, 24));
-    iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                               .arg(withOpacity(t.primary, 0.12).name(QColor::HexArgb)));
+    iconBox->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(withOpacity(t.primary, 0.12).name(QColor::HexArgb)));
     row->addWidget(iconBox, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
@@ -180,15 +181,9 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent) : QF
     row->addWidget(iconLabel(QStringLiteral("chevron_right"), t.bodyText, 20, this), 0, Qt::AlignVCenter);
 }
 
-QString ProductCard::stockText() const
-{
-    return m_stock ? m_stock->text() : QString();
-}
+QString ProductCard::stockText() const { return m_stock ? m_stock->text() : QString(); }
 
-QString ProductCard::priceText() const
-{
-    return m_price->text();
-}
+QString ProductCard::priceText() const { return m_price->text(); }
 
 void ProductCard::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -208,15 +203,16 @@ void ProductCard::keyPressEvent(QKeyEvent *event)
 
 // ---- ProductListPage --------------------------------------------------------
 
-ProductListPage::ProductListPage(QWidget *parent) : ProductListPage(ProductListSource::repository(), parent)
+ProductListPage::ProductListPage(QWidget *parent)
+    : ProductListPage(ProductListSource::repository(), parent)
 {
-    m_repositoryConnection = connectProductRepository(this, [this] {
-        async::spawn(m_state.repositoryChanged(), QStringLiteral("ProductListPage"));
-    });
+    m_repositoryConnection = connectProductRepository(
+        this, [this] { async::spawn(m_state.repositoryChanged(), QStringLiteral("ProductListPage")); });
 }
 
 ProductListPage::ProductListPage(ProductListSource source, QWidget *parent)
-    : QWidget(parent), m_state(std::move(source))
+    : QWidget(parent)
+    , m_state(std::move(source))
 {
     setObjectName(QStringLiteral("screen"));
     build();
@@ -236,10 +232,7 @@ ProductListPage::ProductListPage(ProductListSource source, QWidget *parent)
     focusOnFirstShow(this, m_search->editor());
 }
 
-ProductListPage::~ProductListPage()
-{
-    disconnect(m_repositoryConnection);
-}
+ProductListPage::~ProductListPage() { disconnect(m_repositoryConnection); }
 
 void ProductListPage::build()
 {
@@ -266,13 +259,14 @@ void ProductListPage::build()
     searchOptions.icono = icons::icon(QStringLiteral("search"), t.bodyText);
     searchOptions.onSubmitted = [this](const QString &) { search(); };
     m_search = new TextfieldTheme(QString(), searchOptions, content);
-    m_searchButton = new AnimatedActionButton(icons::icon(QStringLiteral("search"), t.onPrimary),
-                                              QStringLiteral("Buscar"), [this] { search(); }, content);
+    m_searchButton = new AnimatedActionButton(
+        icons::icon(QStringLiteral("search"), t.onPrimary), QStringLiteral("Buscar"), [this] { search(); }, content);
     AnimatedActionButton::Options syncOptions;
     syncOptions.background = QColor(0xFF2E7D32);
     syncOptions.iconColor = Qt::white;
-    m_syncButton = new AnimatedActionButton(icons::icon(QStringLiteral("sync"), Qt::white), QString(),
-                                            [this] { startProductSync(); }, syncOptions, content);
+    m_syncButton = new AnimatedActionButton(
+        icons::icon(QStringLiteral("sync"), Qt::white), QString(), [this] { startProductSync(); }, syncOptions,
+        content);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_searchButton, 0, Qt::AlignVCenter);
     searchRow->addWidget(m_syncButton, 0, Qt::AlignVCenter);
@@ -527,8 +521,8 @@ void ProductListPage::rebuildChips()
         row->setSpacing(4);
         auto *label = new QLabel(m_state.categoryLabel(id), chip);
         label->setObjectName(QStringLiteral("chipLabel"));
-        label->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
-                                 .arg(t.onPrimaryContainer.name()));
+        label->setStyleSheet(
+            QStringLiteral("background: transparent; border: none; color: %1;").arg(t.onPrimaryContainer.name()));
         auto *remove = new QToolButton(chip);
         remove->setAutoRaise(true);
         remove->setIcon(icons::icon(QStringLiteral("close"), t.onPrimaryContainer, 16));
@@ -564,20 +558,11 @@ QStringList ProductListPage::chipLabels() const
     return out;
 }
 
-bool ProductListPage::dividerShown() const
-{
-    return m_chipDivider != nullptr;
-}
+bool ProductListPage::dividerShown() const { return m_chipDivider != nullptr; }
 
-bool ProductListPage::shimmerShown() const
-{
-    return m_body->currentIndex() == 0;
-}
+bool ProductListPage::shimmerShown() const { return m_body->currentIndex() == 0; }
 
-void ProductListPage::load(int page)
-{
-    async::spawn(m_state.loadPage(page), QStringLiteral("ProductListPage"));
-}
+void ProductListPage::load(int page) { async::spawn(m_state.loadPage(page), QStringLiteral("ProductListPage")); }
 
 void ProductListPage::search()
 {
@@ -623,9 +608,8 @@ QCoro::Task<> ProductListPage::createCategory()
     auto *dialog = CreateCategoryDialog::open(
         this, QStringLiteral("Nueva Categoría"), QString(),
         {tx("newCategory"), tx("confirmCreateCategory"), tx("no"), tx("yes"), true}, m_ask);
-    connect(dialog, &CreateCategoryDialog::created, this, [this] {
-        async::spawn(m_state.loadCategories(), QStringLiteral("ProductListPage"));
-    });
+    connect(dialog, &CreateCategoryDialog::created, this,
+            [this] { async::spawn(m_state.loadCategories(), QStringLiteral("ProductListPage")); });
     co_return;
 }
 

@@ -7,9 +7,9 @@
 #include <exception>
 
 ProductListState::ProductListState(ProductListSource source, QObject *parent)
-    : QObject(parent), m_source(std::move(source))
-{
-}
+    : QObject(parent)
+    , m_source(std::move(source))
+{}
 
 ProductListRequest ProductListState::requestFor(int page) const
 {

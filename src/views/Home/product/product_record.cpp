@@ -30,10 +30,7 @@ Json textOrNull(const Json &row, const char *key)
 }
 } // namespace
 
-Json referenceValue(const Json &value)
-{
-    return json::referenceValue(value);
-}
+Json referenceValue(const Json &value) { return json::referenceValue(value); }
 
 double number(const Json &value)
 {
@@ -114,7 +111,8 @@ std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceL
     ProductRecord r = Json::object();
     r["id"] = *productId;
     r["productPriceID"] = productPrice ? Json(*productPrice) : Json();
-    r["name"] = row.contains("Name") && !row["Name"].is_null() ? Json(json::textOf(row["Name"]).toStdString()) : Json("");
+    r["name"]
+        = row.contains("Name") && !row["Name"].is_null() ? Json(json::textOf(row["Name"]).toStdString()) : Json("");
     r["value"] = textOrNull(row, "Value");
     r["sku"] = textOrNull(row, "SKU");
     r["upc"] = textOrNull(row, "UPC");
@@ -134,7 +132,8 @@ std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceL
     return r;
 }
 
-std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListVersion, bool withStock, qint64 warehouse)
+std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListVersion, bool withStock,
+                                              qint64 warehouse)
 {
     if (!row.is_object())
         return std::nullopt;
@@ -167,7 +166,8 @@ std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListV
     const QString stamp = isoNow();
     ProductRecord r = Json::object();
     r["id"] = *id;
-    r["name"] = row.contains("Name") && !row["Name"].is_null() ? Json(json::textOf(row["Name"]).toStdString()) : Json("");
+    r["name"]
+        = row.contains("Name") && !row["Name"].is_null() ? Json(json::textOf(row["Name"]).toStdString()) : Json("");
     r["value"] = textOrNull(row, "Value");
     r["sku"] = textOrNull(row, "SKU");
     r["upc"] = textOrNull(row, "UPC");

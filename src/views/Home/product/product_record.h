@@ -45,6 +45,7 @@ QString isoNow();
 // One view row as a record, or null when the row must be dropped.
 std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceListVersion, qint64 warehouse);
 // One product-table row (with its price rows and, maybe, storage rows).
-std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListVersion, bool withStock, qint64 warehouse);
+std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListVersion, bool withStock,
+                                              qint64 warehouse);
 
 } // namespace product

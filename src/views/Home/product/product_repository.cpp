@@ -21,8 +21,6 @@ using record_store::Box;
 using record_store::Key;
 using record_store::SharedResult;
 
-
-
 namespace {
 
 using record_store::StoredMap;
@@ -78,7 +76,9 @@ ProductRepository &ProductRepository::instance()
     return *repository;
 }
 
-ProductRepository::ProductRepository(BoxOpener opener, QObject *parent) : QObject(parent), m_opener(std::move(opener))
+ProductRepository::ProductRepository(BoxOpener opener, QObject *parent)
+    : QObject(parent)
+    , m_opener(std::move(opener))
 {
     if (!m_opener)
         m_opener = [] { return LocalCacheStorage::instance().openBox(QString::fromLatin1(kBoxName)); };
@@ -89,10 +89,7 @@ QString ProductRepository::catalogScope()
     return EndPoints::baseURL.value_or(QString()) + QLatin1Char('|') + QString::number(Token::clientId.value_or(0));
 }
 
-QString ProductRepository::catalogCacheNamespace() const
-{
-    return catalog::base64Url(catalogScope());
-}
+QString ProductRepository::catalogCacheNamespace() const { return catalog::base64Url(catalogScope()); }
 
 QCoro::Task<> ProductRepository::initialize()
 {
@@ -187,15 +184,17 @@ QString ProductRepository::_queryKey(const ProductPageRequest &request, qint64 v
     QStringList ids;
     for (qint64 id : categories)
         ids << QString::number(id);
-    return catalogScope() + QStringLiteral("|plv:") + QString::number(version) + QStringLiteral("|wh:") +
-           QString::number(product::currentWarehouse()) + QStringLiteral("|q:") + request.searchTerm.trimmed().toLower() +
-           QStringLiteral("|c:") + ids.join(QLatin1Char(',')) + QStringLiteral("|p:") + QString::number(request.pageIndex);
+    return catalogScope() + QStringLiteral("|plv:") + QString::number(version) + QStringLiteral("|wh:")
+        + QString::number(product::currentWarehouse()) + QStringLiteral("|q:") + request.searchTerm.trimmed().toLower()
+        + QStringLiteral("|c:") + ids.join(QLatin1Char(',')) + QStringLiteral("|p:")
+        + QString::number(request.pageIndex);
 }
 
-QString ProductRepository::_productStorageKey(const QString &scope, qint64 version, qint64 warehouse, qint64 productId) const
+QString ProductRepository::_productStorageKey(const QString &scope, qint64 version, qint64 warehouse,
+                                              qint64 productId) const
 {
-    return QStringLiteral("product:") + catalog::base64Url(scope) + QLatin1Char(':') + QString::number(version) +
-           QLatin1Char(':') + QString::number(warehouse) + QLatin1Char(':') + QString::number(productId);
+    return QStringLiteral("product:") + catalog::base64Url(scope) + QLatin1Char(':') + QString::number(version)
+        + QLatin1Char(':') + QString::number(warehouse) + QLatin1Char(':') + QString::number(productId);
 }
 
 QString ProductRepository::_pageStorageKey(const QString &queryKey)
@@ -210,8 +209,8 @@ ProductRepository::Context ProductRepository::_captureContext() const
 
 void ProductRepository::_ensureContext(const Context &captured) const
 {
-    if (catalogScope() != captured.scope || product::currentWarehouse() != captured.warehouse ||
-        m_generation != captured.generation)
+    if (catalogScope() != captured.scope || product::currentWarehouse() != captured.warehouse
+        || m_generation != captured.generation)
         throw CatalogContextChanged("Product context changed while loading");
 }
 
@@ -269,9 +268,10 @@ QCoro::Task<ProductPage> ProductRepository::_refresh(ProductPageRequest request,
     if (writeBehind)
         inFlightKey += QStringLiteral("|behind");
     const qint64 priceListVersion = *version;
-    const std::function<QCoro::Task<ProductPage>()> read = [this, key, request, priceListVersion, context, writeBehind] {
-        return _runRefresh(key, request, priceListVersion, context, writeBehind);
-    };
+    const std::function<QCoro::Task<ProductPage>()> read
+        = [this, key, request, priceListVersion, context, writeBehind] {
+              return _runRefresh(key, request, priceListVersion, context, writeBehind);
+          };
     QCoro::Task<ProductPage> shared = cache::joinInFlight(m_inFlight, inFlightKey, read);
     co_return co_await std::move(shared);
 }
@@ -329,13 +329,14 @@ QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, Produc
     if (!remote.fromView && POS::isPOSMode) {
         if (request.waitForStock)
             co_return co_await _refreshPageStock(queryKey, request, version, context, writeBehind);
-        async::spawn([](ProductRepository *self, QString k, ProductPageRequest r, qint64 v, Context c) -> QCoro::Task<> {
-            try {
-                co_await self->_refreshPageStock(k, r, v, c, false);
-            } catch (...) {
-                // The page without stock stays; the next read asks again.
-            }
-        }(this, queryKey, request, version, context));
+        async::spawn(
+            [](ProductRepository *self, QString k, ProductPageRequest r, qint64 v, Context c) -> QCoro::Task<> {
+                try {
+                    co_await self->_refreshPageStock(k, r, v, c, false);
+                } catch (...) {
+                    // The page without stock stays; the next read asks again.
+                }
+            }(this, queryKey, request, version, context));
     }
     co_return page;
 }
@@ -353,7 +354,8 @@ QCoro::Task<ProductPage> ProductRepository::_refreshPageStock(QString queryKey, 
     co_return page;
 }
 
-ProductPage ProductRepository::_mergeLastKnownStock(const ProductPage &page, qint64 version, const Context &context) const
+ProductPage ProductRepository::_mergeLastKnownStock(const ProductPage &page, qint64 version,
+                                                    const Context &context) const
 {
     if (!POS::isPOSMode)
         return page;
@@ -362,8 +364,10 @@ ProductPage ProductRepository::_mergeLastKnownStock(const ProductPage &page, qin
     for (const ProductRecord &record : page.records) {
         const Json id = record.value("id", Json());
         if (id.is_number_integer()) {
-            const auto stored = catalog::storedJson(m_box, _productStorageKey(context.scope, version, context.warehouse, id.get<qint64>()));
-            if (stored && stored->is_object() && stored->contains("QtyAvailable") && !(*stored)["QtyAvailable"].is_null()) {
+            const auto stored = catalog::storedJson(
+                m_box, _productStorageKey(context.scope, version, context.warehouse, id.get<qint64>()));
+            if (stored && stored->is_object() && stored->contains("QtyAvailable")
+                && !(*stored)["QtyAvailable"].is_null()) {
                 ProductRecord copy = record;
                 copy["QtyAvailable"] = (*stored)["QtyAvailable"];
                 copy["stockValidatedAt"] = stored->value("stockValidatedAt", Json());
@@ -447,7 +451,7 @@ QCoro::Task<> ProductRepository::_writePage(QString queryKey, qint64 version, Pr
 }
 
 std::optional<std::pair<Key, StoredValue>> ProductRepository::_productEntry(const ProductRecord &record, qint64 version,
-                                                                           const Context &context) const
+                                                                            const Context &context) const
 {
     const Json id = record.value("id", Json());
     if (!m_box || !id.is_number_integer())
@@ -476,7 +480,8 @@ QCoro::Task<> ProductRepository::_writeProduct(ProductRecord record, qint64 vers
     co_await std::move(write);
 }
 
-QCoro::Task<std::optional<ProductRecord>> ProductRepository::refreshProduct(std::optional<qint64> priceListID, qint64 productID)
+QCoro::Task<std::optional<ProductRecord>> ProductRepository::refreshProduct(std::optional<qint64> priceListID,
+                                                                            qint64 productID)
 {
     const auto version = co_await effectivePriceListVersion(priceListID);
     if (!version)
@@ -573,8 +578,8 @@ QCoro::Task<std::optional<qint64>> ProductRepository::cacheSizeBytes()
 QCoro::Task<QString> ProductRepository::syncContextKey()
 {
     const auto version = co_await effectivePriceListVersion(std::nullopt);
-    co_return catalogScope() + QStringLiteral("|plv:") + QString::number(version.value_or(0)) + QStringLiteral("|wh:") +
-        QString::number(product::currentWarehouse());
+    co_return catalogScope() + QStringLiteral("|plv:") + QString::number(version.value_or(0)) + QStringLiteral("|wh:")
+        + QString::number(product::currentWarehouse());
 }
 
 QCoro::Task<ProductPage> fetchProductPage(ProductPageOptions options)

@@ -17,13 +17,14 @@
 #include <optional>
 #include <stdexcept>
 
-
-
 // A page that syncPage wrote in the background could not be stored.
 class PageWriteFailed : public std::runtime_error
 {
 public:
-    PageWriteFailed(qint64 pageIndex, const std::string &reason) : std::runtime_error(reason), pageIndex(pageIndex) {}
+    PageWriteFailed(qint64 pageIndex, const std::string &reason)
+        : std::runtime_error(reason)
+        , pageIndex(pageIndex)
+    {}
     qint64 pageIndex;
 };
 
@@ -100,8 +101,8 @@ private:
     _productEntry(const ProductRecord &record, qint64 version, const Context &context) const;
     QCoro::Task<ProductPage> _runRefresh(QString queryKey, ProductPageRequest request, qint64 version, Context context,
                                          bool writeBehind);
-    QCoro::Task<ProductPage> _refreshPageStock(QString queryKey, ProductPageRequest request, qint64 version, Context context,
-                                               bool writeBehind);
+    QCoro::Task<ProductPage> _refreshPageStock(QString queryKey, ProductPageRequest request, qint64 version,
+                                               Context context, bool writeBehind);
     void _replaceProductInMemory(const ProductRecord &record);
     QString _productStorageKey(const QString &scope, qint64 version, qint64 warehouse, qint64 productId) const;
     static QString _pageStorageKey(const QString &queryKey);

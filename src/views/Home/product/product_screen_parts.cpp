@@ -20,8 +20,8 @@ QCoro::Task<bool> askYesNo(QWidget *parent, YesNoQuestion question)
         icon = icons::icon(question.iconName, colour, 56);
     else if (question.helpIcon)
         icon = icons::icon(QStringLiteral("help"), colour, 40);
-    return askQuestion(parent, Question{question.title, question.text, question.noText, question.yesText, icon,
-                                        question.destructive});
+    return askQuestion(
+        parent, Question{question.title, question.text, question.noText, question.yesText, icon, question.destructive});
 }
 
 void closeScreen(QWidget *screen, const QVariant &result)

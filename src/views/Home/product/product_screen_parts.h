@@ -18,8 +18,8 @@ struct YesNoQuestion
     QString noText;
     QString yesText;
     bool helpIcon = false;
-    QString iconName;          // a Material icon above the title, when set
-    bool destructive = false;  // yes deletes: icon and yes button in the error colours
+    QString iconName; // a Material icon above the title, when set
+    bool destructive = false; // yes deletes: icon and yes button in the error colours
 };
 
 // Asks over `parent`'s window; true only when the user answers yes.

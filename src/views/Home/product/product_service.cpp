@@ -63,8 +63,9 @@ ProductPage pageFrom(const HttpResponse &response, const ProductQuery &q,
     if (body.is_object() && body.contains("row-count") && !body["row-count"].is_null()) {
         const Json &rc = body["row-count"];
         bool ok = false;
-        const qint64 n = (rc.is_string() ? QString::fromStdString(rc.get<std::string>())
-                                         : QString::fromStdString(rc.dump())).toLongLong(&ok);
+        const qint64 n
+            = (rc.is_string() ? QString::fromStdString(rc.get<std::string>()) : QString::fromStdString(rc.dump()))
+                  .toLongLong(&ok);
         if (ok)
             rowCount = n;
     }
@@ -122,8 +123,9 @@ bool isMissingProductView(const HttpResponse &response)
 
 QCoro::Task<ProductPage> fetchViewPage(ProductQuery q)
 {
-    const QString filter = joinFilters({QStringLiteral("M_PriceList_Version_ID eq ") + QString::number(q.priceListVersion),
-                                        matchOrId(q), categoryFilter(q.categoryIds)});
+    const QString filter
+        = joinFilters({QStringLiteral("M_PriceList_Version_ID eq ") + QString::number(q.priceListVersion), matchOrId(q),
+                       categoryFilter(q.categoryIds)});
     const QUrl url = query::Url(EndPoints::rvPosProductSearch())
                          .top(q.productId ? 1 : ProductPage::kPageSize)
                          .skip(q.productId ? 0 : q.pageIndex * ProductPage::kPageSize)
@@ -168,7 +170,8 @@ QCoro::Task<ProductPage> fetchLegacyRemotePage(ProductQuery q, bool withStock)
                        [&](const Json &row) { return normalizeProduct(row, version, withStock, warehouse); });
 }
 
-QCoro::Task<RemoteProductPage> fetchPreferredRemotePage(ProductViewCapability &capability, QString scope, ProductQuery q)
+QCoro::Task<RemoteProductPage> fetchPreferredRemotePage(ProductViewCapability &capability, QString scope,
+                                                        ProductQuery q)
 {
     capability.syncScope(scope);
     RemoteProductPage out;
@@ -199,23 +202,24 @@ QCoro::Task<QList<Json>> fetchProductCategory()
 {
     static const QString tag = QStringLiteral("fetchProductCategory");
     try {
-        const query::Url base = query::Url(EndPoints::mProductCategory()).select(QStringLiteral("Name")).orderBy(QStringLiteral("Name"));
-        const serverread::PageFetch fetch = [](QUrl url) {
-            return api::authorizedGet(std::move(url), serverread::contentTypeUtf8);
-        };
+        const query::Url base
+            = query::Url(EndPoints::mProductCategory()).select(QStringLiteral("Name")).orderBy(QStringLiteral("Name"));
+        const serverread::PageFetch fetch
+            = [](QUrl url) { return api::authorizedGet(std::move(url), serverread::contentTypeUtf8); };
         const serverread::PageDecode decode = [](const HttpResponse &r) { return json::parse(r.utf8().toUtf8()); };
         const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed)
-            throw std::runtime_error(
-                QStringLiteral("Error al cargar las categorias de los productos: %1").arg(all.failed->status).toStdString());
+            throw std::runtime_error(QStringLiteral("Error al cargar las categorias de los productos: %1")
+                                         .arg(all.failed->status)
+                                         .toStdString());
         QList<Json> categories;
         for (const Json &row : all.records)
             if (row.is_object())
                 categories.append(Json{{"id", row.value("id", Json())}, {"name", row.value("Name", Json())}});
         co_return categories;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción al obtener las categorias de los productos: ") +
-                                   QString::fromUtf8(e.what()),
+        CurrentLogMessage::add(QStringLiteral("Excepción al obtener las categorias de los productos: ")
+                                   + QString::fromUtf8(e.what()),
                                tag, QStringLiteral("ERROR"));
     }
     co_return QList<Json>{};

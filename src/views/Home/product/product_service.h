@@ -14,7 +14,9 @@
 class ProductViewUnavailable : public std::runtime_error
 {
 public:
-    ProductViewUnavailable() : std::runtime_error("RV_POS_Product_Search unavailable") {}
+    ProductViewUnavailable()
+        : std::runtime_error("RV_POS_Product_Search unavailable")
+    {}
 };
 
 struct RemoteProductPage

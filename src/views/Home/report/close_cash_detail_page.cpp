@@ -50,7 +50,8 @@ qint64 countOf(const Json &record, const char *key)
 }
 
 // An icon, a small bold caption and the value below it.
-QWidget *infoLine(const QString &icon, const QString &caption, QWidget *value, int iconSize, bool alignEnd, QWidget *parent)
+QWidget *infoLine(const QString &icon, const QString &caption, QWidget *value, int iconSize, bool alignEnd,
+                  QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *row = new QHBoxLayout(w);
@@ -98,7 +99,8 @@ QFrame *summaryCard(const QString &objectName, const QString &title, const QList
 } // namespace
 
 CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
-    : QWidget(parent), m_state(new CloseCashDetailState(std::move(firstRecord), ScreenContext(this), this))
+    : QWidget(parent)
+    , m_state(new CloseCashDetailState(std::move(firstRecord), ScreenContext(this), this))
 {
     setObjectName(QStringLiteral("closeCashDetailPage"));
     MenuDrawer::markScreen(this, DrawerAction::closeCash);
@@ -120,19 +122,16 @@ CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
     async::spawn(_load(), QStringLiteral("CloseCashDetailPage::_load"));
 }
 
-QCoro::Task<> CloseCashDetailPage::_load()
-{
-    co_await m_state->load();
-}
+QCoro::Task<> CloseCashDetailPage::_load() { co_await m_state->load(); }
 
 QCoro::Task<> CloseCashDetailPage::_closeAction()
 {
     QPointer<CloseCashDetailPage> self(this);
     if (!m_state->closeId())
-        co_return;   // no close to write to
-    QPointer<QuestionDialog> dialog = new QuestionDialog(tx(QStringLiteral("closeCash")),
-                                                         QStringLiteral("¿Desea realizar el cierre de caja?"),
-                                                         QStringLiteral("Cancelar"), QStringLiteral("Sí"), true, window());
+        co_return; // no close to write to
+    QPointer<QuestionDialog> dialog
+        = new QuestionDialog(tx(QStringLiteral("closeCash")), QStringLiteral("¿Desea realizar el cierre de caja?"),
+                             QStringLiteral("Cancelar"), QStringLiteral("Sí"), true, window());
     // Inside the window, over a backdrop, like every other question.
     ModalOverlay::embed(dialog.data(), this, 420);
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
@@ -146,15 +145,15 @@ QCoro::Task<> CloseCashDetailPage::_closeAction()
 QCoro::Task<bool> CloseCashDetailPage::askToPrint()
 {
     QPointer<CloseCashDetailPage> self(this);
-    QPointer<QuestionDialog> dialog =
-        new QuestionDialog(tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
-                           tx(QStringLiteral("no")), tx(QStringLiteral("yes")), false, window());
+    QPointer<QuestionDialog> dialog
+        = new QuestionDialog(tx(QStringLiteral("confirmPrintTicket")), tx(QStringLiteral("printTicketMessage")),
+                             tx(QStringLiteral("no")), tx(QStringLiteral("yes")), false, window());
     // Inside the window, over a backdrop, like every other question.
     ModalOverlay::embed(dialog.data(), this, 420);
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();
-    co_return self && answer == QDialog::Accepted;
+    co_return self &&answer == QDialog::Accepted;
 }
 
 QCoro::Task<> CloseCashDetailPage::_printRoll()
@@ -164,7 +163,7 @@ QCoro::Task<> CloseCashDetailPage::_printRoll()
         co_return;
     const QByteArray pdf = co_await build(layouts.roll);
     if (!self || pdf.isEmpty())
-        co_return;   // the bytes could not be built: nothing is printed or shared
+        co_return; // the bytes could not be built: nothing is printed or shared
     const QString fileName = m_state->shareFileName();
     co_await printOrShare(pdf, fileName, fileName);
 }
@@ -187,8 +186,7 @@ QCoro::Task<QByteArray> CloseCashDetailPage::build(CloseCashLayout layout)
     try {
         QByteArray pdf = co_await layout(m_state->shownRecord());
         co_return pdf;
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return QByteArray();
 }
 
@@ -238,18 +236,22 @@ QWidget *CloseCashDetailPage::buildBody()
     auto *firstCol = new QVBoxLayout(first);
     firstCol->setContentsMargins(0, 0, 0, 0);
     firstCol->addWidget(infoLine(QStringLiteral("terminal"), QStringLiteral("Terminal PDV"),
-                                 label(closeCashRefName(r, "C_POS_ID"), 10, QFont::Normal, first), iconSize, false, first));
+                                 label(closeCashRefName(r, "C_POS_ID"), 10, QFont::Normal, first), iconSize, false,
+                                 first));
     firstCol->addWidget(infoLine(QStringLiteral("calendar_month"), QStringLiteral("Desde Fecha"),
                                  label(dateOf(r, "DateFrom"), 10, QFont::Normal, first), iconSize, false, first));
     const bool processed = m_state->processed();
-    firstCol->addWidget(processed ? new StatusPillLabel(QStringLiteral("Procesado"), QColor(0x4c, 0xaf, 0x50), QStringLiteral("check_circle"), first)
-                                  : new StatusPillLabel(QStringLiteral("No procesado"), QColor(0x9e, 0x9e, 0x9e), QStringLiteral("circle"), first));
+    firstCol->addWidget(processed ? new StatusPillLabel(QStringLiteral("Procesado"), QColor(0x4c, 0xaf, 0x50),
+                                                        QStringLiteral("check_circle"), first)
+                                  : new StatusPillLabel(QStringLiteral("No procesado"), QColor(0x9e, 0x9e, 0x9e),
+                                                        QStringLiteral("circle"), first));
     auto *second = new QWidget(body);
     auto *secondCol = new QVBoxLayout(second);
     secondCol->setContentsMargins(0, 0, 0, 0);
     const bool end = !narrow;
     secondCol->addWidget(infoLine(QStringLiteral("badge"), QStringLiteral("Representante Compañía"),
-                                  label(closeCashRefName(r, "SalesRep_ID"), 10, QFont::Normal, second), iconSize, end, second));
+                                  label(closeCashRefName(r, "SalesRep_ID"), 10, QFont::Normal, second), iconSize, end,
+                                  second));
     secondCol->addWidget(infoLine(QStringLiteral("schedule"), QStringLiteral("Fecha Transacción"),
                                   label(dateOf(r, "DateTrx"), 10, QFont::Normal, second), iconSize, end, second));
     const QString status = json::text(r, "DocStatus");
@@ -273,7 +275,8 @@ QWidget *CloseCashDetailPage::buildBody()
         orders.append({QStringLiteral("Gran Total"), closeCashMoney(grand)});
     const QList<QPair<QString, QString>> returns{
         {QStringLiteral("Cantidad de devoluciones"), QString::number(countOf(r, "QtyReturns"))},
-        {QStringLiteral("Total base del impuesto (devolución)"), closeCashMoney(closeCashAmount(r, "ReturnTaxBaseAmt"))},
+        {QStringLiteral("Total base del impuesto (devolución)"),
+         closeCashMoney(closeCashAmount(r, "ReturnTaxBaseAmt"))},
         {QStringLiteral("Total impuesto (devolución)"), closeCashMoney(closeCashAmount(r, "ReturnTaxAmt"))},
         {QStringLiteral("Total exento (devolución)"), closeCashMoney(closeCashAmount(r, "ReturnExemptAmt"))},
         {QStringLiteral("Total devoluciones"), closeCashMoney(closeCashAmount(r, "TotalReturnsAmt"))},
@@ -287,11 +290,12 @@ QWidget *CloseCashDetailPage::buildBody()
     auto *banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("grandTotalBanner"));
     QColor tint = theme.scheme.primary;
-    banner->setStyleSheet(QStringLiteral("#grandTotalBanner { background: rgba(%1,%2,%3,0.08); border: 1px solid rgba(%1,%2,%3,0.35); "
-                                         "border-radius: 12px; }")
-                              .arg(tint.red())
-                              .arg(tint.green())
-                              .arg(tint.blue()));
+    banner->setStyleSheet(
+        QStringLiteral("#grandTotalBanner { background: rgba(%1,%2,%3,0.08); border: 1px solid rgba(%1,%2,%3,0.35); "
+                       "border-radius: 12px; }")
+            .arg(tint.red())
+            .arg(tint.green())
+            .arg(tint.blue()));
     auto *bannerRow = new QHBoxLayout(banner);
     auto *wallet = new QLabel(banner);
     wallet->setPixmap(icons::icon(QStringLiteral("account_balance_wallet"), theme.scheme.primary, 28).pixmap(28, 28));
@@ -328,7 +332,8 @@ QWidget *CloseCashDetailPage::buildBody()
 
     QPointer<CloseCashDetailPage> self(this);
     if (m_state->offersClose()) {
-        m_closeButton = new QPushButton(icons::icon(QStringLiteral("lock"), theme.scheme.onPrimary), QStringLiteral("Cerrar Caja"), body);
+        m_closeButton = new QPushButton(icons::icon(QStringLiteral("lock"), theme.scheme.onPrimary),
+                                        QStringLiteral("Cerrar Caja"), body);
         m_closeButton->setObjectName(QStringLiteral("closeCashButton"));
         m_closeButton->setMinimumHeight(44);
         m_closeButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; }")
@@ -353,7 +358,8 @@ QWidget *CloseCashDetailPage::buildBody()
     auto *printButtons = new QHBoxLayout;
     m_letter = new QPushButton(icons::icon(QStringLiteral("print"), theme.bodyText), QStringLiteral("Carta"), printBox);
     m_letter->setObjectName(QStringLiteral("printLetter"));
-    m_roll = new QPushButton(icons::icon(QStringLiteral("receipt"), theme.bodyText), QStringLiteral("POS 80mm"), printBox);
+    m_roll
+        = new QPushButton(icons::icon(QStringLiteral("receipt"), theme.bodyText), QStringLiteral("POS 80mm"), printBox);
     m_roll->setObjectName(QStringLiteral("printRoll"));
     printButtons->addWidget(m_letter, 1);
     printButtons->addWidget(m_roll, 1);

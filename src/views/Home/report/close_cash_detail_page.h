@@ -20,8 +20,8 @@ class QPushButton;
 using CloseCashLayout = std::function<QCoro::Task<QByteArray>(CloseCashRecord)>;
 struct CloseCashLayouts
 {
-    CloseCashLayout roll;     // 75 mm roll ("POS 80mm")
-    CloseCashLayout letter;   // US Letter ("Carta")
+    CloseCashLayout roll; // 75 mm roll ("POS 80mm")
+    CloseCashLayout letter; // US Letter ("Carta")
 };
 
 class CloseCashDetailPage : public QWidget

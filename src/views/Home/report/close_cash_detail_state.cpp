@@ -7,30 +7,22 @@
 
 CloseCashDetailState::CloseCashDetailState(Json firstRecord, ScreenContext context, QObject *parent)
     : CloseCashDetailState(
-          std::move(firstRecord), [context](qint64 closeId) { return fetchCloseCash(closeId, context); },
-          [](qint64 closeId) { return updateCloseCashStatus(closeId); }, parent)
-{
-}
+        std::move(firstRecord), [context](qint64 closeId) { return fetchCloseCash(closeId, context); },
+        [](qint64 closeId) { return updateCloseCashStatus(closeId); }, parent)
+{}
 
 CloseCashDetailState::CloseCashDetailState(Json firstRecord, Fetch fetch, Complete complete, QObject *parent)
-    : QObject(parent), m_fetch(std::move(fetch)), m_complete(std::move(complete)), m_first(std::move(firstRecord))
-{
-}
+    : QObject(parent)
+    , m_fetch(std::move(fetch))
+    , m_complete(std::move(complete))
+    , m_first(std::move(firstRecord))
+{}
 
-std::optional<qint64> CloseCashDetailState::closeId() const
-{
-    return closeCashIdOf(m_first);
-}
+std::optional<qint64> CloseCashDetailState::closeId() const { return closeCashIdOf(m_first); }
 
-bool CloseCashDetailState::processed() const
-{
-    return json::boolean(shownRecord(), "Processed");
-}
+bool CloseCashDetailState::processed() const { return json::boolean(shownRecord(), "Processed"); }
 
-bool CloseCashDetailState::offersClose() const
-{
-    return !processed() && closeId().has_value();
-}
+bool CloseCashDetailState::offersClose() const { return !processed() && closeId().has_value(); }
 
 QString CloseCashDetailState::shareFileName() const
 {
@@ -73,7 +65,7 @@ QCoro::Task<> CloseCashDetailState::close()
     QPointer<CloseCashDetailState> self(this);
     const std::optional<qint64> id = closeId();
     if (!id)
-        co_return;   // no close to write to
+        co_return; // no close to write to
     const qint64 closeId = *id;
     m_loading = true;
     emit changed();

@@ -12,7 +12,8 @@ double closeCashAmount(const Json &value)
         return value.get<double>();
     if (value.is_null())
         return 0;
-    QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+    QString text
+        = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
     text.remove(QLatin1Char(','));
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
@@ -27,10 +28,7 @@ double closeCashAmount(const Json &record, const char *key)
     return it == record.end() ? 0 : closeCashAmount(*it);
 }
 
-QString closeCashMoney(double amount)
-{
-    return QStringLiteral("$") + fixedDecimals(amount, 2);
-}
+QString closeCashMoney(double amount) { return QStringLiteral("$") + fixedDecimals(amount, 2); }
 
 QString closeCashListMoney(const Json &grandTotal)
 {
@@ -50,7 +48,8 @@ std::optional<qint64> closeCashIdOf(const Json &first)
     if (it->is_number_integer()) {
         id = it->get<qint64>();
     } else {
-        const QString text = it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+        const QString text
+            = it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
         bool ok = false;
         const qint64 v = text.trimmed().toLongLong(&ok);
         if (ok)

@@ -8,7 +8,6 @@
 #include <QString>
 #include <optional>
 
-
 // A number as is; any other value as text without ",", read as a decimal;
 // 0 when it does not read.
 double closeCashAmount(const Json &value);
@@ -28,7 +27,7 @@ QString closeCashRefName(const Json &record, const char *key);
 struct StatusPill
 {
     QString label;
-    QColor colour;     // invalid: the theme's primary colour
-    QString icon;   // a Material icon name
+    QColor colour; // invalid: the theme's primary colour
+    QString icon; // a Material icon name
 };
 StatusPill docStatusPill(const QString &code);

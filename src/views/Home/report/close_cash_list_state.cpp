@@ -7,7 +7,10 @@ CloseCashListState::Fetch CloseCashListState::server(ScreenContext context)
     return [context](bool onlyMine) { return fetchRecords(context, onlyMine); };
 }
 
-CloseCashListState::CloseCashListState(Fetch fetch, QObject *parent) : QObject(parent), m_fetch(std::move(fetch)) {}
+CloseCashListState::CloseCashListState(Fetch fetch, QObject *parent)
+    : QObject(parent)
+    , m_fetch(std::move(fetch))
+{}
 
 QCoro::Task<> CloseCashListState::load()
 {

@@ -54,27 +54,33 @@ QWidget *captioned(const QString &icon, const QString &caption, const QString &v
 
 } // namespace
 
-CloseCashCard::CloseCashCard(const CloseCashRow &row, QWidget *parent) : QWidget(parent), m_row(row)
+CloseCashCard::CloseCashCard(const CloseCashRow &row, QWidget *parent)
+    : QWidget(parent)
+    , m_row(row)
 {
     setObjectName(QStringLiteral("closeCashCard"));
     setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
-    layout->addWidget(captioned(QStringLiteral("terminal"), tx(QStringLiteral("terminal")), closeCashRefName(row, "C_POS_ID"), 12, this));
-    layout->addWidget(captioned(QStringLiteral("person"), tx(QStringLiteral("user")), closeCashRefName(row, "SalesRep_ID"), 10, this));
+    layout->addWidget(captioned(QStringLiteral("terminal"), tx(QStringLiteral("terminal")),
+                                closeCashRefName(row, "C_POS_ID"), 12, this));
+    layout->addWidget(captioned(QStringLiteral("person"), tx(QStringLiteral("user")),
+                                closeCashRefName(row, "SalesRep_ID"), 10, this));
     m_dates = new QBoxLayout(QBoxLayout::LeftToRight);
     m_dates->addWidget(captioned(QStringLiteral("calendar_month"), tx(QStringLiteral("closeCashFrom")),
-                                 formatCloseCashDateUI(json::text(row, "DateFrom")), 10, this), 1);
+                                 formatCloseCashDateUI(json::text(row, "DateFrom")), 10, this),
+                       1);
     m_dates->addWidget(captioned(QStringLiteral("schedule"), tx(QStringLiteral("closeCashUntil")),
-                                 formatCloseCashDateUI(json::text(row, "DateTrx")), 10, this), 1);
+                                 formatCloseCashDateUI(json::text(row, "DateTrx")), 10, this),
+                       1);
     layout->addLayout(m_dates);
     auto *statusLine = new QHBoxLayout;
     const QString status = json::text(row, "DocStatus");
     if (!status.isEmpty())
         statusLine->addWidget(new StatusPillLabel(status, this));
-    auto *orders = text(tx(QStringLiteral("orders")) + QStringLiteral(": ") +
-                            QString::number(json::integer(row, "TotalOrders").value_or(0)),
+    auto *orders = text(tx(QStringLiteral("orders")) + QStringLiteral(": ")
+                            + QString::number(json::integer(row, "TotalOrders").value_or(0)),
                         9, QFont::Normal, this);
     orders->setObjectName(QStringLiteral("closeCashOrders"));
     statusLine->addWidget(orders);
@@ -94,10 +100,7 @@ CloseCashCard::CloseCashCard(const CloseCashRow &row, QWidget *parent) : QWidget
     layout->addLayout(totalLine);
 }
 
-bool CloseCashCard::datesStacked() const
-{
-    return m_dates->direction() == QBoxLayout::TopToBottom;
-}
+bool CloseCashCard::datesStacked() const { return m_dates->direction() == QBoxLayout::TopToBottom; }
 
 void CloseCashCard::resizeEvent(QResizeEvent *event)
 {
@@ -124,7 +127,8 @@ void CloseCashCard::paintEvent(QPaintEvent *)
 }
 
 CloseCashPage::CloseCashPage(QWidget *parent)
-    : QWidget(parent), m_state(new CloseCashListState(CloseCashListState::server(ScreenContext(this)), this))
+    : QWidget(parent)
+    , m_state(new CloseCashListState(CloseCashListState::server(ScreenContext(this)), this))
 {
     setObjectName(QStringLiteral("closeCashPage"));
     MenuDrawer::markScreen(this, DrawerAction::myCloseCashs);
@@ -141,7 +145,8 @@ CloseCashPage::CloseCashPage(QWidget *parent)
     auto *switchRow = new QHBoxLayout;
     auto *caption = text(tx(QStringLiteral("onlyMyRecords")), 11, QFont::Bold, content);
     switchRow->addWidget(caption, 1);
-    m_switch = new GlassSwitch(true, [this](bool v) { setOnlyMine(v); }, content);
+    m_switch = new GlassSwitch(
+        true, [this](bool v) { setOnlyMine(v); }, content);
     m_switch->setObjectName(QStringLiteral("onlyMineSwitch"));
     switchRow->addWidget(m_switch);
     column->addLayout(switchRow);

@@ -26,7 +26,8 @@ TableCell buildTableHeader(const QString &content)
 
 TableCell buildCell(const QString &content, HAlign align = HAlign::Left, bool isBold = false)
 {
-    return {box(text(content, isBold ? labelStyle : defaultStyle, align), BoxStyle{QMarginsF(6, 6, 6, 6)}), VAlign::Top};
+    return {box(text(content, isBold ? labelStyle : defaultStyle, align), BoxStyle{QMarginsF(6, 6, 6, 6)}),
+            VAlign::Top};
 }
 
 BlockPtr sectionBox(const QString &title, const std::vector<std::pair<QString, QString>> &rows,
@@ -62,8 +63,8 @@ QByteArray buildCloseCashCartaTicket(const CloseCashRecord &record)
     std::vector<BlockPtr> merchant;
     bool first = true;
     for (const QString &line : merchantLines()) {
-        merchant.push_back(text(line, first && hasHeaderValue(POS::printerName) ? TextStyle{16, true} : defaultStyle,
-                                HAlign::Right));
+        merchant.push_back(
+            text(line, first && hasHeaderValue(POS::printerName) ? TextStyle{16, true} : defaultStyle, HAlign::Right));
         first = false;
     }
     doc.add(row({{logo.isNull() ? emptyBox(120, 120) : image(logo, 120, 120, HAlign::Left), Width::fixed(120)},
@@ -71,17 +72,16 @@ QByteArray buildCloseCashCartaTicket(const CloseCashRecord &record)
                 VAlign::Top));
     doc.add({spacer(20), rule(1, 16), spacer(10),
              text(QStringLiteral("REPORTE DE CIERRE DE CAJA"), TextStyle{18, true}, HAlign::Center), spacer(20)});
-    doc.add(row({{column({richText({{QStringLiteral("Terminal: "), labelStyle}, {f.terminal, defaultStyle}}),
-                          spacer(4),
-                          richText({{QStringLiteral("Cajero/Responsable: "), labelStyle}, {f.cashier, defaultStyle}})}),
-                  Width::flex()},
-                 {column({richText({{QStringLiteral("Desde Fecha: "), labelStyle}, {f.dateFrom, defaultStyle}},
-                                   HAlign::Right),
-                          spacer(4),
-                          richText({{QStringLiteral("Fecha de Cierre: "), labelStyle}, {f.dateTrx, defaultStyle}},
-                                   HAlign::Right)}),
-                  Width::flex()}},
-                VAlign::Top));
+    doc.add(row(
+        {{column({richText({{QStringLiteral("Terminal: "), labelStyle}, {f.terminal, defaultStyle}}), spacer(4),
+                  richText({{QStringLiteral("Cajero/Responsable: "), labelStyle}, {f.cashier, defaultStyle}})}),
+          Width::flex()},
+         {column({richText({{QStringLiteral("Desde Fecha: "), labelStyle}, {f.dateFrom, defaultStyle}}, HAlign::Right),
+                  spacer(4),
+                  richText({{QStringLiteral("Fecha de Cierre: "), labelStyle}, {f.dateTrx, defaultStyle}},
+                           HAlign::Right)}),
+          Width::flex()}},
+        VAlign::Top));
     doc.add(spacer(25));
     auto m = [&](const char *key) { return money(member(f.amounts, key)); };
     doc.add(row({{sectionBox(QStringLiteral("ÓRDENES"),
@@ -100,10 +100,11 @@ QByteArray buildCloseCashCartaTicket(const CloseCashRecord &record)
                   Width::flex()}},
                 VAlign::Top, 15));
     doc.add(spacer(25));
-    doc.add(box(row({{text(QStringLiteral("GRAN TOTAL"), TextStyle{16, true}), Width::flex()},
-                     {text(m("GrandTotal"), TextStyle{16, true, false, totalAmount}, HAlign::Right), Width::intrinsic()}},
-                    VAlign::Center),
-                BoxStyle{QMarginsF(12, 12, 12, 12), totalFill, lineColour, 1, 4}));
+    doc.add(
+        box(row({{text(QStringLiteral("GRAN TOTAL"), TextStyle{16, true}), Width::flex()},
+                 {text(m("GrandTotal"), TextStyle{16, true, false, totalAmount}, HAlign::Right), Width::intrinsic()}},
+                VAlign::Center),
+            BoxStyle{QMarginsF(12, 12, 12, 12), totalFill, lineColour, 1, 4}));
     doc.add(spacer(25));
     if (!f.payments.empty()) {
         doc.add({text(QStringLiteral("MÉTODOS DE PAGO"), TextStyle{14, true}), spacer(8)});
@@ -112,8 +113,8 @@ QByteArray buildCloseCashCartaTicket(const CloseCashRecord &record)
         style.border = lineColour;
         std::vector<std::vector<TableCell>> rows{
             {buildTableHeader(QStringLiteral("Método")),
-             {box(text(QStringLiteral("Monto"), barStyle, HAlign::Right), BoxStyle{QMarginsF(6, 6, 6, 6)}), VAlign::Center,
-              barColour}}};
+             {box(text(QStringLiteral("Monto"), barStyle, HAlign::Right), BoxStyle{QMarginsF(6, 6, 6, 6)}),
+              VAlign::Center, barColour}}};
         for (const auto &payment : f.payments)
             rows.push_back({buildCell(payment.method), buildCell(money(payment.amount), HAlign::Right)});
         // A list too long for the page continues on the next one under its

@@ -23,15 +23,9 @@ double toDouble(const Json &value)
     return 0;
 }
 
-QString money(const Json &value)
-{
-    return QStringLiteral("B/.") + fixedDecimals(toDouble(value), 2);
-}
+QString money(const Json &value) { return QStringLiteral("B/.") + fixedDecimals(toDouble(value), 2); }
 
-bool hasHeaderValue(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty();
-}
+bool hasHeaderValue(const std::optional<QString> &value) { return value && !value->isEmpty(); }
 
 namespace {
 
@@ -140,7 +134,8 @@ QByteArray buildCloseCashPOSTicket(const CloseCashRecord &record)
     for (const QString &line : merchantLines())
         doc.add(text(line, base, HAlign::Center));
     doc.add({spacer(12), text(QStringLiteral("Cierre de Caja"), TextStyle{10, true}, HAlign::Center), spacer(12)});
-    doc.add({text(QStringLiteral("Terminal: ") + f.terminal, base), text(QStringLiteral("Representante: ") + f.cashier, base),
+    doc.add({text(QStringLiteral("Terminal: ") + f.terminal, base),
+             text(QStringLiteral("Representante: ") + f.cashier, base),
              text(QStringLiteral("Fecha: ") + f.dateTrx, base), text(QStringLiteral("Desde: ") + f.dateFrom, base)});
 
     auto amountRow = [&](const QString &label, const char *key, const TextStyle &style) {

@@ -67,7 +67,8 @@ CloseCashRecord closeCashRecordFromServer(const Json &row)
     record["ReturnExemptAmt"] = presentOr(row, "QVR_TotalExemptRefund", zero);
     record["TotalReturnsAmt"] = presentOr(row, "QVR_TotalRefund", zero);
     record["C_POS_ID"] = json::referenceIdAndName(row, "C_POS_ID", "name");
-    record["SalesRep_ID"] = json::referenceIdAndName(row, hasReference(row, "SalesRep_ID") ? "SalesRep_ID" : "CreatedBy", "name");
+    record["SalesRep_ID"]
+        = json::referenceIdAndName(row, hasReference(row, "SalesRep_ID") ? "SalesRep_ID" : "CreatedBy", "name");
     {
         auto it = row.find("DocStatus");
         if (it != row.end() && it->is_object())
@@ -111,7 +112,8 @@ QString formatCloseCashDateForApi(const QString &text, ServerClock::Convention c
     static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     static const QRegularExpression withSeconds(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
     // The last form also takes one-digit month, day, hour or minute.
-    static const QRegularExpression withMinutes(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2}) (\\d{1,2}):(\\d{1,2})$"));
+    static const QRegularExpression withMinutes(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2}) (\\d{1,2}):(\\d{1,2})$"));
     // Wall-clock fields only: a local time in a daylight-saving gap is still
     // a time the cashier can mean, and it is never converted.
     QDate date;
@@ -131,14 +133,11 @@ QString formatCloseCashDateForApi(const QString &text, ServerClock::Convention c
     if (convention == ServerClock::Convention::Utc)
         return ServerClock::write(QDateTime(date, time, Qt::LocalTime), convention);
     // The local fields written with a "Z", as an older server reads them.
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
-        + time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('Z');
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm:ss"))
+        + QLatin1Char('Z');
 }
 
-QString formatCloseCashDateUI(const QString &text)
-{
-    return formatCloseCashDateUI(text, ServerClock::convention());
-}
+QString formatCloseCashDateUI(const QString &text) { return formatCloseCashDateUI(text, ServerClock::convention()); }
 
 QString formatCloseCashDateUI(const QString &text, ServerClock::Convention convention)
 {
@@ -146,10 +145,9 @@ QString formatCloseCashDateUI(const QString &text, ServerClock::Convention conve
         return QStringLiteral("---");
     // ISO-8601 date, optional time (":" optional, fraction optional) and an
     // optional zone ("Z" or a numeric offset).
-    static const QRegularExpression iso(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
-        "(?:[ Tt](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    static const QRegularExpression iso(QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+                                                       "(?:[ Tt](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+                                                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
     const auto m = iso.match(text);
     if (!m.hasMatch())
         return text;
@@ -168,6 +166,5 @@ QString formatCloseCashDateUI(const QString &text, ServerClock::Convention conve
     // An instant of a server that speaks UTC: the cashier's own time.
     if (convention == ServerClock::Convention::Utc && !m.captured(8).isEmpty())
         shown = shown.toLocalTime();
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(shown, QStringLiteral("dd/MM/yyyy hh:mm AP"));
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(shown, QStringLiteral("dd/MM/yyyy hh:mm AP"));
 }

@@ -10,10 +10,7 @@
 
 namespace {
 
-Json openedWith(qint64 id)
-{
-    return Json{{"success", true}, {"Record_ID", id}};
-}
+Json openedWith(qint64 id) { return Json{{"success", true}, {"Record_ID", id}}; }
 
 QString messageOr(const ActionResult &result, const char *fallback)
 {
@@ -31,7 +28,8 @@ void stopWith(const QPointer<MenuDrawer> &drawer, const QString &message)
     ToastMessage::show(drawer, message, ToastType::failure);
 }
 
-const QString kNoAnswer = QStringLiteral("No se pudo verificar el cierre de caja abierto (sin respuesta del servidor).");
+const QString kNoAnswer
+    = QStringLiteral("No se pudo verificar el cierre de caja abierto (sin respuesta del servidor).");
 
 } // namespace
 
@@ -83,7 +81,8 @@ QCoro::Task<> _handleCloseCashLogic(QPointer<MenuDrawer> drawer)
                 if (Navigator *nav = drawer->navigator(); nav && id)
                     co_await nav->push(new CloseCashDetailPage(openedWith(*id)));
             } else {
-                ToastMessage::show(drawer, messageOr(created, "No se pudo crear el cierre de caja."), ToastType::failure);
+                ToastMessage::show(drawer, messageOr(created, "No se pudo crear el cierre de caja."),
+                                   ToastType::failure);
             }
             co_return;
         }

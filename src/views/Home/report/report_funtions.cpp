@@ -12,7 +12,6 @@
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
 
-
 namespace {
 
 const QString levelError = QStringLiteral("ERROR");
@@ -22,10 +21,7 @@ const QString levelError = QStringLiteral("ERROR");
 const QByteArray kJsonType = QByteArrayLiteral("application/json");
 const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8");
 
-ActionResult succeeded()
-{
-    return Json{{"success", true}};
-}
+ActionResult succeeded() { return Json{{"success", true}}; }
 
 ActionResult succeededWith(const char *key, const Json &value)
 {
@@ -39,10 +35,7 @@ ActionResult failedWithRecord(qint64 id, const QString &message)
     return Json{{"success", false}, {"Record_ID", id}, {"message", message.toStdString()}};
 }
 
-Json idMap(const Json &id)
-{
-    return Json{{"id", id}};
-}
+Json idMap(const Json &id) { return Json{{"id", id}}; }
 
 Json oneColumn(const char *key, const Json &value)
 {
@@ -51,10 +44,7 @@ Json oneColumn(const char *key, const Json &value)
     return out;
 }
 
-ActionResult failed(const QString &message)
-{
-    return Json{{"success", false}, {"message", message.toStdString()}};
-}
+ActionResult failed(const QString &message) { return Json{{"success", false}, {"message", message.toStdString()}}; }
 
 // The request went out and its answer was lost: the server may have done
 // the write, so the caller reads the server's state before offering again.
@@ -205,8 +195,8 @@ QString closeCashNowText()
 
 QCoro::Task<std::optional<qint64>> currentCloseCash()
 {
-    const QString filter = QStringLiteral("DocStatus eq 'DR' and SalesRep_ID eq ") +
-                           (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"));
+    const QString filter = QStringLiteral("DocStatus eq 'DR' and SalesRep_ID eq ")
+        + (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"));
     const QUrl url = query::Url(EndPoints::qvrCloseCash()).filter(filter).url();
     // A failure of the request itself reaches the caller.
     const HttpResponse r = co_await api::authorizedGet(url, kJsonType);
@@ -298,10 +288,11 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
         const bool isError = !answer || json::boolean(*answer, "isError");
         if (r.status != 200 || isError) {
             const QString fallback = r.status == 200
-                                         ? QStringLiteral("El proceso no pudo calcular el cierre de caja.")
-                                         : QStringLiteral("Error al ejecutar el proceso de cierre de caja (HTTP %1).").arg(r.status);
+                ? QStringLiteral("El proceso no pudo calcular el cierre de caja.")
+                : QStringLiteral("Error al ejecutar el proceso de cierre de caja (HTTP %1).").arg(r.status);
             const QString message = _processErrorMessage(answer, fallback);
-            CurrentLogMessage::add(QStringLiteral("Error al actualizar el cierre de caja: ") + r.utf8(), tag, levelError);
+            CurrentLogMessage::add(QStringLiteral("Error al actualizar el cierre de caja: ") + r.utf8(), tag,
+                                   levelError);
             co_return failed(message);
         }
         Json summary = nullptr;
@@ -344,8 +335,8 @@ QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMi
     QList<CloseCashRow> rows;
     try {
         co_await usuarioAuth(context);
-        const QString filter = onlyMine ? QStringLiteral("SalesRep_ID eq ") +
-                                              (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"))
+        const QString filter = onlyMine ? QStringLiteral("SalesRep_ID eq ")
+                + (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"))
                                         : QString();
         const QUrl url = closeCashUrl(filter);
         const HttpResponse r = co_await api::authorizedGet(url, kReadType);
@@ -382,7 +373,8 @@ QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, Scree
             co_return std::nullopt;
         co_return closeCashRecordFromServer(rows.at(0));
     } catch (const std::exception &e) {
-        CurrentLogMessage::console(QStringLiteral("Error de red en fetchCloseCashDetailById: ") + QString::fromUtf8(e.what()));
+        CurrentLogMessage::console(QStringLiteral("Error de red en fetchCloseCashDetailById: ")
+                                   + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

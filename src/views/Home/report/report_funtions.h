@@ -32,8 +32,7 @@ public:
     // `detail` such as "(HTTP 500)."
     explicit CloseCashLookupError(const QString &detail)
         : std::runtime_error((QStringLiteral("No se pudo verificar el cierre de caja abierto ") + detail).toStdString())
-    {
-    }
+    {}
 };
 
 // The id of the signed-in user's draft close, or nothing. Throws

@@ -10,7 +10,10 @@
 #include <QVBoxLayout>
 
 StatusPillLabel::StatusPillLabel(const QString &label, const QColor &colour, QString icon, QWidget *parent)
-    : QWidget(parent), m_label(label), m_colour(colour), m_icon(icon)
+    : QWidget(parent)
+    , m_label(label)
+    , m_colour(colour)
+    , m_icon(icon)
 {
     setObjectName(QStringLiteral("statusPill"));
     setFont(AppTheme::font(9, QFont::DemiBold));
@@ -19,8 +22,7 @@ StatusPillLabel::StatusPillLabel(const QString &label, const QColor &colour, QSt
 
 StatusPillLabel::StatusPillLabel(const QString &code, QWidget *parent)
     : StatusPillLabel(docStatusPill(code).label, docStatusPill(code).colour, docStatusPill(code).icon, parent)
-{
-}
+{}
 
 QSize StatusPillLabel::sizeHint() const
 {

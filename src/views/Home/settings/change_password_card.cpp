@@ -27,7 +27,7 @@ const char *const kRuleKeys[] = {"atLeast5Chars", "atLeastOneUppercase", "atLeas
 
 const QColor kMetIcon(0x2E, 0x7D, 0x32);
 const QColor kMetText(0x1B, 0x5E, 0x20);
-const QColor kMetTextOnDark(0x81, 0xC7, 0x84);   // the dark green reads at 2:1 on a dark card
+const QColor kMetTextOnDark(0x81, 0xC7, 0x84); // the dark green reads at 2:1 on a dark card
 const QColor kUnmetIcon(0xBD, 0xBD, 0xBD);
 const QColor kUnmetText(0x9E, 0x9E, 0x9E);
 
@@ -42,7 +42,8 @@ QColor strengthColor(int met)
 
 } // namespace
 
-ChangePasswordCard::ChangePasswordCard(QWidget *parent) : QFrame(parent)
+ChangePasswordCard::ChangePasswordCard(QWidget *parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("changePasswordCard"));
     setProperty("role", "card");
@@ -95,7 +96,8 @@ ChangePasswordCard::ChangePasswordCard(QWidget *parent) : QFrame(parent)
         m_ruleTexts << text;
     }
 
-    m_update = new ButtonPrimary(QString(), [this] { async::spawn(submit(), QStringLiteral("ChangePasswordCard")); }, this);
+    m_update = new ButtonPrimary(
+        QString(), [this] { async::spawn(submit(), QStringLiteral("ChangePasswordCard")); }, this);
     m_update->setObjectName(QStringLiteral("updatePassword"));
     m_loadingButton = new ButtonLoading(true, this);
     m_loadingButton->hide();
@@ -110,14 +112,12 @@ ChangePasswordCard::ChangePasswordCard(QWidget *parent) : QFrame(parent)
     recompute();
 }
 
-QList<bool> ChangePasswordCard::shownRules() const
-{
-    return {m_rules.minLength, m_rules.upperCase, m_rules.lowerCase};
-}
+QList<bool> ChangePasswordCard::shownRules() const { return {m_rules.minLength, m_rules.upperCase, m_rules.lowerCase}; }
 
 void ChangePasswordCard::retranslate()
 {
-    m_shield->setPixmap(icons::pixmap(QStringLiteral("shield"), WidgetTheme::current().primary, 48, devicePixelRatioF()));
+    m_shield->setPixmap(
+        icons::pixmap(QStringLiteral("shield"), WidgetTheme::current().primary, 48, devicePixelRatioF()));
     m_title->setText(tx("accountSecurity"));
     m_new->setLabel(tx("newPassword"));
     m_confirm->setLabel(tx("confirmPassword"));
@@ -141,7 +141,8 @@ void ChangePasswordCard::recompute()
     for (int i = 0; i < 3; ++i) {
         const bool ok = shown[i];
         m_ruleIcons[i]->setPixmap(
-            icons::icon(ok ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), ok ? kMetIcon : kUnmetIcon, 18)
+            icons::icon(ok ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+                        ok ? kMetIcon : kUnmetIcon, 18)
                 .pixmap(18, 18));
         m_ruleTexts[i]->setStyleSheet(QStringLiteral("color: %1;").arg((ok ? metText : kUnmetText).name()));
         m_ruleTexts[i]->setProperty("met", ok);
@@ -156,10 +157,7 @@ void ChangePasswordCard::setLoading(bool loading)
     m_loadingButton->setVisible(loading);
 }
 
-void ChangePasswordCard::toast(const QString &text, int kind)
-{
-    ToastMessage::show(this, text, ToastType(kind));
-}
+void ChangePasswordCard::toast(const QString &text, int kind) { ToastMessage::show(this, text, ToastType(kind)); }
 
 QCoro::Task<> ChangePasswordCard::submit()
 {
@@ -190,24 +188,16 @@ QCoro::Task<> ChangePasswordCard::submit()
         co_return;
     using Outcome = PasswordChangeResult::Outcome;
     switch (result.outcome) {
-    case Outcome::Changed:
-        toast(tx("passwordUpdated"), int(ToastType::success));
-        break;
-    case Outcome::Refused:
-    {
+    case Outcome::Changed: toast(tx("passwordUpdated"), int(ToastType::success)); break;
+    case Outcome::Refused: {
         // No ?: with temporaries in a coroutine ("Coroutine rules" in ARCHITECTURE.md).
         QString text = tx("error");
         if (result.summary && !result.summary->isEmpty())
             text = *result.summary;
         toast(text, int(ToastType::failure));
-    }
-        break;
-    case Outcome::ServerError:
-        toast(tx("serverError"), int(ToastType::failure));
-        break;
-    case Outcome::ConnectionError:
-        toast(tx("connectionError"), int(ToastType::failure));
-        break;
+    } break;
+    case Outcome::ServerError: toast(tx("serverError"), int(ToastType::failure)); break;
+    case Outcome::ConnectionError: toast(tx("connectionError"), int(ToastType::failure)); break;
     }
     setLoading(false);
     if (result.outcome == Outcome::Changed)

@@ -8,7 +8,9 @@
 
 ConsoleCacheOps ConsoleCaches::productCache()
 {
-    return {[]() -> QCoro::Task<std::optional<qint64>> { co_return co_await ProductRepository::instance().cacheSizeBytes(); },
+    return {[]() -> QCoro::Task<std::optional<qint64>> {
+                co_return co_await ProductRepository::instance().cacheSizeBytes();
+            },
             []() -> QCoro::Task<> {
                 co_await ProductSyncController::instance().stopAndWait();
                 co_await ProductRepository::instance().clearCache();
@@ -26,7 +28,9 @@ ConsoleCacheOps ConsoleCaches::orderCache()
 
 ConsoleCacheOps ConsoleCaches::customerCache()
 {
-    return {[]() -> QCoro::Task<std::optional<qint64>> { co_return co_await BPartnerRepository::instance().cacheSizeBytes(); },
+    return {[]() -> QCoro::Task<std::optional<qint64>> {
+                co_return co_await BPartnerRepository::instance().cacheSizeBytes();
+            },
             []() -> QCoro::Task<> {
                 co_await BPartnerSyncController::instance().stopAndWait();
                 co_await BPartnerRepository::instance().clearCache();

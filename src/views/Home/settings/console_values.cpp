@@ -81,9 +81,11 @@ QList<ConsoleSection> consoleSections()
     using namespace consolevalue;
     const bool pos = true;
     QList<ConsoleSection> out;
-    out.append({QStringLiteral("sessionParameters"), QStringLiteral("server"),
+    out.append({QStringLiteral("sessionParameters"),
+                QStringLiteral("server"),
                 {{tx("production"), toggle(false)}, {tx("instance"), plain(EndPoints::baseURL)}}});
-    out.append({QStringLiteral("terminalParameters"), QStringLiteral("pos"),
+    out.append({QStringLiteral("terminalParameters"),
+                QStringLiteral("pos"),
                 {{tx("posTerminal") + QLatin1Char(' ') + tx("identifier"), plain(POS::cPosID, pos)},
                  {tx("modifyPricePermission"), toggle(POS::isModifyPrice, pos)},
                  {tx("defaultCustomer"), named(POS::defaultCustomerID, POS::defaultCustomerName, pos)},
@@ -97,15 +99,19 @@ QList<ConsoleSection> consoleSections()
                  {tx("discountCharge"), plain(POS::discountChargeID, pos)},
                  {tx("discountTax"), named(POS::discountTaxID, POS::discountTaxRate, pos)},
                  {tx("multiplePayments"), toggle(POS::multiplePayments, pos)}}});
-    out.append({QStringLiteral("userParameters"), QStringLiteral("person"),
-                {{tx("identifier"), plain(UserData::id)}, {tx("name"), plain(UserData::name)},
+    out.append({QStringLiteral("userParameters"),
+                QStringLiteral("person"),
+                {{tx("identifier"), plain(UserData::id)},
+                 {tx("name"), plain(UserData::name)},
                  {tx("email"), plain(UserData::email)}}});
-    out.append({QStringLiteral("organizationParameters"), QStringLiteral("building"),
+    out.append({QStringLiteral("organizationParameters"),
+                QStringLiteral("building"),
                 {{tx("company"), named(Token::clientId, UserData::clientName)},
                  {tx("role"), named(Token::roleId, UserData::rolName)},
                  {tx("organization") + QLatin1Char(' ') + tx("identifier"), plain(Token::organizationId)},
                  {tx("warehouse") + QLatin1Char(' ') + tx("identifier"), plain(Token::warehouseId)}}});
-    out.append({QStringLiteral("printingParameters"), QStringLiteral("printer"),
+    out.append({QStringLiteral("printingParameters"),
+                QStringLiteral("printer"),
                 {{QStringLiteral("hasFEConfig"), hasFEConfig ? QStringLiteral("true") : QStringLiteral("false")},
                  {QStringLiteral("FE_PAC_Config_ID"), plain(fePACConfigID)},
                  {QStringLiteral("FE AD_Org_ID"), plain(feOrgID)},
@@ -114,7 +120,8 @@ QList<ConsoleSection> consoleSections()
                  {QStringLiteral("PAC TaxID"), plain(fePACTaxID)},
                  {QStringLiteral("FE_Resolution"), plain(feResolution)},
                  {QStringLiteral("FE_ResolutionDate"),
-                  plain(feResolutionDate ? std::optional<QString>(feResolutionDate->toString(Qt::ISODateWithMs)) : std::nullopt)},
+                  plain(feResolutionDate ? std::optional<QString>(feResolutionDate->toString(Qt::ISODateWithMs))
+                                         : std::nullopt)},
                  {tx("printerName"), plain(POS::printerName)},
                  {tx("printerAddress"), plain(POS::printerAddress)},
                  {tx("printerTaxId"), plain(POS::printerTaxId)},
@@ -128,11 +135,11 @@ QColor consoleLevelColor(const QString &level)
 {
     const QString upper = level.toUpper();
     if (upper.contains(QLatin1String("ERROR")))
-        return QColor(0xFF, 0x52, 0x52);   // red accent
+        return QColor(0xFF, 0x52, 0x52); // red accent
     if (upper.contains(QLatin1String("WARN")))
-        return QColor(0xFF, 0xAB, 0x40);   // orange accent
+        return QColor(0xFF, 0xAB, 0x40); // orange accent
     if (upper.contains(QLatin1String("INFO")))
-        return QColor(0x69, 0xF0, 0xAE);   // green accent
+        return QColor(0x69, 0xF0, 0xAE); // green accent
     QColor white(Qt::white);
     white.setAlphaF(0.7);
     return white;

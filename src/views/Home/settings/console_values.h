@@ -31,7 +31,7 @@ struct ConsoleRow
 struct ConsoleSection
 {
     QString titleKey;
-    QString icon;   // a short name the page draws from
+    QString icon; // a short name the page draws from
     QList<ConsoleRow> rows;
 };
 

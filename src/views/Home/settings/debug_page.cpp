@@ -32,7 +32,9 @@ constexpr int kNarrowRow = 500;
 class ValueRow : public QWidget
 {
 public:
-    ValueRow(const QString &label, QWidget *value, QWidget *parent) : QWidget(parent), m_value(value)
+    ValueRow(const QString &label, QWidget *value, QWidget *parent)
+        : QWidget(parent)
+        , m_value(value)
     {
         m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_layout->setContentsMargins(0, 2, 0, 2);
@@ -79,11 +81,16 @@ QLabel *valueLabel(const QString &text, QWidget *parent)
 // The Material icon of a section of the console.
 QString sectionIcon(const QString &icon)
 {
-    if (icon == QLatin1String("server")) return QStringLiteral("dns");
-    if (icon == QLatin1String("pos")) return QStringLiteral("point_of_sale");
-    if (icon == QLatin1String("person")) return QStringLiteral("person");
-    if (icon == QLatin1String("building")) return QStringLiteral("business");
-    if (icon == QLatin1String("printer")) return QStringLiteral("print");
+    if (icon == QLatin1String("server"))
+        return QStringLiteral("dns");
+    if (icon == QLatin1String("pos"))
+        return QStringLiteral("point_of_sale");
+    if (icon == QLatin1String("person"))
+        return QStringLiteral("person");
+    if (icon == QLatin1String("building"))
+        return QStringLiteral("business");
+    if (icon == QLatin1String("printer"))
+        return QStringLiteral("print");
     return QStringLiteral("storage");
 }
 
@@ -127,16 +134,19 @@ struct CacheText
     const char *cleared;
 };
 const CacheText kCacheTexts[3] = {
-    {"productCacheSize", "clearProductCache", "clearProductCacheTitle", "clearProductCacheMessage", "productCacheCleared"},
+    {"productCacheSize", "clearProductCache", "clearProductCacheTitle", "clearProductCacheMessage",
+     "productCacheCleared"},
     {"orderCacheSize", "clearOrderCache", "clearOrderCacheTitle", "clearOrderCacheMessage", "orderCacheCleared"},
-    {"customerCacheSize", "clearCustomerCache", "clearCustomerCacheTitle", "clearCustomerCacheMessage", "customerCacheCleared"},
+    {"customerCacheSize", "clearCustomerCache", "clearCustomerCacheTitle", "clearCustomerCacheMessage",
+     "customerCacheCleared"},
 };
 
 QString latinKey(const char *k) { return QString::fromLatin1(k); }
 
 } // namespace
 
-DebugPage::DebugPage(QWidget *parent) : QWidget(parent)
+DebugPage::DebugPage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     MenuDrawer::markScreen(this, DrawerAction::console);
@@ -194,7 +204,8 @@ DebugPage::DebugPage(QWidget *parent) : QWidget(parent)
                       QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     mono.setPixelSize(13);
     m_view->setFont(mono);
-    m_view->setStyleSheet(QStringLiteral("QTextEdit#consoleLog { background: #121212; color: white; border-radius: 12px; padding: 10px; }"));
+    m_view->setStyleSheet(QStringLiteral(
+        "QTextEdit#consoleLog { background: #121212; color: white; border-radius: 12px; padding: 10px; }"));
     columnLayout->addWidget(m_view);
     columnLayout->addStretch(1);
 
@@ -203,7 +214,8 @@ DebugPage::DebugPage(QWidget *parent) : QWidget(parent)
 
     m_snack = new QLabel(this);
     m_snack->setObjectName(QStringLiteral("consoleSnack"));
-    m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 12px 16px; border-radius: 4px;"));
+    m_snack->setStyleSheet(
+        QStringLiteral("background: #323232; color: white; padding: 12px 16px; border-radius: 4px;"));
     m_snack->hide();
     outer->addWidget(m_snack);
 
@@ -220,7 +232,8 @@ DebugPage::DebugPage(QWidget *parent) : QWidget(parent)
 QString DebugPage::lineText(const LogEntry &entry)
 {
     const QString level = entry.level.isEmpty() ? QStringLiteral("INFO") : entry.level;
-    return QLatin1Char('[') + entry.ts + QStringLiteral("] ") + level.leftJustified(5) + QStringLiteral(": ") + entry.message;
+    return QLatin1Char('[') + entry.ts + QStringLiteral("] ") + level.leftJustified(5) + QStringLiteral(": ")
+        + entry.message;
 }
 
 QColor DebugPage::levelColor(const QString &level) { return consoleLevelColor(level); }
@@ -294,8 +307,8 @@ void DebugPage::rebuildValues()
     badge->setObjectName(QStringLiteral("modeIcon"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(44, 44);
-    badge->setPixmap(icons::pixmap(POS::isPOSMode ? QStringLiteral("point_of_sale") : QStringLiteral("storefront"), modeColour,
-                                   24, devicePixelRatioF()));
+    badge->setPixmap(icons::pixmap(POS::isPOSMode ? QStringLiteral("point_of_sale") : QStringLiteral("storefront"),
+                                   modeColour, 24, devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;")
                              .arg(withOpacity(modeColour, 0.15).name(QColor::HexArgb)));
     modeRow->addWidget(badge);
@@ -306,7 +319,8 @@ void DebugPage::rebuildValues()
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     m_modeTitle->setFont(bold);
     m_modeTitle->setStyleSheet(QStringLiteral("color: %1;").arg(modeColour.name()));
-    auto *modeDescription = new QLabel(tx(POS::isPOSMode ? "pointOfSaleModeDescription" : "salesForceModeDescription"), mode);
+    auto *modeDescription
+        = new QLabel(tx(POS::isPOSMode ? "pointOfSaleModeDescription" : "salesForceModeDescription"), mode);
     modeDescription->setWordWrap(true);
     modeText->addWidget(m_modeTitle);
     modeText->addWidget(modeDescription);

@@ -10,9 +10,9 @@
 
 QCoro::Task<std::optional<QByteArray>> FileDialogImagePicker::pickImage(QWidget *parent)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(),
-                                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                                   tx("imageFiles") + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    QPointer<QFileDialog> dialog
+        = new QFileDialog(parent, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                          tx("imageFiles") + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QFileDialog *shown = dialog.data();

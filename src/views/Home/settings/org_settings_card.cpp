@@ -31,7 +31,8 @@ const QString kLinesLoaded = QStringLiteral("Configuración cargada");
 const QString kLinesPending = QStringLiteral("Cambios pendientes de guardar");
 constexpr int kPairWidth = 520;
 
-TextfieldTheme *singleLineField(QWidget *parent, const QString &objectName, InputType type = InputType::Text, bool readOnly = false)
+TextfieldTheme *singleLineField(QWidget *parent, const QString &objectName, InputType type = InputType::Text,
+                                bool readOnly = false)
 {
     TextfieldOptions options;
     options.inputType = type;
@@ -97,7 +98,9 @@ DialogButtons addDialogButtons(QDialog *dialog, QVBoxLayout *column)
 
 } // namespace
 
-OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(parent), m_picker(defaultImagePicker())
+OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
+    : QFrame(parent)
+    , m_picker(defaultImagePicker())
 {
     setObjectName(QStringLiteral("orgSettingsCard"));
     setProperty("role", "card");
@@ -193,7 +196,8 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad) : QFrame(paren
         m_lines[size_t(i)]->hide();
     }
 
-    m_save = new ButtonPrimary(QString(), [this] { async::spawn(save(), QStringLiteral("OrgSettingsCard save")); }, this);
+    m_save = new ButtonPrimary(
+        QString(), [this] { async::spawn(save(), QStringLiteral("OrgSettingsCard save")); }, this);
     m_save->setObjectName(QStringLiteral("saveOrgSettings"));
     column->addWidget(m_save);
 
@@ -238,7 +242,8 @@ void OrgSettingsCard::retranslate()
     m_linesStatus->setLabel(tx("posPrinterConfig"));
     m_address1->setLabel(tx("address1"));
     for (int i = 0; i < 8; ++i)
-        m_lines[size_t(i)]->setLabel(tx(i < 4 ? "headerText" : "footerText") + QLatin1Char(' ') + QString::number(i % 4 + 1));
+        m_lines[size_t(i)]->setLabel(tx(i < 4 ? "headerText" : "footerText") + QLatin1Char(' ')
+                                     + QString::number(i % 4 + 1));
     m_save->setText(tx("saveChanges"));
     m_failureText->setText(tx("orgLoadFailed"));
     m_retry->setText(tx("retry"));
@@ -247,7 +252,8 @@ void OrgSettingsCard::retranslate()
 void OrgSettingsCard::refreshLogo()
 {
     const WidgetTheme &theme = WidgetTheme::current();
-    m_logoBox->setStyleSheet(QStringLiteral("QFrame#logoBox { border: 1px solid %1; border-radius: 12px; }").arg(theme.divider.name()));
+    m_logoBox->setStyleSheet(
+        QStringLiteral("QFrame#logoBox { border: 1px solid %1; border-radius: 12px; }").arg(theme.divider.name()));
     m_logoPill->setStyleSheet(QStringLiteral("QFrame#logoPill { background: %1; border-radius: 10px; }"
                                              " QFrame#logoPill QLabel { color: %2; }")
                                   .arg(theme.primary.name(), theme.onPrimary.name()));
@@ -257,8 +263,8 @@ void OrgSettingsCard::refreshLogo()
         const int h = qMax(80, m_logoBox->height() - 16);
         m_logoImage->setPixmap(pixmap.scaled(h * 3, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
-        m_logoImage->setPixmap(icons::pixmap(QStringLiteral("storefront"), withOpacity(theme.onSurface, 0.6), 56,
-                                             devicePixelRatioF()));
+        m_logoImage->setPixmap(
+            icons::pixmap(QStringLiteral("storefront"), withOpacity(theme.onSurface, 0.6), 56, devicePixelRatioF()));
     }
 }
 
@@ -607,17 +613,18 @@ void OrgSettingsCard::openLocationDialog()
     if (m_locationDialog)
         return;
     QVBoxLayout *column = nullptr;
-    QDialog *dialog = editDialog(this, QStringLiteral("locationDialog"), tx("editAddress"), QStringLiteral("location_on"),
-                                 &column);
+    QDialog *dialog
+        = editDialog(this, QStringLiteral("locationDialog"), tx("editAddress"), QStringLiteral("location_on"), &column);
     SearchableDropdown::Options searchable;
     searchable.showSearchBox = true;
     m_countryDropdown = new SearchableDropdown(
-        std::vector<Json>(m_countries.begin(), m_countries.end()), m_countryId ? Json(*m_countryId) : Json(), tx("country"),
-        [this](const Json &id) { async::spawn(chooseCountry(id), QStringLiteral("OrgSettingsCard country")); }, searchable,
-        dialog);
-    m_cityDropdown = new SearchableDropdown(std::vector<Json>(m_cities.begin(), m_cities.end()),
-                                            m_cityId ? Json(*m_cityId) : Json(), tx("city"),
-                                            [this](const Json &id) { chooseCity(id); }, searchable, dialog);
+        std::vector<Json>(m_countries.begin(), m_countries.end()), m_countryId ? Json(*m_countryId) : Json(),
+        tx("country"),
+        [this](const Json &id) { async::spawn(chooseCountry(id), QStringLiteral("OrgSettingsCard country")); },
+        searchable, dialog);
+    m_cityDropdown = new SearchableDropdown(
+        std::vector<Json>(m_cities.begin(), m_cities.end()), m_cityId ? Json(*m_cityId) : Json(), tx("city"),
+        [this](const Json &id) { chooseCity(id); }, searchable, dialog);
     column->addWidget(m_countryDropdown);
     column->addWidget(m_cityDropdown);
     m_address1->setParent(dialog);

@@ -27,7 +27,10 @@ QString exceptionText(const std::exception &e) { return QString::fromUtf8(e.what
 // Maps and lists give no text, unlike json::textOrEmpty.
 QString scalarText(const Json &row, const char *key) { return serverread::optText(row, key).value_or(QString()); }
 
-QUrl byId(const QString &base, const QString &key) { return query::strictUrl(base + QLatin1Char('/') + query::pathSegment(key)); }
+QUrl byId(const QString &base, const QString &key)
+{
+    return query::strictUrl(base + QLatin1Char('/') + query::pathSegment(key));
+}
 
 bool isWriteSuccess(int status) { return status == 200 || status == 204; }
 
@@ -39,8 +42,8 @@ qint64 rowCountOf(const Json &page)
     const Json &value = page["row-count"];
     if (value.is_number_integer())
         return value.get<qint64>();
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromUtf8(json::dump(value));
+    const QString text
+        = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromUtf8(json::dump(value));
     bool ok = false;
     const qint64 n = text.trimmed().toLongLong(&ok);
     return ok ? n : 0;
@@ -71,7 +74,8 @@ QCoro::Task<QList<LookupRecord>> fetchLookup(ScreenContext context, QString tag,
         }
     } catch (const std::exception &e) {
         // An exception drops the pages already read.
-        CurrentLogMessage::add(QStringLiteral("Excepcion en ") + tag + QStringLiteral(": ") + exceptionText(e), tag, kError);
+        CurrentLogMessage::add(QStringLiteral("Excepcion en ") + tag + QStringLiteral(": ") + exceptionText(e), tag,
+                               kError);
         co_return QList<LookupRecord>{};
     }
 }
@@ -114,7 +118,8 @@ QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId)
                          .url();
     const HttpResponse r = co_await api::authorizedGet(url, kReadType);
     if (r.status != 200) {
-        CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings AD_OrgInfo: ") + serverread::statusAndBody(r), QStringLiteral("fetchOrganizationSettings"), kError);
+        CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings AD_OrgInfo: ") + serverread::statusAndBody(r),
+                               QStringLiteral("fetchOrganizationSettings"), kError);
         co_return std::nullopt;
     }
     const Json rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
@@ -149,13 +154,16 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
             co_return std::nullopt;
         }
         const qint64 orgId = *Token::organizationId;
-        const QUrl url = query::Url(EndPoints::adOrg()).filter(QStringLiteral("AD_Org_ID eq ") + QString::number(orgId)).url();
+        const QUrl url
+            = query::Url(EndPoints::adOrg()).filter(QStringLiteral("AD_Org_ID eq ") + QString::number(orgId)).url();
         const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
-            CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings AD_Org: ") + serverread::statusAndBody(r), tag, kError);
+            CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings AD_Org: ") + serverread::statusAndBody(r),
+                                   tag, kError);
             co_return std::nullopt;
         }
-        const Json rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
+        const Json rows
+            = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
         if (rows.empty() || !rows.front().is_object()) {
             CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings: AD_Org no encontrado"), tag, kError);
             co_return std::nullopt;
@@ -181,7 +189,9 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
                     throw std::runtime_error("C_Location no es un objeto JSON");
                 haveLocation = true;
             } else {
-                CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings C_Location: ") + serverread::statusAndBody(lr), tag, kError);
+                CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings C_Location: ")
+                                           + serverread::statusAndBody(lr),
+                                       tag, kError);
             }
         }
 
@@ -207,7 +217,8 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
         record["visualAddress"] = json::fromQString(shownAddress);
         co_return record;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepcion en fetchOrganizationSettings: ") + exceptionText(e), tag, kError);
+        CurrentLogMessage::add(QStringLiteral("Excepcion en fetchOrganizationSettings: ") + exceptionText(e), tag,
+                               kError);
         co_return std::nullopt;
     }
 }
@@ -224,25 +235,31 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
 
         // Name.
         if (!orgId) {
-            CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_Org: id nulo, no se actualizo Name"), tag, kError);
+            CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_Org: id nulo, no se actualizo Name"),
+                                   tag, kError);
         } else {
             Json body = Json::object();
             body["Name"] = json::fromQString(changes.name.trimmed());
             const QUrl url = byId(EndPoints::adOrg(), QString::number(*orgId));
             const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (isWriteSuccess(r.status)) {
-                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_Org OK: %1, id=%2").arg(r.status).arg(*orgId),
-                                       tag, kInfo);
+                CurrentLogMessage::add(
+                    QStringLiteral("saveOrganizationSettings AD_Org OK: %1, id=%2").arg(r.status).arg(*orgId), tag,
+                    kInfo);
                 result = true;
             } else {
-                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_Org: ") + serverread::statusAndBody(r), tag, kError);
+                CurrentLogMessage::add(
+                    QStringLiteral("saveOrganizationSettings AD_Org: ") + serverread::statusAndBody(r), tag, kError);
             }
         }
 
         // Tax and contact data; an empty optional member keeps the stored value.
         const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();
         if (!uid || uid->trimmed().isEmpty()) {
-            CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo: uid nulo, no se actualizaron datos fiscales/contacto"), tag, kError);
+            CurrentLogMessage::add(
+                QStringLiteral(
+                    "saveOrganizationSettings AD_OrgInfo: uid nulo, no se actualizaron datos fiscales/contacto"),
+                tag, kError);
             result = false;
         } else {
             Json body = Json::object();
@@ -256,10 +273,13 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
             const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
             const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (isWriteSuccess(r.status)) {
-                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo OK: %1, uid=%2").arg(r.status).arg(*uid),
-                                       tag, kInfo);
+                CurrentLogMessage::add(
+                    QStringLiteral("saveOrganizationSettings AD_OrgInfo OK: %1, uid=%2").arg(r.status).arg(*uid), tag,
+                    kInfo);
             } else {
-                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo: ") + serverread::statusAndBody(r), tag, kError);
+                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo: ")
+                                           + serverread::statusAndBody(r),
+                                       tag, kError);
                 result = false;
             }
         }
@@ -276,13 +296,16 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
             const QUrl url = byId(EndPoints::cLocation(), QString::number(*changes.locationId));
             const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
             if (!isWriteSuccess(r.status)) {
-                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings C_Location: ") + serverread::statusAndBody(r), tag, kError);
+                CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings C_Location: ")
+                                           + serverread::statusAndBody(r),
+                                       tag, kError);
                 result = false;
             }
         }
         co_return result;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepcion en saveOrganizationSettings: ") + exceptionText(e), tag, kError);
+        CurrentLogMessage::add(QStringLiteral("Excepcion en saveOrganizationSettings: ") + exceptionText(e), tag,
+                               kError);
         co_return false;
     }
 }
@@ -293,7 +316,8 @@ QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes)
     try {
         co_await usuarioAuth(context);
         if (!Token::organizationId || *Token::organizationId == 0) {
-            CurrentLogMessage::add(QStringLiteral("updateOrgLogo: intento de guardar en Org 0 o token nulo"), tag, kError);
+            CurrentLogMessage::add(QStringLiteral("updateOrgLogo: intento de guardar en Org 0 o token nulo"), tag,
+                                   kError);
             co_return false;
         }
         const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();

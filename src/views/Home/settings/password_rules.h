@@ -6,11 +6,11 @@
 
 struct PasswordRules
 {
-    bool minLength = false;        // 5 characters or more
-    bool upperCase = false;        // one of "A" to "Z"
-    bool lowerCase = false;        // one of "a" to "z"
-    bool differsFromUser = false;  // not empty, not the trimmed user name
-    bool matches = false;          // not empty, equals the trimmed confirmation
+    bool minLength = false; // 5 characters or more
+    bool upperCase = false; // one of "A" to "Z"
+    bool lowerCase = false; // one of "a" to "z"
+    bool differsFromUser = false; // not empty, not the trimmed user name
+    bool matches = false; // not empty, equals the trimmed confirmation
 
     // Met rules among length, upper and lower case (0 to 3).
     int strengthCount() const { return int(minLength) + int(upperCase) + int(lowerCase); }

@@ -30,16 +30,19 @@ QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
-            CurrentLogMessage::add(QStringLiteral("fetchPOSPrinterConfig: ") + serverread::statusAndBody(r), tag, kError);
+            CurrentLogMessage::add(QStringLiteral("fetchPOSPrinterConfig: ") + serverread::statusAndBody(r), tag,
+                                   kError);
             co_return TicketLinesRead{true, std::nullopt};
         }
-        const Json rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
+        const Json rows
+            = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
         TicketLinesRead read;
         if (!rows.empty() && rows.front().is_object())
             read.record = rows.front();
         co_return read;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepcion en fetchPOSPrinterConfig: ") + QString::fromUtf8(e.what()), tag, kError);
+        CurrentLogMessage::add(QStringLiteral("Excepcion en fetchPOSPrinterConfig: ") + QString::fromUtf8(e.what()),
+                               tag, kError);
         co_return TicketLinesRead{true, std::nullopt};
     }
 }
@@ -59,15 +62,16 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
         const bool update = recordId && *recordId > 0;
         HttpResponse r;
         if (update) {
-            const QUrl url =
-                query::strictUrl(EndPoints::qvrPOSPrinterConfig() + QLatin1Char('/') + QString::number(*recordId));
+            const QUrl url
+                = query::strictUrl(EndPoints::qvrPOSPrinterConfig() + QLatin1Char('/') + QString::number(*recordId));
             r = co_await api::authorizedPutJson(url, kWriteType, body);
         } else {
             const QUrl url = query::strictUrl(EndPoints::qvrPOSPrinterConfig());
             r = co_await api::authorizedPostJson(url, kWriteType, body);
         }
         if (r.status != 200 && r.status != 201 && r.status != 204) {
-            CurrentLogMessage::add(QStringLiteral("savePOSPrinterConfig Error: ") + serverread::statusAndBody(r), tag, kError);
+            CurrentLogMessage::add(QStringLiteral("savePOSPrinterConfig Error: ") + serverread::statusAndBody(r), tag,
+                                   kError);
             co_return PrinterConfigSaveResult{};
         }
         PrinterConfigSaveResult result{true, std::nullopt};
@@ -87,7 +91,8 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
         POS::printerFooter4 = lines.footers[3];
         co_return result;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepcion en savePOSPrinterConfig: ") + QString::fromUtf8(e.what()), tag, kError);
+        CurrentLogMessage::add(QStringLiteral("Excepcion en savePOSPrinterConfig: ") + QString::fromUtf8(e.what()), tag,
+                               kError);
         co_return PrinterConfigSaveResult{};
     }
 }

@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 SettingsContentPage::SettingsContentPage(const QString &title, QWidget *card, QWidget *parent)
-    : QWidget(parent), m_card(card)
+    : QWidget(parent)
+    , m_card(card)
 {
     setObjectName(QStringLiteral("screen"));
     auto *layout = new QVBoxLayout(this);
@@ -45,7 +46,8 @@ AppBar *SettingsContentPage::appBar() const { return m_frame->bar(); }
 
 void SettingsContentPage::setTitle(const QString &title) { m_frame->setTitle(title); }
 
-OrgSettingsPage::OrgSettingsPage(QWidget *parent) : SettingsContentPage(titleText(), new OrgSettingsCard, parent)
+OrgSettingsPage::OrgSettingsPage(QWidget *parent)
+    : SettingsContentPage(titleText(), new OrgSettingsCard, parent)
 {
     connect(&Localization::instance(), &Localization::languageChanged, this, [this] { setTitle(titleText()); });
 }

@@ -16,10 +16,14 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-SettingsMenuItem::SettingsMenuItem(const QString &icon, const QString &titleKey, const QString &subtitleKey, bool enabled,
-                                   std::function<void()> onTap, QWidget *parent)
-    : QFrame(parent), m_titleKey(titleKey), m_subtitleKey(subtitleKey), m_enabled(enabled), m_onTap(std::move(onTap)),
-      m_iconName(icon)
+SettingsMenuItem::SettingsMenuItem(const QString &icon, const QString &titleKey, const QString &subtitleKey,
+                                   bool enabled, std::function<void()> onTap, QWidget *parent)
+    : QFrame(parent)
+    , m_titleKey(titleKey)
+    , m_subtitleKey(subtitleKey)
+    , m_enabled(enabled)
+    , m_onTap(std::move(onTap))
+    , m_iconName(icon)
 {
     setObjectName(QStringLiteral("settingsMenuItem"));
     setMinimumHeight(64);
@@ -62,11 +66,14 @@ void SettingsMenuItem::retranslate()
     if (!m_subtitleKey.isEmpty())
         m_subtitle->setText(tx(m_subtitleKey));
     m_icon->setPixmap(icons::pixmap(m_iconName, colour, 22, devicePixelRatioF()));
-    m_icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(withOpacity(colour, 0.12).name(QColor::HexArgb)));
+    m_icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(withOpacity(colour, 0.12).name(QColor::HexArgb)));
     m_trailing->setPixmap(icons::pixmap(m_enabled ? QStringLiteral("chevron_right") : QStringLiteral("lock"),
-                                        m_enabled ? withOpacity(theme.onSurface, 0.6) : colour, 20, devicePixelRatioF()));
-    setStyleSheet(QStringLiteral("QFrame#settingsMenuItem { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(theme.card.name(), theme.divider.name()));
+                                        m_enabled ? withOpacity(theme.onSurface, 0.6) : colour, 20,
+                                        devicePixelRatioF()));
+    setStyleSheet(
+        QStringLiteral("QFrame#settingsMenuItem { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(theme.card.name(), theme.divider.name()));
 }
 
 void SettingsMenuItem::tap()
@@ -82,7 +89,8 @@ void SettingsMenuItem::mouseReleaseEvent(QMouseEvent *event)
         tap();
 }
 
-SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
+SettingsPage::SettingsPage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     MenuDrawer::markScreen(this, DrawerAction::settings);

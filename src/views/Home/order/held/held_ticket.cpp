@@ -6,15 +6,9 @@
 
 using namespace std::chrono;
 
-HeldTime heldTimeNow()
-{
-    return time_point_cast<microseconds>(system_clock::now());
-}
+HeldTime heldTimeNow() { return time_point_cast<microseconds>(system_clock::now()); }
 
-HeldTime heldTimeFrom(const QDateTime &at)
-{
-    return HeldTime(milliseconds(at.toMSecsSinceEpoch()));
-}
+HeldTime heldTimeFrom(const QDateTime &at) { return HeldTime(milliseconds(at.toMSecsSinceEpoch())); }
 
 QDateTime heldTimeToDateTime(HeldTime at)
 {
@@ -35,8 +29,8 @@ QString heldTimeText(HeldTime at)
 
 std::optional<HeldTime> parseHeldTime(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
     const QString trimmed = text.trimmed();
     const QRegularExpressionMatch m = form.match(trimmed);
     if (!m.hasMatch()) {
@@ -55,7 +49,10 @@ std::optional<HeldTime> parseHeldTime(const QString &text)
 }
 
 HeldTicket::HeldTicket(QString id, HeldTime createdAt, HeldTime updatedAt, Json data)
-    : m_id(std::move(id)), m_createdAt(createdAt), m_updatedAt(updatedAt), m_data(std::move(data))
+    : m_id(std::move(id))
+    , m_createdAt(createdAt)
+    , m_updatedAt(updatedAt)
+    , m_data(std::move(data))
 {
     if (!m_data.is_object())
         m_data = Json::object();

@@ -34,10 +34,7 @@ namespace {
 const QColor kDarkGreen(0x2e, 0x7d, 0x32);
 
 // Dark green on the light theme; on the dark one a green light enough to read.
-QColor totalGreen(const WidgetTheme &theme)
-{
-    return theme.dark ? QColor(0x81, 0xC7, 0x84) : kDarkGreen;
-}
+QColor totalGreen(const WidgetTheme &theme) { return theme.dark ? QColor(0x81, 0xC7, 0x84) : kDarkGreen; }
 
 std::optional<qint64> integerOf(const Json &object, const char *key)
 {
@@ -80,7 +77,7 @@ QWidget *badge(const QString &icon, const QString &text, const QColor &color, QW
 
 // A tinted box with a header strip and rows of a name and a value.
 QWidget *ticketSection(const QString &icon, const QString &title, const QColor &color,
-                 const QList<QPair<QString, QString>> &rows, QWidget *parent)
+                       const QList<QPair<QString, QString>> &rows, QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("heldTicketSection"));
@@ -154,8 +151,8 @@ QList<QPair<QString, QString>> heldTicketPayments(const Json &data, const QHash<
     if (payments == data.end() || !payments->is_object())
         return rows;
     for (auto it = payments->begin(); it != payments->end(); ++it) {
-        const QString value = it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                              : QString::fromStdString(it->dump());
+        const QString value
+            = it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
         const auto amount = readAmount(value);
         if (!amount || *amount == 0)
             continue;
@@ -171,7 +168,8 @@ QList<QPair<QString, QString>> heldTicketPayments(const Json &data, const QHash<
 // ---- Card -------------------------------------------------------------------------
 
 HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QString> &methodNames, QWidget *parent)
-    : QFrame(parent), m_ticket(ticket)
+    : QFrame(parent)
+    , m_ticket(ticket)
 {
     setObjectName(QStringLiteral("heldTicketCard"));
     const WidgetTheme &theme = WidgetTheme::current();
@@ -179,10 +177,11 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     m_accent = isReturn ? theme.error : theme.primary;
     QColor tint = m_accent;
     tint.setAlphaF(isReturn ? 0.06 : 0.0);
-    setStyleSheet(QStringLiteral("#heldTicketCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                      .arg(isReturn ? QStringLiteral("rgba(%1,%2,%3,0.06)").arg(tint.red()).arg(tint.green()).arg(tint.blue())
-                                    : theme.card.name(),
-                           isReturn ? m_accent.name() : theme.divider.name()));
+    setStyleSheet(
+        QStringLiteral("#heldTicketCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(isReturn ? QStringLiteral("rgba(%1,%2,%3,0.06)").arg(tint.red()).arg(tint.green()).arg(tint.blue())
+                          : theme.card.name(),
+                 isReturn ? m_accent.name() : theme.divider.name()));
     setCursor(Qt::PointingHandCursor);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
@@ -211,8 +210,9 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     // The text takes the colour made to stand on the accent: white on the
     // light theme's dark accents, dark on the dark theme's pale ones.
     const QColor onAccent = theme.dark ? QColor(isReturn ? 0xFF690005 : 0xFF302A56) : QColor(Qt::white);
-    m_resume->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 16px; }")
-                                .arg(m_accent.name(), onAccent.name()));
+    m_resume->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 16px; }")
+            .arg(m_accent.name(), onAccent.name()));
     connect(m_resume, &QPushButton::clicked, this, &HeldTicketCard::resumeRequested);
     head->addWidget(m_resume);
     column->addLayout(head);
@@ -230,10 +230,11 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     auto *badges = new QHBoxLayout;
     badges->setSpacing(8);
     const QString countKey = count == 1 ? QStringLiteral("heldTicketProduct") : QStringLiteral("heldTicketProducts");
-    badges->addWidget(badge(QStringLiteral("inventory_2"), tx(countKey, {{QStringLiteral("count"), QString::number(count)}}),
-                            m_accent, this));
-    badges->addWidget(badge(QStringLiteral("attach_money"), tx(QStringLiteral("total")) + QStringLiteral(": $") + moneyText(total),
-                            totalGreen(theme), this));
+    badges->addWidget(badge(QStringLiteral("inventory_2"),
+                            tx(countKey, {{QStringLiteral("count"), QString::number(count)}}), m_accent, this));
+    badges->addWidget(badge(QStringLiteral("attach_money"),
+                            tx(QStringLiteral("total")) + QStringLiteral(": $") + moneyText(total), totalGreen(theme),
+                            this));
     badges->addWidget(badge(QStringLiteral("schedule"),
                             formatDateUI(heldTimeToDateTime(ticket.updatedAt()).toString(Qt::ISODateWithMs)),
                             isReturn ? m_accent : theme.secondary, this));
@@ -265,7 +266,8 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
                 quantity = QStringLiteral("0");
             rows.append({name, QStringLiteral("× ") + quantity});
         }
-        details->addWidget(ticketSection(QStringLiteral("inventory_2"), tx(QStringLiteral("products")), m_accent, rows, m_details));
+        details->addWidget(
+            ticketSection(QStringLiteral("inventory_2"), tx(QStringLiteral("products")), m_accent, rows, m_details));
     }
     const QList<QPair<QString, QString>> payments = heldTicketPayments(data, methodNames);
     if (!payments.isEmpty()) {
@@ -274,17 +276,14 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
             rows.append({name, QStringLiteral("$") + amount});
             m_paymentRows << name + QStringLiteral(" $") + amount;
         }
-        details->addWidget(ticketSection(QStringLiteral("payments"), tx(QStringLiteral("paymentMethods")), totalGreen(theme), rows,
-                                   m_details));
+        details->addWidget(ticketSection(QStringLiteral("payments"), tx(QStringLiteral("paymentMethods")),
+                                         totalGreen(theme), rows, m_details));
     }
     column->addWidget(m_details);
     m_details->setVisible(false);
 }
 
-void HeldTicketCard::setExpanded(bool expanded)
-{
-    m_details->setVisible(expanded);
-}
+void HeldTicketCard::setExpanded(bool expanded) { m_details->setVisible(expanded); }
 
 void HeldTicketCard::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -295,7 +294,8 @@ void HeldTicketCard::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- Page -------------------------------------------------------------------------
 
-HeldTicketPage::HeldTicketPage(QWidget *parent) : QWidget(parent)
+HeldTicketPage::HeldTicketPage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     auto *layout = new QVBoxLayout(this);
@@ -335,10 +335,7 @@ HeldTicketPage::HeldTicketPage(QWidget *parent) : QWidget(parent)
     _reload();
 }
 
-QList<HeldTicketCard *> HeldTicketPage::cards() const
-{
-    return m_listHolder->findChildren<HeldTicketCard *>();
-}
+QList<HeldTicketCard *> HeldTicketPage::cards() const { return m_listHolder->findChildren<HeldTicketCard *>(); }
 
 void HeldTicketPage::_reload()
 {

@@ -12,10 +12,7 @@
 
 namespace {
 
-QString decimal(const std::optional<qint64> &value)
-{
-    return value ? QString::number(*value) : QString();
-}
+QString decimal(const std::optional<qint64> &value) { return value ? QString::number(*value) : QString(); }
 
 } // namespace
 
@@ -27,17 +24,17 @@ HeldTicketStore &HeldTicketStore::instance()
 
 QString HeldTicketStore::_key()
 {
-    const QString space = QStringList{EndPoints::baseURL.value_or(QString()), decimal(Token::clientId),
-                                      decimal(Token::roleId), decimal(UserData::id), decimal(Token::organizationId),
+    const QString space = QStringList{EndPoints::baseURL.value_or(QString()),
+                                      decimal(Token::clientId),
+                                      decimal(Token::roleId),
+                                      decimal(UserData::id),
+                                      decimal(Token::organizationId),
                                       POS::cPosID ? QString::number(*POS::cPosID) : QStringLiteral("non-pos")}
                               .join(QLatin1Char('|'));
     return QStringLiteral("held_tickets_v1_") + QString::fromLatin1(space.toUtf8().toPercentEncoding("!~*'()"));
 }
 
-QString HeldTicketStore::_unreadableKey()
-{
-    return _key() + QStringLiteral("_unreadable");
-}
+QString HeldTicketStore::_unreadableKey() { return _key() + QStringLiteral("_unreadable"); }
 
 QList<HeldTicket> HeldTicketStore::read()
 {
@@ -77,10 +74,7 @@ QCoro::Task<QList<Json>> HeldTicketStore::load()
     co_return out;
 }
 
-QCoro::Task<> HeldTicketStore::refresh()
-{
-    co_await loadTickets();
-}
+QCoro::Task<> HeldTicketStore::refresh() { co_await loadTickets(); }
 
 QCoro::Task<> HeldTicketStore::save(HeldTicket ticket)
 {

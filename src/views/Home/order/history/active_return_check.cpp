@@ -104,8 +104,9 @@ QCoro::Task<QSet<qint64>> fetchReturnInvoiceDocTypeIds()
                          .url();
     const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
     if (r.status != 200)
-        throw std::runtime_error(
-            QStringLiteral("No se pudieron consultar los tipos de documento de devolución (%1).").arg(r.status).toStdString());
+        throw std::runtime_error(QStringLiteral("No se pudieron consultar los tipos de documento de devolución (%1).")
+                                     .arg(r.status)
+                                     .toStdString());
     QSet<qint64> ids;
     const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Empty);
     for (const Json &row : rows)
@@ -121,7 +122,8 @@ QCoro::Task<QSet<qint64>> _fetchReferencedReturnOrderIds(QSet<qint64> orderIds)
     QSet<qint64> found;
     if (orderIds.isEmpty())
         co_return found;
-    const QString filter = QLatin1Char('(') + joinTerms(QStringLiteral("Ref_Order_ID"), sorted(orderIds)) + QLatin1Char(')');
+    const QString filter
+        = QLatin1Char('(') + joinTerms(QStringLiteral("Ref_Order_ID"), sorted(orderIds)) + QLatin1Char(')');
     qint64 skip = 0;
     while (true) {
         const QUrl url = orderhttp::model(QStringLiteral("C_Order"))
@@ -132,8 +134,8 @@ QCoro::Task<QSet<qint64>> _fetchReferencedReturnOrderIds(QSet<qint64> orderIds)
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200) {
-            CurrentLogMessage::add(QStringLiteral("Validación de órdenes de devolución %1: ").arg(r.status) + r.utf8(), kTag,
-                                   QStringLiteral("ERROR"));
+            CurrentLogMessage::add(QStringLiteral("Validación de órdenes de devolución %1: ").arg(r.status) + r.utf8(),
+                                   kTag, QStringLiteral("ERROR"));
             throw std::runtime_error(
                 QStringLiteral("No se pudieron validar las órdenes de devolución (%1).").arg(r.status).toStdString());
         }
@@ -183,7 +185,7 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
                 continue;
             const auto docType = json::referenceId(json::member(invoice, "C_DocType_ID"));
             if (docType && returnDocTypes.contains(*docType))
-                continue;   // a credit note itself
+                continue; // a credit note itself
             if (const auto invoiceId = idOrReference(invoice, "C_Invoice_ID"))
                 invoiceToOrder[*invoiceId] = *orderId;
         }
@@ -191,7 +193,8 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
     if (invoiceToOrder.isEmpty())
         co_return result;
 
-    const QString filter = QLatin1Char('(') + joinTerms(QStringLiteral("RelatedInvoice_ID"), invoiceToOrder.keys()) + QLatin1Char(')');
+    const QString filter
+        = QLatin1Char('(') + joinTerms(QStringLiteral("RelatedInvoice_ID"), invoiceToOrder.keys()) + QLatin1Char(')');
     const QUrl url = orderhttp::model(QStringLiteral("C_Invoice"))
                          .select(QStringLiteral("RelatedInvoice_ID,DocStatus,C_DocType_ID"))
                          .filter(filter)

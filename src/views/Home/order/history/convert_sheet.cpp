@@ -55,14 +55,12 @@ ConvertSheet::ConvertSheet(const QString &title, const QList<ConvertTarget> &tar
     place();
 }
 
-QString ConvertSheet::title() const
-{
-    return m_title->text();
-}
+QString ConvertSheet::title() const { return m_title->text(); }
 
 QList<ConvertSheet *> ConvertSheet::openOn(QWidget *window)
 {
-    return window ? window->findChildren<ConvertSheet *>(QString(), Qt::FindDirectChildrenOnly) : QList<ConvertSheet *>();
+    return window ? window->findChildren<ConvertSheet *>(QString(), Qt::FindDirectChildrenOnly)
+                  : QList<ConvertSheet *>();
 }
 
 void ConvertSheet::place()

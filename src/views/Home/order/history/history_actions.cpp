@@ -84,8 +84,8 @@ bool shareFailed(const PrintingRoadOutcome &outcome)
 // prints or shares the bytes as fileName; a failed build ends the road
 // without a fallback. The callers return this task directly: their
 // arguments are copied into its frame.
-QCoro::Task<PrintRoadEnd> askAndPrint(QWidget *screen, std::function<QCoro::Task<QByteArray>()> layout, QString fileName,
-                                      QString what)
+QCoro::Task<PrintRoadEnd> askAndPrint(QWidget *screen, std::function<QCoro::Task<QByteArray>()> layout,
+                                      QString fileName, QString what)
 {
     QPointer<QWidget> self(screen);
     const bool yes = co_await askPrintTicket(screen);
@@ -130,8 +130,8 @@ QCoro::Task<bool> askDetailCreditMemo(QWidget *screen)
 
 QCoro::Task<bool> askDetailReturn(QWidget *screen)
 {
-    return ask(screen, QStringLiteral("Confirmar Devolución"), QStringLiteral("¿Seguro que quiere hacer una devolución?"),
-               QStringLiteral("warning"), QColor(0xF44336));
+    return ask(screen, QStringLiteral("Confirmar Devolución"),
+               QStringLiteral("¿Seguro que quiere hacer una devolución?"), QStringLiteral("warning"), QColor(0xF44336));
 }
 
 QCoro::Task<bool> askResendElectronicInvoice(QWidget *screen)
@@ -159,8 +159,8 @@ QCoro::Task<std::optional<ActionResult>> askAndCompleteOrder(QWidget *screen, Or
 
 QString orderTicketFileName(const OrderRecord &order)
 {
-    return documentFileName(QStringLiteral("Order_"), printText(order.is_object() ? order.value("DocumentNo", Json())
-                                                                                  : Json()));
+    return documentFileName(QStringLiteral("Order_"),
+                            printText(order.is_object() ? order.value("DocumentNo", Json()) : Json()));
 }
 
 OrderTicketLayouts OrderTicketLayouts::standard()
@@ -202,8 +202,8 @@ QCoro::Task<PrintRoadEnd> printOrderTicket(QWidget *screen, OrderRecord order, O
 
 QCoro::Task<PrintRoadEnd> printGiftInvoice(QWidget *screen, OrderRecord order)
 {
-    const QString fileName = documentFileName(QStringLiteral("Factura_Regalo_"),
-                                              printText(order.is_object() ? order.value("DocumentNo", Json()) : Json()));
+    const QString fileName = documentFileName(
+        QStringLiteral("Factura_Regalo_"), printText(order.is_object() ? order.value("DocumentNo", Json()) : Json()));
     const std::function<QCoro::Task<QByteArray>()> layout = [order] {
         const GiftInvoiceLabels labels = giftInvoiceLabels();
         return POS::isPOSMode ? generateGiftPOSTicket(order, labels) : generateGiftOrderTicket(order, labels);

@@ -91,10 +91,7 @@ const QStyleOptionToolButton &menuButtonOption()
     return option;
 }
 
-QSize iconButtonSize()
-{
-    return menuButtonOption().rect.size();
-}
+QSize iconButtonSize() { return menuButtonOption().rect.size(); }
 
 QFont boldOf(QFont font)
 {
@@ -107,7 +104,10 @@ QFont boldOf(QFont font)
 // ---- HistoryPill --------------------------------------------------------------
 
 HistoryPill::HistoryPill(const QString &text, const QColor &color, const QString &iconName, QWidget *parent)
-    : QWidget(parent), m_text(text), m_color(color), m_iconName(iconName)
+    : QWidget(parent)
+    , m_text(text)
+    , m_color(color)
+    , m_iconName(iconName)
 {
     setObjectName(QStringLiteral("historyPill"));
     setAccessibleName(text);
@@ -127,10 +127,7 @@ int HistoryPill::widthFor(const QString &text, const QFont &baseFont)
     return 10 + 14 + 4 + QFontMetrics(pillFont(baseFont)).horizontalAdvance(text) + 12;
 }
 
-QSize HistoryPill::sizeHint() const
-{
-    return {widthFor(m_text, font()), kPillHeight};
-}
+QSize HistoryPill::sizeHint() const { return {widthFor(m_text, font()), kPillHeight}; }
 
 void HistoryPill::paintEvent(QPaintEvent *)
 {
@@ -174,7 +171,13 @@ QMenu *makeOrderMenu(const OrderRecord &order, bool posMode, QWidget *parent)
     const QStringList values = orderMenuValues(order, posMode);
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("orderCardMenu"));
-    struct Entry { const char *value; const char *key; const char *icon; QColor color; };
+    struct Entry
+    {
+        const char *value;
+        const char *key;
+        const char *icon;
+        QColor color;
+    };
     const Entry entries[] = {
         {"printTicket", "printTicket", "print", QColor(0x4CAF50)},
         {"printGiftInvoice", "giftInvoice", "card_giftcard", QColor(0xFF5722)},
@@ -188,7 +191,8 @@ QMenu *makeOrderMenu(const OrderRecord &order, bool posMode, QWidget *parent)
         const QString value = QString::fromLatin1(e.value);
         if (!values.contains(value))
             continue;
-        QAction *action = menu->addAction(icons::icon(QString::fromLatin1(e.icon), e.color), tx(QString::fromLatin1(e.key)));
+        QAction *action
+            = menu->addAction(icons::icon(QString::fromLatin1(e.icon), e.color), tx(QString::fromLatin1(e.key)));
         action->setData(value);
     }
     return menu;
@@ -206,7 +210,8 @@ struct HistoryCardList::Geometry
     QList<QRect> pills;
 };
 
-HistoryCardList::HistoryCardList(QWidget *parent) : PaintedCardView(parent)
+HistoryCardList::HistoryCardList(QWidget *parent)
+    : PaintedCardView(parent)
 {
     setObjectName(QStringLiteral("historyCards"));
     remeasure();
@@ -290,7 +295,8 @@ const HistoryCardList::Card &HistoryCardList::card(int index) const
         c.date = formatIdempiereDateUI(created);
         c.amounts = {formatAmount(facts.net), formatAmount(facts.total - facts.net), formatAmount(facts.total)};
         Pill docType;
-        docType.text = DocTypeChip::shownNameOf(docTypeName.isEmpty() ? std::nullopt : std::optional<QString>(docTypeName));
+        docType.text
+            = DocTypeChip::shownNameOf(docTypeName.isEmpty() ? std::nullopt : std::optional<QString>(docTypeName));
         docType.docType = true;
         docType.isReturn = facts.isReturn;
         c.pills.append(docType);
@@ -332,8 +338,8 @@ HistoryCardList::Geometry HistoryCardList::geometry(const Card &c, int width) co
     const int innerRight = g.box.right() - 10;
     int rowY = g.box.top() + 8;
     g.boxIcon = QRect(inner, rowY + (boxHead - 16) / 2, 16, 16);
-    g.boxTitle = QRect(g.boxIcon.right() + 1 + 6, rowY, QFontMetrics(bold).horizontalAdvance(tx(QStringLiteral("summary"))) + 1,
-                       boxHead);
+    g.boxTitle = QRect(g.boxIcon.right() + 1 + 6, rowY,
+                       QFontMetrics(bold).horizontalAdvance(tx(QStringLiteral("summary"))) + 1, boxHead);
     const int dateWidth = QFontMetrics(t.bodySmall).horizontalAdvance(c.date) + 1;
     g.date = QRect(innerRight - dateWidth + 1, rowY, dateWidth, boxHead);
     g.calendar = QRect(g.date.left() - 6 - 16, rowY + (boxHead - 16) / 2, 16, 16);
@@ -371,10 +377,7 @@ QString HistoryCardList::cardName(int index) const
     return c.title + QLatin1Char(' ') + c.subtitle;
 }
 
-QStringList HistoryCardList::amountTexts(int index) const
-{
-    return card(index).amounts;
-}
+QStringList HistoryCardList::amountTexts(int index) const { return card(index).amounts; }
 
 QStringList HistoryCardList::pillTexts(int index) const
 {
@@ -401,10 +404,7 @@ QList<PaintedCardView::Part> HistoryCardList::parts(int index) const
     return out;
 }
 
-int HistoryCardList::menuPart(int index) const
-{
-    return card(index).receipt ? -1 : int(MenuPart);
-}
+int HistoryCardList::menuPart(int index) const { return card(index).receipt ? -1 : int(MenuPart); }
 
 void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
 {
@@ -420,14 +420,15 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
     const qreal border = focused ? 2 : 1;
     p.setPen(QPen(focused ? t.primary : t.divider, border));
     p.setBrush(c.receipt ? blend(t.card, withOpacity(kReceiptGreen, t.dark ? 0.12 : 0.07)) : t.card);
-    p.drawRoundedRect(QRectF(0, 0, rect.width(), rect.height()).adjusted(border / 2, border / 2, -border / 2, -border / 2),
-                      12, 12);
+    p.drawRoundedRect(
+        QRectF(0, 0, rect.width(), rect.height()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
 
     // Header.
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(accent, 0.15));
     p.drawEllipse(g.avatar);
-    icons::paint(p, QStringLiteral("person"), QRectF(g.avatar.center().x() - 10, g.avatar.center().y() - 10, 22, 22), accent);
+    icons::paint(p, QStringLiteral("person"), QRectF(g.avatar.center().x() - 10, g.avatar.center().y() - 10, 22, 22),
+                 accent);
     const QColor text = palette().color(QPalette::WindowText);
     p.setFont(boldOf(t.bodyLarge));
     p.setPen(text);
@@ -475,8 +476,10 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
         p.setFont(bold);
         p.drawText(g.amountValues.value(0), Qt::AlignVCenter | Qt::AlignLeft, c.amounts.value(0));
     } else {
-        const QString names[] = {QStringLiteral("receipt"), QStringLiteral("account_balance_wallet"), QStringLiteral("payments")};
-        const QString labels[] = {tx(QStringLiteral("subtotal")), tx(QStringLiteral("taxes")), tx(QStringLiteral("total"))};
+        const QString names[]
+            = {QStringLiteral("receipt"), QStringLiteral("account_balance_wallet"), QStringLiteral("payments")};
+        const QString labels[]
+            = {tx(QStringLiteral("subtotal")), tx(QStringLiteral("taxes")), tx(QStringLiteral("total"))};
         for (int i = 0; i < 3 && i < g.amountIcons.size(); ++i) {
             const bool highlight = i == 2;
             icons::paint(p, names[i], g.amountIcons[i], highlight ? t.secondary : t.primary);
@@ -507,9 +510,8 @@ void HistoryCardList::showMenu(int index)
     const OrderRecord order = std::get<OrderRecord>(m_items[index]);
     QMenu *menu = makeOrderMenu(order, m_posMode, this);
     m_menu = menu;
-    connect(menu, &QMenu::triggered, this, [this, order](QAction *action) {
-        emit orderActionChosen(action->data().toString(), order);
-    });
+    connect(menu, &QMenu::triggered, this,
+            [this, order](QAction *action) { emit orderActionChosen(action->data().toString(), order); });
     // Gone once closed; the chosen action has been sent by then.
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     const QRect card = cardRect(index);

@@ -94,7 +94,7 @@ private:
     {
         bool receipt = false;
         QString title, subtitle, date, amountLabel;
-        QStringList amounts;   // net, taxes, total; the receipt's amount alone
+        QStringList amounts; // net, taxes, total; the receipt's amount alone
         QList<Pill> pills;
     };
     struct Geometry;

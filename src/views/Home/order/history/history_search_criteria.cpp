@@ -42,10 +42,7 @@ Json HistorySearchCriteria::toJson() const
     return out;
 }
 
-QString HistorySearchCriteria::jsonText() const
-{
-    return QString::fromStdString(toJson().dump());
-}
+QString HistorySearchCriteria::jsonText() const { return QString::fromStdString(toJson().dump()); }
 
 HistorySearchCriteria HistorySearchCriteria::copyWith(const Changes &c) const
 {
@@ -69,15 +66,15 @@ HistorySearchCriteria HistorySearchCriteria::copyWith(const Changes &c) const
 
 bool HistorySearchCriteria::isEmpty() const
 {
-    return m.customerText.trimmed().isEmpty() && m.documentText.trimmed().isEmpty() && !m.docStatus &&
-           !m.onlyMyMovements && !m.organizationId;
+    return m.customerText.trimmed().isEmpty() && m.documentText.trimmed().isEmpty() && !m.docStatus
+        && !m.onlyMyMovements && !m.organizationId;
 }
 
 bool HistorySearchCriteria::operator==(const HistorySearchCriteria &o) const
 {
-    return m.customerText.trimmed() == o.m.customerText.trimmed() &&
-           m.documentText.trimmed() == o.m.documentText.trimmed() && m.docStatus == o.m.docStatus &&
-           m.onlyMyMovements == o.m.onlyMyMovements && m.organizationId == o.m.organizationId;
+    return m.customerText.trimmed() == o.m.customerText.trimmed()
+        && m.documentText.trimmed() == o.m.documentText.trimmed() && m.docStatus == o.m.docStatus
+        && m.onlyMyMovements == o.m.onlyMyMovements && m.organizationId == o.m.organizationId;
 }
 
 size_t qHash(const HistorySearchCriteria &c, size_t seed)

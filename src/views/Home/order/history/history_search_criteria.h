@@ -17,26 +17,28 @@ class HistorySearchCriteria
 public:
     struct Fields
     {
-        QString customerText {};
-        QString documentText {};
-        std::optional<QString> docStatus {};
+        QString customerText{};
+        QString documentText{};
+        std::optional<QString> docStatus{};
         bool onlyMyMovements = false;
-        std::optional<qint64> organizationId {};
+        std::optional<qint64> organizationId{};
     };
     // What copyWith changes: a member left unset keeps the current value.
     struct Changes
     {
-        std::optional<QString> customerText {};
-        std::optional<QString> documentText {};
-        std::optional<QString> docStatus {};
-        std::optional<bool> onlyMyMovements {};
-        std::optional<qint64> organizationId {};
+        std::optional<QString> customerText{};
+        std::optional<QString> documentText{};
+        std::optional<QString> docStatus{};
+        std::optional<bool> onlyMyMovements{};
+        std::optional<qint64> organizationId{};
         bool clearDocStatus = false;
         bool clearOrganization = false;
     };
 
     HistorySearchCriteria() = default;
-    explicit HistorySearchCriteria(Fields fields) : m(std::move(fields)) {}
+    explicit HistorySearchCriteria(Fields fields)
+        : m(std::move(fields))
+    {}
 
     const QString &customerText() const { return m.customerText; }
     const QString &documentText() const { return m.documentText; }
@@ -101,6 +103,6 @@ struct UnifiedHistoryPage
     // The two queries' row counts of a page read from the server: a page
     // holds up to 50 of each, so the pager counts pages and ranges by them.
     // Absent for a page read from the store (it keeps only the total).
-    std::optional<qint64> orderRowCount {};
-    std::optional<qint64> receiptRowCount {};
+    std::optional<qint64> orderRowCount{};
+    std::optional<qint64> receiptRowCount{};
 };

@@ -33,12 +33,11 @@ QLabel *boldLabel(QWidget *parent)
 
 } // namespace
 
-int HistorySearchDrawer::widthFor(int windowWidth)
-{
-    return std::clamp(windowWidth, 320, 460);
-}
+int HistorySearchDrawer::widthFor(int windowWidth) { return std::clamp(windowWidth, 320, 460); }
 
-HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent) : QFrame(parent), m_state(state)
+HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
+    : QFrame(parent)
+    , m_state(state)
 {
     const WidgetTheme &t = WidgetTheme::current();
     setObjectName(QStringLiteral("historySearchDrawer"));
@@ -127,11 +126,14 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     mineTexts->addWidget(m_onlyMineTitle);
     mineTexts->addWidget(m_onlyMineSubtitle);
     mineRow->addLayout(mineTexts, 1);
-    m_onlyMine = new GlassSwitch(false, [this](bool on) {
-        HistorySearchCriteria::Changes changes;
-        changes.onlyMyMovements = on;
-        m_state.stageCriteria(m_state.pendingCriteria().copyWith(changes));
-    }, middle);
+    m_onlyMine = new GlassSwitch(
+        false,
+        [this](bool on) {
+            HistorySearchCriteria::Changes changes;
+            changes.onlyMyMovements = on;
+            m_state.stageCriteria(m_state.pendingCriteria().copyWith(changes));
+        },
+        middle);
     mineRow->addWidget(m_onlyMine, 0, Qt::AlignVCenter);
     column->addLayout(mineRow);
 
@@ -248,8 +250,8 @@ void HistorySearchDrawer::rebuildChoices()
         m_organization->addItem(recordText(org.value("name", Json())), QVariant::fromValue<qlonglong>(*id));
     }
     const int orgIndex = pending.organizationId()
-                             ? m_organization->findData(QVariant::fromValue<qlonglong>(*pending.organizationId()))
-                             : 0;
+        ? m_organization->findData(QVariant::fromValue<qlonglong>(*pending.organizationId()))
+        : 0;
     m_organization->setCurrentIndex(std::max(0, orgIndex));
 }
 

@@ -25,10 +25,7 @@ const QString kOrderExpand = QStringLiteral(
     "Bill_User_ID,C_POSPayment,C_DocTypeTarget_ID,Ref_Order_ID,"
     "C_Invoice($select=C_Invoice_ID,RelatedInvoice_ID,DocStatus,C_DocType_ID)");
 
-std::runtime_error runtimeError(const QString &message)
-{
-    return std::runtime_error(message.toStdString());
-}
+std::runtime_error runtimeError(const QString &message) { return std::runtime_error(message.toStdString()); }
 
 // The member at a dotted path; null when a step is missing or not a map.
 Json at(const Json &value, std::initializer_list<const char *> path)
@@ -51,10 +48,7 @@ Json lenientList(const Json &row, const char *key)
     return value.is_array() ? value : Json::array();
 }
 
-std::optional<qint64> referenceInt(const Json &value)
-{
-    return json::referenceId(value);
-}
+std::optional<qint64> referenceInt(const Json &value) { return json::referenceId(value); }
 
 // "row-count" as an integer, else the number of rows received.
 qint64 rowCountOr(const Json &answer, qint64 received)
@@ -105,10 +99,7 @@ ActionResult actionFailure(std::exception_ptr error)
     return result;
 }
 
-QString today()
-{
-    return Clock::now().toString(Qt::ISODate).section(QLatin1Char('T'), 0, 0);
-}
+QString today() { return Clock::now().toString(Qt::ISODate).section(QLatin1Char('T'), 0, 0); }
 
 } // namespace
 
@@ -155,8 +146,8 @@ OrderRecord historyOrderFromRow(const Json &row)
 QCoro::Task<QList<qint64>> _fetchHistoryCustomerIds(QString customerText)
 {
     const QString t = escapeODataText(customerText.toLower());
-    const QString filter = QStringLiteral("IsCustomer eq true and (contains(tolower(Name), '") + t +
-                           QStringLiteral("') or contains(tolower(TaxID), '") + t + QStringLiteral("'))");
+    const QString filter = QStringLiteral("IsCustomer eq true and (contains(tolower(Name), '") + t
+        + QStringLiteral("') or contains(tolower(TaxID), '") + t + QStringLiteral("'))");
     QList<qint64> ids;
     QSet<qint64> seen;
     qint64 received = 0;
@@ -250,8 +241,8 @@ QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, His
         terms << QStringLiteral("DocStatus eq '") + escapeODataText(*criteria.docStatus()) + QLatin1Char('\'');
     const QString documentText = criteria.documentText().trimmed();
     if (!documentText.isEmpty())
-        terms << QStringLiteral("contains(tolower(DocumentNo), '") + escapeODataText(documentText.toLower()) +
-                     QStringLiteral("')");
+        terms << QStringLiteral("contains(tolower(DocumentNo), '") + escapeODataText(documentText.toLower())
+                + QStringLiteral("')");
     const QString customerText = criteria.customerText().trimmed();
     if (!customerText.isEmpty()) {
         const QList<qint64> ids = co_await _fetchHistoryCustomerIds(customerText);
@@ -312,7 +303,8 @@ QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
                              .url();
         const HttpResponse response = co_await api::authorizedGet(url, kContentType);
         if (response.status != 200)
-            throw runtimeError(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: %1").arg(response.status));
+            throw runtimeError(
+                QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: %1").arg(response.status));
         const Json records = lenientList(parseObject(response), "records");
         if (records.empty())
             throw runtimeError(QStringLiteral("sin tipo de documento de nota crédito"));
@@ -323,7 +315,8 @@ QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
     } catch (...) {
         error = std::current_exception();
     }
-    CurrentLogMessage::add(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: ") + exceptionDescription(error),
+    CurrentLogMessage::add(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: ")
+                               + exceptionDescription(error),
                            QStringLiteral("_fetchCreditDocType"), QStringLiteral("ERROR"));
     co_return std::nullopt;
 }

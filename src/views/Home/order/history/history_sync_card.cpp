@@ -99,7 +99,8 @@ void paintThinkingOrb(QPainter &p, const QRectF &box, double t, bool dark)
 
 // ---- HistorySyncCard ----------------------------------------------------------
 
-HistorySyncCard::HistorySyncCard(QWidget *parent) : QWidget(parent)
+HistorySyncCard::HistorySyncCard(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("historySyncCard"));
     m_loop = new QVariantAnimation(this);
@@ -121,15 +122,9 @@ HistorySyncCard::HistorySyncCard(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QString HistorySyncCard::text() const
-{
-    return tx(QStringLiteral("lookingForUpdates"));
-}
+QString HistorySyncCard::text() const { return tx(QStringLiteral("lookingForUpdates")); }
 
-bool HistorySyncCard::animating() const
-{
-    return m_loop->state() == QAbstractAnimation::Running;
-}
+bool HistorySyncCard::animating() const { return m_loop->state() == QAbstractAnimation::Running; }
 
 QSize HistorySyncCard::sizeHint() const
 {
@@ -153,10 +148,7 @@ void HistorySyncCard::showEvent(QShowEvent *)
     announce(this);
 }
 
-void HistorySyncCard::hideEvent(QHideEvent *)
-{
-    m_loop->stop();
-}
+void HistorySyncCard::hideEvent(QHideEvent *) { m_loop->stop(); }
 
 void HistorySyncCard::paintEvent(QPaintEvent *)
 {
@@ -203,7 +195,8 @@ void HistorySyncCard::paintEvent(QPaintEvent *)
 
 // ---- PullToSyncHint -----------------------------------------------------------
 
-PullToSyncHint::PullToSyncHint(QWidget *parent) : QWidget(parent)
+PullToSyncHint::PullToSyncHint(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("pullToSyncHint"));
     m_ringAnimation = new QVariantAnimation(this);
@@ -256,7 +249,8 @@ void PullToSyncHint::paintEvent(QPaintEvent *)
     p.drawEllipse(ring);
     p.setPen(QPen(theme.primary, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, 90 * 16, -int(360 * 16 * m_ring));
-    icons::icon(QStringLiteral("keyboard_arrow_down"), theme.primary, 16).paint(&p, ring.center().x() - 8, ring.center().y() - 8, 16, 16);
+    icons::icon(QStringLiteral("keyboard_arrow_down"), theme.primary, 16)
+        .paint(&p, ring.center().x() - 8, ring.center().y() - 8, 16, 16);
     QFont f = theme.bodyLarge;
     f.setBold(true);
     p.setFont(f);
@@ -267,7 +261,8 @@ void PullToSyncHint::paintEvent(QPaintEvent *)
 
 // ---- PullArea -----------------------------------------------------------------
 
-PullArea::PullArea(QWidget *parent) : QWidget(parent)
+PullArea::PullArea(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("pullArea"));
     m_hint = new PullToSyncHint(this);
@@ -333,10 +328,7 @@ void PullArea::follow(const PullController &controller)
     place();
 }
 
-void PullArea::resizeEvent(QResizeEvent *)
-{
-    place();
-}
+void PullArea::resizeEvent(QResizeEvent *) { place(); }
 
 void PullArea::place()
 {
@@ -355,6 +347,4 @@ void PullArea::place()
     }
 }
 
-void PullArea::paintEvent(QPaintEvent *)
-{
-}
+void PullArea::paintEvent(QPaintEvent *) {}

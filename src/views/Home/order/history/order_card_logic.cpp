@@ -27,10 +27,7 @@ double decimalFromText(const Json &value)
 
 } // namespace
 
-const Json &recordMember(const Json &object, const char *key)
-{
-    return json::member(object, key);
-}
+const Json &recordMember(const Json &object, const char *key) { return json::member(object, key); }
 
 QString recordText(const Json &value)
 {
@@ -156,10 +153,11 @@ std::optional<qint64> firstInvoiceId(const OrderRecord &order)
 
 GiftInvoiceLabels giftInvoiceLabels()
 {
-    return {tx(QStringLiteral("giftInvoice")), tx(QStringLiteral("orderNumber")), tx(QStringLiteral("dateLabel")),
-            tx(QStringLiteral("servedBy")),    tx(QStringLiteral("identification")), tx(QStringLiteral("customer")),
-            tx(QStringLiteral("address")),     tx(QStringLiteral("phoneLabel")),     tx(QStringLiteral("product")),
-            tx(QStringLiteral("giftQuantityShort"))};
+    return {tx(QStringLiteral("giftInvoice")),    tx(QStringLiteral("orderNumber")),
+            tx(QStringLiteral("dateLabel")),      tx(QStringLiteral("servedBy")),
+            tx(QStringLiteral("identification")), tx(QStringLiteral("customer")),
+            tx(QStringLiteral("address")),        tx(QStringLiteral("phoneLabel")),
+            tx(QStringLiteral("product")),        tx(QStringLiteral("giftQuantityShort"))};
 }
 
 const QList<DocStatusStyle> &docStatusStyles()

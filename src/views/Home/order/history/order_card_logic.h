@@ -18,13 +18,13 @@ bool isReturnOrder(const OrderRecord &order);
 
 struct OrderFacts
 {
-    std::optional<qint64> id;     // "id" as an integer
-    bool completed = false;       // "DocStatus" is "CO"
+    std::optional<qint64> id; // "id" as an integer
+    bool completed = false; // "DocStatus" is "CO"
     bool isReturn = false;
     Json invoices = Json::array(); // "C_Invoice", empty when absent
-    bool activeReturn = false;    // not a return, "hasActiveReturn" exactly true
-    double net = 0;               // "TotalLines" as a decimal, 0 when unreadable
-    double total = 0;             // "GrandTotal" the same way
+    bool activeReturn = false; // not a return, "hasActiveReturn" exactly true
+    double net = 0; // "TotalLines" as a decimal, 0 when unreadable
+    double total = 0; // "GrandTotal" the same way
 };
 OrderFacts orderFacts(const OrderRecord &order);
 

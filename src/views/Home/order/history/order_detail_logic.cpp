@@ -7,10 +7,7 @@
 
 namespace {
 
-double numberOf(const Json &value)
-{
-    return value.is_number() ? value.get<double>() : 0.0;
-}
+double numberOf(const Json &value) { return value.is_number() ? value.get<double>() : 0.0; }
 
 } // namespace
 
@@ -35,8 +32,8 @@ double detailLineDiscount(const Json &line)
 QString detailLineTaxLabel(const Json &line)
 {
     const Json &tax = recordMember(line, "C_Tax_ID");
-    return recordText(recordMember(tax, "Name")) + QStringLiteral(" (") + fixedDecimals(numberOf(recordMember(tax, "Rate")), 0)
-           + QStringLiteral("%)");
+    return recordText(recordMember(tax, "Name")) + QStringLiteral(" (")
+        + fixedDecimals(numberOf(recordMember(tax, "Rate")), 0) + QStringLiteral("%)");
 }
 
 double detailLineTotal(const Json &line)

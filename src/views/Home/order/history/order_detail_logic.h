@@ -34,9 +34,9 @@ TaxSummary detailTaxSummary(const OrderRecord &order);
 // What the electronic-invoice block shows.
 struct ElectronicInvoiceBlock
 {
-    bool shown = false;       // information arrived with a non-empty url
-    bool failed = false;      // a response code other than "" and "200"
-    QString message;          // the response message when failed
+    bool shown = false; // information arrived with a non-empty url
+    bool failed = false; // a response code other than "" and "200"
+    QString message; // the response message when failed
     QString url;
     std::optional<qint64> invoiceId;
 };

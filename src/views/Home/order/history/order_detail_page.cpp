@@ -47,10 +47,7 @@ const QString kContext = QStringLiteral("OrderDetailPage");
 const QColor kDark(0x212121);
 const QColor kGrey(0x757575);
 
-QString money(double value)
-{
-    return QStringLiteral("$") + formatAmount(value);
-}
+QString money(double value) { return QStringLiteral("$") + formatAmount(value); }
 
 QLabel *styledLabel(const QString &text, int pixelSize, const QColor &color, QWidget *parent, bool bold = false)
 {
@@ -76,7 +73,11 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
 class DashedDivider : public QWidget
 {
 public:
-    explicit DashedDivider(QWidget *parent) : QWidget(parent) { setFixedHeight(25); }
+    explicit DashedDivider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(25);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -111,7 +112,9 @@ void clearLayout(QLayout *layout)
 
 // ---- InvoiceQrView -------------------------------------------------------------
 
-InvoiceQrView::InvoiceQrView(const QString &url, QWidget *parent) : QWidget(parent), m_url(url)
+InvoiceQrView::InvoiceQrView(const QString &url, QWidget *parent)
+    : QWidget(parent)
+    , m_url(url)
 {
     setObjectName(QStringLiteral("invoiceQr"));
     setFixedSize(80, 80);
@@ -153,7 +156,9 @@ void InvoiceQrView::keyPressEvent(QKeyEvent *event)
 
 // ---- OrderDetailPage -----------------------------------------------------------
 
-OrderDetailPage::OrderDetailPage(OrderRecord order, QWidget *parent) : QWidget(parent), m_order(std::move(order))
+OrderDetailPage::OrderDetailPage(OrderRecord order, QWidget *parent)
+    : QWidget(parent)
+    , m_order(std::move(order))
 {
     setObjectName(QStringLiteral("screen"));
     auto *root = new QVBoxLayout(this);
@@ -188,10 +193,7 @@ int OrderDetailPage::windowWidth() const
     return w && w != this ? w->width() : width();
 }
 
-QString OrderDetailPage::titleText() const
-{
-    return m_title ? m_title->text() : QString();
-}
+QString OrderDetailPage::titleText() const { return m_title ? m_title->text() : QString(); }
 
 void OrderDetailPage::rebuild()
 {
@@ -255,14 +257,20 @@ void OrderDetailPage::buildBar()
     };
     const QColor red(0xF44336);
     if (m_wide) {
-        addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")), icons::icon(QStringLiteral("share"), foreground));
-        addAction(QStringLiteral("duplicate"), tx(QStringLiteral("duplicate")), icons::icon(QStringLiteral("content_copy"), foreground));
+        addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")),
+                  icons::icon(QStringLiteral("share"), foreground));
+        addAction(QStringLiteral("duplicate"), tx(QStringLiteral("duplicate")),
+                  icons::icon(QStringLiteral("content_copy"), foreground));
         addAction(QStringLiteral("convert"), QStringLiteral("Convertir Documento"),
                   icons::icon(QStringLiteral("transform"), foreground));
-        addAction(QStringLiteral("complete"), QStringLiteral("Completar"), icons::icon(QStringLiteral("check"), QColor(0x69F0AE)));
-        addAction(QStringLiteral("refund"), tx(QStringLiteral("refund")), icons::icon(QStringLiteral("undo"), QColor(0xFF8A80)));
-        addAction(QStringLiteral("arc"), tx(QStringLiteral("arc")), icons::icon(QStringLiteral("receipt"), QColor(0xFF8A80)));
-        addAction(QStringLiteral("printTicket"), tx(QStringLiteral("printTicket")), icons::icon(QStringLiteral("print"), foreground));
+        addAction(QStringLiteral("complete"), QStringLiteral("Completar"),
+                  icons::icon(QStringLiteral("check"), QColor(0x69F0AE)));
+        addAction(QStringLiteral("refund"), tx(QStringLiteral("refund")),
+                  icons::icon(QStringLiteral("undo"), QColor(0xFF8A80)));
+        addAction(QStringLiteral("arc"), tx(QStringLiteral("arc")),
+                  icons::icon(QStringLiteral("receipt"), QColor(0xFF8A80)));
+        addAction(QStringLiteral("printTicket"), tx(QStringLiteral("printTicket")),
+                  icons::icon(QStringLiteral("print"), foreground));
     } else {
         m_menuButton = new QToolButton(m_bar);
         m_menuButton->setObjectName(QStringLiteral("detailMenuButton"));
@@ -272,11 +280,16 @@ void OrderDetailPage::buildBar()
         m_menuButton->setAccessibleName(tx(QStringLiteral("moreOptions")));
         m_menuButton->setMenu(new QMenu(m_menuButton));
         bar->addWidget(m_menuButton);
-        addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")), icons::icon(QStringLiteral("share"), t.onSurface));
-        addAction(QStringLiteral("printTicket"), tx(QStringLiteral("printTicket")), icons::icon(QStringLiteral("print"), t.onSurface));
-        addAction(QStringLiteral("duplicate"), tx(QStringLiteral("duplicate")), icons::icon(QStringLiteral("content_copy"), t.onSurface));
-        addAction(QStringLiteral("convert"), QStringLiteral("Convertir"), icons::icon(QStringLiteral("transform"), t.onSurface));
-        addAction(QStringLiteral("complete"), QStringLiteral("Completar"), icons::icon(QStringLiteral("check"), QColor(0x4CAF50)));
+        addAction(QStringLiteral("share"), tx(QStringLiteral("exportPdf")),
+                  icons::icon(QStringLiteral("share"), t.onSurface));
+        addAction(QStringLiteral("printTicket"), tx(QStringLiteral("printTicket")),
+                  icons::icon(QStringLiteral("print"), t.onSurface));
+        addAction(QStringLiteral("duplicate"), tx(QStringLiteral("duplicate")),
+                  icons::icon(QStringLiteral("content_copy"), t.onSurface));
+        addAction(QStringLiteral("convert"), QStringLiteral("Convertir"),
+                  icons::icon(QStringLiteral("transform"), t.onSurface));
+        addAction(QStringLiteral("complete"), QStringLiteral("Completar"),
+                  icons::icon(QStringLiteral("check"), QColor(0x4CAF50)));
         addAction(QStringLiteral("refund"), tx(QStringLiteral("refund")), icons::icon(QStringLiteral("undo"), red));
         addAction(QStringLiteral("arc"), tx(QStringLiteral("arc")), icons::icon(QStringLiteral("receipt"), red));
     }
@@ -354,8 +367,9 @@ void OrderDetailPage::buildCard()
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
     customer->addWidget(name);
-    QLabel *date = styledLabel(formatIdempiereDateUI(recordText(m_order.is_object() ? m_order.value("Created", Json()) : Json())),
-                         14, kGrey, m_customerColumn);
+    QLabel *date = styledLabel(
+        formatIdempiereDateUI(recordText(m_order.is_object() ? m_order.value("Created", Json()) : Json())), 14, kGrey,
+        m_customerColumn);
     date->setObjectName(QStringLiteral("detailDate"));
     customer->addWidget(date);
     auto *pills = new QHBoxLayout;
@@ -378,9 +392,8 @@ void OrderDetailPage::buildCard()
     // Lines.
     column->addWidget(new DashedDivider(card));
     column->addWidget(sectionTitle(tx(QStringLiteral("productSummary")), card));
-    const Json lines = m_order.is_object() && m_order.value("C_OrderLine", Json()).is_array()
-                           ? m_order["C_OrderLine"]
-                           : Json::array();
+    const Json lines = m_order.is_object() && m_order.value("C_OrderLine", Json()).is_array() ? m_order["C_OrderLine"]
+                                                                                              : Json::array();
     bool first = true;
     for (const Json &line : lines) {
         if (!first) {
@@ -404,13 +417,14 @@ void OrderDetailPage::buildCard()
         left->addWidget(lineName);
         const double qty = json::number(line, "QtyOrdered").value_or(0);
         const double price = json::number(line, "PriceActual").value_or(0);
-        QLabel *qtyPrice = styledLabel(detailQuantityText(qty) + QStringLiteral(" x $") + formatAmount(price), 13, kGrey, card);
+        QLabel *qtyPrice
+            = styledLabel(detailQuantityText(qty) + QStringLiteral(" x $") + formatAmount(price), 13, kGrey, card);
         qtyPrice->setObjectName(QStringLiteral("lineQuantity"));
         left->addWidget(qtyPrice);
         const double discount = detailLineDiscount(line);
         if (discount > 0) {
             QLabel *d = styledLabel(QStringLiteral("Desc: ") + fixedDecimals(discount, 0) + QStringLiteral("%"), 12,
-                              QColor(0xE57373), card);
+                                    QColor(0xE57373), card);
             d->setObjectName(QStringLiteral("lineDiscount"));
             QFont italic = d->font();
             italic.setItalic(true);
@@ -482,9 +496,9 @@ void OrderDetailPage::buildCard()
     totalBox->setStyleSheet(QStringLiteral("QFrame#finalTotalBox { border: 1px solid #BDBDBD; border-radius: 8px; }"));
     auto *totalRow = new QHBoxLayout(totalBox);
     totalRow->addWidget(styledLabel(tx(QStringLiteral("finalTotal")).toUpper(), 14, kDark, totalBox, true), 1);
-    const double grand = json::number(m_order, "GrandTotal")
-                             .value_or(recordText(m_order.is_object() ? m_order.value("GrandTotal", Json()) : Json())
-                                           .toDouble());
+    const double grand
+        = json::number(m_order, "GrandTotal")
+              .value_or(recordText(m_order.is_object() ? m_order.value("GrandTotal", Json()) : Json()).toDouble());
     QLabel *grandLabel = styledLabel(money(grand), 22, kDark, totalBox, true);
     grandLabel->setObjectName(QStringLiteral("finalTotal"));
     totalRow->addWidget(grandLabel);
@@ -615,10 +629,7 @@ void OrderDetailPage::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void OrderDetailPage::goBack()
-{
-    closeWith(QVariant());
-}
+void OrderDetailPage::goBack() { closeWith(QVariant()); }
 
 void OrderDetailPage::closeWith(const QVariant &result)
 {
@@ -646,15 +657,9 @@ QCoro::Task<> OrderDetailPage::runAction(QString value)
         co_await actionRefund();
 }
 
-QCoro::Task<> OrderDetailPage::actionPrint()
-{
-    co_await printOrderTicket(this, m_order);
-}
+QCoro::Task<> OrderDetailPage::actionPrint() { co_await printOrderTicket(this, m_order); }
 
-QCoro::Task<> OrderDetailPage::actionShare()
-{
-    co_await shareOrderTicket(m_order);
-}
+QCoro::Task<> OrderDetailPage::actionShare() { co_await shareOrderTicket(m_order); }
 
 void OrderDetailPage::actionDuplicate()
 {

@@ -23,10 +23,7 @@ using record_store::SharedResult;
 namespace {
 
 // The record store holds text keys of at most 255 bytes of UTF-8.
-bool storableKey(const QString &key)
-{
-    return key.toUtf8().size() <= 255;
-}
+bool storableKey(const QString &key) { return key.toUtf8().size() <= 255; }
 
 double numberMember(const Json &object, const char *key)
 {
@@ -108,7 +105,8 @@ OrderHistoryRepository &OrderHistoryRepository::instance()
     return *repository;
 }
 
-OrderHistoryRepository::OrderHistoryRepository(BoxOpener opener) : m_opener(std::move(opener))
+OrderHistoryRepository::OrderHistoryRepository(BoxOpener opener)
+    : m_opener(std::move(opener))
 {
     if (!m_opener)
         m_opener = [] { return LocalCacheStorage::instance().openBox(QString::fromLatin1(kBoxName)); };
@@ -133,8 +131,8 @@ QString OrderHistoryRepository::receiptKey(qint64 allocationId)
 QString OrderHistoryRepository::pageKey(const HistorySearchCriteria &criteria, qint64 pageIndex)
 {
     const QByteArray criteriaKey = criteria.jsonText().toUtf8().toBase64(QByteArray::Base64UrlEncoding);
-    return QStringLiteral("page:") + clientScope() + QLatin1Char(':') + QString::fromLatin1(criteriaKey) +
-           QLatin1Char(':') + QString::number(pageIndex);
+    return QStringLiteral("page:") + clientScope() + QLatin1Char(':') + QString::fromLatin1(criteriaKey)
+        + QLatin1Char(':') + QString::number(pageIndex);
 }
 
 std::optional<qint64> OrderHistoryRepository::orderIdOf(const Json &order)
@@ -154,10 +152,7 @@ QCoro::Task<> OrderHistoryRepository::initialize()
     co_await cache::initializeOnce(_initFuture, step, 30s, taskName);
 }
 
-QCoro::Task<> OrderHistoryRepository::_initialize()
-{
-    _box = co_await m_opener();
-}
+QCoro::Task<> OrderHistoryRepository::_initialize() { _box = co_await m_opener(); }
 
 OrderHistoryRepository::QueueSlot OrderHistoryRepository::_enqueue()
 {
@@ -372,7 +367,7 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
 }
 
 QCoro::Task<std::optional<CachedOrderHistoryPage>> OrderHistoryRepository::readPage(HistorySearchCriteria criteria,
-                                                                                  qint64 pageIndex)
+                                                                                    qint64 pageIndex)
 {
     return _readPage(std::move(criteria), pageIndex);
 }
@@ -407,11 +402,11 @@ QCoro::Task<> OrderHistoryRepository::_awaitSalesInFlight()
     const SharedResult<> settled = m_salesSettled;
     QCoro::Task<> waiting = [](SharedResult<> result) -> QCoro::Task<> { co_await result; }(settled);
     const bool settledInTime = co_await async::boundedWait(std::move(waiting), kSaleWaitLimit);
-    Q_UNUSED(settledInTime);   // past the limit the page is read as it is
+    Q_UNUSED(settledInTime); // past the limit the page is read as it is
 }
 
 QCoro::Task<std::optional<CachedOrderHistoryPage>> OrderHistoryRepository::_readPage(HistorySearchCriteria criteria,
-                                                                                   qint64 pageIndex)
+                                                                                     qint64 pageIndex)
 {
     // Before taking a place in line: the sale's write must get ahead of it.
     co_await _awaitSalesInFlight();
@@ -521,7 +516,8 @@ bool OrderHistoryRepository::_matches(const Json &order, const HistorySearchCrit
         Json bpartner = json::member(order, "bpartner");
         if (!bpartner.is_object())
             bpartner = Json::object();
-        const QString haystack = json::textOrEmpty(bpartner, "name") + QLatin1Char(' ') + json::textOrEmpty(bpartner, "taxID");
+        const QString haystack
+            = json::textOrEmpty(bpartner, "name") + QLatin1Char(' ') + json::textOrEmpty(bpartner, "taxID");
         if (!haystack.toLower().contains(customerText.toLower()))
             return false;
     }
@@ -544,8 +540,8 @@ bool OrderHistoryRepository::_receiptMatches(const InvoicePaymentReceipt &receip
                                              const HistorySearchCriteria &criteria)
 {
     const QString customerText = criteria.customerText().trimmed().toLower();
-    if (!customerText.isEmpty() &&
-        !(receipt.customerName + QLatin1Char(' ') + receipt.customerTaxId).toLower().contains(customerText))
+    if (!customerText.isEmpty()
+        && !(receipt.customerName + QLatin1Char(' ') + receipt.customerTaxId).toLower().contains(customerText))
         return false;
     const QString documentText = criteria.documentText().trimmed().toLower();
     if (!documentText.isEmpty()) {

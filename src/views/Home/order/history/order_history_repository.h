@@ -53,7 +53,9 @@ public:
     {
     public:
         SaleInFlight() = default;
-        SaleInFlight(SaleInFlight &&other) noexcept : m_owner(std::exchange(other.m_owner, nullptr)) {}
+        SaleInFlight(SaleInFlight &&other) noexcept
+            : m_owner(std::exchange(other.m_owner, nullptr))
+        {}
         SaleInFlight &operator=(SaleInFlight &&other) noexcept;
         SaleInFlight(const SaleInFlight &) = delete;
         SaleInFlight &operator=(const SaleInFlight &) = delete;
@@ -62,7 +64,9 @@ public:
 
     private:
         friend class OrderHistoryRepository;
-        explicit SaleInFlight(OrderHistoryRepository *owner) : m_owner(owner) {}
+        explicit SaleInFlight(OrderHistoryRepository *owner)
+            : m_owner(owner)
+        {}
         OrderHistoryRepository *m_owner = nullptr;
     };
     static constexpr std::chrono::seconds kSaleWaitLimit{20};

@@ -58,11 +58,12 @@ QString filterChipStyle(const WidgetTheme &t, bool selected, bool receipts)
 
 } // namespace
 
-OrderListPage::OrderListPage(QWidget *parent) : OrderListPage(HistorySource(), parent)
-{
-}
+OrderListPage::OrderListPage(QWidget *parent)
+    : OrderListPage(HistorySource(), parent)
+{}
 
-OrderListPage::OrderListPage(HistorySource source, QWidget *parent) : QWidget(parent)
+OrderListPage::OrderListPage(HistorySource source, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
     if (!source.fetchOrders) {
@@ -120,9 +121,9 @@ void OrderListPage::build()
     m_searchDot->setStyleSheet(QStringLiteral("background: #E53935; border-radius: 4px;"));
     m_searchDot->move(22, 4);
     m_searchDot->hide();
-    bar->setStyleSheet(QStringLiteral("QFrame#historyBar { background: %1; } QFrame#historyBar QLabel { color: %2; }")
-                           .arg(t.dark ? t.surface.name() : t.primary.name(),
-                                t.dark ? t.onSurface.name() : t.onPrimary.name()));
+    bar->setStyleSheet(
+        QStringLiteral("QFrame#historyBar { background: %1; } QFrame#historyBar QLabel { color: %2; }")
+            .arg(t.dark ? t.surface.name() : t.primary.name(), t.dark ? t.onSurface.name() : t.onPrimary.name()));
     MenuDrawer::markScreen(this, DrawerAction::myOrders);
     root->addWidget(bar);
 
@@ -134,8 +135,8 @@ void OrderListPage::build()
     // 1. The local filter box.
     auto *filterBox = new QFrame(content);
     filterBox->setObjectName(QStringLiteral("localFilterBox"));
-    filterBox->setStyleSheet(QStringLiteral("QFrame#localFilterBox { border: 1px solid %1; border-radius: 12px; }")
-                                 .arg(t.divider.name()));
+    filterBox->setStyleSheet(
+        QStringLiteral("QFrame#localFilterBox { border: 1px solid %1; border-radius: 12px; }").arg(t.divider.name()));
     auto *filterColumn = new QVBoxLayout(filterBox);
     filterColumn->setContentsMargins(12, 10, 12, 10);
     filterColumn->setSpacing(6);
@@ -202,9 +203,10 @@ void OrderListPage::build()
     m_cardColumn->addWidget(m_cardList);
     connect(m_cardList, &HistoryCardList::orderActivated, this,
             [this](const OrderRecord &order) { async::spawn(openOrder(order), kContext); });
-    connect(m_cardList, &HistoryCardList::orderActionChosen, this, [this](const QString &value, const OrderRecord &order) {
-        async::spawn(onOrderAction(value, order), kContext);
-    });
+    connect(m_cardList, &HistoryCardList::orderActionChosen, this,
+            [this](const QString &value, const OrderRecord &order) {
+                async::spawn(onOrderAction(value, order), kContext);
+            });
     connect(m_cardList, &HistoryCardList::receiptActivated, this,
             [this](const InvoicePaymentReceipt &receipt) { openReceipt(receipt); });
     connect(m_cardList, &HistoryCardList::receiptPrintRequested, this, [this](const InvoicePaymentReceipt &receipt) {
@@ -300,24 +302,21 @@ void OrderListPage::refresh()
     // Nothing read and the server away: its failure, not a page of 0 activities.
     const QString failure = s.loadFailure();
     m_empty->setText(failure.isEmpty() ? tx(QStringLiteral("noMatchesThisPage")) : failure);
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(failure.isEmpty() ? QStringLiteral("grey")
-                                                                                : WidgetTheme::current().error.name()));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;")
+                               .arg(failure.isEmpty() ? QStringLiteral("grey") : WidgetTheme::current().error.name()));
     m_empty->setWordWrap(true);
     m_range->setVisible(failure.isEmpty());
     m_pagination->setVisible(failure.isEmpty());
     m_range->setText(s.rangeText());
     const HistoryPagerView pager = s.pagination();
     const int page = int(s.currentPage());
-    m_pagination->setState(
-        page, pager.pageCount,
-        pager.canGoPrevious ? std::function<void()>([this, page] {
-            async::spawn(m_state->loadHistory(false, page - 1, false), kContext);
-        })
-                            : nullptr,
-        pager.canGoNext ? std::function<void()>([this, page] {
-            async::spawn(m_state->loadHistory(false, page + 1, false), kContext);
-        })
-                        : nullptr);
+    m_pagination->setState(page, pager.pageCount,
+                           pager.canGoPrevious ? std::function<void()>(
+                               [this, page] { async::spawn(m_state->loadHistory(false, page - 1, false), kContext); })
+                                               : nullptr,
+                           pager.canGoNext ? std::function<void()>(
+                               [this, page] { async::spawn(m_state->loadHistory(false, page + 1, false), kContext); })
+                                           : nullptr);
     m_drawer->refresh();
 }
 
@@ -358,7 +357,8 @@ void OrderListPage::rebuildChips()
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(filterChipStyle(t, chip.selected, chip.receipts));
         if (chip.receipts)
-            button->setIcon(icons::icon(QStringLiteral("payments"), chip.selected ? t.onPrimaryContainer : t.onSurface, 16));
+            button->setIcon(
+                icons::icon(QStringLiteral("payments"), chip.selected ? t.onPrimaryContainer : t.onSurface, 16));
         const std::optional<QString> value = chip.value;
         const bool selected = chip.selected;
         connect(button, &QPushButton::clicked, this, [this, value, selected] {
@@ -388,35 +388,17 @@ void OrderListPage::showSyncSlot(bool show)
     m_syncAnimation->start();
 }
 
-bool OrderListPage::shimmerShown() const
-{
-    return m_body->currentIndex() == 0;
-}
+bool OrderListPage::shimmerShown() const { return m_body->currentIndex() == 0; }
 
-bool OrderListPage::syncCardShown() const
-{
-    return m_syncSlotShown;
-}
+bool OrderListPage::syncCardShown() const { return m_syncSlotShown; }
 
-QString OrderListPage::rangeText() const
-{
-    return m_range->text();
-}
+QString OrderListPage::rangeText() const { return m_range->text(); }
 
-QString OrderListPage::emptyText() const
-{
-    return m_empty->text();
-}
+QString OrderListPage::emptyText() const { return m_empty->text(); }
 
-bool OrderListPage::emptyShown() const
-{
-    return !m_empty->isHidden();
-}
+bool OrderListPage::emptyShown() const { return !m_empty->isHidden(); }
 
-bool OrderListPage::searchDotShown() const
-{
-    return !m_searchDot->isHidden();
-}
+bool OrderListPage::searchDotShown() const { return !m_searchDot->isHidden(); }
 
 // ---- Drawer ---------------------------------------------------------------------
 
@@ -550,8 +532,7 @@ bool OrderListPage::eventFilter(QObject *watched, QEvent *event)
             m_dragStartY = -1;
             releasePull();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -607,10 +588,7 @@ void OrderListPage::mousePressEvent(QMouseEvent *event)
 
 // ---- Opening screens ------------------------------------------------------------
 
-void OrderListPage::reload()
-{
-    async::spawn(m_state->loadHistory(false, m_state->currentPage(), true), kContext);
-}
+void OrderListPage::reload() { async::spawn(m_state->loadHistory(false, m_state->currentPage(), true), kContext); }
 
 QCoro::Task<> OrderListPage::openOrder(OrderRecord order)
 {

@@ -19,10 +19,7 @@
 
 namespace {
 
-qint64 ceilDiv(qint64 count, qint64 size)
-{
-    return count <= 0 ? 0 : (count + size - 1) / size;
-}
+qint64 ceilDiv(qint64 count, qint64 size) { return count <= 0 ? 0 : (count + size - 1) / size; }
 
 const QDateTime &epochStart()
 {
@@ -86,9 +83,10 @@ QList<HistoryItem> mergeHistoryItems(const QList<OrderRecord> &orders, const QLi
     return items;
 }
 
-OrderListState::OrderListState(HistorySource source, QObject *parent) : QObject(parent), m_source(std::move(source))
-{
-}
+OrderListState::OrderListState(HistorySource source, QObject *parent)
+    : QObject(parent)
+    , m_source(std::move(source))
+{}
 
 OrderListState::~OrderListState()
 {
@@ -310,8 +308,8 @@ QCoro::Task<> OrderListState::readStoredPageForListener(HistorySearchCriteria cr
         for (const HistoryItem &item : before->items)
             ordersBefore += std::holds_alternative<OrderRecord>(item) ? 1 : 0;
         const qint64 receiptsBefore = qint64(before->items.size()) - ordersBefore;
-        const bool receiptsChanged = qint64(stored->receipts.size()) != receiptsBefore
-                                     && qint64(stored->orders.size()) == ordersBefore;
+        const bool receiptsChanged
+            = qint64(stored->receipts.size()) != receiptsBefore && qint64(stored->orders.size()) == ordersBefore;
         unified.orderRowCount = *before->orderRowCount + (receiptsChanged ? 0 : change);
         unified.receiptRowCount = *before->receiptRowCount + (receiptsChanged ? change : 0);
         if (*unified.orderRowCount < 0 || *unified.receiptRowCount < 0) {
@@ -337,13 +335,12 @@ HistoryPagerView OrderListState::pagination() const
 
     const UnifiedHistoryPage *page = cachedPage(m_currentPage);
     const bool counted = page && page->orderRowCount && page->receiptRowCount
-                         && *page->orderRowCount + *page->receiptRowCount == m_totalCount;
+        && *page->orderRowCount + *page->receiptRowCount == m_totalCount;
     const qint64 p = m_currentPage;
     if (counted) {
         const qint64 orders = *page->orderRowCount, receipts = *page->receiptRowCount;
         view.pageCount = int(std::max<qint64>(1, std::max(ceilDiv(orders, kPageSize), ceilDiv(receipts, kPageSize))));
-        view.start = view.total == 0 ? 0
-                                     : std::min(orders, p * kPageSize) + std::min(receipts, p * kPageSize) + 1;
+        view.start = view.total == 0 ? 0 : std::min(orders, p * kPageSize) + std::min(receipts, p * kPageSize) + 1;
     } else {
         view.pageCount = int(std::max<qint64>(1, ceilDiv(view.total, kPageSize)));
         view.start = view.total == 0 ? 0 : p * kPageSize + 1;
@@ -358,12 +355,14 @@ QString OrderListState::rangeText() const
 {
     const HistoryPagerView v = pagination();
     if (v.filtered)
-        return tx(QStringLiteral("showingFilteredHistory"), {{QStringLiteral("visible"), QString::number(v.visible)},
-                                                             {QStringLiteral("loaded"), QString::number(v.loaded)},
-                                                             {QStringLiteral("total"), QString::number(v.total)}});
-    return tx(QStringLiteral("showingHistory"), {{QStringLiteral("start"), QString::number(v.start)},
-                                                 {QStringLiteral("end"), QString::number(v.end)},
-                                                 {QStringLiteral("total"), QString::number(v.total)}});
+        return tx(QStringLiteral("showingFilteredHistory"),
+                  {{QStringLiteral("visible"), QString::number(v.visible)},
+                   {QStringLiteral("loaded"), QString::number(v.loaded)},
+                   {QStringLiteral("total"), QString::number(v.total)}});
+    return tx(QStringLiteral("showingHistory"),
+              {{QStringLiteral("start"), QString::number(v.start)},
+               {QStringLiteral("end"), QString::number(v.end)},
+               {QStringLiteral("total"), QString::number(v.total)}});
 }
 
 // ---- Local filter -------------------------------------------------------------
@@ -385,10 +384,9 @@ QList<OrderRecord> OrderListState::filteredOrders() const
     const QString t = m_localFilterText.trimmed().toLower();
     QList<OrderRecord> out;
     for (const OrderRecord &order : m_orders) {
-        const bool textMatches = t.isEmpty() || recordText(order.is_object() ? order.value("DocumentNo", Json()) : Json())
-                                                       .toLower()
-                                                       .contains(t)
-                                 || referenceText(order, "bpartner", "name").toLower().contains(t);
+        const bool textMatches = t.isEmpty()
+            || recordText(order.is_object() ? order.value("DocumentNo", Json()) : Json()).toLower().contains(t)
+            || referenceText(order, "bpartner", "name").toLower().contains(t);
         const bool typeMatches = !m_docTypeFilter || referenceText(order, "doctypetarget", "name") == *m_docTypeFilter;
         if (textMatches && typeMatches)
             out.append(order);
@@ -482,7 +480,7 @@ QString OrderListState::pinnedFiltersKey()
             return QString::number(*value);
     };
     return QStringLiteral("order_history_filters_v1|") + part(EndPoints::baseURL) + QLatin1Char('|')
-           + part(Token::clientId) + QLatin1Char('|') + part(Token::roleId) + QLatin1Char('|') + part(UserData::id);
+        + part(Token::clientId) + QLatin1Char('|') + part(Token::roleId) + QLatin1Char('|') + part(UserData::id);
 }
 
 void OrderListState::readPinnedFilters()

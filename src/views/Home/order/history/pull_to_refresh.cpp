@@ -15,14 +15,11 @@ PullMetrics pullMetrics(double distance)
 double PullController::height() const
 {
     switch (m_state) {
-    case PullState::Inactive:
-        return 0;
-    case PullState::Drag:
-        return m_distance;
+    case PullState::Inactive: return 0;
+    case PullState::Drag: return m_distance;
     case PullState::Armed:
     case PullState::Refresh:
-    case PullState::Done:
-        return kPullHeldHeight;
+    case PullState::Done: return kPullHeldHeight;
     }
     return 0;
 }
@@ -55,10 +52,7 @@ void PullController::refreshStarted()
     m_distance = kPullHeldHeight;
 }
 
-void PullController::refreshEnded()
-{
-    m_state = PullState::Done;
-}
+void PullController::refreshEnded() { m_state = PullState::Done; }
 
 void PullController::settle()
 {

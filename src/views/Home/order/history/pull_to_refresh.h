@@ -11,9 +11,9 @@ inline constexpr double kPullHeldHeight = 64;
 struct PullMetrics
 {
     double progress = 0; // the ring: distance / 96, held in 0..1
-    double reveal = 0;   // distance / (0.72 x 64), held in 0..1
-    double opacity = 0;  // = reveal
-    double scale = 0.9;  // 0.9 + 0.1 x reveal
+    double reveal = 0; // distance / (0.72 x 64), held in 0..1
+    double opacity = 0; // = reveal
+    double scale = 0.9; // 0.9 + 0.1 x reveal
 };
 PullMetrics pullMetrics(double distance);
 

@@ -5,7 +5,7 @@
 QCoro::Task<PagedResult<InvoicePaymentReceipt>> fetchHistoryReceiptsPage(ScreenContext context,
                                                                          HistorySearchCriteria criteria, qint64 skip)
 {
-    PagedResult<InvoicePaymentReceipt> page =
-        co_await invoicepay::fetchInvoicePaymentReceiptsPage(std::move(context), std::move(criteria), skip);
+    PagedResult<InvoicePaymentReceipt> page
+        = co_await invoicepay::fetchInvoicePaymentReceiptsPage(std::move(context), std::move(criteria), skip);
     co_return page;
 }

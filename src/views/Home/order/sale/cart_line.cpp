@@ -38,9 +38,6 @@ std::optional<qint64> lineProductId(const CartLine &line)
     return json::integer(*it);
 }
 
-QString priceSyncState(const CartLine &line)
-{
-    return json::text(line, "priceSyncState");
-}
+QString priceSyncState(const CartLine &line) { return json::text(line, "priceSyncState"); }
 
 } // namespace sale

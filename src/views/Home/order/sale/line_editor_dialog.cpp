@@ -39,7 +39,9 @@ QString taxEntryText(const Json &tax)
 } // namespace
 
 LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord> taxes, QWidget *parent)
-    : QDialog(parent), m_start(std::move(start)), m_taxId(m_start.taxId)
+    : QDialog(parent)
+    , m_start(std::move(start))
+    , m_taxId(m_start.taxId)
 {
     setObjectName(QStringLiteral("lineEditorDialog"));
     setWindowTitle(m_start.title);
@@ -63,7 +65,8 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     m_quantity->setPlaceholderText(tx(QStringLiteral("quantity")));
     m_quantity->setToolTip(tx(QStringLiteral("quantity")));
     m_quantity->setMaxLength(9);
-    m_quantity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9.,]*$")), m_quantity));
+    m_quantity->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9.,]*$")), m_quantity));
     m_plus = iconToolButton(QStringLiteral("add"), tx(QStringLiteral("increaseQuantity")), this);
     m_plus->setObjectName(QStringLiteral("plusButton"));
     m_plus->setFixedSize(40, 40);
@@ -101,8 +104,8 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     // they are: shaded, with a lock, out of the Tab order.
     const WidgetTheme &theme = WidgetTheme::current();
     const QIcon lock = m_start.priceEditable ? QIcon() : icons::icon(QStringLiteral("lock"), theme.secondary);
-    const std::optional<QColor> lockedFill =
-        m_start.priceEditable ? std::nullopt : std::optional<QColor>(withOpacity(theme.onSurface, 0.08));
+    const std::optional<QColor> lockedFill
+        = m_start.priceEditable ? std::nullopt : std::optional<QColor>(withOpacity(theme.onSurface, 0.08));
     TextfieldOptions priceOptions;
     priceOptions.inputType = InputType::Decimal;
     priceOptions.maxLines = 1;
@@ -121,7 +124,8 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     discountOptions.readOnly = !m_start.priceEditable;
     discountOptions.icono = lock;
     discountOptions.fillColor = lockedFill;
-    discountOptions.inputFormatters = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[-0-9.,]*$")))};
+    discountOptions.inputFormatters
+        = {new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[-0-9.,]*$")))};
     m_discount = new TextfieldTheme(QStringLiteral("% Desc."), discountOptions, this);
     m_discount->setText(m_start.discountText);
     layout->addWidget(m_discount);
@@ -147,17 +151,18 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     std::vector<Json> taxItems(taxes.begin(), taxes.end());
     SearchableDropdown::Options taxOptions;
     taxOptions.itemText = taxEntryText;
-    m_tax = new SearchableDropdown(taxItems, m_taxId, tx(QStringLiteral("taxType")),
-                                   [this](const Json &item) {
-                                       if (item.is_object() && item.contains("id"))
-                                           m_taxId = item["id"];
-                                   },
-                                   taxOptions, this);
+    m_tax = new SearchableDropdown(
+        taxItems, m_taxId, tx(QStringLiteral("taxType")),
+        [this](const Json &item) {
+            if (item.is_object() && item.contains("id"))
+                m_taxId = item["id"];
+        },
+        taxOptions, this);
     m_tax->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(m_tax);
 
-    m_description = new TextFieldComments(tx(QStringLiteral("descriptionOptional")),
-                                          [this](const QString &) { emit submitRequested(); }, this);
+    m_description = new TextFieldComments(
+        tx(QStringLiteral("descriptionOptional")), [this](const QString &) { emit submitRequested(); }, this);
     m_description->setText(m_start.descriptionText);
     layout->addWidget(m_description);
 
@@ -180,25 +185,13 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     m_quantity->selectAll();
 }
 
-QString LineEditorDialog::quantityText() const
-{
-    return m_quantity->text();
-}
+QString LineEditorDialog::quantityText() const { return m_quantity->text(); }
 
-QString LineEditorDialog::priceText() const
-{
-    return m_price->text();
-}
+QString LineEditorDialog::priceText() const { return m_price->text(); }
 
-QString LineEditorDialog::discountText() const
-{
-    return m_discount->text();
-}
+QString LineEditorDialog::discountText() const { return m_discount->text(); }
 
-QString LineEditorDialog::descriptionText() const
-{
-    return m_description->text();
-}
+QString LineEditorDialog::descriptionText() const { return m_description->text(); }
 
 void LineEditorDialog::markQuantityRefused(bool refused)
 {

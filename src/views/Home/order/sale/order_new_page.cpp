@@ -105,16 +105,16 @@ OrderNewPage::OrderNewPage(bool isRefund, std::optional<qint64> docTypeTargetId,
     : OrderNewPage(OrderNewPageArgs{isRefund, docTypeTargetId, std::move(docTypeName), std::nullopt,
                                     std::move(docSubTypeSO), std::nullopt},
                    parent)
-{
-}
+{}
 
-OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(parent)
+OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("orderNew"));
     setAttribute(Qt::WA_StyledBackground, true);
     Page self(this);
-    m_state = new OrderNewPageState(ScreenContext(this), [self] { return !self.isNull() && !self->m_leaving; },
-                                    std::move(args), this);
+    m_state = new OrderNewPageState(
+        ScreenContext(this), [self] { return !self.isNull() && !self->m_leaving; }, std::move(args), this);
     // Process, the QR button and every cancellation of a QR payment.
     auto *completion = new SaleCompletion(*m_state, this);
     m_state->setInvoiceCreator([completion]() { return completion->createInvoice(); });
@@ -154,7 +154,8 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
@@ -193,9 +194,9 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent) : QWidget(par
         if (SessionUi::current())
             return;
         const ToastType type = kind == ToastKind::Success ? ToastType::success
-            : kind == ToastKind::Failure                   ? ToastType::failure
-            : kind == ToastKind::Warning                   ? ToastType::warning
-                                                           : ToastType::help;
+            : kind == ToastKind::Failure                  ? ToastType::failure
+            : kind == ToastKind::Warning                  ? ToastType::warning
+                                                          : ToastType::help;
         ToastMessage::show(this, text, type);
     });
     connect(&Localization::instance(), &Localization::languageChanged, this, &OrderNewPage::refresh);
@@ -222,13 +223,15 @@ void OrderNewPage::connectCards()
             [this](const QString &typed) { async::spawn(_onCustomerCreate(typed), saleLogTag()); });
     connect(m_main, &SaleMainCard::customerSearchRequested, this,
             [state](const QString &term) { async::spawn(state->_loadBPartner(term), saleLogTag()); });
-    connect(m_main, &SaleMainCard::customerRemoveRequested, this, [this] { async::spawn(_removeCustomer(), saleLogTag()); });
+    connect(m_main, &SaleMainCard::customerRemoveRequested, this,
+            [this] { async::spawn(_removeCustomer(), saleLogTag()); });
     connect(m_main, &SaleMainCard::customerTextEdited, state, &OrderNewPageState::setCustomerText);
     connect(m_main, &SaleMainCard::customerFieldLeft, this, [this] {
         if (m_state->_restoreCustomerText())
             m_main->setCustomerText(m_state->customerNameText());
     });
-    connect(m_main, &SaleMainCard::categoriesRequested, this, [this] { async::spawn(_chooseCategories(), saleLogTag()); });
+    connect(m_main, &SaleMainCard::categoriesRequested, this,
+            [this] { async::spawn(_chooseCategories(), saleLogTag()); });
     connect(m_main, &SaleMainCard::multiSelectRequested, this,
             [this] { async::spawn(_showProductSelectionPopup(), saleLogTag()); });
     connect(m_main, &SaleMainCard::categoryRemoveRequested, this, &OrderNewPage::_removeCategory);
@@ -264,38 +267,30 @@ void OrderNewPage::connectCards()
     connect(m_summary, &SaleSummaryCard::documentActionPicked, state, &OrderNewPageState::setDocAction);
     connect(m_summary, &SaleSummaryCard::holdRequested, this,
             [state] { async::spawn(state->_putOnHold(true), saleLogTag()); });
-    connect(m_summary, &SaleSummaryCard::processRequested, this, [this] { async::spawn(_createInvoice(), saleLogTag()); });
+    connect(m_summary, &SaleSummaryCard::processRequested, this,
+            [this] { async::spawn(_createInvoice(), saleLogTag()); });
 }
 
 QCoro::Task<> OrderNewPage::confirmQrCancellation(qint64 tenderId)
 {
     Page self(this);
-    Question question{tx(QStringLiteral("cancelYappyTransaction")), QString(), tx(QStringLiteral("cancel")),
-                      tx(QStringLiteral("confirm")), {}};
+    Question question{tx(QStringLiteral("cancelYappyTransaction")),
+                      QString(),
+                      tx(QStringLiteral("cancel")),
+                      tx(QStringLiteral("confirm")),
+                      {}};
     const bool yes = co_await askQuestion(this, question);
     if (yes && self)
         co_await m_state->_cancelQrFromRow(tenderId);
 }
 
-bool OrderNewPage::hasPaymentsCard()
-{
-    return POS::isPOSMode && POS::multiplePayments;
-}
+bool OrderNewPage::hasPaymentsCard() { return POS::isPOSMode && POS::multiplePayments; }
 
-QWidget *OrderNewPage::mainBox() const
-{
-    return m_mainBox;
-}
+QWidget *OrderNewPage::mainBox() const { return m_mainBox; }
 
-QWidget *OrderNewPage::paymentsBox() const
-{
-    return m_paymentsBox;
-}
+QWidget *OrderNewPage::paymentsBox() const { return m_paymentsBox; }
 
-QWidget *OrderNewPage::summaryBox() const
-{
-    return m_summaryBox;
-}
+QWidget *OrderNewPage::summaryBox() const { return m_summaryBox; }
 
 void OrderNewPage::showEvent(QShowEvent *event)
 {
@@ -324,15 +319,9 @@ void OrderNewPage::showEvent(QShowEvent *event)
     });
 }
 
-void OrderNewPage::setLines(QList<Json> lines)
-{
-    m_state->setLines(std::move(lines));
-}
+void OrderNewPage::setLines(QList<Json> lines) { m_state->setLines(std::move(lines)); }
 
-void OrderNewPage::setSubmitting(bool submitting)
-{
-    m_state->setSubmitting(submitting);
-}
+void OrderNewPage::setSubmitting(bool submitting) { m_state->setSubmitting(submitting); }
 
 void OrderNewPage::resizeEvent(QResizeEvent *event)
 {
@@ -377,10 +366,12 @@ void OrderNewPage::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier)) {
-        async::spawn([](Page self) -> QCoro::Task<> {
-            if (self)
-                co_await self->_onBack();
-        }(Page(this)), saleLogTag());
+        async::spawn(
+            [](Page self) -> QCoro::Task<> {
+                if (self)
+                    co_await self->_onBack();
+            }(Page(this)),
+            saleLogTag());
         return;
     }
     QWidget::keyPressEvent(event);
@@ -443,10 +434,7 @@ std::optional<qint64> OrderNewPage::effectivePriceList(std::optional<qint64> cus
 
 // ---- Handlers --------------------------------------------------------------------
 
-QCoro::Task<> OrderNewPage::_autoPutOnHold()
-{
-    co_await m_state->_autoPutOnHold();
-}
+QCoro::Task<> OrderNewPage::_autoPutOnHold() { co_await m_state->_autoPutOnHold(); }
 
 QCoro::Task<> OrderNewPage::_createInvoice()
 {
@@ -478,7 +466,8 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
     const auto pickedId = json::integer(record, "id");
     if (!POS::isPOSMode && s.customerId() && pickedId != s.customerId() && !s.invoiceLines().isEmpty()) {
         // Named first ("Coroutine rules" in ARCHITECTURE.md).
-        Question question = warningQuestion(this, tx(QStringLiteral("changeClient")), tx(QStringLiteral("changeClientWarning")));
+        Question question
+            = warningQuestion(this, tx(QStringLiteral("changeClient")), tx(QStringLiteral("changeClientWarning")));
         const bool yes = co_await askQuestion(this, question);
         if (!self)
             co_return;
@@ -635,8 +624,8 @@ void OrderNewPage::_onSellerPicked(const Json &item)
 QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> index)
 {
     Page self(this);
-    const sale::LineEditorStart start =
-        sale::lineEditorStart(record, index.has_value(), m_state->selectedTax(), POS::isPOSMode, POS::isModifyPrice);
+    const sale::LineEditorStart start
+        = sale::lineEditorStart(record, index.has_value(), m_state->selectedTax(), POS::isPOSMode, POS::isModifyPrice);
     QPointer<LineEditorDialog> dialog = new LineEditorDialog(start, m_state->taxes(), this);
     connect(dialog, &LineEditorDialog::submitRequested, this, [this, self, dialog, record, index]() {
         if (!dialog || dialog->property("busy").toBool())
@@ -649,20 +638,22 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
             return;
         }
         dialog->setProperty("busy", true);
-        const CartLine line = sale::editedLine(record, dialog->start(), *quantity,
-                                               sale::parseAmount(dialog->priceText()),
-                                               sale::parseAmount(dialog->discountText()), dialog->taxId(),
-                                               dialog->descriptionText(), m_state->selectedTax());
-        async::spawn([](Page page, QPointer<LineEditorDialog> d, CartLine l, std::optional<int> at) -> QCoro::Task<> {
-            if (!page)
-                co_return;
-            const bool written = co_await page->m_state->_submitLine(std::move(l), at);
-            if (!d)
-                co_return;
-            d->setProperty("busy", false);
-            if (written)
-                d->accept();
-        }(self, dialog, line, index), saleLogTag());
+        const CartLine line
+            = sale::editedLine(record, dialog->start(), *quantity, sale::parseAmount(dialog->priceText()),
+                               sale::parseAmount(dialog->discountText()), dialog->taxId(), dialog->descriptionText(),
+                               m_state->selectedTax());
+        async::spawn(
+            [](Page page, QPointer<LineEditorDialog> d, CartLine l, std::optional<int> at) -> QCoro::Task<> {
+                if (!page)
+                    co_return;
+                const bool written = co_await page->m_state->_submitLine(std::move(l), at);
+                if (!d)
+                    co_return;
+                d->setProperty("busy", false);
+                if (written)
+                    d->accept();
+            }(self, dialog, line, index),
+            saleLogTag());
     });
     // Inside the window, over a backdrop: a tap outside cancels it.
     ModalOverlay::embed(dialog, this, 460);

@@ -31,7 +31,10 @@ using Guard = QPointer<OrderNewPageState>;
 
 OrderNewPageState::OrderNewPageState(ScreenContext context, std::function<bool()> isShown, OrderNewPageArgs args,
                                      QObject *parent)
-    : QObject(parent), m_context(std::move(context)), m_isShown(std::move(isShown)), m_args(std::move(args))
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_isShown(std::move(isShown))
+    , m_args(std::move(args))
 {
     if (!m_isShown)
         m_isShown = [] { return true; };
@@ -40,10 +43,7 @@ OrderNewPageState::OrderNewPageState(ScreenContext context, std::function<bool()
     m_qrCancellation = [](QString) -> QCoro::Task<bool> { co_return false; };
 }
 
-OrderNewPageState::~OrderNewPageState()
-{
-    close();
-}
+OrderNewPageState::~OrderNewPageState() { close(); }
 
 // ---- Life ---------------------------------------------------------------------
 
@@ -89,14 +89,15 @@ void OrderNewPageState::startLoads()
     async::spawn(_initializeBPartners(), where);
     async::spawn(_loadSalesRep(), where);
     async::spawn(_loadDocumentActions(), where);
-    async::spawn([](Guard self) -> QCoro::Task<> {
-        // A failed first read leaves the placeholder; a later read replaces it.
-        try {
-            if (self)
-                co_await self->_loadProduct();
-        } catch (...) {
-        }
-    }(Guard(this)), where);
+    async::spawn(
+        [](Guard self) -> QCoro::Task<> {
+            // A failed first read leaves the placeholder; a later read replaces it.
+            try {
+                if (self)
+                    co_await self->_loadProduct();
+            } catch (...) {}
+        }(Guard(this)),
+        where);
     async::spawn(_loadTax(), where);
     async::spawn(_loadProductCategory(), where);
     if (POS::multiplePayments)
@@ -201,7 +202,8 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
     const QString term = m_productQueryText.trimmed();
     const QList<qint64> categories(m_selectedCategories.begin(), m_selectedCategories.end());
     const bool narrowed = !term.isEmpty() || !categories.isEmpty();
-    const QList<qint64> matching = categories.isEmpty() && !term.isEmpty() ? _findMatchingCategoryIDs(term) : QList<qint64>();
+    const QList<qint64> matching
+        = categories.isEmpty() && !term.isEmpty() ? _findMatchingCategoryIDs(term) : QList<qint64>();
 
     ProductPageOptions first;
     first.categoryID = categories;
@@ -277,8 +279,7 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     bool hasLocation = false;
     if (record) {
         const auto location = record->find("C_BPartner_Location_ID");
-        hasLocation = json::boolean(*record, "hasLocation")
-            || (location != record->end() && !location->is_null());
+        hasLocation = json::boolean(*record, "hasLocation") || (location != record->end() && !location->is_null());
     } else {
         hasLocation = co_await fetchBPartnerHasLocation(m_context, id);
     }
@@ -438,19 +439,21 @@ void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)
 
 void OrderNewPageState::_onBPartnerRepositoryChanged()
 {
-    async::spawn([](Guard self, QString term) -> QCoro::Task<> {
-        const QList<Json> cached = co_await BPartnerRepository::instance().readCached(term);
-        if (!self || !self->shown())
-            co_return;
-        self->m_customers = cached;
-        if (self->m_customerId)
-            for (const Json &c : cached)
-                if (json::idOf(c) == self->m_customerId) {
-                    self->m_hasLocationBPartner = json::boolean(c, "hasLocation");
-                    break;
-                }
-        emit self->changed();
-    }(Guard(this), m_lastCustomerSearchTerm), QStringLiteral("OrderNewPage"));
+    async::spawn(
+        [](Guard self, QString term) -> QCoro::Task<> {
+            const QList<Json> cached = co_await BPartnerRepository::instance().readCached(term);
+            if (!self || !self->shown())
+                co_return;
+            self->m_customers = cached;
+            if (self->m_customerId)
+                for (const Json &c : cached)
+                    if (json::idOf(c) == self->m_customerId) {
+                        self->m_hasLocationBPartner = json::boolean(c, "hasLocation");
+                        break;
+                    }
+            emit self->changed();
+        }(Guard(this), m_lastCustomerSearchTerm),
+        QStringLiteral("OrderNewPage"));
 }
 
 void OrderNewPageState::_onProductRepositoryChanged()
@@ -523,10 +526,7 @@ double OrderNewPageState::lineDiscountTotal() const
     return sale::CartMoney(m_invoiceLines, m_taxes).lineDiscountTotal();
 }
 
-double OrderNewPageState::listSubtotal() const
-{
-    return sale::r2(m_subtotal + lineDiscountTotal());
-}
+double OrderNewPageState::listSubtotal() const { return sale::r2(m_subtotal + lineDiscountTotal()); }
 
 // ---- Discounts ---------------------------------------------------------------------
 
@@ -566,10 +566,7 @@ double OrderNewPageState::_normalizedDiscountAmount(double gross) const
     return discountCalculator().normalizedAmount(gross);
 }
 
-double OrderNewPageState::retireDiscountAmount() const
-{
-    return _normalizedDiscountAmount(sale::r2(m_total * 0.25));
-}
+double OrderNewPageState::retireDiscountAmount() const { return _normalizedDiscountAmount(sale::r2(m_total * 0.25)); }
 
 QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
 {
@@ -598,7 +595,8 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
             co_return;
         if (!cancelled) {
             if (shown())
-                toast(QStringLiteral("No se pudo anular el pago Yappy. El descuento no fue aplicado."), ToastKind::Failure);
+                toast(QStringLiteral("No se pudo anular el pago Yappy. El descuento no fue aplicado."),
+                      ToastKind::Failure);
             co_return;
         }
     }
@@ -681,9 +679,11 @@ QList<DiscountSummaryEntry> OrderNewPageState::specialDiscountSummary() const
         if (!(amount > 0))
             continue;
         const QString name = json::text(m, "name");
-        out.append(Json{{"Name", (name.isEmpty() && !m.value("name", Json()).is_string() ? tx(QStringLiteral("discount")) : name)
-                                     .toStdString()},
-                        {"Amount", amount}});
+        out.append(
+            Json{{"Name",
+                  (name.isEmpty() && !m.value("name", Json()).is_string() ? tx(QStringLiteral("discount")) : name)
+                      .toStdString()},
+                 {"Amount", amount}});
     }
     return out;
 }
@@ -770,7 +770,8 @@ void OrderNewPageState::_fillRemainingAmount(const PaymentMethodRecord &method)
 {
     const auto id = json::idOf(method);
     if (id && field(*id))
-        writePaymentText(*id, sale::moneyText(sale::remainingFor(*id, m_paymentControllers, m_paymentMethods, netTotalAmount())));
+        writePaymentText(
+            *id, sale::moneyText(sale::remainingFor(*id, m_paymentControllers, m_paymentMethods, netTotalAmount())));
     _validateForm();
 }
 
@@ -829,20 +830,21 @@ void OrderNewPageState::_startPriceValidation(int lineIndex)
     line["priceSyncState"] = "pending";
     record_store::SharedResult<> done;
     m_priceChecks.insert(*id, done);
-    async::spawn([](Guard self, qint64 productId, record_store::SharedResult<> result) -> QCoro::Task<> {
-        try {
-            if (self)
-                co_await self->_validateProductPrice(productId);
-        } catch (...) {
-        }
-        result.complete();
-        // A newer check of the same product, still running, keeps its entry.
-        if (self) {
-            const auto it = self->m_priceChecks.find(productId);
-            if (it != self->m_priceChecks.end() && it->isDone())
-                self->m_priceChecks.erase(it);
-        }
-    }(Guard(this), *id, done), QStringLiteral("OrderNewPage"));
+    async::spawn(
+        [](Guard self, qint64 productId, record_store::SharedResult<> result) -> QCoro::Task<> {
+            try {
+                if (self)
+                    co_await self->_validateProductPrice(productId);
+            } catch (...) {}
+            result.complete();
+            // A newer check of the same product, still running, keeps its entry.
+            if (self) {
+                const auto it = self->m_priceChecks.find(productId);
+                if (it != self->m_priceChecks.end() && it->isDone())
+                    self->m_priceChecks.erase(it);
+            }
+        }(Guard(this), *id, done),
+        QStringLiteral("OrderNewPage"));
 }
 
 QCoro::Task<> OrderNewPageState::_validateProductPrice(qint64 productId)
@@ -932,8 +934,8 @@ void OrderNewPageState::_acceptServerPrice(int lineIndex)
     CartLine &line = m_invoiceLines[lineIndex];
     const double price = sale::r2(sale::firstNumber(line, {"serverPrice", "price"}).value_or(0));
     const double list = sale::r2(sale::firstNumber(line, {"serverPriceList"}).value_or(price));
-    const bool keepHandSet = json::boolean(line, "manualPriceOverride")
-        && ((POS::isPOSMode && POS::isModifyPrice) || !POS::isPOSMode);
+    const bool keepHandSet
+        = json::boolean(line, "manualPriceOverride") && ((POS::isPOSMode && POS::isModifyPrice) || !POS::isPOSMode);
     if (!keepHandSet)
         line["price"] = price;
     line["PriceList"] = list;
@@ -979,15 +981,9 @@ void OrderNewPageState::clearCustomer()
     _validateForm();
 }
 
-void OrderNewPageState::setCustomerText(const QString &text)
-{
-    m_customerNameText = text;
-}
+void OrderNewPageState::setCustomerText(const QString &text) { m_customerNameText = text; }
 
-void OrderNewPageState::setProductQueryText(const QString &text)
-{
-    m_productQueryText = text;
-}
+void OrderNewPageState::setProductQueryText(const QString &text) { m_productQueryText = text; }
 
 void OrderNewPageState::setSalesRep(std::optional<qint64> id)
 {
@@ -1008,10 +1004,7 @@ void OrderNewPageState::setLines(QList<CartLine> lines)
     _validateForm();
 }
 
-void OrderNewPageState::clearLines()
-{
-    setLines({});
-}
+void OrderNewPageState::clearLines() { setLines({}); }
 
 bool OrderNewPageState::removeLine(int index)
 {
@@ -1075,10 +1068,7 @@ void OrderNewPageState::setSubmitting(bool submitting)
     emit changed();
 }
 
-void OrderNewPageState::setPossiblySentAt(std::optional<QDateTime> at)
-{
-    m_possiblySentAt = std::move(at);
-}
+void OrderNewPageState::setPossiblySentAt(std::optional<QDateTime> at) { m_possiblySentAt = std::move(at); }
 
 void OrderNewPageState::clearHeldTicket()
 {

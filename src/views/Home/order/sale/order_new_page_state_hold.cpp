@@ -21,7 +21,7 @@ namespace {
 
 using Guard = QPointer<OrderNewPageState>;
 
-template <typename T>
+template<typename T>
 Json optionalJson(const std::optional<T> &value)
 {
     if (!value)
@@ -129,9 +129,9 @@ QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
         co_return false;
     Guard self(this);
     const QDateTime now = Clock::now();
-    const QString id = m_activeHeldTicketId
-        ? *m_activeHeldTicketId
-        : QString::number(now.toMSecsSinceEpoch() * 1000) + QLatin1Char('_') + QString::number(UserData::id.value_or(0));
+    const QString id = m_activeHeldTicketId ? *m_activeHeldTicketId
+                                            : QString::number(now.toMSecsSinceEpoch() * 1000) + QLatin1Char('_')
+            + QString::number(UserData::id.value_or(0));
     const QDateTime created = m_activeHeldTicketCreatedAt ? *m_activeHeldTicketCreatedAt : now;
     Json ticket = Json::object();
     ticket["version"] = 1;
@@ -201,8 +201,8 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     const auto rep = savedInteger(data, "salesRepID");
     m_salesRepID = rep ? rep : UserData::id;
     const auto action = data.find("docActionCode");
-    m_docActionCode = action != data.end() && !action->is_null() ? std::optional<QString>(valueText(*action))
-                                                                : std::nullopt;
+    m_docActionCode
+        = action != data.end() && !action->is_null() ? std::optional<QString>(valueText(*action)) : std::nullopt;
     m_invoiceLines.clear();
     if (const auto lines = data.find("invoiceLines"); lines != data.end() && lines->is_array())
         for (const Json &line : *lines)
@@ -242,7 +242,8 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     _validateForm();
     // Restored lines whose check had not ended are checked again now.
     for (int i = 0; i < m_invoiceLines.size(); ++i)
-        if (sale::priceSyncState(m_invoiceLines[i]) == QLatin1String("pending") && sale::lineProductId(m_invoiceLines[i]))
+        if (sale::priceSyncState(m_invoiceLines[i]) == QLatin1String("pending")
+            && sale::lineProductId(m_invoiceLines[i]))
             _startPriceValidation(i);
     emit changed();
 }

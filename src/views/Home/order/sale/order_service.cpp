@@ -83,7 +83,8 @@ void setOrderHistoryWriterForTests(OrderHistoryWriter writer) { historyWriter() 
 Json buildPriceListReference(std::optional<qint64> bpartnerPriceListId, bool isPOSMode,
                              std::optional<qint64> posPriceListId)
 {
-    const std::optional<qint64> id = isPOSMode ? posPriceListId : (bpartnerPriceListId ? bpartnerPriceListId : posPriceListId);
+    const std::optional<qint64> id
+        = isPOSMode ? posPriceListId : (bpartnerPriceListId ? bpartnerPriceListId : posPriceListId);
     if (!id)
         return Json{{"identifier", "Standard"}};
     return Json{{"id", *id}};
@@ -180,7 +181,8 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
     }
     CurrentLogMessage::add(QStringLiteral("Excepción general en postInvoice: ") + failure, kPostTag,
                            QStringLiteral("ERROR"));
-    ActionResult result{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
+    ActionResult result{{"success", false},
+                        {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
     if (possiblySent)
         result["possiblySent"] = true;
     co_return result;
@@ -194,7 +196,10 @@ const QString kOrderReadExpand = QStringLiteral(
 OrderRecord normalizeOrder(const Json &row)
 {
     auto field = [](const Json &object, const char *key) { return json::member(object, key); };
-    auto refOrNull = [](const Json &value) { const auto id = json::referenceId(value); return id ? Json(*id) : Json(); };
+    auto refOrNull = [](const Json &value) {
+        const auto id = json::referenceId(value);
+        return id ? Json(*id) : Json();
+    };
     auto listOr = [](const Json &value) { return value.is_array() ? value : Json::array(); };
 
     const Json partner = field(row, "C_BPartner_ID");

@@ -31,8 +31,8 @@ struct SalesOrderInput
     std::optional<qint64> sourceOrderId;
 };
 
-inline const QString kDiscountNotConfigured = QStringLiteral(
-    "No se puede procesar la orden: el POS no tiene configurado el charge o impuesto de descuento.");
+inline const QString kDiscountNotConfigured
+    = QStringLiteral("No se puede procesar la orden: el POS no tiene configurado el charge o impuesto de descuento.");
 
 // Creates the order once; never raises, never retries. A failure after the
 // request went out without an answer, or with a 2xx answer whose body cannot

@@ -70,7 +70,7 @@ QCoro::Task<std::optional<qint64>> matchingOrderSince(qint64 customerId, QString
     const auto records = page.is_object() ? page.find("records") : page.end();
     if (!page.is_object() || records == page.end() || !records->is_array()) {
         if (page.is_object() && !page.contains("records"))
-            co_return std::nullopt;   // no order at all
+            co_return std::nullopt; // no order at all
         throw std::runtime_error("la respuesta no trae registros");
     }
     for (const Json &order : *records) {

@@ -15,8 +15,8 @@
 
 struct SentOrderLookup
 {
-    bool failed = false;            // the orders could not be read: nothing may be sent
-    std::optional<qint64> orderId;  // the order the lost request created
+    bool failed = false; // the orders could not be read: nothing may be sent
+    std::optional<qint64> orderId; // the order the lost request created
 };
 
 // The line total the server computes for the request: each product line's

@@ -63,8 +63,8 @@ std::optional<qint64> productIdOf(const Json &record)
     if (value.is_number_integer())
         return json::integer(value);
     bool ok = false;
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromStdString(value.dump());
+    const QString text
+        = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
     const qint64 parsed = text.trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(parsed) : std::nullopt;
 }

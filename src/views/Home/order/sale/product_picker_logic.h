@@ -34,7 +34,7 @@ struct Selection
 {
     QList<qint64> order;
     QHash<qint64, Json> records;
-    QHash<qint64, qint64> quantities;   // zero entries kept
+    QHash<qint64, qint64> quantities; // zero entries kept
     QHash<qint64, qint64> initialQuantities;
 
     void increment(const Json &product);

@@ -16,17 +16,17 @@ using namespace std::chrono_literals;
 namespace {
 using Guard = QPointer<ProductPickerState>;
 
-bool hasMoreAfter(const ProductPage &page)
-{
-    return (page.pageIndex + 1) * ProductPage::kPageSize < page.rowCount;
-}
+bool hasMoreAfter(const ProductPage &page) { return (page.pageIndex + 1) * ProductPage::kPageSize < page.rowCount; }
 } // namespace
 
 ProductPickerState::ProductPickerState(std::optional<qint64> bpartnerPriceListID, QString initialSearch,
                                        QSet<qint64> selectedCategories, const QList<CartLine> &invoiceLines,
                                        QObject *parent)
-    : QObject(parent), searchText(std::move(initialSearch)), selectedCategoryIDs(std::move(selectedCategories)),
-      m_priceListID(bpartnerPriceListID), m_searchDebounce(new QTimer(this))
+    : QObject(parent)
+    , searchText(std::move(initialSearch))
+    , selectedCategoryIDs(std::move(selectedCategories))
+    , m_priceListID(bpartnerPriceListID)
+    , m_searchDebounce(new QTimer(this))
 {
     selection = picker::selectionFromLines(invoiceLines);
     m_reader = [](ProductPageOptions options) { return fetchProductPage(std::move(options)); };

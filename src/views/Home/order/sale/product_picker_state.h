@@ -24,8 +24,7 @@ public:
     enum Tab { Favorites = 0, Products = 1, Categories = 2 };
 
     ProductPickerState(std::optional<qint64> bpartnerPriceListID, QString initialSearch,
-                       QSet<qint64> selectedCategories, const QList<CartLine> &invoiceLines,
-                       QObject *parent = nullptr);
+                       QSet<qint64> selectedCategories, const QList<CartLine> &invoiceLines, QObject *parent = nullptr);
 
     void setPageReader(ProductPageReader reader) { m_reader = std::move(reader); }
     void setCategoryReader(CategoryReader reader) { m_categoryReader = std::move(reader); }

@@ -34,10 +34,7 @@ constexpr int kCardGap = 14;
 constexpr int kCategoryWidth = 170;
 constexpr int kCategoryGap = 12;
 
-QString where()
-{
-    return QStringLiteral("ProductSelectionPopup");
-}
+QString where() { return QStringLiteral("ProductSelectionPopup"); }
 
 QString storedText(const Json &value)
 {
@@ -78,7 +75,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && onTap) {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            && onTap) {
             onTap();
             return;
         }
@@ -86,23 +84,18 @@ protected:
     }
 };
 
-int columnsFor(int width, int cardWidth, int gap)
-{
-    return std::max(1, (width + gap) / (cardWidth + gap));
-}
+int columnsFor(int width, int cardWidth, int gap) { return std::max(1, (width + gap) / (cardWidth + gap)); }
 
 } // namespace
 
-void ProductSelectionPopup::clearGlobalCache()
-{
-    ProductRepository::instance().clearMemory();
-}
+void ProductSelectionPopup::clearGlobalCache() { ProductRepository::instance().clearMemory(); }
 
 ProductSelectionPopup::ProductSelectionPopup(std::optional<qint64> bpartnerPriceListID, QString initialSearch,
                                              QSet<qint64> selectedCategories, const QList<CartLine> &invoiceLines,
                                              QWidget *parent)
-    : QDialog(parent),
-      m_state(new ProductPickerState(bpartnerPriceListID, initialSearch, std::move(selectedCategories), invoiceLines, this))
+    : QDialog(parent)
+    , m_state(
+          new ProductPickerState(bpartnerPriceListID, initialSearch, std::move(selectedCategories), invoiceLines, this))
 {
     setObjectName(QStringLiteral("productSelectionPopup"));
     setModal(true);
@@ -112,8 +105,9 @@ ProductSelectionPopup::ProductSelectionPopup(std::optional<qint64> bpartnerPrice
     auto *title = new QLabel(tx(QStringLiteral("selectProducts")), this);
     title->setFont(AppTheme::font(15, QFont::Bold));
     header->addWidget(title, 1);
-    auto *close = iconToolButton(QStringLiteral("close"), tx(QStringLiteral("close")), this,
-                                 [](const WidgetTheme &t) { return t.onSurface; }, 22);
+    auto *close = iconToolButton(
+        QStringLiteral("close"), tx(QStringLiteral("close")), this, [](const WidgetTheme &t) { return t.onSurface; },
+        22);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
@@ -219,10 +213,11 @@ ProductSelectionPopup *ProductSelectionPopup::openOn(QWidget *window)
 QCoro::Task<std::optional<picker::ProductSelectionResult>>
 ProductSelectionPopup::show(QWidget *context, QSet<qint64> selectedCategories, QList<CartLine> invoiceLines,
                             QString initialSearch, std::function<void(QSet<qint64>)> onCategoriesChanged,
-                            std::optional<qint64> bpartnerPriceListID, std::function<void(ProductSelectionPopup *)> beforeOpen)
+                            std::optional<qint64> bpartnerPriceListID,
+                            std::function<void(ProductSelectionPopup *)> beforeOpen)
 {
-    QPointer<ProductSelectionPopup> popup =
-        new ProductSelectionPopup(bpartnerPriceListID, initialSearch, std::move(selectedCategories), invoiceLines, context);
+    QPointer<ProductSelectionPopup> popup = new ProductSelectionPopup(
+        bpartnerPriceListID, initialSearch, std::move(selectedCategories), invoiceLines, context);
     // Deleted here after its answer is read, not on close: a close would
     // delete it before this coroutine resumes and the answer would be lost.
     if (beforeOpen)
@@ -278,12 +273,14 @@ void ProductSelectionPopup::resizeEvent(QResizeEvent *event)
 void ProductSelectionPopup::refresh()
 {
     const ProductPickerState &s = *m_state;
-    m_units->setText(tx(QStringLiteral("selectedUnitsCount"), {{QStringLiteral("count"), QString::number(s.selection.unitCount())}}));
+    m_units->setText(tx(QStringLiteral("selectedUnitsCount"),
+                        {{QStringLiteral("count"), QString::number(s.selection.unitCount())}}));
     m_clear->setEnabled(!s.selection.order.isEmpty());
     m_add->setEnabled(s.canAddToOrder());
-    QString key = QString::number(s.isLoading) + QString::number(s.isLoadingMore) + QString::number(s.loadError.has_value())
-        + QString::number(m_tabs->currentIndex()) + QLatin1Char('w') + QString::number(m_products->viewport()->width())
-        + QLatin1Char('w') + QString::number(m_favorites->viewport()->width());
+    QString key = QString::number(s.isLoading) + QString::number(s.isLoadingMore)
+        + QString::number(s.loadError.has_value()) + QString::number(m_tabs->currentIndex()) + QLatin1Char('w')
+        + QString::number(m_products->viewport()->width()) + QLatin1Char('w')
+        + QString::number(m_favorites->viewport()->width());
     for (const Json &p : s.products)
         key += QString::fromUtf8(json::dump(p.value("id", Json()))) + QLatin1Char(',');
     for (const qint64 id : s.favoriteIds)
@@ -410,8 +407,9 @@ void ProductSelectionPopup::rebuildGrid(QScrollArea *area, const QList<Json> &pr
     if (s.isLoading) {
         grid->addWidget(new QLabel(QStringLiteral("…"), holder), 0, 0, Qt::AlignCenter);
     } else if (s.loadError && products.isEmpty()) {
-        auto *retry = new QPushButton(icons::icon(QStringLiteral("refresh"), appThemeNotifier().value().raisedButtonText, 18),
-                                      tx(QStringLiteral("retry")), holder);
+        auto *retry
+            = new QPushButton(icons::icon(QStringLiteral("refresh"), appThemeNotifier().value().raisedButtonText, 18),
+                              tx(QStringLiteral("retry")), holder);
         retry->setObjectName(QStringLiteral("retryButton"));
         connect(retry, &QPushButton::clicked, m_state, [this] { async::spawn(m_state->_loadFirstPage(), where()); });
         grid->addWidget(retry, 0, 0, Qt::AlignCenter);
@@ -463,7 +461,8 @@ void ProductSelectionPopup::rebuildCategories()
             const bool selected = id && s.selectedCategoryIDs.contains(*id);
             auto *button = new QPushButton(json::text(c, "name"), holder);
             button->setProperty("folderIcon", selected ? QStringLiteral("folder_open") : QStringLiteral("folder"));
-            button->setIcon(icons::icon(button->property("folderIcon").toString(), appThemeNotifier().value().raisedButtonText, 20));
+            button->setIcon(icons::icon(button->property("folderIcon").toString(),
+                                        appThemeNotifier().value().raisedButtonText, 20));
             button->setObjectName(QStringLiteral("categoryCard"));
             button->setCheckable(true);
             button->setChecked(selected);
@@ -471,7 +470,8 @@ void ProductSelectionPopup::rebuildCategories()
             button->setMinimumHeight(int(kCategoryWidth / 1.2 * 0.5));
             if (id) {
                 const qint64 categoryId = *id;
-                connect(button, &QPushButton::clicked, m_state, [this, categoryId] { m_state->_toggleCategory(categoryId); });
+                connect(button, &QPushButton::clicked, m_state,
+                        [this, categoryId] { m_state->_toggleCategory(categoryId); });
             }
             grid->addWidget(button, i / columns, i % columns);
             ++i;

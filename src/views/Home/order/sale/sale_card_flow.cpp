@@ -4,7 +4,8 @@
 #include <algorithm>
 
 SaleCardFlow::SaleCardFlow(std::function<int()> columnsWidth, QWidget *parent)
-    : QLayout(parent), m_columnsWidth(std::move(columnsWidth))
+    : QLayout(parent)
+    , m_columnsWidth(std::move(columnsWidth))
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -27,10 +28,7 @@ int SaleCardFlow::cardsPerRow(int width, int cardCount)
     return std::max(1, std::min(fit, std::max(cardCount, 1)));
 }
 
-void SaleCardFlow::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-}
+void SaleCardFlow::addItem(QLayoutItem *item) { m_items.append(item); }
 
 QLayoutItem *SaleCardFlow::takeAt(int index)
 {
@@ -39,20 +37,11 @@ QLayoutItem *SaleCardFlow::takeAt(int index)
     return m_items.takeAt(index);
 }
 
-QSize SaleCardFlow::sizeHint() const
-{
-    return minimumSize();
-}
+QSize SaleCardFlow::sizeHint() const { return minimumSize(); }
 
-QSize SaleCardFlow::minimumSize() const
-{
-    return QSize(std::min(kCardWidth, 200), 100);
-}
+QSize SaleCardFlow::minimumSize() const { return QSize(std::min(kCardWidth, 200), 100); }
 
-int SaleCardFlow::heightForWidth(int width) const
-{
-    return arrange(QRect(0, 0, width, 0), false);
-}
+int SaleCardFlow::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
 void SaleCardFlow::setGeometry(const QRect &rect)
 {

@@ -30,8 +30,8 @@ std::optional<qint64> idFromText(const Json &value)
 {
     if (value.is_null())
         return std::nullopt;
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromStdString(value.dump());
+    const QString text
+        = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
     bool ok = false;
     const qint64 id = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(id) : std::nullopt;
@@ -40,14 +40,12 @@ std::optional<qint64> idFromText(const Json &value)
 } // namespace
 
 SaleCompletion::SaleCompletion(OrderNewPageState &state, QWidget *screen)
-    : QObject(screen), m_state(&state), m_screen(screen)
-{
-}
+    : QObject(screen)
+    , m_state(&state)
+    , m_screen(screen)
+{}
 
-bool SaleCompletion::alive() const
-{
-    return m_state && m_screen && isScreenShown(m_screen);
-}
+bool SaleCompletion::alive() const { return m_state && m_screen && isScreenShown(m_screen); }
 
 void SaleCompletion::toast(const QString &text, int kind)
 {
@@ -118,8 +116,9 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         action = tx(QStringLiteral("process"));
     Question confirm;
     confirm.title = tx(QStringLiteral("process"));
-    confirm.text = tx(args.isRefund ? QStringLiteral("confirmCompleteCreditNote") : QStringLiteral("confirmCompleteOrder"),
-                      {{QStringLiteral("action"), action}});
+    confirm.text
+        = tx(args.isRefund ? QStringLiteral("confirmCompleteCreditNote") : QStringLiteral("confirmCompleteOrder"),
+             {{QStringLiteral("action"), action}});
     confirm.noText = tx(QStringLiteral("cancel"));
     confirm.yesText = tx(QStringLiteral("confirm"));
     const bool confirmed = co_await askQuestion(m_screen, confirm);

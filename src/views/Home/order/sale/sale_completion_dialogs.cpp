@@ -34,7 +34,8 @@ private:
 
 } // namespace
 
-ChangeCard::ChangeCard(double changeAmount, QWidget *parent) : QWidget(parent)
+ChangeCard::ChangeCard(double changeAmount, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("changeCard"));
     const WidgetTheme &theme = WidgetTheme::current();

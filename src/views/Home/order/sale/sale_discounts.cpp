@@ -31,9 +31,10 @@ QList<PaymentMethodRecord> orderedDiscountMethods(const QList<PaymentMethodRecor
 }
 
 DiscountCalculator::DiscountCalculator(TaxGroups groups, double subtotal, DiscountSettings settings)
-    : m_groups(std::move(groups)), m_subtotal(subtotal), m_settings(settings)
-{
-}
+    : m_groups(std::move(groups))
+    , m_subtotal(subtotal)
+    , m_settings(settings)
+{}
 
 double DiscountCalculator::simulatedTotal(double base) const
 {

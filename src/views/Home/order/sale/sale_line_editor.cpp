@@ -29,10 +29,7 @@ QString valueText(const Json &value)
 
 } // namespace
 
-double calcPrice(double listPrice, double discountPercent)
-{
-    return listPrice * (1 - discountPercent / 100);
-}
+double calcPrice(double listPrice, double discountPercent) { return listPrice * (1 - discountPercent / 100); }
 
 double calcDiscount(double listPrice, double price)
 {
@@ -41,10 +38,7 @@ double calcDiscount(double listPrice, double price)
     return (1 - price / listPrice) * 100;
 }
 
-double r2local(double x)
-{
-    return r2(x);
-}
+double r2local(double x) { return r2(x); }
 
 std::optional<qint64> typedQuantity(const QString &text)
 {
@@ -86,13 +80,13 @@ LineEditorStart lineEditorStart(const Json &source, bool isEdit, const std::opti
     start.listPrice = firstNumber(source, {"PriceList", "priceList", "price"}).value_or(0);
     start.startPrice = isEdit ? firstNumber(source, {"price", "PriceActual"}).value_or(0)
                               : firstNumber(source, {"price"}).value_or(0);
-    start.startDiscount = isEdit ? firstNumber(source, {"Discount"}).value_or(0)
-                                 : calcDiscount(start.listPrice, start.startPrice);
+    start.startDiscount
+        = isEdit ? firstNumber(source, {"Discount"}).value_or(0) : calcDiscount(start.listPrice, start.startPrice);
     const QString name = json::text(source, "name");
     start.title = name.isEmpty() ? QStringLiteral("Producto") : name;
     const auto quantity = source.find("quantity");
-    start.quantityText = isEdit && quantity != source.end() && !quantity->is_null() ? valueText(*quantity)
-                                                                                   : QStringLiteral("1");
+    start.quantityText
+        = isEdit && quantity != source.end() && !quantity->is_null() ? valueText(*quantity) : QStringLiteral("1");
     start.priceText = start.startPrice == 0 ? QString() : moneyText(start.startPrice);
     const auto price = source.find("price");
     if (price != source.end() && price->is_number() && price->get<double>() == 0)
@@ -103,9 +97,8 @@ LineEditorStart lineEditorStart(const Json &source, bool isEdit, const std::opti
     return start;
 }
 
-CartLine editedLine(const Json &source, const LineEditorStart &start, qint64 quantity, double price,
-                    double discount, const Json &taxId, const QString &description,
-                    const std::optional<TaxRecord> &selectedTax)
+CartLine editedLine(const Json &source, const LineEditorStart &start, qint64 quantity, double price, double discount,
+                    const Json &taxId, const QString &description, const std::optional<TaxRecord> &selectedTax)
 {
     CartLine line = source.is_object() ? source : Json::object();
     const double roundedPrice = r2local(price);

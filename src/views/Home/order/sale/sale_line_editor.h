@@ -30,14 +30,14 @@ struct LineEditorStart
 {
     bool isEdit = false;
     bool priceEditable = false;
-    Json taxId;                    // integer or null
+    Json taxId; // integer or null
     double listPrice = 0;
     double startPrice = 0;
     double startDiscount = 0;
     QString title;
     QString quantityText;
     QString priceText;
-    QString priceHint;             // the stored 0 for a product priced 0
+    QString priceHint; // the stored 0 for a product priced 0
     QString discountText;
     QString descriptionText;
 };
@@ -47,8 +47,7 @@ LineEditorStart lineEditorStart(const Json &source, bool isEdit, const std::opti
                                 bool posMode, bool modifyPrice);
 
 // The line a confirmed editor writes (before its price check starts).
-CartLine editedLine(const Json &source, const LineEditorStart &start, qint64 quantity, double price,
-                    double discount, const Json &taxId, const QString &description,
-                    const std::optional<TaxRecord> &selectedTax);
+CartLine editedLine(const Json &source, const LineEditorStart &start, qint64 quantity, double price, double discount,
+                    const Json &taxId, const QString &description, const std::optional<TaxRecord> &selectedTax);
 
 } // namespace sale

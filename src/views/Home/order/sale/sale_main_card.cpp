@@ -44,7 +44,8 @@ QProgressBar *thinProgress(QWidget *parent)
     return bar;
 }
 
-QToolButton *iconButton(const QString &icon, const QString &tooltip, QWidget *parent, const ThemeTint &tint = primaryTint)
+QToolButton *iconButton(const QString &icon, const QString &tooltip, QWidget *parent,
+                        const ThemeTint &tint = primaryTint)
 {
     return iconToolButton(icon, tooltip, parent, tint);
 }
@@ -57,7 +58,8 @@ QString numberAsStored(const Json &value)
     if (value.is_number_integer())
         return QString::number(value.get<qint64>());
     if (value.is_number() || value.is_string())
-        return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromUtf8(json::dump(value));
+        return value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                 : QString::fromUtf8(json::dump(value));
     return QString();
 }
 
@@ -73,7 +75,9 @@ QString keyOf(const QList<Json> &list)
 
 // ---- Customer box ------------------------------------------------------------------
 
-CustomerBox::CustomerBox(QWidget *parent) : QFrame(parent), m_fade(new QVariantAnimation(this))
+CustomerBox::CustomerBox(QWidget *parent)
+    : QFrame(parent)
+    , m_fade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("customerBox"));
     m_fade->setDuration(300);
@@ -113,7 +117,8 @@ void CustomerBox::paintEvent(QPaintEvent *)
 
 // ---- Line chip ------------------------------------------------------------------------
 
-SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget *parent) : QFrame(parent)
+SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget *parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("saleLineChip"));
     setFocusPolicy(Qt::StrongFocus);
@@ -130,7 +135,8 @@ SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget 
         auto *barRow = new QHBoxLayout(m_bar);
         barRow->setContentsMargins(8, 2, 2, 2);
         const double server = sale::numberOf(line.value("serverPrice", Json())).value_or(0);
-        auto *text = new QLabel(tx(QStringLiteral("serverPriceChanged")) + QStringLiteral(": $") + sale::moneyText(server), m_bar);
+        auto *text = new QLabel(
+            tx(QStringLiteral("serverPriceChanged")) + QStringLiteral(": $") + sale::moneyText(server), m_bar);
         text->setFont(AppTheme::font(8, QFont::Bold));
         text->setWordWrap(true);
         barRow->addWidget(text, 1);
@@ -141,8 +147,9 @@ SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget 
     }
     auto *chip = new QFrame(this);
     chip->setObjectName(QStringLiteral("lineChipBody"));
-    chip->setStyleSheet(QStringLiteral("QFrame#lineChipBody { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(theme.card.name(), theme.divider.name()));
+    chip->setStyleSheet(
+        QStringLiteral("QFrame#lineChipBody { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(theme.card.name(), theme.divider.name()));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 6, 4, 6);
     auto *texts = new QVBoxLayout;
@@ -170,10 +177,7 @@ SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget 
     setAccessibleName(name);
 }
 
-void SaleLineChip::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
+void SaleLineChip::mousePressEvent(QMouseEvent *event) { event->accept(); }
 
 void SaleLineChip::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -197,7 +201,9 @@ void SaleLineChip::keyPressEvent(QKeyEvent *event)
 
 // ---- Main card ---------------------------------------------------------------------------
 
-SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent) : QWidget(parent), m_state(state)
+SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("saleMainCard"));
     auto *layout = new QVBoxLayout(this);
@@ -205,9 +211,9 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent) : QW
     layout->setSpacing(8);
 
     SearchableDropdown::Options sellerOptions;
-    m_seller = new SearchableDropdown({}, Json(), tx(QStringLiteral("seller")),
-                                      [this](const Json &item) { emit sellerPicked(item); },
-                                      sellerOptions, this);
+    m_seller = new SearchableDropdown(
+        {}, Json(), tx(QStringLiteral("seller")), [this](const Json &item) { emit sellerPicked(item); }, sellerOptions,
+        this);
     m_seller->setFocusPolicy(Qt::StrongFocus);
     // A closed seller list hands the keyboard back to the product field.
     connect(m_seller, &SearchableDropdown::menuClosed, this, &SaleMainCard::focusProductField);
@@ -223,7 +229,7 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent) : QW
     m_customerFocus = new CustomSearchFieldController(this);
     CustomSearchFieldOptions customerOptions;
     customerOptions.secondKey = QStringLiteral("TaxID");
-    customerOptions.offerCreate = false;   // once a customer search found nothing
+    customerOptions.offerCreate = false; // once a customer search found nothing
     customerOptions.highlightFirst = true;
     customerOptions.focusController = m_customerFocus;
     customerOptions.onSelected = [this](const Json &record) { emit customerPicked(record); };
@@ -274,12 +280,14 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent) : QW
     m_area = new QStackedWidget(this);
     m_placeholder = new QFrame(m_area);
     m_placeholder->setObjectName(QStringLiteral("productsPlaceholder"));
-    m_placeholder->setStyleSheet(QStringLiteral("QFrame#productsPlaceholder { border: 1px solid rgba(128,128,128,60); border-radius: 12px; }"));
+    m_placeholder->setStyleSheet(
+        QStringLiteral("QFrame#productsPlaceholder { border: 1px solid rgba(128,128,128,60); border-radius: 12px; }"));
     auto *ph = new QVBoxLayout(m_placeholder);
     auto *cart = new QLabel(m_placeholder);
     cart->setObjectName(QStringLiteral("placeholderIcon"));
     cart->setAlignment(Qt::AlignCenter);
-    setThemedIcon(cart, QStringLiteral("shopping_cart"), [](const WidgetTheme &t) { return withOpacity(t.onSurface, 0.45); }, 40);
+    setThemedIcon(
+        cart, QStringLiteral("shopping_cart"), [](const WidgetTheme &t) { return withOpacity(t.onSurface, 0.45); }, 40);
     auto *phText = new QLabel(m_placeholder);
     phText->setObjectName(QStringLiteral("placeholderText"));
     phText->setAlignment(Qt::AlignCenter);
@@ -299,7 +307,8 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent) : QW
     cr->setContentsMargins(0, 0, 0, 0);
     m_categories = new QPushButton(tx(QStringLiteral("categories")), m_categoriesRow);
     m_categories->setObjectName(QStringLiteral("categoriesButton"));
-    setThemedIcon(m_categories, QStringLiteral("category"), [](const WidgetTheme &t) { return t.onPrimary; }, 18);
+    setThemedIcon(
+        m_categories, QStringLiteral("category"), [](const WidgetTheme &t) { return t.onPrimary; }, 18);
     connect(m_categories, &QPushButton::clicked, this, &SaleMainCard::categoriesRequested);
     m_multi = iconButton(QStringLiteral("grid_view"), QStringLiteral("Selección Múltiple"), m_categoriesRow);
     m_multi->setObjectName(QStringLiteral("multiSelectButton"));
@@ -320,7 +329,7 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent) : QW
     CustomSearchFieldOptions productOptions;
     productOptions.secondKey = QStringLiteral("upc");
     productOptions.hintTerm = QStringLiteral("UPC, SKU");
-    productOptions.offerCreate = false;   // once a product read found nothing
+    productOptions.offerCreate = false; // once a product read found nothing
     productOptions.highlightFirst = true;
     productOptions.focusController = m_productFocus;
     productOptions.itemView = &SaleMainCard::productSuggestionView;
@@ -393,8 +402,8 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent) : QW
 
 QList<QWidget *> SaleMainCard::tabChain() const
 {
-    QList<QWidget *> chain{m_seller,     m_customerField->lineEdit(), m_customerButton, m_categories,
-                           m_multi,      m_productField->lineEdit(),  m_productRefresh};
+    QList<QWidget *> chain{m_seller, m_customerField->lineEdit(), m_customerButton, m_categories,
+                           m_multi,  m_productField->lineEdit(),  m_productRefresh};
     for (SaleLineChip *chip : m_lineChips) {
         chain << chip;
         if (chip->updatePriceButton())
@@ -461,15 +470,9 @@ void SaleMainCard::setProductText(const QString &text)
         m_productField->setText(text);
 }
 
-bool SaleMainCard::showsProductsSection() const
-{
-    return m_area->currentWidget() == m_section;
-}
+bool SaleMainCard::showsProductsSection() const { return m_area->currentWidget() == m_section; }
 
-bool SaleMainCard::showsProductsShimmer() const
-{
-    return showsProductsSection() && m_section->currentIndex() == 0;
-}
+bool SaleMainCard::showsProductsShimmer() const { return showsProductsSection() && m_section->currentIndex() == 0; }
 
 QString SaleMainCard::amountLine(const Json &line, const QList<Json> &taxes)
 {
@@ -487,8 +490,8 @@ QString SaleMainCard::amountLine(const Json &line, const QList<Json> &taxes)
                 tax = numberAsStored(*rate) + QLatin1Char('%');
             break;
         }
-    return quantityText + QStringLiteral(" x $") + sale::moneyText(price) + QStringLiteral(" = $") + sale::moneyText(amount)
-        + QStringLiteral(" + ") + tax;
+    return quantityText + QStringLiteral(" x $") + sale::moneyText(price) + QStringLiteral(" = $")
+        + sale::moneyText(amount) + QStringLiteral(" + ") + tax;
 }
 
 QWidget *SaleMainCard::productSuggestionView(const Json &record)
@@ -633,7 +636,8 @@ void SaleMainCard::rebuildChips()
         auto *chip = new QPushButton(name, m_chipsBox);
         // The close mark stands after the name.
         chip->setLayoutDirection(Qt::RightToLeft);
-        setThemedIcon(chip, QStringLiteral("close"), [](const WidgetTheme &t) { return t.onPrimaryContainer; }, 16);
+        setThemedIcon(
+            chip, QStringLiteral("close"), [](const WidgetTheme &t) { return t.onPrimaryContainer; }, 16);
         chip->setObjectName(QStringLiteral("categoryChip"));
         chip->setToolTip(name);
         connect(chip, &QPushButton::clicked, this, [this, id] { emit categoryRemoveRequested(id); });

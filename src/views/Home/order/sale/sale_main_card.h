@@ -159,7 +159,7 @@ private:
     QLabel *m_warningIcon;
     QStackedWidget *m_area;
     QWidget *m_placeholder;
-    QStackedWidget *m_section;   // shimmer or products
+    QStackedWidget *m_section; // shimmer or products
     QWidget *m_categoriesRow;
     QPushButton *m_categories;
     QToolButton *m_multi;

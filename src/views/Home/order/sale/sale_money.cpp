@@ -61,7 +61,10 @@ double rateOf(const Json *tax)
 
 } // namespace
 
-CartMoney::CartMoney(const QList<Json> &lines, const QList<Json> &taxes) : m_lines(lines), m_taxes(taxes) {}
+CartMoney::CartMoney(const QList<Json> &lines, const QList<Json> &taxes)
+    : m_lines(lines)
+    , m_taxes(taxes)
+{}
 
 const Json *CartMoney::taxOf(const Json &line) const
 {

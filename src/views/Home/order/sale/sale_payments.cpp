@@ -7,10 +7,7 @@
 
 namespace sale {
 
-double controllerAmount(const QString &text)
-{
-    return r2(parseAmount(text));
-}
+double controllerAmount(const QString &text) { return r2(parseAmount(text)); }
 
 PaymentMethodRecord paymentMethodById(const QList<PaymentMethodRecord> &methods, qint64 id)
 {
@@ -52,8 +49,7 @@ FormCheck checkForm(const FormInputs &in)
     return check;
 }
 
-double remainingFor(qint64 id, const QList<PaymentField> &fields, const QList<PaymentMethodRecord> &methods,
-                    double net)
+double remainingFor(qint64 id, const QList<PaymentField> &fields, const QList<PaymentMethodRecord> &methods, double net)
 {
     double others = 0;
     for (const PaymentField &field : fields)
@@ -64,10 +60,7 @@ double remainingFor(qint64 id, const QList<PaymentField> &fields, const QList<Pa
 
 namespace {
 
-double money(const Json &value)
-{
-    return r2(numberOf(value).value_or(0));
-}
+double money(const Json &value) { return r2(numberOf(value).value_or(0)); }
 
 } // namespace
 

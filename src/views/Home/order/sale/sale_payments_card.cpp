@@ -62,7 +62,9 @@ bool SalePaymentsCard::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-SalePaymentsCard::SalePaymentsCard(const OrderNewPageState *state, QWidget *parent) : QWidget(parent), m_state(state)
+SalePaymentsCard::SalePaymentsCard(const OrderNewPageState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("salePaymentsCard"));
     m_layout = new QVBoxLayout(this);
@@ -97,10 +99,7 @@ const SalePaymentsCard::Row *SalePaymentsCard::row(qint64 tenderId) const
     return nullptr;
 }
 
-bool SalePaymentsCard::showsShimmer() const
-{
-    return m_shimmer->isVisibleTo(this);
-}
+bool SalePaymentsCard::showsShimmer() const { return m_shimmer->isVisibleTo(this); }
 
 void SalePaymentsCard::rebuild()
 {
@@ -138,9 +137,9 @@ void SalePaymentsCard::rebuild()
         if (i == discountCount) {
             if (discountCount > 0)
                 v->addSpacing(16);
-            m_methodsHeading = new QLabel(tx(m_state->args().isRefund ? QStringLiteral("refundMethods")
-                                                                      : QStringLiteral("paymentMethods")),
-                                          m_rowsBox);
+            m_methodsHeading = new QLabel(
+                tx(m_state->args().isRefund ? QStringLiteral("refundMethods") : QStringLiteral("paymentMethods")),
+                m_rowsBox);
             m_methodsHeading->setFont(AppTheme::font(11, QFont::DemiBold));
             v->addWidget(m_methodsHeading);
         }
@@ -196,7 +195,8 @@ void SalePaymentsCard::rebuild()
             r.qrSpinner = new QLabel(r.box);
             setThemedIcon(r.qrSpinner, QStringLiteral("hourglass_empty"));
             line->addWidget(r.qrSpinner);
-            r.qrCancel = iconToolButton(QStringLiteral("cancel"), QStringLiteral("Anular transacción Yappy"), r.box, removeRed);
+            r.qrCancel = iconToolButton(QStringLiteral("cancel"), QStringLiteral("Anular transacción Yappy"), r.box,
+                                        removeRed);
             connect(r.qrCancel, &QToolButton::clicked, this, [this, tender] { emit qrCancelRequested(tender); });
             line->addWidget(r.qrCancel);
         }

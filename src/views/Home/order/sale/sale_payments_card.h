@@ -29,9 +29,9 @@ public:
         qint64 id = 0;
         QWidget *box = nullptr;
         TextfieldTheme *field = nullptr;
-        QToolButton *percent = nullptr;   // retire discount
-        QToolButton *fill = nullptr;      // not a discount
-        QToolButton *remove = nullptr;    // discount with an amount
+        QToolButton *percent = nullptr; // retire discount
+        QToolButton *fill = nullptr; // not a discount
+        QToolButton *remove = nullptr; // discount with an amount
         QToolButton *qr = nullptr;
         QLabel *qrSpinner = nullptr;
         QToolButton *qrCancel = nullptr;

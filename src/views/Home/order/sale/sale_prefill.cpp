@@ -93,9 +93,11 @@ std::optional<CartLine> prefilledCartLine(const Json &line, const std::optional<
     out["upc"] = foundText(upc).toStdString();
     if (const Json *category = first(line, {"Category"}))
         out["category"] = *category;
-    else if (const Json *ref = first(line, {"M_Product_Category_ID"}); ref && ref->is_object() && ref->contains("identifier"))
+    else if (const Json *ref = first(line, {"M_Product_Category_ID"});
+             ref && ref->is_object() && ref->contains("identifier"))
         out["category"] = ref->at("identifier");
-    else if (const Json *pref = first(product, {"M_Product_Category_ID"}); pref && pref->is_object() && pref->contains("identifier"))
+    else if (const Json *pref = first(product, {"M_Product_Category_ID"});
+             pref && pref->is_object() && pref->contains("identifier"))
         out["category"] = pref->at("identifier");
     else
         out["category"] = nullptr;

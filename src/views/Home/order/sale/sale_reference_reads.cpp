@@ -31,16 +31,26 @@ std::runtime_error refused(const QString &message, int status)
 std::optional<QMap<QString, QString>> documentActionEntry(const QString &identifier)
 {
     static const QList<std::array<const char *, 3>> table = {
-        {"Complete", "CO", "Completar"},       {"<None>", "DR", "Borrador"},
-        {"Prepare", "PR", "Preparar"},         {"Approve", "AP", "Aprobar"},
-        {"Reject", "RJ", "Rechazar"},          {"Close", "CL", "Cerrar"},
-        {"Void", "VO", "Anular"},              {"WaitComplete", "WC", "Esperar Completar"},
-        {"Unlock", "XL", "Desbloquear"},       {"Invalidate", "IN", "Invalidar"},
-        {"ReverseCorrect", "RC", "Reversar Correcto"}, {"ReverseAccrual", "RA", "Reversar Devengo"},
-        {"ReActivate", "RE", "Reactivar"},     {"Post", "PO", "Contabilizar"},
-        {"UnPost", "UP", "Descontabilizar"},   {"Schedule", "SC", "Programar"},
-        {"Release", "RL", "Liberar"},          {"Confirm", "CF", "Confirmar"},
-        {"Start", "ST", "Iniciar"},            {"Finish", "FI", "Finalizar"},
+        {"Complete", "CO", "Completar"},
+        {"<None>", "DR", "Borrador"},
+        {"Prepare", "PR", "Preparar"},
+        {"Approve", "AP", "Aprobar"},
+        {"Reject", "RJ", "Rechazar"},
+        {"Close", "CL", "Cerrar"},
+        {"Void", "VO", "Anular"},
+        {"WaitComplete", "WC", "Esperar Completar"},
+        {"Unlock", "XL", "Desbloquear"},
+        {"Invalidate", "IN", "Invalidar"},
+        {"ReverseCorrect", "RC", "Reversar Correcto"},
+        {"ReverseAccrual", "RA", "Reversar Devengo"},
+        {"ReActivate", "RE", "Reactivar"},
+        {"Post", "PO", "Contabilizar"},
+        {"UnPost", "UP", "Descontabilizar"},
+        {"Schedule", "SC", "Programar"},
+        {"Release", "RL", "Liberar"},
+        {"Confirm", "CF", "Confirmar"},
+        {"Start", "ST", "Iniciar"},
+        {"Finish", "FI", "Finalizar"},
         {"ApprovePromotion", "APr", "Aprobar Promoción"},
     };
     for (const auto &row : table)
@@ -99,7 +109,8 @@ QCoro::Task<QList<TaxRecord>> fetchTax()
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
-    CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + failure, QStringLiteral("fetchTax"), kError);
+    CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + failure, QStringLiteral("fetchTax"),
+                           kError);
     co_return QList<TaxRecord>{};
 }
 
@@ -197,15 +208,16 @@ QCoro::Task<bool> fetchBPartnerHasLocation(ScreenContext context, std::optional<
         const auto stored = co_await BPartnerRepository::instance().readById(*id);
         if (!stored) {
             const auto fetched = co_await BPartnerRepository::instance().refreshById(context, *id);
-            co_return fetched && json::boolean(*fetched, "hasLocation");
+            co_return fetched &&json::boolean(*fetched, "hasLocation");
         }
         // The stored answer stands; the refresh only brings the cache up to date.
-        async::spawn([](ScreenContext c, qint64 customer) -> QCoro::Task<> {
-            try {
-                co_await BPartnerRepository::instance().refreshById(c, customer);
-            } catch (...) {
-            }
-        }(context, *id), QStringLiteral("fetchBPartnerHasLocation"));
+        async::spawn(
+            [](ScreenContext c, qint64 customer) -> QCoro::Task<> {
+                try {
+                    co_await BPartnerRepository::instance().refreshById(c, customer);
+                } catch (...) {}
+            }(context, *id),
+            QStringLiteral("fetchBPartnerHasLocation"));
         co_return json::boolean(*stored, "hasLocation");
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
@@ -225,7 +237,8 @@ QCoro::Task<std::optional<qint64>> getDocNoSequenceID(qint64 docTypeId)
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
         if (r.status != 200) {
-            CurrentLogMessage::add(QStringLiteral("Error en getDocNoSequenceID: %1, ").arg(r.status) + r.utf8(), tag, kError);
+            CurrentLogMessage::add(QStringLiteral("Error en getDocNoSequenceID: %1, ").arg(r.status) + r.utf8(), tag,
+                                   kError);
             co_return std::nullopt;
         }
         const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);

@@ -45,19 +45,15 @@ void addRow(QVBoxLayout *layout, QWidget *parent, const QString &label, const QS
     layout->addWidget(row);
 }
 
-QString dollars(double amount)
-{
-    return QLatin1Char('$') + sale::moneyText(amount);
-}
+QString dollars(double amount) { return QLatin1Char('$') + sale::moneyText(amount); }
 
-QString minusDollars(double amount)
-{
-    return QStringLiteral("-$") + sale::moneyText(amount);
-}
+QString minusDollars(double amount) { return QStringLiteral("-$") + sale::moneyText(amount); }
 
 } // namespace
 
-SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent) : QWidget(parent), m_state(state)
+SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("saleSummaryCard"));
     m_layout = new QVBoxLayout(this);
@@ -72,16 +68,14 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     m_layout->addWidget(divider);
     m_actionShimmer = new ShimmerList(1, 8, this);
     m_layout->addWidget(m_actionShimmer);
-    m_action = new SearchableDropdown({}, Json(), tx(QStringLiteral("documentAction")),
-                                      [this](const Json &value) {
-                                          // The dropdown hands over the chosen action's code.
-                                          const QString code =
-                                              value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-                                          emit documentActionPicked(code.isEmpty() ? std::nullopt
-                                                                                   : std::optional<QString>(code));
-                                      },
-                                      SearchableDropdown::Options{QStringLiteral("code"), QStringLiteral("name"), true, false, {}},
-                                      this);
+    m_action = new SearchableDropdown(
+        {}, Json(), tx(QStringLiteral("documentAction")),
+        [this](const Json &value) {
+            // The dropdown hands over the chosen action's code.
+            const QString code = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+            emit documentActionPicked(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+        },
+        SearchableDropdown::Options{QStringLiteral("code"), QStringLiteral("name"), true, false, {}}, this);
     m_action->setFocusPolicy(Qt::StrongFocus);
     m_layout->addWidget(m_action);
     m_hold = new QPushButton(this);
@@ -94,7 +88,8 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     m_priceWarning->setWordWrap(true);
     m_priceWarning->setFont(AppTheme::font(9, QFont::Bold));
     m_layout->addWidget(m_priceWarning);
-    m_process = new ButtonPrimary(tx(QStringLiteral("process")), [this] { emit processRequested(); }, this);
+    m_process = new ButtonPrimary(
+        tx(QStringLiteral("process")), [this] { emit processRequested(); }, this);
     m_process->setObjectName(QStringLiteral("processButton"));
     m_process->setFocusPolicy(Qt::StrongFocus);
     m_layout->addWidget(m_process);
@@ -102,10 +97,7 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     m_layout->addWidget(m_loading);
 }
 
-QList<QWidget *> SaleSummaryCard::tabChain() const
-{
-    return {m_action, m_hold, m_process};
-}
+QList<QWidget *> SaleSummaryCard::tabChain() const { return {m_action, m_hold, m_process}; }
 
 QStringList SaleSummaryCard::rowTexts() const
 {
@@ -139,7 +131,8 @@ void SaleSummaryCard::refresh()
         rows.append({tx(QStringLiteral("totalTaxes")), {dollars(taxTotal), RowStyle::Bold}});
     }
     const QList<DiscountSummaryEntry> special = s.specialDiscountSummary();
-    rows.append({tx(QStringLiteral("netSubtotal")), {dollars(s.total()), special.isEmpty() ? RowStyle::Title : RowStyle::Bold}});
+    rows.append({tx(QStringLiteral("netSubtotal")),
+                 {dollars(s.total()), special.isEmpty() ? RowStyle::Title : RowStyle::Bold}});
     if (!special.isEmpty()) {
         for (const Json &entry : special)
             rows.append({json::text(entry, "Name"),
@@ -187,14 +180,15 @@ void SaleSummaryCard::refresh()
     const bool holdEnabled = s._hasMeaningfulContent() && !s.isSubmitting();
     m_hold->setEnabled(holdEnabled);
     m_hold->setText(tx(QStringLiteral("putOnHold")));
-    m_hold->setIcon(icons::icon(QStringLiteral("pause_circle"), holdEnabled ? theme.scheme.primary : QColor(Qt::gray), 20));
+    m_hold->setIcon(
+        icons::icon(QStringLiteral("pause_circle"), holdEnabled ? theme.scheme.primary : QColor(Qt::gray), 20));
     m_hold->setIconSize(QSize(20, 20));
     QColor frame = holdEnabled ? theme.scheme.primary : QColor(Qt::gray);
     frame.setAlphaF(holdEnabled ? 0.35 : 0.2);
-    m_hold->setStyleSheet(QStringLiteral("QPushButton#holdButton { color: %1; border: 1px solid %2; border-radius: 8px; "
-                                         "font-weight: 600; background: transparent; }")
-                              .arg((holdEnabled ? theme.scheme.primary : QColor(Qt::gray)).name(),
-                                   frame.name(QColor::HexArgb)));
+    m_hold->setStyleSheet(
+        QStringLiteral("QPushButton#holdButton { color: %1; border: 1px solid %2; border-radius: 8px; "
+                       "font-weight: 600; background: transparent; }")
+            .arg((holdEnabled ? theme.scheme.primary : QColor(Qt::gray)).name(), frame.name(QColor::HexArgb)));
 
     bool changedPrice = false;
     for (const CartLine &line : std::as_const(s.invoiceLines()))

@@ -7,7 +7,9 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-ShimmerField::ShimmerField(QWidget *parent) : QWidget(parent), m_sweep(new QVariantAnimation(this))
+ShimmerField::ShimmerField(QWidget *parent)
+    : QWidget(parent)
+    , m_sweep(new QVariantAnimation(this))
 {
     setFixedHeight(76);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -21,15 +23,9 @@ ShimmerField::ShimmerField(QWidget *parent) : QWidget(parent), m_sweep(new QVari
     });
 }
 
-void ShimmerField::showEvent(QShowEvent *)
-{
-    m_sweep->start();
-}
+void ShimmerField::showEvent(QShowEvent *) { m_sweep->start(); }
 
-void ShimmerField::hideEvent(QHideEvent *)
-{
-    m_sweep->stop();
-}
+void ShimmerField::hideEvent(QHideEvent *) { m_sweep->stop(); }
 
 void ShimmerField::paintEvent(QPaintEvent *)
 {

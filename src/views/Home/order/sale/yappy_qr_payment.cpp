@@ -30,7 +30,8 @@ const QString kCancelled = QStringLiteral("Pago cancelado o tiempo agotado");
 class QrCodeView : public QWidget
 {
 public:
-    QrCodeView(const QString &data, QWidget *parent) : QWidget(parent)
+    QrCodeView(const QString &data, QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("yappyQrCode"));
         setFixedSize(260, 260);
@@ -52,10 +53,7 @@ private:
 };
 
 // An amount written with two decimals and read back.
-double twoDecimals(double value)
-{
-    return fixedDecimals(value).toDouble();
-}
+double twoDecimals(double value) { return fixedDecimals(value).toDouble(); }
 
 } // namespace
 
@@ -68,7 +66,8 @@ QString yappyCountdownText(int secondsLeft)
 // ---- Session -------------------------------------------------------------------
 
 YappyQrSession::YappyQrSession(QString transactionId, QObject *parent)
-    : QObject(parent), m_transactionId(std::move(transactionId))
+    : QObject(parent)
+    , m_transactionId(std::move(transactionId))
 {
     m_timer.setInterval(Clock::scaled(1000ms));
     connect(&m_timer, &QTimer::timeout, this, &YappyQrSession::onTick);
@@ -80,10 +79,7 @@ void YappyQrSession::start()
         m_timer.start();
 }
 
-void YappyQrSession::cancel()
-{
-    finish(Outcome::Cancelled);
-}
+void YappyQrSession::cancel() { finish(Outcome::Cancelled); }
 
 void YappyQrSession::finish(Outcome outcome)
 {
@@ -124,7 +120,8 @@ QCoro::Task<> YappyQrSession::check()
 
 // ---- Card ------------------------------------------------------------------------
 
-YappyQrCard::YappyQrCard(const QString &hash, YappyQrSession &session, QWidget *parent) : QWidget(parent)
+YappyQrCard::YappyQrCard(const QString &hash, YappyQrSession &session, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("yappyQrCard"));
     const WidgetTheme &theme = WidgetTheme::current();
@@ -188,9 +185,10 @@ YappyQrCard::YappyQrCard(const QString &hash, YappyQrSession &session, QWidget *
 // ---- Sale screen side -----------------------------------------------------------
 
 YappyPayment::YappyPayment(OrderNewPageState &state, QWidget *screen)
-    : QObject(screen), m_state(&state), m_screen(screen)
-{
-}
+    : QObject(screen)
+    , m_state(&state)
+    , m_screen(screen)
+{}
 
 void YappyPayment::toast(const QString &text, int kind)
 {

@@ -52,9 +52,10 @@ QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double su
     QString failure;
     try {
         const QString unit = POS::yappyReceiptUnit.value_or(QString());
-        const Json device{{"body",
-                           {{"device", {{"id", unit.toStdString()}, {"name", unit.toStdString()}, {"user", unit.toStdString()}}},
-                            {"group_id", POS::yappyGroup.value_or(QString()).toStdString()}}}};
+        const Json device{
+            {"body",
+             {{"device", {{"id", unit.toStdString()}, {"name", unit.toStdString()}, {"user", unit.toStdString()}}},
+              {"group_id", POS::yappyGroup.value_or(QString()).toStdString()}}}};
         const QByteArray deviceBody = json::dump(device);
         const HttpResponse session = co_await yappyhttp::openDeviceSession(deviceBody);
         if (session.status != 200) {
@@ -82,15 +83,16 @@ QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double su
             logError(QStringLiteral("Respuesta del QR de yappy sin hash o transacción"));
             co_return YappyQrResult{{"success", false}, {"message", "No se pudo generar el QR"}};
         }
-        co_return YappyQrResult{{"success", true},
-                                {"hash", hash->toStdString()},
-                                {"transactionId", transaction->toStdString()}};
+        co_return YappyQrResult{
+            {"success", true}, {"hash", hash->toStdString()}, {"transactionId", transaction->toStdString()}};
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
     // The whole failure goes to the log; the cashier reads a short description.
     logError(QStringLiteral("Excepción inesperada: ") + failure);
-    co_return YappyQrResult{{"success", false}, {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
+    co_return YappyQrResult{
+        {"success", false},
+        {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
 }
 
 QCoro::Task<bool> checkYappyStatus(QString transactionId)
@@ -127,8 +129,8 @@ QCoro::Task<bool> cancelYappyTransaction(QString transactionId)
         }
         const Json answer = orderhttp::decode(r);
         const QString code = textAt(answer, "status", "code").value_or(QString());
-        CurrentLogMessage::add(QStringLiteral("Status de la cancelación: ") + code, QStringLiteral("cancelYappyTransaction"),
-                               QStringLiteral("INFO"));
+        CurrentLogMessage::add(QStringLiteral("Status de la cancelación: ") + code,
+                               QStringLiteral("cancelYappyTransaction"), QStringLiteral("INFO"));
         if (code == QLatin1String("YP-0000") || code == QLatin1String("YP-0016"))
             co_return true;
         orderhttp::printLine(QStringLiteral("Operacion para cancelar transacion fallida: ") + r.logText());

@@ -11,9 +11,9 @@
 struct InvoicePaymentReceiptInvoice
 {
     qint64 id = 0;
-    QString documentNo;        // the invoice id in decimal when it has no number
+    QString documentNo; // the invoice id in decimal when it has no number
     double originalAmount = 0; // the invoice's grand total
-    double appliedAmount = 0;  // the part this receipt paid, whole cents
+    double appliedAmount = 0; // the part this receipt paid, whole cents
 
     bool operator==(const InvoicePaymentReceiptInvoice &) const = default;
 };
@@ -30,7 +30,7 @@ struct InvoicePaymentReceiptPayment
 
 struct InvoicePaymentReceipt
 {
-    qint64 allocationId = 0;           // keys the receipt; 0 when unreadable
+    qint64 allocationId = 0; // keys the receipt; 0 when unreadable
     std::optional<QString> documentNo; // trimmed; absent when blank
     QDateTime date;
     qint64 customerId = 0;

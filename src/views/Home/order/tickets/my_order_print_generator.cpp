@@ -62,10 +62,7 @@ QString documentFileName(const QString &prefix, const QString &number)
     return safeShareFileName(prefix + number + QStringLiteral(".pdf"));
 }
 
-QString feLookupAddress()
-{
-    return QStringLiteral(QUENFOLD_FE_LOOKUP_URL);
-}
+QString feLookupAddress() { return QStringLiteral(QUENFOLD_FE_LOOKUP_URL); }
 
 std::optional<ElectronicInvoiceInfo> electronicInvoiceInfoFromAnswer(const Json &answer)
 {
@@ -238,10 +235,7 @@ QString orderRollTicketTitle(const OrderRecord &order)
     return printText(member(reference, "name"));
 }
 
-double lineTax(double rate, double net)
-{
-    return roundedToDecimals(rate / 100 * net, 2);
-}
+double lineTax(double rate, double net) { return roundedToDecimals(rate / 100 * net, 2); }
 
 TaxSummary _calculateTaxSummary(const QList<OrderRecord> &orders)
 {
@@ -276,8 +270,8 @@ TaxSummary _calculateTaxSummary(const QList<OrderRecord> &orders)
             const Json &tax = member(line, "C_Tax_ID");
             const double rate = json::number(member(tax, "Rate")).value_or(0);
             const double net = json::number(member(line, "LineNetAmt")).value_or(0);
-            const QString key = printText(member(tax, "Name")) + QStringLiteral(" (") + fixedDecimals(rate, 0)
-                + QStringLiteral("%)");
+            const QString key
+                = printText(member(tax, "Name")) + QStringLiteral(" (") + fixedDecimals(rate, 0) + QStringLiteral("%)");
             TaxSummaryEntry &entry = entryOf(key);
             entry.net += net;
             const Json &documentLevel = member(tax, "IsDocumentLevel");

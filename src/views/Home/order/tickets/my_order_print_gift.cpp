@@ -99,9 +99,11 @@ QByteArray _generateGiftInvoice(const OrderRecord &order, bool roll, const GiftI
         rows.push_back({{text(labels.product, heading), VAlign::Center},
                         {text(labels.quantity, heading, HAlign::Right), VAlign::Center}});
         for (const Json &line : lines)
-            rows.push_back({{text(orderLineDisplayName(line), cellStyle), VAlign::Center},
-                            {text(printparts::quantityText(giftQuantity(line)), cellStyle, HAlign::Right), VAlign::Center}});
-        doc.add(std::make_shared<Table>(std::vector<Width>{Width::flex(), Width::fixed(roll ? 32 : 55)}, std::move(rows), 1));
+            rows.push_back(
+                {{text(orderLineDisplayName(line), cellStyle), VAlign::Center},
+                 {text(printparts::quantityText(giftQuantity(line)), cellStyle, HAlign::Right), VAlign::Center}});
+        doc.add(std::make_shared<Table>(std::vector<Width>{Width::flex(), Width::fixed(roll ? 32 : 55)},
+                                        std::move(rows), 1));
     }
     doc.add(spacer(14));
     doc.add(documentNumberBarcode(printText(member(order, "DocumentNo")), roll));

@@ -15,31 +15,16 @@ using printparts::member;
 
 namespace {
 
-QString spanish(const char *key)
-{
-    return Localization::table(QStringLiteral("es")).value(QString::fromLatin1(key));
-}
+QString spanish(const char *key) { return Localization::table(QStringLiteral("es")).value(QString::fromLatin1(key)); }
 
-QString ticketText(const char *key)
-{
-    return tx(QString::fromLatin1(key));
-}
+QString ticketText(const char *key) { return tx(QString::fromLatin1(key)); }
 
-bool interfaceInEnglish()
-{
-    return Localization::instance().language() == QLatin1String("en");
-}
+bool interfaceInEnglish() { return Localization::instance().language() == QLatin1String("en"); }
 
-double amount(const Json &value)
-{
-    return json::number(value).value_or(0);
-}
+double amount(const Json &value) { return json::number(value).value_or(0); }
 
 // "B/." and formatAmount: the roll form's money (B/.-2.50 for a negative).
-QString rollMoney(double value)
-{
-    return QStringLiteral("B/.") + formatAmount(value);
-}
+QString rollMoney(double value) { return QStringLiteral("B/.") + formatAmount(value); }
 
 // The page form's en_US currency: -B/.1,234.50 for a negative.
 QString pageMoney(double value)
@@ -96,7 +81,8 @@ std::vector<BlockPtr> companyLines(const TextStyle &style, bool withHeaderLines)
     add(POS::printerPhone, ticketText("ticketPhoneShortLabel") + QStringLiteral(": "));
     add(POS::printerEmail);
     if (withHeaderLines)
-        for (const auto *line : {&POS::printerHeader1, &POS::printerHeader2, &POS::printerHeader3, &POS::printerHeader4})
+        for (const auto *line :
+             {&POS::printerHeader1, &POS::printerHeader2, &POS::printerHeader3, &POS::printerHeader4})
             add(*line);
     return out;
 }
@@ -115,10 +101,10 @@ std::vector<BlockPtr> footerLines(const TextStyle &style)
 std::vector<BlockPtr> electronicInvoiceBlocks(const ElectronicInvoiceInfo &info, bool roll)
 {
     const TextStyle small{roll ? 6.0 : 8.0};
-    std::vector<BlockPtr> out{rule(), spacer(roll ? 8 : 6),
-                              text(ticketText("ticketElectronicInvoiceTitle"), TextStyle{roll ? 8.0 : 10.0, true},
-                                   HAlign::Center),
-                              spacer(roll ? 6 : 4)};
+    std::vector<BlockPtr> out{
+        rule(), spacer(roll ? 8 : 6),
+        text(ticketText("ticketElectronicInvoiceTitle"), TextStyle{roll ? 8.0 : 10.0, true}, HAlign::Center),
+        spacer(roll ? 6 : 4)};
     if (_hasHeaderValue(member(info, "protocolo")))
         out.push_back(text(ticketText("ticketAuthorizationProtocolLabel") + QStringLiteral(": ")
                                + printText(member(info, "protocolo")),
@@ -219,12 +205,13 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
             const QString description = printText(member(orderLine, "Description"));
             const double net = amount(member(orderLine, "LineNetAmt"));
             const double rate = amount(member(printparts::mapOrNull(orderLine, "C_Tax_ID"), "Rate"));
-            std::vector<BlockPtr> left{text(name, base),
-                                       text(rollMoney(price) + QStringLiteral(" x ") + printparts::quantityText(quantity),
-                                            small, HAlign::Left, 1)};
+            std::vector<BlockPtr> left{
+                text(name, base),
+                text(rollMoney(price) + QStringLiteral(" x ") + printparts::quantityText(quantity), small, HAlign::Left,
+                     1)};
             if (discount > 0)
-                left.push_back(text(ticketText("ticketDiscountLabel") + QStringLiteral(": ") + fixedDecimals(discount, 2)
-                                        + QStringLiteral("%"),
+                left.push_back(text(ticketText("ticketDiscountLabel") + QStringLiteral(": ")
+                                        + fixedDecimals(discount, 2) + QStringLiteral("%"),
                                     small.italicised(), HAlign::Left, 1));
             if (!description.isEmpty() && description != name)
                 left.push_back(text(description, small.italicised(), HAlign::Left, 1));
@@ -232,9 +219,10 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
                          {text(rollMoney(net + lineTax(rate, net)), base, HAlign::Right, 1), Width::flex(15)}},
                         VAlign::Top));
         }
-        doc.add({spacer(6), rule(),
-                 text(ticketText("ticketItemCountLabel") + QStringLiteral(": ") + QString::number(v.lines->size()), base),
-                 spacer(12)});
+        doc.add(
+            {spacer(6), rule(),
+             text(ticketText("ticketItemCountLabel") + QStringLiteral(": ") + QString::number(v.lines->size()), base),
+             spacer(12)});
     }
 
     if (!payments.empty()) {
@@ -242,8 +230,10 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
         for (const Json &payment : payments) {
             const Json &tender = member(payment, "C_POSTenderType_ID");
             const Json &identifier = member(tender, "identifier");
-            const QString method = identifier.is_null() ? ticketText("ticketOtherPaymentMethod") : printText(identifier);
-            doc.add(text(QStringLiteral("- ") + method + QStringLiteral(": ") + rollMoney(amount(member(payment, "PayAmt"))),
+            const QString method
+                = identifier.is_null() ? ticketText("ticketOtherPaymentMethod") : printText(identifier);
+            doc.add(text(QStringLiteral("- ") + method + QStringLiteral(": ")
+                             + rollMoney(amount(member(payment, "PayAmt"))),
                          base));
         }
         doc.add(spacer(10));
@@ -254,11 +244,12 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
         netTotal += entry.net;
         taxTotal += entry.tax;
     }
-    doc.add({text(ticketText("ticketNetBeforeITBMSLabel") + QStringLiteral(": ") + rollMoney(netTotal), base.boldened()),
-             text(QStringLiteral("ITBMS: ") + rollMoney(taxTotal), base), spacer(12),
-             text(ticketText("ticketTotalLabel") + QStringLiteral(": ") + rollMoney(amount(member(order, "GrandTotal"))),
-                  TextStyle{14, true}),
-             spacer(10)});
+    doc.add(
+        {text(ticketText("ticketNetBeforeITBMSLabel") + QStringLiteral(": ") + rollMoney(netTotal), base.boldened()),
+         text(QStringLiteral("ITBMS: ") + rollMoney(taxTotal), base), spacer(12),
+         text(ticketText("ticketTotalLabel") + QStringLiteral(": ") + rollMoney(amount(member(order, "GrandTotal"))),
+              TextStyle{14, true}),
+         spacer(10)});
 
     if (fe)
         doc.add(electronicInvoiceBlocks(*feInfo, true));
@@ -283,7 +274,8 @@ QByteArray buildOrderTicket(const OrderRecord &order, const std::optional<Electr
     const bool fe = hasPrintableFE(feInfo);
     const TextStyle base{12};
     const TextStyle cellStyle{10};
-    Document doc(PageFormat::fixed(a4Size, QMarginsF(56.69, 56.69, 56.69, 56.69)), QStringLiteral("Order ") + v.documentNo);
+    Document doc(PageFormat::fixed(a4Size, QMarginsF(56.69, 56.69, 56.69, 56.69)),
+                 QStringLiteral("Order ") + v.documentNo);
 
     if (fe)
         doc.add(auxiliaryTitle(50, 4, 9, 10));
@@ -351,11 +343,13 @@ QByteArray buildOrderTicket(const OrderRecord &order, const std::optional<Electr
         doc.add(spacer(20));
     }
 
-    doc.add({text(ticketText("ticketNetTotalLabel") + QStringLiteral(": ") + pageMoney(amount(member(order, "TotalLines"))),
-                  base.boldened()),
-             text(ticketText("ticketGrandTotalLabel") + QStringLiteral(": ") + pageMoney(amount(member(order, "GrandTotal"))),
-                  TextStyle{13, true}),
-             spacer(16)});
+    doc.add(
+        {text(ticketText("ticketNetTotalLabel") + QStringLiteral(": ") + pageMoney(amount(member(order, "TotalLines"))),
+              base.boldened()),
+         text(ticketText("ticketGrandTotalLabel") + QStringLiteral(": ")
+                  + pageMoney(amount(member(order, "GrandTotal"))),
+              TextStyle{13, true}),
+         spacer(16)});
     if (fe)
         doc.add(electronicInvoiceBlocks(*feInfo, false));
     doc.add(documentNumberBarcode(v.documentNo, false));
