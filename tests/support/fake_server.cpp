@@ -198,9 +198,11 @@ void FakeServer::onReadyRead(QTcpSocket *socket)
 {
     if (!m_buffers.contains(socket))
         return;
-    QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
-    for (;;) {
+    m_buffers[socket] += socket->readAll();
+    // Answering may drop the connection, and its buffer with it: look the
+    // buffer up again for every request.
+    while (m_buffers.contains(socket)) {
+        QByteArray &buffer = m_buffers[socket];
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;

@@ -210,6 +210,11 @@ OrderNewPage::~OrderNewPage()
 {
     m_leaving = true;
     m_state->close();
+    // A drawer deleted with the page would otherwise call back into a page
+    // whose own part is already gone.
+    const QObjectList kids = children();
+    for (QObject *child : kids)
+        disconnect(child, &QObject::destroyed, this, nullptr);
 }
 
 void OrderNewPage::connectCards()
