@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
 #include <map>
 
 using record_store::Key;
@@ -284,10 +285,14 @@ private slots:
         faultyStore.init(dir);
         ProductRepository failing([&faultyStore] { return faultyStore.openBox(QStringLiteral("product_cache_v1")); });
         async::waitFor(failing.initialize());
-        fs->beforeWrite = [](const QString &path, qint64, record_store::io::RandomAccessFile &) {
+        auto writeTried = std::make_shared<std::atomic<bool>>(false);
+        fs->beforeWrite = [writeTried](const QString &path, qint64, record_store::io::RandomAccessFile &) {
+            writeTried->store(true);
             throw record_store::io::FileSystemError("disk full", path, 28);
         };
         async::waitFor(failing.syncPage(pageRequest(0))); // its write fails behind it
+        // The write runs behind the read: the disk stays full until it was tried.
+        QTRY_VERIFY(writeTried->load());
         fs->beforeWrite = nullptr;
         try {
             async::waitFor(failing.syncPage(pageRequest(1)));
