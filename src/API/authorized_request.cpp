@@ -90,7 +90,8 @@ QCoro::Task<HttpResponse> authorizedSend(QByteArray method, QUrl url, QByteArray
         co_await renewAccessToken();
     if (!Token::authorization || *Token::authorization == used)
         co_return first;
-    co_return co_await sendWith(method, url, contentType, body, *Token::authorization);
+    const HttpResponse result = co_await sendWith(method, url, contentType, body, *Token::authorization);
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> authorizedGet(QUrl url, QByteArray contentType)

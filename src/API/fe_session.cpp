@@ -32,12 +32,14 @@ void clearValues()
 
 QCoro::Task<Json> boundedRead(QUrl url, HttpHeaders headers, QString failurePrefix)
 {
-    auto answer = co_await async::boundedWait(http::get(url, headers), requestLimit);
+    QCoro::Task<HttpResponse> request = http::get(url, headers);
+    auto answer = co_await async::boundedWait(std::move(request), requestLimit);
     if (!answer)
         throw std::runtime_error("Tiempo de espera agotado (15 s) en " + url.path().toStdString());
     if (answer->status != 200)
         throw std::runtime_error((failurePrefix + QString::number(answer->status)).toStdString());
-    co_return serverread::decodeUtf8(*answer);
+    const Json result = serverread::decodeUtf8(*answer);
+    co_return result;
 }
 
 std::optional<QString> trimmedText(const Json &map, const char *key)

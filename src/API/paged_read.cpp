@@ -11,7 +11,8 @@ QCoro::Task<AllPages> readAllPages(query::Url base, PageFetch fetch, PageDecode 
     for (;;) {
         query::Url pageUrl = base;
         pageUrl.top(kServerPageRows).skip(skip);
-        const HttpResponse r = co_await fetch(pageUrl.url());
+        const QUrl target = pageUrl.url();
+        const HttpResponse r = co_await fetch(target);
         if (r.status != 200) {
             out.records = Json::array();
             out.failed = r;

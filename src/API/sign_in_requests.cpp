@@ -12,19 +12,22 @@ QCoro::Task<HttpResponse> requestToken(Json body)
 {
     const QUrl url = query::strictUrl(EndPoints::postUserAuth());
     const HttpHeaders headers{{"Content-Type", serverread::contentTypeJson}};
-    co_return co_await http::postJson(url, headers, body);
+    const HttpResponse result = co_await http::postJson(url, headers, body);
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> preAuthorizedGet(QUrl url, QByteArray contentType)
 {
     const HttpHeaders headers = serverread::headers(contentType, Token::preAuthorization);
-    co_return co_await http::get(url, headers);
+    const HttpResponse result = co_await http::get(url, headers);
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> signInGet(QUrl url, QByteArray contentType)
 {
     const HttpHeaders headers = serverread::headers(contentType, Token::authorization);
-    co_return co_await http::get(url, headers);
+    const HttpResponse result = co_await http::get(url, headers);
+    co_return result;
 }
 
 } // namespace signinhttp

@@ -50,21 +50,24 @@ QCoro::Task<HttpResponse> openDeviceSession(QByteArray body)
 {
     const QUrl url = serviceUrl(EndPoints::yappyDevice());
     const HttpHeaders headers = serviceHeaders(kJson, false);
-    co_return co_await http::postOnce(url, headers, body);
+    const HttpResponse result = co_await http::postOnce(url, headers, body);
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> requestQr(QByteArray body)
 {
     const QUrl url = serviceUrl(EndPoints::yappyQRGeneratorDYN());
     const HttpHeaders headers = serviceHeaders(kJson, true);
-    co_return co_await http::postOnce(url, headers, body);
+    const HttpResponse result = co_await http::postOnce(url, headers, body);
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> transactionStatus(QString transactionId)
 {
     const QUrl url = serviceUrl(transactionUrl(transactionId));
     const HttpHeaders headers = serviceHeaders(kJsonUtf8, true);
-    co_return co_await http::get(url, headers);
+    const HttpResponse result = co_await http::get(url, headers);
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> cancelTransaction(QString transactionId)
@@ -72,7 +75,8 @@ QCoro::Task<HttpResponse> cancelTransaction(QString transactionId)
     const QUrl url = serviceUrl(transactionUrl(transactionId));
     const HttpHeaders headers = serviceHeaders(kJsonUtf8, true);
     const QByteArray noBody;
-    co_return co_await http::put(url, headers, noBody);
+    const HttpResponse result = co_await http::put(url, headers, noBody);
+    co_return result;
 }
 
 } // namespace yappyhttp

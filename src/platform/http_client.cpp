@@ -406,11 +406,11 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
         QString why;
         if (watch->pastDeadline)
             why = QStringLiteral(" (plazo de %1 s vencido)").arg(HttpSettings::requestDeadline().count() / 1000.0);
-        throw HttpTimeoutError(where
-                                   + (watch->requestSent ? QStringLiteral(": enviado, sin respuesta a tiempo")
-                                                         : QStringLiteral(": sin conexión a tiempo"))
-                                   + why,
-                               watch->requestSent);
+        QString stage = QStringLiteral(": sin conexión a tiempo");
+        if (watch->requestSent) {
+            stage = QStringLiteral(": enviado, sin respuesta a tiempo");
+        }
+        throw HttpTimeoutError(where + stage + why, watch->requestSent);
     }
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

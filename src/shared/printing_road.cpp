@@ -20,7 +20,8 @@ QCoro::Task<QByteArray> makeBytes(const PdfMaker &makePdf, const QString &name)
     }
     CurrentLogMessage::add(QStringLiteral("No se pudo generar ") + name + QStringLiteral(": ") + failure,
                            QStringLiteral("printOrShare"), QStringLiteral("ERROR"));
-    co_return QByteArray();
+    const QByteArray result;
+    co_return result;
 }
 
 } // namespace
@@ -42,8 +43,10 @@ QCoro::Task<PrintingRoadOutcome> printOrShare(QByteArray pdf, QString jobTitle, 
 
 QCoro::Task<PrintingRoadOutcome> printOrShare(QByteArray pdf, QString jobTitle, QString shareFileName)
 {
-    co_return co_await printOrShare(std::move(pdf), std::move(jobTitle), std::move(shareFileName),
-                                    PrintService::instance(), ShareService::instance());
+    const PrintingRoadOutcome result
+        = co_await printOrShare(std::move(pdf), std::move(jobTitle), std::move(shareFileName), PrintService::instance(),
+                                ShareService::instance());
+    co_return result;
 }
 
 QCoro::Task<PrintingRoadOutcome> printOrShareMade(PdfMaker makePdf, QString jobTitle, QString shareFileName,

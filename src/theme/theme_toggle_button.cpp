@@ -39,6 +39,10 @@ QCoro::Task<> ThemeToggleIconButton::toggle()
         centre = mapTo(overlay, rect().center());
     if (!Preferences::instance().setBool(QStringLiteral("isDarkMode"), !dark))
         throw std::runtime_error("could not save isDarkMode");
-    appThemeNotifier().setValue(dark ? AppThemes::lightTheme() : AppThemes::darkTheme());
+    if (dark) {
+        appThemeNotifier().setValue(AppThemes::lightTheme());
+    } else {
+        appThemeNotifier().setValue(AppThemes::darkTheme());
+    }
     co_await ThemeSwitcherController::instance().trigger(!dark, centre);
 }

@@ -16,7 +16,12 @@ public:
     QCoro::Task<ShareOutcome> shareFile(QByteArray bytes, QString fileName) override
     {
         const std::optional<QString> chosen = shareFolder();
-        const QString folder = chosen ? *chosen : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QString folder;
+        if (chosen) {
+            folder = *chosen;
+        } else {
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        }
         const ShareOutcome outcome = writeShareFile(folder, fileName, bytes);
         co_return outcome;
     }

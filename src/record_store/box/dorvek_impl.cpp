@@ -49,7 +49,8 @@ QCoro::Task<std::shared_ptr<Box>> DorvekImpl::openBox(QString name)
     if (auto it = m_openingBoxes.constFind(name); it != m_openingBoxes.constEnd()) {
         SharedResult<std::shared_ptr<Box>> pending = *it;
         co_await pending;
-        co_return box(name);
+        const std::shared_ptr<Box> result = box(name);
+        co_return result;
     }
 
     SharedResult<std::shared_ptr<Box>> pending;

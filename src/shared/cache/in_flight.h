@@ -26,7 +26,8 @@ QCoro::Task<T> joinInFlight(InFlightReads<T> &inFlight, QString key, std::functi
     auto pending = inFlight.constFind(key);
     if (pending != inFlight.constEnd()) {
         record_store::SharedResult<T> shared = *pending;
-        co_return co_await shared;
+        T result = co_await shared;
+        co_return result;
     }
     record_store::SharedResult<T> result;
     inFlight.insert(key, result);

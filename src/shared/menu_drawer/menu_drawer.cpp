@@ -459,7 +459,10 @@ QCoro::Task<> MenuDrawer::_runInternalNavigation(std::function<QCoro::Task<>()> 
     std::exception_ptr failure;
     try {
         const auto &currentSaver = DrawerServices::instance().activeOrderSaver;
-        const std::function<QCoro::Task<>()> saver = currentSaver ? currentSaver() : nullptr;
+        std::function<QCoro::Task<>()> saver;
+        if (currentSaver) {
+            saver = currentSaver();
+        }
         if (saver)
             co_await saver();
         if (!self)
@@ -512,7 +515,10 @@ QCoro::Task<> MenuDrawer::_handleChangeRole()
             nav->replaceAll(makeScreen(route::login));
         co_return;
     }
-    const Json clients = answer->is_object() && answer->contains("clients") ? answer->at("clients") : Json::array();
+    Json clients = Json::array();
+    if (answer->is_object() && answer->contains("clients")) {
+        clients = answer->at("clients");
+    }
     if (nav) {
         async::spawn(nav->push(makeScreen(route::config, ConfigPageArgs{clients})), QStringLiteral("MenuDrawer"));
     }

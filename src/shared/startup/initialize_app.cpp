@@ -25,9 +25,12 @@ QCoro::Task<> initializeSavedLanguage()
 QCoro::Task<bool> readSavedDarkMode()
 {
     auto read = []() -> QCoro::Task<bool> {
-        co_return Preferences::instance().getBool(QStringLiteral("isDarkMode")).value_or(false);
+        const QString key = QStringLiteral("isDarkMode");
+        const bool dark = Preferences::instance().getBool(key).value_or(false);
+        co_return dark;
     };
-    const auto value = co_await async::boundedWait<bool>(read(), preferencesOpenLimit);
+    QCoro::Task<bool> reading = read();
+    const auto value = co_await async::boundedWait<bool>(std::move(reading), preferencesOpenLimit);
     if (!value)
         throw StepTimeoutError(QStringLiteral("preferences"), preferencesOpenLimit);
     co_return *value;
@@ -48,6 +51,10 @@ QCoro::Task<QWidget *> _initializeApp(StartupDiagnostics &log, StartupSteps step
     co_await log.optional(cachedUserStep, steps.loadCachedUser);
     const QString themeStep = QStringLiteral("preferences.theme");
     const bool dark = co_await log.optional<bool>(themeStep, steps.readDarkMode, false);
-    appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+    if (dark) {
+        appThemeNotifier().setValue(AppThemes::darkTheme());
+    } else {
+        appThemeNotifier().setValue(AppThemes::lightTheme());
+    }
     co_return new MainApp(std::move(steps.mainApp));
 }

@@ -81,7 +81,8 @@ namespace startup_detail {
 template<typename T>
 QCoro::Task<T> invokeOwned(std::function<QCoro::Task<T>()> action)
 {
-    co_return co_await action();
+    T result = co_await action();
+    co_return result;
 }
 } // namespace startup_detail
 
@@ -91,7 +92,8 @@ QCoro::Task<T> StartupDiagnostics::run(QString name, std::function<QCoro::Task<T
     beginStep(name);
     std::optional<T> result;
     try {
-        result = co_await async::boundedWait<T>(startup_detail::invokeOwned<T>(action), m_stepTimeout);
+        QCoro::Task<T> step = startup_detail::invokeOwned<T>(action);
+        result = co_await async::boundedWait<T>(std::move(step), m_stepTimeout);
         if (!result)
             throw StepTimeoutError(name, m_stepTimeout);
     } catch (...) {
@@ -106,7 +108,8 @@ template<typename T>
 QCoro::Task<T> StartupDiagnostics::optional(QString name, std::function<QCoro::Task<T>()> action, T fallback)
 {
     try {
-        co_return co_await run<T>(name, action);
+        T result = co_await run<T>(name, action);
+        co_return result;
     } catch (...) {}
     record(QStringLiteral("CONTINUE_WITHOUT ") + name);
     co_return fallback;

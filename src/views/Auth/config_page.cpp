@@ -212,7 +212,8 @@ QCoro::Task<> ConfigPage::_continue()
     SessionChangeHooks::runChoiceResets();
     SessionChangeHooks::runAll();
 
-    const bool signedIn = co_await usuarioAuth(ScreenContext(this), true);
+    const ScreenContext context(this);
+    const bool signedIn = co_await usuarioAuth(context, true);
     if (!self || !isScreenShown(self))
         co_return;
     m_continuing = false;

@@ -209,7 +209,12 @@ QCoro::Task<> _loadDiscountTaxConfig()
             const Json &row = chargeRows.front();
             auto it = row.find("C_TaxCategory_ID");
             if (it != row.end()) {
-                const Json value = it->is_object() ? (it->contains("id") ? it->at("id") : Json()) : *it;
+                Json value;
+                if (!it->is_object()) {
+                    value = *it;
+                } else if (it->contains("id")) {
+                    value = it->at("id");
+                }
                 if (value.is_number())
                     categoryId = json::integer(value);
             }

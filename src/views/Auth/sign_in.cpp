@@ -128,9 +128,14 @@ QCoro::Task<std::optional<QList<Json>>> authList(QUrl url, QByteArray contentTyp
     try {
         const HttpResponse r = co_await signinhttp::preAuthorizedGet(url, contentType);
         if (r.status == 200) {
-            const Json answer
-                = decoding == ListDecoding::Utf8 ? serverread::decodeUtf8(r) : serverread::decodeDeclared(r);
-            co_return idNameList(answer, key);
+            Json answer;
+            if (decoding == ListDecoding::Utf8) {
+                answer = serverread::decodeUtf8(r);
+            } else {
+                answer = serverread::decodeDeclared(r);
+            }
+            const std::optional<QList<Json>> result = idNameList(answer, key);
+            co_return result;
         }
         CurrentLogMessage::add(tag + QStringLiteral(" Error: ") + serverread::statusAndLogText(r), tag, levelError);
     } catch (const HttpConnectionError &) {

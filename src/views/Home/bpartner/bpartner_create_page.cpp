@@ -122,7 +122,9 @@ QCoro::Task<> BPartnerNewPage::save()
         co_return;
     m_state.saving = true;
     refreshButtons();
-    const Json result = co_await postBPartner(self.data(), m_state.toNewBPartner());
+    const ScreenContext context(self.data());
+    const NewBPartner customer = m_state.toNewBPartner();
+    const Json result = co_await postBPartner(context, customer);
     if (!self || self->m_closed)
         co_return; // closed by the back arrow: the answer is dropped
     m_state.saving = false;

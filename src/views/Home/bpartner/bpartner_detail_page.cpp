@@ -121,7 +121,9 @@ QCoro::Task<> BPartnerDetailPage::save()
         co_return;
     m_state.saving = true;
     refreshButtons();
-    const Json result = co_await putBPartner(self.data(), m_state.toChanges(m_record));
+    const ScreenContext context(self.data());
+    const BPartnerChanges changes = m_state.toChanges(m_record);
+    const Json result = co_await putBPartner(context, changes);
     if (!self || self->m_closed)
         co_return; // closed by the back arrow: the answer is dropped
     m_state.saving = false;

@@ -28,19 +28,24 @@ void requireToken()
 QCoro::Task<HttpResponse> getAuthorized(QUrl url, QByteArray contentType)
 {
     requireToken();
-    co_return co_await api::authorizedGet(std::move(url), std::move(contentType));
+    const HttpResponse result = co_await api::authorizedGet(std::move(url), std::move(contentType));
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> postAuthorized(QUrl url, QByteArray contentType, Json body)
 {
     requireToken();
-    co_return co_await api::authorizedPostJson(std::move(url), std::move(contentType), std::move(body));
+    const HttpResponse result
+        = co_await api::authorizedPostJson(std::move(url), std::move(contentType), std::move(body));
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> putAuthorized(QUrl url, QByteArray contentType, Json body)
 {
     requireToken();
-    co_return co_await api::authorizedPutJson(std::move(url), std::move(contentType), std::move(body));
+    const HttpResponse result
+        = co_await api::authorizedPutJson(std::move(url), std::move(contentType), std::move(body));
+    co_return result;
 }
 
 // Whether some row has exactly `text` in `column`. Text with ', ( or ) is
@@ -55,7 +60,8 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
         filter += QStringLiteral(" and ") + extraFilter;
     query::Url base = query::Url(EndPoints::model(table)).filter(filter);
     if (!query::needsWildcard(text)) {
-        const HttpResponse r = co_await getAuthorized(base.url(), kJson);
+        const QUrl target = base.url();
+        const HttpResponse r = co_await getAuthorized(target, kJson);
         if (r.status != 200) {
             if (!failurePrefix.isEmpty())
                 CurrentLogMessage::console(failurePrefix + QStringLiteral("%1, %2").arg(r.status).arg(r.logText()));
@@ -240,8 +246,10 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
 {
     try {
         co_await usuarioAuth(context);
-        if (!customer.email.isEmpty() && co_await userExists(customer.email))
-            co_return failedAction(QStringLiteral("Ya existe un usuario con este correo."));
+        if (!customer.email.isEmpty() && co_await userExists(customer.email)) {
+            const Json result = failedAction(QStringLiteral("Ya existe un usuario con este correo."));
+            co_return result;
+        }
 
         const QUrl locationUrl = query::strictUrl(EndPoints::cLocation());
         const Json locationBody = oneKey("Address1", customer.address);
@@ -249,7 +257,8 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
         if (location.status != 201) {
             CurrentLogMessage::console(QStringLiteral("Error al crear location: %1").arg(location.status));
             CurrentLogMessage::console(location.logText());
-            co_return failedAction(QStringLiteral("Error al crear la dirección."));
+            const Json result = failedAction(QStringLiteral("Error al crear la dirección."));
+            co_return result;
         }
         const Json locationAnswer = location.json();
         if (!locationAnswer.is_object() || !locationAnswer.contains("id") || !locationAnswer["id"].is_number_integer())
@@ -262,7 +271,8 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
         if (createdAnswer.status != 201) {
             CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
             CurrentLogMessage::console(createdAnswer.logText());
-            co_return failedAction(QStringLiteral("Error al crear el cliente."));
+            const Json result = failedAction(QStringLiteral("Error al crear el cliente."));
+            co_return result;
         }
         const Json answer = createdAnswer.json();
         Json record = answer;
@@ -279,9 +289,21 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
                 warnCacheEnrichment(id, *readBackError);
                 Json fallback = answer;
                 fallback["id"] = id;
-                fallback["name"] = answer.contains("Name") ? answer["Name"] : Json(s(customer.name));
-                fallback["TaxID"] = answer.contains("TaxID") ? answer["TaxID"] : Json(s(customer.taxId));
-                fallback["dv"] = answer.contains("dv") ? answer["dv"] : Json(s(customer.dv));
+                if (answer.contains("Name")) {
+                    fallback["name"] = answer["Name"];
+                } else {
+                    fallback["name"] = Json(s(customer.name));
+                }
+                if (answer.contains("TaxID")) {
+                    fallback["TaxID"] = answer["TaxID"];
+                } else {
+                    fallback["TaxID"] = Json(s(customer.taxId));
+                }
+                if (answer.contains("dv")) {
+                    fallback["dv"] = answer["dv"];
+                } else {
+                    fallback["dv"] = Json(s(customer.dv));
+                }
                 fallback["email"] = s(customer.email);
                 fallback["location"] = s(customer.address);
                 fallback["locationName"] = s(customer.address);
@@ -290,10 +312,12 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
                 record = fallback;
             }
         }
-        co_return created(record);
+        const Json result = created(record);
+        co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
-        co_return failedAction(QStringLiteral("Error inesperado al crear el cliente."));
+        const Json result = failedAction(QStringLiteral("Error inesperado al crear el cliente."));
+        co_return result;
     }
 }
 
@@ -307,15 +331,18 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
         const QString otherPartners = QStringLiteral("C_BPartner_ID neq ") + QString::number(c.id);
         const QString noErrorPrefix;
         const auto taken = co_await exactTextTaken(table, column, c.taxId, otherPartners, noErrorPrefix);
-        if (taken.value_or(false))
-            co_return failedAction(QStringLiteral("La identificación ya está en uso por otro cliente."));
+        if (taken.value_or(false)) {
+            const Json result = failedAction(QStringLiteral("La identificación ya está en uso por otro cliente."));
+            co_return result;
+        }
 
         const QUrl customerUrl = modelUrl(QStringLiteral("C_BPartner"), c.id);
         const Json customerBody = bpartnerUpdateBody(c);
         const HttpResponse customer = co_await putAuthorized(customerUrl, kJsonUtf8, customerBody);
         if (customer.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error PUT C_BPartner: ") + customer.logText());
-            co_return failedAction(QStringLiteral("Error al actualizar el cliente."));
+            const Json result = failedAction(QStringLiteral("Error al actualizar el cliente."));
+            co_return result;
         }
 
         if (c.userId) {
@@ -324,7 +351,8 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             const HttpResponse contact = co_await putAuthorized(contactUrl, kJson, contactFields);
             if (contact.status != 200) {
                 CurrentLogMessage::console(QStringLiteral("Error PUT AD_User: ") + contact.logText());
-                co_return failedAction(QStringLiteral("Error al actualizar el usuario del cliente."));
+                const Json result = failedAction(QStringLiteral("Error al actualizar el usuario del cliente."));
+                co_return result;
             }
         }
 
@@ -388,11 +416,15 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             co_await BPartnerRepository::instance().upsert(fallback);
             record = fallback;
         }
-        if (addressFailed)
-            co_return addressNotUpdated(record);
-        co_return updated(record);
+        if (addressFailed) {
+            const Json result = addressNotUpdated(record);
+            co_return result;
+        }
+        const Json result = updated(record);
+        co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción en putBPartner: ") + QString::fromUtf8(e.what()));
-        co_return failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+        const Json result = failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+        co_return result;
     }
 }

@@ -329,7 +329,11 @@ QCoro::Task<> BPartnerListPage::openCustomer(Json record)
     if (!self || !created)
         co_return;
     const Json name = (*created)["bpartner"];
-    m_search->setText(name.is_string() ? QString::fromStdString(name.get<std::string>()) : QString());
+    QString searchText;
+    if (name.is_string()) {
+        searchText = QString::fromStdString(name.get<std::string>());
+    }
+    m_search->setText(searchText);
     co_await loadPage(0);
 }
 

@@ -129,7 +129,8 @@ QCoro::Task<BPartnerPage> BPartnerRepository::refreshPage(ScreenContext context,
         return _runRefresh(context, pageIndex, searchTerm, clientId);
     };
     QCoro::Task<BPartnerPage> shared = cache::joinInFlight(m_inFlight, key, read);
-    co_return co_await std::move(shared);
+    BPartnerPage result = co_await std::move(shared);
+    co_return result;
 }
 
 QCoro::Task<BPartnerPage> BPartnerRepository::_runRefresh(ScreenContext context, qint64 pageIndex, QString searchTerm,
@@ -159,7 +160,11 @@ QCoro::Task<BPartnerPage> BPartnerRepository::_runRefresh(ScreenContext context,
                 ids.push_back(record["id"]);
             page.records.append(std::move(record));
         }
-    page.rowCount = json::referenceId(body.is_object() ? body.value("row-count", Json()) : Json()).value_or(mapRows);
+    Json rowCount;
+    if (body.is_object()) {
+        rowCount = body.value("row-count", Json());
+    }
+    page.rowCount = json::referenceId(rowCount).value_or(mapRows);
     if (bpartner::normalizedSearch(searchTerm).isEmpty()) {
         const QString totalKey = _totalKey();
         const Json total(page.rowCount);
@@ -200,8 +205,10 @@ QCoro::Task<std::optional<BPartnerPage>> BPartnerRepository::readCachedPage(qint
 QCoro::Task<BPartnerPage> BPartnerRepository::getCustomers(ScreenContext context, qint64 pageIndex, QString searchTerm)
 {
     auto cached = co_await readCachedPage(pageIndex, searchTerm);
-    if (!cached)
-        co_return co_await refreshPage(context, pageIndex, searchTerm);
+    if (!cached) {
+        BPartnerPage result = co_await refreshPage(context, pageIndex, searchTerm);
+        co_return result;
+    }
     async::spawn([](BPartnerRepository *self, ScreenContext c, qint64 p, QString s) -> QCoro::Task<> {
         try {
             co_await self->refreshPage(c, p, s);
@@ -215,8 +222,10 @@ QCoro::Task<BPartnerPage> BPartnerRepository::getCustomers(ScreenContext context
 QCoro::Task<BPartnerPage> BPartnerRepository::searchCustomers(ScreenContext context, QString text)
 {
     QList<BPartnerRecord> local = co_await readCached(text);
-    if (local.isEmpty())
-        co_return co_await refreshPage(context, 0, text);
+    if (local.isEmpty()) {
+        BPartnerPage result = co_await refreshPage(context, 0, text);
+        co_return result;
+    }
     async::spawn([](BPartnerRepository *self, ScreenContext c, QString s) -> QCoro::Task<> {
         try {
             co_await self->refreshPage(c, 0, s);

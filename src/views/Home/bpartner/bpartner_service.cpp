@@ -32,7 +32,8 @@ QCoro::Task<HttpResponse> fetchCustomerPage(qint64 pageIndex, QString searchTerm
                          .select(kSelect)
                          .expand(kExpand)
                          .url();
-    co_return co_await api::authorizedGet(url, serverread::contentTypeUtf8);
+    const HttpResponse result = co_await api::authorizedGet(url, serverread::contentTypeUtf8);
+    co_return result;
 }
 
 QCoro::Task<HttpResponse> fetchCustomerById(qint64 id)
@@ -42,7 +43,8 @@ QCoro::Task<HttpResponse> fetchCustomerById(qint64 id)
                          .select(kSelect)
                          .expand(kExpand)
                          .url();
-    co_return co_await api::authorizedGet(url, serverread::contentTypeUtf8);
+    const HttpResponse result = co_await api::authorizedGet(url, serverread::contentTypeUtf8);
+    co_return result;
 }
 
 } // namespace bpartner

@@ -188,7 +188,8 @@ QCoro::Task<> MetricCard::_load()
     const int offset = m_offset;
     m_loading = true;
     apply();
-    std::optional<ChartSeries> result = co_await m_loader(ScreenContext(this), offset);
+    const ScreenContext context(this);
+    std::optional<ChartSeries> result = co_await m_loader(context, offset);
     // Only the latest load of the offset still shown counts.
     if (!self || seq != m_loadSeq || offset != m_offset)
         co_return;

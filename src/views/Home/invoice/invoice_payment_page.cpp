@@ -766,7 +766,10 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
         co_return;
     if (!result.success || !result.receipt) {
         m_state->setProcessing(false);
-        const QString message = result.message.isEmpty() ? QStringLiteral("Error") : result.message;
+        QString message = result.message;
+        if (message.isEmpty()) {
+            message = QStringLiteral("Error");
+        }
         ToastMessage::show(this, message, ToastType::failure);
         co_return;
     }

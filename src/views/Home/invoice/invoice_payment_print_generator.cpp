@@ -140,10 +140,12 @@ QByteArray buildInvoicePaymentReceipt(const InvoicePaymentReceipt &receipt)
 
 QCoro::Task<QByteArray> generateInvoicePaymentPOSTicket(InvoicePaymentReceipt receipt)
 {
-    co_return buildInvoicePaymentPOSTicket(receipt);
+    const QByteArray result = buildInvoicePaymentPOSTicket(receipt);
+    co_return result;
 }
 
 QCoro::Task<QByteArray> generateInvoicePaymentReceipt(InvoicePaymentReceipt receipt)
 {
-    co_return buildInvoicePaymentReceipt(receipt);
+    const QByteArray result = buildInvoicePaymentReceipt(receipt);
+    co_return result;
 }

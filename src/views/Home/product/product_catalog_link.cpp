@@ -25,7 +25,8 @@ ProductListSource ProductListSource::repository()
     };
     source.fetchCategories = []() -> QCoro::Task<std::vector<Json>> {
         const QList<Json> list = co_await fetchProductCategory();
-        co_return std::vector<Json>(list.begin(), list.end());
+        std::vector<Json> result(list.begin(), list.end());
+        co_return result;
     };
     return source;
 }

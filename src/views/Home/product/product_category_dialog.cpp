@@ -119,7 +119,8 @@ QCoro::Task<> CreateCategoryDialog::trySave()
     const QString typed = m_name->text();
     m_working = true;
     refresh();
-    const ActionResult result = co_await postProductCategory(ScreenContext(m_screen.data()), typed);
+    const ScreenContext context(m_screen.data());
+    const ActionResult result = co_await postProductCategory(context, typed);
     if (!self)
         co_return;
     m_working = false;

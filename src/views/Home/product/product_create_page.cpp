@@ -59,7 +59,8 @@ QCoro::Task<> ProductNewPage::save()
     if (!self || !yes)
         co_return;
     m_state.setSaving(true);
-    const ActionResult result = co_await m_state.create(ScreenContext(this));
+    const ScreenContext context(this);
+    const ActionResult result = co_await m_state.create(context);
     if (!self)
         co_return;
     m_state.setSaving(false);

@@ -69,7 +69,8 @@ QCoro::Task<> ProductDetailPage::save()
         co_return;
     m_state.setSaving(true);
     const qint64 id = json::integer(m_record, "id").value_or(0);
-    const ActionResult result = co_await m_state.update(ScreenContext(this), id);
+    const ScreenContext context(this);
+    const ActionResult result = co_await m_state.update(context, id);
     if (!self)
         co_return;
     m_state.setSaving(false);

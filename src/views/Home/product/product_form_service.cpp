@@ -79,14 +79,18 @@ QCoro::Task<std::optional<ChoiceList>> lookupChoices(ScreenContext context, QStr
         co_await usuarioAuth(context);
         const QUrl target(url);
         const HttpResponse r = co_await api::authorizedGet(target, contentTypeUtf8);
-        if (r.status == 200)
-            co_return choicesOf(r, categories);
+        if (r.status == 200) {
+            const std::optional<ChoiceList> result = choicesOf(r, categories);
+            co_return result;
+        }
         CurrentLogMessage::console(QStringLiteral("Error: ") + QString::number(r.status) + QStringLiteral(", ")
                                    + r.logText());
     } catch (const std::exception &e) {
-        CurrentLogMessage::console((categories ? QStringLiteral("Error al obtener categorías de productos: ")
-                                               : QStringLiteral("Error al obtener impuestos de productos: "))
-                                   + QString::fromUtf8(e.what()));
+        QString prefix = QStringLiteral("Error al obtener impuestos de productos: ");
+        if (categories) {
+            prefix = QStringLiteral("Error al obtener categorías de productos: ");
+        }
+        CurrentLogMessage::console(prefix + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }
@@ -139,7 +143,8 @@ QCoro::Task<bool> productSKUExists(QString sku)
 {
     const query::Url base = query::Url(EndPoints::mProduct()).filter(query::exactTextTerm(QStringLiteral("SKU"), sku));
     if (!query::needsWildcard(sku)) {
-        const HttpResponse r = co_await api::authorizedGet(base.url(), contentTypeJson);
+        const QUrl target = base.url();
+        const HttpResponse r = co_await api::authorizedGet(target, contentTypeJson);
         if (r.status == 200) {
             const auto count = json::integer(serverread::decodeDeclared(r), "row-count");
             co_return count.value_or(0) > 0;
@@ -193,8 +198,10 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
 {
     try {
         co_await usuarioAuth(context);
-        if (co_await productSKUExists(sku))
-            co_return failedAction(QStringLiteral("Ya existe un producto con este SKU."));
+        if (co_await productSKUExists(sku)) {
+            const ActionResult result = failedAction(QStringLiteral("Ya existe un producto con este SKU."));
+            co_return result;
+        }
 
         const QUrl productUrl(EndPoints::mProduct());
         const Json productBody = productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId);
@@ -202,7 +209,8 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
         if (created.status != 201) {
             CurrentLogMessage::console(QStringLiteral("Error al crear el producto: ") + QString::number(created.status)
                                        + QStringLiteral(" ") + created.logText());
-            co_return failedAction(QStringLiteral("Error al crear el producto."));
+            const ActionResult result = failedAction(QStringLiteral("Error al crear el producto."));
+            co_return result;
         }
         const Json product = serverread::decodeDeclared(created);
         if (!product.is_object() || !product.contains("id") || !product["id"].is_number_integer())
@@ -210,8 +218,11 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
         const qint64 productId = product["id"].get<qint64>();
 
         const std::optional<qint64> versionId = co_await getMPriceListVersionID();
-        if (!versionId)
-            co_return failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
+        if (!versionId) {
+            const ActionResult result
+                = failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
+            co_return result;
+        }
 
         const std::optional<double> price = parseProductPrice(priceText);
         if (!price)
@@ -223,15 +234,18 @@ QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QStri
         if (priced.status != 201) {
             CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status)
                                        + QStringLiteral(" ") + priced.logText());
-            co_return failedAction(QStringLiteral("Error al crear el precio."));
+            const ActionResult result = failedAction(QStringLiteral("Error al crear el precio."));
+            co_return result;
         }
         const QString action = QStringLiteral("crear el producto");
         co_await invalidateAfterWrite(productId, action);
-        co_return Json{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
+        const Json result{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
+        co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
     }
-    co_return failedAction(QStringLiteral("Error inesperado al crear el producto."));
+    const ActionResult result = failedAction(QStringLiteral("Error inesperado al crear el producto."));
+    co_return result;
 }
 
 QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString name)
@@ -241,18 +255,22 @@ QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString nam
         const Json body{{"Name", name.toStdString()}, {"Value", name.toStdString()}};
         const QUrl url(EndPoints::mProductCategory());
         const HttpResponse r = co_await api::authorizedPostJson(url, contentTypeJson, body);
-        if (r.status == 201 || r.status == 200)
-            co_return Json{{"success", true},
-                           {"message", "Categoría creada con éxito."},
-                           {"category", serverread::decodeDeclared(r)}};
+        if (r.status == 201 || r.status == 200) {
+            const Json result{{"success", true},
+                              {"message", "Categoría creada con éxito."},
+                              {"category", serverread::decodeDeclared(r)}};
+            co_return result;
+        }
         CurrentLogMessage::console(QStringLiteral("Error al crear la categoría: ") + QString::number(r.status)
                                    + QStringLiteral(" ") + r.logText());
-        co_return failedAction(QStringLiteral("Error al crear la categoría."));
+        const ActionResult result = failedAction(QStringLiteral("Error al crear la categoría."));
+        co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general en postProductCategory: ")
                                    + QString::fromUtf8(e.what()));
     }
-    co_return failedAction(QStringLiteral("Error inesperado al crear la categoría."));
+    const ActionResult result = failedAction(QStringLiteral("Error inesperado al crear la categoría."));
+    co_return result;
 }
 
 QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext context)
@@ -296,7 +314,8 @@ QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QS
         const std::optional<double> price = parseProductPrice(priceText);
         if (!price) {
             CurrentLogMessage::console(QStringLiteral("Precio no válido en putProduct: ") + priceText);
-            co_return failedAction(QStringLiteral("Precio no válido."));
+            const ActionResult result = failedAction(QStringLiteral("Precio no válido."));
+            co_return result;
         }
 
         co_await usuarioAuth(context);
@@ -305,25 +324,32 @@ QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QS
         const HttpResponse updated = co_await api::authorizedPutJson(productUrl, contentTypeUtf8, productBody);
         if (updated.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error actualizando producto: ") + updated.logText());
-            co_return failedAction(QStringLiteral("Error al actualizar producto."));
+            const ActionResult result = failedAction(QStringLiteral("Error al actualizar producto."));
+            co_return result;
         }
 
         const std::optional<qint64> priceId = co_await getMProductPriceID(productId);
-        if (!priceId)
-            co_return failedAction(QStringLiteral("No se encontró M_ProductPrice para este producto."));
+        if (!priceId) {
+            const ActionResult result
+                = failedAction(QStringLiteral("No se encontró M_ProductPrice para este producto."));
+            co_return result;
+        }
 
         const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceId));
         const Json priceBody = priceFields(Json::object(), *price);
         const HttpResponse priced = co_await api::authorizedPutJson(priceUrl, contentTypeJson, priceBody);
         if (priced.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error actualizando precio: ") + priced.logText());
-            co_return failedAction(QStringLiteral("Error al actualizar precio."));
+            const ActionResult result = failedAction(QStringLiteral("Error al actualizar precio."));
+            co_return result;
         }
         const QString action = QStringLiteral("actualizar el producto");
         co_await invalidateAfterWrite(productId, action);
-        co_return Json{{"success", true}};
+        const Json result{{"success", true}};
+        co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción en putProduct: ") + QString::fromUtf8(e.what()));
-        co_return failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+        const ActionResult result = failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+        co_return result;
     }
 }

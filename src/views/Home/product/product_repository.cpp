@@ -218,8 +218,10 @@ QCoro::Task<ProductPage> ProductRepository::getPage(ProductPageRequest request)
 {
     co_await initialize();
     const auto version = co_await effectivePriceListVersion(request.priceListID);
-    if (!version)
-        co_return emptyPage(request.pageIndex);
+    if (!version) {
+        ProductPage result = emptyPage(request.pageIndex);
+        co_return result;
+    }
     const QString key = _queryKey(request, *version);
     if (request.preferCache) {
         auto memory = m_memoryPages.constFind(key);
@@ -239,7 +241,8 @@ QCoro::Task<ProductPage> ProductRepository::getPage(ProductPageRequest request)
             co_return *cached;
         }
     }
-    co_return co_await refreshPage(request);
+    ProductPage result = co_await refreshPage(request);
+    co_return result;
 }
 
 QCoro::Task<ProductPage> ProductRepository::refreshPage(ProductPageRequest request)
@@ -260,8 +263,10 @@ QCoro::Task<ProductPage> ProductRepository::_refresh(ProductPageRequest request,
 {
     co_await initialize();
     const auto version = co_await effectivePriceListVersion(request.priceListID);
-    if (!version)
-        co_return emptyPage(request.pageIndex);
+    if (!version) {
+        ProductPage result = emptyPage(request.pageIndex);
+        co_return result;
+    }
     const Context context = _captureContext();
     const QString key = _queryKey(request, *version);
     QString inFlightKey = key + QStringLiteral("|generation:") + QString::number(context.generation);
@@ -273,7 +278,8 @@ QCoro::Task<ProductPage> ProductRepository::_refresh(ProductPageRequest request,
               return _runRefresh(key, request, priceListVersion, context, writeBehind);
           };
     QCoro::Task<ProductPage> shared = cache::joinInFlight(m_inFlight, inFlightKey, read);
-    co_return co_await std::move(shared);
+    ProductPage result = co_await std::move(shared);
+    co_return result;
 }
 
 QCoro::Task<> ProductRepository::settleWrites()
@@ -321,14 +327,21 @@ QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, Produc
     const ProductQuery query{request.categoryID, request.pageIndex, request.searchTerm, version, context.warehouse, {}};
     const RemoteProductPage remote = co_await product::fetchPreferredRemotePage(m_capability, context.scope, query);
     _ensureContext(context);
-    ProductPage page = remote.fromView ? remote.page : _mergeLastKnownStock(remote.page, version, context);
+    ProductPage page;
+    if (remote.fromView) {
+        page = remote.page;
+    } else {
+        page = _mergeLastKnownStock(remote.page, version, context);
+    }
     m_memoryPages.insert(queryKey, page);
     const bool withPageEntry = request.searchTerm.trimmed().isEmpty();
     co_await _writePage(queryKey, version, page, context, withPageEntry, writeBehind);
     emit changed();
     if (!remote.fromView && POS::isPOSMode) {
-        if (request.waitForStock)
-            co_return co_await _refreshPageStock(queryKey, request, version, context, writeBehind);
+        if (request.waitForStock) {
+            ProductPage result = co_await _refreshPageStock(queryKey, request, version, context, writeBehind);
+            co_return result;
+        }
         async::spawn(
             [](ProductRepository *self, QString k, ProductPageRequest r, qint64 v, Context c) -> QCoro::Task<> {
                 try {
@@ -578,11 +591,13 @@ QCoro::Task<std::optional<qint64>> ProductRepository::cacheSizeBytes()
 QCoro::Task<QString> ProductRepository::syncContextKey()
 {
     const auto version = co_await effectivePriceListVersion(std::nullopt);
-    co_return catalogScope() + QStringLiteral("|plv:") + QString::number(version.value_or(0)) + QStringLiteral("|wh:")
-        + QString::number(product::currentWarehouse());
+    const QString result = catalogScope() + QStringLiteral("|plv:") + QString::number(version.value_or(0))
+        + QStringLiteral("|wh:") + QString::number(product::currentWarehouse());
+    co_return result;
 }
 
 QCoro::Task<ProductPage> fetchProductPage(ProductPageOptions options)
 {
-    co_return co_await ProductRepository::instance().getPage(std::move(options));
+    ProductPage result = co_await ProductRepository::instance().getPage(std::move(options));
+    co_return result;
 }

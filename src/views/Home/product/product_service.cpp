@@ -141,7 +141,9 @@ QCoro::Task<ProductPage> fetchViewPage(ProductQuery q)
     }
     const qint64 version = q.priceListVersion;
     const qint64 warehouse = q.warehouse;
-    co_return pageFrom(response, q, [&](const Json &row) { return normalizeViewProduct(row, version, warehouse); });
+    ProductPage result
+        = pageFrom(response, q, [&](const Json &row) { return normalizeViewProduct(row, version, warehouse); });
+    co_return result;
 }
 
 QCoro::Task<ProductPage> fetchLegacyRemotePage(ProductQuery q, bool withStock)
@@ -166,8 +168,9 @@ QCoro::Task<ProductPage> fetchLegacyRemotePage(ProductQuery q, bool withStock)
         throw std::runtime_error(QStringLiteral("Product query failed (%1)").arg(response.status).toStdString());
     const qint64 version = q.priceListVersion;
     const qint64 warehouse = q.warehouse;
-    co_return pageFrom(response, q,
-                       [&](const Json &row) { return normalizeProduct(row, version, withStock, warehouse); });
+    ProductPage result
+        = pageFrom(response, q, [&](const Json &row) { return normalizeProduct(row, version, withStock, warehouse); });
+    co_return result;
 }
 
 QCoro::Task<RemoteProductPage> fetchPreferredRemotePage(ProductViewCapability &capability, QString scope,
@@ -222,5 +225,6 @@ QCoro::Task<QList<Json>> fetchProductCategory()
                                    + QString::fromUtf8(e.what()),
                                tag, QStringLiteral("ERROR"));
     }
-    co_return QList<Json>{};
+    const QList<Json> result{};
+    co_return result;
 }

@@ -181,13 +181,17 @@ QCoro::Task<> CloseCashDetailPage::_printLetter()
 
 QCoro::Task<QByteArray> CloseCashDetailPage::build(CloseCashLayout layout)
 {
-    if (!layout)
-        co_return QByteArray();
+    if (!layout) {
+        const QByteArray result;
+        co_return result;
+    }
     try {
-        QByteArray pdf = co_await layout(m_state->shownRecord());
+        const CloseCashRecord record = m_state->shownRecord();
+        QByteArray pdf = co_await layout(record);
         co_return pdf;
     } catch (...) {}
-    co_return QByteArray();
+    const QByteArray result;
+    co_return result;
 }
 
 void CloseCashDetailPage::resizeEvent(QResizeEvent *event)

@@ -127,5 +127,6 @@ QByteArray buildCloseCashCartaTicket(const CloseCashRecord &record)
 
 QCoro::Task<QByteArray> generateCloseCashCartaTicket(CloseCashRecord record)
 {
-    co_return buildCloseCashCartaTicket(record);
+    const QByteArray result = buildCloseCashCartaTicket(record);
+    co_return result;
 }

@@ -168,5 +168,6 @@ QByteArray buildCloseCashPOSTicket(const CloseCashRecord &record)
 
 QCoro::Task<QByteArray> generateCloseCashPOSTicket(CloseCashRecord record)
 {
-    co_return buildCloseCashPOSTicket(record);
+    const QByteArray result = buildCloseCashPOSTicket(record);
+    co_return result;
 }

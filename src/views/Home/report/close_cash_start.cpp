@@ -78,8 +78,10 @@ QCoro::Task<> _handleCloseCashLogic(QPointer<MenuDrawer> drawer)
             drawer->setCashCloseLoading(false);
             if (json::boolean(created, "success")) {
                 const std::optional<qint64> id = json::integer(created, "Record_ID");
-                if (Navigator *nav = drawer->navigator(); nav && id)
-                    co_await nav->push(new CloseCashDetailPage(openedWith(*id)));
+                if (Navigator *nav = drawer->navigator(); nav && id) {
+                    const Json opened = openedWith(*id);
+                    co_await nav->push(new CloseCashDetailPage(opened));
+                }
             } else {
                 ToastMessage::show(drawer, messageOr(created, "No se pudo crear el cierre de caja."),
                                    ToastType::failure);

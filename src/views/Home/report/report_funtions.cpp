@@ -103,13 +103,16 @@ QCoro::Task<ActionResult> putCloseCash(qint64 closeId, Json body, QString tag)
         const HttpResponse r = co_await api::authorizedPutJson(url, kJsonType, body);
         if (r.status == 200) {
             learnClock(url, r, json::tryParse(r.body).value_or(Json()), "Updated");
-            co_return succeeded();
+            const ActionResult result = succeeded();
+            co_return result;
         }
         CurrentLogMessage::add(QStringLiteral("Error al cerrar el cierre de caja: ") + r.utf8(), tag, levelError);
-        co_return failed(QStringLiteral("Error al cerrar el cierre de caja."));
+        const ActionResult result = failed(QStringLiteral("Error al cerrar el cierre de caja."));
+        co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
-        co_return failedWith(e);
+        const ActionResult result = failedWith(e);
+        co_return result;
     }
 }
 
@@ -121,7 +124,9 @@ QCoro::Task<ActionResult> putDateTrx(qint64 closeId, QString localText)
         date = formatCloseCashDateForApi(localText);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
-        co_return failed(QStringLiteral("Excepción inesperada: ") + shortFailure(QString::fromUtf8(e.what())));
+        const ActionResult result
+            = failed(QStringLiteral("Excepción inesperada: ") + shortFailure(QString::fromUtf8(e.what())));
+        co_return result;
     }
     const Json body = oneColumn("DateTrx", date.toStdString());
     const ActionResult result = co_await putCloseCash(closeId, body, tag);
@@ -195,8 +200,11 @@ QString closeCashNowText()
 
 QCoro::Task<std::optional<qint64>> currentCloseCash()
 {
-    const QString filter = QStringLiteral("DocStatus eq 'DR' and SalesRep_ID eq ")
-        + (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"));
+    QString salesRep = QStringLiteral("null");
+    if (UserData::id) {
+        salesRep = QString::number(*UserData::id);
+    }
+    const QString filter = QStringLiteral("DocStatus eq 'DR' and SalesRep_ID eq ") + salesRep;
     const QUrl url = query::Url(EndPoints::qvrCloseCash()).filter(filter).url();
     // A failure of the request itself reaches the caller.
     const HttpResponse r = co_await api::authorizedGet(url, kJsonType);
@@ -236,13 +244,17 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
         if (r.status != 201) {
             CurrentLogMessage::add(QStringLiteral("Error al crear y completar el cierre de caja: ") + r.utf8(), tag,
                                    levelError);
-            co_return failed(QStringLiteral("Error al crear y completar el cierre de caja."));
+            const ActionResult result = failed(QStringLiteral("Error al crear y completar el cierre de caja."));
+            co_return result;
         }
         const Json created = serverread::decodeUtf8(r);
         learnClock(url, r, created, "Created");
         const std::optional<qint64> id = created.is_object() ? json::integer(created, "id") : std::nullopt;
-        if (!id)
-            co_return failed(QStringLiteral("El servidor creó el cierre sin devolver su identificador."));
+        if (!id) {
+            const ActionResult result
+                = failed(QStringLiteral("El servidor creó el cierre sin devolver su identificador."));
+            co_return result;
+        }
         // The answer taught the server's time convention only now: the date
         // went out in the other one and is written again before the process
         // sums up to it.
@@ -255,8 +267,10 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
             }
         }
         const ActionResult recalculated = co_await refreshCloseCash(*id);
-        if (json::boolean(recalculated, "success"))
-            co_return succeededWith("Record_ID", *id);
+        if (json::boolean(recalculated, "success")) {
+            const ActionResult result = succeededWith("Record_ID", *id);
+            co_return result;
+        }
         QString message = json::text(recalculated, "message");
         if (message.isEmpty())
             message = QStringLiteral("El cierre fue creado, pero no se pudo calcular.");
@@ -266,7 +280,8 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
         co_return out;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
-        co_return failedWith(e);
+        const ActionResult result = failedWith(e);
+        co_return result;
     }
 }
 
@@ -293,17 +308,20 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
             const QString message = _processErrorMessage(answer, fallback);
             CurrentLogMessage::add(QStringLiteral("Error al actualizar el cierre de caja: ") + r.utf8(), tag,
                                    levelError);
-            co_return failed(message);
+            const ActionResult result = failed(message);
+            co_return result;
         }
         Json summary = nullptr;
         if (answer) {
             if (const auto s = answer->find("summary"); s != answer->end())
                 summary = *s;
         }
-        co_return succeededWith("message", summary);
+        const ActionResult result = succeededWith("message", summary);
+        co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
-        co_return failedWith(e);
+        const ActionResult result = failedWith(e);
+        co_return result;
     }
 }
 
@@ -335,9 +353,14 @@ QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMi
     QList<CloseCashRow> rows;
     try {
         co_await usuarioAuth(context);
-        const QString filter = onlyMine ? QStringLiteral("SalesRep_ID eq ")
-                + (UserData::id ? QString::number(*UserData::id) : QStringLiteral("null"))
-                                        : QString();
+        QString filter;
+        if (onlyMine) {
+            QString salesRep = QStringLiteral("null");
+            if (UserData::id) {
+                salesRep = QString::number(*UserData::id);
+            }
+            filter = QStringLiteral("SalesRep_ID eq ") + salesRep;
+        }
         const QUrl url = closeCashUrl(filter);
         const HttpResponse r = co_await api::authorizedGet(url, kReadType);
         if (r.status != 200) {
@@ -371,7 +394,8 @@ QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, Scree
         const Json rows = serverread::records(page);
         if (rows.empty())
             co_return std::nullopt;
-        co_return closeCashRecordFromServer(rows.at(0));
+        const std::optional<CloseCashRecord> result = closeCashRecordFromServer(rows.at(0));
+        co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Error de red en fetchCloseCashDetailById: ")
                                    + QString::fromUtf8(e.what()));

@@ -76,7 +76,8 @@ QCoro::Task<QList<LookupRecord>> fetchLookup(ScreenContext context, QString tag,
         // An exception drops the pages already read.
         CurrentLogMessage::add(QStringLiteral("Excepcion en ") + tag + QStringLiteral(": ") + exceptionText(e), tag,
                                kError);
-        co_return QList<LookupRecord>{};
+        const QList<LookupRecord> result{};
+        co_return result;
     }
 }
 
@@ -125,7 +126,8 @@ QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId)
     const Json rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
     if (rows.empty() || !rows.front().is_object())
         co_return std::nullopt;
-    co_return rows.front();
+    const std::optional<Json> result = rows.front();
+    co_return result;
 }
 
 QCoro::Task<std::optional<QString>> _resolveOrgInfoUU()

@@ -17,16 +17,24 @@ QCoro::Task<PasswordChangeResult> postChangePassword(std::optional<QString> user
         const QUrl url = query::strictUrl(Processes::changePassword());
         const QByteArray contentType = serverread::contentTypeJson;
         const HttpResponse r = co_await api::authorizedPostJson(url, contentType, body);
-        if (r.status != 200 && r.status != 201)
-            co_return PasswordChangeResult{Outcome::ServerError, std::nullopt};
+        if (r.status != 200 && r.status != 201) {
+            const PasswordChangeResult result{Outcome::ServerError, std::nullopt};
+            co_return result;
+        }
         const auto answer = json::tryParse(r.body);
-        if (!answer || !answer->is_object())
-            co_return PasswordChangeResult{Outcome::ConnectionError, std::nullopt};
-        if (answer->value("isError", Json(false)) == Json(true))
-            co_return PasswordChangeResult{Outcome::Refused, serverread::optText(*answer, "summary")};
-        co_return PasswordChangeResult{Outcome::Changed, std::nullopt};
+        if (!answer || !answer->is_object()) {
+            const PasswordChangeResult result{Outcome::ConnectionError, std::nullopt};
+            co_return result;
+        }
+        if (answer->value("isError", Json(false)) == Json(true)) {
+            const PasswordChangeResult result{Outcome::Refused, serverread::optText(*answer, "summary")};
+            co_return result;
+        }
+        const PasswordChangeResult result{Outcome::Changed, std::nullopt};
+        co_return result;
     } catch (const std::exception &) {
         // The failure's text may carry request details: it is not shown.
-        co_return PasswordChangeResult{Outcome::ConnectionError, std::nullopt};
+        const PasswordChangeResult result{Outcome::ConnectionError, std::nullopt};
+        co_return result;
     }
 }

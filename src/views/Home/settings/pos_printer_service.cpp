@@ -32,7 +32,8 @@ QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("fetchPOSPrinterConfig: ") + serverread::statusAndBody(r), tag,
                                    kError);
-            co_return TicketLinesRead{true, std::nullopt};
+            const TicketLinesRead result{true, std::nullopt};
+            co_return result;
         }
         const Json rows
             = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
@@ -43,7 +44,8 @@ QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en fetchPOSPrinterConfig: ") + QString::fromUtf8(e.what()),
                                tag, kError);
-        co_return TicketLinesRead{true, std::nullopt};
+        const TicketLinesRead result{true, std::nullopt};
+        co_return result;
     }
 }
 
@@ -72,7 +74,8 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
         if (r.status != 200 && r.status != 201 && r.status != 204) {
             CurrentLogMessage::add(QStringLiteral("savePOSPrinterConfig Error: ") + serverread::statusAndBody(r), tag,
                                    kError);
-            co_return PrinterConfigSaveResult{};
+            const PrinterConfigSaveResult result{};
+            co_return result;
         }
         PrinterConfigSaveResult result{true, std::nullopt};
         if (!update) {
@@ -93,6 +96,7 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en savePOSPrinterConfig: ") + QString::fromUtf8(e.what()), tag,
                                kError);
-        co_return PrinterConfigSaveResult{};
+        const PrinterConfigSaveResult result{};
+        co_return result;
     }
 }

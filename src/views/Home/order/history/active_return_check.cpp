@@ -168,8 +168,10 @@ QCoro::Task<QSet<qint64>> fetchActiveReturnOrderIds(QList<Json> orders)
     for (const Json &order : orders)
         if (const auto id = idOrReference(order, "C_Order_ID"))
             ids.insert(*id);
-    if (ids.isEmpty())
-        co_return QSet<qint64>();
+    if (ids.isEmpty()) {
+        const QSet<qint64> result;
+        co_return result;
+    }
 
     const QSet<qint64> returnDocTypes = co_await fetchReturnInvoiceDocTypeIds();
     QSet<qint64> result = co_await _fetchReferencedReturnOrderIds(ids);

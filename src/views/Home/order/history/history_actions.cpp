@@ -71,7 +71,8 @@ QCoro::Task<QByteArray> build(std::function<QCoro::Task<QByteArray>()> layout, Q
     } catch (...) {
         CurrentLogMessage::add(what, QStringLiteral("print"), QStringLiteral("ERROR"));
     }
-    co_return QByteArray();
+    const QByteArray result;
+    co_return result;
 }
 
 // A share that failed (not one the user cancelled).

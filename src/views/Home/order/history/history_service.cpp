@@ -246,8 +246,10 @@ QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, His
     const QString customerText = criteria.customerText().trimmed();
     if (!customerText.isEmpty()) {
         const QList<qint64> ids = co_await _fetchHistoryCustomerIds(customerText);
-        if (ids.isEmpty())
-            co_return PagedResult<OrderRecord>{};
+        if (ids.isEmpty()) {
+            const PagedResult<OrderRecord> result{};
+            co_return result;
+        }
         QStringList idTexts;
         idTexts.reserve(ids.size());
         for (qint64 id : ids)
@@ -284,13 +286,15 @@ QCoro::Task<ActionResult> docComplete(qint64 orderId)
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         if (response.status != 200)
             throw runtimeError(QStringLiteral("Error al completar documento: %1").arg(response.status));
-        co_return processSuccess(response);
+        const ActionResult result = processSuccess(response);
+        co_return result;
     } catch (...) {
         error = std::current_exception();
     }
     CurrentLogMessage::add(QStringLiteral("Error al completar documento:") + exceptionDescription(error),
                            QStringLiteral("docComplete"), QStringLiteral("ERROR"));
-    co_return actionFailure(error);
+    const ActionResult result = actionFailure(error);
+    co_return result;
 }
 
 QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
@@ -346,8 +350,11 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
         const auto answer = json::tryParse(response.body);
         if (answer && answer->is_object() && at(*answer, {"isError"}) == Json(true)) {
             const Json summary = at(*answer, {"summary"});
-            CurrentLogMessage::add(prefix + (summary.is_null() ? QString() : json::textOf(summary)), tag,
-                                   QStringLiteral("ERROR"));
+            QString summaryText;
+            if (!summary.is_null()) {
+                summaryText = json::textOf(summary);
+            }
+            CurrentLogMessage::add(prefix + summaryText, tag, QStringLiteral("ERROR"));
             const CreditMemoOutcome refused;
             co_return refused;
         }
@@ -370,11 +377,13 @@ QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId)
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         if (response.status != 200)
             throw runtimeError(QStringLiteral("Error al sincronizar factura electrónica: %1").arg(response.status));
-        co_return processSuccess(response);
+        const ActionResult result = processSuccess(response);
+        co_return result;
     } catch (...) {
         error = std::current_exception();
     }
     CurrentLogMessage::add(QStringLiteral("Error al sincronizar factura electrónica:") + exceptionDescription(error),
                            QStringLiteral("syncFE"), QStringLiteral("ERROR"));
-    co_return actionFailure(error);
+    const ActionResult result = actionFailure(error);
+    co_return result;
 }

@@ -657,7 +657,11 @@ QCoro::Task<> OrderDetailPage::runAction(QString value)
         co_await actionRefund();
 }
 
-QCoro::Task<> OrderDetailPage::actionPrint() { co_await printOrderTicket(this, m_order); }
+QCoro::Task<> OrderDetailPage::actionPrint()
+{
+    const OrderTicketLayouts layouts = OrderTicketLayouts::standard();
+    co_await printOrderTicket(this, m_order, layouts);
+}
 
 QCoro::Task<> OrderDetailPage::actionShare() { co_await shareOrderTicket(m_order); }
 
@@ -701,15 +705,24 @@ QCoro::Task<> OrderDetailPage::actionComplete()
     const ActionResult &result = *answer;
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);
     const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
-    const QString summary = result.is_object() ? recordText(result.value("summary", Json())) : QString();
+    QString summary;
+    if (result.is_object()) {
+        summary = recordText(result.value("summary", Json()));
+    }
     if (success && !isError) {
-        ToastMessage::show(this, summary.isEmpty() ? QStringLiteral("Orden completada con éxito") : summary,
-                           ToastType::success);
+        QString shown = summary;
+        if (shown.isEmpty()) {
+            shown = QStringLiteral("Orden completada con éxito");
+        }
+        ToastMessage::show(this, shown, ToastType::success);
         closeWith(QVariant(true));
         co_return;
     }
-    ToastMessage::show(this, summary.isEmpty() ? QStringLiteral("Error al completar la orden") : summary,
-                       ToastType::failure);
+    QString shown = summary;
+    if (shown.isEmpty()) {
+        shown = QStringLiteral("Error al completar la orden");
+    }
+    ToastMessage::show(this, shown, ToastType::failure);
     // Sent without an answer: the server may have completed it. The history
     // reads the order again rather than offer the action on a stale copy.
     if (json::boolean(result, "possiblySent"))
@@ -802,14 +815,23 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
         co_return;
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);
     const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
-    const QString summary = result.is_object() ? recordText(result.value("summary", Json())) : QString();
+    QString summary;
+    if (result.is_object()) {
+        summary = recordText(result.value("summary", Json()));
+    }
     constexpr int kLongToastMs = 3500;
     if (success && !isError) {
-        showBottomMessageBar(this, summary.isEmpty() ? tx(QStringLiteral("invoiceSentSuccess")) : summary,
-                             QColor(0x2E7D32), kLongToastMs);
+        QString shown = summary;
+        if (shown.isEmpty()) {
+            shown = tx(QStringLiteral("invoiceSentSuccess"));
+        }
+        showBottomMessageBar(this, shown, QColor(0x2E7D32), kLongToastMs);
         closeWith(QVariant(true));
         co_return;
     }
-    showBottomMessageBar(this, summary.isEmpty() ? tx(QStringLiteral("invoiceSendError")) : summary, QColor(0xC62828),
-                         kLongToastMs);
+    QString shown = summary;
+    if (shown.isEmpty()) {
+        shown = tx(QStringLiteral("invoiceSendError"));
+    }
+    showBottomMessageBar(this, shown, QColor(0xC62828), kLongToastMs);
 }

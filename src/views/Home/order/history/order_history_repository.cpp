@@ -416,7 +416,8 @@ QCoro::Task<std::optional<CachedOrderHistoryPage>> OrderHistoryRepository::_read
     const auto stored = _read(pageKey(criteria, pageIndex));
     if (!stored || !stored->is_object())
         co_return std::nullopt;
-    co_return _decodePage(*stored);
+    std::optional<CachedOrderHistoryPage> result = _decodePage(*stored);
+    co_return result;
 }
 
 std::optional<CachedOrderHistoryPage> OrderHistoryRepository::_decodePage(const Json &page)

@@ -640,7 +640,8 @@ QCoro::Task<> OrderListPage::onOrderAction(QString value, OrderRecord order)
     } else if (value == QLatin1String("docComplete")) {
         co_await completeOrder(std::move(order));
     } else if (value == QLatin1String("printTicket")) {
-        co_await printOrderTicket(this, std::move(order));
+        const OrderTicketLayouts layouts = OrderTicketLayouts::standard();
+        co_await printOrderTicket(this, std::move(order), layouts);
     } else if (value == QLatin1String("printGiftInvoice")) {
         const OrderFacts facts = orderFacts(order);
         if (facts.completed && !facts.isReturn)
@@ -714,7 +715,10 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
     const bool stillPasses = co_await returnCheckPasses(*orderId, invoices);
     if (!stillPasses || !self)
         co_return;
-    const Json first = invoices.empty() ? Json() : invoices.front();
+    Json first;
+    if (!invoices.empty()) {
+        first = invoices.front();
+    }
     const std::optional<qint64> invoiceId = json::integer(first, "id");
     if (!invoiceId)
         co_return;

@@ -160,7 +160,12 @@ QCoro::Task<> OrderNewPageState::_initializeBPartners()
 QCoro::Task<> OrderNewPageState::_loadBPartner(std::optional<QString> searchTerm)
 {
     Guard self(this);
-    const QString term = searchTerm ? *searchTerm : m_customerNameText.trimmed();
+    QString term;
+    if (searchTerm) {
+        term = *searchTerm;
+    } else {
+        term = m_customerNameText.trimmed();
+    }
     m_lastCustomerSearchTerm = term;
     m_isLoadingCustomers = true;
     m_customerNoResults = false;
@@ -202,8 +207,10 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
     const QString term = m_productQueryText.trimmed();
     const QList<qint64> categories(m_selectedCategories.begin(), m_selectedCategories.end());
     const bool narrowed = !term.isEmpty() || !categories.isEmpty();
-    const QList<qint64> matching
-        = categories.isEmpty() && !term.isEmpty() ? _findMatchingCategoryIDs(term) : QList<qint64>();
+    QList<qint64> matching;
+    if (categories.isEmpty() && !term.isEmpty()) {
+        matching = _findMatchingCategoryIDs(term);
+    }
 
     ProductPageOptions first;
     first.categoryID = categories;
@@ -286,8 +293,15 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     if (!self || !self->shown())
         co_return;
     m_customerId = id;
-    const QString name = record ? json::text(*record, "name") : QString();
-    m_customerNameText = !name.isEmpty() ? name : POS::defaultCustomerName.value_or(QString());
+    QString name;
+    if (record) {
+        name = json::text(*record, "name");
+    }
+    if (!name.isEmpty()) {
+        m_customerNameText = name;
+    } else {
+        m_customerNameText = POS::defaultCustomerName.value_or(QString());
+    }
     m_chosenCustomerName = m_customerNameText;
     m_bpartnerPriceListID = record ? json::refId(*record, "M_PriceList_ID") : std::nullopt;
     m_hasLocationBPartner = hasLocation;

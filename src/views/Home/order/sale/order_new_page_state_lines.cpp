@@ -86,15 +86,19 @@ QCoro::Task<QList<Json>> OrderNewPageState::_searchProductSuggestions(QString te
 {
     Guard self(this);
     const QString term = text.trimmed();
-    if (term.isEmpty())
-        co_return QList<Json>();
+    if (term.isEmpty()) {
+        const QList<Json> result;
+        co_return result;
+    }
     const QList<qint64> categories(m_selectedCategories.begin(), m_selectedCategories.end());
     QList<qint64> matching;
     if (categories.isEmpty()) {
         if (m_productCategories.isEmpty()) {
             const QList<Json> reread = co_await fetchProductCategory();
-            if (!self)
-                co_return QList<Json>();
+            if (!self) {
+                const QList<Json> result;
+                co_return result;
+            }
             if (!reread.isEmpty())
                 m_productCategories = reread;
         }

@@ -137,7 +137,8 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
 {
     if (!input.discountLines.isEmpty() && !(POS::discountChargeID && POS::discountTaxID && POS::discountTaxRate)) {
         CurrentLogMessage::add(kDiscountNotConfigured, kPostTag, QStringLiteral("ERROR"));
-        co_return ActionResult{{"success", false}, {"message", kDiscountNotConfigured.toStdString()}};
+        const ActionResult result{{"success", false}, {"message", kDiscountNotConfigured.toStdString()}};
+        co_return result;
     }
     QString failure;
     bool possiblySent = false;
@@ -165,11 +166,17 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
             }
             ServerClock::learnFromWrite(url, r, json::text(*answer, "Created"));
             const auto id = answer->find("id");
-            co_return ActionResult{{"success", true}, {"Record_ID", id == answer->end() ? Json() : *id}};
+            Json recordId;
+            if (id != answer->end()) {
+                recordId = *id;
+            }
+            const ActionResult result{{"success", true}, {"Record_ID", recordId}};
+            co_return result;
         }
         CurrentLogMessage::add(QStringLiteral("Error al procesar la orden: ") + r.utf8(), kPostTag,
                                QStringLiteral("ERROR"));
-        co_return ActionResult{{"success", false}, {"message", "Error al guardar o actualizar la orden."}};
+        const ActionResult result{{"success", false}, {"message", "Error al guardar o actualizar la orden."}};
+        co_return result;
     } catch (const HttpNoAnswerError &e) {
         failure = QString::fromUtf8(e.what());
         possiblySent = true;

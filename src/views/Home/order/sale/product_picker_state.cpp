@@ -87,13 +87,17 @@ QCoro::Task<> ProductPickerState::_initialize()
 QCoro::Task<QList<qint64>> ProductPickerState::matchingCategories(QString text)
 {
     Guard self(this);
-    if (picker::normalizeSearchText(text).size() < 3)
-        co_return QList<qint64>();
+    if (picker::normalizeSearchText(text).size() < 3) {
+        const QList<qint64> result;
+        co_return result;
+    }
     if (categories.isEmpty()) {
         const CategoryReader readCategories = m_categoryReader;
         const QList<Json> read = co_await readCategories();
-        if (!self)
-            co_return QList<qint64>();
+        if (!self) {
+            const QList<qint64> result;
+            co_return result;
+        }
         if (!read.isEmpty())
             categories = read;
     }

@@ -116,9 +116,11 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         action = tx(QStringLiteral("process"));
     Question confirm;
     confirm.title = tx(QStringLiteral("process"));
-    confirm.text
-        = tx(args.isRefund ? QStringLiteral("confirmCompleteCreditNote") : QStringLiteral("confirmCompleteOrder"),
-             {{QStringLiteral("action"), action}});
+    QString confirmKey = QStringLiteral("confirmCompleteOrder");
+    if (args.isRefund) {
+        confirmKey = QStringLiteral("confirmCompleteCreditNote");
+    }
+    confirm.text = tx(confirmKey, {{QStringLiteral("action"), action}});
     confirm.noText = tx(QStringLiteral("cancel"));
     confirm.yesText = tx(QStringLiteral("confirm"));
     const bool confirmed = co_await askQuestion(m_screen, confirm);
@@ -269,7 +271,11 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
     }
 
     // 13. Success.
-    toast(tx(args.isRefund ? QStringLiteral("creditNote") : QStringLiteral("newOrder")), int(ToastType::success));
+    QString doneKey = QStringLiteral("newOrder");
+    if (args.isRefund) {
+        doneKey = QStringLiteral("creditNote");
+    }
+    toast(tx(doneKey), int(ToastType::success));
 
     // 14. A return of an existing order closes the screen; anything else
     // starts the next sale.

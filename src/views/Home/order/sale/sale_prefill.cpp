@@ -185,13 +185,20 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
                 if (!tenderId)
                     continue;
                 const Json *amount = first(payment, {"PayAmt", "Amount"});
-                const QString text = amount ? prefilledAmountText(*amount) : QStringLiteral("0");
+                QString text = QStringLiteral("0");
+                if (amount) {
+                    text = prefilledAmountText(*amount);
+                }
                 state->setPaymentText(*tenderId, text);
             }
 
         // The customer: the order's wins over the cash customer.
         const Json partner = order->value("bpartner", Json::object());
-        const auto customer = json::referenceId(partner.is_object() ? partner.value("id", Json()) : Json());
+        Json partnerId;
+        if (partner.is_object()) {
+            partnerId = partner.value("id", Json());
+        }
+        const auto customer = json::referenceId(partnerId);
         const QString name = foundText(first(partner, {"name"}));
         if (customer) {
             const bool hasLocation = co_await fetchBPartnerHasLocation(context, *customer);

@@ -90,7 +90,8 @@ QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods()
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener métodos de pago: ") + failure,
                            QStringLiteral("fetchPaymentMethods"), kError);
-    co_return QList<PaymentMethodRecord>{};
+    const QList<PaymentMethodRecord> result{};
+    co_return result;
 }
 
 QCoro::Task<QList<TaxRecord>> fetchTax()
@@ -111,7 +112,8 @@ QCoro::Task<QList<TaxRecord>> fetchTax()
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + failure, QStringLiteral("fetchTax"),
                            kError);
-    co_return QList<TaxRecord>{};
+    const QList<TaxRecord> result{};
+    co_return result;
 }
 
 QCoro::Task<> fetchDocumentActions(qint64 docTypeId)
@@ -170,7 +172,10 @@ QCoro::Task<QList<Json>> fetctSalesRep()
                 throw std::runtime_error("\"AD_User\" no es una lista");
             if (users.empty())
                 continue;
-            const Json id = users.front().is_object() ? users.front().value("id", Json()) : Json();
+            Json id;
+            if (users.front().is_object()) {
+                id = users.front().value("id", Json());
+            }
             const Json name = row.value("Name", Json());
             if (!id.is_null() && !name.is_null())
                 reps.append(Json{{"id", id}, {"name", name}});
@@ -181,7 +186,8 @@ QCoro::Task<QList<Json>> fetctSalesRep()
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener los representantes comerciales: ") + failure,
                            QStringLiteral("fetctSalesRep"), kError);
-    co_return QList<Json>{};
+    const QList<Json> result{};
+    co_return result;
 }
 
 QCoro::Task<QList<BPartnerRecord>> fetchBPartner(ScreenContext context, QString searchText)
@@ -195,7 +201,8 @@ QCoro::Task<QList<BPartnerRecord>> fetchBPartner(ScreenContext context, QString 
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener terceros: ") + failure, QStringLiteral("fetchBPartner"),
                            kError);
-    co_return QList<BPartnerRecord>{};
+    const QList<BPartnerRecord> result{};
+    co_return result;
 }
 
 QCoro::Task<bool> fetchBPartnerHasLocation(ScreenContext context, std::optional<qint64> customerId)
@@ -247,7 +254,10 @@ QCoro::Task<std::optional<qint64>> getDocNoSequenceID(qint64 docTypeId)
         const auto sequence = rows.front().find("DocNoSequence_ID");
         if (sequence == rows.front().end() || sequence->is_null())
             co_return std::nullopt;
-        const Json id = sequence->is_object() ? sequence->value("id", Json()) : *sequence;
+        Json id = *sequence;
+        if (sequence->is_object()) {
+            id = sequence->value("id", Json());
+        }
         if (!id.is_number_integer())
             throw std::runtime_error("id de secuencia inválido");
         co_return id.get<qint64>();
@@ -275,16 +285,21 @@ QCoro::Task<std::optional<QString>> getDocNoSequence(qint64 sequenceId)
         if (rows.empty() || !rows.front().is_object())
             throw std::runtime_error("la secuencia no existe");
         const Json next = rows.front().value("CurrentNext", Json());
-        if (next.is_string())
-            co_return QString::fromStdString(next.get<std::string>());
+        if (next.is_string()) {
+            const std::optional<QString> result = QString::fromStdString(next.get<std::string>());
+            co_return result;
+        }
         if (next.is_number_float()) {
             const double d = next.get<double>();
-            if (d == std::trunc(d) && std::fabs(d) < 9e15)
-                co_return QString::number(qint64(d));
+            if (d == std::trunc(d) && std::fabs(d) < 9e15) {
+                const std::optional<QString> result = QString::number(qint64(d));
+                co_return result;
+            }
         }
         if (next.is_null())
             co_return std::nullopt;
-        co_return QString::fromStdString(next.dump());
+        const std::optional<QString> result = QString::fromStdString(next.dump());
+        co_return result;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }

@@ -60,7 +60,8 @@ QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double su
         const HttpResponse session = co_await yappyhttp::openDeviceSession(deviceBody);
         if (session.status != 200) {
             logError(QStringLiteral("Error al abrir la caja de yappi: ") + session.logText());
-            co_return YappyQrResult{{"success", false}, {"message", "Error al abrir la caja de yappi."}};
+            const YappyQrResult result{{"success", false}, {"message", "Error al abrir la caja de yappi."}};
+            co_return result;
         }
         const Json sessionAnswer = json::parse(session.body);
         const auto token = textAt(sessionAnswer, "body", "token");
@@ -73,7 +74,8 @@ QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double su
         const HttpResponse qr = co_await yappyhttp::requestQr(qrBody);
         if (qr.status != 200) {
             logError(QStringLiteral("Error al generar el QR de yappy: ") + qr.logText());
-            co_return YappyQrResult{{"success", false}, {"message", "Error al generar el QR de yappy."}};
+            const YappyQrResult result{{"success", false}, {"message", "Error al generar el QR de yappy."}};
+            co_return result;
         }
         const Json answer = json::parse(qr.body);
         const auto hash = textAt(answer, "body", "hash");
@@ -81,18 +83,21 @@ QCoro::Task<YappyQrResult> showYappyQR(std::optional<QString> orderId, double su
         // A code without both texts cannot be shown or followed: no transaction.
         if (!hash || hash->isEmpty() || !transaction || transaction->isEmpty()) {
             logError(QStringLiteral("Respuesta del QR de yappy sin hash o transacción"));
-            co_return YappyQrResult{{"success", false}, {"message", "No se pudo generar el QR"}};
+            const YappyQrResult result{{"success", false}, {"message", "No se pudo generar el QR"}};
+            co_return result;
         }
-        co_return YappyQrResult{
+        const YappyQrResult result{
             {"success", true}, {"hash", hash->toStdString()}, {"transactionId", transaction->toStdString()}};
+        co_return result;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
     // The whole failure goes to the log; the cashier reads a short description.
     logError(QStringLiteral("Excepción inesperada: ") + failure);
-    co_return YappyQrResult{
+    const YappyQrResult result{
         {"success", false},
         {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
+    co_return result;
 }
 
 QCoro::Task<bool> checkYappyStatus(QString transactionId)

@@ -115,10 +115,12 @@ QByteArray _generateGiftInvoice(const OrderRecord &order, bool roll, const GiftI
 
 QCoro::Task<QByteArray> generateGiftPOSTicket(OrderRecord order, GiftInvoiceLabels labels)
 {
-    co_return _generateGiftInvoice(order, true, labels);
+    const QByteArray result = _generateGiftInvoice(order, true, labels);
+    co_return result;
 }
 
 QCoro::Task<QByteArray> generateGiftOrderTicket(OrderRecord order, GiftInvoiceLabels labels)
 {
-    co_return _generateGiftInvoice(order, false, labels);
+    const QByteArray result = _generateGiftInvoice(order, false, labels);
+    co_return result;
 }
