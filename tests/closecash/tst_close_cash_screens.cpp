@@ -265,7 +265,7 @@ private slots:
     // one close in all.
     void lostCreateAnswerReadsTheDraftAgain()
     {
-        HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
+        HttpSettings::setTransferTimeout(testenv::stretched(std::chrono::milliseconds(300)));
         auto cleanup = qScopeGuard([] { HttpSettings::setTransferTimeout(std::chrono::seconds(60)); });
         FakeIdempiere *f = fake.get();
         fake->server().route("POST", model, [f, this](const FakeRequest &r) {
@@ -274,7 +274,7 @@ private slots:
                               {"C_POS_ID", pos},
                               {"DocStatus", "DR"},
                               {"DateTrx", json::text(r.json(), "DateTrx").toStdString()}});
-            return FakeResponse::json(Json::object(), 201).after(3000);
+            return FakeResponse::json(Json::object(), 201).after(testenv::stretched(std::chrono::milliseconds(3000)));
         });
         QPointer<MenuDrawer> drawer = MenuDrawer::openOver(nav->current());
         async::spawn(_handleCloseCashLogic(drawer));
@@ -290,7 +290,7 @@ private slots:
         nav->pop();
         fake->clearTable("QVR_CloseCash");
         fake->server().route("POST", model,
-                             [](const FakeRequest &) { return FakeResponse::json(Json::object(), 201).after(3000); });
+                             [](const FakeRequest &) { return FakeResponse::json(Json::object(), 201).after(testenv::stretched(std::chrono::milliseconds(3000))); });
         QPointer<MenuDrawer> again = MenuDrawer::openOver(nav->current());
         async::waitFor(_handleCloseCashLogic(again));
         QVERIFY(toastTexts(nav->window()).last().startsWith(QStringLiteral("Excepción inesperada: ")));
@@ -426,12 +426,12 @@ private slots:
 
         // Sent, no answer, and the server did close it: the close is read
         // again and shows closed, without the button to close it twice.
-        HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
+        HttpSettings::setTransferTimeout(testenv::stretched(std::chrono::milliseconds(300)));
         auto cleanup = qScopeGuard([] { HttpSettings::setTransferTimeout(std::chrono::seconds(60)); });
         FakeIdempiere *f = fake.get();
         fake->server().routeRegex("PUT", model + "/([0-9]+)", [f](const FakeRequest &r) {
             f->update("QVR_CloseCash", r.match.captured(1).toLongLong(), {{"DocStatus", "CO"}, {"Processed", true}});
-            return FakeResponse::json(Json::object()).after(3000);
+            return FakeResponse::json(Json::object()).after(testenv::stretched(std::chrono::milliseconds(3000)));
         });
         QTest::mouseClick(second->closeButton(), Qt::LeftButton);
         ask = waitForQuestion();

@@ -241,9 +241,9 @@ private slots:
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("updateCloseCashStatus"));
 
         // Sent, and no answer in time: the write may have been done.
-        HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
+        HttpSettings::setTransferTimeout(testenv::stretched(std::chrono::milliseconds(300)));
         fake->server().routeRegex("PUT", model + "/[0-9]+",
-                                  [](const FakeRequest &) { return FakeResponse::json(Json::object()).after(3000); });
+                                  [](const FakeRequest &) { return FakeResponse::json(Json::object()).after(testenv::stretched(std::chrono::milliseconds(3000))); });
         const ActionResult lost = run(updateCloseCashStatus(id));
         QVERIFY(!json::boolean(lost, "success"));
         QVERIFY(json::boolean(lost, "possiblySent"));

@@ -10,7 +10,6 @@
 #include <QCoro/QCoroSignal>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 class TestCloseCashStates : public QObject
@@ -21,12 +20,11 @@ private slots:
     void listKeepsOnlyTheLatestSwitchValue()
     {
         // Each read waits for its own release; the first is released last.
-        QList<std::shared_ptr<QTimer>> releases;
+        QList<std::shared_ptr<async::TaskDone>> releases;
         auto fetch = [&releases](bool onlyMine) -> QCoro::Task<QList<CloseCashRow>> {
-            auto release = std::make_shared<QTimer>();
-            release->setSingleShot(true);
+            auto release = std::make_shared<async::TaskDone>();
             releases.append(release);
-            co_await qCoro(release.get(), &QTimer::timeout);
+            co_await qCoro(release.get(), &async::TaskDone::done);
             co_return QList<CloseCashRow>{Json{{"id", onlyMine ? 1 : 2}}};
         };
         CloseCashListState state(fetch);
@@ -34,12 +32,12 @@ private slots:
         QVERIFY(state.isLoading());
         async::spawn(state.setOnlyMine(false), QStringLiteral("test"));
         QCOMPARE(releases.size(), 2);
-        releases[1]->start(0);
+        releases[1]->done();
         QTRY_VERIFY(!state.isLoading());
         QCOMPARE(state.rows().size(), 1);
         QCOMPARE(json::integer(state.rows().front(), "id"), std::optional<qint64>(2));
         // The answer for the earlier value arrives late and is dropped.
-        releases[0]->start(0);
+        releases[0]->done();
         QTest::qWait(20);
         QCOMPARE(json::integer(state.rows().front(), "id"), std::optional<qint64>(2));
         QVERIFY(!state.onlyMine());

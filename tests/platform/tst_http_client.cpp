@@ -217,7 +217,7 @@ private slots:
             while (QTcpSocket *socket = silent.nextPendingConnection())
                 held.append(socket);
         });
-        HttpSettings::setTransferTimeout(std::chrono::milliseconds(300));
+        HttpSettings::setTransferTimeout(testenv::stretched(std::chrono::milliseconds(300)));
         const QString base = QString("http://127.0.0.1:%1").arg(silent.serverPort());
         try {
             async::waitFor(http::postJson(QUrl(base + "/api/v1/models/C_Order"), {{"Content-Type", "application/json"}},

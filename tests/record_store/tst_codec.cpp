@@ -274,7 +274,8 @@ private slots:
         QVERIFY(back.toReferenceList()->keys() == list->keys());
         // What was read writes back the same, without resolving against a box.
         QVERIFY(roundTrip(registry, back).deepEquals(back));
-        BinaryReaderImpl shortReader(hex("0C 02 00 00 00 05 69 74 65 6D 73 00 07 00 00 00"), registry);
+        const QByteArray cutShort = hex("0C 02 00 00 00 05 69 74 65 6D 73 00 07 00 00 00");
+        BinaryReaderImpl shortReader(cutShort, registry);
         QVERIFY_THROWS_EXCEPTION(RangeError, shortReader.read());
     }
 
@@ -360,7 +361,8 @@ private slots:
         writer.write(StoredValue::make<TimeOfDay>(7, 0));
         QCOMPARE(toHex(writer.toBytes()), QString("15 8C 01 07"));
         // The escape with a built-in id reads as that id.
-        BinaryReaderImpl reader(hex("15 04 00 02 00 00 00 68 69"), store);
+        const QByteArray escaped = hex("15 04 00 02 00 00 00 68 69");
+        BinaryReaderImpl reader(escaped, store);
         QCOMPARE(reader.read().toText(), QString("hi"));
     }
 

@@ -70,6 +70,7 @@ struct FakeResponse
         delayMs = milliseconds;
         return *this;
     }
+    FakeResponse &after(std::chrono::milliseconds delay) { return after(int(delay.count())); }
     FakeResponse &trickled(int millisecondsPerByte)
     {
         trickleMs = millisecondsPerByte;

@@ -44,6 +44,13 @@ void isolateProcess()
 
 QString root() { return g_root; }
 
+std::chrono::milliseconds stretched(std::chrono::milliseconds limit)
+{
+    bool ok = false;
+    const int factor = qEnvironmentVariableIntValue("QUENFOLD_TEST_SLOWDOWN", &ok);
+    return ok && factor > 1 ? limit * factor : limit;
+}
+
 } // namespace testenv
 
 namespace testenv {

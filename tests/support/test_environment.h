@@ -3,6 +3,7 @@
 // that preferences, record-store files and the start-up log never touch the
 // user's own, and tests can run in parallel.
 #include <QString>
+#include <chrono>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +14,12 @@ namespace testenv {
 void isolateProcess();
 // The private root folder of this test process.
 QString root();
+
+// A deliberately short limit (a transfer time-out, a late answer), stretched
+// by QUENFOLD_TEST_SLOWDOWN: under the sanitizers a loopback TLS handshake
+// alone can outlast 300 ms, which would turn "sent, no answer" into "never
+// connected". Limits and the delays meant to exceed them stretch alike.
+std::chrono::milliseconds stretched(std::chrono::milliseconds limit);
 
 // The test files of one folder share an executable: each registers its
 // runner under its file name, and the first argument picks the one to run, so

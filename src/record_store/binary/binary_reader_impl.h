@@ -16,6 +16,8 @@ class BinaryReaderImpl final : public BinaryReader
 {
 public:
     BinaryReaderImpl(QByteArrayView buffer, const TypeRegistry &registry);
+    // The reader keeps a view: bytes that die with the statement would dangle.
+    BinaryReaderImpl(QByteArray &&buffer, const TypeRegistry &registry) = delete;
 
     // A frame, or null when no intact frame starts at the read position.
     FramePtr readFrame(qint64 frameOffset = 0);

@@ -148,6 +148,14 @@ void ModalOverlay::setEntrance(int ms, qreal fromScale)
     m_entranceScale = fromScale;
 }
 
+ModalOverlay::~ModalOverlay()
+{
+    // The children (the dialog among them) die after this part of the object;
+    // their destroyed signals must not reach an overlay that is already gone.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 ModalOverlay *ModalOverlay::embed(QDialog *dialog, QWidget *context, int cardWidth,
                                   const std::function<void(ModalOverlay *)> &configure)
 {

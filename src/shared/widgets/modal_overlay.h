@@ -16,6 +16,7 @@ class ModalOverlay : public QWidget
 public:
     // Covers the window of `context`; takes ownership of `content`.
     ModalOverlay(QWidget *context, QWidget *content, int cardWidth);
+    ~ModalOverlay() override;
 
     // Escape runs `onEscape` (nothing by default: the dialog stays).
     void setEscapeAction(std::function<void()> onEscape) { m_onEscape = std::move(onEscape); }

@@ -266,7 +266,9 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_overlay && event->type() == QEvent::MouseButtonPress) {
+        // The type first: the overlay's hide while it is destroyed also comes
+        // here, and reading the guarded pointer then would name a dead type.
+        if (event->type() == QEvent::MouseButtonPress && watched == m_overlay) {
             auto *press = static_cast<QMouseEvent *>(event);
             if (!m_overlay->card()->geometry().contains(press->position().toPoint()))
                 give(std::nullopt);
