@@ -298,12 +298,16 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/report/close_cash_list_state.h
     src/views/Home/report/report_funtions.cpp
     src/views/Home/report/report_funtions.h
+    src/views/Home/settings/change_password_state.cpp
+    src/views/Home/settings/change_password_state.h
     src/views/Home/settings/console_caches.cpp
     src/views/Home/settings/console_caches.h
     src/views/Home/settings/console_values.cpp
     src/views/Home/settings/console_values.h
     src/views/Home/settings/org_settings_service.cpp
     src/views/Home/settings/org_settings_service.h
+    src/views/Home/settings/org_settings_state.cpp
+    src/views/Home/settings/org_settings_state.h
     src/views/Home/settings/password_rules.cpp
     src/views/Home/settings/password_rules.h
     src/views/Home/settings/password_service.cpp

@@ -1,22 +1,24 @@
 #include "support/test_environment.h"
 
+#include "platform/async.h"
 #include "views/Home/bpartner/bpartner_form_state.h"
 #include "views/Home/bpartner/bpartner_list_state.h"
+
+#include <QCoro/QCoroSignal>
+#include <QTimer>
 
 // The rules of the customer forms and of the list rows, without widgets.
 class TestBPartnerFormState : public QObject
 {
     Q_OBJECT
 
-    static BPartnerFormState complete()
+    static void complete(BPartnerFormState &s)
     {
-        BPartnerFormState s;
-        s.name = QStringLiteral("Ana");
-        s.address = QStringLiteral("Calle 1");
-        s.groupId = 5;
-        s.taxTypeId = 7;
+        s.setName(QStringLiteral("Ana"));
+        s.setAddress(QStringLiteral("Calle 1"));
+        s.chooseGroup(5);
+        s.chooseTaxType(7);
         s.setTaxTypes(std::vector<Json>{Json{{"id", 7}, {"name", "RUC"}}});
-        return s;
     }
 
 private slots:
@@ -45,38 +47,39 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, newValid);
         QFETCH(bool, editValid);
-        BPartnerFormState s = complete();
-        s.customerType = type;
-        s.dv = QStringLiteral("3");
+        BPartnerFormState s{QString()};
+        complete(s);
+        s.setCustomerType(type);
+        s.setDv(QStringLiteral("3"));
         if (change == "dv")
-            s.dv.clear();
+            s.setDv(QString());
         if (change == "name")
-            s.name.clear();
+            s.setName(QString());
         if (change == "blankName")
-            s.name = QStringLiteral("  ");
+            s.setName(QStringLiteral("  "));
         if (change == "address")
-            s.address.clear();
+            s.setAddress(QString());
         if (change == "group")
-            s.groupId.reset();
+            s.chooseGroup(std::nullopt);
         if (change == "taxType")
-            s.taxTypeId.reset();
+            s.chooseTaxType(std::nullopt);
         if (change == "noTypes")
             s.setTaxTypes(std::nullopt);
         if (change == "email") {
-            s.email = QStringLiteral("x@");
-            s.taxId.clear();
+            s.setEmail(QStringLiteral("x@"));
+            s.setTaxId(QString());
         }
         QCOMPARE(s.newFormValid(), newValid);
         QCOMPARE(s.editFormValid(), editValid);
-        QCOMPARE(s.dvMarked(), type == 1 && s.dv.isEmpty());
+        QCOMPARE(s.dvMarked(), type == 1 && s.dv().isEmpty());
     }
 
     void marks()
     {
-        BPartnerFormState s;
+        BPartnerFormState s{QString()};
         QVERIFY(s.nameMarked() && s.addressMarked() && s.emailMarked());
         QVERIFY(!s.dvMarked());
-        s.email = QStringLiteral("ana.b+1@mail.example.pa");
+        s.setEmail(QStringLiteral("ana.b+1@mail.example.pa"));
         QVERIFY(!s.emailMarked());
         for (const char *bad : {"ana@x", "ana@x.c", "a b@x.com", "ana@x.com\n", "ANA@X.CO "})
             QVERIFY2(!isValidEmail(QString::fromUtf8(bad)), bad);
@@ -88,9 +91,9 @@ private slots:
         QCOMPARE(TipoClienteFE::options()[2], Json({{"id", 3}, {"name", "Gobierno"}}));
         QCOMPARE(TipoClienteFE::code(3), QStringLiteral("03"));
         // A stored code gives the type; an odd one opens as the default type.
-        QCOMPARE(BPartnerFormState::fromRecord(Json{{"id", 1}, {"TipoClienteFE", "01"}}).customerType, 1);
-        QCOMPARE(BPartnerFormState::fromRecord(Json{{"id", 1}}).customerType, 2);
-        QCOMPARE(BPartnerFormState::fromRecord(Json{{"id", 1}, {"TipoClienteFE", "X1"}}).customerType, 2);
+        QCOMPARE(BPartnerFormState(Json{{"id", 1}, {"TipoClienteFE", "01"}}).customerType(), 1);
+        QCOMPARE(BPartnerFormState(Json{{"id", 1}}).customerType(), 2);
+        QCOMPARE(BPartnerFormState(Json{{"id", 1}, {"TipoClienteFE", "X1"}}).customerType(), 2);
     }
 
     void recordToChanges()
@@ -106,10 +109,10 @@ private slots:
                           {"C_BP_Group_ID", 5},
                           {"AD_User_ID", 88},
                           {"C_BPartner_Location_ID", nullptr}};
-        BPartnerFormState s = BPartnerFormState::fromRecord(record);
-        QCOMPARE(s.address, QStringLiteral("Casa"));
-        QCOMPARE(s.customerType, 4);
-        const BPartnerChanges c = s.toChanges(record);
+        BPartnerFormState s(record);
+        QCOMPARE(s.address(), QStringLiteral("Casa"));
+        QCOMPARE(s.customerType(), 4);
+        const BPartnerChanges c = s.toChanges();
         QCOMPARE(c.id, 42);
         QCOMPARE(c.customerTypeCode, QStringLiteral("04"));
         QCOMPARE(c.userId, std::optional<qint64>(88));
@@ -146,13 +149,28 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, page);
         QFETCH(bool, loading);
-        BPartnerListState s;
-        s.rowCount = rows;
-        s.pageIndex = page;
-        s.pageLoading = loading;
+        // The next page's read stays out until released.
+        QTimer release;
+        release.setSingleShot(true);
+        auto read = [&release, rows](int pageIndex, QString) -> QCoro::Task<BPartnerPage> {
+            co_await qCoro(&release, &QTimer::timeout);
+            const BPartnerPage answer{{}, rows, pageIndex};
+            co_return answer;
+        };
+        auto cached = [](int, QString) -> QCoro::Task<std::optional<BPartnerPage>> { co_return std::nullopt; };
+        BPartnerListState s(read, cached);
+        s.showPage(BPartnerPage{{}, rows, page});
+        std::optional<QCoro::Task<>> next;
+        if (loading)
+            next = s.loadPage(page + 1, QString());
+        QCOMPARE(s.pageLoading(), loading);
         QTEST(s.pageCount(), "pages");
         QTEST(s.canPrevious(), "previous");
         QTEST(s.canNext(), "next");
+        if (next) {
+            release.start(0);
+            async::waitFor(std::move(*next));
+        }
     }
 };
 

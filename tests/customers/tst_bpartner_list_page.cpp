@@ -69,8 +69,8 @@ private slots:
         addCustomers(250);
         BPartnerListPage page;
         page.show();
-        QTRY_VERIFY(!page.state().firstLoad);
-        QCOMPARE(page.state().rowCount, 250);
+        QTRY_VERIFY(!page.state().firstLoad());
+        QCOMPARE(page.state().rowCount(), 250);
         QCOMPARE(page.pagination()->pageText(), QStringLiteral("Página 1 de 3"));
         QVERIFY(!page.pagination()->previousButton()->isEnabled());
         QVERIFY(page.pagination()->nextButton()->isEnabled());
@@ -83,15 +83,15 @@ private slots:
         QCOMPARE(page.list()->findChildren<QLabel *>(QStringLiteral("checkDigit")).size(), 25);
 
         page.pagination()->nextButton()->click();
-        QTRY_COMPARE(page.state().pageIndex, 1);
+        QTRY_COMPARE(page.state().pageIndex(), 1);
         QVERIFY(page.pagination()->previousButton()->isEnabled());
 
         // A search that finds nothing shows the empty text; the typed text
         // reaches the server only inside the quoted filter.
         page.searchField()->setText(QStringLiteral("  o'neil&$top=1 "));
         QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY(!page.state().pageLoading);
-        QVERIFY(page.state().records.empty());
+        QTRY_VERIFY(!page.state().pageLoading());
+        QVERIFY(page.state().records().empty());
         QVERIFY(page.emptyLabel()->isVisible());
         const FakeRequest last = fake->server().requestsTo("GET", "/api/v1/models/C_BPartner").last();
         QVERIFY(last.query("$filter").contains(QStringLiteral("contains(tolower(Name), 'o_neil&$top=1')")));
@@ -105,14 +105,14 @@ private slots:
         addCustomers(150);
         BPartnerListPage page;
         page.show();
-        QTRY_VERIFY(!page.state().firstLoad);
+        QTRY_VERIFY(!page.state().firstLoad());
         fake->server().route("GET", "/api/v1/models/C_BPartner",
                              [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
         Clock::setTimeScale(1.0); // the toast stays long enough to be read
         page.searchField()->setText(QStringLiteral("zzz"));
         QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY(!page.state().pageLoading);
-        QCOMPARE(page.state().records.size(), size_t(100));
+        QTRY_VERIFY(!page.state().pageLoading());
+        QCOMPARE(page.state().records().size(), size_t(100));
         QVERIFY(!page.pageProgress()->isVisible());
         QVERIFY(page.pagination()->nextButton()->isEnabled());
         QStringList toasts;
@@ -127,7 +127,7 @@ private slots:
         fake.reset(); // nothing listens any more: connection refused
         BPartnerListPage page;
         page.show();
-        QTRY_VERIFY(!page.state().firstLoad);
+        QTRY_VERIFY(!page.state().firstLoad());
         QVERIFY(!page.showsShimmer());
         QVERIFY(page.emptyLabel()->isVisible());
         // Not "no customers": the list was never read.
@@ -140,13 +140,13 @@ private slots:
         addCustomers(3);
         BPartnerListPage page;
         page.show();
-        QTRY_VERIFY(!page.state().firstLoad);
+        QTRY_VERIFY(!page.state().firstLoad());
         page.searchField()->lineEdit()->setFocus();
         QTest::keyClicks(page.searchField()->lineEdit(), "Cliente 001");
         QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Escape);
         QCOMPARE(page.searchField()->text(), QString());
-        QTRY_VERIFY(!page.state().pageLoading);
-        QCOMPARE(page.state().records.size(), size_t(3));
+        QTRY_VERIFY(!page.state().pageLoading());
+        QCOMPARE(page.state().records().size(), size_t(3));
         QVERIFY(page.menuButton()->isVisible());
     }
 };

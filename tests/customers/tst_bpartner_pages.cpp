@@ -95,19 +95,19 @@ private slots:
         form->groupDropdown()->openMenu();
         form->groupDropdown()->menuList()->setCurrentRow(0);
         QTest::keyClick(form->groupDropdown()->menuList(), Qt::Key_Return);
-        QTRY_VERIFY(page.state().groupId.has_value());
+        QTRY_VERIFY(page.state().groupId().has_value());
         QVERIFY(!page.saveButton()->isActive()); // no identification type yet
         form->taxTypeDropdown()->openMenu();
         form->taxTypeDropdown()->menuList()->setCurrentRow(0);
         QTest::keyClick(form->taxTypeDropdown()->menuList(), Qt::Key_Return);
-        QTRY_VERIFY(page.state().taxTypeId.has_value());
+        QTRY_VERIFY(page.state().taxTypeId().has_value());
         QVERIFY(page.saveButton()->isActive());
 
         // Type 1 needs the check digit: star, mark and Save disabled.
         form->typeDropdown()->openMenu();
         form->typeDropdown()->menuList()->setCurrentRow(0);
         QTest::keyClick(form->typeDropdown()->menuList(), Qt::Key_Return);
-        QTRY_COMPARE(page.state().customerType, 1);
+        QTRY_COMPARE(page.state().customerType(), 1);
         QVERIFY(!page.saveButton()->isActive());
         QVERIFY(page.state().dvMarked());
         type(form->dvField(), "7");
@@ -165,7 +165,7 @@ private slots:
         QTRY_VERIFY(page.saveButton()->isActive());
         confirmWhenAsked();
         page.saveButton()->click();
-        QTRY_VERIFY(page.state().saving || closed.size() == 1);
+        QTRY_VERIFY(page.state().saving() || closed.size() == 1);
         QTRY_COMPARE(closed.size(), 1);
         const Json result = closed.first().first().value<Json>();
         QCOMPARE(result["created"], Json(true));
@@ -221,7 +221,7 @@ private slots:
         QTRY_VERIFY(page.saveButton()->isVisible());
         confirmWhenAsked();
         page.saveButton()->click();
-        QTRY_VERIFY(page.state().saving);
+        QTRY_VERIFY(page.state().saving());
         QVERIFY(!page.cancelButton()->isVisible());
         page.back();
         QCOMPARE(closed.size(), 1);

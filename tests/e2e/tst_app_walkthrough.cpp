@@ -271,7 +271,7 @@ private slots:
         QTest::mouseClick(drawer->entryButton(DrawerAction::customers), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<BPartnerListPage>(nav));
         auto *customers = currentScreen<BPartnerListPage>(nav);
-        QTRY_VERIFY(!customers->state().firstLoad && !customers->state().records.empty());
+        QTRY_VERIFY(!customers->state().firstLoad() && !customers->state().records().empty());
         QVERIFY(customers->menuButton() && customers->menuButton()->isVisible());
         QTest::qWait(50);
         shot(&app, "08-customers");
@@ -432,7 +432,7 @@ private slots:
         QTest::mouseClick(drawer->entryButton(DrawerAction::customers), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<BPartnerListPage>(nav));
         auto *customers = currentScreen<BPartnerListPage>(nav);
-        QTRY_VERIFY(!customers->state().firstLoad);
+        QTRY_VERIFY(!customers->state().firstLoad());
         QTest::mouseClick(customers->addButton(), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<BPartnerNewPage>(nav));
         auto *newCustomer = currentScreen<BPartnerNewPage>(nav);
@@ -461,12 +461,12 @@ private slots:
         QTRY_VERIFY(newClosedWith.isValid());
         QCOMPARE(newClosedWith.value<Json>().value("created", false), true);
         // The list shows the new customer when searched for.
-        QTRY_VERIFY(!customers->state().pageLoading);
+        QTRY_VERIFY(!customers->state().pageLoading());
         customers->searchField()->setText(QString());
         QTest::keyClicks(customers->searchField()->editor(), "Abril Navarro");
         QTest::keyClick(customers->searchField()->editor(), Qt::Key_Return);
-        QTRY_VERIFY(!customers->state().pageLoading && !customers->state().records.empty());
-        QCOMPARE(json::text(customers->state().records.front(), "name"), QStringLiteral("Abril Navarro"));
+        QTRY_VERIFY(!customers->state().pageLoading() && !customers->state().records().empty());
+        QCOMPARE(json::text(customers->state().records().front(), "name"), QStringLiteral("Abril Navarro"));
 
         QWidget *row = customers->list()->findChild<QLabel *>(QStringLiteral("customerName"))->parentWidget();
         QTest::mouseClick(row, Qt::LeftButton);

@@ -10,7 +10,6 @@
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/textfield_theme.h"
 #include "views/Home/bpartner/bpartner_confirm_dialog.h"
-#include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
 
 #include <QPointer>
@@ -19,19 +18,17 @@
 
 BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *parent)
     : QWidget(parent)
-{
-    setObjectName(QStringLiteral("screen"));
     // The prefilled name is in place before the fields are followed, so it
     // runs no validity check.
-    m_state.name = prefilledName.value_or(QString());
-    m_state.customerType = TipoClienteFE::kDefault;
+    , m_state(prefilledName.value_or(QString()), ScreenContext(this))
+{
+    setObjectName(QStringLiteral("screen"));
 
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     m_form = new BPartnerFormView(m_state, BPartnerFormView::Order::groupFirst, content);
-    m_form->onValidityInput = [this] { recheck(); };
     layout->addWidget(m_form);
     layout->addSpacing(6);
     m_save = new ButtonPrimary(
@@ -57,48 +54,18 @@ BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *
     retranslate();
     refreshButtons();
     connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerNewPage::retranslate);
-    async::spawn(loadLookups(), QStringLiteral("BPartnerNewPage"));
+    connect(&m_state, &BPartnerFormState::changed, this, &BPartnerNewPage::refreshButtons);
+    connect(&m_state, &BPartnerFormState::lookupsChanged, m_form, &BPartnerFormView::refresh);
+    async::spawn(m_state.loadLookups(), QStringLiteral("BPartnerNewPage"));
     focusOnFirstShow(this, m_form->nameField()->editor());
-}
-
-QCoro::Task<> BPartnerNewPage::loadLookups()
-{
-    QPointer<BPartnerNewPage> self(this);
-    auto groups = getCBPGroup(self.data());
-    auto types = getCTaxTypeID(self.data());
-    // Both start at once; each applies its result when it ends.
-    auto applyGroups
-        = [](QPointer<BPartnerNewPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
-        auto list = co_await std::move(task);
-        if (!page)
-            co_return;
-        page->m_state.setGroups(std::move(list));
-        page->m_form->refresh();
-    };
-    auto applyTypes
-        = [](QPointer<BPartnerNewPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
-        auto list = co_await std::move(task);
-        if (!page)
-            co_return;
-        page->m_state.setTaxTypes(std::move(list));
-        page->m_form->refresh();
-    };
-    async::spawn(applyGroups(self, std::move(groups)), QStringLiteral("getCBPGroup"));
-    co_await applyTypes(self, std::move(types));
-}
-
-void BPartnerNewPage::recheck()
-{
-    m_state.valid = m_state.newFormValid();
-    refreshButtons();
 }
 
 void BPartnerNewPage::refreshButtons()
 {
-    m_save->setVisible(!m_state.saving);
-    m_save->setButtonEnabled(m_state.valid);
-    m_loading->setVisible(m_state.saving);
-    m_cancel->setVisible(!m_state.saving);
+    m_save->setVisible(!m_state.saving());
+    m_save->setButtonEnabled(m_state.valid());
+    m_loading->setVisible(m_state.saving());
+    m_cancel->setVisible(!m_state.saving());
 }
 
 void BPartnerNewPage::retranslate()
@@ -111,7 +78,7 @@ void BPartnerNewPage::retranslate()
 
 QCoro::Task<> BPartnerNewPage::save()
 {
-    if (!m_state.valid || m_state.saving)
+    if (!m_state.valid() || m_state.saving())
         co_return;
     QPointer<BPartnerNewPage> self(this);
     // Named first ("Coroutine rules" in ARCHITECTURE.md).
@@ -120,45 +87,20 @@ QCoro::Task<> BPartnerNewPage::save()
     const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);
     if (!self || !yes || self->m_closed)
         co_return;
-    m_state.saving = true;
-    refreshButtons();
-    const ScreenContext context(self.data());
-    const NewBPartner customer = m_state.toNewBPartner();
-    const Json result = co_await postBPartner(context, customer);
-    if (!self || self->m_closed)
+    const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
+    if (!self || self->m_closed || !outcome)
         co_return; // closed by the back arrow: the answer is dropped
-    m_state.saving = false;
-    refreshButtons();
-    if (result.value("success", false)) {
-        // The opener searches for the new customer by name: a read-back that
-        // gave no record still carries the name as typed.
-        Json created = result.value("bpartner", Json());
-        if (!created.is_object())
-            created = Json::object();
-        if (json::text(created, "Name").isEmpty() && json::text(created, "name").isEmpty())
-            created["Name"] = m_state.name.toStdString();
-        m_state.name.clear();
-        m_state.taxId.clear();
-        m_state.dv.clear();
-        m_state.address.clear();
-        m_state.email.clear();
+    if (outcome->success) {
         m_form->loadFromState();
-        closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", created}}));
+        closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", outcome->bpartner}}));
         co_return;
     }
-    QString message = json::text(result, "message");
-    if (message.isEmpty())
-        message = tx(QStringLiteral("errorCreateCustomer"));
-    ToastMessage::show(this, message, ToastType::failure);
+    ToastMessage::show(this, outcome->failure, ToastType::failure);
 }
 
 void BPartnerNewPage::cancel()
 {
-    m_state.name.clear();
-    m_state.taxId.clear();
-    m_state.dv.clear();
-    m_state.address.clear();
-    m_state.email.clear();
+    m_state.clearTexts();
     m_form->loadFromState();
     closeWith(QVariant::fromValue(Json{{"created", false}}));
 }

@@ -36,8 +36,6 @@ signals:
     void closed(const QVariant &result);
 
 private:
-    QCoro::Task<> loadLookups();
-    void recheck();
     void refreshButtons();
     void retranslate();
     void closeWith(const QVariant &result);

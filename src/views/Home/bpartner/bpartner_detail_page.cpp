@@ -10,7 +10,6 @@
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/textfield_theme.h"
 #include "views/Home/bpartner/bpartner_confirm_dialog.h"
-#include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
 
 #include <QPointer>
@@ -19,8 +18,7 @@
 
 BPartnerDetailPage::BPartnerDetailPage(Json record, QWidget *parent)
     : QWidget(parent)
-    , m_record(std::move(record))
-    , m_state(BPartnerFormState::fromRecord(m_record))
+    , m_state(std::move(record), ScreenContext(this))
 {
     setObjectName(QStringLiteral("screen"));
     auto *content = new QWidget;
@@ -28,7 +26,6 @@ BPartnerDetailPage::BPartnerDetailPage(Json record, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     m_form = new BPartnerFormView(m_state, BPartnerFormView::Order::taxTypeFirst, content);
-    m_form->onValidityInput = [this] { recheck(); };
     layout->addWidget(m_form);
     layout->addSpacing(6);
     m_cancel = new ButtonSecondary(
@@ -55,49 +52,19 @@ BPartnerDetailPage::BPartnerDetailPage(Json record, QWidget *parent)
     retranslate();
     refreshButtons();
     connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerDetailPage::retranslate);
-    async::spawn(loadLookups(), QStringLiteral("BPartnerDetailPage"));
-    focusOnFirstShow(this, m_form->nameField()->editor());
-}
-
-QCoro::Task<> BPartnerDetailPage::loadLookups()
-{
-    QPointer<BPartnerDetailPage> self(this);
-    auto groups = getCBPGroup(self.data());
-    auto types = getCTaxTypeID(self.data());
-    auto applyTypes
-        = [](QPointer<BPartnerDetailPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
-        auto list = co_await std::move(task);
-        if (!page)
-            co_return;
-        page->m_state.setTaxTypes(std::move(list));
-        page->m_form->refresh();
-    };
+    connect(&m_state, &BPartnerFormState::changed, this, &BPartnerDetailPage::refreshButtons);
     // A failed lookup says so under the fields (the record's group still
-    // counts); a list puts the choices in place. Either way the form is checked.
-    auto applyGroups
-        = [](QPointer<BPartnerDetailPage> page, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
-        auto list = co_await std::move(task);
-        if (!page)
-            co_return;
-        page->m_state.setGroups(std::move(list));
-        page->m_form->refresh();
-        page->recheck();
-    };
-    async::spawn(applyTypes(self, std::move(types)), QStringLiteral("getCTaxTypeID"));
-    co_await applyGroups(self, std::move(groups));
-}
-
-void BPartnerDetailPage::recheck()
-{
-    m_state.valid = m_state.editFormValid();
-    refreshButtons();
+    // counts); a list puts the choices in place.
+    connect(&m_state, &BPartnerFormState::lookupsChanged, m_form, &BPartnerFormView::refresh);
+    async::spawn(m_state.loadLookups(), QStringLiteral("BPartnerDetailPage"));
+    focusOnFirstShow(this, m_form->nameField()->editor());
 }
 
 void BPartnerDetailPage::refreshButtons()
 {
-    m_save->setVisible(m_state.valid && !m_state.saving);
-    m_loading->setVisible(m_state.saving);
-    m_cancel->setVisible(!m_state.saving);
+    m_save->setVisible(m_state.valid() && !m_state.saving());
+    m_loading->setVisible(m_state.saving());
+    m_cancel->setVisible(!m_state.saving());
 }
 
 void BPartnerDetailPage::retranslate()
@@ -110,7 +77,7 @@ void BPartnerDetailPage::retranslate()
 
 QCoro::Task<> BPartnerDetailPage::save()
 {
-    if (!m_state.valid || m_state.saving)
+    if (!m_state.valid() || m_state.saving())
         co_return;
     QPointer<BPartnerDetailPage> self(this);
     // Named first ("Coroutine rules" in ARCHITECTURE.md).
@@ -119,23 +86,14 @@ QCoro::Task<> BPartnerDetailPage::save()
     const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);
     if (!self || !yes || self->m_closed)
         co_return;
-    m_state.saving = true;
-    refreshButtons();
-    const ScreenContext context(self.data());
-    const BPartnerChanges changes = m_state.toChanges(m_record);
-    const Json result = co_await putBPartner(context, changes);
-    if (!self || self->m_closed)
+    const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
+    if (!self || self->m_closed || !outcome)
         co_return; // closed by the back arrow: the answer is dropped
-    m_state.saving = false;
-    refreshButtons();
-    if (result.value("success", false)) {
-        closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", m_state.name.toStdString()}}));
+    if (outcome->success) {
+        closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", outcome->bpartner}}));
         co_return;
     }
-    QString message = json::text(result, "message");
-    if (message.isEmpty())
-        message = tx(QStringLiteral("errorUpdateCustomer"));
-    ToastMessage::show(this, message, ToastType::failure);
+    ToastMessage::show(this, outcome->failure, ToastType::failure);
 }
 
 void BPartnerDetailPage::cancel() { closeWith(QVariant()); }

@@ -34,13 +34,10 @@ signals:
     void closed(const QVariant &result);
 
 private:
-    QCoro::Task<> loadLookups();
-    void recheck();
     void refreshButtons();
     void retranslate();
     void closeWith(const QVariant &result);
 
-    Json m_record;
     BPartnerFormState m_state;
     PageFrame *m_frame;
     BPartnerFormView *m_form;

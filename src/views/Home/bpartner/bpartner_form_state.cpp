@@ -1,5 +1,10 @@
 #include "views/Home/bpartner/bpartner_form_state.h"
 
+#include "platform/async.h"
+#include "shared/localization/localization.h"
+
+#include <QPointer>
+
 namespace {
 
 QString stringOrIntegerText(const Json &record, const char *key)
@@ -16,84 +21,236 @@ QString stringOrIntegerText(const Json &record, const char *key)
 
 } // namespace
 
-BPartnerFormState BPartnerFormState::fromRecord(const Json &record)
+BPartnerFormState::BPartnerFormState(QString prefilledName, ScreenContext context, QObject *parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_name(std::move(prefilledName))
+{}
+
+BPartnerFormState::BPartnerFormState(Json record, ScreenContext context, QObject *parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_edit(true)
+    , m_record(std::move(record))
 {
-    BPartnerFormState s;
-    s.name = stringOrIntegerText(record, "name");
-    s.taxId = stringOrIntegerText(record, "TaxID");
-    s.address = stringOrIntegerText(record, "locationName");
-    s.email = stringOrIntegerText(record, "email");
-    s.dv = stringOrIntegerText(record, "dv");
+    m_name = stringOrIntegerText(m_record, "name");
+    m_taxId = stringOrIntegerText(m_record, "TaxID");
+    m_address = stringOrIntegerText(m_record, "locationName");
+    m_email = stringOrIntegerText(m_record, "email");
+    m_dv = stringOrIntegerText(m_record, "dv");
     // A type that is no whole number is treated as the default type.
-    if (record.is_object() && record.contains("TipoClienteFE") && !record["TipoClienteFE"].is_null())
-        s.customerType = TipoClienteFE::idOfCode(record["TipoClienteFE"]).value_or(TipoClienteFE::kDefault);
-    s.taxTypeId = json::refId(record, "LCO_TaxIdType_ID");
-    s.groupId = json::refId(record, "C_BP_Group_ID");
-    return s;
+    if (m_record.is_object() && m_record.contains("TipoClienteFE") && !m_record["TipoClienteFE"].is_null())
+        m_customerType = TipoClienteFE::idOfCode(m_record["TipoClienteFE"]).value_or(TipoClienteFE::kDefault);
+    m_taxTypeId = json::refId(m_record, "LCO_TaxIdType_ID");
+    m_groupId = json::refId(m_record, "C_BP_Group_ID");
+}
+
+void BPartnerFormState::check()
+{
+    m_valid = m_edit ? editFormValid() : newFormValid();
+    emit changed();
+}
+
+void BPartnerFormState::setName(const QString &text)
+{
+    m_name = text;
+    check();
+}
+
+void BPartnerFormState::setTaxId(const QString &text)
+{
+    m_taxId = text;
+    emit changed(); // no rule of the form looks at it
+}
+
+void BPartnerFormState::setDv(const QString &text)
+{
+    m_dv = text;
+    check();
+}
+
+void BPartnerFormState::setEmail(const QString &text)
+{
+    m_email = text;
+    emit changed(); // no rule of the form looks at it
+}
+
+void BPartnerFormState::setAddress(const QString &text)
+{
+    m_address = text;
+    check();
+}
+
+void BPartnerFormState::setCustomerType(int type)
+{
+    m_customerType = type;
+    check();
+}
+
+void BPartnerFormState::chooseGroup(std::optional<qint64> id)
+{
+    m_groupId = id;
+    check();
+}
+
+void BPartnerFormState::chooseTaxType(std::optional<qint64> id)
+{
+    m_taxTypeId = id;
+    check();
+}
+
+void BPartnerFormState::clearTexts()
+{
+    m_name.clear();
+    m_taxId.clear();
+    m_dv.clear();
+    m_address.clear();
+    m_email.clear();
+    emit changed();
 }
 
 void BPartnerFormState::setTaxTypes(std::optional<std::vector<Json>> list)
 {
-    taxTypesFailed = !list.has_value();
-    taxTypes = list ? std::move(*list) : std::vector<Json>{};
-    taxTypesLoading = false;
-    noTaxTypes = taxTypes.empty();
+    m_taxTypesFailed = !list.has_value();
+    m_taxTypes = list ? std::move(*list) : std::vector<Json>{};
+    m_taxTypesLoading = false;
+    m_noTaxTypes = m_taxTypes.empty();
+    emit lookupsChanged();
 }
 
 void BPartnerFormState::setGroups(std::optional<std::vector<Json>> list)
 {
-    groupsFailed = !list.has_value();
-    groups = list ? std::move(*list) : std::vector<Json>{};
-    groupsLoading = false;
+    m_groupsFailed = !list.has_value();
+    m_groups = list ? std::move(*list) : std::vector<Json>{};
+    m_groupsLoading = false;
+    emit lookupsChanged();
+    // The edit form is checked once the groups are known (the record's
+    // group counts even when the lookup failed).
+    if (m_edit)
+        check();
+}
+
+QCoro::Task<> BPartnerFormState::loadLookups()
+{
+    QPointer<BPartnerFormState> self(this);
+    const ScreenContext context = m_context;
+    auto groups = getCBPGroup(context);
+    auto types = getCTaxTypeID(context);
+    // Both start at once; each applies its result when it ends.
+    auto applyGroups
+        = [](QPointer<BPartnerFormState> state, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
+        auto list = co_await std::move(task);
+        if (state)
+            state->setGroups(std::move(list));
+    };
+    auto applyTypes
+        = [](QPointer<BPartnerFormState> state, QCoro::Task<std::optional<std::vector<Json>>> task) -> QCoro::Task<> {
+        auto list = co_await std::move(task);
+        if (state)
+            state->setTaxTypes(std::move(list));
+    };
+    // The form that shows groups first waits for them last, as it always has.
+    if (m_edit) {
+        async::spawn(applyTypes(self, std::move(types)), QStringLiteral("getCTaxTypeID"));
+        co_await applyGroups(self, std::move(groups));
+    } else {
+        async::spawn(applyGroups(self, std::move(groups)), QStringLiteral("getCBPGroup"));
+        co_await applyTypes(self, std::move(types));
+    }
 }
 
 QString BPartnerFormState::lookupProblem() const
 {
-    if (groupsFailed || taxTypesFailed)
+    if (m_groupsFailed || m_taxTypesFailed)
         return QStringLiteral("customerLookupFailed");
-    if (noTaxTypes && !taxTypesLoading)
+    if (m_noTaxTypes && !m_taxTypesLoading)
         return QStringLiteral("noTaxIdTypes");
     return {};
 }
 
 bool BPartnerFormState::newFormValid() const
 {
-    return !name.isEmpty() && !address.isEmpty() && taxTypeId && groupId && customerType > 0
-        && (!dvRequired() || !dv.isEmpty()) && !noTaxTypes;
+    return !m_name.isEmpty() && !m_address.isEmpty() && m_taxTypeId && m_groupId && m_customerType > 0
+        && (!dvRequired() || !m_dv.isEmpty()) && !m_noTaxTypes;
 }
 
 bool BPartnerFormState::editFormValid() const
 {
-    return !name.isEmpty() && !address.isEmpty() && taxTypeId && groupId && !noTaxTypes;
+    return !m_name.isEmpty() && !m_address.isEmpty() && m_taxTypeId && m_groupId && !m_noTaxTypes;
 }
 
 NewBPartner BPartnerFormState::toNewBPartner() const
 {
     NewBPartner c;
-    c.name = name;
-    c.address = address;
-    c.email = email;
-    c.taxId = taxId;
-    c.dv = dv;
-    c.groupId = groupId.value_or(0);
-    c.taxTypeId = taxTypeId.value_or(0);
-    c.customerTypeCode = TipoClienteFE::code(customerType);
+    c.name = m_name;
+    c.address = m_address;
+    c.email = m_email;
+    c.taxId = m_taxId;
+    c.dv = m_dv;
+    c.groupId = m_groupId.value_or(0);
+    c.taxTypeId = m_taxTypeId.value_or(0);
+    c.customerTypeCode = TipoClienteFE::code(m_customerType);
     return c;
 }
 
-BPartnerChanges BPartnerFormState::toChanges(const Json &record) const
+BPartnerChanges BPartnerFormState::toChanges() const
 {
     BPartnerChanges c;
-    c.id = json::integer(record, "id").value_or(0);
-    c.name = name;
-    c.address = address;
-    c.email = email;
-    c.taxId = taxId;
-    c.dv = dv;
-    c.groupId = groupId.value_or(0);
-    c.taxTypeId = taxTypeId.value_or(0);
-    c.customerTypeCode = TipoClienteFE::code(customerType);
-    c.userId = json::refId(record, "AD_User_ID");
-    c.locationId = json::refId(record, "C_BPartner_Location_ID");
+    c.id = json::integer(m_record, "id").value_or(0);
+    c.name = m_name;
+    c.address = m_address;
+    c.email = m_email;
+    c.taxId = m_taxId;
+    c.dv = m_dv;
+    c.groupId = m_groupId.value_or(0);
+    c.taxTypeId = m_taxTypeId.value_or(0);
+    c.customerTypeCode = TipoClienteFE::code(m_customerType);
+    c.userId = json::refId(m_record, "AD_User_ID");
+    c.locationId = json::refId(m_record, "C_BPartner_Location_ID");
     return c;
+}
+
+QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::save()
+{
+    if (!m_valid || m_saving)
+        co_return std::nullopt;
+    QPointer<BPartnerFormState> self(this);
+    m_saving = true;
+    emit changed();
+    const ScreenContext context = m_context;
+    Json result;
+    if (m_edit) {
+        const BPartnerChanges changes = toChanges();
+        result = co_await putBPartner(context, changes);
+    } else {
+        const NewBPartner customer = toNewBPartner();
+        result = co_await postBPartner(context, customer);
+    }
+    if (!self)
+        co_return std::nullopt;
+    m_saving = false;
+    SaveOutcome outcome;
+    outcome.success = result.value("success", false);
+    if (outcome.success && m_edit) {
+        outcome.bpartner = m_name.toStdString();
+    } else if (outcome.success) {
+        // The opener searches for the new customer by name: a read-back that
+        // gave no record still carries the name as typed.
+        Json created = result.value("bpartner", Json());
+        if (!created.is_object())
+            created = Json::object();
+        if (json::text(created, "Name").isEmpty() && json::text(created, "name").isEmpty())
+            created["Name"] = m_name.toStdString();
+        outcome.bpartner = std::move(created);
+        clearTexts();
+    } else {
+        outcome.failure = json::text(result, "message");
+        if (outcome.failure.isEmpty() && m_edit)
+            outcome.failure = tx(QStringLiteral("errorUpdateCustomer"));
+        else if (outcome.failure.isEmpty())
+            outcome.failure = tx(QStringLiteral("errorCreateCustomer"));
+    }
+    emit changed();
+    std::optional<SaveOutcome> answer = std::move(outcome);
+    co_return answer;
 }

@@ -40,28 +40,17 @@ BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
 
-    auto validityInput = [this] {
-        if (!m_loading && onValidityInput)
-            onValidityInput();
-    };
     m_type = new SearchableDropdown(
-        TipoClienteFE::options(), Json(m_state.customerType), QString(),
-        [this, validityInput](const Json &value) {
-            m_state.customerType = int(json::integer(value).value_or(TipoClienteFE::kDefault));
+        TipoClienteFE::options(), Json(m_state.customerType()), QString(),
+        [this](const Json &value) {
+            m_state.setCustomerType(int(json::integer(value).value_or(TipoClienteFE::kDefault)));
             refresh();
-            validityInput();
         },
         this);
-    m_group
-        = new SearchableDropdown({}, selectedOf(m_state.groupId), QString(), [this, validityInput](const Json &value) {
-              m_state.groupId = json::integer(value);
-              validityInput();
-          });
-    m_taxType = new SearchableDropdown({}, selectedOf(m_state.taxTypeId), QString(),
-                                       [this, validityInput](const Json &value) {
-                                           m_state.taxTypeId = json::integer(value);
-                                           validityInput();
-                                       });
+    m_group = new SearchableDropdown({}, selectedOf(m_state.groupId()), QString(),
+                                     [this](const Json &value) { m_state.chooseGroup(json::integer(value)); });
+    m_taxType = new SearchableDropdown({}, selectedOf(m_state.taxTypeId()), QString(),
+                                       [this](const Json &value) { m_state.chooseTaxType(json::integer(value)); });
     m_groupSlot = lookupSlot(m_group, this);
     m_taxTypeSlot = lookupSlot(m_taxType, this);
 
@@ -72,25 +61,34 @@ BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidge
         options.onChanged = std::move(onChanged);
         return new TextfieldTheme(QString(), options, this);
     };
-    m_name = field(InputType::Text, [this, validityInput](const QString &t) {
-        m_state.name = t;
+    // Filling the fields from the state sends nothing back to it.
+    m_name = field(InputType::Text, [this](const QString &t) {
+        if (m_loading)
+            return;
+        m_state.setName(t);
         refresh();
-        validityInput();
     });
-    m_taxId = field(InputType::Text, [this](const QString &t) { m_state.taxId = t; });
-    m_dv = field(InputType::Text, [this, validityInput](const QString &t) {
-        m_state.dv = t;
+    m_taxId = field(InputType::Text, [this](const QString &t) {
+        if (!m_loading)
+            m_state.setTaxId(t);
+    });
+    m_dv = field(InputType::Text, [this](const QString &t) {
+        if (m_loading)
+            return;
+        m_state.setDv(t);
         refresh();
-        validityInput();
     });
     m_email = field(InputType::Email, [this](const QString &t) {
-        m_state.email = t;
+        if (m_loading)
+            return;
+        m_state.setEmail(t);
         refresh();
     });
-    m_address = field(InputType::Text, [this, validityInput](const QString &t) {
-        m_state.address = t;
+    m_address = field(InputType::Text, [this](const QString &t) {
+        if (m_loading)
+            return;
+        m_state.setAddress(t);
         refresh();
-        validityInput();
     });
 
     layout->addWidget(m_type);
@@ -130,26 +128,26 @@ BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidge
 void BPartnerFormView::loadFromState()
 {
     m_loading = true;
-    m_name->setText(m_state.name);
-    m_taxId->setText(m_state.taxId);
-    m_dv->setText(m_state.dv);
-    m_email->setText(m_state.email);
-    m_address->setText(m_state.address);
-    m_type->setSelectedValue(Json(m_state.customerType));
+    m_name->setText(m_state.name());
+    m_taxId->setText(m_state.taxId());
+    m_dv->setText(m_state.dv());
+    m_email->setText(m_state.email());
+    m_address->setText(m_state.address());
+    m_type->setSelectedValue(Json(m_state.customerType()));
     m_loading = false;
     refresh();
 }
 
 void BPartnerFormView::refresh()
 {
-    if (!m_state.groupsLoading && m_groupSlot->currentIndex() == 0) {
-        m_group->setItems(m_state.groups);
-        m_group->setSelectedValue(selectedOf(m_state.groupId));
+    if (!m_state.groupsLoading() && m_groupSlot->currentIndex() == 0) {
+        m_group->setItems(m_state.groups());
+        m_group->setSelectedValue(selectedOf(m_state.groupId()));
         m_groupSlot->setCurrentIndex(1);
     }
-    if (!m_state.taxTypesLoading && m_taxTypeSlot->currentIndex() == 0) {
-        m_taxType->setItems(m_state.taxTypes);
-        m_taxType->setSelectedValue(selectedOf(m_state.taxTypeId));
+    if (!m_state.taxTypesLoading() && m_taxTypeSlot->currentIndex() == 0) {
+        m_taxType->setItems(m_state.taxTypes());
+        m_taxType->setSelectedValue(selectedOf(m_state.taxTypeId()));
         m_taxTypeSlot->setCurrentIndex(1);
     }
     const QString problem = m_state.lookupProblem();

@@ -1,11 +1,11 @@
 #pragma once
 // The fields both customer forms share, shown from a BPartnerFormState:
 // customer type, name, group and identification type (shimmer while they
-// load), tax id, check digit, e-mail and address, with their marks.
+// load), tax id, check digit, e-mail and address, with their marks. Every
+// edit goes to the state through its intents.
 #include <QWidget>
-#include <functional>
 
-struct BPartnerFormState;
+class BPartnerFormState;
 class QLabel;
 class QStackedWidget;
 class SearchableDropdown;
@@ -19,10 +19,6 @@ public:
     enum class Order { groupFirst, taxTypeFirst };
 
     BPartnerFormView(BPartnerFormState &state, Order order, QWidget *parent = nullptr);
-
-    // Runs after every edit of the name, address or check digit and every
-    // choice of type, group or identification type.
-    std::function<void()> onValidityInput;
 
     // Shows the lookup lists and the marks from the state again.
     void refresh();

@@ -90,6 +90,7 @@ QString card(const QColor &c) { return c.name(QColor::HexArgb); }
 
 BPartnerListPage::BPartnerListPage(QWidget *parent)
     : QWidget(parent)
+    , m_state(ScreenContext(this))
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -214,9 +215,13 @@ BPartnerListPage::BPartnerListPage(QWidget *parent)
     connect(&appThemeNotifier(), &AppThemeNotifier::changed, this, &BPartnerListPage::retranslate);
     connect(&BPartnerSyncController::instance(), &BPartnerSyncController::changed, this,
             &BPartnerListPage::rebuildSync);
-    connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this,
-            [this] { async::spawn(rereadCached(), QStringLiteral("BPartnerListPage")); });
-    async::spawn(firstLoad(), QStringLiteral("BPartnerListPage"));
+    connect(&m_state, &BPartnerListState::changed, this, &BPartnerListPage::rebuildBody);
+    connect(&m_state, &BPartnerListState::loadFailed, this,
+            [this] { ToastMessage::show(this, tx(QStringLiteral("listLoadFailed")), ToastType::failure); });
+    connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this, [this] {
+        async::spawn(m_state.rereadCached(m_search->text()), QStringLiteral("BPartnerListPage"));
+    });
+    async::spawn(m_state.loadFirst(), QStringLiteral("BPartnerListPage"));
     focusOnFirstShow(this, m_search->lineEdit());
 }
 
@@ -224,79 +229,10 @@ BPartnerListPage::~BPartnerListPage() = default;
 
 bool BPartnerListPage::showsShimmer() const { return m_body->currentIndex() == kShimmerIndex; }
 
-QCoro::Task<> BPartnerListPage::firstLoad()
-{
-    QPointer<BPartnerListPage> self(this);
-    m_state.firstLoad = true;
-    rebuildBody();
-    BPartnerPage page;
-    try {
-        const ScreenContext context(self.data());
-        const QString noSearch;
-        page = co_await BPartnerRepository::instance().getCustomers(context, 0, noSearch);
-    } catch (const std::exception &e) {
-        if (self)
-            self->readFailed(QString::fromUtf8(e.what()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_state.records.assign(page.records.begin(), page.records.end());
-    m_state.rowCount = int(page.rowCount);
-    m_state.pageIndex = int(page.pageIndex);
-    m_state.firstLoad = false;
-    rebuildBody();
-}
-
 QCoro::Task<> BPartnerListPage::loadPage(int page)
 {
-    QPointer<BPartnerListPage> self(this);
-    m_state.pageLoading = true;
-    m_state.searchText = m_search->text();
-    rebuildBody();
-    // A failed read keeps the rows on show, ends the loading and says so.
-    BPartnerPage answer;
-    try {
-        const ScreenContext context(self.data());
-        const QString search = m_state.searchText.trimmed();
-        answer = co_await BPartnerRepository::instance().getCustomers(context, page, search);
-    } catch (const std::exception &e) {
-        if (self)
-            self->readFailed(QString::fromUtf8(e.what()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_state.records.assign(answer.records.begin(), answer.records.end());
-    m_state.rowCount = int(answer.rowCount);
-    m_state.pageIndex = page;
-    m_state.pageLoading = false;
-    m_state.firstLoad = false;
-    m_state.readFailed = false;
-    rebuildBody();
-}
-
-void BPartnerListPage::readFailed(const QString &error)
-{
-    m_state.pageLoading = false;
-    m_state.firstLoad = false;
-    m_state.readFailed = true;
-    CurrentLogMessage::add(QStringLiteral("Could not read the customer page: ") + error,
-                           QStringLiteral("BPartnerListPage"), QStringLiteral("ERROR"));
-    rebuildBody();
-    ToastMessage::show(this, tx(QStringLiteral("listLoadFailed")), ToastType::failure);
-}
-
-QCoro::Task<> BPartnerListPage::rereadCached()
-{
-    QPointer<BPartnerListPage> self(this);
-    const QString search = m_search->text().trimmed();
-    const auto page = co_await BPartnerRepository::instance().readCachedPage(m_state.pageIndex, search);
-    if (!self || !page)
-        co_return;
-    m_state.records.assign(page->records.begin(), page->records.end());
-    m_state.rowCount = int(page->rowCount);
-    rebuildBody();
+    const QString typed = m_search->text();
+    co_await m_state.loadPage(page, typed);
 }
 
 QCoro::Task<> BPartnerListPage::openNewCustomer()
@@ -337,26 +273,17 @@ QCoro::Task<> BPartnerListPage::openCustomer(Json record)
     co_await loadPage(0);
 }
 
-void BPartnerListPage::showPage(const BPartnerPage &page)
-{
-    m_state.records.assign(page.records.begin(), page.records.end());
-    m_state.rowCount = int(page.rowCount);
-    m_state.pageIndex = int(page.pageIndex);
-    m_state.firstLoad = false;
-    m_state.pageLoading = false;
-    m_state.readFailed = false;
-    rebuildBody();
-}
+void BPartnerListPage::showPage(const BPartnerPage &page) { m_state.showPage(page); }
 
 void BPartnerListPage::rebuildBody()
 {
-    m_pageProgress->setVisible(m_state.pageLoading);
-    if (m_state.firstLoad) {
+    m_pageProgress->setVisible(m_state.pageLoading());
+    if (m_state.firstLoad()) {
         m_body->setCurrentIndex(kShimmerIndex);
         return;
     }
-    if (m_state.records.empty()) {
-        m_empty->setText(tx(m_state.readFailed ? QStringLiteral("listLoadFailed") : QStringLiteral("noProductsFound")));
+    if (m_state.records().empty()) {
+        m_empty->setText(tx(m_state.readFailed() ? QStringLiteral("listLoadFailed") : QStringLiteral("noProductsFound")));
         m_body->setCurrentIndex(kEmptyIndex);
         return;
     }
@@ -365,14 +292,14 @@ void BPartnerListPage::rebuildBody()
             w->deleteLater();
         delete item;
     }
-    for (const Json &record : m_state.records)
+    for (const Json &record : m_state.records())
         m_listLayout->addWidget(customerCard(record));
     std::function<void()> previous, next;
     if (m_state.canPrevious())
-        previous = [this] { async::spawn(loadPage(m_state.pageIndex - 1), QStringLiteral("BPartnerListPage")); };
+        previous = [this] { async::spawn(loadPage(m_state.pageIndex() - 1), QStringLiteral("BPartnerListPage")); };
     if (m_state.canNext())
-        next = [this] { async::spawn(loadPage(m_state.pageIndex + 1), QStringLiteral("BPartnerListPage")); };
-    m_pagination->setState(m_state.pageIndex, m_state.pageCount(), previous, next);
+        next = [this] { async::spawn(loadPage(m_state.pageIndex() + 1), QStringLiteral("BPartnerListPage")); };
+    m_pagination->setState(m_state.pageIndex(), m_state.pageCount(), previous, next);
     m_listLayout->addWidget(m_pagination);
     m_listLayout->addStretch();
     m_body->setCurrentIndex(kListIndex);
@@ -471,13 +398,13 @@ void BPartnerListPage::retranslate()
     m_syncStop->setIcon(icons::icon(QStringLiteral("stop"), theme.scheme.error));
     m_syncError->setText(tx(QStringLiteral("customerSyncError")));
     m_syncError->setStyleSheet(QStringLiteral("color: %1;").arg(card(theme.scheme.error)));
-    m_empty->setText(tx(m_state.readFailed ? QStringLiteral("listLoadFailed") : QStringLiteral("noProductsFound")));
+    m_empty->setText(tx(m_state.readFailed() ? QStringLiteral("listLoadFailed") : QStringLiteral("noProductsFound")));
     m_add->setToolTip(tx(QStringLiteral("add")));
     m_add->setIcon(icons::icon(QStringLiteral("add"), theme.fabIcon));
     m_add->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 28px; }"
                                         "QToolButton:focus { border: 2px solid %2; }")
                              .arg(card(theme.fab), card(theme.scheme.onSurface)));
-    if (!m_state.firstLoad)
+    if (!m_state.firstLoad())
         rebuildBody();
 }
 

@@ -48,9 +48,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<> firstLoad();
-    QCoro::Task<> rereadCached();
-    void readFailed(const QString &error);
     void rebuildBody();
     void rebuildSync();
     void retranslate();

@@ -28,7 +28,6 @@
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_print_generator.h"
 #include "views/Home/invoice/invoice_payment_widgets.h"
-#include "views/Home/order/history/order_history_repository.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -723,50 +722,13 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
     const bool yes = co_await askQuestion(this, confirm);
     if (!self || !yes)
         co_return;
-    // A press that got through while the question was open starts nothing.
-    if (m_state->processing() || !m_state->_canProcessPayments())
+    // A press that got through while the question was open starts nothing:
+    // the state refuses it.
+    const std::optional<invoicepay::InvoicePaymentBatchResult> result = co_await m_state->processPayments();
+    if (!self || !result)
         co_return;
-    if (!Token::organizationId || *Token::organizationId <= 0)
-        co_return;
-    const qint64 organizationId = *Token::organizationId;
-
-    invoicepay::InvoicePaymentBatchRequest request;
-    request.customerAddress = m_state->selectedCustomerLocationName().value_or(QString());
-    request.customerId = m_state->selectedCustomerId().value_or(0);
-    request.customerName = m_state->selectedCustomerName().value_or(QStringLiteral("Cliente"));
-    request.customerTaxId = m_state->selectedCustomerTaxId().value_or(QString());
-    request.bankAccountId = POS::bankAccountID.value_or(0);
-    request.invoices = m_state->selectedInvoices();
-    request.organizationId = organizationId;
-    request.paymentMethods = m_state->paymentMethodsToSend();
-    request.posId = POS::cPosID;
-    request.salesRepId = m_state->selectedSalesRepId().value_or(0);
-    request.salesRepName = m_state->_selectedSalesRepName();
-
-    m_state->setProcessing(true);
-    const ScreenContext context(this);
-    const invoicepay::InvoicePaymentBatchResult result = co_await invoicepay::postInvoicePaymentBatch(request, context);
-
-    // The receipt goes into the history whether or not the screen is still
-    // open: the store needs no screen, and the payment is done on the server.
-    if (result.success && result.receipt) {
-        QString failure;
-        try {
-            co_await OrderHistoryRepository::instance().upsertReceipt(*result.receipt, organizationId);
-        } catch (...) {
-            failure = failureText(std::current_exception());
-        }
-        if (!failure.isEmpty())
-            CurrentLogMessage::add(
-                QStringLiteral("El pago se completó, pero no se pudo guardar el recibo en el historial local: ")
-                    + failure,
-                QStringLiteral("upsertInvoicePaymentReceipt"), QStringLiteral("WARNING"));
-    }
-    if (!self)
-        co_return;
-    if (!result.success || !result.receipt) {
-        m_state->setProcessing(false);
-        QString message = result.message;
+    if (!result->success || !result->receipt) {
+        QString message = result->message;
         if (message.isEmpty()) {
             message = QStringLiteral("Error");
         }
@@ -774,7 +736,7 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
         co_return;
     }
 
-    const InvoicePaymentReceipt receipt = *result.receipt;
+    const InvoicePaymentReceipt receipt = *result->receipt;
     const std::optional<bool> print = co_await _confirmPrintReceipt();
     if (!self)
         co_return;

@@ -1,12 +1,16 @@
 #include "views/Home/invoice/invoice_payment_state.h"
 
 #include "API/pos.h"
+#include "API/token.h"
 #include "API/user_data.h"
+#include "platform/async.h"
 #include "platform/json_read.h"
+#include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
 #include "views/Home/invoice/invoice_allocation.h"
 #include "views/Home/invoice/open_invoices.h"
+#include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
 
 #include <QPointer>
@@ -430,4 +434,54 @@ QString InvoicePaymentPageState::_selectedSalesRepName() const
         break;
     }
     return QStringLiteral("Representante");
+}
+
+QCoro::Task<std::optional<invoicepay::InvoicePaymentBatchResult>> InvoicePaymentPageState::processPayments()
+{
+    if (m_processing || !_canProcessPayments())
+        co_return std::nullopt;
+    if (!Token::organizationId || *Token::organizationId <= 0)
+        co_return std::nullopt;
+    QPointer<InvoicePaymentPageState> self(this);
+    const qint64 organizationId = *Token::organizationId;
+
+    invoicepay::InvoicePaymentBatchRequest request;
+    request.customerAddress = m_selectedCustomerLocationName.value_or(QString());
+    request.customerId = m_selectedCustomerId.value_or(0);
+    request.customerName = m_selectedCustomerName.value_or(QStringLiteral("Cliente"));
+    request.customerTaxId = m_selectedCustomerTaxId.value_or(QString());
+    request.bankAccountId = POS::bankAccountID.value_or(0);
+    request.invoices = m_selectedInvoices;
+    request.organizationId = organizationId;
+    request.paymentMethods = paymentMethodsToSend();
+    request.posId = POS::cPosID;
+    request.salesRepId = m_selectedSalesRepId.value_or(0);
+    request.salesRepName = _selectedSalesRepName();
+
+    setProcessing(true);
+    const ScreenContext context = m_context;
+    const invoicepay::InvoicePaymentBatchResult result = co_await invoicepay::postInvoicePaymentBatch(request, context);
+
+    // Nothing of the state is touched here: it may be gone, the store needs none.
+    if (result.success && result.receipt) {
+        QString failure;
+        try {
+            co_await OrderHistoryRepository::instance().upsertReceipt(*result.receipt, organizationId);
+        } catch (...) {
+            failure = async::describe(std::current_exception());
+            if (failure.isEmpty())
+                failure = QStringLiteral("error desconocido");
+        }
+        if (!failure.isEmpty())
+            CurrentLogMessage::add(
+                QStringLiteral("El pago se completó, pero no se pudo guardar el recibo en el historial local: ")
+                    + failure,
+                QStringLiteral("upsertInvoicePaymentReceipt"), QStringLiteral("WARNING"));
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!result.success || !result.receipt)
+        setProcessing(false);
+    std::optional<invoicepay::InvoicePaymentBatchResult> answer = result;
+    co_return answer;
 }

@@ -6,6 +6,7 @@
 // the state lives; a customer's invoices only while it is still selected.
 #include "platform/json.h"
 #include "shared/session_ui.h"
+#include "views/Home/invoice/invoice_payment_batch.h"
 
 #include <QList>
 #include <QMap>
@@ -79,6 +80,12 @@ public:
     // After a payment: the customer and its invoices cleared, the default
     // seller back, every amount emptied, unlocked; one change.
     void resetAfterPayment();
+    // Pays the selected invoices in one batch. Nothing while a payment is
+    // out, when Process may not run or without an organisation. A failure
+    // unlocks the screen; after a success it stays locked until
+    // resetAfterPayment. The receipt goes into the history even when the
+    // state is gone meanwhile: the payment is done on the server.
+    QCoro::Task<std::optional<invoicepay::InvoicePaymentBatchResult>> processPayments();
 
     // ---- What the screen shows ----
     const QString &customerText() const { return m_customerText; }

@@ -3,7 +3,6 @@
 #include "theme/contrast.h"
 
 #include "API/session_state.h"
-#include "API/user_data.h"
 #include "platform/async.h"
 #include "shared/localization/localization.h"
 #include "shared/session_ui.h"
@@ -13,8 +12,6 @@
 #include "shared/icons/icon.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "API/login_credentials.h"
-#include "views/Home/settings/password_service.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,8 +40,14 @@ QColor strengthColor(int met)
 } // namespace
 
 ChangePasswordCard::ChangePasswordCard(QWidget *parent)
+    : ChangePasswordCard(new ChangePasswordState, parent)
+{}
+
+ChangePasswordCard::ChangePasswordCard(ChangePasswordState *state, QWidget *parent)
     : QFrame(parent)
+    , m_state(state)
 {
+    m_state->setParent(this);
     setObjectName(QStringLiteral("changePasswordCard"));
     setProperty("role", "card");
     setMaximumWidth(500);
@@ -104,6 +107,7 @@ ChangePasswordCard::ChangePasswordCard(QWidget *parent)
     column->addWidget(m_update);
     column->addWidget(m_loadingButton);
 
+    connect(m_state, &ChangePasswordState::changed, this, [this] { refresh(); });
     followThemeAndLanguage(this, [this] {
         retranslate();
         recompute();
@@ -112,7 +116,11 @@ ChangePasswordCard::ChangePasswordCard(QWidget *parent)
     recompute();
 }
 
-QList<bool> ChangePasswordCard::shownRules() const { return {m_rules.minLength, m_rules.upperCase, m_rules.lowerCase}; }
+QList<bool> ChangePasswordCard::shownRules() const
+{
+    const PasswordRules &rules = m_state->rules();
+    return {rules.minLength, rules.upperCase, rules.lowerCase};
+}
 
 void ChangePasswordCard::retranslate()
 {
@@ -128,9 +136,13 @@ void ChangePasswordCard::retranslate()
 
 void ChangePasswordCard::recompute()
 {
-    m_rules = evaluatePassword(m_new->text(), m_confirm->text(), LoginCredentials::usuarioController);
-    const bool empty = m_new->text().trimmed().isEmpty();
-    const int met = empty ? 0 : m_rules.strengthCount();
+    // The user name may have changed since the last keystroke.
+    m_state->setPasswords(m_new->text(), m_confirm->text());
+}
+
+void ChangePasswordCard::refresh()
+{
+    const int met = m_state->strength();
     m_strength->setValue(met);
     const WidgetTheme &theme = WidgetTheme::current();
     m_strength->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
@@ -147,29 +159,21 @@ void ChangePasswordCard::recompute()
         m_ruleTexts[i]->setStyleSheet(QStringLiteral("color: %1;").arg((ok ? metText : kUnmetText).name()));
         m_ruleTexts[i]->setProperty("met", ok);
     }
-    m_update->setButtonEnabled(m_rules.canSubmit());
-}
-
-void ChangePasswordCard::setLoading(bool loading)
-{
-    m_loading = loading;
-    m_update->setVisible(!loading);
-    m_loadingButton->setVisible(loading);
+    m_update->setButtonEnabled(m_state->rules().canSubmit());
+    const bool sending = m_state->isSending();
+    m_update->setVisible(!sending);
+    m_loadingButton->setVisible(sending);
 }
 
 void ChangePasswordCard::toast(const QString &text, int kind) { ToastMessage::show(this, text, ToastType(kind)); }
 
 QCoro::Task<> ChangePasswordCard::submit()
 {
-    if (m_loading || !m_rules.canSubmit())
+    if (m_state->isSending() || !m_state->rules().canSubmit())
         co_return;
     QPointer<ChangePasswordCard> self(this);
-    if (!m_rules.differsFromUser) {
-        toast(tx("passwordSameAsUserError"), int(ToastType::warning));
-        co_return;
-    }
-    if (isPreviousPassword(m_new->text(), LoginCredentials::claveController)) {
-        toast(tx("passwordSameAsPreviousError"), int(ToastType::warning));
+    if (const std::optional<QString> refusal = m_state->refusal()) {
+        toast(*refusal, int(ToastType::warning));
         co_return;
     }
     YesNoQuestion question;
@@ -180,38 +184,23 @@ QCoro::Task<> ChangePasswordCard::submit()
     const bool yes = co_await m_ask(this, question);
     if (!self || !yes)
         co_return;
-    setLoading(true);
-    const std::optional<QString> userUu = UserData::uu;
-    const QString typed = m_new->text();
-    const PasswordChangeResult result = co_await postChangePassword(userUu, typed);
-    if (!self)
+    const std::optional<ChangePasswordState::Outcome> outcome = co_await m_state->submit();
+    if (!self || !outcome)
         co_return;
-    using Outcome = PasswordChangeResult::Outcome;
-    switch (result.outcome) {
-    case Outcome::Changed: toast(tx("passwordUpdated"), int(ToastType::success)); break;
-    case Outcome::Refused: {
-        // No ?: with temporaries in a coroutine ("Coroutine rules" in ARCHITECTURE.md).
-        QString text = tx("error");
-        if (result.summary && !result.summary->isEmpty())
-            text = *result.summary;
-        toast(text, int(ToastType::failure));
-    } break;
-    case Outcome::ServerError: toast(tx("serverError"), int(ToastType::failure)); break;
-    case Outcome::ConnectionError: toast(tx("connectionError"), int(ToastType::failure)); break;
+    if (!outcome->changed) {
+        toast(outcome->message, int(ToastType::failure));
+        co_return;
     }
-    setLoading(false);
-    if (result.outcome == Outcome::Changed)
-        co_await signOutAfterChange();
+    toast(outcome->message, int(ToastType::success));
+    co_await signOutAfterChange();
 }
 
 QCoro::Task<> ChangePasswordCard::signOutAfterChange()
 {
     QPointer<ChangePasswordCard> self(this);
-    // Neither password stays in memory: the old one no longer signs in, and
-    // the new one must be typed on the login screen.
+    // The state has forgotten both passwords; the fields follow.
     m_new->setText(QString());
     m_confirm->setText(QString());
-    LoginCredentials::claveController.clear();
     recompute();
     const ScreenContext context(this);
     co_await async::delay(std::chrono::milliseconds(1500));

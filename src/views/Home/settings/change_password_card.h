@@ -4,7 +4,7 @@
 // login screen as the only screen. Neither the old nor the new password is
 // kept anywhere after a change.
 #include "views/Home/product/product_screen_parts.h"
-#include "views/Home/settings/password_rules.h"
+#include "views/Home/settings/change_password_state.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -20,6 +20,8 @@ class ChangePasswordCard : public QFrame
     Q_OBJECT
 public:
     explicit ChangePasswordCard(QWidget *parent = nullptr);
+    // Over a state of the caller's (tests hand one with their own sender).
+    ChangePasswordCard(ChangePasswordState *state, QWidget *parent);
 
     // Tests answer the confirmation question themselves.
     void setQuestionHandler(QuestionHandler handler) { m_ask = std::move(handler); }
@@ -28,8 +30,9 @@ public:
     TextfieldTheme *confirmField() const { return m_confirm; }
     ButtonPrimary *updateButton() const { return m_update; }
     QProgressBar *strengthBar() const { return m_strength; }
-    const PasswordRules &rules() const { return m_rules; }
-    bool isLoading() const { return m_loading; }
+    const PasswordRules &rules() const { return m_state->rules(); }
+    bool isLoading() const { return m_state->isSending(); }
+    const ChangePasswordState *state() const { return m_state; }
     // The requirement rows' met flags, in order (length, upper, lower).
     QList<bool> shownRules() const;
 
@@ -38,8 +41,8 @@ public:
 
 private:
     void recompute();
+    void refresh();
     void retranslate();
-    void setLoading(bool loading);
     void toast(const QString &text, int kind);
     QCoro::Task<> signOutAfterChange();
 
@@ -52,7 +55,6 @@ private:
     QList<QLabel *> m_ruleTexts;
     ButtonPrimary *m_update;
     ButtonLoading *m_loadingButton;
-    PasswordRules m_rules;
-    bool m_loading = false;
+    ChangePasswordState *m_state;
     QuestionHandler m_ask = askYesNo;
 };

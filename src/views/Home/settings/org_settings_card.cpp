@@ -27,8 +27,6 @@
 
 namespace {
 
-const QString kLinesLoaded = QStringLiteral("Configuración cargada");
-const QString kLinesPending = QStringLiteral("Cambios pendientes de guardar");
 constexpr int kPairWidth = 520;
 
 TextfieldTheme *singleLineField(QWidget *parent, const QString &objectName, InputType type = InputType::Text,
@@ -100,12 +98,12 @@ DialogButtons addDialogButtons(QDialog *dialog, QVBoxLayout *column)
 
 OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
     : QFrame(parent)
+    , m_state(new OrgSettingsState(ScreenContext(this), this))
     , m_picker(defaultImagePicker())
 {
     setObjectName(QStringLiteral("orgSettingsCard"));
     setProperty("role", "card");
     setMaximumWidth(560);
-    m_logo = POS::printerLogo.value_or(QByteArray());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 20);
@@ -128,8 +126,8 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
     m_retry->setProperty("flat", true);
     m_retry->setCursor(Qt::PointingHandCursor);
     connect(m_retry, &QPushButton::clicked, this, [this] {
-        if (!m_busy)
-            async::spawn(loadInitialData(), QStringLiteral("OrgSettingsCard load"));
+        if (!m_state->isBusy())
+            async::spawn(m_state->load(), QStringLiteral("OrgSettingsCard load"));
     });
     failureRow->addWidget(m_failureText, 1);
     failureRow->addWidget(m_retry, 0, Qt::AlignVCenter);
@@ -202,6 +200,22 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
     column->addWidget(m_save);
 
     connect(m_taxId->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_state, &OrgSettingsState::changed, this, [this] { refresh(); });
+    connect(m_state, &OrgSettingsState::recordLoaded, this,
+            [this](const OrgSettingsRecord &record) { applyOrganizationSettings(record); });
+    connect(m_state, &OrgSettingsState::ticketLinesLoaded, this, [this](const Json &lines) { applyTicketLines(lines); });
+    connect(m_state, &OrgSettingsState::citiesLoaded, this, [this] {
+        if (m_cityDropdown)
+            m_cityDropdown->setItems(std::vector<Json>(cities().begin(), cities().end()));
+    });
+    connect(m_state, &OrgSettingsState::logoUploadFailed, this,
+            [this] { ToastMessage::show(this, tx("errorUploadingLogo"), ToastType::failure); });
+    connect(m_state, &OrgSettingsState::loadFinished, this, &OrgSettingsCard::loadFinished);
+    connect(m_state, &OrgSettingsState::saveFinished, this, [this](bool success) {
+        ToastMessage::show(this, tx(success ? "settingsSavedSuccess" : "settingsSaveError"),
+                           success ? ToastType::success : ToastType::failure);
+        emit saveFinished(success);
+    });
     followThemeAndLanguage(this, [this] {
         retranslate();
         refreshLogo();
@@ -212,7 +226,7 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
     refreshLogo();
     refresh();
     if (startLoad)
-        async::spawn(loadInitialData(), QStringLiteral("OrgSettingsCard load"));
+        async::spawn(m_state->load(), QStringLiteral("OrgSettingsCard load"));
 }
 
 OrgSettingsCard::~OrgSettingsCard()
@@ -225,7 +239,7 @@ OrgSettingsCard::~OrgSettingsCard()
 
 bool OrgSettingsCard::isRucValid() const { return !m_taxId->text().trimmed().isEmpty(); }
 
-bool OrgSettingsCard::canSave() const { return !m_busy && !m_loadFailed && m_changed && isRucValid(); }
+bool OrgSettingsCard::canSave() const { return m_state->canSave(m_taxId->text()); }
 
 QString OrgSettingsCard::ticketLinesStatus() const { return m_linesStatus->text(); }
 
@@ -259,7 +273,7 @@ void OrgSettingsCard::refreshLogo()
                                   .arg(theme.primary.name(), theme.onPrimary.name()));
     m_logoPillIcon->setPixmap(icons::pixmap(QStringLiteral("photo_camera"), theme.onPrimary, 16, devicePixelRatioF()));
     QPixmap pixmap;
-    if (!m_logo.isEmpty() && pixmap.loadFromData(m_logo)) {
+    if (!logo().isEmpty() && pixmap.loadFromData(logo())) {
         const int h = qMax(80, m_logoBox->height() - 16);
         m_logoImage->setPixmap(pixmap.scaled(h * 3, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
@@ -299,53 +313,39 @@ void OrgSettingsCard::addFieldListeners()
     for (TextfieldTheme *f : listened) {
         QLineEdit *edit = f->lineEdit();
         // A text change, a cursor move or a new selection all count.
-        connect(edit, &QLineEdit::textChanged, this, [this] { onFieldChanged(); });
-        connect(edit, &QLineEdit::cursorPositionChanged, this, [this] { onFieldChanged(); });
-        connect(edit, &QLineEdit::selectionChanged, this, [this] { onFieldChanged(); });
+        connect(edit, &QLineEdit::textChanged, this, [this] { m_state->markChanged(); });
+        connect(edit, &QLineEdit::cursorPositionChanged, this, [this] { m_state->markChanged(); });
+        connect(edit, &QLineEdit::selectionChanged, this, [this] { m_state->markChanged(); });
         edit->installEventFilter(this);
     }
 }
 
-void OrgSettingsCard::onFieldChanged()
-{
-    if (!m_busy)
-        setChanged(true);
-}
-
-void OrgSettingsCard::setBusy(bool busy)
-{
-    m_busy = busy;
-    refresh();
-}
-
-void OrgSettingsCard::setChanged(bool changed)
-{
-    m_changed = changed;
-    refresh();
-}
-
 void OrgSettingsCard::refresh()
 {
-    m_progress->setVisible(m_busy);
-    m_failureBox->setVisible(m_loadFailed);
+    const bool busy = m_state->isBusy();
+    const bool failed = m_state->loadFailed();
+    m_progress->setVisible(busy);
+    m_failureBox->setVisible(failed);
     m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().error.name()));
-    m_retry->setEnabled(!m_busy);
+    m_retry->setEnabled(!busy);
     for (TextfieldTheme *f : {m_name, m_taxId, m_dv, m_phone, m_email, m_visualAddress, m_linesStatus})
-        f->setEnabled(!m_loadFailed);
-    m_logoBox->setEnabled(!m_loadFailed);
+        f->setEnabled(!failed);
+    m_logoBox->setEnabled(!failed);
     if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_logoImage->graphicsEffect()))
-        effect->setOpacity(m_busy ? 0.3 : 1.0);
-    m_logoPill->setVisible(!m_busy && !m_loadFailed);
+        effect->setOpacity(busy ? 0.3 : 1.0);
+    m_logoPill->setVisible(!busy && !failed);
     m_taxId->setColorEmpty(!isRucValid());
     m_taxId->setProperty("marked", !isRucValid());
-    m_linesStatus->setColorEmpty(m_linesPending);
+    if (m_linesStatus->text() != m_state->ticketLinesStatus())
+        m_linesStatus->setText(m_state->ticketLinesStatus());
+    m_linesStatus->setColorEmpty(m_state->ticketLinesPending());
     m_save->setButtonEnabled(canSave());
 }
 
 bool OrgSettingsCard::eventFilter(QObject *watched, QEvent *event)
 {
     const bool press = event->type() == QEvent::MouseButtonRelease;
-    if (press && !m_busy) {
+    if (press && !m_state->isBusy()) {
         if (watched == m_logoBox) {
             async::spawn(pickLogo(), QStringLiteral("OrgSettingsCard logo"));
             return true;
@@ -362,92 +362,31 @@ bool OrgSettingsCard::eventFilter(QObject *watched, QEvent *event)
     // Placing the cursor in a field counts as a change, as typing does.
     if (event->type() == QEvent::FocusIn && qobject_cast<QLineEdit *>(watched) && watched != m_visualAddress->lineEdit()
         && watched != m_linesStatus->lineEdit())
-        onFieldChanged();
+        m_state->markChanged();
     return QFrame::eventFilter(watched, event);
 }
 
 QCoro::Task<> OrgSettingsCard::loaded()
 {
-    if (m_loadDone)
+    if (m_state->loadDone())
         co_return;
     co_await qCoro(this, &OrgSettingsCard::loadFinished);
 }
 
-QCoro::Task<> OrgSettingsCard::loadInitialData()
-{
-    QPointer<OrgSettingsCard> self(this);
-    setBusy(true);
-    const ScreenContext context(this);
-    const QList<LookupRecord> countries = co_await fetchCountries(context);
-    if (!self)
-        co_return;
-    m_countries = countries;
-    const std::optional<OrgSettingsRecord> record = co_await fetchOrganizationSettings(context);
-    if (!self)
-        co_return;
-    // Without the organisation the fields would be empty and a save would
-    // send the empty values: the form says so and waits for a retry.
-    m_loadFailed = !record;
-    if (record) {
-        applyOrganizationSettings(*record);
-        if (m_countryId) {
-            const QList<LookupRecord> cities = co_await fetchCities(context, *m_countryId);
-            if (!self)
-                co_return;
-            m_cities = cities;
-        }
-    }
-    if (POS::isPOSMode && POS::cPosID) {
-        const TicketLinesRead lines = co_await fetchPOSPrinterConfig(context, *POS::cPosID);
-        if (!self)
-            co_return;
-        // Saving without knowing the terminal's row would create a second one.
-        if (lines.failed)
-            m_loadFailed = true;
-        if (lines.record)
-            applyTicketLines(*lines.record);
-    }
-    endLoad();
-}
-
 void OrgSettingsCard::applyTicketLines(const Json &lines)
 {
-    m_printerConfigId = json::integer(lines, "id");
     for (int i = 0; i < 8; ++i)
         m_lines[size_t(i)]->setText(json::text(lines, lineKey(i).toLatin1().constData()));
-    m_linesStatus->setText(kLinesLoaded);
-    m_linesPending = false;
-}
-
-void OrgSettingsCard::endLoad()
-{
-    m_busy = false;
-    m_changed = false;
-    refresh();
-    m_loadDone = true;
-    emit loadFinished();
 }
 
 void OrgSettingsCard::showLoaded(const std::optional<OrgSettingsRecord> &record, const QList<LookupRecord> &countries,
                                  const QList<LookupRecord> &cities, const std::optional<Json> &ticketLines)
 {
-    m_busy = true;
-    m_countries = countries;
-    if (record)
-        applyOrganizationSettings(*record);
-    m_cities = cities;
-    if (ticketLines && POS::isPOSMode)
-        applyTicketLines(*ticketLines);
-    endLoad();
+    m_state->showLoaded(record, countries, cities, ticketLines);
 }
 
 void OrgSettingsCard::applyOrganizationSettings(const OrgSettingsRecord &record)
 {
-    m_orgId = json::integer(record, "adOrgId");
-    m_locationId = json::integer(record, "cLocationId");
-    m_countryId = json::integer(record, "countryId");
-    m_cityId = json::integer(record, "cityId");
-    m_cityName = json::text(record, "cityName");
     m_name->setText(json::text(record, "name"));
     m_taxId->setText(json::text(record, "taxId"));
     m_dv->setText(json::text(record, "dv"));
@@ -476,89 +415,23 @@ QCoro::Task<> OrgSettingsCard::pickLogo()
     const std::optional<QByteArray> bytes = co_await picker->pickImage(this);
     if (!self || !bytes)
         co_return;
-    m_logo = *bytes;
+    m_state->setLogo(*bytes);
     refreshLogo();
-    setChanged(true);
 }
 
 QCoro::Task<> OrgSettingsCard::save()
 {
     if (!canSave())
         co_return;
-    QPointer<OrgSettingsCard> self(this);
-    const ScreenContext context(this);
-    setBusy(true);
-    bool success = true;
-
-    // Logo, only when the bytes differ from the current one.
-    if (!m_logo.isEmpty() && m_logo != POS::printerLogo.value_or(QByteArray())) {
-        const QByteArray bytes = m_logo;
-        const bool uploaded = co_await updateOrgLogo(context, bytes);
-        if (!self)
-            co_return;
-        if (uploaded) {
-            POS::printerLogo = bytes;
-            POS::printerLogoIsCustom = true;
-        } else {
-            success = false;
-            ToastMessage::show(this, tx("errorUploadingLogo"), ToastType::failure);
-        }
-    }
-
-    OrgSettingsChanges changes;
-    changes.orgId = m_orgId;
-    changes.name = m_name->text();
-    changes.taxId = m_taxId->text();
-    changes.dv = m_dv->text();
-    changes.phone = m_phone->text();
-    changes.email = m_email->text();
-    changes.locationId = m_locationId;
-    changes.countryId = m_countryId;
-    changes.cityId = m_cityId;
-    changes.cityName = m_cityName;
-    changes.address1 = m_address1->text();
-    const bool saved = co_await saveOrganizationSettings(context, changes);
-    if (!self)
-        co_return;
-    success = success && saved;
-
-    const bool posLines = POS::isPOSMode && POS::cPosID.has_value();
-    if (posLines && success) {
-        const TicketLines lines = trimmedLines();
-        const std::optional<qint64> recordId = m_printerConfigId;
-        const qint64 posId = *POS::cPosID;
-        const PrinterConfigSaveResult result = co_await savePOSPrinterConfig(context, recordId, posId, lines);
-        if (!self)
-            co_return;
-        if (result.createdId)
-            m_printerConfigId = result.createdId;
-        success = result.success;
-    }
-
-    if (success) {
-        POS::printerName = m_name->text().trimmed();
-        POS::printerTaxId = m_taxId->text().trimmed();
-        POS::printerDv = m_dv->text().trimmed();
-        POS::printerPhone = m_phone->text().trimmed();
-        POS::printerEmail = m_email->text().trimmed();
-        if (posLines)
-            m_linesStatus->setText(kLinesLoaded);
-        const std::optional<OrgSettingsRecord> record = co_await fetchOrganizationSettings(context);
-        if (!self)
-            co_return;
-        if (record)
-            applyOrganizationSettings(*record);
-    }
-
-    m_busy = false;
-    if (success) {
-        m_changed = false;
-        m_linesPending = false;
-    }
-    refresh();
-    ToastMessage::show(this, tx(success ? "settingsSavedSuccess" : "settingsSaveError"),
-                       success ? ToastType::success : ToastType::failure);
-    emit saveFinished(success);
+    OrgSettingsTyped typed;
+    typed.name = m_name->text();
+    typed.taxId = m_taxId->text();
+    typed.dv = m_dv->text();
+    typed.phone = m_phone->text();
+    typed.email = m_email->text();
+    typed.address1 = m_address1->text();
+    typed.lines = trimmedLines();
+    co_await m_state->save(std::move(typed));
 }
 
 void OrgSettingsCard::returnDialogFields()
@@ -594,9 +467,7 @@ void OrgSettingsCard::openPrinterConfigDialog()
         dialog->reject();
     });
     connect(accept, &QPushButton::clicked, dialog, [this, dialog] {
-        m_linesPending = true;
-        m_linesStatus->setText(kLinesPending);
-        setChanged(true);
+        m_state->markTicketLinesPending();
         dialog->accept();
     });
     // Closing it any other way keeps what was typed.
@@ -618,12 +489,12 @@ void OrgSettingsCard::openLocationDialog()
     SearchableDropdown::Options searchable;
     searchable.showSearchBox = true;
     m_countryDropdown = new SearchableDropdown(
-        std::vector<Json>(m_countries.begin(), m_countries.end()), m_countryId ? Json(*m_countryId) : Json(),
+        std::vector<Json>(countries().begin(), countries().end()), countryId() ? Json(*countryId()) : Json(),
         tx("country"),
         [this](const Json &id) { async::spawn(chooseCountry(id), QStringLiteral("OrgSettingsCard country")); },
         searchable, dialog);
     m_cityDropdown = new SearchableDropdown(
-        std::vector<Json>(m_cities.begin(), m_cities.end()), m_cityId ? Json(*m_cityId) : Json(), tx("city"),
+        std::vector<Json>(cities().begin(), cities().end()), cityId() ? Json(*cityId()) : Json(), tx("city"),
         [this](const Json &id) { chooseCity(id); }, searchable, dialog);
     column->addWidget(m_countryDropdown);
     column->addWidget(m_cityDropdown);
@@ -635,7 +506,7 @@ void OrgSettingsCard::openLocationDialog()
     connect(accept, &QPushButton::clicked, dialog, [this, dialog] {
         const QString line = m_address1->text().trimmed();
         m_visualAddress->setText(line.isEmpty() ? tx("addressUpdated") : line);
-        setChanged(true);
+        m_state->markChanged();
         dialog->accept();
     });
     connect(dialog, &QDialog::finished, this, [this, dialog] {
@@ -648,42 +519,20 @@ void OrgSettingsCard::openLocationDialog()
 
 QCoro::Task<> OrgSettingsCard::chooseCountry(Json id)
 {
-    QPointer<OrgSettingsCard> self(this);
     const std::optional<qint64> chosen = json::integer(id);
-    m_countryId = chosen;
-    m_cityId.reset();
-    m_cityName.clear();
-    m_cities.clear();
     if (m_cityDropdown) {
         m_cityDropdown->setItems({});
         m_cityDropdown->setSelectedValue(Json());
     }
     if (m_countryDropdown)
         m_countryDropdown->setSelectedValue(json::intOrNull(chosen));
-    setChanged(true);
-    if (!chosen)
-        co_return;
-    const ScreenContext context(this);
-    const qint64 countryId = *chosen;
-    const QList<LookupRecord> cities = co_await fetchCities(context, countryId);
-    // An answer for a country that is no longer chosen is dropped.
-    if (!self || m_countryId != chosen)
-        co_return;
-    m_cities = cities;
-    if (m_cityDropdown)
-        m_cityDropdown->setItems(std::vector<Json>(m_cities.begin(), m_cities.end()));
+    // The cities arrive through citiesLoaded, unless another country was chosen meanwhile.
+    co_await m_state->chooseCountry(chosen);
 }
 
 void OrgSettingsCard::chooseCity(Json id)
 {
-    m_cityId = json::integer(id);
-    m_cityName.clear();
-    for (const LookupRecord &city : std::as_const(m_cities))
-        if (m_cityId && json::integer(city, "id") == m_cityId) {
-            m_cityName = json::text(city, "name");
-            break;
-        }
+    m_state->chooseCity(json::integer(id));
     if (m_cityDropdown)
-        m_cityDropdown->setSelectedValue(m_cityId ? Json(*m_cityId) : Json());
-    setChanged(true);
+        m_cityDropdown->setSelectedValue(cityId() ? Json(*cityId()) : Json());
 }

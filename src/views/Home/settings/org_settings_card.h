@@ -5,8 +5,7 @@
 // ticket data of POS, so the next ticket carries it without a new sign-in.
 #include "views/Home/settings/image_picker.h"
 #include "shared/widgets/searchable_dropdown.h"
-#include "views/Home/settings/org_settings_service.h"
-#include "views/Home/settings/pos_printer_service.h"
+#include "views/Home/settings/org_settings_state.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -34,24 +33,25 @@ public:
     void setImagePicker(std::shared_ptr<ImagePicker> picker) { m_picker = std::move(picker); }
 
     // State, for the page and for tests.
-    bool isBusy() const { return m_busy; }
+    const OrgSettingsState *state() const { return m_state; }
+    bool isBusy() const { return m_state->isBusy(); }
     // The organisation could not be read: the form says so, offers a retry
     // and cannot be saved (it would send empty values) until it loads.
-    bool loadFailed() const { return m_loadFailed; }
+    bool loadFailed() const { return m_state->loadFailed(); }
     QWidget *loadFailureBox() const { return m_failureBox; }
     QPushButton *retryButton() const { return m_retry; }
-    bool isChanged() const { return m_changed; }
+    bool isChanged() const { return m_state->isChanged(); }
     bool canSave() const;
     bool isRucValid() const;
-    bool ticketLinesPending() const { return m_linesPending; }
+    bool ticketLinesPending() const { return m_state->ticketLinesPending(); }
     QString ticketLinesStatus() const;
-    std::optional<qint64> countryId() const { return m_countryId; }
-    std::optional<qint64> cityId() const { return m_cityId; }
-    QString cityName() const { return m_cityName; }
-    const QList<LookupRecord> &countries() const { return m_countries; }
-    const QList<LookupRecord> &cities() const { return m_cities; }
-    QByteArray logo() const { return m_logo; }
-    std::optional<qint64> printerConfigId() const { return m_printerConfigId; }
+    std::optional<qint64> countryId() const { return m_state->countryId(); }
+    std::optional<qint64> cityId() const { return m_state->cityId(); }
+    QString cityName() const { return m_state->cityName(); }
+    const QList<LookupRecord> &countries() const { return m_state->countries(); }
+    const QList<LookupRecord> &cities() const { return m_state->cities(); }
+    QByteArray logo() const { return m_state->logo(); }
+    std::optional<qint64> printerConfigId() const { return m_state->printerConfigId(); }
 
     // The fields.
     TextfieldTheme *nameField() const { return m_name; }
@@ -95,14 +95,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<> loadInitialData();
     void applyOrganizationSettings(const OrgSettingsRecord &record);
     void applyTicketLines(const Json &lines);
-    void endLoad();
     void addFieldListeners();
-    void onFieldChanged();
-    void setBusy(bool busy);
-    void setChanged(bool changed);
     void refresh();
     void retranslate();
     void refreshLogo();
@@ -110,21 +105,7 @@ private:
     void returnDialogFields();
     TicketLines trimmedLines() const;
 
-    // Form state.
-    bool m_busy = true;
-    bool m_changed = false;
-    bool m_linesPending = false;
-    bool m_loadDone = false;
-    bool m_loadFailed = false;
-    QByteArray m_logo;
-    std::optional<qint64> m_orgId;
-    std::optional<qint64> m_locationId;
-    std::optional<qint64> m_countryId;
-    std::optional<qint64> m_cityId;
-    QString m_cityName;
-    std::optional<qint64> m_printerConfigId;
-    QList<LookupRecord> m_countries;
-    QList<LookupRecord> m_cities;
+    OrgSettingsState *m_state;
     std::shared_ptr<ImagePicker> m_picker;
     std::array<QString, 8> m_rememberedLines;
 
