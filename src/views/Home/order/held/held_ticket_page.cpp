@@ -9,8 +9,8 @@
 #include "shared/format/money_text.h"
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
-#include "shared/widgets/app_bar.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/question_dialog.h"
@@ -301,21 +301,25 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_bar = new AppBar(this);
-    m_bar->setTitle(tx(QStringLiteral("heldTickets")));
-    auto *menu = new MenuDrawerButton(this);
-    menu->setOnAppBar(true);
-    m_bar->setLeading(menu);
-    layout->addWidget(m_bar);
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->menuButton()->setOnAppBar(true);
+    m_frame->setTitle(tx(QStringLiteral("heldTickets")));
+    m_frame->setFooterShown(false);
+    layout->addWidget(m_frame);
     MenuDrawer::markScreen(this, DrawerAction::heldTickets);
 
-    m_message = new QLabel(this);
+    // The message and the list share the body; one of them shows.
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_message = new QLabel(body);
     m_message->setObjectName(QStringLiteral("heldTicketsMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    layout->addWidget(m_message, 1);
+    bodyLayout->addWidget(m_message, 1);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_listHolder = new QWidget;
@@ -331,7 +335,8 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
     center->addStretch();
     scroll->setWidget(m_listHolder);
     scroll->setObjectName(QStringLiteral("heldTicketsList"));
-    layout->addWidget(scroll, 1);
+    bodyLayout->addWidget(scroll, 1);
+    m_frame->setBareBody(body);
     _reload();
 }
 

@@ -13,7 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 
-class AppBar;
+class PageFrame;
 class QLabel;
 class QVBoxLayout;
 class HeldTicketCard;
@@ -59,7 +59,7 @@ private:
     QHash<QString, QString> m_paymentMethodNames;
     LoadState m_loadState = LoadState::Loading;
     int m_generation = 0;
-    AppBar *m_bar;
+    PageFrame *m_frame;
     QLabel *m_message;
     QWidget *m_listHolder;
     QVBoxLayout *m_list;

@@ -12,7 +12,7 @@
 #include "shared/toast/toast_message.h"
 #include "shared/url_opener.h"
 #include "shared/widgets/bottom_message_bar.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/doc_type_chip.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
@@ -37,7 +37,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -167,14 +166,11 @@ OrderDetailPage::OrderDetailPage(OrderRecord order, QWidget *parent)
     m_bar = new QFrame(this);
     m_bar->setObjectName(QStringLiteral("detailBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground, true);
-    root->addWidget(m_bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    m_cardHolder = new QWidget(scroll);
-    scroll->setWidget(m_cardHolder);
-    root->addWidget(scroll, 1);
-    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    auto *frame = new PageFrame(m_bar, this);
+    frame->setFooterMargins(QMargins());
+    root->addWidget(frame);
+    m_cardHolder = new QWidget;
+    frame->setScrollingBody(m_cardHolder);
     new QHBoxLayout(m_bar);
     new QVBoxLayout(m_cardHolder);
     followThemeAndLanguage(this, [this] {

@@ -10,8 +10,8 @@
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/custom_container.h"
-#include "shared/widgets/custom_footer.h"
 #include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
@@ -125,7 +125,9 @@ void OrderListPage::build()
         QStringLiteral("QFrame#historyBar { background: %1; } QFrame#historyBar QLabel { color: %2; }")
             .arg(t.dark ? t.surface.name() : t.primary.name(), t.dark ? t.onSurface.name() : t.onPrimary.name()));
     MenuDrawer::markScreen(this, DrawerAction::myOrders);
-    root->addWidget(bar);
+    auto *frame = new PageFrame(bar, this);
+    frame->setFooterMargins(QMargins());
+    root->addWidget(frame);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -232,12 +234,13 @@ void OrderListPage::build()
     m_body->addWidget(m_listScroll);
     column->addWidget(m_body, 1);
 
+    // The list scrolls inside the box; the box itself does not scroll.
+    auto *boxHolder = new QWidget;
+    auto *center = new QHBoxLayout(boxHolder);
+    center->setContentsMargins(0, 0, 0, 0);
     CustomContainer::Options boxOptions;
-    auto *box = new CustomContainer(content, boxOptions, this);
-    auto *center = new QHBoxLayout;
-    center->addWidget(box);
-    root->addLayout(center, 1);
-    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    center->addWidget(new CustomContainer(content, boxOptions, boxHolder));
+    frame->setBareBody(boxHolder);
 
     m_wheelRelease = new QTimer(this);
     m_wheelRelease->setSingleShot(true);
