@@ -201,6 +201,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/held/held_ticket.h
     src/views/Home/order/held/held_ticket_store.cpp
     src/views/Home/order/held/held_ticket_store.h
+    src/views/Home/order/held/held_ticket_state.cpp
+    src/views/Home/order/held/held_ticket_state.h
     src/views/Home/order/history/history_sale_args.cpp
     src/views/Home/order/history/history_sale_args.h
     src/views/Home/order/history/history_search_criteria.cpp

@@ -15,7 +15,6 @@
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/order_new_page_args.h"
 
 #include <QHBoxLayout>
@@ -301,6 +300,12 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_state = new HeldTicketState(paymentMethodReader, this);
+    connect(m_state, &HeldTicketState::changed, this, [this] {
+        rebuild();
+        if (m_state->loadState() != LoadState::Loading)
+            emit reloaded();
+    });
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
     m_frame->menuButton()->setOnAppBar(true);
     m_frame->setTitle(tx(QStringLiteral("heldTickets")));
@@ -342,49 +347,9 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
 
 QList<HeldTicketCard *> HeldTicketPage::cards() const { return m_listHolder->findChildren<HeldTicketCard *>(); }
 
-void HeldTicketPage::_reload()
-{
-    m_loadState = LoadState::Loading;
-    rebuild();
-    async::spawn(_loadTickets(), QStringLiteral("HeldTicketPage"));
-}
+void HeldTicketPage::_reload() { async::spawn(m_state->load(), QStringLiteral("HeldTicketPage")); }
 
 std::function<QCoro::Task<QList<Json>>()> HeldTicketPage::paymentMethodReader;
-
-QCoro::Task<> HeldTicketPage::_loadTickets()
-{
-    QPointer<HeldTicketPage> self(this);
-    const int generation = ++m_generation;
-    QList<HeldTicket> tickets;
-    bool failed = false;
-    try {
-        tickets = co_await HeldTicketStore::instance().loadTickets();
-    } catch (...) {
-        failed = true;
-    }
-    QList<Json> methods;
-    if (!failed && paymentMethodReader) {
-        try {
-            QCoro::Task<QList<Json>> reading = paymentMethodReader();
-            methods = co_await std::move(reading);
-        } catch (...) {
-            // Names fall back to the generic text.
-        }
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_paymentMethodNames.clear();
-    for (const Json &m : methods) {
-        QString name = json::textOrEmpty(m, "name");
-        if (name.isEmpty())
-            name = json::textOrEmpty(m, "identifier");
-        m_paymentMethodNames.insert(json::textOrEmpty(m, "id"), name);
-    }
-    m_tickets = tickets;
-    m_loadState = failed ? LoadState::Failed : LoadState::Loaded;
-    rebuild();
-    emit reloaded();
-}
 
 void HeldTicketPage::rebuild()
 {
@@ -393,20 +358,22 @@ void HeldTicketPage::rebuild()
     QLayoutItem *item = nullptr;
     while ((item = m_list->takeAt(0)) != nullptr)
         delete item;
-    const bool showList = m_loadState == LoadState::Loaded && !m_tickets.isEmpty();
+    const LoadState loadState = m_state->loadState();
+    const QList<HeldTicket> &tickets = m_state->tickets();
+    const bool showList = loadState == LoadState::Loaded && !tickets.isEmpty();
     m_listHolder->parentWidget()->parentWidget()->setVisible(showList);
     m_message->setVisible(!showList);
-    if (m_loadState == LoadState::Loading)
+    if (loadState == LoadState::Loading)
         m_message->setText(QStringLiteral("…"));
-    else if (m_loadState == LoadState::Failed)
+    else if (loadState == LoadState::Failed)
         m_message->setText(tx(QStringLiteral("heldTicketsLoadError")));
-    else if (m_tickets.isEmpty())
+    else if (tickets.isEmpty())
         m_message->setText(tx(QStringLiteral("noHeldTickets")));
     if (!showList)
         return;
     QWidget *listWidget = m_list->parentWidget();
-    for (const HeldTicket &ticket : std::as_const(m_tickets)) {
-        auto *card = new HeldTicketCard(ticket, m_paymentMethodNames, listWidget);
+    for (const HeldTicket &ticket : tickets) {
+        auto *card = new HeldTicketCard(ticket, m_state->paymentMethodNames(), listWidget);
         QPointer<HeldTicketPage> self(this);
         connect(card, &HeldTicketCard::resumeRequested, this,
                 [this, ticket] { async::spawn(_resume(ticket), QStringLiteral("HeldTicketPage")); });
@@ -420,20 +387,9 @@ void HeldTicketPage::rebuild()
 QCoro::Task<> HeldTicketPage::_resume(HeldTicket ticket)
 {
     QPointer<HeldTicketPage> self(this);
-    // The open sale screen holds its own sale first.
-    if (const ActiveOrderSaver saver = HeldTicketStore::instance().activeOrderSaver())
-        co_await saver();
+    const HeldTicket chosen = co_await m_state->ticketToResume(std::move(ticket));
     if (!self || !isScreenShown(self))
         co_return;
-    const QList<HeldTicket> stored = co_await HeldTicketStore::instance().loadTickets();
-    if (!self || !isScreenShown(self))
-        co_return;
-    HeldTicket chosen = ticket;
-    for (const HeldTicket &t : stored)
-        if (t.id() == ticket.id()) {
-            chosen = t;
-            break;
-        }
     const Json &data = chosen.data();
     OrderNewPageArgs args;
     args.isRefund = heldTicketIsReturn(chosen);
@@ -478,7 +434,7 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     if (!self || !yes)
         co_return;
     const QString id = ticket.id();
-    co_await HeldTicketStore::instance().deleteTicket(id);
+    co_await m_state->deleteTicket(id);
     if (self && isScreenShown(self))
         self->_reload();
 }
