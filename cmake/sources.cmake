@@ -201,6 +201,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/held/held_ticket.h
     src/views/Home/order/held/held_ticket_store.cpp
     src/views/Home/order/held/held_ticket_store.h
+    src/views/Home/order/held/held_ticket_state.cpp
+    src/views/Home/order/held/held_ticket_state.h
     src/views/Home/order/history/history_sale_args.cpp
     src/views/Home/order/history/history_sale_args.h
     src/views/Home/order/history/history_search_criteria.cpp
@@ -218,6 +220,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/history/order_detail_page_args.h
     src/views/Home/order/history/order_detail_logic.cpp
     src/views/Home/order/history/order_detail_logic.h
+    src/views/Home/order/history/order_detail_state.cpp
+    src/views/Home/order/history/order_detail_state.h
     src/views/Home/order/history/order_history_repository.cpp
     src/views/Home/order/history/order_history_repository.h
     src/views/Home/order/order_http.cpp

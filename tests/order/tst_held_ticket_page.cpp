@@ -6,6 +6,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "support/test_environment.h"
 #include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/order/held/held_ticket_state.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/order_new_page.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+#include <stdexcept>
 
 using namespace completionfx;
 
@@ -90,6 +92,45 @@ private slots:
         for (QLabel *l : c->findChildren<QLabel *>("heldTicketBadge"))
             countsEveryLine = countsEveryLine || l->text() == QStringLiteral("2 productos");
         QVERIFY(countsEveryLine);
+    }
+
+    // The state alone: the method names come from the server's read (the
+    // identifier where a method has no name); a failed read keeps the
+    // tickets with the generic text.
+    void theStateNamesThePaymentMethodsAndOutlivesAFailedRead()
+    {
+        async::waitFor(HeldTicketStore::instance().save(ticket("n1", Json{{"orderName", "Orden POS"}})));
+        HeldTicketState named([]() -> QCoro::Task<QList<Json>> {
+            co_return QList<Json>{Json{{"id", 1}, {"name", "Efectivo"}}, Json{{"id", "2"}, {"identifier", "YAPPY"}}};
+        });
+        async::waitFor(named.load());
+        QCOMPARE(named.loadState(), HeldTicketState::LoadState::Loaded);
+        QCOMPARE(named.tickets().size(), 1);
+        QCOMPARE(named.paymentMethodNames().value("1"), QStringLiteral("Efectivo"));
+        QCOMPARE(named.paymentMethodNames().value("2"), QStringLiteral("YAPPY"));
+
+        HeldTicketState serverDown([]() -> QCoro::Task<QList<Json>> {
+            throw std::runtime_error("Exception: 503");
+            co_return QList<Json>{};
+        });
+        async::waitFor(serverDown.load());
+        QCOMPARE(serverDown.loadState(), HeldTicketState::LoadState::Loaded);
+        QCOMPARE(serverDown.tickets().size(), 1);
+        QVERIFY(serverDown.paymentMethodNames().isEmpty());
+    }
+
+    // Resuming takes the ticket as stored now; one deleted meanwhile is
+    // resumed as the card had it.
+    void theTicketToResumeIsTheStoredOne()
+    {
+        async::waitFor(HeldTicketStore::instance().save(ticket("s1", Json{{"orderName", "Antes"}})));
+        HeldTicketState state({});
+        async::waitFor(state.load());
+        const HeldTicket shown = state.tickets().first();
+        async::waitFor(HeldTicketStore::instance().save(ticket("s1", Json{{"orderName", "Después"}})));
+        QCOMPARE(async::waitFor(state.ticketToResume(shown)).data()["orderName"], Json("Después"));
+        async::waitFor(HeldTicketStore::instance().deleteTicket("s1"));
+        QCOMPARE(async::waitFor(state.ticketToResume(shown)).data()["orderName"], Json("Antes"));
     }
 
     void deleteAsksFirst()

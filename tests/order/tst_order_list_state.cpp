@@ -39,6 +39,11 @@ class TestOrderListState : public QObject
         QSet<qint64> withReturn;
         QHash<qint64, std::chrono::milliseconds> delayBySkip;
         int orderCalls = 0;
+        // The card actions.
+        std::optional<bool> activeReturn = false; // nullopt: the check fails
+        QList<qint64> creditMemoInvoices;
+        CreditMemoOutcome creditMemoOutcome;
+        Json completeAnswer;
     };
     std::shared_ptr<Server> server;
 
@@ -101,6 +106,21 @@ class TestOrderListState : public QObject
                 throw std::runtime_error("Exception: 500");
             QSet<qint64> ids = srv->withReturn;
             co_return ids;
+        };
+        s.hasActiveReturn = [srv](qint64, Json) -> QCoro::Task<bool> {
+            if (!srv->activeReturn)
+                throw std::runtime_error("Exception: 500");
+            const bool exists = *srv->activeReturn;
+            co_return exists;
+        };
+        s.createCreditMemo = [srv](qint64 invoiceId) -> QCoro::Task<CreditMemoOutcome> {
+            srv->creditMemoInvoices << invoiceId;
+            const CreditMemoOutcome outcome = srv->creditMemoOutcome;
+            co_return outcome;
+        };
+        s.completeOrder = [srv](qint64) -> QCoro::Task<ActionResult> {
+            const ActionResult answer = srv->completeAnswer;
+            co_return answer;
         };
         return s;
     }
@@ -370,6 +390,87 @@ private slots:
         QCOMPARE(CurrentLogMessage::log.last().level, QStringLiteral("WARNING"));
         QVERIFY(
             CurrentLogMessage::log.last().message.startsWith("No se pudo enriquecer el historial con devoluciones: "));
+    }
+
+    // The check before a return: an existing return reads the page again so
+    // the card drops the action; a failed check lets nothing through.
+    void theReturnCheckAllowsRefusesOrFails_data()
+    {
+        QTest::addColumn<int>("activeReturn"); // -1: the check fails
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("readsAgain");
+        QTest::newRow("no return") << 0 << int(ReturnCheck::allowed) << false;
+        QTest::newRow("return exists") << 1 << int(ReturnCheck::alreadyExists) << true;
+        QTest::newRow("check fails") << -1 << int(ReturnCheck::failed) << false;
+    }
+    void theReturnCheckAllowsRefusesOrFails()
+    {
+        QFETCH(int, activeReturn);
+        QFETCH(int, expected);
+        QFETCH(bool, readsAgain);
+        server->orderRows = 2;
+        auto state = makeState();
+        async::waitFor(state->loadHistory(true, 0, false));
+        const int reads = server->orderCalls;
+        server->activeReturn = activeReturn < 0 ? std::nullopt : std::optional<bool>(activeReturn == 1);
+        QCOMPARE(int(async::waitFor(state->checkReturnAllowed(1000, Json::array()))), expected);
+        if (readsAgain)
+            QTRY_COMPARE(server->orderCalls, reads + 1);
+        QTest::qWait(20);
+        QCOMPARE(server->orderCalls, reads + (readsAgain ? 1 : 0));
+    }
+
+    // A credit note goes out for the first invoice, once; one that was made
+    // or may have been (answer lost) reads the page again; no invoice, no call.
+    void aCreditNoteGoesOutForTheFirstInvoice()
+    {
+        server->orderRows = 1;
+        auto state = makeState();
+        async::waitFor(state->loadHistory(true, 0, false));
+        int reads = server->orderCalls;
+        async::waitFor(state->createCreditMemo(Json::array()));
+        QVERIFY(server->creditMemoInvoices.isEmpty());
+
+        server->creditMemoOutcome = CreditMemoOutcome{false, true};
+        async::waitFor(state->createCreditMemo(Json::array({Json{{"id", 801}}, Json{{"id", 802}}})));
+        QCOMPARE(server->creditMemoInvoices, QList<qint64>{801});
+        QTRY_COMPARE(server->orderCalls, reads + 1);
+
+        reads = server->orderCalls;
+        server->creditMemoOutcome = CreditMemoOutcome{};
+        async::waitFor(state->createCreditMemo(Json::array({Json{{"id", 803}}})));
+        QTest::qWait(20);
+        QCOMPARE(server->orderCalls, reads);
+    }
+
+    void completingSaysWhatTheServerAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("readsAgain");
+        QTest::newRow("completed") << QByteArray(R"({"success": true, "isError": false})") << QString() << true;
+        QTest::newRow("process error") << QByteArray(R"({"success": true, "isError": true, "summary": "Período cerrado"})")
+                                       << QStringLiteral("Período cerrado") << false;
+        QTest::newRow("refused") << QByteArray(R"({"success": false})") << QStringLiteral("No se pudo completar la acción")
+                                 << false;
+        QTest::newRow("answer lost") << QByteArray(R"({"success": false, "possiblySent": true})")
+                                     << QStringLiteral("No se pudo completar la acción") << true;
+    }
+    void completingSaysWhatTheServerAnswered()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, failure);
+        QFETCH(bool, readsAgain);
+        server->orderRows = 1;
+        server->completeAnswer = Json::parse(answer.toStdString());
+        auto state = makeState();
+        async::waitFor(state->loadHistory(true, 0, false));
+        const int reads = server->orderCalls;
+        QCOMPARE(async::waitFor(state->completeOrder(order(1000, "2026-11-01T10:00:00Z"))), failure);
+        if (readsAgain)
+            QTRY_COMPARE(server->orderCalls, reads + 1);
+        QTest::qWait(20);
+        QCOMPARE(server->orderCalls, reads + (readsAgain ? 1 : 0));
     }
 
     void aPullGoesBackToTheFirstPageAndIsRefusedWhileLoading()

@@ -19,12 +19,7 @@
 PageFrame::PageFrame(QWidget *screen, Leading leading, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("screen"));
-    setAttribute(Qt::WA_StyledBackground, true);
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-
     m_bar = new AppBar(this);
     if (leading == Leading::menu) {
         m_menu = new MenuDrawerButton(screen, m_bar);
@@ -33,6 +28,23 @@ PageFrame::PageFrame(QWidget *screen, Leading leading, QWidget *parent)
         m_bar->setBackAction([this] { emit backRequested(); });
     }
     m_layout->addWidget(m_bar);
+    buildBodyAndFooter();
+}
+
+PageFrame::PageFrame(QWidget *ownBar, QWidget *parent)
+    : QWidget(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->addWidget(ownBar);
+    buildBodyAndFooter();
+}
+
+void PageFrame::buildBodyAndFooter()
+{
+    setObjectName(QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
 
     m_body = new QStackedWidget(this);
     m_scroll = new QScrollArea(m_body);
@@ -48,19 +60,37 @@ PageFrame::PageFrame(QWidget *screen, Leading leading, QWidget *parent)
     m_layout->addWidget(m_footer);
 }
 
-void PageFrame::setTitle(const QString &title) { m_bar->setTitle(title); }
+void PageFrame::setTitle(const QString &title)
+{
+    if (m_bar)
+        m_bar->setTitle(title);
+}
 
-QLabel *PageFrame::titleLabel() const { return m_bar->titleLabel(); }
+QLabel *PageFrame::titleLabel() const { return m_bar ? m_bar->titleLabel() : nullptr; }
 
-void PageFrame::setTitleCentred(bool centred) { m_bar->setTitleCentred(centred); }
+void PageFrame::setTitleCentred(bool centred)
+{
+    if (m_bar)
+        m_bar->setTitleCentred(centred);
+}
 
-void PageFrame::setBarGap(int gap) { m_bar->layout()->setSpacing(gap); }
+void PageFrame::setBarGap(int gap)
+{
+    if (m_bar)
+        m_bar->layout()->setSpacing(gap);
+}
 
-void PageFrame::addAction(QWidget *action) { m_bar->addAction(action); }
+void PageFrame::addAction(QWidget *action)
+{
+    if (m_bar)
+        m_bar->addAction(action);
+}
 
-QToolButton *PageFrame::backButton() const { return m_bar->backButton(); }
+QToolButton *PageFrame::backButton() const { return m_bar ? m_bar->backButton() : nullptr; }
 
 void PageFrame::setFooterMargins(const QMargins &margins) { m_footer->setContentsMargins(margins); }
+
+void PageFrame::setFooterShown(bool shown) { m_footer->setVisible(shown); }
 
 void PageFrame::setContent(QWidget *content)
 {

@@ -24,6 +24,10 @@ public:
     // `screen` is the screen the drawer opens over (menu) or the one the back
     // arrow closes (back: the frame emits backRequested).
     PageFrame(QWidget *screen, Leading leading, QWidget *parent = nullptr);
+    // A screen whose bar is its own (the sale's two title lines, the history's
+    // coloured bars): `ownBar` stands in the app bar's place; bar() is then
+    // nullptr and the title and action setters do nothing.
+    PageFrame(QWidget *ownBar, QWidget *parent);
 
     AppBar *bar() const { return m_bar; }
     void setTitle(const QString &title);
@@ -43,8 +47,12 @@ public:
     void setContentMargins(const QMargins &margins) { m_contentMargins = margins; }
     // The space around the footer (0, 6, 0, 8 unless set).
     void setFooterMargins(const QMargins &margins);
+    // A screen without the shared footer (the console).
+    void setFooterShown(bool shown);
     // The content box's child; replaces the previous one.
     void setContent(QWidget *content);
+    // The scrolling area of the content (a screen tunes its scroll bars).
+    QScrollArea *scrollArea() const { return m_scroll; }
     QWidget *content() const { return m_content; }
     // `body` alone in the scrolling area, laid out by the screen (no content
     // box); replaces the previous content.
@@ -60,8 +68,10 @@ signals:
     void backRequested();
 
 private:
+    void buildBodyAndFooter();
+
     QVBoxLayout *m_layout;
-    AppBar *m_bar;
+    AppBar *m_bar = nullptr;
     MenuDrawerButton *m_menu = nullptr;
     QStackedWidget *m_body;
     QScrollArea *m_scroll;

@@ -8,7 +8,7 @@
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/icons/icon.h"
-#include "shared/widgets/app_bar.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/settings/console_values.h"
 
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -154,17 +153,13 @@ DebugPage::DebugPage(QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_bar = new AppBar(this);
-    auto *menu = new MenuDrawerButton(this);
-    menu->setOnAppBar(true);
-    m_bar->setLeading(menu);
-    m_bar->setTitleCentred(true);
-    outer->addWidget(m_bar);
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->menuButton()->setOnAppBar(true);
+    m_frame->setTitleCentred(true);
+    m_frame->setFooterShown(false);
+    outer->addWidget(m_frame, 1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    auto *content = new QWidget;
     auto *centre = new QHBoxLayout(content);
     centre->setContentsMargins(16, 8, 16, 24);
     auto *column = new QWidget(content);
@@ -209,8 +204,7 @@ DebugPage::DebugPage(QWidget *parent)
     columnLayout->addWidget(m_view);
     columnLayout->addStretch(1);
 
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    m_frame->setScrollingBody(content);
 
     m_snack = new QLabel(this);
     m_snack->setObjectName(QStringLiteral("consoleSnack"));
@@ -277,7 +271,7 @@ QString DebugPage::snackText() const { return m_snack->isHidden() ? QString() : 
 
 void DebugPage::reload()
 {
-    m_bar->setTitle(tx("console"));
+    m_frame->setTitle(tx("console"));
     const WidgetTheme &theme = WidgetTheme::current();
     m_logIcon->setPixmap(icons::pixmap(QStringLiteral("terminal"), theme.bodyText, 22, devicePixelRatioF()));
     m_logTitle->setText(tx("systemLogs"));

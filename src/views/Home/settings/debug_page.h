@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <array>
 
-class AppBar;
+class PageFrame;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -62,7 +62,7 @@ private:
     void showSnack(const QString &text);
     ConsoleCacheOps ops(Cache cache) const;
 
-    AppBar *m_bar;
+    PageFrame *m_frame;
     QWidget *m_card;
     QVBoxLayout *m_cardLayout;
     QWidget *m_values = nullptr;

@@ -9,13 +9,12 @@
 #include "shared/format/money_text.h"
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
-#include "shared/widgets/app_bar.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/order_new_page_args.h"
 
 #include <QHBoxLayout>
@@ -301,21 +300,31 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_bar = new AppBar(this);
-    m_bar->setTitle(tx(QStringLiteral("heldTickets")));
-    auto *menu = new MenuDrawerButton(this);
-    menu->setOnAppBar(true);
-    m_bar->setLeading(menu);
-    layout->addWidget(m_bar);
+    m_state = new HeldTicketState(paymentMethodReader, this);
+    connect(m_state, &HeldTicketState::changed, this, [this] {
+        rebuild();
+        if (m_state->loadState() != LoadState::Loading)
+            emit reloaded();
+    });
+    m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
+    m_frame->menuButton()->setOnAppBar(true);
+    m_frame->setTitle(tx(QStringLiteral("heldTickets")));
+    m_frame->setFooterShown(false);
+    layout->addWidget(m_frame);
     MenuDrawer::markScreen(this, DrawerAction::heldTickets);
 
-    m_message = new QLabel(this);
+    // The message and the list share the body; one of them shows.
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_message = new QLabel(body);
     m_message->setObjectName(QStringLiteral("heldTicketsMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    layout->addWidget(m_message, 1);
+    bodyLayout->addWidget(m_message, 1);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_listHolder = new QWidget;
@@ -331,55 +340,16 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
     center->addStretch();
     scroll->setWidget(m_listHolder);
     scroll->setObjectName(QStringLiteral("heldTicketsList"));
-    layout->addWidget(scroll, 1);
+    bodyLayout->addWidget(scroll, 1);
+    m_frame->setBareBody(body);
     _reload();
 }
 
 QList<HeldTicketCard *> HeldTicketPage::cards() const { return m_listHolder->findChildren<HeldTicketCard *>(); }
 
-void HeldTicketPage::_reload()
-{
-    m_loadState = LoadState::Loading;
-    rebuild();
-    async::spawn(_loadTickets(), QStringLiteral("HeldTicketPage"));
-}
+void HeldTicketPage::_reload() { async::spawn(m_state->load(), QStringLiteral("HeldTicketPage")); }
 
 std::function<QCoro::Task<QList<Json>>()> HeldTicketPage::paymentMethodReader;
-
-QCoro::Task<> HeldTicketPage::_loadTickets()
-{
-    QPointer<HeldTicketPage> self(this);
-    const int generation = ++m_generation;
-    QList<HeldTicket> tickets;
-    bool failed = false;
-    try {
-        tickets = co_await HeldTicketStore::instance().loadTickets();
-    } catch (...) {
-        failed = true;
-    }
-    QList<Json> methods;
-    if (!failed && paymentMethodReader) {
-        try {
-            QCoro::Task<QList<Json>> reading = paymentMethodReader();
-            methods = co_await std::move(reading);
-        } catch (...) {
-            // Names fall back to the generic text.
-        }
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_paymentMethodNames.clear();
-    for (const Json &m : methods) {
-        QString name = json::textOrEmpty(m, "name");
-        if (name.isEmpty())
-            name = json::textOrEmpty(m, "identifier");
-        m_paymentMethodNames.insert(json::textOrEmpty(m, "id"), name);
-    }
-    m_tickets = tickets;
-    m_loadState = failed ? LoadState::Failed : LoadState::Loaded;
-    rebuild();
-    emit reloaded();
-}
 
 void HeldTicketPage::rebuild()
 {
@@ -388,20 +358,22 @@ void HeldTicketPage::rebuild()
     QLayoutItem *item = nullptr;
     while ((item = m_list->takeAt(0)) != nullptr)
         delete item;
-    const bool showList = m_loadState == LoadState::Loaded && !m_tickets.isEmpty();
+    const LoadState loadState = m_state->loadState();
+    const QList<HeldTicket> &tickets = m_state->tickets();
+    const bool showList = loadState == LoadState::Loaded && !tickets.isEmpty();
     m_listHolder->parentWidget()->parentWidget()->setVisible(showList);
     m_message->setVisible(!showList);
-    if (m_loadState == LoadState::Loading)
+    if (loadState == LoadState::Loading)
         m_message->setText(QStringLiteral("…"));
-    else if (m_loadState == LoadState::Failed)
+    else if (loadState == LoadState::Failed)
         m_message->setText(tx(QStringLiteral("heldTicketsLoadError")));
-    else if (m_tickets.isEmpty())
+    else if (tickets.isEmpty())
         m_message->setText(tx(QStringLiteral("noHeldTickets")));
     if (!showList)
         return;
     QWidget *listWidget = m_list->parentWidget();
-    for (const HeldTicket &ticket : std::as_const(m_tickets)) {
-        auto *card = new HeldTicketCard(ticket, m_paymentMethodNames, listWidget);
+    for (const HeldTicket &ticket : tickets) {
+        auto *card = new HeldTicketCard(ticket, m_state->paymentMethodNames(), listWidget);
         QPointer<HeldTicketPage> self(this);
         connect(card, &HeldTicketCard::resumeRequested, this,
                 [this, ticket] { async::spawn(_resume(ticket), QStringLiteral("HeldTicketPage")); });
@@ -415,20 +387,9 @@ void HeldTicketPage::rebuild()
 QCoro::Task<> HeldTicketPage::_resume(HeldTicket ticket)
 {
     QPointer<HeldTicketPage> self(this);
-    // The open sale screen holds its own sale first.
-    if (const ActiveOrderSaver saver = HeldTicketStore::instance().activeOrderSaver())
-        co_await saver();
+    const HeldTicket chosen = co_await m_state->ticketToResume(std::move(ticket));
     if (!self || !isScreenShown(self))
         co_return;
-    const QList<HeldTicket> stored = co_await HeldTicketStore::instance().loadTickets();
-    if (!self || !isScreenShown(self))
-        co_return;
-    HeldTicket chosen = ticket;
-    for (const HeldTicket &t : stored)
-        if (t.id() == ticket.id()) {
-            chosen = t;
-            break;
-        }
     const Json &data = chosen.data();
     OrderNewPageArgs args;
     args.isRefund = heldTicketIsReturn(chosen);
@@ -473,7 +434,7 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     if (!self || !yes)
         co_return;
     const QString id = ticket.id();
-    co_await HeldTicketStore::instance().deleteTicket(id);
+    co_await m_state->deleteTicket(id);
     if (self && isScreenShown(self))
         self->_reload();
 }

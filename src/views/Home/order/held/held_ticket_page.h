@@ -4,6 +4,7 @@
 // expands to its products and payments; a ticket is resumed in a new sale
 // screen or deleted after a question.
 #include "views/Home/order/held/held_ticket.h"
+#include "views/Home/order/held/held_ticket_state.h"
 
 #include <QFrame>
 #include <QHash>
@@ -13,7 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 
-class AppBar;
+class PageFrame;
 class QLabel;
 class QVBoxLayout;
 class HeldTicketCard;
@@ -38,9 +39,10 @@ public:
     // show the generic text.
     static std::function<QCoro::Task<QList<Json>>()> paymentMethodReader;
 
-    enum class LoadState { Loading, Failed, Loaded };
-    LoadState loadState() const { return m_loadState; }
-    const QList<HeldTicket> &tickets() const { return m_tickets; }
+    using LoadState = HeldTicketState::LoadState;
+    HeldTicketState &state() { return *m_state; }
+    LoadState loadState() const { return m_state->loadState(); }
+    const QList<HeldTicket> &tickets() const { return m_state->tickets(); }
     QList<HeldTicketCard *> cards() const;
     QLabel *messageLabel() const { return m_message; }
 
@@ -52,14 +54,10 @@ signals:
     void reloaded();
 
 private:
-    QCoro::Task<> _loadTickets();
     void rebuild();
 
-    QList<HeldTicket> m_tickets;
-    QHash<QString, QString> m_paymentMethodNames;
-    LoadState m_loadState = LoadState::Loading;
-    int m_generation = 0;
-    AppBar *m_bar;
+    HeldTicketState *m_state;
+    PageFrame *m_frame;
     QLabel *m_message;
     QWidget *m_listHolder;
     QVBoxLayout *m_list;

@@ -12,19 +12,17 @@
 #include "shared/toast/toast_message.h"
 #include "shared/url_opener.h"
 #include "shared/widgets/bottom_message_bar.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/doc_type_chip.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
-#include "views/Home/order/history/active_return_check.h"
 #include "views/Home/order/history/convert_sheet.h"
 #include "views/Home/order/history/history_actions.h"
 #include "views/Home/order/history/history_cards.h"
 #include "views/Home/order/history/history_sale_args.h"
-#include "views/Home/order/history/history_service.h"
-#include "views/Home/order/tickets/my_order_print_generator.h"
 #include "views/Home/order/history/order_card_logic.h"
 #include "views/Home/order/history/order_detail_logic.h"
+#include "views/Home/order/history/order_detail_state.h"
 #include "views/Home/order/tickets/order_line_helper.h"
 #include "views/Home/order/sale/order_new_page_args.h"
 
@@ -37,7 +35,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -167,16 +164,15 @@ OrderDetailPage::OrderDetailPage(OrderRecord order, QWidget *parent)
     m_bar = new QFrame(this);
     m_bar->setObjectName(QStringLiteral("detailBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground, true);
-    root->addWidget(m_bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    m_cardHolder = new QWidget(scroll);
-    scroll->setWidget(m_cardHolder);
-    root->addWidget(scroll, 1);
-    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    auto *frame = new PageFrame(m_bar, this);
+    frame->setFooterMargins(QMargins());
+    root->addWidget(frame);
+    m_cardHolder = new QWidget;
+    frame->setScrollingBody(m_cardHolder);
     new QHBoxLayout(m_bar);
     new QVBoxLayout(m_cardHolder);
+    m_state = new OrderDetailState(m_order, OrderDetailSource::standard(), this);
+    connect(m_state, &OrderDetailState::electronicInvoiceChanged, this, &OrderDetailPage::buildElectronicInvoiceBlock);
     followThemeAndLanguage(this, [this] {
         // A rebuild asks for the electronic invoice again.
         rebuild();
@@ -525,7 +521,7 @@ void OrderDetailPage::buildElectronicInvoiceBlock()
     m_qr = nullptr;
     m_feMessage = nullptr;
     QWidget *parent = m_customerColumn->parentWidget();
-    const ElectronicInvoiceBlock block = ::electronicInvoiceBlock(m_feInfo);
+    const ElectronicInvoiceBlock block = ::electronicInvoiceBlock(m_state->electronicInvoice());
     if (block.shown) {
         const Qt::Alignment align = m_wide ? Qt::AlignRight : Qt::AlignHCenter;
         m_feBlock = new QWidget(parent);
@@ -568,34 +564,9 @@ void OrderDetailPage::buildElectronicInvoiceBlock()
     m_headerSlot->addLayout(header);
 }
 
-void OrderDetailPage::requestElectronicInvoice()
-{
-    const quint64 generation = ++m_feGeneration;
-    m_feInfo.reset();
-    buildElectronicInvoiceBlock();
-    const std::optional<qint64> orderId = orderFacts(m_order).id;
-    if (!orderId)
-        return;
-    async::spawn(fetchElectronicInvoice(generation, *orderId), kContext);
-}
+void OrderDetailPage::requestElectronicInvoice() { async::spawn(m_state->loadElectronicInvoice(), kContext); }
 
-QCoro::Task<> OrderDetailPage::fetchElectronicInvoice(quint64 generation, qint64 orderId)
-{
-    QPointer<OrderDetailPage> self(this);
-    std::optional<Json> info = co_await fetchElectronicInvoiceInfo(orderId);
-    // An answer of an earlier build is dropped.
-    if (!self || generation != m_feGeneration)
-        co_return;
-    m_feInfo = std::move(info);
-    buildElectronicInvoiceBlock();
-}
-
-void OrderDetailPage::setElectronicInvoiceInfo(const std::optional<Json> &info)
-{
-    ++m_feGeneration;
-    m_feInfo = info;
-    buildElectronicInvoiceBlock();
-}
+void OrderDetailPage::setElectronicInvoiceInfo(const std::optional<Json> &info) { m_state->setElectronicInvoice(info); }
 
 void OrderDetailPage::resizeEvent(QResizeEvent *event)
 {
@@ -677,7 +648,7 @@ void OrderDetailPage::actionDuplicate()
 QCoro::Task<> OrderDetailPage::actionConvert()
 {
     QPointer<OrderDetailPage> self(this);
-    const QList<Json> docTypes = co_await conversionDocTypes();
+    const QList<Json> docTypes = co_await m_state->conversionDocTypes();
     if (!self)
         co_return;
     const QList<ConvertTarget> targets = convertTargets(m_order, QStringLiteral("Documento"), docTypes);
@@ -699,10 +670,13 @@ QCoro::Task<> OrderDetailPage::actionConvert()
 
 QCoro::Task<> OrderDetailPage::actionComplete()
 {
-    const std::optional<ActionResult> answer = co_await askAndCompleteOrder(this, m_order);
-    if (!answer)
+    QPointer<OrderDetailPage> self(this);
+    const bool yes = co_await askCompleteOrder(this);
+    if (!yes || !self)
         co_return;
-    const ActionResult &result = *answer;
+    const ActionResult result = co_await m_state->completeOrder();
+    if (!self)
+        co_return;
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);
     const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
     QString summary;
@@ -729,21 +703,17 @@ QCoro::Task<> OrderDetailPage::actionComplete()
         closeWith(QVariant(true));
 }
 
-QCoro::Task<bool> OrderDetailPage::returnCheckPasses(qint64 orderId)
+QCoro::Task<bool> OrderDetailPage::returnCheckPasses()
 {
     QPointer<OrderDetailPage> self(this);
-    bool exists = false;
-    try {
-        const Json invoices = orderFacts(m_order).invoices;
-        exists = co_await hasActiveReturnForOrder(orderId, invoices);
-    } catch (...) {
-        if (self)
-            ToastMessage::show(this, tx(QStringLiteral("returnValidationError")), ToastType::failure);
-        co_return false;
-    }
+    const ReturnCheck check = co_await m_state->checkReturnAllowed();
     if (!self)
         co_return false;
-    if (exists) {
+    if (check == ReturnCheck::failed) {
+        ToastMessage::show(this, tx(QStringLiteral("returnValidationError")), ToastType::failure);
+        co_return false;
+    }
+    if (check == ReturnCheck::alreadyExists) {
         ToastMessage::show(this, tx(QStringLiteral("returnAlreadyExists")), ToastType::warning);
         closeWith(QVariant(true));
         co_return false;
@@ -751,10 +721,10 @@ QCoro::Task<bool> OrderDetailPage::returnCheckPasses(qint64 orderId)
     co_return true;
 }
 
-QCoro::Task<bool> OrderDetailPage::confirmReturn(qint64 orderId, QCoro::Task<bool> (*ask)(QWidget *))
+QCoro::Task<bool> OrderDetailPage::confirmReturn(QCoro::Task<bool> (*ask)(QWidget *))
 {
     QPointer<OrderDetailPage> self(this);
-    const bool passes = co_await returnCheckPasses(orderId);
+    const bool passes = co_await returnCheckPasses();
     if (!passes || !self)
         co_return false;
     const bool yes = co_await ask(this);
@@ -768,17 +738,14 @@ QCoro::Task<> OrderDetailPage::actionArc()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    const bool confirmed = co_await confirmReturn(*orderId, &askDetailCreditMemo);
+    const bool confirmed = co_await confirmReturn(&askDetailCreditMemo);
     if (!confirmed || !self)
         co_return;
     // A return may have been made by another terminal while the question was open.
-    const bool stillPasses = co_await returnCheckPasses(*orderId);
+    const bool stillPasses = co_await returnCheckPasses();
     if (!stillPasses || !self)
         co_return;
-    const std::optional<qint64> invoiceId = firstInvoiceId(m_order);
-    if (!invoiceId)
-        co_return;
-    const CreditMemoOutcome outcome = co_await createCreditMemo(*invoiceId);
+    const CreditMemoOutcome outcome = co_await m_state->createCreditMemo();
     // Sent without an answer, the credit note may exist: the history reads
     // the order again before the action is offered a second time.
     if (self && (outcome.created || outcome.sentNoAnswer))
@@ -791,7 +758,7 @@ QCoro::Task<> OrderDetailPage::actionRefund()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    const bool confirmed = co_await confirmReturn(*orderId, &askDetailReturn);
+    const bool confirmed = co_await confirmReturn(&askDetailReturn);
     if (!confirmed || !self)
         co_return;
     Navigator *nav = navigatorKey().currentState();
@@ -810,7 +777,7 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
     const bool yes = co_await askResendElectronicInvoice(this);
     if (!yes || !self)
         co_return;
-    const ActionResult result = co_await syncFEProcess(invoiceId);
+    const ActionResult result = co_await m_state->resendElectronicInvoice(invoiceId);
     if (!self)
         co_return;
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class OrderDetailState;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -81,20 +82,18 @@ private:
     void buildCard();
     void buildElectronicInvoiceBlock();
     void requestElectronicInvoice();
-    QCoro::Task<> fetchElectronicInvoice(quint64 generation, qint64 orderId);
     void closeWith(const QVariant &result);
     void goBack();
     // The active-return check of the return and the credit memo; true when
     // the action may go on (it may have closed the screen).
-    QCoro::Task<bool> returnCheckPasses(qint64 orderId);
+    QCoro::Task<bool> returnCheckPasses();
     // The active-return check, then the given question; true to go on.
-    QCoro::Task<bool> confirmReturn(qint64 orderId, QCoro::Task<bool> (*ask)(QWidget *));
+    QCoro::Task<bool> confirmReturn(QCoro::Task<bool> (*ask)(QWidget *));
     int windowWidth() const;
 
     OrderRecord m_order;
     bool m_wide = true;
-    quint64 m_feGeneration = 0;
-    std::optional<Json> m_feInfo;
+    OrderDetailState *m_state;
     QWidget *m_bar = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_actionsHolder = nullptr;

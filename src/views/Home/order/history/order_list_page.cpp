@@ -10,19 +10,17 @@
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/custom_container.h"
-#include "shared/widgets/custom_footer.h"
 #include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/order/history/active_return_check.h"
 #include "views/Home/order/history/convert_sheet.h"
 #include "views/Home/order/history/history_actions.h"
 #include "views/Home/order/history/history_cards.h"
 #include "views/Home/order/history/history_sale_args.h"
 #include "shared/icons/icon.h"
 #include "views/Home/order/history/history_search_drawer.h"
-#include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/history_sync_card.h"
 #include "views/Home/order/history/order_card_logic.h"
 #include "views/Home/order/history/order_detail_page_args.h"
@@ -125,7 +123,9 @@ void OrderListPage::build()
         QStringLiteral("QFrame#historyBar { background: %1; } QFrame#historyBar QLabel { color: %2; }")
             .arg(t.dark ? t.surface.name() : t.primary.name(), t.dark ? t.onSurface.name() : t.onPrimary.name()));
     MenuDrawer::markScreen(this, DrawerAction::myOrders);
-    root->addWidget(bar);
+    auto *frame = new PageFrame(bar, this);
+    frame->setFooterMargins(QMargins());
+    root->addWidget(frame);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -232,12 +232,13 @@ void OrderListPage::build()
     m_body->addWidget(m_listScroll);
     column->addWidget(m_body, 1);
 
+    // The list scrolls inside the box; the box itself does not scroll.
+    auto *boxHolder = new QWidget;
+    auto *center = new QHBoxLayout(boxHolder);
+    center->setContentsMargins(0, 0, 0, 0);
     CustomContainer::Options boxOptions;
-    auto *box = new CustomContainer(content, boxOptions, this);
-    auto *center = new QHBoxLayout;
-    center->addWidget(box);
-    root->addLayout(center, 1);
-    root->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    center->addWidget(new CustomContainer(content, boxOptions, boxHolder));
+    frame->setBareBody(boxHolder);
 
     m_wheelRelease = new QTimer(this);
     m_wheelRelease->setSingleShot(true);
@@ -652,19 +653,15 @@ QCoro::Task<> OrderListPage::onOrderAction(QString value, OrderRecord order)
 QCoro::Task<bool> OrderListPage::returnCheckPasses(qint64 orderId, Json invoices)
 {
     QPointer<OrderListPage> self(this);
-    bool exists = false;
-    try {
-        exists = co_await hasActiveReturnForOrder(orderId, std::move(invoices));
-    } catch (...) {
-        if (self)
-            ToastMessage::show(this, tx(QStringLiteral("returnValidationError")), ToastType::failure);
-        co_return false;
-    }
+    const ReturnCheck check = co_await m_state->checkReturnAllowed(orderId, std::move(invoices));
     if (!self)
         co_return false;
-    if (exists) {
+    if (check == ReturnCheck::failed) {
+        ToastMessage::show(this, tx(QStringLiteral("returnValidationError")), ToastType::failure);
+        co_return false;
+    }
+    if (check == ReturnCheck::alreadyExists) {
         ToastMessage::show(this, tx(QStringLiteral("returnAlreadyExists")), ToastType::warning);
-        co_await m_state->loadHistory(false, m_state->currentPage(), true);
         co_return false;
     }
     co_return true;
@@ -698,7 +695,7 @@ QCoro::Task<> OrderListPage::refundOrder(OrderRecord order)
     QWidget *sale = makeScreen(route::sale, args);
     const QVariant result = co_await nav->push(sale);
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
-        co_await m_state->loadHistory(false, m_state->currentPage(), true);
+        co_await m_state->reloadShownPage();
 }
 
 QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
@@ -715,43 +712,24 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
     const bool stillPasses = co_await returnCheckPasses(*orderId, invoices);
     if (!stillPasses || !self)
         co_return;
-    Json first;
-    if (!invoices.empty()) {
-        first = invoices.front();
-    }
-    const std::optional<qint64> invoiceId = json::integer(first, "id");
-    if (!invoiceId)
-        co_return;
-    const CreditMemoOutcome outcome = co_await createCreditMemo(*invoiceId);
-    // Sent without an answer, the credit note may exist: read the orders
-    // again before the action is offered a second time.
-    if (self && (outcome.created || outcome.sentNoAnswer))
-        reload();
+    co_await m_state->createCreditMemo(invoices);
 }
 
 QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
 {
-    const std::optional<ActionResult> answer = co_await askAndCompleteOrder(this, order);
-    if (!answer)
+    QPointer<OrderListPage> self(this);
+    const bool yes = co_await askCompleteOrder(this);
+    if (!yes || !self)
         co_return;
-    const ActionResult &result = *answer;
-    const bool success = result.is_object() && result.value("success", Json()) == Json(true);
-    const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
-    if (success && !isError)
-        reload();
-    else if (success)
-        ToastMessage::show(this, recordText(result.value("summary", Json())), ToastType::failure);
-    else
-        ToastMessage::show(this, tx(QStringLiteral("noDocComplete")), ToastType::failure);
-    // Sent without an answer: the server may have completed it.
-    if (!success && json::boolean(result, "possiblySent"))
-        reload();
+    const QString failure = co_await m_state->completeOrder(std::move(order));
+    if (self && !failure.isEmpty())
+        ToastMessage::show(this, failure, ToastType::failure);
 }
 
 QCoro::Task<> OrderListPage::convertOrder(OrderRecord order)
 {
     QPointer<OrderListPage> self(this);
-    const QList<Json> docTypes = co_await conversionDocTypes();
+    const QList<Json> docTypes = co_await m_state->conversionDocTypes();
     if (!self)
         co_return;
     const QList<ConvertTarget> targets = convertTargets(order, tx(QStringLiteral("genericDocument")), docTypes);

@@ -40,6 +40,12 @@ HistorySource HistorySource::standard(ScreenContext context)
         return fetchHistoryReceiptsPage(context, std::move(criteria), skip);
     };
     source.fetchActiveReturns = [](QList<Json> orders) { return fetchActiveReturnOrderIds(std::move(orders)); };
+    source.hasActiveReturn = [](qint64 orderId, Json invoices) {
+        return hasActiveReturnForOrder(orderId, std::move(invoices));
+    };
+    source.createCreditMemo = [](qint64 invoiceId) { return ::createCreditMemo(invoiceId); };
+    source.completeOrder = [](qint64 orderId) { return docComplete(orderId); };
+    source.conversionDocTypes = [] { return ::conversionDocTypes(); };
     return source;
 }
 
@@ -544,4 +550,73 @@ QCoro::Task<bool> OrderListState::resetPinnedFilters()
     emit drawerCloseRequested();
     co_await loadHistory(false, 0, true);
     co_return true;
+}
+
+// ---- Card actions -----------------------------------------------------------------
+
+QCoro::Task<> OrderListState::reloadShownPage()
+{
+    const qint64 page = m_currentPage;
+    co_await loadHistory(false, page, true);
+}
+
+QCoro::Task<ReturnCheck> OrderListState::checkReturnAllowed(qint64 orderId, Json invoices)
+{
+    QPointer<OrderListState> self(this);
+    bool exists = false;
+    try {
+        exists = co_await m_source.hasActiveReturn(orderId, std::move(invoices));
+    } catch (...) {
+        co_return ReturnCheck::failed;
+    }
+    if (!self)
+        co_return ReturnCheck::failed;
+    if (!exists)
+        co_return ReturnCheck::allowed;
+    async::spawn(reloadShownPage(), QStringLiteral("OrderListState"));
+    co_return ReturnCheck::alreadyExists;
+}
+
+QCoro::Task<> OrderListState::createCreditMemo(Json invoices)
+{
+    QPointer<OrderListState> self(this);
+    Json first;
+    if (invoices.is_array() && !invoices.empty())
+        first = invoices.front();
+    const std::optional<qint64> invoiceId = json::integer(first, "id");
+    if (!invoiceId)
+        co_return;
+    const CreditMemoOutcome outcome = co_await m_source.createCreditMemo(*invoiceId);
+    // Sent without an answer, the credit note may exist: read the orders
+    // again before the action is offered a second time.
+    if (self && (outcome.created || outcome.sentNoAnswer))
+        async::spawn(reloadShownPage(), QStringLiteral("OrderListState"));
+}
+
+QCoro::Task<QString> OrderListState::completeOrder(OrderRecord order)
+{
+    QPointer<OrderListState> self(this);
+    const std::optional<qint64> orderId = orderFacts(order).id;
+    ActionResult result = Json{{"success", false}};
+    if (orderId)
+        result = co_await m_source.completeOrder(*orderId);
+    if (!self)
+        co_return QString();
+    const bool success = result.is_object() && result.value("success", Json()) == Json(true);
+    const bool isError = result.is_object() && result.value("isError", Json()) == Json(true);
+    QString failure;
+    if (success && isError)
+        failure = recordText(result.value("summary", Json()));
+    else if (!success)
+        failure = tx(QStringLiteral("noDocComplete"));
+    // Sent without an answer: the server may have completed it.
+    if ((success && !isError) || (!success && json::boolean(result, "possiblySent")))
+        async::spawn(reloadShownPage(), QStringLiteral("OrderListState"));
+    co_return failure;
+}
+
+QCoro::Task<QList<Json>> OrderListState::conversionDocTypes()
+{
+    QList<Json> types = co_await m_source.conversionDocTypes();
+    co_return types;
 }

@@ -3,7 +3,9 @@
 // shown page and its memory, loading from the store and the server, the
 // store listener, the pager, the local filter and the search criteria with
 // the pinned filters.
+#include "API/action_result.h"
 #include "shared/session_ui.h"
+#include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/history_search_criteria.h"
 #include "views/Home/order/tickets/invoice_payment_receipt.h"
 #include "views/Home/order/order_record.h"
@@ -28,6 +30,11 @@ struct HistorySource
     std::function<QCoro::Task<PagedResult<OrderRecord>>(HistorySearchCriteria, qint64 skip)> fetchOrders;
     std::function<QCoro::Task<PagedResult<InvoicePaymentReceipt>>(HistorySearchCriteria, qint64 skip)> fetchReceipts;
     std::function<QCoro::Task<QSet<qint64>>(QList<Json> orders)> fetchActiveReturns;
+    // The card actions' server calls.
+    std::function<QCoro::Task<bool>(qint64 orderId, Json invoices)> hasActiveReturn;
+    std::function<QCoro::Task<CreditMemoOutcome>(qint64 invoiceId)> createCreditMemo;
+    std::function<QCoro::Task<ActionResult>(qint64 orderId)> completeOrder;
+    std::function<QCoro::Task<QList<Json>>()> conversionDocTypes;
 
     static HistorySource standard(ScreenContext context);
 };
@@ -53,6 +60,9 @@ struct HistoryPagerView
     bool canGoPrevious = false;
     bool canGoNext = false;
 };
+
+// What the active-return check before a refund or a credit note came to.
+enum class ReturnCheck { allowed, alreadyExists, failed };
 
 // One local-filter chip: all (no value), the receipts or a document type.
 struct LocalFilterChip
@@ -85,6 +95,22 @@ public:
     QCoro::Task<> refreshHistory();
     // The store changed: re-read the shown page.
     void onHistoryCacheChanged();
+
+    // Card actions. The check before a return: when the order already has
+    // one, the shown page is read again (behind it) so its card drops the action.
+    QCoro::Task<ReturnCheck> checkReturnAllowed(qint64 orderId, Json invoices);
+    // A credit note for the first of the order's invoices; the page is read
+    // again (behind it) when it was created or may have been (sent without an
+    // answer).
+    QCoro::Task<> createCreditMemo(Json invoices);
+    // Completes a draft order: an empty text when it was completed, else the
+    // failure for a toast. The page is read again behind it when it was
+    // completed or the request went out without an answer.
+    QCoro::Task<QString> completeOrder(OrderRecord order);
+    // The document types an order may be converted to.
+    QCoro::Task<QList<Json>> conversionDocTypes();
+    // Reads the shown page again, past the memory (after an action changed it).
+    QCoro::Task<> reloadShownPage();
 
     // Pager.
     HistoryPagerView pagination() const;

@@ -14,7 +14,7 @@
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/category_filter_sheet.h"
 #include "shared/widgets/custom_container.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/dialog_answer.h"
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/logo_pill.h"
@@ -148,14 +148,10 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
     titles->addStretch();
     bar->addLayout(titles, 1);
     bar->addWidget(new LogoPill(m_appBar));
-    layout->addWidget(m_appBar);
+    auto *frame = new PageFrame(m_appBar, this);
+    frame->scrollArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(frame);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
@@ -177,12 +173,7 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
     m_paymentsBox->setVisible(hasPaymentsCard());
     holderLayout->addWidget(cards);
     holderLayout->addStretch();
-    m_scroll->setWidget(holder);
-    layout->addWidget(m_scroll, 1);
-
-    auto *footer = new CustomFooter(Base::appVersion.value_or(QString()), this);
-    footer->setContentsMargins(0, 6, 0, 8);
-    layout->addWidget(footer);
+    frame->setScrollingBody(holder);
 
     const auto docType = m_state->args().doctypeID;
     MenuDrawer::markScreen(this, docType ? DrawerAction::docTypeOrder : DrawerAction::newOrder, docType);

@@ -18,7 +18,6 @@ inline QString saleLogTag() { return QStringLiteral("OrderNewPage"); }
 
 class ElidingLabel;
 class QFrame;
-class QScrollArea;
 class SaleCardFlow;
 class SaleMainCard;
 class SalePaymentsCard;
@@ -112,7 +111,6 @@ private:
     MenuDrawerButton *m_menuButton = nullptr;
     ElidingLabel *m_userLine = nullptr;
     ElidingLabel *m_saleTitle = nullptr;
-    QScrollArea *m_scroll = nullptr;
     SaleCardFlow *m_flow = nullptr;
     CustomContainer *m_mainBox = nullptr;
     CustomContainer *m_paymentsBox = nullptr;

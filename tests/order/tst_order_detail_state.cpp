@@ -1,0 +1,124 @@
+#include "support/test_environment.h"
+
+#include "platform/async.h"
+#include "views/Home/order/history/order_detail_state.h"
+
+#include <QtTest>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+// The order detail's state with the server's answers scripted.
+class TestOrderDetailState : public QObject
+{
+    Q_OBJECT
+
+    struct Server
+    {
+        QList<qint64> electronicInvoiceReads;
+        std::optional<bool> activeReturn = false; // nullopt: the check fails
+        QList<qint64> creditMemoInvoices;
+        QList<qint64> completed;
+    };
+    std::shared_ptr<Server> server;
+
+    static OrderRecord order(std::optional<qint64> id, Json invoices = Json::array())
+    {
+        Json o{{"DocStatus", "CO"}, {"C_Invoice", std::move(invoices)}};
+        if (id)
+            o["id"] = *id;
+        return o;
+    }
+
+    OrderDetailSource source()
+    {
+        OrderDetailSource s;
+        auto srv = server;
+        // The first read is slow, so a second one overtakes it.
+        s.fetchElectronicInvoice = [srv](qint64 orderId) -> QCoro::Task<std::optional<Json>> {
+            srv->electronicInvoiceReads << orderId;
+            const int read = int(srv->electronicInvoiceReads.size());
+            if (read == 1)
+                co_await async::delay(60ms);
+            std::optional<Json> info = Json{{"read", read}};
+            co_return info;
+        };
+        s.hasActiveReturn = [srv](qint64, Json) -> QCoro::Task<bool> {
+            if (!srv->activeReturn)
+                throw std::runtime_error("Exception: 500");
+            const bool exists = *srv->activeReturn;
+            co_return exists;
+        };
+        s.createCreditMemo = [srv](qint64 invoiceId) -> QCoro::Task<CreditMemoOutcome> {
+            srv->creditMemoInvoices << invoiceId;
+            CreditMemoOutcome outcome;
+            outcome.created = true;
+            co_return outcome;
+        };
+        s.completeOrder = [srv](qint64 orderId) -> QCoro::Task<ActionResult> {
+            srv->completed << orderId;
+            ActionResult result = Json{{"success", true}};
+            co_return result;
+        };
+        return s;
+    }
+
+private slots:
+    void init() { server = std::make_shared<Server>(); }
+
+    // A read started later wins over an earlier, slower one; an order
+    // without an id reads nothing.
+    void theNewestElectronicInvoiceReadWins()
+    {
+        OrderDetailState state(order(7), source());
+        auto first = state.loadElectronicInvoice();
+        auto second = state.loadElectronicInvoice();
+        async::waitFor(std::move(second));
+        async::waitFor(std::move(first));
+        QCOMPARE(server->electronicInvoiceReads, (QList<qint64>{7, 7}));
+        QVERIFY(state.electronicInvoice());
+        QCOMPARE((*state.electronicInvoice())["read"], Json(2));
+
+        OrderDetailState noId(order(std::nullopt), source());
+        async::waitFor(noId.loadElectronicInvoice());
+        QCOMPARE(server->electronicInvoiceReads.size(), 2);
+        QVERIFY(!noId.electronicInvoice());
+    }
+
+    void theReturnCheckAllowsRefusesOrFails_data()
+    {
+        QTest::addColumn<int>("activeReturn"); // -1: the check fails
+        QTest::addColumn<int>("expected");
+        QTest::newRow("no return") << 0 << int(ReturnCheck::allowed);
+        QTest::newRow("return exists") << 1 << int(ReturnCheck::alreadyExists);
+        QTest::newRow("check fails") << -1 << int(ReturnCheck::failed);
+    }
+    void theReturnCheckAllowsRefusesOrFails()
+    {
+        QFETCH(int, activeReturn);
+        QFETCH(int, expected);
+        server->activeReturn = activeReturn < 0 ? std::nullopt : std::optional<bool>(activeReturn == 1);
+        OrderDetailState state(order(7), source());
+        QCOMPARE(int(async::waitFor(state.checkReturnAllowed())), expected);
+    }
+
+    // The credit note goes out for the first invoice only; an order without
+    // an invoice or an id sends nothing.
+    void actionsWithoutTheirIdSendNothing()
+    {
+        OrderDetailState withInvoices(order(7, Json::array({Json{{"id", 801}}, Json{{"id", 802}}})), source());
+        QVERIFY(async::waitFor(withInvoices.createCreditMemo()).created);
+        QCOMPARE(server->creditMemoInvoices, QList<qint64>{801});
+
+        OrderDetailState bare(order(std::nullopt), source());
+        QVERIFY(!async::waitFor(bare.createCreditMemo()).created);
+        QCOMPARE(async::waitFor(bare.completeOrder()), (Json{{"success", false}}));
+        QCOMPARE(server->creditMemoInvoices.size(), 1);
+        QVERIFY(server->completed.isEmpty());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestOrderDetailState)
+#include "tst_order_detail_state.moc"
