@@ -141,23 +141,6 @@ QCoro::Task<bool> askResendElectronicInvoice(QWidget *screen)
                QColor(0xF44336));
 }
 
-QCoro::Task<std::optional<ActionResult>> askAndCompleteOrder(QWidget *screen, OrderRecord order)
-{
-    QPointer<QWidget> self(screen);
-    const bool yes = co_await askCompleteOrder(screen);
-    std::optional<ActionResult> none;
-    if (!yes || !self)
-        co_return none;
-    const std::optional<qint64> orderId = orderFacts(order).id;
-    ActionResult result = Json{{"success", false}};
-    if (orderId)
-        result = co_await docComplete(*orderId);
-    if (!self)
-        co_return none;
-    const std::optional<ActionResult> answer = result;
-    co_return answer;
-}
-
 QString orderTicketFileName(const OrderRecord &order)
 {
     return documentFileName(QStringLiteral("Order_"),

@@ -24,11 +24,6 @@ QCoro::Task<bool> askDetailCreditMemo(QWidget *screen);
 QCoro::Task<bool> askDetailReturn(QWidget *screen);
 QCoro::Task<bool> askResendElectronicInvoice(QWidget *screen);
 
-// Asks to complete the order, then completes it on the server; nothing when
-// declined or when the screen went meanwhile. An order without an id gives
-// {"success": false}.
-QCoro::Task<std::optional<ActionResult>> askAndCompleteOrder(QWidget *screen, OrderRecord order);
-
 // Where a print ended (for tests and the log).
 enum class PrintRoadEnd { Declined, Printed, Shared, PageFallback, Failed };
 
