@@ -86,6 +86,7 @@ ProductPickerGrid::ProductPickerGrid(QWidget *parent)
 {
     setObjectName(QStringLiteral("productGrid"));
     setCellGeometry(QSize(kCardWidth, kCardHeight), kCardGap);
+    setSpareWidthAround(true);
     // A tap, Enter or an assistive tool's press, all alike.
     connect(this, &PaintedCardView::activated, this, [this](int index) { emit incrementRequested(m_products[index]); });
     connect(this, &PaintedCardView::partPressed, this, [this](int index, int part) {
@@ -197,7 +198,7 @@ ProductPickerGrid::Geometry ProductPickerGrid::geometry(int index, int width) co
     const int priceWidth = QFontMetrics(priceFont()).horizontalAdvance(c.price) + 1;
     g.price = QRect(lm.margin, bottom - row, priceWidth, row);
     if (!c.stock.isEmpty()) {
-        const int stockWidth = QFontMetrics(stockShown).horizontalAdvance(c.stock) + 1;
+        const int stockWidth = QFontMetrics(stockShown).horizontalAdvance(c.stock);
         g.stock = QRect(width - lm.margin - stockWidth, bottom - row, stockWidth, row);
     }
     return g;
@@ -253,13 +254,14 @@ void ProductPickerGrid::paintEvent(QPaintEvent *event)
         return;
     const int n = int(m_products.size());
     const int cols = columns();
-    const int columnWidth = (width() - (cols - 1) * kCardGap) / cols;
-    const QRect cell((n % cols) * (columnWidth + kCardGap), (n / cols) * (kCardHeight + kCardGap), columnWidth,
-                     kCardHeight);
+    const int spare = std::max(0, width() - cols * kCardWidth - (cols - 1) * kCardGap);
+    const int col = n % cols;
+    const QRect cell(qRound(spare * (col + 1) / double(cols + 1)) + col * (kCardWidth + kCardGap),
+                     (n / cols) * (kCardHeight + kCardGap), kCardWidth, kCardHeight);
     if (!cell.intersects(event->rect()))
         return;
     QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
+    p.setPen(appThemeNotifier().value().scheme.onSurface);
     p.drawText(cell, Qt::AlignCenter, QStringLiteral("…"));
 }
 
@@ -285,7 +287,8 @@ void ProductPickerGrid::paintCard(QPainter &p, int index, const QRect &rect) con
         p.drawRoundedRect(QRectF(0, 0, rect.width(), rect.height()).adjusted(3.5, 3.5, -3.5, -3.5), 8, 8);
     }
 
-    const QColor text = palette().color(QPalette::WindowText);
+    // The colour the style sheet gives labels in a dialog (it wins over a label's palette).
+    const QColor text = theme.scheme.onSurface;
     p.setFont(nameFont());
     p.setPen(text);
     p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, g.shownName);
@@ -321,7 +324,7 @@ void ProductPickerGrid::paintCard(QPainter &p, int index, const QRect &rect) con
         if (c.stockAvailable)
             stockFont.setWeight(QFont::DemiBold);
         p.setFont(stockFont);
-        p.setPen(c.stockAvailable ? theme.scheme.primary : text);
+        p.setPen(text);
         p.drawText(g.stock, Qt::AlignLeft | Qt::AlignVCenter, c.stock);
     }
     if (count > 0) {
