@@ -493,6 +493,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/views/Home/order/history/order_list_page.h
     src/views/Home/order/sale/order_new_page.cpp
     src/views/Home/order/sale/order_new_page.h
+    src/views/Home/order/sale/product_picker_grid.cpp
+    src/views/Home/order/sale/product_picker_grid.h
     src/views/Home/order/sale/product_selection_popup.cpp
     src/views/Home/order/sale/product_selection_popup.h
     src/views/Home/order/sale/sale_card_flow.cpp

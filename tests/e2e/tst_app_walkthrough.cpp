@@ -60,6 +60,7 @@
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "support/fake_yappy.h"
 #include "views/Home/order/sale/line_editor_dialog.h"
+#include "views/Home/order/sale/product_picker_grid.h"
 #include "views/Home/order/sale/product_selection_popup.h"
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
@@ -1021,18 +1022,19 @@ private:
         ProductSelectionPopup *picker = nullptr;
         QTRY_VERIFY((picker = ProductSelectionPopup::openOn(window)));
         picker->tabs()->setCurrentIndex(ProductPickerState::Products);
-        QTRY_VERIFY_WITH_TIMEOUT(!picker->state().isLoading && picker->productCards().size() > 3, 20000);
+        ProductPickerGrid *grid = picker->productGrid();
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->state().isLoading && grid->isVisible() && grid->count() > 3, 20000);
         QCOMPARE(picker->state().selection.unitCount(), 1); // the line already in the sale
         QList<qint64> ids;
         const auto inCart = sale::lineProductId(s.invoiceLines().first());
-        for (QWidget *c : picker->productCards())
-            if (c->property("productId").toLongLong() != inCart.value_or(0))
-                ids << c->property("productId").toLongLong();
+        for (int i = 0; i < grid->count(); ++i)
+            if (grid->productId(i) != inCart.value_or(0))
+                ids << grid->productId(i);
         // Each tap redraws the grid: the card is looked up again every time.
         for (const qint64 id : {ids[0], ids[1]}) {
-            QWidget *c = picker->productCard(id);
-            QVERIFY(c);
-            QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(20, c->height() - 8));
+            const QRect c = grid->cardRect(grid->indexOf(id));
+            QVERIFY(c.isValid());
+            QTest::mouseClick(grid, Qt::LeftButton, {}, c.bottomLeft() + QPoint(20, -8));
         }
         QTRY_COMPARE(picker->state().selection.unitCount(), 3);
         shot(window, "06-picker");

@@ -18,6 +18,7 @@
 #include "views/Home/bpartner/bpartner_form_view.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/line_editor_dialog.h"
+#include "views/Home/order/sale/product_picker_grid.h"
 #include "views/Home/order/sale/product_selection_popup.h"
 #include "shared/widgets/modal_overlay.h"
 #include "views/Home/order/sale/order_new_page.h"
@@ -27,6 +28,7 @@
 #include "views/Home/order/sale/sale_summary_card.h"
 #include "views/Home/product/product_create_page.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -577,6 +579,118 @@ private slots:
         QVERIFY(summary->processButton()->isHidden());
         QVERIFY(!async::waitFor(page->_onBack()));
         QCOMPARE(page->state().invoiceLines().size(), 1);
+    }
+
+    // Each line carries a revision that moves when the line changes; the card
+    // makes again the chips of moved lines only, and a kept chip tells its new
+    // place once a line above it is gone.
+    void onlyLinesWhoseRevisionMovedAreRedrawn()
+    {
+        open();
+        feed({cartLine(1, 10, 1, kTax7), cartLine(2, 5, 1, kTax7), cartLine(3, 4, 1, kTax7)});
+        OrderNewPageState &s = page->state();
+        SaleMainCard *main = page->mainCard();
+        QCOMPARE(main->lineChips().size(), 3);
+        const QList<quint64> first{s.lineRevision(0), s.lineRevision(1), s.lineRevision(2)};
+        QCOMPARE(QSet<quint64>(first.begin(), first.end()).size(), 3);
+        const QList<SaleLineChip *> chips = main->lineChips();
+
+        s._addCartLine(cartLine(4, 2, 1, kTax7));
+        QCOMPARE(main->lineChips().size(), 4);
+        QCOMPARE(main->lineChips().mid(0, 3), chips);
+        QVERIFY(!first.contains(s.lineRevision(3)));
+
+        s._acceptServerPrice(1);
+        QCOMPARE(s.lineRevision(0), first[0]);
+        QVERIFY(s.lineRevision(1) != first[1]);
+        QCOMPARE(s.lineRevision(2), first[2]);
+        QCOMPARE(main->lineChips()[0], chips[0]);
+        QVERIFY(main->lineChips()[1] != chips[1]);
+        QCOMPARE(main->lineChips()[2], chips[2]);
+
+        QVERIFY(s.removeLine(0));
+        QCOMPARE(s.lineRevision(1), first[2]);
+        QCOMPARE(main->lineChips().size(), 3);
+        QCOMPARE(main->lineChips()[1], chips[2]);
+        // Only the indexes are looked at here, not what the screen does with them.
+        QObject::disconnect(main, &SaleMainCard::lineDeleteRequested, nullptr, nullptr);
+        QObject::disconnect(main, &SaleMainCard::lineTapped, nullptr, nullptr);
+        QSignalSpy deletes(main, &SaleMainCard::lineDeleteRequested);
+        QSignalSpy taps(main, &SaleMainCard::lineTapped);
+        emit chips[2]->deleteRequested();
+        emit chips[2]->tapped();
+        QCOMPARE(deletes.value(0).value(0).toInt(), 1);
+        QCOMPARE(taps.value(0).value(0).toInt(), 1);
+        // The amount lines follow the taxes: every chip is new.
+        s.applyTaxes({Json{{"id", kTax7}, {"name", "ITBMS 8%"}, {"rate", 8}}});
+        QVERIFY(main->lineChips()[1] != chips[2]);
+        QVERIFY(main->lineChips()[1]->amountLabel()->text().endsWith("8%"));
+    }
+
+    // The picker's painted cards as the keyboard and a screen reader meet
+    // them: each card is named by its product and holds its heart and, once
+    // counted, its minus button and units; Enter on a card counts a unit and
+    // the keyboard stays on it, Tab stops on its buttons.
+    void thePickerCardsWalkByKeyboardAndNameThemselves()
+    {
+        open();
+        ProductSelectionPopup picker(std::nullopt, QString(), {}, {cartLine(2, 3, 2, kTax7)}, page.get());
+        for (int i = 1; i <= 3; ++i)
+            picker.state().products.append(
+                Json{{"id", i}, {"name", "Product " + std::to_string(i)}, {"price", 1.5 * i}, {"QtyAvailable", i}});
+        picker.state().isLoading = false;
+        picker.tabs()->setCurrentIndex(ProductPickerState::Products);
+        static_cast<QWidget &>(picker).show();
+        picker.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        emit picker.state().changed();
+        ProductPickerGrid *grid = picker.productGrid();
+        QTRY_VERIFY(grid->isVisible() && grid->count() == 3);
+
+        QAccessibleInterface *cards = QAccessible::queryAccessibleInterface(grid);
+        QCOMPARE(cards->childCount(), 3);
+        QCOMPARE(cards->child(0)->text(QAccessible::Name), QString("Product 1"));
+        const QString favorites = tx("favorites");
+        const QString decrease = tx("decreaseQuantity");
+        QCOMPARE(cards->child(0)->childCount(), 1);
+        QCOMPARE(cards->child(0)->child(0)->text(QAccessible::Name), favorites);
+        // The line of product 2 is counted: selected, with its minus and units.
+        QVERIFY(cards->child(1)->state().selected);
+        QCOMPARE(cards->child(1)->text(QAccessible::Description), QString("selected"));
+        QCOMPARE(cards->child(1)->childCount(), 3);
+        QCOMPARE(cards->child(1)->child(1)->text(QAccessible::Name), decrease);
+        QCOMPARE(cards->child(1)->child(2)->text(QAccessible::Name), QString("2"));
+
+        grid->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(grid->hasFocus());
+        QCOMPARE(grid->currentIndex(), 0);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(picker.state().selection.units(1), 1);
+        QCOMPARE(grid->currentIndex(), 0);
+        QVERIFY(cards->child(0)->state().focused);
+        // Tab: the heart, then card 1 (counted now: minus), then card 2.
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentPart(), 0);
+        QCOMPARE(cards->focusChild(), cards->child(0)->child(0));
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(picker.state().favoriteIds.contains(1));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentPart(), 1);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(picker.state().selection.units(1), 0);
+        QCOMPARE(grid->currentIndex(), 0);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentIndex(), 1);
+        QCOMPARE(grid->currentPart(), -1);
+        // A screen reader's press and a tap count as Enter does; a tap on the heart toggles it.
+        cards->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(picker.state().selection.units(3), 1);
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cardRect(1).bottomLeft() + QPoint(20, -8));
+        QCOMPARE(picker.state().selection.units(2), 3);
+        QTest::mouseClick(grid, Qt::LeftButton, {},
+                          grid->partRect(1, ProductPickerGrid::FavoritePart).center());
+        QVERIFY(picker.state().favoriteIds.contains(2));
+        QCOMPARE(picker.state().selection.units(2), 3);
     }
 
     // Tab walks the controls in reading order, card after card.

@@ -55,7 +55,18 @@ private slots:
         QCOMPARE(s.unitCount(), 8);
 
         ProductSelectionResult unchanged{s.selectedProducts(), s.quantities, {}};
+        // A merged line names the line it copies unchanged (its revision stays).
+        const auto copiesAreUnchanged = [&cart](const MergedCart &m) {
+            QCOMPARE(m.unchangedFrom.size(), m.lines.size());
+            for (int i = 0; i < m.lines.size(); ++i)
+                if (m.unchangedFrom[i] >= 0)
+                    QCOMPARE(m.lines[i], cart[m.unchangedFrom[i]]);
+                else
+                    QVERIFY(!cart.contains(m.lines[i]));
+        };
         MergedCart merged = mergeSelection(cart, unchanged, std::nullopt);
+        copiesAreUnchanged(merged);
+        QCOMPARE(merged.unchangedFrom.last(), 4);
         QCOMPARE(merged.lines.size(), 4);
         QCOMPARE(merged.lines[1]["tag"].get<std::string>(), std::string("later"));
         QCOMPARE(merged.lines[1]["quantity"].get<qint64>(), 5);
@@ -71,6 +82,8 @@ private slots:
         merged = mergeSelection(cart, changed, Json{{"id", 7}});
         QCOMPARE(merged.lines.size(), 4); // product 2 gone, product 9 new
         QCOMPARE(merged.newLineIndexes, QList<int>{3});
+        copiesAreUnchanged(merged);
+        QCOMPARE(merged.unchangedFrom[3], -1);
         QCOMPARE(merged.lines[3]["Discount"].get<double>(), 50.0);
         QCOMPARE(merged.lines[3]["C_Tax_ID"].get<qint64>(), 7);
 

@@ -294,6 +294,12 @@ void PaintedCardView::setCellGeometry(QSize cellSize, int gap)
     update();
 }
 
+void PaintedCardView::setSpareWidthAround(bool around)
+{
+    m_spareAround = around;
+    update();
+}
+
 int PaintedCardView::columns() const
 {
     if (m_cell.width() <= 0)
@@ -325,6 +331,11 @@ QRect PaintedCardView::cardRect(int index) const
     const int col = index % cols;
     if (m_cell.width() <= 0)
         return {0, row * (m_cell.height() + m_gap), width(), m_cell.height()};
+    if (m_spareAround) {
+        const int spare = std::max(0, width() - cols * m_cell.width() - (cols - 1) * m_gap);
+        const int x = qRound(spare * (col + 1) / double(cols + 1)) + col * (m_cell.width() + m_gap);
+        return {x, row * (m_cell.height() + m_gap), std::min(width(), m_cell.width()), m_cell.height()};
+    }
     // Spare width goes to the columns; a card keeps its cell width, centred.
     const int columnWidth = (width() - (cols - 1) * m_gap) / cols;
     const int x = col * (columnWidth + m_gap) + std::max(0, (columnWidth - m_cell.width()) / 2);

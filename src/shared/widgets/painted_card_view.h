@@ -73,6 +73,10 @@ protected:
     // Cells of `cellSize`, `gap` apart; the columns follow the width unless
     // the cell width is 0 (one column, full width).
     void setCellGeometry(QSize cellSize, int gap);
+    // Spare width in equal parts before, between and after the columns (as a
+    // grid layout of cards with a maximum width spreads it), instead of the
+    // columns sharing it with their cards centred.
+    void setSpareWidthAround(bool around);
     int columns() const;
     virtual void paintCard(QPainter &painter, int index, const QRect &rect) const = 0;
     // The key that opens a card's menu (Menu, Shift+F10) presses this part.
@@ -109,6 +113,7 @@ private:
     int m_count = 0;
     QSize m_cell;
     int m_gap = 0;
+    bool m_spareAround = false;
     int m_current = -1;
     int m_currentPart = -1;
     int m_hover = -1;

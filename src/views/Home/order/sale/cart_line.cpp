@@ -2,6 +2,57 @@
 
 #include "views/Home/order/sale/sale_money.h"
 
+CartLine &CartLines::edit(qsizetype index)
+{
+    m_revisions[index] = ++m_lastRevision;
+    return m_lines[index];
+}
+
+void CartLines::append(CartLine line)
+{
+    m_lines.append(std::move(line));
+    m_revisions.append(++m_lastRevision);
+}
+
+void CartLines::insert(qsizetype index, CartLine line)
+{
+    m_lines.insert(index, std::move(line));
+    m_revisions.insert(index, ++m_lastRevision);
+}
+
+void CartLines::removeAt(qsizetype index)
+{
+    m_lines.removeAt(index);
+    m_revisions.removeAt(index);
+}
+
+void CartLines::clear()
+{
+    m_lines.clear();
+    m_revisions.clear();
+}
+
+void CartLines::assign(QList<CartLine> lines)
+{
+    m_lines = std::move(lines);
+    m_revisions.clear();
+    m_revisions.reserve(m_lines.size());
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        m_revisions.append(++m_lastRevision);
+}
+
+void CartLines::assign(QList<CartLine> lines, const QList<int> &unchangedFrom)
+{
+    QList<quint64> revisions;
+    revisions.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int from = unchangedFrom.value(i, -1);
+        revisions.append(from >= 0 && from < m_revisions.size() ? m_revisions[from] : ++m_lastRevision);
+    }
+    m_lines = std::move(lines);
+    m_revisions = std::move(revisions);
+}
+
 namespace sale {
 
 CartLine cartLineFromProduct(const ProductRecord &product, qint64 quantity, const std::optional<Json> &defaultTax)

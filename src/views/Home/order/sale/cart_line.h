@@ -7,9 +7,41 @@
 #include "platform/json.h"
 #include "views/Home/product/product_record.h"
 
+#include <QList>
 #include <optional>
 
 using CartLine = Json;
+
+// The sale's lines, each with a revision number that changes whenever the
+// line does (a new line gets a number never used before), so a screen redraws
+// only the lines whose number moved instead of comparing their contents.
+class CartLines
+{
+public:
+    const QList<CartLine> &all() const { return m_lines; }
+    qsizetype size() const { return m_lines.size(); }
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    const CartLine &operator[](qsizetype index) const { return m_lines[index]; }
+    QList<CartLine>::const_iterator begin() const { return m_lines.cbegin(); }
+    QList<CartLine>::const_iterator end() const { return m_lines.cend(); }
+    quint64 revision(qsizetype index) const { return m_revisions.value(index); }
+
+    // The line to change in place; its revision moves.
+    CartLine &edit(qsizetype index);
+    void append(CartLine line);
+    void insert(qsizetype index, CartLine line);
+    void removeAt(qsizetype index);
+    void clear();
+    void assign(QList<CartLine> lines);
+    // As assign, where the lines that are unchanged copies of lines held now
+    // (`unchangedFrom[i]` their index, -1 for none) keep their revision.
+    void assign(QList<CartLine> lines, const QList<int> &unchangedFrom);
+
+private:
+    QList<CartLine> m_lines;
+    QList<quint64> m_revisions;
+    quint64 m_lastRevision = 0;
+};
 
 namespace sale {
 

@@ -513,7 +513,7 @@ QCoro::Task<> OrderNewPageState::_runProductRefresh()
 
 void OrderNewPageState::_recalculateSummary()
 {
-    const sale::SummaryTotals totals = sale::CartMoney(m_invoiceLines, m_taxes).summary();
+    const sale::SummaryTotals totals = sale::CartMoney(m_invoiceLines.all(), m_taxes).summary();
     m_subtotal = totals.subtotal;
     m_iva = totals.iva;
     m_total = totals.total;
@@ -522,22 +522,22 @@ void OrderNewPageState::_recalculateSummary()
 
 sale::GroupedTaxes OrderNewPageState::getGroupedTaxTotals() const
 {
-    return sale::CartMoney(m_invoiceLines, m_taxes).groupedTaxTotals();
+    return sale::CartMoney(m_invoiceLines.all(), m_taxes).groupedTaxTotals();
 }
 
 double OrderNewPageState::getTotalTaxAmount() const
 {
-    return sale::CartMoney(m_invoiceLines, m_taxes).totalTaxAmount();
+    return sale::CartMoney(m_invoiceLines.all(), m_taxes).totalTaxAmount();
 }
 
 sale::TaxGroups OrderNewPageState::_productTaxGroups() const
 {
-    return sale::CartMoney(m_invoiceLines, m_taxes).productTaxGroups();
+    return sale::CartMoney(m_invoiceLines.all(), m_taxes).productTaxGroups();
 }
 
 double OrderNewPageState::lineDiscountTotal() const
 {
-    return sale::CartMoney(m_invoiceLines, m_taxes).lineDiscountTotal();
+    return sale::CartMoney(m_invoiceLines.all(), m_taxes).lineDiscountTotal();
 }
 
 double OrderNewPageState::listSubtotal() const { return sale::r2(m_subtotal + lineDiscountTotal()); }
@@ -770,7 +770,7 @@ void OrderNewPageState::_validateForm()
     sale::FormInputs in;
     in.fields = &m_paymentControllers;
     in.methods = &m_paymentMethods;
-    in.lines = &m_invoiceLines;
+    in.lines = &m_invoiceLines.all();
     in.net = netTotalAmount();
     in.customerChosen = m_customerId.has_value();
     in.posMode = POS::isPOSMode;
@@ -835,7 +835,7 @@ void OrderNewPageState::_startPriceValidation(int lineIndex)
 {
     if (lineIndex < 0 || lineIndex >= m_invoiceLines.size())
         return;
-    CartLine &line = m_invoiceLines[lineIndex];
+    CartLine &line = m_invoiceLines.edit(lineIndex);
     const auto id = sale::lineProductId(line);
     if (!id || !json::boolean(line, "fromCache")) {
         line["priceSyncState"] = "valid";
@@ -875,9 +875,9 @@ QCoro::Task<> OrderNewPageState::_validateProductPrice(qint64 productId)
     if (!self || !self->shown())
         co_return;
     if (failed || !record) {
-        for (CartLine &line : m_invoiceLines)
-            if (sale::lineProductId(line) == productId)
-                line["priceSyncState"] = "error";
+        for (int i = 0; i < m_invoiceLines.size(); ++i)
+            if (sale::lineProductId(m_invoiceLines[i]) == productId)
+                m_invoiceLines.edit(i)["priceSyncState"] = "error";
         emit changed();
         _validateForm();
         co_return;
@@ -885,9 +885,10 @@ QCoro::Task<> OrderNewPageState::_validateProductPrice(qint64 productId)
     const double serverPrice = sale::r2(sale::numberOf(record->value("price", Json())).value_or(0));
     const auto listValue = sale::numberOf(record->value("priceList", Json()));
     const double serverPriceList = sale::r2(listValue.value_or(serverPrice));
-    for (CartLine &line : m_invoiceLines) {
-        if (sale::lineProductId(line) != productId)
+    for (int i = 0; i < m_invoiceLines.size(); ++i) {
+        if (sale::lineProductId(m_invoiceLines[i]) != productId)
             continue;
+        CartLine &line = m_invoiceLines.edit(i);
         auto catalogue = sale::numberOf(line.value("catalogPriceAtAdd", Json()));
         if (!catalogue)
             catalogue = sale::numberOf(line.value("price", Json()));
@@ -945,7 +946,7 @@ void OrderNewPageState::_acceptServerPrice(int lineIndex)
 {
     if (lineIndex < 0 || lineIndex >= m_invoiceLines.size())
         return;
-    CartLine &line = m_invoiceLines[lineIndex];
+    CartLine &line = m_invoiceLines.edit(lineIndex);
     const double price = sale::r2(sale::firstNumber(line, {"serverPrice", "price"}).value_or(0));
     const double list = sale::r2(sale::firstNumber(line, {"serverPriceList"}).value_or(price));
     const bool keepHandSet
@@ -1013,7 +1014,7 @@ void OrderNewPageState::setDocAction(std::optional<QString> code)
 
 void OrderNewPageState::setLines(QList<CartLine> lines)
 {
-    m_invoiceLines = std::move(lines);
+    m_invoiceLines.assign(std::move(lines));
     _recalculateSummary();
     _validateForm();
 }

@@ -95,7 +95,9 @@ public:
     const std::optional<qint64> &bpartnerPriceListID() const { return m_bpartnerPriceListID; }
     const std::optional<qint64> &salesRepID() const { return m_salesRepID; }
     const std::optional<QString> &docActionCode() const { return m_docActionCode; }
-    const QList<CartLine> &invoiceLines() const { return m_invoiceLines; }
+    const QList<CartLine> &invoiceLines() const { return m_invoiceLines.all(); }
+    // Moves whenever line `index` changes (see CartLines); 0 for no line.
+    quint64 lineRevision(int index) const { return m_invoiceLines.revision(index); }
     const QSet<qint64> &selectedCategories() const { return m_selectedCategories; }
     const std::optional<TaxRecord> &selectedTax() const { return m_selectedTax; }
     // One amount text per tender type, in the order of paymentMethods.
@@ -291,7 +293,7 @@ public:
     void _applyHeldTicketData(const Json &data);
 
     // ---- Order entries and resets --------------------------------------------------
-    QList<Json> orderLineEntries() const { return sale::orderLineEntries(m_invoiceLines); }
+    QList<Json> orderLineEntries() const { return sale::orderLineEntries(m_invoiceLines.all()); }
     QList<Json> paymentEntries() const;
     // The reset after a completed order.
     void _resetAfterCompletion();
@@ -330,7 +332,7 @@ private:
     std::optional<qint64> m_bpartnerPriceListID;
     std::optional<qint64> m_salesRepID;
     std::optional<QString> m_docActionCode;
-    QList<CartLine> m_invoiceLines;
+    CartLines m_invoiceLines;
     QSet<qint64> m_selectedCategories;
     std::optional<TaxRecord> m_selectedTax;
     QList<sale::PaymentField> m_paymentControllers;

@@ -71,8 +71,8 @@ QCoro::Task<bool> OrderNewPageState::_applyProductSelection(picker::ProductSelec
             co_return false;
         }
     }
-    const picker::MergedCart merged = picker::mergeSelection(m_invoiceLines, result, m_selectedTax);
-    m_invoiceLines = merged.lines;
+    const picker::MergedCart merged = picker::mergeSelection(m_invoiceLines.all(), result, m_selectedTax);
+    m_invoiceLines.assign(merged.lines, merged.unchangedFrom);
     for (const int index : merged.newLineIndexes)
         _startPriceValidation(index);
     _recalculateSummary();

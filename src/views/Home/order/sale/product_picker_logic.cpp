@@ -159,11 +159,13 @@ MergedCart mergeSelection(const QList<CartLine> &lines, const ProductSelectionRe
     MergedCart out;
     QSet<qint64> merged;
     QList<CartLine> kept;
+    QList<int> keptFrom;
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const CartLine &line = lines[i];
         const auto id = productIdOf(line);
         if (!id || !result.quantities.contains(*id)) {
             kept.prepend(line);
+            keptFrom.prepend(int(i));
             continue;
         }
         const qint64 q = result.quantities.value(*id);
@@ -171,10 +173,12 @@ MergedCart mergeSelection(const QList<CartLine> &lines, const ProductSelectionRe
             CartLine changed = line;
             changed["quantity"] = q;
             kept.prepend(changed);
+            keptFrom.prepend(-1);
             merged.insert(*id);
         }
     }
     out.lines = kept;
+    out.unchangedFrom = keptFrom;
     for (const Json &record : result.selectedProducts) {
         const auto id = json::integer(record, "id");
         if (!id || merged.contains(*id))
@@ -183,6 +187,7 @@ MergedCart mergeSelection(const QList<CartLine> &lines, const ProductSelectionRe
         if (q <= 0)
             continue;
         out.lines.append(sale::cartLineFromProduct(record, q, selectedTax));
+        out.unchangedFrom.append(-1);
         out.newLineIndexes.append(int(out.lines.size()) - 1);
         merged.insert(*id);
     }

@@ -60,6 +60,9 @@ struct MergedCart
 {
     QList<CartLine> lines;
     QList<int> newLineIndexes;
+    // Per merged line, the index of the line it is an unchanged copy of; -1
+    // for a new or changed line.
+    QList<int> unchangedFrom;
 };
 // Counted products set the quantity of their last line (earlier lines of
 // the same product and lines counted down to 0 go); new products are

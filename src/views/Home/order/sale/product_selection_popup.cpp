@@ -3,20 +3,17 @@
 #include "platform/async.h"
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
-#include "shared/widgets/eliding_label.h"
 #include "shared/widgets/themed_icon.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/widgets/modal_overlay.h"
 #include "theme/app_themes.h"
+#include "views/Home/order/sale/product_picker_grid.h"
 #include "views/Home/product/product_repository.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,60 +26,10 @@
 
 namespace {
 
-constexpr int kCardWidth = 220;
-constexpr int kCardGap = 14;
 constexpr int kCategoryWidth = 170;
 constexpr int kCategoryGap = 12;
 
 QString where() { return QStringLiteral("ProductSelectionPopup"); }
-
-QString storedText(const Json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    return QString::fromUtf8(json::dump(value));
-}
-
-// A product card: tap adds a unit; the heart toggles the favourite.
-class PopupProductCard : public QFrame
-{
-public:
-    std::function<void()> onTap;
-    QColor fill;
-    QColor border;
-    int borderWidth = 1;
-
-protected:
-    // Painted here rather than by a style sheet: a page holds a hundred
-    // cards, and a sheet per card costs more than the rest of the card.
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(border, borderWidth));
-        painter.setBrush(fill);
-        const qreal inset = borderWidth / 2.0;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 10, 10);
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (onTap && rect().contains(event->position().toPoint()))
-            onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-            && onTap) {
-            onTap();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-};
 
 int columnsFor(int width, int cardWidth, int gap) { return std::max(1, (width + gap) / (cardWidth + gap)); }
 
@@ -161,6 +108,19 @@ ProductSelectionPopup::ProductSelectionPopup(std::optional<qint64> bpartnerPrice
     m_favorites = makeArea();
     m_products = makeArea();
     m_categories = makeArea();
+    // A holder as the grid layout was: the style's margins around the cards.
+    const auto makeCards = [this](ProductPickerGrid *grid) {
+        auto *holder = new QWidget(this);
+        holder->hide();
+        auto *column = new QVBoxLayout(holder);
+        column->addWidget(grid);
+        column->addStretch(1);
+        return holder;
+    };
+    m_favoritesGrid = makeGrid();
+    m_favoritesCards = makeCards(m_favoritesGrid);
+    m_productsGrid = makeGrid();
+    m_productsCards = makeCards(m_productsGrid);
     layout->addWidget(m_pages, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         m_pages->setCurrentIndex(index);
@@ -243,22 +203,20 @@ ProductSelectionPopup::show(QWidget *context, QSet<qint64> selectedCategories, Q
     co_return result;
 }
 
-QList<QWidget *> ProductSelectionPopup::productCards() const
+ProductPickerGrid *ProductSelectionPopup::productGrid() const
 {
-    QScrollArea *area = m_tabs->currentIndex() == ProductPickerState::Favorites ? m_favorites : m_products;
-    QList<QWidget *> out;
-    if (area->widget())
-        for (QWidget *w : area->widget()->findChildren<QWidget *>(QStringLiteral("productCard")))
-            out.append(w);
-    return out;
+    return m_tabs->currentIndex() == ProductPickerState::Favorites ? m_favoritesGrid : m_productsGrid;
 }
 
-QWidget *ProductSelectionPopup::productCard(qint64 id) const
+ProductPickerGrid *ProductSelectionPopup::makeGrid()
 {
-    for (QWidget *w : productCards())
-        if (w->property("productId").toLongLong() == id)
-            return w;
-    return nullptr;
+    auto *grid = new ProductPickerGrid;
+    connect(grid, &ProductPickerGrid::incrementRequested, m_state,
+            [this](const Json &product) { m_state->_incrementProduct(product); });
+    connect(grid, &ProductPickerGrid::decrementRequested, m_state,
+            [this](const Json &product) { m_state->_decrementProduct(product); });
+    connect(grid, &ProductPickerGrid::favoriteToggled, m_state, &ProductPickerState::toggleFavorite);
+    return grid;
 }
 
 void ProductSelectionPopup::resizeEvent(QResizeEvent *event)
@@ -297,141 +255,50 @@ void ProductSelectionPopup::refresh()
     rebuildCategories();
 }
 
-QWidget *ProductSelectionPopup::productCardFor(const Json &product, QWidget *parent)
-{
-    const auto id = json::integer(product, "id");
-    if (!id)
-        return new QWidget(parent);
-    const AppTheme &theme = appThemeNotifier().value();
-    const qint64 units = m_state->selection.units(*id);
-    auto *card = new PopupProductCard;
-    card->setParent(parent);
-    card->setObjectName(QStringLiteral("productCard"));
-    card->setProperty("productId", *id);
-    card->setProperty("units", units);
-    card->setFocusPolicy(Qt::StrongFocus);
-    card->setCursor(Qt::PointingHandCursor);
-    card->setMaximumWidth(kCardWidth);
-    card->setMinimumHeight(int(kCardWidth / 0.86 * 0.6));
-    card->setAccessibleName(json::text(product, "name"));
-    card->setAccessibleDescription(units > 0 ? QStringLiteral("selected") : QString());
-    card->fill = theme.card;
-    card->borderWidth = units > 0 ? 2 : 1;
-    card->border = units > 0 ? theme.scheme.primary : theme.divider;
-    auto *v = new QVBoxLayout(card);
-    auto *top = new QHBoxLayout;
-    // Two lines at most, the second cut with an ellipsis.
-    auto *name = new ElidingLabel(QString(), card);
-    name->setObjectName(QStringLiteral("cardName"));
-    name->setFont(AppTheme::font(10, QFont::DemiBold));
-    name->setMaximumLines(2);
-    name->setFullText(json::text(product, "name"));
-    top->addWidget(name, 1);
-    const bool favorite = m_state->favoriteIds.contains(*id);
-    auto *heart = new QToolButton(card);
-    heart->setObjectName(QStringLiteral("favoriteButton"));
-    heart->setIcon(icons::icon(favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
-                               favorite ? QColor(0xE5, 0x39, 0x35) : theme.scheme.onSurfaceVariant, 20));
-    heart->setProperty("favorite", favorite);
-    heart->setToolTip(tx(QStringLiteral("favorites")));
-    heart->setAutoRaise(true);
-    const qint64 productId = *id;
-    connect(heart, &QToolButton::clicked, m_state, [this, productId] { m_state->toggleFavorite(productId); });
-    top->addWidget(heart, 0, Qt::AlignTop);
-    v->addLayout(top);
-    QString code = json::text(product, "value").trimmed();
-    if (code.isEmpty())
-        code = json::text(product, "sku").trimmed();
-    if (!code.isEmpty()) {
-        auto *c = new QLabel(code, card);
-        c->setFont(AppTheme::font(8));
-        v->addWidget(c);
-    }
-    v->addStretch();
-    auto *bottom = new QHBoxLayout;
-    auto *price = new QLabel(picker::plainPriceText(product), card);
-    price->setObjectName(QStringLiteral("cardPrice"));
-    price->setFont(AppTheme::font(10, QFont::Bold));
-    bottom->addWidget(price);
-    bottom->addStretch();
-    if (json::boolean(product, "stockLoading")) {
-        bottom->addWidget(new QLabel(QStringLiteral("…"), card));
-    } else if (product.contains("QtyAvailable") && !product["QtyAvailable"].is_null()) {
-        const QString stock = storedText(product["QtyAvailable"]);
-        auto *chip = new QLabel(tx(QStringLiteral("exist")) + QStringLiteral(": ") + stock, card);
-        chip->setFont(AppTheme::font(8));
-        bool ok = false;
-        const double qty = stock.toDouble(&ok);
-        if (ok && qty > 0) {
-            QPalette palette = chip->palette();
-            palette.setColor(QPalette::WindowText, theme.scheme.primary);
-            chip->setPalette(palette);
-            QFont font = chip->font();
-            font.setWeight(QFont::DemiBold);
-            chip->setFont(font);
-        }
-        bottom->addWidget(chip);
-    }
-    v->addLayout(bottom);
-    if (units > 0) {
-        auto *count = new QHBoxLayout;
-        auto *minus = new QToolButton(card);
-        minus->setObjectName(QStringLiteral("decreaseButton"));
-        minus->setIcon(icons::icon(QStringLiteral("remove"), theme.scheme.primary, 20));
-        minus->setToolTip(tx(QStringLiteral("decreaseQuantity")));
-        const Json copy = product;
-        connect(minus, &QToolButton::clicked, m_state, [this, copy] { m_state->_decrementProduct(copy); });
-        auto *badge = new QLabel(QString::number(units), card);
-        badge->setObjectName(QStringLiteral("unitsBadge"));
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setMinimumSize(26, 26);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 13px; font-weight: 700;")
-                                 .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
-        count->addWidget(minus);
-        count->addStretch();
-        count->addWidget(badge);
-        v->addLayout(count);
-    }
-    const Json copy = product;
-    card->onTap = [this, copy] { m_state->_incrementProduct(copy); };
-    return card;
-}
-
 void ProductSelectionPopup::rebuildGrid(QScrollArea *area, const QList<Json> &products, bool loadMore)
 {
     const ProductPickerState &s = *m_state;
     const int scroll = area->verticalScrollBar()->value();
-    auto *holder = new QWidget;
-    auto *grid = new QGridLayout(holder);
-    grid->setSpacing(kCardGap);
+    QWidget *cards = area == m_favorites ? m_favoritesCards : m_productsCards;
+    QWidget *content = nullptr;
     if (s.isLoading) {
-        grid->addWidget(new QLabel(QStringLiteral("…"), holder), 0, 0, Qt::AlignCenter);
+        content = new QWidget;
+        auto *grid = new QGridLayout(content);
+        grid->addWidget(new QLabel(QStringLiteral("…"), content), 0, 0, Qt::AlignCenter);
     } else if (s.loadError && products.isEmpty()) {
+        content = new QWidget;
+        auto *grid = new QGridLayout(content);
         auto *retry
             = new QPushButton(icons::icon(QStringLiteral("refresh"), appThemeNotifier().value().raisedButtonText, 18),
-                              tx(QStringLiteral("retry")), holder);
+                              tx(QStringLiteral("retry")), content);
         retry->setObjectName(QStringLiteral("retryButton"));
         connect(retry, &QPushButton::clicked, m_state, [this] { async::spawn(m_state->_loadFirstPage(), where()); });
         grid->addWidget(retry, 0, 0, Qt::AlignCenter);
     } else if (products.isEmpty()) {
-        auto *none = new QLabel(tx(QStringLiteral("noProductsFound")), holder);
+        content = new QWidget;
+        auto *grid = new QGridLayout(content);
+        auto *none = new QLabel(tx(QStringLiteral("noProductsFound")), content);
         none->setObjectName(QStringLiteral("noProducts"));
         grid->addWidget(none, 0, 0, Qt::AlignCenter);
     } else {
-        const int columns = columnsFor(area->viewport()->width(), kCardWidth, kCardGap);
-        int i = 0;
-        for (const Json &p : products) {
-            grid->addWidget(productCardFor(p, holder), i / columns, i % columns);
-            ++i;
-        }
-        if (loadMore && s.isLoadingMore)
-            grid->addWidget(new QLabel(QStringLiteral("…"), holder), i / columns, i % columns, Qt::AlignCenter);
-        grid->setRowStretch(i / columns + 1, 1);
+        // The cards are painted, not built: only the new figures go to the grid.
+        content = cards;
+        auto *grid = area == m_favorites ? m_favoritesGrid : m_productsGrid;
+        grid->setProducts(products, s.selection.quantities, s.favoriteIds, loadMore && s.isLoadingMore);
     }
-    // The old cards go later: one of them may be sending the tap that led here.
-    if (QWidget *old = area->takeWidget())
-        old->deleteLater();
-    area->setWidget(holder);
+    if (area->widget() == content)
+        return;
+    // A message goes later (its button may be sending the tap that led
+    // here); the cards are kept for their next turn.
+    if (QWidget *old = area->takeWidget()) {
+        if (old == cards) {
+            old->setParent(this);
+            old->hide();
+        } else {
+            old->deleteLater();
+        }
+    }
+    area->setWidget(content);
     area->verticalScrollBar()->setValue(scroll);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class ProductPickerGrid;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,9 +44,8 @@ public:
     QPushButton *clearButton() const { return m_clear; }
     QPushButton *addButton() const { return m_add; }
     QLabel *unitsLabel() const { return m_units; }
-    // The product cards of the shown tab ({"id" -> card}).
-    QList<QWidget *> productCards() const;
-    QWidget *productCard(qint64 id) const;
+    // The product cards of the shown tab (favourites or products).
+    ProductPickerGrid *productGrid() const;
     std::optional<picker::ProductSelectionResult> result() const { return m_result; }
 
 protected:
@@ -55,7 +55,7 @@ private:
     void refresh();
     void rebuildGrid(QScrollArea *area, const QList<Json> &products, bool loadMore);
     void rebuildCategories();
-    QWidget *productCardFor(const Json &product, QWidget *parent);
+    ProductPickerGrid *makeGrid();
 
     ProductPickerState *m_state;
     QLineEdit *m_search;
@@ -65,6 +65,11 @@ private:
     QScrollArea *m_favorites;
     QScrollArea *m_products;
     QScrollArea *m_categories;
+    // The cards of each tab stay; the area shows them or a message in their place.
+    ProductPickerGrid *m_favoritesGrid;
+    ProductPickerGrid *m_productsGrid;
+    QWidget *m_favoritesCards;
+    QWidget *m_productsCards;
     QLabel *m_units;
     QPushButton *m_clear;
     QPushButton *m_add;

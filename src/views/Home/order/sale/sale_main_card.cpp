@@ -15,17 +15,17 @@
 #include "views/Home/order/sale/shimmer_field.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -62,6 +62,51 @@ QString numberAsStored(const Json &value)
                                  : QString::fromUtf8(json::dump(value));
     return QString();
 }
+
+// The products area's cross-fade: the card's colour laid over the child
+// that comes in, thinning from full to none. It looks as fading the child in
+// over the card does, but repaints only what is in view: an opacity effect
+// draws the whole child (every cart line) again whenever a line changes.
+class FadeCover : public QWidget
+{
+public:
+    explicit FadeCover(QWidget *over)
+        : QWidget(over)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(over->rect());
+        over->installEventFilter(this);
+        auto *fade = new QVariantAnimation(this);
+        fade->setDuration(400);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_cover = v.toReal();
+            update();
+        });
+        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        raise();
+        show();
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.fillRect(event->rect(), withOpacity(WidgetTheme::current().card, m_cover));
+    }
+
+private:
+    qreal m_cover = 1;
+};
 
 QString keyOf(const QList<Json> &list)
 {
@@ -538,15 +583,9 @@ void SaleMainCard::switchArea(int index)
     if (m_area->currentIndex() == index)
         return;
     m_area->setCurrentIndex(index);
-    QWidget *shown = m_area->currentWidget();
-    auto *effect = new QGraphicsOpacityEffect(shown);
-    shown->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", shown);
-    fade->setDuration(400);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, shown, [shown] { shown->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_fadeCover)
+        m_fadeCover->deleteLater();
+    m_fadeCover = new FadeCover(m_area);
 }
 
 void SaleMainCard::refresh()
@@ -652,9 +691,21 @@ SaleLineChip *SaleMainCard::makeChip(int i)
 {
     const Json &line = m_state->invoiceLines()[i];
     auto *chip = new SaleLineChip(line, amountLine(line, m_state->taxes()), m_linesBox);
-    connect(chip, &SaleLineChip::tapped, this, [this, i] { emit lineTapped(i); });
-    connect(chip, &SaleLineChip::deleteRequested, this, [this, i] { emit lineDeleteRequested(i); });
-    connect(chip, &SaleLineChip::updatePriceRequested, this, [this, i] { emit linePriceUpdateRequested(i); });
+    // A chip outlives moves of its line (a line removed above it): its index
+    // is looked up when it is used.
+    const auto indexOf = [this, chip] { return int(m_lineChips.indexOf(chip)); };
+    connect(chip, &SaleLineChip::tapped, this, [this, indexOf] {
+        if (const int at = indexOf(); at >= 0)
+            emit lineTapped(at);
+    });
+    connect(chip, &SaleLineChip::deleteRequested, this, [this, indexOf] {
+        if (const int at = indexOf(); at >= 0)
+            emit lineDeleteRequested(at);
+    });
+    connect(chip, &SaleLineChip::updatePriceRequested, this, [this, indexOf] {
+        if (const int at = indexOf(); at >= 0)
+            emit linePriceUpdateRequested(at);
+    });
     return chip;
 }
 
@@ -662,9 +713,10 @@ void SaleMainCard::rebuildLines()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_linesBox->layout());
     const int count = int(m_state->invoiceLines().size());
-    // Only the chips whose line changed are made again (a cashier adds one
-    // line at a time to a long sale). A chip may be the sender of the click
-    // that led here, so old chips go later.
+    // Only the chips of lines whose revision moved are made again (a cashier
+    // adds one line at a time to a long sale); a chip whose line moved up or
+    // down stays. A chip may be the sender of the click that led here, so old
+    // chips go later.
     const auto retire = [layout](SaleLineChip *chip) {
         layout->removeWidget(chip);
         chip->hide();
@@ -677,28 +729,36 @@ void SaleMainCard::rebuildLines()
         for (SaleLineChip *chip : std::as_const(m_lineChips))
             retire(chip);
         m_lineChips.clear();
-        m_lineKeys.clear();
+        m_lineRevisions.clear();
     }
+    bool same = m_lineChips.size() == count;
+    for (int i = 0; same && i < count; ++i)
+        same = m_lineRevisions[i] == m_state->lineRevision(i);
+    if (same)
+        return;
+    QHash<quint64, SaleLineChip *> held;
+    for (int i = 0; i < m_lineChips.size(); ++i)
+        held.insert(m_lineRevisions[i], m_lineChips[i]);
+    QList<SaleLineChip *> chips;
+    QList<quint64> revisions;
+    chips.reserve(count);
+    revisions.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString key = QString::fromUtf8(json::dump(m_state->invoiceLines()[i]));
-        if (i < m_lineChips.size() && i < m_lineKeys.size() && m_lineKeys[i] == key)
-            continue;
-        SaleLineChip *chip = makeChip(i);
-        if (i < m_lineChips.size()) {
-            retire(m_lineChips[i]);
-            m_lineChips[i] = chip;
-            m_lineKeys[i] = key;
-            layout->insertWidget(i, chip);
-        } else {
-            m_lineChips.append(chip);
-            m_lineKeys.append(key);
-            layout->addWidget(chip);
+        const quint64 revision = m_state->lineRevision(i);
+        SaleLineChip *chip = held.take(revision);
+        chips.append(chip);
+        revisions.append(revision);
+    }
+    for (SaleLineChip *gone : std::as_const(held))
+        retire(gone);
+    m_lineChips = chips;
+    m_lineRevisions = revisions;
+    // The kept chips stand in the layout in their order already; the new
+    // ones go in between.
+    for (int i = 0; i < count; ++i) {
+        if (!m_lineChips[i]) {
+            m_lineChips[i] = makeChip(i);
+            layout->insertWidget(i, m_lineChips[i]);
         }
     }
-    while (m_lineChips.size() > count) {
-        retire(m_lineChips.takeLast());
-        m_lineKeys.removeLast();
-    }
-    while (m_lineKeys.size() > count)
-        m_lineKeys.removeLast();
 }

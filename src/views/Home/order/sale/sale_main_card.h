@@ -4,6 +4,7 @@
 #include "platform/json.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QList>
 #include <QWidget>
 #include <QCoro/QCoroTask>
@@ -172,7 +173,8 @@ private:
     QLabel *m_linesHeading;
     QWidget *m_linesBox;
     QList<SaleLineChip *> m_lineChips;
-    QStringList m_lineKeys;
+    QList<quint64> m_lineRevisions;
+    QPointer<QWidget> m_fadeCover;
     QString m_linesKey;
     QString m_chipsKey;
     QString m_customersKey;
