@@ -22,6 +22,7 @@
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
+#include "support/current_screen.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
@@ -90,11 +91,6 @@
 #include <memory>
 
 namespace {
-template<typename Screen>
-Screen *currentScreen(Navigator *nav)
-{
-    return nav ? qobject_cast<Screen *>(nav->current()) : nullptr;
-}
 // Writes down each toast as its host receives it.
 class ToastLog : public QObject
 {

@@ -20,6 +20,7 @@
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/textfield_theme.h"
+#include "support/current_screen.h"
 #include "support/demo_history_orders.h"
 #include "support/demo_shop.h"
 #include "support/fake_history.h"
@@ -51,14 +52,6 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
-
-namespace {
-template<typename Screen>
-Screen *currentScreen(Navigator *nav)
-{
-    return nav ? qobject_cast<Screen *>(nav->current()) : nullptr;
-}
-} // namespace
 
 class TestHistoryWalkthrough : public QObject
 {

@@ -16,6 +16,7 @@
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/textfield_theme.h"
+#include "support/current_screen.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
@@ -40,12 +41,6 @@
 #include <QtTest>
 
 namespace {
-template<typename Screen>
-Screen *currentScreen(Navigator *nav)
-{
-    return nav ? qobject_cast<Screen *>(nav->current()) : nullptr;
-}
-
 // The visible question dialog's button with this text.
 QPushButton *dialogButton(const QString &text)
 {

@@ -1,11 +1,10 @@
+#include "support/json_metatype.h"
 #include "support/test_environment.h"
 
 #include "views/Home/invoice/invoice_allocation.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(Json)
 
 using namespace invoicepay;
 

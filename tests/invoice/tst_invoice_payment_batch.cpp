@@ -1,5 +1,6 @@
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
+#include "support/json_metatype.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
@@ -17,8 +18,6 @@
 
 #include <QtTest>
 #include <memory>
-
-Q_DECLARE_METATYPE(Json)
 
 using namespace invoicepay;
 

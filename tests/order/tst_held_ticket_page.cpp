@@ -21,7 +21,7 @@ using namespace completionfx;
 
 namespace {
 
-HeldTicket ticket(const QString &id, Json data)
+HeldTicket ticketHeldNow(const QString &id, Json data)
 {
     const HeldTime now = heldTimeNow();
     return HeldTicket(id, now, now, std::move(data));
@@ -71,12 +71,12 @@ private slots:
         const qint64 cash = fx.tenderId("Efectivo");
         const qint64 card = fx.tenderId("Tarjeta");
         async::waitFor(HeldTicketStore::instance().save(
-            ticket("ret",
-                   Json{{"isRefund", true},
-                        {"orderName", nullptr},
-                        {"invoiceLines", Json::array({Json{{"name", "Arroz"}, {"quantity", 2}}, 5})},
-                        {"payments", {{std::to_string(cash), "0,00"}, {std::to_string(card), "12,50"}}},
-                        {"total", 12.5}})));
+            ticketHeldNow("ret",
+                          Json{{"isRefund", true},
+                               {"orderName", nullptr},
+                               {"invoiceLines", Json::array({Json{{"name", "Arroz"}, {"quantity", 2}}, 5})},
+                               {"payments", {{std::to_string(cash), "0,00"}, {std::to_string(card), "12,50"}}},
+                               {"total", 12.5}})));
         page->_reload();
         QVERIFY(waitUntil([page] { return page->cards().size() == 1; }));
         HeldTicketCard *c = page->cards().first();
@@ -135,7 +135,7 @@ private slots:
 
     void deleteAsksFirst()
     {
-        async::waitFor(HeldTicketStore::instance().save(ticket("d1", Json{{"orderName", "Orden POS"}})));
+        async::waitFor(HeldTicketStore::instance().save(ticketHeldNow("d1", Json{{"orderName", "Orden POS"}})));
         HeldTicketPage *page = openPage();
         QCOMPARE(page->cards().size(), 1);
         QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
@@ -158,7 +158,7 @@ private slots:
     // order lands on the order history.
     void resumeHoldsTheOpenSaleFirst()
     {
-        async::waitFor(HeldTicketStore::instance().save(ticket(
+        async::waitFor(HeldTicketStore::instance().save(ticketHeldNow(
             "r9", Json{{"isRefund", true}, {"sourceOrderId", 9}, {"doctypeID", 5}, {"orderName", "Devolución"}})));
         HeldTicketPage *page = openPage();
         QStringList events;

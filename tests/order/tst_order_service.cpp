@@ -1,4 +1,5 @@
 #include "order_fixture.h"
+#include "support/json_metatype.h"
 #include "support/test_environment.h"
 #include "views/Home/order/sale/order_service.h"
 #include "shared/cache/stored_value_json.h"
@@ -9,11 +10,9 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Json)
-
 namespace {
 
-SalesOrderInput sale(qint64 customer, qint64 product, qint64 tax)
+SalesOrderInput salesOrderInput(qint64 customer, qint64 product, qint64 tax)
 {
     SalesOrderInput in;
     in.customerId = customer;
@@ -159,7 +158,7 @@ private slots:
     void postAndReadBack()
     {
         const qint64 product = fx.anyProduct();
-        SalesOrderInput in = sale(DemoShop::kCashCustomerId, product, fx.taxId("ITBMS 7%"));
+        SalesOrderInput in = salesOrderInput(DemoShop::kCashCustomerId, product, fx.taxId("ITBMS 7%"));
         in.doctypeId = fx.docTypeId("Orden POS");
         in.discountLines = {Json{{"Amount", 1.87}}};
         in.payments = {Json{{"PayAmt", 19.53}, {"C_POSTenderType_ID", fx.tenderId("Efectivo")}}};
@@ -209,7 +208,7 @@ private slots:
     void refusalsAndFailures()
     {
         const qint64 product = fx.anyProduct();
-        SalesOrderInput in = sale(DemoShop::kCashCustomerId, product, fx.taxId("ITBMS 7%"));
+        SalesOrderInput in = salesOrderInput(DemoShop::kCashCustomerId, product, fx.taxId("ITBMS 7%"));
         {
             // Discount lines on a terminal without its discount charge: nothing is sent.
             POS::discountChargeID.reset();
@@ -278,7 +277,7 @@ private slots:
         const qint64 product = fx.anyProduct();
         const qint64 cash = fx.tenderId("Efectivo"), card = fx.tenderId("Tarjeta");
         auto place = [&](qint64 tax, double quantity, QList<Json> payments, std::optional<qint64> returns) {
-            SalesOrderInput in = sale(DemoShop::kCashCustomerId, product, tax);
+            SalesOrderInput in = salesOrderInput(DemoShop::kCashCustomerId, product, tax);
             in.productLines[0]["Quantity"] = quantity;
             in.payments = std::move(payments);
             in.isRefund = returns.has_value();
@@ -347,8 +346,8 @@ private slots:
     void readBackSurvivesTheChecksAndTheStore()
     {
         const qint64 product = fx.anyProduct();
-        const ActionResult created
-            = async::waitFor(postInvoice(nullptr, sale(DemoShop::kCashCustomerId, product, fx.taxId("ITBMS 7%"))));
+        const ActionResult created = async::waitFor(
+            postInvoice(nullptr, salesOrderInput(DemoShop::kCashCustomerId, product, fx.taxId("ITBMS 7%"))));
         const qint64 id = created["Record_ID"].get<qint64>();
         // The active-return check fails: logged, false, still stored and returned.
         fx.fake->server().route("GET", "/api/v1/models/C_DocType",
@@ -374,7 +373,7 @@ private slots:
     {
         setOrderHistoryWriter({}); // the process-wide history store
         const ActionResult created = async::waitFor(
-            postInvoice(nullptr, sale(DemoShop::kCashCustomerId, fx.anyProduct(), fx.taxId("ITBMS 7%"))));
+            postInvoice(nullptr, salesOrderInput(DemoShop::kCashCustomerId, fx.anyProduct(), fx.taxId("ITBMS 7%"))));
         const qint64 id = created["Record_ID"].get<qint64>();
         const auto record = async::waitFor(fetchOrderById(nullptr, id));
         QVERIFY(record);

@@ -1,11 +1,10 @@
+#include "support/json_metatype.h"
 #include "support/test_environment.h"
 #include "views/Home/order/sale/product_picker_logic.h"
 
 #include <QtTest>
 
 using namespace picker;
-
-Q_DECLARE_METATYPE(Json)
 
 class TestProductPickerLogic : public QObject
 {

@@ -1,3 +1,4 @@
+#include "support/json_metatype.h"
 #include "support/test_environment.h"
 #include "shared/format/money_text.h"
 #include "views/Home/order/sale/sale_line_editor.h"
@@ -5,8 +6,6 @@
 #include <QtTest>
 
 using namespace sale;
-
-Q_DECLARE_METATYPE(Json)
 
 class TestSaleLineEditor : public QObject
 {

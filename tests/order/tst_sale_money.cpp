@@ -1,3 +1,4 @@
+#include "support/json_metatype.h"
 #include "support/test_environment.h"
 #include "shared/localization/localization.h"
 #include "views/Home/order/sale/sale_money.h"
@@ -5,8 +6,6 @@
 #include <QtTest>
 
 using sale::r2;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 

@@ -98,8 +98,13 @@ with tempfile.TemporaryDirectory() as scratch:
 def logic_compile_command():
     """The compiler and flags of one logic file, as the build runs them."""
     entries = json.loads((build / "compile_commands.json").read_text(encoding="utf-8"))
-    for entry in entries:
-        if entry["file"].endswith("src/shared/format/money_text.cpp"):
+    # A unity build lists the library's batches in place of its files; a
+    # batch has the same flags.
+    def is_logic(entry):
+        return entry["file"].endswith("src/shared/format/money_text.cpp") or (
+            "/quenfold_logic.dir/Unity/" in entry["file"])
+    for entry in sorted(entries, key=lambda e: not e["file"].endswith("money_text.cpp")):
+        if is_logic(entry):
             words = entry.get("arguments") or shlex.split(entry["command"])
             if os.path.basename(words[0]) == "ccache":
                 words = words[1:]

@@ -8,7 +8,7 @@
 namespace {
 
 // A small fixed-seed generator, so one day's demo looks the same every run.
-struct Dice
+struct HistoryDice
 {
     quint32 state = 20261214;
     int range(int from, int to)
@@ -42,7 +42,7 @@ struct Sellable
 
 void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QDateTime &now)
 {
-    Dice dice;
+    HistoryDice dice;
     const qint64 posOrder = idWhere(fake, "C_DocType", "Name", "Orden POS");
     const qint64 posReturn = idWhere(fake, "C_DocType", "Name", "Devolución POS");
     const qint64 creditType = idWhere(fake, "C_DocType", "Name", "Nota de crédito");

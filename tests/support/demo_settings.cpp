@@ -6,7 +6,7 @@
 #include <memory>
 
 namespace {
-std::string s(const char *text) { return text; }
+std::string stdText(const char *text) { return text; }
 } // namespace
 
 void seedDemoSettings(FakeIdempiere &fake)
@@ -28,7 +28,7 @@ void seedDemoSettings(FakeIdempiere &fake)
     if (panama)
         for (const char *name : townships)
             fake.insert(QStringLiteral("C_City"),
-                        Json{{"Name", s(name)}, {"C_Country_ID", panama}, {"IsActive", true}});
+                        Json{{"Name", stdText(name)}, {"C_Country_ID", panama}, {"IsActive", true}});
     const struct
     {
         const char *name;
@@ -43,8 +43,8 @@ void seedDemoSettings(FakeIdempiere &fake)
     };
     for (const auto &c : countries) {
         const qint64 id = fake.insert(QStringLiteral("C_Country"),
-                                      Json{{"Name", s(c.name)}, {"CountryCode", s(c.code)}, {"IsActive", true}});
+                                      Json{{"Name", stdText(c.name)}, {"CountryCode", stdText(c.code)}, {"IsActive", true}});
         for (const char *city : c.cities)
-            fake.insert(QStringLiteral("C_City"), Json{{"Name", s(city)}, {"C_Country_ID", id}, {"IsActive", true}});
+            fake.insert(QStringLiteral("C_City"), Json{{"Name", stdText(city)}, {"C_Country_ID", id}, {"IsActive", true}});
     }
 }

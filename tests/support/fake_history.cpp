@@ -6,11 +6,11 @@
 
 namespace {
 
-std::string s(const QString &text) { return text.toStdString(); }
+std::string historyStd(const QString &text) { return text.toStdString(); }
 
 FakeResponse processAnswer(const QString &summary, bool isError, int status = 200)
 {
-    return FakeResponse::json(Json{{"summary", s(summary)}, {"isError", isError}, {"logs", Json::array()}}, status);
+    return FakeResponse::json(Json{{"summary", historyStd(summary)}, {"isError", isError}, {"logs", Json::array()}}, status);
 }
 
 qint64 firstRowOf(FakeIdempiere &fake, const QString &table, const char *column, qint64 id)
@@ -83,7 +83,7 @@ FakeHistory::FakeHistory(FakeIdempiere &fake)
         Json credit = {{"IsSOTrx", true},
                        {"DocStatus", "CO"},
                        {"RelatedInvoice_ID", invoiceId},
-                       {"DocumentNo", s(QStringLiteral("NC-%1").arg(++m_documentNo))}};
+                       {"DocumentNo", historyStd(QStringLiteral("NC-%1").arg(++m_documentNo))}};
         for (const char *column : {"AD_Client_ID", "AD_Org_ID", "C_BPartner_ID"})
             if (const Json ref = invoice.value(column, Json()); ref.is_object())
                 credit[column] = ref["id"];
@@ -121,14 +121,14 @@ qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
                     {"AD_Org_ID", o.organizationId},
                     {"IsSOTrx", true},
                     {"IsActive", true},
-                    {"DocumentNo", s(documentNo)},
-                    {"DocStatus", s(o.docStatus)},
+                    {"DocumentNo", historyStd(documentNo)},
+                    {"DocStatus", historyStd(o.docStatus)},
                     {"C_BPartner_ID", o.customerId},
                     {"SalesRep_ID", o.salesRepUserId},
                     {"C_DocTypeTarget_ID", o.docTypeId},
                     {"C_DocType_ID", o.docTypeId},
-                    {"Created", s(o.created)},
-                    {"DateOrdered", s(o.created.left(10))},
+                    {"Created", historyStd(o.created)},
+                    {"DateOrdered", historyStd(o.created.left(10))},
                     {"TotalLines", totals.totalLines},
                     {"GrandTotal", totals.grandTotal}};
     if (const qint64 location = firstRowOf(m_fake, "C_BPartner_Location", "C_BPartner_ID", o.customerId))
@@ -142,7 +142,7 @@ qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
     for (Json line : lines) {
         line["C_Order_ID"] = id;
         line["Line"] = lineNo;
-        line["Created"] = s(o.created);
+        line["Created"] = historyStd(o.created);
         line["AD_Org_ID"] = o.organizationId;
         line["IsActive"] = true;
         lineNo += 10;
@@ -157,9 +157,9 @@ qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
                        {"DocStatus", "CO"},
                        {"IsSOTrx", true},
                        {"IsActive", true},
-                       {"DocumentNo", s(QStringLiteral("F-") + documentNo)},
+                       {"DocumentNo", historyStd(QStringLiteral("F-") + documentNo)},
                        {"GrandTotal", totals.grandTotal},
-                       {"DateInvoiced", s(o.created.left(10))}});
+                       {"DateInvoiced", historyStd(o.created.left(10))}});
     for (const FakeHistoryPayment &p : o.payments)
         m_fake.insert("C_POSPayment",
                       {{"AD_Org_ID", o.organizationId},
@@ -179,8 +179,8 @@ QList<qint64> FakeHistory::addCustomersNamed(const QString &text, int count)
                               {"AD_Org_ID", 0},
                               {"IsActive", true},
                               {"IsCustomer", true},
-                              {"Name", s(QStringLiteral("%1 %2").arg(text).arg(i + 1, 3, 10, QLatin1Char('0')))},
-                              {"TaxID", s(QStringLiteral("9-%1").arg(700 + i))},
-                              {"Value", s(QStringLiteral("C%1").arg(9000 + i))}});
+                              {"Name", historyStd(QStringLiteral("%1 %2").arg(text).arg(i + 1, 3, 10, QLatin1Char('0')))},
+                              {"TaxID", historyStd(QStringLiteral("9-%1").arg(700 + i))},
+                              {"Value", historyStd(QStringLiteral("C%1").arg(9000 + i))}});
     return ids;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString qstr(const Json &v)
+QString jsonText(const Json &v)
 {
     if (v.is_string())
         return QString::fromStdString(v.get<std::string>());
@@ -17,28 +17,28 @@ QString qstr(const Json &v)
     return QString::fromStdString(v.dump());
 }
 
-qint64 refOf(const Json &value)
+qint64 refIdOf(const Json &value)
 {
     if (value.is_object())
-        return refOf(value.value("id", Json()));
+        return refIdOf(value.value("id", Json()));
     if (value.is_number())
         return qint64(value.get<double>());
     bool ok = false;
-    const qint64 n = qstr(value).toLongLong(&ok);
+    const qint64 n = jsonText(value).toLongLong(&ok);
     return ok ? n : 0;
 }
 
-qint64 cents(const Json &value)
+qint64 centsOf(const Json &value)
 {
     double d = 0;
     if (value.is_number())
         d = value.get<double>();
     else
-        d = qstr(value).toDouble();
+        d = jsonText(value).toDouble();
     return qint64(std::llround(d * 100.0));
 }
 
-QString code(const Json &value) { return value.is_object() ? qstr(value.value("id", Json())) : qstr(value); }
+QString code(const Json &value) { return value.is_object() ? jsonText(value.value("id", Json())) : jsonText(value); }
 
 // A refused operation of the batch.
 struct OperationFailure
@@ -67,7 +67,7 @@ Json resolveAliases(const Json &value, const QMap<QString, qint64> &ids)
     }
     if (!value.is_string())
         return value;
-    const QString text = qstr(value);
+    const QString text = jsonText(value);
     const QRegularExpressionMatch whole = reference.match(text);
     if (whole.hasMatch() && whole.capturedLength() == text.size()) {
         if (!ids.contains(whole.captured(1)))
@@ -87,14 +87,14 @@ Json resolveAliases(const Json &value, const QMap<QString, qint64> &ids)
     return out.toStdString();
 }
 
-// What the invoice still owes, in cents, from its completed allocations.
+// What the invoice still owes, in centsOf, from its completed allocations.
 qint64 openCents(FakeIdempiere &fake, qint64 invoiceId)
 {
     const Json invoice = fake.record(QStringLiteral("C_Invoice"), invoiceId);
-    qint64 open = cents(invoice.value("GrandTotal", Json(0)));
+    qint64 open = centsOf(invoice.value("GrandTotal", Json(0)));
     for (const Json &line : fake.records(QStringLiteral("C_AllocationLine"))) {
-        if (refOf(line.value("C_Invoice_ID", Json())) == invoiceId && line.value("IsActive", true) != false)
-            open -= cents(line.value("Amount", Json(0)));
+        if (refIdOf(line.value("C_Invoice_ID", Json())) == invoiceId && line.value("IsActive", true) != false)
+            open -= centsOf(line.value("Amount", Json(0)));
     }
     return open;
 }
@@ -140,8 +140,8 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
             if (knobs.failAt == index)
                 throw OperationFailure{knobs.failStatus, QStringLiteral("Error"), knobs.failDetail};
             const Json &op = ops[k];
-            const QString path = qstr(op.value("path", Json()));
-            const QString alias = qstr(op.value("responseAlias", Json()));
+            const QString path = jsonText(op.value("path", Json()));
+            const QString alias = jsonText(op.value("responseAlias", Json()));
             const Json body = resolveAliases(op.value("body", Json::object()), aliasIds);
             if (!body.is_object())
                 throw OperationFailure{400, QStringLiteral("Bad Request"),
@@ -159,11 +159,11 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
             const qint64 id = freshId(table);
             Planned p;
             if (path == QLatin1String("v1/windows/payment-and-receipt")) {
-                const qint64 amount = cents(body.value("PayAmt", Json(0)));
+                const qint64 amount = centsOf(body.value("PayAmt", Json(0)));
                 if (amount <= 0)
                     throw OperationFailure{400, QStringLiteral("Bad Request"),
                                            QStringLiteral("PayAmt must be positive")};
-                if (fake.record(QStringLiteral("C_BPartner"), refOf(body.value("C_BPartner_ID", Json()))).is_null())
+                if (fake.record(QStringLiteral("C_BPartner"), refIdOf(body.value("C_BPartner_ID", Json()))).is_null())
                     throw OperationFailure{404, QStringLiteral("Not Found"),
                                            QStringLiteral("Unknown business partner")};
                 p.table = QStringLiteral("C_Payment");
@@ -175,7 +175,7 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
                     = QStringLiteral("PAG-%1").arg(knobs.nextDocumentNo++, 5, 10, QLatin1Char('0')).toStdString();
                 paymentCents.insert(id, amount);
             } else if (path == QLatin1String("v1/models/QVR_POSPaymentTrace")) {
-                const qint64 payment = refOf(body.value("C_Payment_ID", Json()));
+                const qint64 payment = refIdOf(body.value("C_Payment_ID", Json()));
                 if (!paymentCents.contains(payment) && fake.record(QStringLiteral("C_Payment"), payment).is_null())
                     throw OperationFailure{404, QStringLiteral("Not Found"), QStringLiteral("Unknown payment")};
                 p.table = QStringLiteral("QVR_POSPaymentTrace");
@@ -185,9 +185,9 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
                 QMap<qint64, qint64> byPayment;
                 QMap<qint64, qint64> byInvoice;
                 for (const Json &line : lines) {
-                    const qint64 payment = refOf(line.value("C_Payment_ID", Json()));
-                    const qint64 invoice = refOf(line.value("C_Invoice_ID", Json()));
-                    const qint64 amount = cents(line.value("Amount", Json(0)));
+                    const qint64 payment = refIdOf(line.value("C_Payment_ID", Json()));
+                    const qint64 invoice = refIdOf(line.value("C_Invoice_ID", Json()));
+                    const qint64 amount = centsOf(line.value("Amount", Json(0)));
                     if (!paymentCents.contains(payment))
                         throw OperationFailure{400, QStringLiteral("Bad Request"),
                                                QStringLiteral("Allocation line of an unknown payment")};
@@ -284,7 +284,7 @@ FakeBatchOutcome runFakeInvoicePaymentBatch(FakeIdempiere &fake, FakeInvoicePaym
             if (!p.children.empty()) {
                 Json lines = Json::array();
                 for (const Json &line : fake.records(QStringLiteral("C_AllocationLine"))) {
-                    if (refOf(line.value("C_AllocationHdr_ID", Json())) == id)
+                    if (refIdOf(line.value("C_AllocationHdr_ID", Json())) == id)
                         lines.push_back(line);
                 }
                 record["C_AllocationLine"] = std::move(lines);
@@ -369,7 +369,7 @@ std::shared_ptr<FakeInvoicePaymentKnobs> installInvoicePaymentRoutes(FakeIdempie
             if (k->bankCurrency == FakeInvoicePaymentKnobs::BankCurrency::Absent)
                 account.erase("C_Currency_ID");
             else if (account.contains("C_Currency_ID"))
-                account["C_Currency_ID"] = refOf(account["C_Currency_ID"]);
+                account["C_Currency_ID"] = refIdOf(account["C_Currency_ID"]);
             return FakeResponse::json(account, 200);
         });
     return knobs;
@@ -381,7 +381,7 @@ void setFakeInvoicePaymentDocTypes(FakeIdempiere &fake, int receiptTypes, int al
         QList<qint64> ids;
         for (const Json &type : fake.records(QStringLiteral("C_DocType"))) {
             if (code(type.value("DocBaseType", Json())) == base)
-                ids.append(refOf(type.value("id", Json())));
+                ids.append(refIdOf(type.value("id", Json())));
         }
         while (ids.size() < wanted)
             ids.append(fake.insert(QStringLiteral("C_DocType"),

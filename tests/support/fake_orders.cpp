@@ -43,7 +43,7 @@ std::optional<Json> resolve(FakeIdempiere &fake, const QString &column, const Js
 double num(const Json &v) { return v.is_number() ? v.get<double>() : 0.0; }
 // Half up on the decimal value, as the server's decimals round: 1.005 is
 // 1.01 although its nearest double lies a hair below.
-double cents(double x) { return std::round(x * 100.0 + (x < 0 ? -1e-9 : 1e-9)) / 100.0; }
+double orderCents(double x) { return std::round(x * 100.0 + (x < 0 ? -1e-9 : 1e-9)) / 100.0; }
 
 FakeResponse refuse(const QString &detail) { return FakeResponse::error(400, QStringLiteral("Bad Request"), detail); }
 
@@ -133,11 +133,11 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
                 return refuse(QStringLiteral("Unknown identifier in order-line"));
             c[it.key()] = *value;
         }
-        const double net = cents(num(c.value("PriceActual", Json())) * num(c.value("QtyOrdered", Json())));
+        const double net = orderCents(num(c.value("PriceActual", Json())) * num(c.value("QtyOrdered", Json())));
         c["LineNetAmt"] = net;
         const double list = num(c.value("PriceList", Json()));
         const double price = num(c.value("PriceActual", Json()));
-        c["Discount"] = list > 0 ? cents((list - price) / list * 100.0) : 0.0;
+        c["Discount"] = list > 0 ? orderCents((list - price) / list * 100.0) : 0.0;
         c["Line"] = (++seq) * 10;
         c["Created"] = fake.server().timeText(now.addSecs(seq)).toStdString();
         lineColumns.push_back(std::move(c));
@@ -178,7 +178,7 @@ OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &line
     const bool taxIncluded = priceList.is_object() && priceList.value("IsTaxIncluded", false) == true;
     // The tax of an amount: on top of it, or inside it (amount - amount / (1 + rate)).
     const auto taxOf = [taxIncluded](double amount, double rate) {
-        return taxIncluded ? cents(amount - amount / (1 + rate / 100.0)) : cents(amount * rate / 100.0);
+        return taxIncluded ? orderCents(amount - amount / (1 + rate / 100.0)) : orderCents(amount * rate / 100.0);
     };
     struct TaxSum
     {
@@ -210,12 +210,12 @@ OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &line
         it->lineTaxes += taxOf(net, it->rate);
     }
     OrderTotals out;
-    out.totalLines = cents(totalLines);
+    out.totalLines = orderCents(totalLines);
     double tax = 0;
     for (const TaxSum &sum : taxes)
-        tax += sum.documentLevel ? taxOf(cents(sum.base), sum.rate) : sum.lineTaxes;
-    out.taxTotal = cents(tax);
-    out.grandTotal = taxIncluded ? out.totalLines : cents(out.totalLines + out.taxTotal);
+        tax += sum.documentLevel ? taxOf(orderCents(sum.base), sum.rate) : sum.lineTaxes;
+    out.taxTotal = orderCents(tax);
+    out.grandTotal = taxIncluded ? out.totalLines : orderCents(out.totalLines + out.taxTotal);
     return out;
 }
 

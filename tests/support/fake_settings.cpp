@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string str(const QString &text) { return text.toStdString(); }
+std::string settingsStd(const QString &text) { return text.toStdString(); }
 
 QString nameOf(const Json &row)
 {
@@ -114,7 +114,7 @@ void installSettingsRoutes(FakeIdempiere &fake, FakeSettingsKnobs &knobs)
                                            QStringLiteral("process failed"));
             case A::NotJson: return FakeResponse::raw(200, QByteArrayLiteral("<html>proxy</html>"), "text/html");
             case A::IsError:
-                return FakeResponse::json(Json{{"isError", true}, {"summary", str(knobs.passwordErrorSummary)}});
+                return FakeResponse::json(Json{{"isError", true}, {"summary", settingsStd(knobs.passwordErrorSummary)}});
             default: break;
             }
             const auto body = json::tryParse(request.body);
@@ -139,22 +139,22 @@ FakeOrgIds seedOrganization(FakeIdempiere &fake, const FakeOrgSeed &seed)
     FakeOrgIds ids;
     if (!fake.record(QStringLiteral("AD_Org"), seed.orgId).is_object())
         fake.insert(QStringLiteral("AD_Org"),
-                    Json{{"id", seed.orgId}, {"Name", str(seed.orgName)}, {"Value", str(seed.orgName)}});
-    Json info{{"AD_Org_ID", seed.orgId}, {"TaxID", str(seed.taxId)}};
+                    Json{{"id", seed.orgId}, {"Name", settingsStd(seed.orgName)}, {"Value", settingsStd(seed.orgName)}});
+    Json info{{"AD_Org_ID", seed.orgId}, {"TaxID", settingsStd(seed.taxId)}};
     if (!seed.dv.isEmpty())
-        info["dv"] = str(seed.dv);
+        info["dv"] = settingsStd(seed.dv);
     if (!seed.phone.isEmpty())
-        info["Phone2"] = str(seed.phone);
+        info["Phone2"] = settingsStd(seed.phone);
     if (!seed.email.isEmpty())
-        info["EMail"] = str(seed.email);
+        info["EMail"] = settingsStd(seed.email);
     if (seed.withLocation) {
         if (!seed.countryName.isEmpty())
             ids.countryId = fake.insert(QStringLiteral("C_Country"),
-                                        Json{{"Name", str(seed.countryName)}, {"CountryCode", "PA"}});
+                                        Json{{"Name", settingsStd(seed.countryName)}, {"CountryCode", "PA"}});
         if (!seed.cityName.isEmpty() && ids.countryId)
             ids.cityId = fake.insert(QStringLiteral("C_City"),
-                                     Json{{"Name", str(seed.cityName)}, {"C_Country_ID", ids.countryId}});
-        Json location{{"Address1", str(seed.address1)}, {"City", str(seed.cityName)}};
+                                     Json{{"Name", settingsStd(seed.cityName)}, {"C_Country_ID", ids.countryId}});
+        Json location{{"Address1", settingsStd(seed.address1)}, {"City", settingsStd(seed.cityName)}};
         if (ids.countryId)
             location["C_Country_ID"] = ids.countryId;
         if (ids.cityId)

@@ -5,8 +5,13 @@
 
 #include <vector>
 
+// The tables are named after their area (authEs, authEn) so that the files
+// can share one translation unit in a unity build.
 #define QUENFOLD_TEXT_SLICE(area)                                                                                      \
-    TextTableSlice area##TextSlice() { return {es, sizeof(es) / sizeof(es[0]), en, sizeof(en) / sizeof(en[0])}; }
+    TextTableSlice area##TextSlice()                                                                                   \
+    {                                                                                                                  \
+        return {area##Es, sizeof(area##Es) / sizeof(area##Es[0]), area##En, sizeof(area##En) / sizeof(area##En[0])};  \
+    }
 
 TextTableSlice commonTextSlice();
 TextTableSlice shellTextSlice();

@@ -3,7 +3,7 @@
 // Texts of the login screen, the choice of company, role and organisation
 // and the loading dialog.
 namespace {
-const TextEntry es[] = {
+const TextEntry authEs[] = {
     {"user", "Usuario"},
     {"pass", "Contraseña"},
     {"lang", "Idioma"},
@@ -29,7 +29,7 @@ const TextEntry es[] = {
     {"loadingMsg4", "Ya casi está listo…"},
     {"loadingMsg5", "Gracias por su paciencia, un momento más."},
 };
-const TextEntry en[] = {
+const TextEntry authEn[] = {
     {"user", "User"},
     {"pass", "Password"},
     {"lang", "Language"},

@@ -2,13 +2,13 @@
 
 // Texts of the catalogue synchronisation cards.
 namespace {
-const TextEntry es[] = {
+const TextEntry catalogEs[] = {
     {"preparingSync", "Preparando sincronización…"},
     {"page", "Página"},
     {"stopping", "Deteniendo…"},
     {"retry", "Reintentar"},
 };
-const TextEntry en[] = {
+const TextEntry catalogEn[] = {
     {"preparingSync", "Preparing synchronization…"},
     {"page", "Page"},
     {"stopping", "Stopping…"},

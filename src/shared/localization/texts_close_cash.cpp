@@ -2,7 +2,7 @@
 
 // The cash-close list and detail.
 namespace {
-const TextEntry es[] = {
+const TextEntry closeCashEs[] = {
     {"onlyMyRecords", "Solo Mis Registros"},
     {"terminal", "Terminal"},
     {"closeCashFrom", "Desde"},
@@ -14,7 +14,7 @@ const TextEntry es[] = {
     {"confirmPrintTicket", "Confirmar imprimir"},
     {"printTicketMessage", "¿Desea imprimir?"},
 };
-const TextEntry en[] = {
+const TextEntry closeCashEn[] = {
     {"onlyMyRecords", "Only My Records"},
     {"terminal", "Terminal"},
     {"closeCashFrom", "From"},

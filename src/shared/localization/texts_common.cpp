@@ -2,7 +2,7 @@
 
 // Texts shared by every screen.
 namespace {
-const TextEntry es[] = {
+const TextEntry commonEs[] = {
     {"customerSyncError", "No se pudieron sincronizar algunos clientes."},
     {"syncingCustomers", "Sincronizando clientes"},
     {"customers", "Clientes"},
@@ -17,7 +17,7 @@ const TextEntry es[] = {
     {"appTitle", "quenfold"},
     {"cancel", "Cancelar"},
 };
-const TextEntry en[] = {
+const TextEntry commonEn[] = {
     {"customerSyncError", "Some customers could not be synchronized."},
     {"syncingCustomers", "Syncing customers"},
     {"customers", "Customers"},

@@ -2,7 +2,7 @@
 
 // Texts of the customer list, creation and edit screens.
 namespace {
-const TextEntry es[] = {
+const TextEntry customersEs[] = {
     {"add", "Agregar"},
     {"searchCustomer", "Buscar cliente"},
     {"taxIDOrName", "Identificación o Nombre..."},
@@ -25,7 +25,7 @@ const TextEntry es[] = {
     {"confirmUpdateCustomer", "¿Está seguro de que desea actualizar el cliente?"},
     {"errorUpdateCustomer", "Error al actualizar cliente"},
 };
-const TextEntry en[] = {
+const TextEntry customersEn[] = {
     {"add", "Add"},
     {"searchCustomer", "Search customer"},
     {"taxIDOrName", "ID or Name..."},

@@ -2,7 +2,7 @@
 
 // The dashboard, its chart cards and the password warning.
 namespace {
-const TextEntry es[] = {
+const TextEntry dashboardEs[] = {
     {"thisMonth", "Este mes"},
     {"today", "Hoy"},
     {"yesterday", "Ayer"},
@@ -25,7 +25,7 @@ const TextEntry es[] = {
     {"changePasswordNow", "Sí, cambiar contraseña"},
     {"maybeLater", "No, tal vez más tarde"},
 };
-const TextEntry en[] = {
+const TextEntry dashboardEn[] = {
     {"thisMonth", "This month"},
     {"today", "Today"},
     {"yesterday", "Yesterday"},

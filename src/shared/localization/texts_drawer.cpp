@@ -2,7 +2,7 @@
 
 // The navigation drawer, its log-out question and the screens it opens.
 namespace {
-const TextEntry es[] = {
+const TextEntry drawerEs[] = {
     {"dashboard", "Dashboard"},
     {"invoicePayment", "Pago a Factura"},
     {"newOrder", "Nueva Orden"},
@@ -23,7 +23,7 @@ const TextEntry es[] = {
     {"orgSettingsTitle", "Organización"},
     {"changePasswordTitle", "Cambiar contraseña"},
 };
-const TextEntry en[] = {
+const TextEntry drawerEn[] = {
     {"dashboard", "Dashboard"},
     {"invoicePayment", "Invoice Payment"},
     {"newOrder", "New Order"},

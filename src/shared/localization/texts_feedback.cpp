@@ -3,7 +3,7 @@
 // Texts that tell the user why something did not happen: a server address
 // that is no URL, a list or a form choice that could not be loaded.
 namespace {
-const TextEntry es[] = {
+const TextEntry feedbackEs[] = {
     {"invalidServerUrl", "La dirección del servidor no es una URL válida (ej.: https://erp.ejemplo.com)."},
     {"listLoadFailed", "No se pudo cargar la lista. Revise la conexión e intente de nuevo."},
     {"listLoadFailedShowingOlder",
@@ -16,7 +16,7 @@ const TextEntry es[] = {
     {"chartLoadFailed", "No se pudieron cargar los datos del gráfico. Revise la conexión y pulse Actualizar."},
     {"chartRefreshFailed", "No se pudieron actualizar los datos: se muestran los últimos leídos."},
 };
-const TextEntry en[] = {
+const TextEntry feedbackEn[] = {
     {"invalidServerUrl", "The server address is not a valid URL (e.g. https://erp.example.com)."},
     {"listLoadFailed", "The list could not be loaded. Check the connection and try again."},
     {"listLoadFailedShowingOlder",

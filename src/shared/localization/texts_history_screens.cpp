@@ -3,7 +3,7 @@
 // The order history screens: list, sync card, search drawer, cards and their
 // actions, local filter, order detail.
 namespace {
-const TextEntry es[] = {
+const TextEntry historyScreensEs[] = {
     {"advancedSearch", "Búsqueda avanzada"},
     {"noMatchesThisPage", "No hay coincidencias en esta página."},
     {"historyUpdateError", "No se pudo actualizar el historial. {error}"},
@@ -77,7 +77,7 @@ const TextEntry es[] = {
     {"invoiceSentSuccess", "Factura enviada con éxito"},
     {"invoiceSendError", "Error al enviar la factura"},
 };
-const TextEntry en[] = {
+const TextEntry historyScreensEn[] = {
     {"advancedSearch", "Advanced search"},
     {"noMatchesThisPage", "No matches on this page."},
     {"historyUpdateError", "The history could not be updated. {error}"},

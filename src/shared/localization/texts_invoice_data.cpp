@@ -2,11 +2,11 @@
 
 // Messages of the invoice payment service.
 namespace {
-const TextEntry es[] = {
+const TextEntry invoiceDataEs[] = {
     {"invoicePaymentCheckHistory",
      "Revise el historial de pagos antes de cobrar de nuevo: el servidor pudo haber registrado el pago."},
 };
-const TextEntry en[] = {
+const TextEntry invoiceDataEn[] = {
     {"invoicePaymentCheckHistory",
      "Check the payment history before charging again: the server may have recorded the payment."},
 };

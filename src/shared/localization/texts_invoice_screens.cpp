@@ -2,7 +2,7 @@
 
 // The invoice payment screen, its invoice dialog and the processing.
 namespace {
-const TextEntry es[] = {
+const TextEntry invoiceScreensEs[] = {
     {"customerInvoices", "Facturas del cliente"},
     {"salesRepLoadError", "No se pudieron cargar los representantes comerciales."},
     {"selectCustomerForInvoices", "Seleccione un cliente para consultar sus facturas completadas."},
@@ -39,7 +39,7 @@ const TextEntry es[] = {
     // Keys other screens may bring as well (same texts): keep one copy.
     {"salesRepRequired", "Seleccione un representante comercial antes de procesar."},
 };
-const TextEntry en[] = {
+const TextEntry invoiceScreensEn[] = {
     {"customerInvoices", "Customer invoices"},
     {"salesRepLoadError", "Sales representatives could not be loaded."},
     {"selectCustomerForInvoices", "Select a customer to view completed invoices."},

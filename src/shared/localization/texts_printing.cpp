@@ -2,7 +2,7 @@
 
 // Texts of the printed order tickets and of the certification legend.
 namespace {
-const TextEntry es[] = {
+const TextEntry printingEs[] = {
     {"pacValidationLegend",
      "Documento validado por {name} con RUC {taxId}, es Proveedor Autorizado Calificado, Resolución No. {resolution} "
      "de {date}."},
@@ -45,7 +45,7 @@ const TextEntry es[] = {
     {"ticketNetTotalLabel", "Total Bruto"},
     {"ticketGrandTotalLabel", "Grand Total"},
 };
-const TextEntry en[] = {
+const TextEntry printingEn[] = {
     {"pacValidationLegend",
      "Document validated by {name} with RUC {taxId}, a Qualified Authorized Provider, Resolution No. {resolution} "
      "dated {date}."},

@@ -2,7 +2,7 @@
 
 // Texts of the product list, creation and edit screens.
 namespace {
-const TextEntry es[] = {
+const TextEntry productsEs[] = {
     {"searchProducts", "Buscar productos"},
     {"categories", "Categorías"},
     {"syncProducts", "Sincronizar productos"},
@@ -27,7 +27,7 @@ const TextEntry es[] = {
     {"productUpdatedSuccessfully", "Producto actualizado con éxito."},
     {"errorUpdatingProduct", "Error al actualizar el producto."},
 };
-const TextEntry en[] = {
+const TextEntry productsEn[] = {
     {"searchProducts", "Search products"},
     {"categories", "Categories"},
     {"syncProducts", "Sync products"},

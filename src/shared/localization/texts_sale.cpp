@@ -2,7 +2,7 @@
 
 // Texts of the sale's money, price checks and order read-back.
 namespace {
-const TextEntry es[] = {
+const TextEntry saleEs[] = {
     {"noTax", "Sin impuesto"},
     {"discount", "Descuento"},
     {"priceValidationRequired", "Actualice los precios modificados antes de procesar la orden."},
@@ -10,7 +10,7 @@ const TextEntry es[] = {
     {"fetchOrderError", "Error al obtener la orden:"},
     {"fetchOrderNetworkError", "Error de red en fetchOrderById:"},
 };
-const TextEntry en[] = {
+const TextEntry saleEn[] = {
     {"noTax", "No tax"},
     {"discount", "Discount"},
     {"priceValidationRequired", "Update changed prices before processing the order."},

@@ -3,7 +3,7 @@
 // Texts of the sale's completion, the QR payment, the held tickets and the
 // order detail opened after a back-office sale.
 namespace {
-const TextEntry es[] = {
+const TextEntry saleCompletionEs[] = {
     {"confirmCompleteCreditNote", "¿Está seguro de que desea {action} la nota de crédito?"},
     {"confirmCompleteOrder", "¿Está seguro de que desea {action} la orden?"},
     {"returnAlreadyExists", "Esta orden ya tiene una devolución activa."},
@@ -30,7 +30,7 @@ const TextEntry es[] = {
     {"orderDate", "Fecha"},
     {"orderStatus", "Estado"},
 };
-const TextEntry en[] = {
+const TextEntry saleCompletionEn[] = {
     {"confirmCompleteCreditNote", "Are you sure you want to {action} the credit note?"},
     {"confirmCompleteOrder", "Are you sure you want to {action} the order?"},
     {"returnAlreadyExists", "This order already has an active return."},

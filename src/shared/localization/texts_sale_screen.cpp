@@ -2,7 +2,7 @@
 
 // Texts of the sale screen: its cards, the line editor and the product picker.
 namespace {
-const TextEntry es[] = {
+const TextEntry saleScreenEs[] = {
     {"creditNote", "Nota de crédito"},
     {"seller", "Vendedor"},
     {"customer", "Cliente"},
@@ -51,7 +51,7 @@ const TextEntry es[] = {
     {"putOnHold", "Poner en espera"},
     {"process", "Procesar"},
 };
-const TextEntry en[] = {
+const TextEntry saleScreenEn[] = {
     {"creditNote", "Credit Note"},
     {"seller", "Seller"},
     {"customer", "Customer"},

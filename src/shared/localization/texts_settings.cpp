@@ -2,7 +2,7 @@
 
 // The settings menu, the organisation form, the password change and the console.
 namespace {
-const TextEntry es[] = {
+const TextEntry settingsEs[] = {
     {"organizationInfo", "Información de la organización"},
     {"changePassword", "Cambiar contraseña"},
     {"myProfile", "Mi Perfil"},
@@ -105,7 +105,7 @@ const TextEntry es[] = {
     {"serverError", "Error del servidor"},
     {"connectionError", "Error de conexión"},
 };
-const TextEntry en[] = {
+const TextEntry settingsEn[] = {
     {"organizationInfo", "Organization information"},
     {"changePassword", "Change password"},
     {"myProfile", "My Profile"},

@@ -2,7 +2,7 @@
 
 // Texts of the application frame: the start-up screen and the update prompt.
 namespace {
-const TextEntry es[] = {
+const TextEntry shellEs[] = {
     {"startupLoading", "Iniciando la aplicación…"},
     {"startupFailed", "Quenfold no pudo completar el inicio."},
     {"startupHelp",
@@ -13,7 +13,7 @@ const TextEntry es[] = {
     {"updateNow", "Actualizar ahora"},
     {"updateLater", "Más tarde"},
 };
-const TextEntry en[] = {
+const TextEntry shellEn[] = {
     {"startupLoading", "Starting application…"},
     {"startupFailed", "Quenfold could not finish starting."},
     {"startupHelp",

@@ -2,14 +2,14 @@
 
 // Texts of the shared screen elements.
 namespace {
-const TextEntry es[] = {
+const TextEntry widgetsEs[] = {
     {"previous", "Anterior"},
     {"next", "Siguiente"},
     {"pageOf", "Página {page} de {total}"},
     {"selectCategories", "Seleccionar categorías"},
     {"apply", "Aplicar"},
 };
-const TextEntry en[] = {
+const TextEntry widgetsEn[] = {
     {"previous", "Previous"},
     {"next", "Next"},
     {"pageOf", "Page {page} of {total}"},

@@ -12,7 +12,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr qreal kRadius = 12;
+constexpr qreal kActionRadius = 12;
 }
 
 AnimatedActionButton::AnimatedActionButton(const QIcon &icon, const QString &tooltip, std::function<void()> action,
@@ -155,12 +155,12 @@ void AnimatedActionButton::paintEvent(QPaintEvent *)
     const QRectF box(-side / 2, -side / 2, side, side);
     p.setPen(Qt::NoPen);
     p.setBrush(bg);
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, kActionRadius, kActionRadius);
     if (hasFocus()) {
         // The focus ring: the icon colour inside the edge.
         p.setPen(QPen(fg, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), kRadius - 2, kRadius - 2);
+        p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), kActionRadius - 2, kActionRadius - 2);
     }
 
     const int iconSize = int(side * 0.5);

@@ -7,8 +7,8 @@
 #include <QVariantAnimation>
 
 namespace {
-constexpr int kHeight = 52;
-constexpr qreal kRadius = 14;
+constexpr int kLoadingHeight = 52;
+constexpr qreal kLoadingRadius = 14;
 } // namespace
 
 ButtonLoading::ButtonLoading(bool fullWidth, QWidget *parent)
@@ -28,7 +28,7 @@ ButtonLoading::ButtonLoading(bool fullWidth, QWidget *parent)
     followTheme(this);
 }
 
-QSize ButtonLoading::sizeHint() const { return {200, kHeight}; }
+QSize ButtonLoading::sizeHint() const { return {200, kLoadingHeight}; }
 
 void ButtonLoading::showEvent(QShowEvent *) { m_sweep->start(); }
 void ButtonLoading::hideEvent(QHideEvent *) { m_sweep->stop(); }
@@ -41,7 +41,7 @@ void ButtonLoading::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(1, 1, -2, -3);
     p.setPen(Qt::NoPen);
     p.setBrush(t.primary);
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, kLoadingRadius, kLoadingRadius);
 
     // A thin track of the primary colour with a card-coloured bar running along it.
     const qreal trackW = box.width() * 0.6;

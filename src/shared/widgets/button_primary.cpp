@@ -12,11 +12,11 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int kHeight = 52;
+constexpr int kPrimaryHeight = 52;
 constexpr int kPadding = 24;
-constexpr int kIconSize = 22;
+constexpr int kPrimaryIconSize = 22;
 constexpr int kIconGap = 8;
-constexpr qreal kRadius = 14;
+constexpr qreal kPrimaryRadius = 14;
 } // namespace
 
 ButtonPrimary::ButtonPrimary(const QString &text, std::function<void()> action, QWidget *parent)
@@ -94,11 +94,11 @@ QSize ButtonPrimary::sizeHint() const
     const WidgetTheme &t = WidgetTheme::current();
     int w = int(QFontMetricsF(t.titleLarge).horizontalAdvance(text())) + 2 * kPadding;
     if (!icon().isNull())
-        w += kIconSize + kIconGap;
-    return {w, kHeight};
+        w += kPrimaryIconSize + kIconGap;
+    return {w, kPrimaryHeight};
 }
 
-QSize ButtonPrimary::minimumSizeHint() const { return {kHeight, kHeight}; }
+QSize ButtonPrimary::minimumSizeHint() const { return {kPrimaryHeight, kPrimaryHeight}; }
 
 void ButtonPrimary::paintEvent(QPaintEvent *)
 {
@@ -109,7 +109,7 @@ void ButtonPrimary::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(1, 1, -2, -3);
     const bool active = isActive();
     if (active && !isDown())
-        paintSoftShadow(p, box, kRadius, withOpacity(t.shadow, 0.18), {0, 2}, 3);
+        paintSoftShadow(p, box, kPrimaryRadius, withOpacity(t.shadow, 0.18), {0, 2}, 3);
     QColor bg = active ? t.primary : QColor(0xFF9E9E9E);
     if (active && isDown())
         bg = bg.darker(115);
@@ -117,23 +117,23 @@ void ButtonPrimary::paintEvent(QPaintEvent *)
         bg = blend(bg, withOpacity(t.onPrimary, 0.08));
     p.setPen(Qt::NoPen);
     p.setBrush(bg);
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, kPrimaryRadius, kPrimaryRadius);
     if (hasFocus()) {
         p.setPen(QPen(withOpacity(t.onPrimary, 0.6), 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
+        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), kPrimaryRadius - 3, kPrimaryRadius - 3);
     }
 
     const bool hasIcon = !icon().isNull();
-    qreal room = box.width() - 2 * 12 - (hasIcon ? kIconSize + kIconGap : 0);
+    qreal room = box.width() - 2 * 12 - (hasIcon ? kPrimaryIconSize + kIconGap : 0);
     const QFont font = fitFontToWidth(t.titleLarge, text(), room);
     const qreal textW = QFontMetricsF(font).horizontalAdvance(text());
-    const qreal contentW = textW + (hasIcon ? kIconSize + kIconGap : 0);
+    const qreal contentW = textW + (hasIcon ? kPrimaryIconSize + kIconGap : 0);
     qreal x = box.center().x() - contentW / 2;
     if (hasIcon) {
-        const QPixmap pm = tintedPixmap(icon(), kIconSize, t.card, devicePixelRatioF());
-        p.drawPixmap(QPointF(x, box.center().y() - kIconSize / 2.0), pm);
-        x += kIconSize + kIconGap;
+        const QPixmap pm = tintedPixmap(icon(), kPrimaryIconSize, t.card, devicePixelRatioF());
+        p.drawPixmap(QPointF(x, box.center().y() - kPrimaryIconSize / 2.0), pm);
+        x += kPrimaryIconSize + kIconGap;
     }
     p.setFont(font);
     p.setPen(t.onPrimary);

@@ -7,8 +7,8 @@
 #include <QPainter>
 
 namespace {
-constexpr int kHeight = 52;
-constexpr qreal kRadius = 14;
+constexpr int kSecondaryHeight = 52;
+constexpr qreal kSecondaryRadius = 14;
 } // namespace
 
 ButtonSecondary::ButtonSecondary(const QString &text, std::function<void()> action, QWidget *parent)
@@ -28,10 +28,10 @@ ButtonSecondary::ButtonSecondary(const QString &text, std::function<void()> acti
 
 QSize ButtonSecondary::sizeHint() const
 {
-    return {int(QFontMetricsF(WidgetTheme::current().titleLarge).horizontalAdvance(text())) + 48, kHeight};
+    return {int(QFontMetricsF(WidgetTheme::current().titleLarge).horizontalAdvance(text())) + 48, kSecondaryHeight};
 }
 
-QSize ButtonSecondary::minimumSizeHint() const { return {kHeight, kHeight}; }
+QSize ButtonSecondary::minimumSizeHint() const { return {kSecondaryHeight, kSecondaryHeight}; }
 
 void ButtonSecondary::paintEvent(QPaintEvent *)
 {
@@ -40,7 +40,7 @@ void ButtonSecondary::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -2, -3);
     if (!isDown())
-        paintSoftShadow(p, box, kRadius, withOpacity(t.shadow, 0.14), {0, 2}, 3);
+        paintSoftShadow(p, box, kSecondaryRadius, withOpacity(t.shadow, 0.14), {0, 2}, 3);
     QColor bg = t.card;
     if (isDown())
         bg = blend(bg, withOpacity(t.primary, 0.16));
@@ -48,7 +48,7 @@ void ButtonSecondary::paintEvent(QPaintEvent *)
         bg = blend(bg, withOpacity(t.primary, 0.07));
     p.setBrush(bg);
     p.setPen(QPen(t.primary, hasFocus() ? 2.0 : 1.0));
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, kSecondaryRadius, kSecondaryRadius);
     const QFont font = fitFontToWidth(t.titleLarge, text(), box.width() - 24);
     p.setFont(font);
     p.setPen(t.dark ? QColor(Qt::white) : t.primary);

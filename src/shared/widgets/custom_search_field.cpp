@@ -17,7 +17,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int kRowHeight = 44;
+constexpr int kSearchRowHeight = 44;
 constexpr int kVisibleRows = 5;
 const QColor kBlue(0xFF2196F3);
 const QColor kBlueAccent(0xFF448AFF);
@@ -218,17 +218,17 @@ void CustomSearchField::rebuildList()
         auto *item = new QListWidgetItem(m_list);
         if (m_options.itemView) {
             QWidget *view = m_options.itemView(m_records[i]);
-            item->setSizeHint(QSize(0, std::max(kRowHeight, view->sizeHint().height())));
+            item->setSizeHint(QSize(0, std::max(kSearchRowHeight, view->sizeHint().height())));
             m_list->setItemWidget(item, view);
         } else {
             item->setText(m_suggestions[i]);
             item->setFont(t.bodyMedium);
-            item->setSizeHint(QSize(0, kRowHeight));
+            item->setSizeHint(QSize(0, kSearchRowHeight));
         }
     }
     if (m_hasCreate) {
         auto *item = new QListWidgetItem(m_list);
-        item->setSizeHint(QSize(0, kRowHeight + 8));
+        item->setSizeHint(QSize(0, kSearchRowHeight + 8));
         auto *holder = new QWidget;
         auto *outer = new QHBoxLayout(holder);
         outer->setContentsMargins(6, 4, 6, 4);

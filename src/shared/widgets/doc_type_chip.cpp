@@ -10,7 +10,7 @@
 namespace {
 constexpr int kIcon = 14;
 constexpr int kPadX = 8;
-constexpr int kGap = 4;
+constexpr int kChipGap = 4;
 constexpr int kHeight = 24;
 } // namespace
 
@@ -45,7 +45,7 @@ QSize DocTypeChip::sizeHint() const { return {widthFor(shownName()), kHeight}; }
 int DocTypeChip::widthFor(const QString &shownName)
 {
     const qreal w = QFontMetricsF(chipFont()).horizontalAdvance(shownName);
-    return int(std::ceil(w)) + 2 * kPadX + kIcon + kGap + 1;
+    return int(std::ceil(w)) + 2 * kPadX + kIcon + kChipGap + 1;
 }
 
 void DocTypeChip::paintEvent(QPaintEvent *)
@@ -67,7 +67,7 @@ void DocTypeChip::paintChip(QPainter &p, const QRectF &area, const QString &show
                  QRectF(area.x() + kPadX, area.y() + (area.height() - kIcon) / 2.0, kIcon, kIcon), c);
     p.setFont(chipFont());
     p.setPen(c);
-    p.drawText(QRectF(area.x() + kPadX + kIcon + kGap, area.y(), area.width() - kPadX - kIcon - kGap, area.height()),
+    p.drawText(QRectF(area.x() + kPadX + kIcon + kChipGap, area.y(), area.width() - kPadX - kIcon - kChipGap, area.height()),
                Qt::AlignVCenter | Qt::AlignLeft, shownName);
     p.restore();
 }

@@ -11,9 +11,9 @@
 #include <QPainterPath>
 
 namespace {
-constexpr qreal kRadius = 8;
+constexpr qreal kFrameRadius = 8;
 constexpr int kTopRoom = 8; // half the floating label sits above the border
-constexpr int kPadX = 12;
+constexpr int kFramePadX = 12;
 constexpr int kPadY = 12;
 } // namespace
 
@@ -21,7 +21,7 @@ OutlinedFieldFrame::OutlinedFieldFrame(QWidget *parent)
     : QWidget(parent)
     , m_row(new QHBoxLayout(this))
 {
-    m_row->setContentsMargins(kPadX, kTopRoom + kPadY, 8, kPadY);
+    m_row->setContentsMargins(kFramePadX, kTopRoom + kPadY, 8, kPadY);
     m_row->setSpacing(10);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -163,7 +163,7 @@ void OutlinedFieldFrame::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(bw / 2, kTopRoom + bw / 2, -bw / 2, -bw / 2);
 
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    shape.addRoundedRect(box, kFrameRadius, kFrameRadius);
     p.fillPath(shape, fillColor());
     if (m_hover && isEnabled())
         p.fillPath(shape, QColor(t.primary.red(), t.primary.green(), t.primary.blue(), 40));
@@ -178,11 +178,11 @@ void OutlinedFieldFrame::paintEvent(QPaintEvent *)
             floating.setPixelSize(std::max(9, int(floating.pixelSize() * 0.75)));
             labelFont = floating;
             const QFontMetricsF fm(labelFont);
-            labelRect = QRectF(kPadX, 0, fm.horizontalAdvance(m_label) + 8, fm.height());
+            labelRect = QRectF(kFramePadX, 0, fm.horizontalAdvance(m_label) + 8, fm.height());
             labelRect.moveTop(kTopRoom - fm.height() / 2);
         } else {
             const QFontMetricsF fm(labelFont);
-            const qreal left = m_editor ? m_editor->geometry().left() : kPadX;
+            const qreal left = m_editor ? m_editor->geometry().left() : kFramePadX;
             const qreal top = (m_labelAtTop || !m_editor) ? kTopRoom + kPadY + 2
                                                           : m_editor->geometry().center().y() - fm.height() / 2 + 1;
             labelRect = QRectF(left - 4, top, width() - left - 8, fm.height());
@@ -200,7 +200,7 @@ void OutlinedFieldFrame::paintEvent(QPaintEvent *)
     }
     p.setPen(QPen(borderColor(), bw));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, kFrameRadius, kFrameRadius);
     p.restore();
 
     if (!labelRect.isEmpty()) {

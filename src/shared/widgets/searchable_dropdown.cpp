@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr int kMenuMaxHeight = 350;
-constexpr int kRowHeight = 40;
+constexpr int kDropdownRowHeight = 40;
 } // namespace
 
 SearchableDropdown::SearchableDropdown(std::vector<Json> items, Json selected, const QString &label,
@@ -192,7 +192,7 @@ void SearchableDropdown::openMenu()
     m_notFound = new QLabel(m_menu);
     m_notFound->setAlignment(Qt::AlignCenter);
     m_notFound->setFont(t.bodyMedium);
-    m_notFound->setMinimumHeight(kRowHeight);
+    m_notFound->setMinimumHeight(kDropdownRowHeight);
     m_notFound->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(0xFF9E9E9E).name()));
     layout->addWidget(m_notFound);
     connect(m_list, &QListWidget::itemClicked, m_menu, [this](QListWidgetItem *item) { choose(m_list->row(item)); });
@@ -201,7 +201,7 @@ void SearchableDropdown::openMenu()
 
     const int searchH = m_search ? m_search->sizeHint().height() + 6 : 0;
     const int rows = std::max<int>(1, int(m_rowItems.size()));
-    const int h = std::min(kMenuMaxHeight, searchH + rows * kRowHeight + 14);
+    const int h = std::min(kMenuMaxHeight, searchH + rows * kDropdownRowHeight + 14);
     m_menu->resize(width(), h);
     m_menu->move(mapToGlobal(QPoint(0, height())));
     m_menu->show();
@@ -249,7 +249,7 @@ void SearchableDropdown::fillList(const QString &filter)
         if (!needle.isEmpty() && !text.toLower().contains(needle))
             continue;
         auto *row = new QListWidgetItem(text, m_list);
-        row->setSizeHint(QSize(0, kRowHeight));
+        row->setSizeHint(QSize(0, kDropdownRowHeight));
         m_rowItems.push_back(i);
         const bool same
             = selected && m_items[i].is_object() && m_items[i].contains(key) && (*selected)[key] == m_items[i][key];

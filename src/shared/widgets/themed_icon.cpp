@@ -9,7 +9,7 @@
 
 namespace {
 
-const char *const kName = "themedIcon";
+const char *const kThemedIconProperty = "themedIcon";
 
 // What a widget was last given, kept beside it as a child; the theme
 // listener reads it, so a later call only replaces it.
@@ -53,7 +53,7 @@ void give(QWidget *widget, const QString &name, const ThemeTint &tint, int size,
     held->name = name;
     held->tint = tint ? tint : ThemeTint(primaryTint);
     held->size = size;
-    widget->setProperty(kName, name);
+    widget->setProperty(kThemedIconProperty, name);
     apply(widget, *held);
 }
 
@@ -87,4 +87,4 @@ QToolButton *iconToolButton(const QString &name, const QString &tooltip, QWidget
     return button;
 }
 
-QString themedIconName(const QWidget *widget) { return widget->property(kName).toString(); }
+QString themedIconName(const QWidget *widget) { return widget->property(kThemedIconProperty).toString(); }

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString levelError = QStringLiteral("ERROR");
+const QString posLoadLogLevel = QStringLiteral("ERROR");
 
 using serverread::contentTypeJson;
 using serverread::contentTypeUtf8;
@@ -141,10 +141,10 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersion(qint64 priceListId, bool
             co_return versionInForce(*it, Clock::now().date());
         }
         CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + serverread::statusAndLogText(r),
-                               tag, levelError);
+                               tag, posLoadLogLevel);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Error en _getMPriceListVersion: ") + QString::fromUtf8(e.what()), tag,
-                               levelError);
+                               posLoadLogLevel);
     }
     co_return std::nullopt;
 }
@@ -182,7 +182,7 @@ QCoro::Task<> fetchTaxs()
         POS::principalTaxs = taxes;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + QString::fromUtf8(e.what()),
-                               QStringLiteral("fetchTaxs"), levelError);
+                               QStringLiteral("fetchTaxs"), posLoadLogLevel);
     }
 }
 
@@ -261,7 +261,7 @@ QCoro::Task<> _loadDiscountTaxConfig()
         POS::discountTaxRate.reset();
         CurrentLogMessage::add(QStringLiteral("Configuración fiscal del descuento no disponible: ")
                                    + QString::fromUtf8(e.what()),
-                               QStringLiteral("_loadDiscountTaxConfig"), levelError);
+                               QStringLiteral("_loadDiscountTaxConfig"), posLoadLogLevel);
     }
 }
 
@@ -291,7 +291,7 @@ QCoro::Task<> _loadDynamicPOSPrinterConfig()
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción en _loadDynamicPOSPrinterConfig: ")
                                    + QString::fromUtf8(e.what()),
-                               QStringLiteral("_loadDynamicPOSPrinterConfig"), levelError);
+                               QStringLiteral("_loadDynamicPOSPrinterConfig"), posLoadLogLevel);
     }
 }
 
@@ -312,10 +312,10 @@ QCoro::Task<> _getYappyEndPoint()
             co_return;
         }
         CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + serverread::statusAndLogText(r), tag,
-                               levelError);
+                               posLoadLogLevel);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Error en _getYappyEndPoint: ") + QString::fromUtf8(e.what()), tag,
-                               levelError);
+                               posLoadLogLevel);
     }
 }
 
@@ -340,10 +340,10 @@ QCoro::Task<> _getYappyKeys()
             co_return;
         }
         CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + serverread::statusAndLogText(r), tag,
-                               levelError);
+                               posLoadLogLevel);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Error en _getYappyKeys: ") + QString::fromUtf8(e.what()), tag,
-                               levelError);
+                               posLoadLogLevel);
     }
 }
 
@@ -361,9 +361,9 @@ QCoro::Task<std::optional<qint64>> firstId(QUrl url, QString name)
                 throw std::runtime_error("id inválido");
             co_return id;
         }
-        CurrentLogMessage::add(prefix + serverread::statusAndLogText(r), name, levelError);
+        CurrentLogMessage::add(prefix + serverread::statusAndLogText(r), name, posLoadLogLevel);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(prefix + QString::fromUtf8(e.what()), name, levelError);
+        CurrentLogMessage::add(prefix + QString::fromUtf8(e.what()), name, posLoadLogLevel);
     }
     co_return std::nullopt;
 }
@@ -415,10 +415,10 @@ QCoro::Task<> _getCDocTypeComplete()
         }
         CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ")
                                    + serverread::statusAndLogText(*all.failed),
-                               tag, levelError);
+                               tag, posLoadLogLevel);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Error en _getCDocTypeComplete: ") + QString::fromUtf8(e.what()), tag,
-                               levelError);
+                               posLoadLogLevel);
     }
 }
 
@@ -438,7 +438,7 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error al cargar loadPOSData, código: ") + QString::number(r.status)
                                        + QStringLiteral(", detalle: ") + r.logText(),
-                                   tag, levelError);
+                                   tag, posLoadLogLevel);
             co_return;
         }
         const Json page = serverread::decodeUtf8(r);
@@ -515,11 +515,11 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
         POS::docTypesComplete = offered;
     } catch (const HttpConnectionError &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag,
-                               levelError);
+                               posLoadLogLevel);
         handle401(context);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag,
-                               levelError);
+                               posLoadLogLevel);
     }
 }
 

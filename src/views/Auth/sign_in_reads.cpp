@@ -18,7 +18,7 @@ static void registerAssets() { Q_INIT_RESOURCE(resources); }
 
 namespace {
 
-const QString levelError = QStringLiteral("ERROR");
+const QString signInReadLogLevel = QStringLiteral("ERROR");
 
 QByteArray builtInLogo()
 {
@@ -52,10 +52,10 @@ QCoro::Task<bool> _loadUserData()
         }
         CurrentLogMessage::add(QStringLiteral("Error al cargar loadUserData, codigo: ") + QString::number(r.status)
                                    + QStringLiteral(", detalle: ") + r.logText(),
-                               tag, levelError);
+                               tag, signInReadLogLevel);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción en _loadUserData: ") + QString::fromUtf8(e.what()), tag,
-                               levelError);
+                               signInReadLogLevel);
     }
     co_return false;
 }
@@ -74,7 +74,7 @@ QCoro::Task<bool> _loadPOSPrinterData()
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error al cargar _loadPOSPrinterData, codigo: ")
                                        + QString::number(r.status) + QStringLiteral(", detalle: ") + r.logText(),
-                                   tag, levelError);
+                                   tag, signInReadLogLevel);
             co_return false;
         }
         const Json row = serverread::firstRecord(serverread::decodeUtf8(r));
@@ -121,7 +121,7 @@ QCoro::Task<bool> _loadPOSPrinterData()
         co_return true;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción en _loadPOSPrinterData: ") + QString::fromUtf8(e.what()), tag,
-                               levelError);
+                               signInReadLogLevel);
     }
     co_return false;
 }
@@ -145,9 +145,9 @@ QCoro::Task<std::optional<qint64>> _getChartIDByName(QString name)
             co_return id;
         }
         CurrentLogMessage::add(prefix + QString::number(r.status) + QStringLiteral(", ") + r.logText(), tag,
-                               levelError);
+                               signInReadLogLevel);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(prefix + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(prefix + QString::fromUtf8(e.what()), tag, signInReadLogLevel);
     }
     co_return std::nullopt;
 }
@@ -173,7 +173,7 @@ QCoro::Task<bool> _posTenderExists()
     }
     CurrentLogMessage::add(QStringLiteral("Error al verificar existencia de PosTenderExists: ")
                                + QString::number(r.status) + QStringLiteral(", ") + r.logText(),
-                           QStringLiteral("_posTenderExists"), levelError);
+                           QStringLiteral("_posTenderExists"), signInReadLogLevel);
     co_return false;
 }
 

@@ -17,7 +17,7 @@ using json::member;
 
 namespace {
 
-const QString kTag = QStringLiteral("fetchCompletedCustomerInvoices");
+const QString kOpenInvoicesTag = QStringLiteral("fetchCompletedCustomerInvoices");
 
 // One page of the invoice query: a JSON object whose "records", when
 // present, is a list.
@@ -77,7 +77,7 @@ QCoro::Task<QList<OpenInvoiceRecord>> fetchCompletedCustomerInvoices(qint64 cust
         co_return invoices;
     } catch (const std::exception &failure) {
         CurrentLogMessage::add(QStringLiteral("Excepción al obtener facturas del tercero: ") + failureText(failure),
-                               kTag, QStringLiteral("ERROR"));
+                               kOpenInvoicesTag, QStringLiteral("ERROR"));
         throw;
     }
 }

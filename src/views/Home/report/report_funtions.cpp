@@ -14,12 +14,12 @@
 
 namespace {
 
-const QString levelError = QStringLiteral("ERROR");
+const QString closeCashLogLevel = QStringLiteral("ERROR");
 
 // The close's own writes and draft read name JSON without a charset; the
 // list and detail reads ask for UTF-8.
 const QByteArray kJsonType = QByteArrayLiteral("application/json");
-const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8");
+const QByteArray kCloseCashReadType = QByteArrayLiteral("application/json; charset=UTF-8");
 
 ActionResult succeeded() { return Json{{"success", true}}; }
 
@@ -106,11 +106,11 @@ QCoro::Task<ActionResult> putCloseCash(qint64 closeId, Json body, QString tag)
             const ActionResult result = succeeded();
             co_return result;
         }
-        CurrentLogMessage::add(QStringLiteral("Error al cerrar el cierre de caja: ") + r.utf8(), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Error al cerrar el cierre de caja: ") + r.utf8(), tag, closeCashLogLevel);
         const ActionResult result = failed(QStringLiteral("Error al cerrar el cierre de caja."));
         co_return result;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, closeCashLogLevel);
         const ActionResult result = failedWith(e);
         co_return result;
     }
@@ -123,7 +123,7 @@ QCoro::Task<ActionResult> putDateTrx(qint64 closeId, QString localText)
     try {
         date = formatCloseCashDateForApi(localText);
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, closeCashLogLevel);
         const ActionResult result
             = failed(QStringLiteral("Excepción inesperada: ") + shortFailure(QString::fromUtf8(e.what())));
         co_return result;
@@ -243,7 +243,7 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
         const HttpResponse r = co_await api::authorizedPostJson(url, kJsonType, body);
         if (r.status != 201) {
             CurrentLogMessage::add(QStringLiteral("Error al crear y completar el cierre de caja: ") + r.utf8(), tag,
-                                   levelError);
+                                   closeCashLogLevel);
             const ActionResult result = failed(QStringLiteral("Error al crear y completar el cierre de caja."));
             co_return result;
         }
@@ -279,7 +279,7 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
             out["possiblySent"] = true;
         co_return out;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, closeCashLogLevel);
         const ActionResult result = failedWith(e);
         co_return result;
     }
@@ -307,7 +307,7 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
                 : QStringLiteral("Error al ejecutar el proceso de cierre de caja (HTTP %1).").arg(r.status);
             const QString message = _processErrorMessage(answer, fallback);
             CurrentLogMessage::add(QStringLiteral("Error al actualizar el cierre de caja: ") + r.utf8(), tag,
-                                   levelError);
+                                   closeCashLogLevel);
             const ActionResult result = failed(message);
             co_return result;
         }
@@ -319,7 +319,7 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
         const ActionResult result = succeededWith("message", summary);
         co_return result;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, levelError);
+        CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, closeCashLogLevel);
         const ActionResult result = failedWith(e);
         co_return result;
     }
@@ -362,7 +362,7 @@ QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMi
             filter = QStringLiteral("SalesRep_ID eq ") + salesRep;
         }
         const QUrl url = closeCashUrl(filter);
-        const HttpResponse r = co_await api::authorizedGet(url, kReadType);
+        const HttpResponse r = co_await api::authorizedGet(url, kCloseCashReadType);
         if (r.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error al obtener Cierre de cajas: ") + r.utf8());
             co_return rows;
@@ -385,7 +385,7 @@ QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, Scree
         // Older servers refuse "id" in a filter; the key column works on all.
         const QString filter = QStringLiteral("QVR_CloseCash_ID eq ") + QString::number(closeId);
         const QUrl url = closeCashUrl(filter);
-        const HttpResponse r = co_await api::authorizedGet(url, kReadType);
+        const HttpResponse r = co_await api::authorizedGet(url, kCloseCashReadType);
         if (r.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error al obtener detalle Cierre de caja: ") + r.utf8());
             co_return std::nullopt;

@@ -13,10 +13,10 @@
 
 namespace {
 
-const QString kError = QStringLiteral("ERROR");
-const QByteArray kReadType = QByteArrayLiteral("application/json; charset=UTF-8");
+const QString kPrinterLogLevel = QStringLiteral("ERROR");
+const QByteArray kPrinterReadType = QByteArrayLiteral("application/json; charset=UTF-8");
 // The writes name JSON without a charset.
-const QByteArray kWriteType = QByteArrayLiteral("application/json");
+const QByteArray kPrinterWriteType = QByteArrayLiteral("application/json");
 
 } // namespace
 
@@ -28,10 +28,10 @@ QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64
         const QUrl url = query::Url(EndPoints::qvrPOSPrinterConfig())
                              .filter(QStringLiteral("C_POS_ID eq ") + QString::number(posId))
                              .url();
-        const HttpResponse r = co_await api::authorizedGet(url, kReadType);
+        const HttpResponse r = co_await api::authorizedGet(url, kPrinterReadType);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("fetchPOSPrinterConfig: ") + serverread::statusAndBody(r), tag,
-                                   kError);
+                                   kPrinterLogLevel);
             const TicketLinesRead result{true, std::nullopt};
             co_return result;
         }
@@ -43,7 +43,7 @@ QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64
         co_return read;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en fetchPOSPrinterConfig: ") + QString::fromUtf8(e.what()),
-                               tag, kError);
+                               tag, kPrinterLogLevel);
         const TicketLinesRead result{true, std::nullopt};
         co_return result;
     }
@@ -66,14 +66,14 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
         if (update) {
             const QUrl url
                 = query::strictUrl(EndPoints::qvrPOSPrinterConfig() + QLatin1Char('/') + QString::number(*recordId));
-            r = co_await api::authorizedPutJson(url, kWriteType, body);
+            r = co_await api::authorizedPutJson(url, kPrinterWriteType, body);
         } else {
             const QUrl url = query::strictUrl(EndPoints::qvrPOSPrinterConfig());
-            r = co_await api::authorizedPostJson(url, kWriteType, body);
+            r = co_await api::authorizedPostJson(url, kPrinterWriteType, body);
         }
         if (r.status != 200 && r.status != 201 && r.status != 204) {
             CurrentLogMessage::add(QStringLiteral("savePOSPrinterConfig Error: ") + serverread::statusAndBody(r), tag,
-                                   kError);
+                                   kPrinterLogLevel);
             const PrinterConfigSaveResult result{};
             co_return result;
         }
@@ -95,7 +95,7 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
         co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en savePOSPrinterConfig: ") + QString::fromUtf8(e.what()), tag,
-                               kError);
+                               kPrinterLogLevel);
         const PrinterConfigSaveResult result{};
         co_return result;
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-double numberOf(const Json &value) { return value.is_number() ? value.get<double>() : 0.0; }
+double numberOrZero(const Json &value) { return value.is_number() ? value.get<double>() : 0.0; }
 
 } // namespace
 
@@ -21,7 +21,7 @@ double detailLineDiscount(const Json &line)
     const Json &discount = recordMember(line, "Discount");
     if (discount.is_number())
         return discount.get<double>();
-    const double actual = numberOf(recordMember(line, "PriceActual"));
+    const double actual = numberOrZero(recordMember(line, "PriceActual"));
     const Json &listValue = recordMember(line, "PriceList");
     const double list = listValue.is_number() ? listValue.get<double>() : actual;
     if (list > 0)
@@ -33,13 +33,13 @@ QString detailLineTaxLabel(const Json &line)
 {
     const Json &tax = recordMember(line, "C_Tax_ID");
     return recordText(recordMember(tax, "Name")) + QStringLiteral(" (")
-        + fixedDecimals(numberOf(recordMember(tax, "Rate")), 0) + QStringLiteral("%)");
+        + fixedDecimals(numberOrZero(recordMember(tax, "Rate")), 0) + QStringLiteral("%)");
 }
 
 double detailLineTotal(const Json &line)
 {
-    const double net = numberOf(recordMember(line, "LineNetAmt"));
-    const double rate = numberOf(recordMember(recordMember(line, "C_Tax_ID"), "Rate"));
+    const double net = numberOrZero(recordMember(line, "LineNetAmt"));
+    const double rate = numberOrZero(recordMember(recordMember(line, "C_Tax_ID"), "Rate"));
     return net + rate / 100 * net;
 }
 

@@ -40,7 +40,7 @@
 
 namespace {
 
-const QString kContext = QStringLiteral("OrderDetailPage");
+const QString kDetailContext = QStringLiteral("OrderDetailPage");
 const QColor kDark(0x212121);
 const QColor kGrey(0x757575);
 
@@ -242,13 +242,13 @@ void OrderDetailPage::buildBar()
             button->setIcon(icon);
             button->setToolTip(text);
             button->setAccessibleName(text);
-            connect(button, &QToolButton::clicked, this, [this, value] { async::spawn(runAction(value), kContext); });
+            connect(button, &QToolButton::clicked, this, [this, value] { async::spawn(runAction(value), kDetailContext); });
             bar->addWidget(button);
             m_actionButtons.insert(value, button);
         } else {
             QAction *action = m_menuButton->menu()->addAction(icon, text);
             action->setData(value);
-            connect(action, &QAction::triggered, this, [this, value] { async::spawn(runAction(value), kContext); });
+            connect(action, &QAction::triggered, this, [this, value] { async::spawn(runAction(value), kDetailContext); });
         }
     };
     const QColor red(0xF44336);
@@ -544,7 +544,7 @@ void OrderDetailPage::buildElectronicInvoiceBlock()
             const std::optional<qint64> invoiceId = block.invoiceId;
             connect(m_retry, &QPushButton::clicked, this, [this, invoiceId] {
                 if (invoiceId)
-                    async::spawn(syncFE(*invoiceId), kContext);
+                    async::spawn(syncFE(*invoiceId), kDetailContext);
             });
             fe->addWidget(m_retry, 0, align);
         }
@@ -564,7 +564,7 @@ void OrderDetailPage::buildElectronicInvoiceBlock()
     m_headerSlot->addLayout(header);
 }
 
-void OrderDetailPage::requestElectronicInvoice() { async::spawn(m_state->loadElectronicInvoice(), kContext); }
+void OrderDetailPage::requestElectronicInvoice() { async::spawn(m_state->loadElectronicInvoice(), kDetailContext); }
 
 void OrderDetailPage::setElectronicInvoiceInfo(const std::optional<Json> &info) { m_state->setElectronicInvoice(info); }
 
@@ -642,7 +642,7 @@ void OrderDetailPage::actionDuplicate()
     if (!nav)
         return;
     const OrderNewPageArgs args = duplicateOrderArgs(m_order);
-    async::spawn(nav->push(makeScreen(route::sale, args)), kContext);
+    async::spawn(nav->push(makeScreen(route::sale, args)), kDetailContext);
 }
 
 QCoro::Task<> OrderDetailPage::actionConvert()
@@ -665,7 +665,7 @@ QCoro::Task<> OrderDetailPage::actionConvert()
     if (!nav)
         co_return;
     const OrderNewPageArgs args = convertOrderArgs(m_order, *chosen);
-    async::spawn(nav->push(makeScreen(route::sale, args)), kContext);
+    async::spawn(nav->push(makeScreen(route::sale, args)), kDetailContext);
 }
 
 QCoro::Task<> OrderDetailPage::actionComplete()

@@ -21,7 +21,7 @@
 namespace {
 
 // Amounts longer than this would leave the range the money rounding keeps.
-constexpr int kAmountLength = 12;
+constexpr int kLineAmountLength = 12;
 
 QString taxEntryText(const Json &tax)
 {
@@ -140,11 +140,11 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
             field->setToolTip(m_priceLocked->text());
         }
     if (m_price->lineEdit()) {
-        m_price->lineEdit()->setMaxLength(kAmountLength);
+        m_price->lineEdit()->setMaxLength(kLineAmountLength);
         connect(m_price->lineEdit(), &QLineEdit::textEdited, this, &LineEditorDialog::onPriceEdited);
     }
     if (m_discount->lineEdit()) {
-        m_discount->lineEdit()->setMaxLength(kAmountLength);
+        m_discount->lineEdit()->setMaxLength(kLineAmountLength);
         connect(m_discount->lineEdit(), &QLineEdit::textEdited, this, &LineEditorDialog::onDiscountEdited);
     }
 

@@ -47,7 +47,7 @@ std::optional<qint64> savedInteger(const Json &data, const char *key)
     return json::int64Of(*it, json::Fraction::Truncate);
 }
 
-QString valueText(const Json &value)
+QString heldValueText(const Json &value)
 {
     if (value.is_null())
         return QString();
@@ -194,7 +194,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
 {
     m_possiblySentAt = possiblySentMarkFrom(data);
     m_customerId = savedInteger(data, "customerId");
-    m_customerNameText = data.contains("customerName") ? valueText(data["customerName"]) : QString();
+    m_customerNameText = data.contains("customerName") ? heldValueText(data["customerName"]) : QString();
     m_chosenCustomerName = m_customerNameText;
     m_hasLocationBPartner = json::boolean(data, "hasLocationBPartner");
     m_bpartnerPriceListID = savedInteger(data, "bpartnerPriceListID");
@@ -202,7 +202,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     m_salesRepID = rep ? rep : UserData::id;
     const auto action = data.find("docActionCode");
     m_docActionCode
-        = action != data.end() && !action->is_null() ? std::optional<QString>(valueText(*action)) : std::nullopt;
+        = action != data.end() && !action->is_null() ? std::optional<QString>(heldValueText(*action)) : std::nullopt;
     m_invoiceLines.clear();
     if (const auto lines = data.find("invoiceLines"); lines != data.end() && lines->is_array())
         for (const Json &line : *lines)
@@ -228,7 +228,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
             bool ok = false;
             const qint64 tender = QString::fromStdString(it.key()).trimmed().toLongLong(&ok);
             if (ok)
-                writePaymentText(tender, valueText(it.value()));
+                writePaymentText(tender, heldValueText(it.value()));
         }
     m_lockedPayments.clear();
     if (const auto locked = data.find("lockedPayments"); locked != data.end() && locked->is_array())
@@ -237,7 +237,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
                 m_lockedPayments.insert(*id);
     // Tickets held before the QR payment was kept restore without it.
     if (const auto qr = data.find("yappyTransactionId"); qr != data.end() && qr->is_string())
-        m_yappyTransactionId = valueText(*qr);
+        m_yappyTransactionId = heldValueText(*qr);
     _recalculateSummary();
     _validateForm();
     // Restored lines whose check had not ended are checked again now.

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("findPossiblySentOrder");
+const QString kPossiblySentTag = QStringLiteral("findPossiblySentOrder");
 
 double numberAt(const Json &object, const char *key)
 {
@@ -113,12 +113,12 @@ QCoro::Task<SentOrderLookup> findPossiblySentOrder(qint64 customerId, QDateTime 
         }
         if (outcome.orderId)
             CurrentLogMessage::add(QStringLiteral("La orden enviada sin respuesta existe: %1").arg(*outcome.orderId),
-                                   kTag, QStringLiteral("INFO"));
+                                   kPossiblySentTag, QStringLiteral("INFO"));
         co_return outcome;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
-    CurrentLogMessage::add(QStringLiteral("No se pudo comprobar la orden enviada sin respuesta: ") + failure, kTag,
+    CurrentLogMessage::add(QStringLiteral("No se pudo comprobar la orden enviada sin respuesta: ") + failure, kPossiblySentTag,
                            QStringLiteral("ERROR"));
     outcome.failed = true;
     co_return outcome;

@@ -14,7 +14,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-using Guard = QPointer<ProductPickerState>;
+using PickerGuard = QPointer<ProductPickerState>;
 
 bool hasMoreAfter(const ProductPage &page) { return (page.pageIndex + 1) * ProductPage::kPageSize < page.rowCount; }
 } // namespace
@@ -64,7 +64,7 @@ picker::ProductSelectionResult ProductPickerState::result() const
 
 QCoro::Task<> ProductPickerState::_initialize()
 {
-    Guard self(this);
+    PickerGuard self(this);
     auto stored = Preferences::instance().getStringList(favoritesKey());
     if (!stored)
         stored = Preferences::instance().getStringList(picker::legacyFavoritesKey);
@@ -86,7 +86,7 @@ QCoro::Task<> ProductPickerState::_initialize()
 
 QCoro::Task<QList<qint64>> ProductPickerState::matchingCategories(QString text)
 {
-    Guard self(this);
+    PickerGuard self(this);
     if (picker::normalizeSearchText(text).size() < 3) {
         const QList<qint64> result;
         co_return result;
@@ -107,7 +107,7 @@ QCoro::Task<QList<qint64>> ProductPickerState::matchingCategories(QString text)
 
 QCoro::Task<> ProductPickerState::_loadFirstPage()
 {
-    Guard self(this);
+    PickerGuard self(this);
     const int generation = ++loadGeneration;
     const QString term = searchText.trimmed();
     const QList<qint64> chosen(selectedCategoryIDs.begin(), selectedCategoryIDs.end());
@@ -158,7 +158,7 @@ QCoro::Task<> ProductPickerState::_loadMore()
 {
     if (isLoadingMore || !hasMore)
         co_return;
-    Guard self(this);
+    PickerGuard self(this);
     const int generation = loadGeneration;
     const QString term = searchText.trimmed();
     const QList<qint64> chosen(selectedCategoryIDs.begin(), selectedCategoryIDs.end());
@@ -292,7 +292,7 @@ void ProductPickerState::_onRepositoryChanged()
 
 QCoro::Task<> ProductPickerState::runRefresh()
 {
-    Guard self(this);
+    PickerGuard self(this);
     while (true) {
         const int generation = loadGeneration;
         const QString term = searchText.trimmed();

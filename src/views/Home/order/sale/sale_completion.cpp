@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("SaleCompletion");
+const QString kCompletionTag = QStringLiteral("SaleCompletion");
 
 std::optional<qint64> idFromText(const Json &value)
 {
@@ -139,7 +139,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
             checkFailed = true;
             CurrentLogMessage::add(QStringLiteral("No se pudo verificar la devolución: ")
                                        + orderhttp::errorText(std::current_exception()),
-                                   kTag, QStringLiteral("ERROR"));
+                                   kCompletionTag, QStringLiteral("ERROR"));
         }
         if (!stillHere())
             co_return;
@@ -266,7 +266,7 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
             }
         }
     } else {
-        CurrentLogMessage::add(QStringLiteral("La orden creada no trae un Record_ID legible"), kTag,
+        CurrentLogMessage::add(QStringLiteral("La orden creada no trae un Record_ID legible"), kCompletionTag,
                                QStringLiteral("WARNING"));
     }
 
@@ -304,7 +304,7 @@ QCoro::Task<> SaleCompletion::printTicket(OrderRecord order)
     PdfMaker make = [order]() { return generatePOSTicket(order); };
     const PrintingRoadOutcome outcome = co_await printOrShareMade(make, title, fileName);
     if (!outcome.printed && !outcome.printMessage.isEmpty())
-        CurrentLogMessage::add(QStringLiteral("Ticket no impreso: ") + outcome.printMessage, kTag,
+        CurrentLogMessage::add(QStringLiteral("Ticket no impreso: ") + outcome.printMessage, kCompletionTag,
                                QStringLiteral("WARNING"));
 }
 
@@ -335,6 +335,6 @@ QCoro::Task<> deleteHeldTicketsOfCompletedSale(bool isRefund, std::optional<qint
     } catch (...) {
         CurrentLogMessage::add(QStringLiteral("No se pudieron quitar los tickets en espera de la orden: ")
                                    + orderhttp::errorText(std::current_exception()),
-                               kTag, QStringLiteral("ERROR"));
+                               kCompletionTag, QStringLiteral("ERROR"));
     }
 }

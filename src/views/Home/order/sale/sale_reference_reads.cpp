@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kError = QStringLiteral("ERROR");
+const QString kReferenceLogLevel = QStringLiteral("ERROR");
 
 // A refused answer, worded as the log line shows it.
 std::runtime_error refused(const QString &message, int status)
@@ -89,7 +89,7 @@ QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods()
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener métodos de pago: ") + failure,
-                           QStringLiteral("fetchPaymentMethods"), kError);
+                           QStringLiteral("fetchPaymentMethods"), kReferenceLogLevel);
     const QList<PaymentMethodRecord> result{};
     co_return result;
 }
@@ -111,7 +111,7 @@ QCoro::Task<QList<TaxRecord>> fetchTax()
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + failure, QStringLiteral("fetchTax"),
-                           kError);
+                           kReferenceLogLevel);
     const QList<TaxRecord> result{};
     co_return result;
 }
@@ -127,7 +127,7 @@ QCoro::Task<> fetchDocumentActions(qint64 docTypeId)
     const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
     if (r.status != 200) {
         CurrentLogMessage::add(QStringLiteral("Error al obtener acciones de documento: %1").arg(r.status),
-                               QStringLiteral("fetchDocumentActions"), kError);
+                               QStringLiteral("fetchDocumentActions"), kReferenceLogLevel);
         co_return;
     }
     QList<QMap<QString, QString>> actions;
@@ -185,7 +185,7 @@ QCoro::Task<QList<Json>> fetctSalesRep()
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener los representantes comerciales: ") + failure,
-                           QStringLiteral("fetctSalesRep"), kError);
+                           QStringLiteral("fetctSalesRep"), kReferenceLogLevel);
     const QList<Json> result{};
     co_return result;
 }
@@ -200,7 +200,7 @@ QCoro::Task<QList<BPartnerRecord>> fetchBPartner(ScreenContext context, QString 
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener terceros: ") + failure, QStringLiteral("fetchBPartner"),
-                           kError);
+                           kReferenceLogLevel);
     const QList<BPartnerRecord> result{};
     co_return result;
 }
@@ -230,7 +230,7 @@ QCoro::Task<bool> fetchBPartnerHasLocation(ScreenContext context, std::optional<
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al validar ubicación del tercero: ") + failure,
-                           QStringLiteral("fetchBPartnerHasLocation"), kError);
+                           QStringLiteral("fetchBPartnerHasLocation"), kReferenceLogLevel);
     co_return false;
 }
 
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<qint64>> getDocNoSequenceID(qint64 docTypeId)
         const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error en getDocNoSequenceID: %1, ").arg(r.status) + r.utf8(), tag,
-                                   kError);
+                                   kReferenceLogLevel);
             co_return std::nullopt;
         }
         const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
@@ -264,7 +264,7 @@ QCoro::Task<std::optional<qint64>> getDocNoSequenceID(qint64 docTypeId)
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
-    CurrentLogMessage::add(QStringLiteral("Error en getDocNoSequenceID: ") + failure, tag, kError);
+    CurrentLogMessage::add(QStringLiteral("Error en getDocNoSequenceID: ") + failure, tag, kReferenceLogLevel);
     co_return std::nullopt;
 }
 
@@ -278,7 +278,7 @@ QCoro::Task<std::optional<QString>> getDocNoSequence(qint64 sequenceId)
         const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error en _getDocNoSequence: %1, ").arg(r.status) + r.utf8(),
-                                   QStringLiteral("_getDocNoSequence"), kError);
+                                   QStringLiteral("_getDocNoSequence"), kReferenceLogLevel);
             co_return std::nullopt;
         }
         const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
@@ -304,6 +304,6 @@ QCoro::Task<std::optional<QString>> getDocNoSequence(qint64 sequenceId)
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Error en getDocNoSequence: ") + failure, QStringLiteral("getDocNoSequence"),
-                           kError);
+                           kReferenceLogLevel);
     co_return std::nullopt;
 }

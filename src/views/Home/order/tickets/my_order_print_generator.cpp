@@ -23,7 +23,7 @@ namespace {
 
 using json::member;
 
-const QString tagFE = QStringLiteral("FE");
+const QString kElectronicInvoiceTag = QStringLiteral("FE");
 
 bool presentNotNull(const Json &object, const char *key)
 {
@@ -121,7 +121,7 @@ QCoro::Task<std::optional<ElectronicInvoiceInfo>> fetchElectronicInvoiceInfo(qin
         const QByteArray contentType = serverread::contentTypeUtf8;
         const HttpResponse response = co_await api::authorizedGet(url, contentType);
         if (response.status != 200) {
-            CurrentLogMessage::add(QStringLiteral("FE query HTTP ") + QString::number(response.status), tagFE,
+            CurrentLogMessage::add(QStringLiteral("FE query HTTP ") + QString::number(response.status), kElectronicInvoiceTag,
                                    QStringLiteral("WARNING"));
             co_return std::nullopt;
         }
@@ -129,7 +129,7 @@ QCoro::Task<std::optional<ElectronicInvoiceInfo>> fetchElectronicInvoiceInfo(qin
         const std::optional<ElectronicInvoiceInfo> info = electronicInvoiceInfoFromAnswer(answer);
         co_return info;
     } catch (const std::exception &e) {
-        CurrentLogMessage::add(QStringLiteral("FE_InvoiceResponseLog: ") + QString::fromUtf8(e.what()), tagFE,
+        CurrentLogMessage::add(QStringLiteral("FE_InvoiceResponseLog: ") + QString::fromUtf8(e.what()), kElectronicInvoiceTag,
                                QStringLiteral("WARNING"));
     }
     co_return std::nullopt;
@@ -170,7 +170,7 @@ QStringList buildPACFooter()
     if (!feResolutionDate)
         missing << QStringLiteral("FE_ResolutionDate");
     if (!missing.isEmpty())
-        CurrentLogMessage::add(QStringLiteral("PAC missing: ") + missing.join(QStringLiteral(", ")), tagFE,
+        CurrentLogMessage::add(QStringLiteral("PAC missing: ") + missing.join(QStringLiteral(", ")), kElectronicInvoiceTag,
                                QStringLiteral("WARNING"));
     if (missing.size() == 4)
         return {};
