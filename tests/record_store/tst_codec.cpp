@@ -510,7 +510,8 @@ private slots:
         QByteArray old = hex("E8");
         old.append(reinterpret_cast<const char *>(&argb), 8);
         BinaryReaderImpl r(old, store);
-        const auto *c = r.read().as<DorvekColor>();
+        const StoredValue oldColor = r.read();
+        const auto *c = oldColor.as<DorvekColor>();
         QCOMPARE(c->alpha, 1.0);
         QCOMPARE(c->red, 0.2);
         QCOMPARE(c->green, 0.4);

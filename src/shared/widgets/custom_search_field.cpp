@@ -388,7 +388,9 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
         }
         default: break;
         }
-    } else if (watched == m_list->parentWidget() && event->type() == QEvent::Resize) {
+    } else if (event->type() == QEvent::Resize && watched == m_list->parentWidget()) {
+        // The type first: while the list is being destroyed its host still
+        // hears of the child leaving, and the list is no widget any more.
         placeList();
     }
     return QWidget::eventFilter(watched, event);
