@@ -31,13 +31,15 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 20000)
 }
 
 // The newest open question card over the window of `w`, once there is one.
-inline QuestionCard *nextQuestion(QWidget *w, int ms = 20000)
+// `answered` is a card just answered: under load it may still be open for a
+// moment, and it is not the next question.
+inline QuestionCard *nextQuestion(QWidget *w, const QuestionCard *answered = nullptr, int ms = 20000)
 {
     QuestionCard *card = nullptr;
     waitUntil(
         [&] {
             const auto open = openQuestions(w->window());
-            card = open.isEmpty() ? nullptr : open.last();
+            card = open.isEmpty() || open.last() == answered ? nullptr : open.last();
             return card != nullptr;
         },
         ms);

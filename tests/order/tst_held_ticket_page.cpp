@@ -99,7 +99,7 @@ private slots:
     // tickets with the generic text.
     void theStateNamesThePaymentMethodsAndOutlivesAFailedRead()
     {
-        async::waitFor(HeldTicketStore::instance().save(ticket("n1", Json{{"orderName", "Orden POS"}})));
+        async::waitFor(HeldTicketStore::instance().save(ticketHeldNow("n1", Json{{"orderName", "Orden POS"}})));
         HeldTicketState named([]() -> QCoro::Task<QList<Json>> {
             co_return QList<Json>{Json{{"id", 1}, {"name", "Efectivo"}}, Json{{"id", "2"}, {"identifier", "YAPPY"}}};
         });
@@ -123,11 +123,11 @@ private slots:
     // resumed as the card had it.
     void theTicketToResumeIsTheStoredOne()
     {
-        async::waitFor(HeldTicketStore::instance().save(ticket("s1", Json{{"orderName", "Antes"}})));
+        async::waitFor(HeldTicketStore::instance().save(ticketHeldNow("s1", Json{{"orderName", "Antes"}})));
         HeldTicketState state({});
         async::waitFor(state.load());
         const HeldTicket shown = state.tickets().first();
-        async::waitFor(HeldTicketStore::instance().save(ticket("s1", Json{{"orderName", "Después"}})));
+        async::waitFor(HeldTicketStore::instance().save(ticketHeldNow("s1", Json{{"orderName", "Después"}})));
         QCOMPARE(async::waitFor(state.ticketToResume(shown)).data()["orderName"], Json("Después"));
         async::waitFor(HeldTicketStore::instance().deleteTicket("s1"));
         QCOMPARE(async::waitFor(state.ticketToResume(shown)).data()["orderName"], Json("Antes"));

@@ -124,8 +124,8 @@ private slots:
         QuestionCard *confirm = nextQuestion(sale.window);
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-        QuestionCard *print = nextQuestion(sale.window);
-        QVERIFY(print && print != confirm);
+        QuestionCard *print = nextQuestion(sale.window, confirm);
+        QVERIFY(print);
         QTest::mouseClick(print->noButton(), Qt::LeftButton);
         QVERIFY(waitUntil([&done] { return done; }));
 
