@@ -150,10 +150,9 @@ private slots:
         QFETCH(int, page);
         QFETCH(bool, loading);
         // The next page's read stays out until released.
-        QTimer release;
-        release.setSingleShot(true);
+        async::TaskDone release;
         auto read = [&release, rows](int pageIndex, QString) -> QCoro::Task<BPartnerPage> {
-            co_await qCoro(&release, &QTimer::timeout);
+            co_await qCoro(&release, &async::TaskDone::done);
             const BPartnerPage answer{{}, rows, pageIndex};
             co_return answer;
         };
@@ -168,7 +167,7 @@ private slots:
         QTEST(s.canPrevious(), "previous");
         QTEST(s.canNext(), "next");
         if (next) {
-            release.start(0);
+            QTimer::singleShot(0, &release, &async::TaskDone::done);
             async::waitFor(std::move(*next));
         }
     }

@@ -128,12 +128,11 @@ private slots:
     void listShowsOnlyTheLatestQuestion()
     {
         // Each read waits for its own release; the first is released last.
-        QList<std::shared_ptr<QTimer>> releases;
+        QList<std::shared_ptr<async::TaskDone>> releases;
         auto read = [&releases](int pageIndex, QString search) -> QCoro::Task<BPartnerPage> {
-            auto release = std::make_shared<QTimer>();
-            release->setSingleShot(true);
+            auto release = std::make_shared<async::TaskDone>();
             releases.append(release);
-            co_await qCoro(release.get(), &QTimer::timeout);
+            co_await qCoro(release.get(), &async::TaskDone::done);
             BPartnerPage page;
             page.records = {BPartnerRecord{{"name", search.toStdString()}}};
             page.rowCount = 1;
@@ -145,11 +144,11 @@ private slots:
         async::spawn(state.loadPage(0, QStringLiteral("ana ")), QStringLiteral("test"));
         async::spawn(state.loadPage(0, QStringLiteral("beto")), QStringLiteral("test"));
         QCOMPARE(releases.size(), 2);
-        releases[1]->start(0);
+        QTimer::singleShot(0, releases[1].get(), &async::TaskDone::done);
         QTRY_VERIFY(!state.pageLoading());
         QCOMPARE(json::text(state.records().front(), "name"), QStringLiteral("beto"));
         // The answer for the earlier search arrives late and is dropped.
-        releases[0]->start(0);
+        QTimer::singleShot(0, releases[0].get(), &async::TaskDone::done);
         QTest::qWait(20);
         QCOMPARE(json::text(state.records().front(), "name"), QStringLiteral("beto"));
         QCOMPARE(state.searchText(), QStringLiteral("beto"));
