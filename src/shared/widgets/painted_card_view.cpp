@@ -649,6 +649,17 @@ bool PaintedCardView::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
+void PaintedCardView::changeEvent(QEvent *event)
+{
+    // Texts and colours follow the language, the theme and the font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange) {
+        lookChanged();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 bool PaintedCardView::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {

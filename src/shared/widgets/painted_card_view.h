@@ -85,6 +85,9 @@ protected:
         Q_UNUSED(index);
         return -1;
     }
+    // The font, palette, style or language changed: cards built for the old
+    // look must be built again (called before the view repaints).
+    virtual void lookChanged() {}
     bool hasFocusOn(int index, int part = -1) const;
     bool isHovered(int index) const { return m_hover == index; }
 
@@ -98,6 +101,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Stop

@@ -256,16 +256,10 @@ void HistoryCardList::setItems(const QList<HistoryItem> &items, bool posMode)
     resetCards(int(m_items.size()));
 }
 
-void HistoryCardList::changeEvent(QEvent *event)
+void HistoryCardList::lookChanged()
 {
-    // Texts and colours follow the language, the theme and the font.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
-        || event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange) {
-        m_cards.assign(size_t(m_items.size()), std::nullopt);
-        remeasure();
-        update();
-    }
-    PaintedCardView::changeEvent(event);
+    m_cards.assign(size_t(m_items.size()), std::nullopt);
+    remeasure();
 }
 
 const HistoryCardList::Card &HistoryCardList::card(int index) const

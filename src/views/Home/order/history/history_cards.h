@@ -78,7 +78,7 @@ signals:
 protected:
     void paintCard(QPainter &painter, int index, const QRect &rect) const override;
     int menuPart(int index) const override;
-    void changeEvent(QEvent *event) override;
+    void lookChanged() override;
 
 private:
     struct Pill

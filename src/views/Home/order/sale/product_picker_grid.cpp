@@ -108,15 +108,7 @@ void ProductPickerGrid::setProducts(const QList<Json> &products, const QHash<qin
     resetCards(int(m_products.size()));
 }
 
-void ProductPickerGrid::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
-        || event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange) {
-        m_cards.assign(size_t(m_products.size()), std::nullopt);
-        update();
-    }
-    PaintedCardView::changeEvent(event);
-}
+void ProductPickerGrid::lookChanged() { m_cards.assign(size_t(m_products.size()), std::nullopt); }
 
 const ProductPickerGrid::Card &ProductPickerGrid::card(int index) const
 {

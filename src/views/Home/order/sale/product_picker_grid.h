@@ -45,7 +45,7 @@ signals:
 protected:
     void paintCard(QPainter &painter, int index, const QRect &rect) const override;
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void lookChanged() override;
 
 private:
     // What one card shows, worked out the first time it is drawn or asked for.
