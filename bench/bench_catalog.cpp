@@ -7,7 +7,6 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/http_client.h"
-#include "platform/query.h"
 #include "record_store/box/dorvek_impl.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
@@ -15,6 +14,7 @@
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/product/product_repository.h"
+#include "views/Home/product/product_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,13 +66,13 @@ int main(int argc, char **argv)
     // Bare transfer of the same pages. The fake server builds its index of
     // the view at the first read; that read is not timed, for either side.
     const int pages = (products + 99) / 100;
+    // The very requests the synchronisation sends.
     auto pageUrl = [](int p) {
-        return query::Url(EndPoints::rvPosProductSearch())
-            .top(100)
-            .skip(p * 100)
-            .filter(QStringLiteral("M_PriceList_Version_ID eq %1").arg(DemoShop::kPriceListVersionId))
-            .orderBy("Name,M_Product_ID")
-            .url();
+        ProductQuery q;
+        q.pageIndex = p;
+        q.priceListVersion = DemoShop::kPriceListVersionId;
+        q.warehouse = DemoShop::kWarehouseId;
+        return product::viewPageUrl(q);
     };
     QElapsedTimer t;
     t.start();

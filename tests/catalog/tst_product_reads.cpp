@@ -1,4 +1,5 @@
 #include "catalog_fixture.h"
+#include "platform/clock.h"
 #include "views/Home/product/product_record.h"
 #include "views/Home/product/product_repository.h"
 #include "views/Home/product/product_service.h"
@@ -191,6 +192,25 @@ private slots:
         QCOMPARE((*record)["name"], Json(""));
         QCOMPARE((*record)["priceValidatedAt"], (*record)["stockValidatedAt"]);
         QCOMPARE((*record)["stockLoading"], Json(false));
+    }
+
+    void stampsAreTheClocksTime_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("padded") << QDateTime(QDate(2026, 1, 5), QTime(7, 3, 9, 45)) << "2026-01-05T07:03:09.045";
+        QTest::newRow("last moment of a year")
+            << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)) << "2026-12-31T23:59:59.999";
+    }
+    void stampsAreTheClocksTime()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, text);
+        Clock::setNow(now);
+        const QString stamp = product::isoNow();
+        Clock::reset();
+        QCOMPARE(stamp, text);
+        QCOMPARE(stamp, now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     }
 
     void tableRowNormalisation()

@@ -6,6 +6,7 @@
 #include "platform/json_read.h"
 
 #include <cmath>
+#include <cstdio>
 
 ProductPage ProductPage::copyWith(QList<ProductRecord> newRecords, std::optional<bool> newFromCache) const
 {
@@ -82,8 +83,15 @@ qint64 currentWarehouse()
 
 QString isoNow()
 {
+    // Written by hand: a format string goes through the locale's calendar,
+    // which cost more than the rest of storing a product during a sync.
     const QDateTime now = Clock::now();
-    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QDate date = now.date();
+    const QTime time = now.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
+                  time.hour(), time.minute(), time.second(), time.msec());
+    return QString::fromLatin1(text);
 }
 
 namespace {
@@ -95,7 +103,8 @@ Json taxFor(std::optional<qint64> taxCategory)
 }
 } // namespace
 
-std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceListVersion, qint64 warehouse)
+std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceListVersion, qint64 warehouse,
+                                                  const QString &validatedAt)
 {
     if (!row.is_object())
         return std::nullopt;
@@ -105,7 +114,7 @@ std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceL
     if (!productId || !taxCategory || (rowVersion && *rowVersion != priceListVersion))
         return std::nullopt;
     const Json stock = stockByWarehouse(row);
-    const Json stamp = isoNow().toStdString();
+    const Json stamp = validatedAt.toStdString();
     const auto productPrice = json::referenceId(row.value("M_ProductPrice_ID", Json()));
     const auto category = json::referenceId(row.value("M_Product_Category_ID", Json()));
     ProductRecord r = Json::object();
@@ -133,7 +142,7 @@ std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceL
 }
 
 std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListVersion, bool withStock,
-                                              qint64 warehouse)
+                                              qint64 warehouse, const QString &validatedAt)
 {
     if (!row.is_object())
         return std::nullopt;
@@ -163,7 +172,7 @@ std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListV
         qty = sum;
     }
     const auto category = json::referenceId(row.value("M_Product_Category_ID", Json()));
-    const QString stamp = isoNow();
+    const QString &stamp = validatedAt;
     ProductRecord r = Json::object();
     r["id"] = *id;
     r["name"]

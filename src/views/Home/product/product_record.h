@@ -42,10 +42,13 @@ qint64 currentWarehouse();
 // Local time without zone, milliseconds always, microseconds when set.
 QString isoNow();
 
-// One view row as a record, or null when the row must be dropped.
-std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceListVersion, qint64 warehouse);
+// One view row as a record, or null when the row must be dropped. A page
+// read passes one `validatedAt` time for all its rows (reading the local
+// time costs more than normalising a row).
+std::optional<ProductRecord> normalizeViewProduct(const Json &row, qint64 priceListVersion, qint64 warehouse,
+                                                  const QString &validatedAt = isoNow());
 // One product-table row (with its price rows and, maybe, storage rows).
 std::optional<ProductRecord> normalizeProduct(const Json &row, qint64 priceListVersion, bool withStock,
-                                              qint64 warehouse);
+                                              qint64 warehouse, const QString &validatedAt = isoNow());
 
 } // namespace product

@@ -40,7 +40,7 @@ bool sameStoredValue(const std::optional<StoredValue> &old, const StoredValue &f
 }
 
 // The first-written time of an entry, kept across rewrites.
-void putStamp(Json &entry, const std::optional<StoredValue> &old, const char *renewedKey)
+void putStamp(Json &entry, const std::optional<StoredValue> &old, const char *renewedKey, const std::string &now)
 {
     const StoredMap *map = old && old->kind() == StoredValue::Kind::Map ? &old->toMap() : nullptr;
     if (map) {
@@ -53,7 +53,7 @@ void putStamp(Json &entry, const std::optional<StoredValue> &old, const char *re
             return;
         }
     }
-    entry["cachedAt"] = product::isoNow().toStdString();
+    entry["cachedAt"] = now;
 }
 
 std::optional<StoredValue> storedValue(const std::shared_ptr<Box> &box, const QString &key)
@@ -426,11 +426,13 @@ std::optional<ProductPage> ProductRepository::_readCachedPage(const ProductPageR
 QCoro::Task<> ProductRepository::_writePage(QString queryKey, qint64 version, ProductPage page, Context context,
                                             bool withPageEntry, bool writeBehind)
 {
-    // The page's records and its entry go to the store in one batch.
+    // The page's records and its entry go to the store in one batch, with
+    // one time for all of them.
+    const std::string now = product::isoNow().toStdString();
     Box::Entries entries;
     entries.reserve(size_t(page.records.size()) + 1);
     for (const ProductRecord &record : page.records)
-        if (auto entry = _productEntry(record, version, context))
+        if (auto entry = _productEntry(record, version, context, now))
             entries.push_back(std::move(*entry));
     const QString key = _pageStorageKey(queryKey);
     // A key the store cannot hold (a very long server address or many
@@ -447,7 +449,7 @@ QCoro::Task<> ProductRepository::_writePage(QString queryKey, qint64 version, Pr
         entry["rowCount"] = page.rowCount;
         entry["pageIndex"] = page.pageIndex;
         entry["catalogScope"] = context.scope.toStdString();
-        putStamp(entry, old, "updatedAt");
+        putStamp(entry, old, "updatedAt", now);
         StoredValue value = cache::toStoredValue(entry);
         if (!sameStoredValue(old, value))
             entries.emplace_back(Key(key), std::move(value));
@@ -464,7 +466,8 @@ QCoro::Task<> ProductRepository::_writePage(QString queryKey, qint64 version, Pr
 }
 
 std::optional<std::pair<Key, StoredValue>> ProductRepository::_productEntry(const ProductRecord &record, qint64 version,
-                                                                            const Context &context) const
+                                                                            const Context &context,
+                                                                            const std::string &now) const
 {
     const Json id = record.value("id", Json());
     if (!m_box || !id.is_number_integer())
@@ -476,7 +479,7 @@ std::optional<std::pair<Key, StoredValue>> ProductRepository::_productEntry(cons
     Json stored = record;
     stored["fromCache"] = false;
     stored["stockLoading"] = false;
-    putStamp(stored, old, "lastAccessedAt");
+    putStamp(stored, old, "lastAccessedAt", now);
     stored["schema"] = 1;
     StoredValue value = cache::toStoredValue(stored);
     if (sameStoredValue(old, value))
@@ -486,7 +489,8 @@ std::optional<std::pair<Key, StoredValue>> ProductRepository::_productEntry(cons
 
 QCoro::Task<> ProductRepository::_writeProduct(ProductRecord record, qint64 version, Context context)
 {
-    auto entry = _productEntry(record, version, context);
+    const std::string now = product::isoNow().toStdString();
+    auto entry = _productEntry(record, version, context, now);
     if (!entry)
         co_return;
     QCoro::Task<> write = m_box->put(std::move(entry->first), std::move(entry->second));

@@ -98,7 +98,7 @@ private:
     QCoro::Task<> _writeProduct(ProductRecord record, qint64 version, Context context);
     // The entry to store for a product, or none when the stored one is the same.
     std::optional<std::pair<record_store::Key, record_store::StoredValue>>
-    _productEntry(const ProductRecord &record, qint64 version, const Context &context) const;
+    _productEntry(const ProductRecord &record, qint64 version, const Context &context, const std::string &now) const;
     QCoro::Task<ProductPage> _runRefresh(QString queryKey, ProductPageRequest request, qint64 version, Context context,
                                          bool writeBehind);
     QCoro::Task<ProductPage> _refreshPageStock(QString queryKey, ProductPageRequest request, qint64 version,

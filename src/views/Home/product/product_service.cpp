@@ -121,18 +121,23 @@ bool isMissingProductView(const HttpResponse &response)
     return false;
 }
 
-QCoro::Task<ProductPage> fetchViewPage(ProductQuery q)
+QUrl viewPageUrl(const ProductQuery &q)
 {
     const QString filter
         = joinFilters({QStringLiteral("M_PriceList_Version_ID eq ") + QString::number(q.priceListVersion), matchOrId(q),
                        categoryFilter(q.categoryIds)});
-    const QUrl url = query::Url(EndPoints::rvPosProductSearch())
-                         .top(q.productId ? 1 : ProductPage::kPageSize)
-                         .skip(q.productId ? 0 : q.pageIndex * ProductPage::kPageSize)
-                         .filter(filter)
-                         .orderBy(kOrderBy)
-                         .select(kViewSelect)
-                         .url();
+    return query::Url(EndPoints::rvPosProductSearch())
+        .top(q.productId ? 1 : ProductPage::kPageSize)
+        .skip(q.productId ? 0 : q.pageIndex * ProductPage::kPageSize)
+        .filter(filter)
+        .orderBy(kOrderBy)
+        .select(kViewSelect)
+        .url();
+}
+
+QCoro::Task<ProductPage> fetchViewPage(ProductQuery q)
+{
+    const QUrl url = viewPageUrl(q);
     const HttpResponse response = co_await api::authorizedGet(url, serverread::contentTypeUtf8);
     if (response.status != 200) {
         if (isMissingProductView(response))
@@ -141,8 +146,10 @@ QCoro::Task<ProductPage> fetchViewPage(ProductQuery q)
     }
     const qint64 version = q.priceListVersion;
     const qint64 warehouse = q.warehouse;
-    ProductPage result
-        = pageFrom(response, q, [&](const Json &row) { return normalizeViewProduct(row, version, warehouse); });
+    const QString validatedAt = isoNow();
+    ProductPage result = pageFrom(response, q, [&](const Json &row) {
+        return normalizeViewProduct(row, version, warehouse, validatedAt);
+    });
     co_return result;
 }
 
@@ -168,8 +175,10 @@ QCoro::Task<ProductPage> fetchLegacyRemotePage(ProductQuery q, bool withStock)
         throw std::runtime_error(QStringLiteral("Product query failed (%1)").arg(response.status).toStdString());
     const qint64 version = q.priceListVersion;
     const qint64 warehouse = q.warehouse;
-    ProductPage result
-        = pageFrom(response, q, [&](const Json &row) { return normalizeProduct(row, version, withStock, warehouse); });
+    const QString validatedAt = isoNow();
+    ProductPage result = pageFrom(response, q, [&](const Json &row) {
+        return normalizeProduct(row, version, withStock, warehouse, validatedAt);
+    });
     co_return result;
 }
 

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <optional>
 #include <stdexcept>
 
@@ -62,6 +63,8 @@ QString categoryFilter(const QList<qint64> &categoryIds);
 
 bool isMissingProductView(const HttpResponse &response);
 
+// The address of one page (or one product) of the product view.
+QUrl viewPageUrl(const ProductQuery &query);
 // Throws ProductViewUnavailable, or runtime_error "Product view query failed (<status>)".
 QCoro::Task<ProductPage> fetchViewPage(ProductQuery query);
 // Throws runtime_error "Product query failed (<status>)". Storage rows are
