@@ -4,9 +4,12 @@
 #include "API/pos.h"
 #include "platform/async.h"
 #include "printing/pdf_inspect.h"
+#include "shared/app/main_app.h"
+#include "shared/widgets/custom_footer.h"
 #include "shared/widgets/question_dialog.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
+#include "theme/app_themes.h"
 #include "views/Home/invoice/invoice_payment_details_page.h"
 
 #include <QLabel>
@@ -245,6 +248,33 @@ private slots:
         async::waitFor(page._share());
         QCOMPARE(m_share->files.size(), 1);
         QCOMPARE(m_share->files.first().fileName, QStringLiteral("Recibo_Pago_RC-7.pdf"));
+    }
+
+    // The receipt's own grey stays behind the card and the footer in both
+    // themes, over the application's sheet that gives every screen the window
+    // colour, and follows a theme change while the screen is open.
+    void keepsItsBackgroundAcrossThemes()
+    {
+        const auto applyTheme = [](bool dark) {
+            appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+            MainApp::applyTheme();
+        };
+        applyTheme(false);
+        InvoicePaymentDetailsPage page(receipt());
+        page.resize(800, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *footer = page.findChild<CustomFooter *>();
+        QVERIFY(footer && footer->isVisible());
+        for (const bool dark : {false, true}) {
+            applyTheme(dark);
+            const QImage shot = page.grab().toImage();
+            const QColor grey = dark ? QColor(0x12, 0x12, 0x12) : QColor(0xf2, 0xf2, 0xf2);
+            QCOMPARE(shot.pixelColor(4, shot.height() / 2), grey);
+            QCOMPARE(shot.pixelColor(4, footer->mapTo(&page, footer->rect().center()).y()), grey);
+        }
+        appThemeNotifier().setValue(AppThemes::lightTheme());
+        qApp->setStyleSheet(QString());
     }
 };
 

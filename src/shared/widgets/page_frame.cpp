@@ -92,6 +92,12 @@ void PageFrame::setFooterMargins(const QMargins &margins) { m_footer->setContent
 
 void PageFrame::setFooterShown(bool shown) { m_footer->setVisible(shown); }
 
+void PageFrame::setBackground(const QColor &color)
+{
+    // Over the application's sheet, which gives every frame the window colour.
+    setStyleSheet(color.isValid() ? QStringLiteral("QWidget#screen { background: %1; }").arg(color.name()) : QString());
+}
+
 void PageFrame::setContent(QWidget *content)
 {
     auto *holder = new QWidget;

@@ -3,6 +3,7 @@
 // arrow, the title, trailing actions), the body (a scrolling area holding the
 // content box of at most 800 wide, or a body of the screen's own) and the
 // shared footer at the bottom.
+#include <QColor>
 #include <QMargins>
 #include <QVariant>
 #include <QWidget>
@@ -49,6 +50,8 @@ public:
     void setFooterMargins(const QMargins &margins);
     // A screen without the shared footer (the console).
     void setFooterShown(bool shown);
+    // The colour behind the body and the footer instead of the theme's window colour (invalid: the theme's again).
+    void setBackground(const QColor &color);
     // The content box's child; replaces the previous one.
     void setContent(QWidget *content);
     // The scrolling area of the content (a screen tunes its scroll bars).

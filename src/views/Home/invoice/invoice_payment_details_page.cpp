@@ -1,13 +1,12 @@
 #include "views/Home/invoice/invoice_payment_details_page.h"
 
-#include "API/base.h"
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/printing_road.h"
 #include "shared/widgets/bottom_message_bar.h"
-#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
@@ -18,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,9 +77,8 @@ InvoicePaymentDetailsPage::InvoicePaymentDetailsPage(InvoicePaymentReceipt recei
     , m_receipt(std::move(receipt))
 {
     setObjectName(QStringLiteral("invoicePaymentDetailsPage"));
-    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     m_bar = new QWidget(this);
@@ -122,13 +119,13 @@ InvoicePaymentDetailsPage::InvoicePaymentDetailsPage(InvoicePaymentReceipt recei
         if (self)
             async::spawn(self->_print(), QStringLiteral("InvoicePaymentDetailsPage::_print"));
     });
-    layout->addWidget(m_bar);
+    // The receipt's own bar: primary in both themes, a smaller title and icons
+    // than the app bar.
+    m_frame = new PageFrame(m_bar, this);
+    m_frame->setFooterMargins(QMargins(0, 0, 0, 8));
+    layout->addWidget(m_frame);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("receiptScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    auto *content = new QWidget;
     content->setObjectName(QStringLiteral("receiptContent"));
     auto *centre = new QHBoxLayout(content);
     centre->setContentsMargins(16, 16, 16, 16);
@@ -140,9 +137,7 @@ InvoicePaymentDetailsPage::InvoicePaymentDetailsPage(InvoicePaymentReceipt recei
     column->addStretch();
     centre->addLayout(column, 100);
     centre->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(new CustomFooter(Base::appVersion.value_or(QString()), this));
+    m_frame->setScrollingBody(content);
 
     followThemeAndLanguage(this, [this] { refreshTheme(); });
     refreshTheme();
@@ -295,9 +290,7 @@ void InvoicePaymentDetailsPage::refreshTheme()
     m_share->setIcon(icons::icon(QStringLiteral("share"), onBar));
     m_print->setIcon(icons::icon(QStringLiteral("print"), onBar));
     const QColor background = theme.dark ? QColor(0x12, 0x12, 0x12) : QColor(0xf2, 0xf2, 0xf2);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, background);
-    setPalette(p);
+    m_frame->setBackground(background);
     m_card->setStyleSheet(QStringLiteral("#receiptCard { background: %1; border-radius: 16px; }")
                               .arg(theme.dark ? theme.card.name() : QStringLiteral("white")));
 }

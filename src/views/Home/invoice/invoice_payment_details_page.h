@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class PageFrame;
 class QLabel;
 class QToolButton;
 
@@ -42,6 +43,7 @@ private:
 
     InvoicePaymentReceipt m_receipt;
     QList<QPair<QString, QString>> m_rows;
+    PageFrame *m_frame = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_header = nullptr;
