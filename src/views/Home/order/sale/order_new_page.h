@@ -100,6 +100,8 @@ private:
     // Tab walks the cards in reading order; rows come and go, so the chain
     // is laid again after a rebuild, from the first place where it changed.
     void refreshTabOrder();
+    // Whether Tab goes from `from` to `to` with no other stop in between.
+    static bool tabGoesStraight(QWidget *from, QWidget *to);
     // The effective price list: the terminal's, or in back office the customer's.
     std::optional<qint64> effectivePriceList(std::optional<qint64> customerList) const;
     // A dialog or the drawer over this screen went away: once none is left
