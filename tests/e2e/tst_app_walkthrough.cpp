@@ -1048,6 +1048,14 @@ private:
         QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(s.invoiceLines().first()["quantity"], Json(2));
 
+        // The last line goes by its delete button.
+        SaleLineList *lines = card->lineList();
+        const qint64 kept = sale::lineProductId(s.invoiceLines()[1]).value_or(0);
+        QTest::mouseClick(lines, Qt::LeftButton, {}, lines->partRect(2, SaleLineList::DeletePart).center());
+        QTRY_COMPARE(s.invoiceLines().size(), 2);
+        QCOMPARE(sale::lineProductId(s.invoiceLines()[1]), kept);
+        QTRY_COMPARE(lines->count(), 2);
+
         // Held by the button: the screen starts a new sale.
         QTRY_VERIFY(sale->summaryCard()->holdButton()->isEnabled());
         shot(window, "08-sale-filled");
