@@ -89,9 +89,12 @@ void SaleLineList::setLines(QList<Line> lines)
     for (qsizetype i = from; i < m_barHeights.size(); ++i)
         m_barHeights[i] = {-1, 0};
     m_laidOutFrom = from;
-    // No stop for the keyboard while there is no line.
-    setFocusPolicy(m_lines.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     cardsChanged(from, int(m_lines.size()));
+    // No stop for the keyboard while there is no line; the keyboard on the
+    // last line deleted goes on, as it would from a deleted widget.
+    setFocusPolicy(m_lines.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    if (m_lines.isEmpty() && hasFocus())
+        focusNextChild();
 }
 
 void SaleLineList::lookChanged()
