@@ -503,6 +503,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/views/Home/order/sale/sale_completion.h
     src/views/Home/order/sale/sale_completion_dialogs.cpp
     src/views/Home/order/sale/sale_completion_dialogs.h
+    src/views/Home/order/sale/sale_line_list.cpp
+    src/views/Home/order/sale/sale_line_list.h
     src/views/Home/order/sale/sale_main_card.cpp
     src/views/Home/order/sale/sale_main_card.h
     src/views/Home/order/sale/sale_payments_card.cpp

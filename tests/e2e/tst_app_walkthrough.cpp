@@ -63,6 +63,7 @@
 #include "views/Home/order/sale/line_editor_dialog.h"
 #include "views/Home/order/sale/product_picker_grid.h"
 #include "views/Home/order/sale/product_selection_popup.h"
+#include "views/Home/order/sale/sale_line_list.h"
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
 #include "shared/widgets/custom_search_field.h"
@@ -1038,14 +1039,22 @@ private:
         QTRY_COMPARE(s.invoiceLines().size(), 3);
 
         // The first line edited: one unit more.
-        QTest::mouseClick(card->lineChips().first(), Qt::LeftButton, {},
-                          QPoint(30, card->lineChips().first()->height() - 8));
+        QTest::mouseClick(card->lineList(), Qt::LeftButton, {},
+                          card->lineList()->cardRect(0).bottomLeft() + QPoint(30, -8));
         LineEditorDialog *editor = nullptr;
         QTRY_VERIFY((editor = sale->window()->findChild<LineEditorDialog *>()) && editor->isVisible());
         QTest::mouseClick(editor->plusButton(), Qt::LeftButton);
         shot(window, "07-line-editor");
         QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(s.invoiceLines().first()["quantity"], Json(2));
+
+        // The last line goes by its delete button.
+        SaleLineList *lines = card->lineList();
+        const qint64 kept = sale::lineProductId(s.invoiceLines()[1]).value_or(0);
+        QTest::mouseClick(lines, Qt::LeftButton, {}, lines->partRect(2, SaleLineList::DeletePart).center());
+        QTRY_COMPARE(s.invoiceLines().size(), 2);
+        QCOMPARE(sale::lineProductId(s.invoiceLines()[1]), kept);
+        QTRY_COMPARE(lines->count(), 2);
 
         // Held by the button: the screen starts a new sale.
         QTRY_VERIFY(sale->summaryCard()->holdButton()->isEnabled());

@@ -23,6 +23,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/sale_card_flow.h"
+#include "views/Home/order/sale/sale_line_list.h"
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
@@ -581,50 +582,76 @@ private slots:
         QCOMPARE(page->state().invoiceLines().size(), 1);
     }
 
-    // Each line carries a revision that moves when the line changes; the card
-    // makes again the chips of moved lines only, and a kept chip tells its new
-    // place once a line above it is gone.
-    void onlyLinesWhoseRevisionMovedAreRedrawn()
+    // Each line carries a revision that moves when the line changes; the
+    // painted list lays out again from the first moved line only. A line
+    // whose price moved on the server shows its bar and update button (a
+    // taller row), and the lines below follow when the bar goes.
+    void onlyLinesWhoseRevisionMovedAreLaidOutAgain()
     {
         open();
-        feed({cartLine(1, 10, 1, kTax7), cartLine(2, 5, 1, kTax7), cartLine(3, 4, 1, kTax7)});
+        const auto named = [](Json line, const char *name) {
+            line["name"] = name;
+            return line;
+        };
+        Json moved = named(cartLine(2, 5, 1, kTax7), "Two");
+        moved["priceSyncState"] = "changed";
+        moved["serverPrice"] = 6;
+        moved["Description"] = "Cold";
+        feed({named(cartLine(1, 10, 1, kTax7), "One"), moved, named(cartLine(3, 4, 1, kTax7), "Three")});
         OrderNewPageState &s = page->state();
-        SaleMainCard *main = page->mainCard();
-        QCOMPARE(main->lineChips().size(), 3);
-        const QList<quint64> first{s.lineRevision(0), s.lineRevision(1), s.lineRevision(2)};
-        QCOMPARE(QSet<quint64>(first.begin(), first.end()).size(), 3);
-        const QList<SaleLineChip *> chips = main->lineChips();
+        SaleLineList *list = page->mainCard()->lineList();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->line(1).description, QString("Cold"));
+        QCOMPARE(list->line(1).priceChanged, tx("serverPriceChanged") + ": $6.00");
+        QCOMPARE(list->line(0).amount, SaleMainCard::amountLine(s.invoiceLines()[0], s.taxes()));
+        QVERIFY(list->line(0).priceChanged.isEmpty());
+        QVERIFY(list->cardRect(1).height() > list->cardRect(0).height());
+        QVERIFY(list->partRect(1, SaleLineList::UpdatePricePart).isValid());
+        QVERIFY(!list->partRect(0, SaleLineList::UpdatePricePart).isValid());
+        QCOMPARE(list->height(), list->cardRect(2).bottom() + 1);
 
-        s._addCartLine(cartLine(4, 2, 1, kTax7));
-        QCOMPARE(main->lineChips().size(), 4);
-        QCOMPARE(main->lineChips().mid(0, 3), chips);
-        QVERIFY(!first.contains(s.lineRevision(3)));
+        s._addCartLine(named(cartLine(4, 2, 1, kTax7), "Four"));
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->laidOutFrom(), 3);
+        QCOMPARE(list->line(3).name, QString("Four"));
 
-        s._acceptServerPrice(1);
-        QCOMPARE(s.lineRevision(0), first[0]);
-        QVERIFY(s.lineRevision(1) != first[1]);
-        QCOMPARE(s.lineRevision(2), first[2]);
-        QCOMPARE(main->lineChips()[0], chips[0]);
-        QVERIFY(main->lineChips()[1] != chips[1]);
-        QCOMPARE(main->lineChips()[2], chips[2]);
+        // The update button, reached by the keyboard, takes the server's price.
+        const int thirdTop = list->cardRect(2).top();
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(list->currentIndex(), 1);
+        QCOMPARE(list->parts(1).at(list->currentPart()).id, int(SaleLineList::UpdatePricePart));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(s.invoiceLines()[1]["price"], Json(6));
+        QCOMPARE(list->laidOutFrom(), 1);
+        QVERIFY(list->line(1).priceChanged.isEmpty());
+        QVERIFY(list->cardRect(2).top() < thirdTop);
 
         QVERIFY(s.removeLine(0));
-        QCOMPARE(s.lineRevision(1), first[2]);
-        QCOMPARE(main->lineChips().size(), 3);
-        QCOMPARE(main->lineChips()[1], chips[2]);
+        QCOMPARE(list->laidOutFrom(), 0);
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->line(1).name, QString("Three"));
         // Only the indexes are looked at here, not what the screen does with them.
+        SaleMainCard *main = page->mainCard();
         QObject::disconnect(main, &SaleMainCard::lineDeleteRequested, nullptr, nullptr);
         QObject::disconnect(main, &SaleMainCard::lineTapped, nullptr, nullptr);
         QSignalSpy deletes(main, &SaleMainCard::lineDeleteRequested);
         QSignalSpy taps(main, &SaleMainCard::lineTapped);
-        emit chips[2]->deleteRequested();
-        emit chips[2]->tapped();
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->partRect(1, SaleLineList::DeletePart).center());
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->cardRect(1).bottomLeft() + QPoint(30, -8));
         QCOMPARE(deletes.value(0).value(0).toInt(), 1);
         QCOMPARE(taps.value(0).value(0).toInt(), 1);
-        // The amount lines follow the taxes: every chip is new.
+        QCOMPARE(deletes.size(), 1);
+        QCOMPARE(taps.size(), 1);
+        // The amount lines follow the taxes: every line is written again.
         s.applyTaxes({Json{{"id", kTax7}, {"name", "ITBMS 8%"}, {"rate", 8}}});
-        QVERIFY(main->lineChips()[1] != chips[2]);
-        QVERIFY(main->lineChips()[1]->amountLabel()->text().endsWith("8%"));
+        QCOMPARE(list->laidOutFrom(), 0);
+        QVERIFY(list->line(1).amount.endsWith("8%"));
     }
 
     // The picker's painted cards as the keyboard and a screen reader meet
@@ -709,20 +736,24 @@ private slots:
                                   main->customerButton(),      main->categoriesButton(),
                                   main->multiSelectButton(),   main->productField()->lineEdit(),
                                   main->productRefreshButton()};
-        for (SaleLineChip *chip : main->lineChips())
-            expected << chip << chip->deleteButton();
+        // The lines are one widget; Tab stops on each line and its delete button.
+        for (int stop = 0; stop < 4; ++stop)
+            expected << main->lineList();
         for (const qint64 id : {kCash, kCard})
             expected << payments->row(id)->field->lineEdit() << payments->row(id)->fill;
         expected << summary->documentAction() << summary->holdButton() << summary->processButton();
 
         page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(page.get()));
-        QTRY_VERIFY(main->lineChips().size() == 2 && main->lineChips().last()->isVisible());
+        QTRY_VERIFY(main->lineList()->count() == 2 && main->lineList()->isVisible());
         main->sellerDropdown()->setFocus(Qt::TabFocusReason);
         QList<QWidget *> walked{QApplication::focusWidget()};
+        QList<QPair<int, int>> lineStops;
         while (walked.size() < expected.size() + 3 && walked.last() && walked.last() != summary->processButton()) {
             QTest::keyClick(walked.last(), Qt::Key_Tab);
             walked << QApplication::focusWidget();
+            if (walked.last() == main->lineList())
+                lineStops.append({main->lineList()->currentIndex(), main->lineList()->currentPart()});
         }
         const auto names = [](const QList<QWidget *> &widgets) {
             QStringList out;
@@ -734,6 +765,15 @@ private slots:
         };
         QCOMPARE(names(walked), names(expected));
         QVERIFY(walked == expected);
+        const QList<QPair<int, int>> stops{{0, -1}, {0, 0}, {1, -1}, {1, 0}};
+        QCOMPARE(lineStops, stops);
+        // Back from the payments: the last line's delete button first.
+        payments->row(kCash)->field->lineEdit()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(payments->row(kCash)->field->lineEdit()->hasFocus());
+        QTest::keyClick(payments->row(kCash)->field->lineEdit(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), main->lineList());
+        QCOMPARE(main->lineList()->currentIndex(), 1);
+        QCOMPARE(main->lineList()->currentPart(), 0);
     }
 
     // Leaving the customer field with a text that picked nobody shows again
@@ -843,8 +883,8 @@ private slots:
         QCOMPARE(holds, 0);
 
         // The line editor of a cart line: Escape closes it, the product field takes the keys.
-        SaleLineChip *chip = card->lineChips().first();
-        QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(30, chip->height() - 8));
+        SaleLineList *lines = card->lineList();
+        QTest::mouseClick(lines, Qt::LeftButton, {}, lines->cardRect(0).bottomLeft() + QPoint(30, -8));
         LineEditorDialog *editor = nullptr;
         QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -40,6 +40,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    // Only the screens whose name starts so, to compare one screen before and after a change.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(out);
     // Screens by name and the drawer's held tickets, as the program has them.
     registerApplicationRoutes();
@@ -53,6 +55,8 @@ int main(int argc, char *argv[])
             MainApp::applyTheme();
             Localization::instance().setLanguage(QString::fromLatin1(language));
             for (const ScreenEntry &entry : screenRegistry()) {
+                if (!entry.name.startsWith(only))
+                    continue;
                 QWidget *w = entry.make();
                 w->resize(entry.size);
                 w->show();

@@ -134,6 +134,11 @@ RegisterScreen saleEmpty(
     "sale_empty", [] { return saleScreen(true, false, false); }, {1366, 768}, 300);
 RegisterScreen saleFilled(
     "sale_filled", [] { return saleScreen(true, true, false); }, {1366, 768}, 300);
+// The same once the products area has faded in: the cart lines as they stay.
+RegisterScreen saleLines(
+    "sale_lines", [] { return saleScreen(true, true, false); }, {1366, 768}, 900);
+RegisterScreen saleLinesNarrow(
+    "sale_lines_900", [] { return saleScreen(true, true, false); }, {900, 768}, 900);
 RegisterScreen saleNarrow(
     "sale_filled_900", [] { return saleScreen(true, true, false); }, {900, 768}, 300);
 RegisterScreen saleCredit(

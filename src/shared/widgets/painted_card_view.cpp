@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -268,12 +269,8 @@ void PaintedCardView::resetCards(int count)
     m_count = std::max(0, count);
     if (m_count < old)
         PaintedCardViewAccessible::release(this, m_count);
-    if (m_current >= m_count) {
-        m_current = m_count > 0 ? m_count - 1 : -1;
-        m_currentPart = -1;
-    }
-    if (m_currentPart >= 0 && m_current >= 0 && m_currentPart >= int(parts(m_current).size()))
-        m_currentPart = -1;
+    forgetPlaces();
+    keepCurrentInRange();
     m_hover = -1;
     m_pressIndex = m_pressPart = -1;
     if (QAccessible::isActive()) {
@@ -284,12 +281,82 @@ void PaintedCardView::resetCards(int count)
     update();
 }
 
+void PaintedCardView::cardsChanged(int from, int count)
+{
+    const int old = m_count;
+    m_count = std::max(0, count);
+    from = std::clamp(from, 0, std::min(old, m_count));
+    if (m_count < old)
+        PaintedCardViewAccessible::release(this, m_count);
+    // The tops down to the first changed card stay.
+    if (m_tops.size() > from + 1)
+        m_tops.resize(from + 1);
+    keepCurrentInRange();
+    if (m_hover >= from)
+        m_hover = -1;
+    if (m_pressIndex >= from)
+        m_pressIndex = m_pressPart = -1;
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+    }
+    updateGeometry();
+    if (isOneColumn()) {
+        const int top = cardTop(from, width());
+        update(0, top, width(), std::max(0, height() - top));
+    } else {
+        update();
+    }
+}
+
+void PaintedCardView::keepCurrentInRange()
+{
+    if (m_current >= m_count) {
+        m_current = m_count > 0 ? m_count - 1 : -1;
+        m_currentPart = -1;
+    }
+    if (m_currentPart >= 0 && m_current >= 0 && m_currentPart >= int(parts(m_current).size()))
+        m_currentPart = -1;
+}
+
+void PaintedCardView::forgetPlaces()
+{
+    m_tops.clear();
+    m_topsWidth = -1;
+}
+
+int PaintedCardView::cardTop(int index, int width) const
+{
+    if (width != m_topsWidth || m_tops.isEmpty()) {
+        m_tops.clear();
+        m_tops.append(0);
+        m_topsWidth = width;
+    }
+    index = std::clamp(index, 0, m_count);
+    while (m_tops.size() <= index) {
+        const int at = int(m_tops.size()) - 1;
+        m_tops.append(m_tops.last() + cardHeight(at, width) + m_gap);
+    }
+    return m_tops[index];
+}
+
+int PaintedCardView::rowAt(int y) const
+{
+    if (m_count == 0 || y < 0)
+        return -1;
+    cardTop(m_count, width());
+    const auto end = m_tops.begin() + m_count + 1;
+    const auto after = std::upper_bound(m_tops.begin(), end, y);
+    return std::min(m_count - 1, int(after - m_tops.begin()) - 1);
+}
+
 void PaintedCardView::setCellGeometry(QSize cellSize, int gap)
 {
     if (cellSize == m_cell && gap == m_gap)
         return;
     m_cell = cellSize;
     m_gap = gap;
+    forgetPlaces();
     updateGeometry();
     update();
 }
@@ -311,6 +378,8 @@ int PaintedCardView::heightForWidth(int width) const
 {
     if (m_count == 0)
         return 0;
+    if (isOneColumn())
+        return cardTop(m_count, width) - m_gap;
     const int cols = m_cell.width() <= 0 ? 1 : std::max(1, (width + m_gap) / (m_cell.width() + m_gap));
     const int rows = (m_count + cols - 1) / cols;
     return rows * m_cell.height() + (rows - 1) * m_gap;
@@ -329,8 +398,10 @@ QRect PaintedCardView::cardRect(int index) const
     const int cols = columns();
     const int row = index / cols;
     const int col = index % cols;
-    if (m_cell.width() <= 0)
-        return {0, row * (m_cell.height() + m_gap), width(), m_cell.height()};
+    if (isOneColumn()) {
+        const int top = cardTop(index, width());
+        return {0, top, width(), cardTop(index + 1, width()) - top - m_gap};
+    }
     if (m_spareAround) {
         const int spare = std::max(0, width() - cols * m_cell.width() - (cols - 1) * m_gap);
         const int x = qRound(spare * (col + 1) / double(cols + 1)) + col * (m_cell.width() + m_gap);
@@ -346,6 +417,10 @@ int PaintedCardView::indexAt(const QPoint &point) const
 {
     if (m_count == 0 || point.y() < 0)
         return -1;
+    if (isOneColumn()) {
+        const int index = rowAt(point.y());
+        return index >= 0 && cardRect(index).contains(point) ? index : -1;
+    }
     const int row = point.y() / (m_cell.height() + m_gap);
     const int cols = columns();
     for (int col = 0; col < cols; ++col) {
@@ -448,6 +523,19 @@ void PaintedCardView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     const QRect dirty = event->rect();
+    if (isOneColumn()) {
+        for (int index = std::max(0, rowAt(dirty.top())); index < m_count; ++index) {
+            const QRect r = cardRect(index);
+            if (r.top() > dirty.bottom())
+                break;
+            if (!r.intersects(dirty))
+                continue;
+            painter.save();
+            paintCard(painter, index, r);
+            painter.restore();
+        }
+        return;
+    }
     const int rowHeight = m_cell.height() + m_gap;
     const int cols = columns();
     const int firstRow = std::max(0, dirty.top() / rowHeight);
@@ -536,8 +624,11 @@ void PaintedCardView::keyPressEvent(QKeyEvent *event)
     }
     const int current = std::max(0, m_current);
     const int cols = columns();
-    const int pageRows
-        = std::max(1, (parentWidget() ? parentWidget()->height() : height()) / (m_cell.height() + m_gap));
+    const int page = parentWidget() ? parentWidget()->height() : height();
+    // Cards of different heights: a page is as many as fit below the current one.
+    const int pageRows = isOneColumn()
+        ? std::max(1, rowAt(cardTop(current, width()) + page) - current)
+        : std::max(1, page / (m_cell.height() + m_gap));
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -655,6 +746,11 @@ void PaintedCardView::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
         || event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange) {
         lookChanged();
+        // Heights may follow the font or the texts.
+        if (isOneColumn()) {
+            forgetPlaces();
+            updateGeometry();
+        }
         update();
     }
     QWidget::changeEvent(event);

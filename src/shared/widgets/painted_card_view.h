@@ -70,9 +70,21 @@ protected:
     // A new number of cards, all drawn again; the current card stays when it
     // still exists.
     void resetCards(int count);
+    // Cards from `from` on changed (their heights too, maybe) and there are
+    // `count` now: the cards above keep their places and are not drawn again.
+    void cardsChanged(int from, int count);
     // Cells of `cellSize`, `gap` apart; the columns follow the width unless
     // the cell width is 0 (one column, full width).
     void setCellGeometry(QSize cellSize, int gap);
+    // A card's height in the one-column layout at `width`: the cell height,
+    // unless a list's cards differ (asked once per card and width, from the
+    // top down, until cards change).
+    virtual int cardHeight(int index, int width) const
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(width);
+        return m_cell.height();
+    }
     // Spare width in equal parts before, between and after the columns (as a
     // grid layout of cards with a maximum width spreads it), instead of the
     // columns sharing it with their cards centred.
@@ -110,6 +122,14 @@ private:
         int part = -1;
     };
     QList<Stop> stopsOf(int index) const;
+    bool isOneColumn() const { return m_cell.width() <= 0; }
+    // The top of card `index` in the one-column layout at `width`; `index`
+    // == count() gives the height of all cards and one gap.
+    int cardTop(int index, int width) const;
+    // The one-column card whose row holds `y` (its gap below included), -1 above all.
+    int rowAt(int y) const;
+    void forgetPlaces();
+    void keepCurrentInRange();
     int partAt(int index, const QPoint &point) const;
     void ensureShown(int index);
     void announceFocus();
@@ -123,5 +143,8 @@ private:
     int m_hover = -1;
     int m_pressIndex = -1;
     int m_pressPart = -1;
+    // The one-column tops, laid out for one width and as far down as asked.
+    mutable QList<int> m_tops;
+    mutable int m_topsWidth = -1;
     friend class PaintedCardViewAccessible;
 };

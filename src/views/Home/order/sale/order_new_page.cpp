@@ -40,6 +40,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -417,8 +418,37 @@ void OrderNewPage::refresh()
 void OrderNewPage::refreshTabOrder()
 {
     const QList<QWidget *> chain = m_main->tabChain() + m_payments->tabChain() + m_summary->tabChain();
-    for (qsizetype i = 1; i < chain.size(); ++i)
+    // Most refreshes (a keystroke, a total) leave the chain as it was, and a
+    // payment row changes it from one place on: each setTabOrder walks the
+    // window's focus chain, so the part that still holds is not laid again.
+    qsizetype same = 0;
+    while (same < chain.size() && same < m_tabChain.size() && m_tabChain[same] == chain[same])
+        ++same;
+    // A widget made since (a toast's button) may stand between two of them.
+    for (qsizetype i = 1; i < same; ++i)
+        if (!tabGoesStraight(chain[i - 1], chain[i])) {
+            same = i;
+            break;
+        }
+    if (same == chain.size() && same == m_tabChain.size())
+        return;
+    for (qsizetype i = std::max<qsizetype>(1, same); i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+    m_tabChain.clear();
+    m_tabChain.reserve(chain.size());
+    for (QWidget *w : chain)
+        m_tabChain.append(w);
+}
+
+bool OrderNewPage::tabGoesStraight(QWidget *from, QWidget *to)
+{
+    for (QWidget *w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain()) {
+        if (w == to)
+            return true;
+        if ((w->focusPolicy() & Qt::TabFocus) && !from->isAncestorOf(w) && w->isVisibleTo(w->window()))
+            return false;
+    }
+    return false;
 }
 
 std::optional<qint64> OrderNewPage::effectivePriceList(std::optional<qint64> customerList) const

@@ -97,9 +97,11 @@ private:
     void refresh();
     void refreshTitle();
     void refreshAppBarTheme();
-    // Tab walks the cards in reading order; rows and chips come and go, so
-    // the chain is laid again after every rebuild.
+    // Tab walks the cards in reading order; rows come and go, so the chain
+    // is laid again after a rebuild, from the first place where it changed.
     void refreshTabOrder();
+    // Whether Tab goes from `from` to `to` with no other stop in between.
+    static bool tabGoesStraight(QWidget *from, QWidget *to);
     // The effective price list: the terminal's, or in back office the customer's.
     std::optional<qint64> effectivePriceList(std::optional<qint64> customerList) const;
     // A dialog or the drawer over this screen went away: once none is left
@@ -119,6 +121,8 @@ private:
     SalePaymentsCard *m_payments = nullptr;
     SaleSummaryCard *m_summary = nullptr;
     QPointer<QWidget> m_watchedWindow;
+    // The chain as last laid (a widget gone since is null).
+    QList<QPointer<QWidget>> m_tabChain;
     bool m_started = false;
     bool m_leaving = false;
 };

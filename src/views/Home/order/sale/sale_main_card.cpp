@@ -11,14 +11,13 @@
 #include "theme/app_themes.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/sale/product_picker_logic.h"
+#include "views/Home/order/sale/sale_line_list.h"
 #include "views/Home/order/sale/sale_money.h"
 #include "views/Home/order/sale/shimmer_field.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -158,90 +157,6 @@ void CustomerBox::paintEvent(QPaintEvent *)
     frame.setAlphaF(m_strength);
     p.setPen(QPen(frame, 1.5));
     p.drawPath(path);
-}
-
-// ---- Line chip ------------------------------------------------------------------------
-
-SaleLineChip::SaleLineChip(const Json &line, const QString &amountLine, QWidget *parent)
-    : QFrame(parent)
-{
-    setObjectName(QStringLiteral("saleLineChip"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    const AppTheme &theme = appThemeNotifier().value();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(2);
-    if (sale::priceSyncState(line) == QLatin1String("changed")) {
-        m_bar = new QFrame(this);
-        m_bar->setObjectName(QStringLiteral("priceChangedBar"));
-        m_bar->setStyleSheet(QStringLiteral("QFrame#priceChangedBar { background: %1; border-radius: 6px; }")
-                                 .arg(theme.scheme.errorContainer.name()));
-        auto *barRow = new QHBoxLayout(m_bar);
-        barRow->setContentsMargins(8, 2, 2, 2);
-        const double server = sale::numberOf(line.value("serverPrice", Json())).value_or(0);
-        auto *text = new QLabel(
-            tx(QStringLiteral("serverPriceChanged")) + QStringLiteral(": $") + sale::moneyText(server), m_bar);
-        text->setFont(AppTheme::font(8, QFont::Bold));
-        text->setWordWrap(true);
-        barRow->addWidget(text, 1);
-        m_update = iconButton(QStringLiteral("refresh"), tx(QStringLiteral("updatePrice")), m_bar);
-        barRow->addWidget(m_update);
-        connect(m_update, &QToolButton::clicked, this, &SaleLineChip::updatePriceRequested);
-        outer->addWidget(m_bar);
-    }
-    auto *chip = new QFrame(this);
-    chip->setObjectName(QStringLiteral("lineChipBody"));
-    chip->setStyleSheet(
-        QStringLiteral("QFrame#lineChipBody { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(theme.card.name(), theme.divider.name()));
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 6, 4, 6);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    const QString name = json::text(line, "name");
-    setToolTip(name);
-    auto *nameLabel = new ElidingLabel(name, chip);
-    nameLabel->setFont(AppTheme::font(9, QFont::Bold));
-    texts->addWidget(nameLabel);
-    const QString description = json::text(line, "Description");
-    if (!description.isEmpty()) {
-        auto *d = new ElidingLabel(description, chip);
-        d->setFont(AppTheme::font(8));
-        texts->addWidget(d);
-    }
-    m_amount = new QLabel(amountLine, chip);
-    m_amount->setObjectName(QStringLiteral("lineAmount"));
-    m_amount->setFont(AppTheme::font(9));
-    texts->addWidget(m_amount);
-    row->addLayout(texts, 1);
-    m_delete = iconButton(QStringLiteral("close"), QString(), chip, warningRed);
-    row->addWidget(m_delete, 0, Qt::AlignTop);
-    connect(m_delete, &QToolButton::clicked, this, &SaleLineChip::deleteRequested);
-    outer->addWidget(chip);
-    setAccessibleName(name);
-}
-
-void SaleLineChip::mousePressEvent(QMouseEvent *event) { event->accept(); }
-
-void SaleLineChip::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (rect().contains(event->position().toPoint()))
-        emit tapped();
-}
-
-void SaleLineChip::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit tapped();
-        return;
-    }
-    if (event->key() == Qt::Key_Delete) {
-        emit deleteRequested();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 // ---- Main card ---------------------------------------------------------------------------
@@ -415,11 +330,11 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     m_linesHeading = new QLabel(products);
     m_linesHeading->setFont(AppTheme::font(11, QFont::DemiBold));
     pl->addWidget(m_linesHeading);
-    m_linesBox = new QWidget(products);
-    auto *linesLayout = new QVBoxLayout(m_linesBox);
-    linesLayout->setContentsMargins(0, 0, 0, 0);
-    linesLayout->setSpacing(8);
-    pl->addWidget(m_linesBox);
+    m_lineList = new SaleLineList(products);
+    connect(m_lineList, &SaleLineList::lineTapped, this, &SaleMainCard::lineTapped);
+    connect(m_lineList, &SaleLineList::deleteRequested, this, &SaleMainCard::lineDeleteRequested);
+    connect(m_lineList, &SaleLineList::updatePriceRequested, this, &SaleMainCard::linePriceUpdateRequested);
+    pl->addWidget(m_lineList);
     m_section->addWidget(products);
     m_area->addWidget(m_section);
     layout->addWidget(m_area);
@@ -447,15 +362,9 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
 
 QList<QWidget *> SaleMainCard::tabChain() const
 {
-    QList<QWidget *> chain{m_seller, m_customerField->lineEdit(), m_customerButton, m_categories,
-                           m_multi,  m_productField->lineEdit(),  m_productRefresh};
-    for (SaleLineChip *chip : m_lineChips) {
-        chain << chip;
-        if (chip->updatePriceButton())
-            chain << chip->updatePriceButton();
-        chain << chip->deleteButton();
-    }
-    return chain;
+    // The lines are one stop: Tab walks them and their buttons inside it.
+    return {m_seller, m_customerField->lineEdit(), m_customerButton, m_categories, m_multi, m_productField->lineEdit(),
+            m_productRefresh, m_lineList};
 }
 
 void SaleMainCard::focusProductField()
@@ -687,78 +596,45 @@ void SaleMainCard::rebuildChips()
     m_chipsBox->setVisible(!ids.isEmpty());
 }
 
-SaleLineChip *SaleMainCard::makeChip(int i)
-{
-    const Json &line = m_state->invoiceLines()[i];
-    auto *chip = new SaleLineChip(line, amountLine(line, m_state->taxes()), m_linesBox);
-    // A chip outlives moves of its line (a line removed above it): its index
-    // is looked up when it is used.
-    const auto indexOf = [this, chip] { return int(m_lineChips.indexOf(chip)); };
-    connect(chip, &SaleLineChip::tapped, this, [this, indexOf] {
-        if (const int at = indexOf(); at >= 0)
-            emit lineTapped(at);
-    });
-    connect(chip, &SaleLineChip::deleteRequested, this, [this, indexOf] {
-        if (const int at = indexOf(); at >= 0)
-            emit lineDeleteRequested(at);
-    });
-    connect(chip, &SaleLineChip::updatePriceRequested, this, [this, indexOf] {
-        if (const int at = indexOf(); at >= 0)
-            emit linePriceUpdateRequested(at);
-    });
-    return chip;
-}
-
 void SaleMainCard::rebuildLines()
 {
-    auto *layout = static_cast<QVBoxLayout *>(m_linesBox->layout());
-    const int count = int(m_state->invoiceLines().size());
-    // Only the chips of lines whose revision moved are made again (a cashier
-    // adds one line at a time to a long sale); a chip whose line moved up or
-    // down stays. A chip may be the sender of the click that led here, so old
-    // chips go later.
-    const auto retire = [layout](SaleLineChip *chip) {
-        layout->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
-    };
+    const QList<CartLine> &lines = m_state->invoiceLines();
+    const int count = int(lines.size());
     const QString common = keyOf(m_state->taxes()) + Localization::instance().language();
     if (common != m_linesKey) {
-        // Taxes or language changed: every amount line is redrawn.
+        // Taxes or language changed: every amount line is written again.
         m_linesKey = common;
-        for (SaleLineChip *chip : std::as_const(m_lineChips))
-            retire(chip);
-        m_lineChips.clear();
-        m_lineRevisions.clear();
+        m_lineList->setLines({});
     }
-    bool same = m_lineChips.size() == count;
+    bool same = m_lineList->count() == count;
     for (int i = 0; same && i < count; ++i)
-        same = m_lineRevisions[i] == m_state->lineRevision(i);
+        same = m_lineList->line(i).revision == m_state->lineRevision(i);
     if (same)
         return;
-    QHash<quint64, SaleLineChip *> held;
-    for (int i = 0; i < m_lineChips.size(); ++i)
-        held.insert(m_lineRevisions[i], m_lineChips[i]);
-    QList<SaleLineChip *> chips;
-    QList<quint64> revisions;
-    chips.reserve(count);
-    revisions.reserve(count);
+    // Only lines whose revision moved are written again (a cashier adds one
+    // line at a time to a long sale); a line that moved up or down is kept.
+    QHash<quint64, int> held;
+    for (int i = 0; i < m_lineList->count(); ++i)
+        held.insert(m_lineList->line(i).revision, i);
+    QList<SaleLineList::Line> shown;
+    shown.reserve(count);
     for (int i = 0; i < count; ++i) {
         const quint64 revision = m_state->lineRevision(i);
-        SaleLineChip *chip = held.take(revision);
-        chips.append(chip);
-        revisions.append(revision);
-    }
-    for (SaleLineChip *gone : std::as_const(held))
-        retire(gone);
-    m_lineChips = chips;
-    m_lineRevisions = revisions;
-    // The kept chips stand in the layout in their order already; the new
-    // ones go in between.
-    for (int i = 0; i < count; ++i) {
-        if (!m_lineChips[i]) {
-            m_lineChips[i] = makeChip(i);
-            layout->insertWidget(i, m_lineChips[i]);
+        if (const auto found = held.constFind(revision); found != held.constEnd()) {
+            shown.append(m_lineList->line(*found));
+            continue;
         }
+        const Json &line = lines[i];
+        SaleLineList::Line l;
+        l.revision = revision;
+        l.name = json::text(line, "name");
+        l.description = json::text(line, "Description");
+        l.amount = amountLine(line, m_state->taxes());
+        if (sale::priceSyncState(line) == QLatin1String("changed")) {
+            const double server = sale::numberOf(line.value("serverPrice", Json())).value_or(0);
+            l.priceChanged = tx(QStringLiteral("serverPriceChanged")) + QStringLiteral(": $") + sale::moneyText(server);
+        }
+        shown.append(std::move(l));
     }
+    m_lineList->setLines(std::move(shown));
 }

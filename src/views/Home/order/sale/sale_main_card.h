@@ -20,6 +20,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class QVariantAnimation;
+class SaleLineList;
 class SearchableDropdown;
 
 // The customer box: a red frame and tint while no customer is chosen,
@@ -40,35 +41,6 @@ private:
     bool m_missing = true;
     qreal m_strength = 1;
     QVariantAnimation *m_fade;
-};
-
-// One cart line: the "changed" bar when the server price moved, and the
-// chip with name, description and amount line.
-class SaleLineChip : public QFrame
-{
-    Q_OBJECT
-public:
-    SaleLineChip(const Json &line, const QString &amountLine, QWidget *parent = nullptr);
-    QLabel *amountLabel() const { return m_amount; }
-    QToolButton *deleteButton() const { return m_delete; }
-    QToolButton *updatePriceButton() const { return m_update; }
-    QWidget *changedBar() const { return m_bar; }
-
-signals:
-    void tapped();
-    void deleteRequested();
-    void updatePriceRequested();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    QLabel *m_amount;
-    QToolButton *m_delete;
-    QToolButton *m_update = nullptr;
-    QWidget *m_bar = nullptr;
 };
 
 // The card reads the sale state and tells its screen what the cashier did
@@ -111,7 +83,7 @@ public:
     CustomSearchField *productField() const { return m_productField; }
     QToolButton *productRefreshButton() const { return m_productRefresh; }
     QLabel *linesHeading() const { return m_linesHeading; }
-    QList<SaleLineChip *> lineChips() const { return m_lineChips; }
+    SaleLineList *lineList() const { return m_lineList; }
     CustomSearchFieldController *productFocus() const { return m_productFocus; }
     // The card's keyboard stops in reading order (hidden ones are skipped by Tab).
     QList<QWidget *> tabChain() const;
@@ -146,7 +118,6 @@ private:
     void rebuildChips();
     void rebuildLines();
     void switchArea(int index);
-    SaleLineChip *makeChip(int index);
 
     const OrderNewPageState *m_state;
     SuggestionSearch m_suggestionSearch;
@@ -171,9 +142,7 @@ private:
     CustomSearchFieldController *m_productFocus;
     QToolButton *m_productRefresh;
     QLabel *m_linesHeading;
-    QWidget *m_linesBox;
-    QList<SaleLineChip *> m_lineChips;
-    QList<quint64> m_lineRevisions;
+    SaleLineList *m_lineList;
     QPointer<QWidget> m_fadeCover;
     QString m_linesKey;
     QString m_chipsKey;
