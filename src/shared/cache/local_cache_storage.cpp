@@ -57,8 +57,7 @@ QCoro::Task<> LocalCacheStorage::initialize()
 {
     const cache::StartUpStep step = m_initializer;
     const QString taskName = QStringLiteral("LocalCacheStorage.initialize");
-    const std::chrono::milliseconds limit = openLimit();
-    co_await cache::initializeOnce(m_initialization, step, limit, taskName);
+    co_await cache::initializeOnce(m_initialization, step, kLimit, taskName);
 }
 
 QCoro::Task<std::shared_ptr<Box>> LocalCacheStorage::openBox(QString name)

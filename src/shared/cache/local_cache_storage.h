@@ -18,7 +18,7 @@ public:
     using LogSink = std::function<void(const QString &)>;
 
     static LocalCacheStorage &instance();
-    // The limit of waits for the store's file work (preparing it, opening a box): 30 s on
+    // The limit of waits for the store's file work (opening a box): 30 s on
     // the application's clock, and never less than 2 s of real time, since
     // file work runs at the machine's speed whatever the clock's scale.
     static std::chrono::milliseconds openLimit();
