@@ -3,6 +3,7 @@
 
 #include "API/token.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "record_store/box/dorvek_impl.h"
 #include "record_store/io/file_system.h"
 #include "shared/cache/stored_value_json.h"
@@ -12,10 +13,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
 #include <memory>
 #include <stdexcept>
 
 using record_store::Key;
+using namespace std::chrono_literals;
 
 // The history store over a real record store in a private folder.
 class TestOrderHistoryRepository : public QObject
@@ -189,6 +193,32 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, async::waitFor(broken.clearCache()));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, async::waitFor(broken.cacheSizeBytes()));
         QCOMPARE(openings, 1);
+    }
+
+    // File work runs at the machine's speed: on a clock shrunk a thousand
+    // times (30 s become 30 ms) a slow opening still opens the store instead
+    // of failing it for the run.
+    void aSlowOpeningOnAShrunkClockStillOpens()
+    {
+        struct ScaleBack
+        {
+            double scale = Clock::timeScale();
+            ~ScaleBack() { Clock::setTimeScale(scale); }
+        } scaleBack;
+        Clock::setTimeScale(0.001);
+        auto *s = store.get();
+        OrderHistoryRepository slow([s]() -> QCoro::Task<std::shared_ptr<record_store::Box>> {
+            QTimer busyDisk; // real time, whatever the clock's scale
+            busyDisk.setSingleShot(true);
+            busyDisk.start(300ms);
+            co_await busyDisk;
+            const QString name = QString::fromLatin1(OrderHistoryRepository::kBoxName);
+            std::shared_ptr<record_store::Box> box = co_await s->openBox(name);
+            co_return box;
+        });
+        async::waitFor(slow.upsertReceipt(receipt(4), 11));
+        QVERIFY(slow.box());
+        QVERIFY(slow.box()->get(Key(OrderHistoryRepository::receiptKey(4))));
     }
 
     void aBoxHeldElsewhereFailsEveryOperationAtOnce()

@@ -149,7 +149,10 @@ QCoro::Task<> OrderHistoryRepository::initialize()
 {
     const cache::StartUpStep step = [this] { return _initialize(); };
     const QString taskName = QStringLiteral("OrderHistoryRepository.initialize");
-    co_await cache::initializeOnce(_initFuture, step, 30s, taskName);
+    // The box's own opening waits at least LocalCacheStorage::openLimit(); a
+    // shorter bound here would fail the store for the run while it opens.
+    const std::chrono::milliseconds limit = LocalCacheStorage::openLimit();
+    co_await cache::initializeOnce(_initFuture, step, limit, taskName);
 }
 
 QCoro::Task<> OrderHistoryRepository::_initialize() { _box = co_await m_opener(); }

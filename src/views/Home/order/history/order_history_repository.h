@@ -31,7 +31,8 @@ public:
     // Tests hand in their own opener (a private record store).
     explicit OrderHistoryRepository(BoxOpener opener = {});
 
-    // The one opening, bounded by 30 s; its failure stays for the run.
+    // The one opening, bounded by LocalCacheStorage::openLimit(); its failure
+    // stays for the run.
     QCoro::Task<> initialize();
 
     // The stored page, or null when there is none or it does not decode.
