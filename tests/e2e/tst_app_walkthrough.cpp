@@ -121,7 +121,7 @@ private slots:
     void initTestCase()
     {
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
-        Clock::setTimeScale(0.01);
+        Clock::setTimeScale(testenv::stretched(0.01));
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{130, 12, m_fake.baseUrl() + "/yappy"});
         m_yappy = std::make_unique<FakeYappy>(m_fake.server());

@@ -61,7 +61,7 @@ private slots:
     void initTestCase()
     {
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
-        Clock::setTimeScale(0.001);
+        Clock::setTimeScale(testenv::stretched(0.001));
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
         wireApplicationScreens();

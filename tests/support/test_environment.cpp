@@ -44,12 +44,18 @@ void isolateProcess()
 
 QString root() { return g_root; }
 
-std::chrono::milliseconds stretched(std::chrono::milliseconds limit)
+namespace {
+int slowdown()
 {
     bool ok = false;
     const int factor = qEnvironmentVariableIntValue("QUENFOLD_TEST_SLOWDOWN", &ok);
-    return ok && factor > 1 ? limit * factor : limit;
+    return ok && factor > 1 ? factor : 1;
 }
+} // namespace
+
+std::chrono::milliseconds stretched(std::chrono::milliseconds limit) { return limit * slowdown(); }
+
+double stretched(double timeScale) { return timeScale * slowdown(); }
 
 } // namespace testenv
 
