@@ -44,18 +44,12 @@ void isolateProcess()
 
 QString root() { return g_root; }
 
-namespace {
-int slowdown()
+std::chrono::milliseconds stretched(std::chrono::milliseconds limit)
 {
     bool ok = false;
     const int factor = qEnvironmentVariableIntValue("QUENFOLD_TEST_SLOWDOWN", &ok);
-    return ok && factor > 1 ? factor : 1;
+    return ok && factor > 1 ? limit * factor : limit;
 }
-} // namespace
-
-std::chrono::milliseconds stretched(std::chrono::milliseconds limit) { return limit * slowdown(); }
-
-double stretched(double timeScale) { return timeScale * slowdown(); }
 
 } // namespace testenv
 

@@ -20,9 +20,6 @@ QString root();
 // alone can outlast 300 ms, which would turn "sent, no answer" into "never
 // connected". Limits and the delays meant to exceed them stretch alike.
 std::chrono::milliseconds stretched(std::chrono::milliseconds limit);
-// The same for a time scale set with Clock::setTimeScale: at 0.001 the
-// application's 30 s wait for the record store is 30 ms.
-double stretched(double timeScale);
 
 // The test files of one folder share an executable: each registers its
 // runner under its file name, and the first argument picks the one to run, so
