@@ -1,7 +1,10 @@
 #include "platform/http_client.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -81,13 +84,60 @@ thread_local std::unique_ptr<QNetworkAccessManager> t_manager;
 // keeps the CA it started with): kept for the requests still on them.
 thread_local std::vector<std::unique_ptr<QNetworkAccessManager>> t_retiredManagers;
 
+// The writes' own managers while their requests are under way (see
+// sendRequest), so that endManagers reaches them too.
+thread_local std::vector<QPointer<QNetworkAccessManager>> t_writeManagers;
+thread_local bool t_endingWithApplication = false;
+
+// Every manager runs a network thread of its own, which must be gone before
+// the application object is: QCoreApplication::notifyInternal2 checks the
+// application pointer and then reads it again, so an event that thread
+// delivers while ~QCoreApplication clears the pointer reads null (at quit,
+// when the server closes a kept-alive connection). A post routine runs in
+// the application's destructor while the pointer is still set; deleting a
+// manager stops its thread and waits for it. A request still under way then
+// goes with its manager, and its coroutine is never resumed.
+void endManagers()
+{
+    t_manager.reset();
+    t_retiredManagers.clear();
+    const std::vector<QPointer<QNetworkAccessManager>> writes = std::move(t_writeManagers);
+    t_writeManagers.clear();
+    for (const QPointer<QNetworkAccessManager> &write : writes)
+        delete write.data();
+    t_endingWithApplication = false;
+}
+
+// The managers of the application's thread end with the application; those
+// of another thread end with that thread.
+void endManagersWithApplication()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (t_endingWithApplication || !app || app->thread() != QThread::currentThread())
+        return;
+    qAddPostRoutine(endManagers);
+    t_endingWithApplication = true;
+}
+
 QNetworkAccessManager &manager()
 {
     if (!t_manager) {
         t_manager = std::make_unique<QNetworkAccessManager>();
         t_manager->setAutoDeleteReplies(false);
+        endManagersWithApplication();
     }
     return *t_manager;
+}
+
+// A manager of its own for one write (see sendRequest).
+QNetworkAccessManager *writeManager()
+{
+    std::erase_if(t_writeManagers, [](const QPointer<QNetworkAccessManager> &m) { return m.isNull(); });
+    auto *made = new QNetworkAccessManager;
+    made->setAutoDeleteReplies(false);
+    t_writeManagers.emplace_back(made);
+    endManagersWithApplication();
+    return made;
 }
 
 QList<QSslCertificate> readExtraCa(const QString &caFile)
@@ -325,8 +375,7 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
     if (once) {
         // A connection of its own: no idle connection that the server already
         // closed, which is the one case where a re-send would be harmless.
-        ownManager.reset(new QNetworkAccessManager);
-        ownManager->setAutoDeleteReplies(false);
+        ownManager.reset(writeManager());
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         auto *device = new ReadOnceBody(body, ownManager.get());

@@ -122,7 +122,9 @@ private slots:
     void initTestCase()
     {
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
-        Clock::setTimeScale(0.01);
+        // At 0.01 the application's 30 s wait for the record store is 300 ms:
+        // stretched by the slowdown, as the sanitizers need.
+        Clock::setTimeScale(0.01 * double(testenv::stretched(std::chrono::milliseconds(1)).count()));
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{130, 12, m_fake.baseUrl() + "/yappy"});
         m_yappy = std::make_unique<FakeYappy>(m_fake.server());

@@ -61,7 +61,9 @@ private slots:
     void initTestCase()
     {
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
-        Clock::setTimeScale(0.001);
+        // At 0.001 the application's 30 s wait for the record store is 30 ms:
+        // stretched by the slowdown, as the sanitizers need.
+        Clock::setTimeScale(0.001 * double(testenv::stretched(std::chrono::milliseconds(1)).count()));
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
         wireApplicationScreens();

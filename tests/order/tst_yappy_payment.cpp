@@ -181,7 +181,9 @@ private slots:
         QStringList shown{card->countdownLabel()->text()};
         connect(payment->openSession(), &YappyQrSession::secondsLeftChanged, this,
                 [&shown, card] { shown << card->countdownLabel()->text(); });
-        QVERIFY(waitUntil([done] { return *done; }, 60000));
+        // 300 status requests: slow under the sanitizers.
+        const auto allTicks = testenv::stretched(std::chrono::milliseconds(60000));
+        QVERIFY(waitUntil([done] { return *done; }, int(allTicks.count())));
         QCOMPARE(shown.first(), QStringLiteral("Tiempo restante: 05:00"));
         QCOMPARE(shown.value(1), QStringLiteral("Tiempo restante: 04:59"));
         QCOMPARE(shown.last(), QStringLiteral("Tiempo restante: 00:00"));
