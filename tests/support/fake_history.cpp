@@ -159,6 +159,8 @@ qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
                        {"IsActive", true},
                        {"DocumentNo", historyStd(QStringLiteral("F-") + documentNo)},
                        {"GrandTotal", totals.grandTotal},
+                       // Every invoice the server keeps has its currency (the shop's).
+                       {"C_Currency_ID", 100},
                        {"DateInvoiced", historyStd(o.created.left(10))}});
     for (const FakeHistoryPayment &p : o.payments)
         m_fake.insert("C_POSPayment",
