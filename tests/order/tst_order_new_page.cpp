@@ -610,6 +610,9 @@ private slots:
         QVERIFY(list->partRect(1, SaleLineList::UpdatePricePart).isValid());
         QVERIFY(!list->partRect(0, SaleLineList::UpdatePricePart).isValid());
         QCOMPARE(list->height(), list->cardRect(2).bottom() + 1);
+        // A screen reader names the delete button, which shows no text.
+        QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(rows->child(0)->child(0)->text(QAccessible::Name), tx("remove"));
 
         s._addCartLine(named(cartLine(4, 2, 1, kTax7), "Four"));
         QCOMPARE(list->count(), 4);

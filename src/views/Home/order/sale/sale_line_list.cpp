@@ -206,8 +206,8 @@ QList<PaintedCardView::Part> SaleLineList::parts(int index) const
         const QString update = tx(QStringLiteral("updatePrice"));
         out.append({UpdatePricePart, g.update, update, update, QAccessible::Button, true});
     }
-    // The delete button has never had a name of its own.
-    out.append({DeletePart, g.remove, QString(), QString(), QAccessible::Button, true});
+    // Named for screen readers only: the button shows no tooltip.
+    out.append({DeletePart, g.remove, tx(QStringLiteral("remove")), QString(), QAccessible::Button, true});
     return out;
 }
 
