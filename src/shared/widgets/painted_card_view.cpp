@@ -431,6 +431,15 @@ int PaintedCardView::indexAt(const QPoint &point) const
     return -1;
 }
 
+QRect PaintedCardView::partRect(int index, int partId) const
+{
+    const QRect card = cardRect(index);
+    for (const Part &part : parts(index))
+        if (part.id == partId)
+            return part.rect.translated(card.topLeft());
+    return {};
+}
+
 int PaintedCardView::partAt(int index, const QPoint &point) const
 {
     const QPoint local = point - cardRect(index).topLeft();

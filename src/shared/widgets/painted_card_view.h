@@ -34,6 +34,8 @@ public:
     int currentPart() const { return m_currentPart; }
     void setCurrent(int index, int part = -1);
     QRect cardRect(int index) const;
+    // The place of the part with `partId` in the view's coordinates (an empty one for none).
+    QRect partRect(int index, int partId) const;
     int indexAt(const QPoint &point) const;
     // The card's parts, in its coordinates.
     virtual QList<Part> parts(int index) const

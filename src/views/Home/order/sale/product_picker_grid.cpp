@@ -210,15 +210,6 @@ QList<PaintedCardView::Part> ProductPickerGrid::parts(int index) const
     return out;
 }
 
-QRect ProductPickerGrid::partRect(int index, int partId) const
-{
-    const QRect card = cardRect(index);
-    for (const Part &part : parts(index))
-        if (part.id == partId)
-            return part.rect.translated(card.topLeft());
-    return {};
-}
-
 QString ProductPickerGrid::cardName(int index) const { return card(index).name; }
 
 QString ProductPickerGrid::cardDescription(int index) const

@@ -28,8 +28,6 @@ public:
     qint64 productId(int index) const;
     qint64 units(int index) const;
     bool isFavorite(int index) const;
-    // A part's place in the view's coordinates (an empty one for none).
-    QRect partRect(int index, int partId) const;
 
     QList<Part> parts(int index) const override;
     QString cardName(int index) const override;

@@ -211,15 +211,6 @@ QList<PaintedCardView::Part> SaleLineList::parts(int index) const
     return out;
 }
 
-QRect SaleLineList::partRect(int index, int partId) const
-{
-    const QRect card = cardRect(index);
-    for (const Part &part : parts(index))
-        if (part.id == partId)
-            return part.rect.translated(card.topLeft());
-    return {};
-}
-
 QString SaleLineList::cardName(int index) const { return m_lines[index].name; }
 
 QString SaleLineList::cardDescription(int index) const

@@ -37,8 +37,6 @@ public:
     const Line &line(int index) const { return m_lines[index]; }
     // The first line the last setLines laid out again (count() for none).
     int laidOutFrom() const { return m_laidOutFrom; }
-    // A part's place in the view's coordinates (an empty one for none).
-    QRect partRect(int index, int partId) const;
 
     QList<Part> parts(int index) const override;
     QString cardName(int index) const override;
