@@ -31,6 +31,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/API/token.h
     src/API/user_data.cpp
     src/API/user_data.h
+    src/API/write_answer.cpp
+    src/API/write_answer.h
     src/API/yappy_requests.cpp
     src/API/yappy_requests.h
     src/platform/async.cpp
