@@ -1,5 +1,8 @@
 #include "API/write_answer.h"
 
+#include "platform/clock.h"
+#include "platform/preferences.h"
+
 namespace api {
 
 bool isServerErrorAnswer(const HttpResponse &response)
@@ -46,6 +49,14 @@ ProcessVerdict processVerdict(const HttpResponse &response)
     if (!answer)
         return ProcessVerdict::Unreadable;
     return processVerdict(*answer);
+}
+
+std::chrono::milliseconds serverWorkingTime()
+{
+    constexpr qint64 kDefaultSeconds = 120;
+    const std::optional<qint64> configured = Preferences::instance().getInt(kServerWorkingSecondsKey);
+    const qint64 seconds = configured && *configured > 0 ? *configured : kDefaultSeconds;
+    return Clock::scaled(std::chrono::seconds(seconds));
 }
 
 } // namespace api

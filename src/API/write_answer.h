@@ -9,6 +9,9 @@
 #include "platform/http_response.h"
 #include "platform/json.h"
 
+#include <QString>
+#include <chrono>
+
 namespace api {
 
 enum class WriteVerdict {
@@ -30,5 +33,12 @@ enum class ProcessVerdict { Succeeded, Failed, Unreadable };
 ProcessVerdict processVerdict(const Json &answer);
 // The same on a whole answer: Unreadable unless a 2xx with a JSON map.
 ProcessVerdict processVerdict(const HttpResponse &response);
+
+// How long the server may still be working on a write whose answer never
+// came readable (a proxy gives up long before the server does): until then
+// "not found" does not mean "not done". Two minutes, or the whole seconds
+// under the preferences key below; shrunk by the tests' clock.
+inline const QString kServerWorkingSecondsKey = QStringLiteral("serverWorkingSeconds");
+std::chrono::milliseconds serverWorkingTime();
 
 } // namespace api
