@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "platform/preferences.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -20,12 +21,48 @@ struct State
     QString origin;
     std::optional<qint64> offsetMs;
     ServerClock::Convention convention = ServerClock::Convention::Unknown;
+    std::optional<qint64> stampGapMs;
 };
 
 State &state()
 {
     static State s;
     return s;
+}
+
+QString conventionKey(const QString &origin) { return QStringLiteral("serverTimeConvention ") + origin; }
+QString stampGapKey(const QString &origin) { return QStringLiteral("serverStampGapMs ") + origin; }
+
+void loadKnown()
+{
+    const Preferences &prefs = Preferences::instance();
+    const QString stored = prefs.getString(conventionKey(state().origin)).value_or(QString());
+    if (stored == QLatin1String("utc"))
+        state().convention = ServerClock::Convention::Utc;
+    else if (stored == QLatin1String("local"))
+        state().convention = ServerClock::Convention::LocalWallClock;
+    state().stampGapMs = prefs.getInt(stampGapKey(state().origin));
+}
+
+void keepConvention(ServerClock::Convention convention)
+{
+    if (state().convention == convention)
+        return;
+    state().convention = convention;
+    if (state().origin.isEmpty())
+        return;
+    const QString text = convention == ServerClock::Convention::Utc ? QStringLiteral("utc") : QStringLiteral("local");
+    Preferences::instance().setString(conventionKey(state().origin), text);
+}
+
+void keepStampGap(qint64 gapMs)
+{
+    // The header's whole seconds make a second of noise: no write for that.
+    if (state().stampGapMs && std::llabs(*state().stampGapMs - gapMs) < 1000)
+        return;
+    state().stampGapMs = gapMs;
+    if (!state().origin.isEmpty())
+        Preferences::instance().setInt(stampGapKey(state().origin), gapMs);
 }
 
 QString originOf(const QUrl &url)
@@ -42,6 +79,7 @@ void switchTo(const QUrl &url)
         return;
     state() = State{};
     state().origin = origin;
+    loadKnown();
 }
 
 struct Parsed
@@ -104,19 +142,29 @@ void ServerClock::learnFromWrite(const QUrl &url, const HttpResponse &response, 
     if (parsed->zone == Parsed::Zone::Offset) {
         // A true instant: the server speaks in instants.
         const QDateTime instant = asUtc(*parsed).addSecs(-parsed->offsetSeconds);
-        if (std::llabs(instant.msecsTo(date)) <= kAgreementMs)
-            state().convention = Convention::Utc;
+        if (std::llabs(instant.msecsTo(date)) <= kAgreementMs) {
+            keepConvention(Convention::Utc);
+            keepStampGap(std::llabs(instant.msecsTo(date)));
+        }
         return;
     }
     const qint64 utcGap = std::llabs(asUtc(*parsed).msecsTo(date));
     const qint64 localGap = std::llabs(asLocal(*parsed).msecsTo(date));
-    // Where local time is UTC the two readings are one: nothing to learn.
-    if (utcGap == localGap)
+    // Where local time is UTC the two readings are one: nothing to learn
+    // but the gap.
+    if (utcGap == localGap) {
+        if (utcGap <= kAgreementMs)
+            keepStampGap(utcGap);
         return;
+    }
     if (utcGap <= kAgreementMs && utcGap < localGap)
-        state().convention = Convention::Utc;
+        keepConvention(Convention::Utc);
     else if (localGap <= kAgreementMs && localGap < utcGap)
-        state().convention = Convention::LocalWallClock;
+        keepConvention(Convention::LocalWallClock);
+    if (state().convention == Convention::Utc)
+        keepStampGap(utcGap);
+    else if (state().convention == Convention::LocalWallClock)
+        keepStampGap(localGap);
 }
 
 QDateTime ServerClock::now() { return toServerTime(Clock::now()); }
@@ -129,6 +177,8 @@ QDateTime ServerClock::toServerTime(const QDateTime &terminalTime)
 std::chrono::milliseconds ServerClock::offset() { return std::chrono::milliseconds(state().offsetMs.value_or(0)); }
 
 ServerClock::Convention ServerClock::convention() { return state().convention; }
+
+std::chrono::milliseconds ServerClock::stampGap() { return std::chrono::milliseconds(state().stampGapMs.value_or(0)); }
 
 QString ServerClock::write(const QDateTime &instant, Convention convention)
 {
@@ -168,4 +218,14 @@ QDateTime ServerClock::parseHttpDate(const QByteArray &header)
     return QDateTime(date, time, QTimeZone::utc());
 }
 
-void ServerClock::reset() { state() = State{}; }
+void ServerClock::reset()
+{
+    Preferences &prefs = Preferences::instance();
+    const QStringList keys = prefs.keys();
+    for (const QString &key : keys)
+        if (key.startsWith(conventionKey(QString())) || key.startsWith(stampGapKey(QString())))
+            prefs.remove(key);
+    state() = State{};
+}
+
+void ServerClock::forgetRunForTests() { state() = State{}; }

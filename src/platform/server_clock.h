@@ -9,6 +9,9 @@
 //   stamp agrees with the `Date` header of the same answer either as UTC or
 //   as local wall time.
 // Both belong to one server: an answer from another address starts over.
+// The convention, and the gap between a fresh record's stamp and the Date
+// header (a proxy may stamp Date with its own clock), are kept in the
+// preferences per server, so a restart does not have to learn them again.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -40,6 +43,9 @@ public:
     // own rounding and count as zero.
     static std::chrono::milliseconds offset();
     static Convention convention();
+    // How far a fresh record's stamp lay from the Date header of its answer,
+    // at the last write read under a known convention; zero until measured.
+    static std::chrono::milliseconds stampGap();
 
     // An instant as the server's date-time text "yyyy-MM-ddTHH:mm:ssZ"
     // under a convention (Unknown writes the local wall clock, as older
@@ -56,6 +62,8 @@ public:
     // invalid when it does not read.
     static QDateTime parseHttpDate(const QByteArray &header);
 
-    // Forget everything (tests; a new server).
+    // Forget everything, also what the preferences keep (tests; a new server).
     static void reset();
+    // Forget what this run measured, as a restart does (tests).
+    static void forgetRunForTests();
 };

@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
+#include "API/write_answer.h"
+#include "support/fake_orders.h"
 #include "shared/app/app_wiring.h"
 #include "shared/app/main_app.h"
 #include "shared/app/navigator.h"
@@ -317,6 +319,116 @@ private slots:
         QVERIFY(!Token::authorization);
         shot(&app, "11-logged-out");
         appThemeNotifier().setValue(AppThemes::lightTheme());
+    }
+
+    // The cashier sells the same coffee twice to the cash customer on the
+    // real screen; the server reads the second request, does not commit it
+    // and drops the connection. The cart locks and says why; a press before
+    // the working time has passed sends nothing; the press after it sends the
+    // sale again: two orders, both on the history.
+    void sellsTheSameSaleTwiceWhenAnAnswerIsLost()
+    {
+        m_prefix = "sent-once";
+        auto app = signIn("cajero", "Caja.2024", "1000000");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
+        OrderNewPage *sale = currentScreen<OrderNewPage>(nav);
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        QTRY_VERIFY_WITH_TIMEOUT(s.customerId() && !s.isLoadingInitialProducts() && !s.isLoadingPaymentMethods()
+                                     && card->showsProductsSection(),
+                                 90000);
+        const QString code = json::text(m_fake.records("M_Product").front(), "UPC");
+        qint64 cash = 0;
+        for (const Json &m : s.paymentMethods())
+            if (json::text(m, "name") == QLatin1String("Efectivo"))
+                cash = json::integer(m, "id").value_or(0);
+        QVERIFY(cash > 0);
+
+        auto dropNext = std::make_shared<bool>(false);
+        FakeIdempiere *fake = &m_fake;
+        m_fake.server().route("POST", "/api/v1/windows/sales-order", [fake, dropNext](const FakeRequest &r) {
+            if (*dropNext) {
+                *dropNext = false;
+                return FakeResponse::dropConnection();
+            }
+            return fakeorders::createOrder(*fake, r);
+        });
+        const auto sellOne = [&] {
+            QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
+            QTest::keyClicks(QApplication::focusWidget(), code);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), 1, 10000);
+            clickAmount(sale->paymentsCard()->row(cash)->field->lineEdit());
+            QTest::keyClicks(sale->paymentsCard()->row(cash)->field->lineEdit(), sale::moneyText(s.total()));
+            QTRY_VERIFY(s.isFormValid());
+            QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+            QuestionCard *confirm = waitForQuestion(app.get(), 30000);
+            QVERIFY(confirm);
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        };
+        const auto noTicket = [&] {
+            QuestionCard *print = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    for (QuestionCard *c : openQuestions(app.get()))
+                        if (c->findChild<QLabel *>("questionTitle")->text() == tx("confirmPrintTicket"))
+                            print = c;
+                    return print != nullptr;
+                }(),
+                30000);
+            QTest::mouseClick(print->noButton(), Qt::LeftButton);
+        };
+        const int ordersBefore = int(m_fake.records("C_Order").size());
+        sellOne();
+        noTicket();
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
+        QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 1);
+
+        *dropNext = true;
+        sellOne();
+        QTRY_VERIFY_WITH_TIMEOUT(s.isCartLocked() && !s.isSubmitting(), 30000);
+        QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 1);
+        QLabel *notice = sale->summaryCard()->sentNotice();
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(notice->text().contains(QStringLiteral("bloqueado")));
+        shot(app.get(), "sent-once-locked");
+        // A scan now changes nothing, and says why.
+        QTest::keyClicks(card->productField()->lineEdit(), code);
+        QTest::keyClick(card->productField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(toastTexts(app.get()).contains(tx("saleLockedWhileSent")));
+        QCOMPARE(s.invoiceLines().size(), 1);
+
+        // Before the working time: looked up, nothing sent.
+        const int postsBefore = m_fake.server().countTo("POST", "/api/v1/windows/sales-order");
+        QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s.sentCheck() == OrderNewPageState::SentCheck::Waiting && !s.isSubmitting(), 30000);
+        QCOMPARE(m_fake.server().countTo("POST", "/api/v1/windows/sales-order"), postsBefore);
+
+        QTest::qWait(int(api::serverWorkingTime().count()) + 100);
+        QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+        noTicket();
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isCartLocked() && !s.isSubmitting(), 20000);
+        QCOMPARE(m_fake.server().countTo("POST", "/api/v1/windows/sales-order"), postsBefore + 1);
+        QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 2);
+
+        // Both on the history.
+        const qint64 first = json::integer(m_fake.records("C_Order")[size_t(ordersBefore)], "id").value_or(0);
+        const qint64 second = json::integer(m_fake.records("C_Order").back(), "id").value_or(0);
+        MenuDrawer *drawer = openDrawer(sale);
+        QVERIFY(drawer && drawer->entryButton(DrawerAction::myOrders));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::myOrders), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<OrderListPage>(nav));
+        auto *history = currentScreen<OrderListPage>(nav);
+        const auto listed = [history](qint64 id) {
+            for (const OrderRecord &o : history->state().orders())
+                if (json::integer(o, "id") == id)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(first) && listed(second), 20000);
+        shot(app.get(), "sent-once-history");
     }
 
     // The back office keeps its catalogue through the real screens and their

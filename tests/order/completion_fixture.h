@@ -3,12 +3,14 @@
 // the sale state loaded from the demo shop, and helpers that answer the real
 // dialogs by clicking their buttons.
 #include "order_fixture.h"
+#include "platform/server_clock.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/question_dialog.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -110,6 +112,19 @@ struct SaleScreen
     }
     ~SaleScreen() { close(); }
 };
+
+// The server's way of writing time stamps, known as a finished sale teaches
+// it (nothing to learn where the terminal's zone is UTC: both ways agree).
+inline void learnServerConvention(FakeIdempiere &fake)
+{
+    HttpResponse answer;
+    answer.status = 201;
+    answer.headers.append(
+        {"Date",
+         QLocale::c().toString(fake.server().now().toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()});
+    const QUrl url(fake.baseUrl() + QStringLiteral("/api/v1/windows/sales-order"));
+    ServerClock::learnFromWrite(url, answer, fake.server().nowText());
+}
 
 // A cart line of a product at a price the server confirms (not from the cache).
 inline Json productLine(qint64 productId, const char *name, double price, double quantity, qint64 taxId)

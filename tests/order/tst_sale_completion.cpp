@@ -21,6 +21,7 @@
 #include "views/Home/order/history/order_list_state.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/order_service.h"
+#include "API/write_answer.h"
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/sale_completion.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
@@ -381,7 +382,7 @@ private slots:
         QVERIFY(hasToast(sale->window, QStringLiteral("Error al guardar o actualizar la orden.")));
         QCOMPARE(sale->state->invoiceLines().size(), 1);
         QCOMPARE(sale->state->paymentText(cashId()), QStringLiteral("15.50"));
-        QVERIFY(!sale->state->possiblySentAt());
+        QVERIFY(!sale->state->isCartLocked());
 
         *done = false;
         async::spawn(runFlow(completion, done));
@@ -621,6 +622,7 @@ private slots:
                 answer.body.clear();
             return answer;
         });
+        learnServerConvention(*fx.fake);
         async::waitFor(HeldTicketStore::instance().save(heldTicket("h-lost", Json{{"isRefund", false}})));
         OrderNewPageArgs args;
         args.heldTicket = Json{{"id", "h-lost"}, {"createdAt", "2026-01-01T10:00:00.000"}};
@@ -634,13 +636,13 @@ private slots:
         QCOMPARE(posts, 1);
         QCOMPARE(fx.fake->records("C_Order").size(), size_t(1));
         QVERIFY(hasToast(sale->window, QStringLiteral("Excepción inesperada: ")));
-        QVERIFY(sale->state->possiblySentAt());
+        QVERIFY(sale->state->isCartLocked());
         QCOMPARE(sale->state->invoiceLines().size(), 2);
         QCOMPARE(heldIds(), QStringList{"h-lost"});
 
+        // Straight to the look-up: no second confirmation.
         *done = false;
         async::spawn(runFlow(completion, done));
-        answer(true);
         ChangeCard *change = nextDialog<ChangeCard>(sale->window);
         QVERIFY(change);
         QTest::mouseClick(change->closeButton(), Qt::LeftButton);
@@ -652,39 +654,71 @@ private slots:
         QCOMPARE(historyIds, QList<qint64>{orderId});
         QCOMPARE(printer->jobs.size(), 1);
         QVERIFY(heldIds().isEmpty());
-        QVERIFY(!sale->state->possiblySentAt());
+        QVERIFY(!sale->state->isCartLocked());
         QVERIFY(sale->state->invoiceLines().isEmpty());
         delete done;
     }
 
-    // Held and resumed, a sale whose answer was lost is still looked up first.
-    void heldSaleKeepsThePossiblySentMark()
+    // Held and resumed, a sale whose answer was lost keeps what was sent and
+    // is still looked up first; a ticket held by an older version with only
+    // the time of sending takes its request from the restored cart; a
+    // damaged record is no record.
+    void heldSaleKeepsWhatWasSent()
     {
         openSale();
         fillSale(QStringLiteral("15.50"));
         const QDateTime at = QDateTime::currentDateTime().addSecs(-30);
-        sale->state->setPossiblySentAt(at);
+        PossiblySentSale sent = PossiblySentSale::firstSend(sale->state->orderInput(), at);
+        sent.booked = true;
+        sale->state->markPossiblySent(sent);
         const Json data = sale->state->_heldTicketData();
-        QCOMPARE(possiblySentMarkFrom(data).value_or(QDateTime()).toMSecsSinceEpoch(), at.toMSecsSinceEpoch());
-        sale->state->setPossiblySentAt(std::nullopt);
+        sale->state->clearPossiblySent();
         sale->state->_applyHeldTicketData(data);
-        QVERIFY(sale->state->possiblySentAt());
-        sale->state->_applyHeldTicketData(Json{{"invoiceLines", Json::array()}});
-        QVERIFY(!sale->state->possiblySentAt());
+        QVERIFY(sale->state->isCartLocked());
+        const PossiblySentSale back = *sale->state->possiblySent();
+        QCOMPARE(back.firstSentAt.toMSecsSinceEpoch(), at.toMSecsSinceEpoch());
+        QVERIFY(back.booked);
+        QCOMPARE(back.customerId, DemoShop::kCashCustomerId);
+        QCOMPARE(back.lineCount, 1);
+        QCOMPARE(back.totalLines, 15.5);
+        QCOMPARE(salesOrderInputFrom(back.request)->productLines, sale->state->orderInput().productLines);
+
+        Json legacy = data;
+        legacy.erase(kPossiblySentKey);
+        legacy[kPossiblySentAtKey] = at.toString(Qt::ISODateWithMs).toStdString();
+        sale->state->clearPossiblySent();
+        sale->state->_applyHeldTicketData(legacy);
+        QVERIFY(sale->state->isCartLocked());
+        QCOMPARE(sale->state->possiblySent()->totalLines, 15.5);
+        QVERIFY(!sale->state->possiblySent()->booked);
+
+        Json damaged = data;
+        damaged[kPossiblySentKey] = Json{{"firstSentAt", "yesterday"}};
+        sale->state->clearPossiblySent();
+        sale->state->_applyHeldTicketData(damaged);
+        QVERIFY(!sale->state->isCartLocked());
     }
 
-    // A marked sale that no stored order matches (here: changed since) is sent.
-    void markedSaleWithoutAMatchIsSent()
+    // A possibly-sent sale that no stored order matches is not sent while the
+    // server may still be working on it; after that, the same request goes
+    // out once more.
+    void unmatchedSaleIsSentOnlyAfterTheWorkingTime()
     {
+        learnServerConvention(*fx.fake);
         openSale();
         fillSale(QStringLiteral("15.50"));
-        sale->state->setPossiblySentAt(QDateTime::currentDateTime().addSecs(-5));
+        sale->state->markPossiblySent(PossiblySentSale::firstSend(sale->state->orderInput(), Clock::now()));
         bool *done = process();
-        answer(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        QCOMPARE(orderBodies().size(), 0);
+        QVERIFY(!fx.requestsTo("GET", "/api/v1/models/C_Order").isEmpty());
+
+        QTest::qWait(int(api::serverWorkingTime().count()) + 50);
+        *done = false;
+        async::spawn(runFlow(completion, done));
         answer(false);
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(orderBodies().size(), 1);
-        QVERIFY(!fx.requestsTo("GET", "/api/v1/models/C_Order").isEmpty());
         delete done;
     }
 

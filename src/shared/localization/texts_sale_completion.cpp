@@ -12,6 +12,34 @@ const TextEntry saleCompletionEs[] = {
     {"saleSellerRequired", "Seleccione un vendedor antes de procesar."},
     {"saleSentCheckFailed",
      "No se pudo comprobar si la orden ya llegó al servidor. Intente nuevamente; no se envió nada."},
+    {"saleLockedWhileSent",
+     "Esta venta se envió sin una respuesta legible del servidor: no se puede cambiar hasta comprobar si quedó "
+     "registrada. Pulse Procesar para comprobarla."},
+    {"saleSentNoticeLocked",
+     "Venta enviada hace {elapsed} sin respuesta legible del servidor. El carrito queda bloqueado hasta comprobar si "
+     "el servidor la registró: pulse Procesar para buscarla."},
+    {"saleSentNoticeChecking", "Comprobando si el servidor registró la venta enviada hace {elapsed}…"},
+    {"saleSentNoticeWaiting",
+     "La venta enviada hace {elapsed} aún no aparece en el servidor, que puede seguir trabajando en ella. No se "
+     "enviará de nuevo mientras pueda llegar: pulse Procesar para buscarla otra vez."},
+    {"saleSentNoticeBookedNotFound",
+     "El servidor registró la venta enviada hace {elapsed}, pero no se encontró. No se enviará de nuevo: pulse "
+     "Reintentar para buscarla otra vez."},
+    {"saleSentStillChecking",
+     "La venta se está comprobando ({elapsed}): aún no aparece en el servidor y no se enviará de nuevo mientras pueda "
+     "llegar."},
+    {"saleSentBookedNotFound", "El servidor registró la venta, pero no se encontró. No se enviará de nuevo."},
+    {"saleSentChooseTitle", "¿Cuál es la venta enviada?"},
+    {"saleSentChooseText",
+     "El servidor tiene órdenes iguales a la venta enviada sin respuesta. Tome la que es esta venta, o envíela de "
+     "nuevo si ninguna lo es."},
+    {"saleSentChooseTextNoSend",
+     "El servidor tiene órdenes iguales a la venta enviada sin respuesta. Tome la que es esta venta; todavía no se "
+     "puede enviar de nuevo."},
+    {"saleSentCandidate", "N.º {number} · {time} · {total}"},
+    {"saleSentTake", "Tomar"},
+    {"saleSentSendAgain", "Enviar de nuevo"},
+    {"retrySentCheck", "Reintentar"},
     {"change", "Vuelto"},
     {"close", "Cerrar"},
     {"cancelYappyTransaction", "¿Cancelar Transacción Yappy?"},
@@ -39,6 +67,34 @@ const TextEntry saleCompletionEn[] = {
     {"saleSellerRequired", "Select a seller before processing."},
     {"saleSentCheckFailed",
      "Could not check whether the order already reached the server. Please try again; nothing was sent."},
+    {"saleLockedWhileSent",
+     "This sale was sent without a readable answer from the server: it cannot change until it is checked whether "
+     "it was booked. Press Process to check it."},
+    {"saleSentNoticeLocked",
+     "Sale sent {elapsed} ago without a readable answer from the server. The cart stays locked until it is checked "
+     "whether the server booked it: press Process to look for it."},
+    {"saleSentNoticeChecking", "Checking whether the server booked the sale sent {elapsed} ago…"},
+    {"saleSentNoticeWaiting",
+     "The sale sent {elapsed} ago does not show on the server yet, which may still be working on it. It will not be "
+     "sent again while it may still arrive: press Process to look for it again."},
+    {"saleSentNoticeBookedNotFound",
+     "The server booked the sale sent {elapsed} ago, but it was not found. It will not be sent again: press Retry "
+     "to look for it again."},
+    {"saleSentStillChecking",
+     "The sale is being checked ({elapsed}): it does not show on the server yet and will not be sent again while it "
+     "may still arrive."},
+    {"saleSentBookedNotFound", "The server booked the sale, but it was not found. It will not be sent again."},
+    {"saleSentChooseTitle", "Which order is the sale sent?"},
+    {"saleSentChooseText",
+     "The server has orders like the sale sent without an answer. Take the one that is this sale, or send it again "
+     "if none is."},
+    {"saleSentChooseTextNoSend",
+     "The server has orders like the sale sent without an answer. Take the one that is this sale; it cannot be sent "
+     "again yet."},
+    {"saleSentCandidate", "No. {number} · {time} · {total}"},
+    {"saleSentTake", "Take"},
+    {"saleSentSendAgain", "Send again"},
+    {"retrySentCheck", "Retry"},
     {"change", "Change"},
     {"close", "Close"},
     {"cancelYappyTransaction", "Cancel Yappy Transaction?"},

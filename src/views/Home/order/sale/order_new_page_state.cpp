@@ -116,7 +116,7 @@ void OrderNewPageState::close()
 
 QCoro::Task<> OrderNewPageState::requestQrPayment(qint64 tenderId)
 {
-    if (!m_qrPaymentRequest)
+    if (refusedWhileSent() || !m_qrPaymentRequest)
         co_return;
     const QrPaymentRequest request = m_qrPaymentRequest;
     co_await request(tenderId);
@@ -290,7 +290,8 @@ QCoro::Task<> OrderNewPageState::_initialPartner()
     } else {
         hasLocation = co_await fetchBPartnerHasLocation(m_context, id);
     }
-    if (!self || !self->shown())
+    // A possibly-sent sale restored meanwhile keeps the customer it was sent with.
+    if (!self || !self->shown() || m_possiblySent)
         co_return;
     m_customerId = id;
     QString name;
@@ -584,6 +585,8 @@ double OrderNewPageState::retireDiscountAmount() const { return _normalizedDisco
 
 QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
 {
+    if (refusedWhileSent())
+        co_return;
     Guard self(this);
     const double amount = retireDiscountAmount();
     double others = 0;
@@ -652,6 +655,8 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
 
 void OrderNewPageState::_clearRetireDiscount(qint64 tenderId)
 {
+    if (refusedWhileSent())
+        return;
     writePaymentText(tenderId, QStringLiteral("0.00"));
     m_lockedPayments.remove(tenderId);
     emit changed();
@@ -722,6 +727,8 @@ QString OrderNewPageState::paymentText(qint64 tenderId) const
 
 bool OrderNewPageState::setPaymentText(qint64 tenderId, const QString &text)
 {
+    if (refusedWhileSent())
+        return false;
     if (!writePaymentText(tenderId, text))
         return false;
     _validateForm();
@@ -739,6 +746,10 @@ bool OrderNewPageState::writePaymentText(qint64 tenderId, const QString &text)
 
 void OrderNewPageState::onPaymentTyped(qint64 tenderId, const QString &text)
 {
+    if (refusedWhileSent()) {
+        emit paymentTextRewritten(tenderId);
+        return;
+    }
     writePaymentText(tenderId, text);
     if (sale::flag(_paymentMethod(tenderId), "isGlobalDiscount"))
         _clampGlobalDiscount(tenderId, text);
@@ -782,6 +793,8 @@ void OrderNewPageState::_validateForm()
 
 void OrderNewPageState::_fillRemainingAmount(const PaymentMethodRecord &method)
 {
+    if (refusedWhileSent())
+        return;
     const auto id = json::idOf(method);
     if (id && field(*id))
         writePaymentText(
@@ -798,6 +811,9 @@ QCoro::Task<bool> OrderNewPageState::cancelQr(QString transactionId)
 
 QCoro::Task<bool> OrderNewPageState::_resetPaymentsForProductChange()
 {
+    // Every change of the lines passes here.
+    if (refusedWhileSent())
+        co_return false;
     Guard self(this);
     if (m_yappyTransactionId) {
         const bool cancelled = co_await cancelQr(*m_yappyTransactionId);
@@ -825,6 +841,8 @@ QCoro::Task<bool> OrderNewPageState::_resetPaymentsForProductChange()
 
 void OrderNewPageState::_addCartLine(CartLine line)
 {
+    if (refusedWhileSent())
+        return;
     m_invoiceLines.append(std::move(line));
     _startPriceValidation(int(m_invoiceLines.size()) - 1);
     _recalculateSummary();
@@ -944,6 +962,8 @@ QCoro::Task<bool> OrderNewPageState::_ensurePricesValid()
 
 void OrderNewPageState::_acceptServerPrice(int lineIndex)
 {
+    if (refusedWhileSent())
+        return;
     if (lineIndex < 0 || lineIndex >= m_invoiceLines.size())
         return;
     CartLine &line = m_invoiceLines.edit(lineIndex);
@@ -970,6 +990,8 @@ void OrderNewPageState::_acceptServerPrice(int lineIndex)
 void OrderNewPageState::setCustomer(std::optional<qint64> id, const QString &name, bool hasLocation,
                                     std::optional<qint64> priceListId)
 {
+    if (refusedWhileSent())
+        return;
     m_bpartnerPriceListID = priceListId;
     m_customerId = id;
     m_customerNameText = name;
@@ -980,6 +1002,8 @@ void OrderNewPageState::setCustomer(std::optional<qint64> id, const QString &nam
 
 void OrderNewPageState::setCustomerFromOrder(qint64 id, const QString &name, bool hasLocation)
 {
+    if (refusedWhileSent())
+        return;
     m_customerId = id;
     m_customerNameText = name;
     m_chosenCustomerName = name;
@@ -989,6 +1013,8 @@ void OrderNewPageState::setCustomerFromOrder(qint64 id, const QString &name, boo
 
 void OrderNewPageState::clearCustomer()
 {
+    if (refusedWhileSent())
+        return;
     m_customerId.reset();
     m_bpartnerPriceListID.reset();
     m_customerNameText.clear();
@@ -1002,18 +1028,24 @@ void OrderNewPageState::setProductQueryText(const QString &text) { m_productQuer
 
 void OrderNewPageState::setSalesRep(std::optional<qint64> id)
 {
+    if (refusedWhileSent())
+        return;
     m_salesRepID = id;
     emit changed();
 }
 
 void OrderNewPageState::setDocAction(std::optional<QString> code)
 {
+    if (refusedWhileSent())
+        return;
     m_docActionCode = std::move(code);
     emit changed();
 }
 
 void OrderNewPageState::setLines(QList<CartLine> lines)
 {
+    if (refusedWhileSent())
+        return;
     m_invoiceLines.assign(std::move(lines));
     _recalculateSummary();
     _validateForm();
@@ -1023,6 +1055,8 @@ void OrderNewPageState::clearLines() { setLines({}); }
 
 bool OrderNewPageState::removeLine(int index)
 {
+    if (refusedWhileSent())
+        return false;
     if (index < 0 || index >= m_invoiceLines.size())
         return false;
     m_invoiceLines.removeAt(index);
@@ -1083,7 +1117,50 @@ void OrderNewPageState::setSubmitting(bool submitting)
     emit changed();
 }
 
-void OrderNewPageState::setPossiblySentAt(std::optional<QDateTime> at) { m_possiblySentAt = std::move(at); }
+void OrderNewPageState::markPossiblySent(PossiblySentSale sale)
+{
+    m_possiblySent = std::move(sale);
+    m_sentCheck = SentCheck::None;
+    emit changed();
+}
+
+void OrderNewPageState::clearPossiblySent()
+{
+    m_possiblySent.reset();
+    m_sentCheck = SentCheck::None;
+    emit changed();
+}
+
+void OrderNewPageState::setSentCheck(SentCheck check)
+{
+    m_sentCheck = check;
+    emit changed();
+}
+
+bool OrderNewPageState::refusedWhileSent()
+{
+    if (!m_possiblySent)
+        return false;
+    toast(tx(QStringLiteral("saleLockedWhileSent")), ToastKind::Warning);
+    // Whatever a field shows already goes back to the sale as it is.
+    emit changed();
+    return true;
+}
+
+QString OrderNewPageState::possiblySentNotice(const QDateTime &now) const
+{
+    if (!m_possiblySent)
+        return QString();
+    const QString elapsed = elapsedSinceSent(*m_possiblySent, now);
+    QString key = QStringLiteral("saleSentNoticeLocked");
+    if (m_sentCheck == SentCheck::Checking)
+        key = QStringLiteral("saleSentNoticeChecking");
+    else if (m_sentCheck == SentCheck::BookedNotFound)
+        key = QStringLiteral("saleSentNoticeBookedNotFound");
+    else if (m_sentCheck == SentCheck::Waiting && !m_possiblySent->settled(now))
+        key = QStringLiteral("saleSentNoticeWaiting");
+    return tx(key, {{QStringLiteral("elapsed"), elapsed}});
+}
 
 void OrderNewPageState::clearHeldTicket()
 {
@@ -1110,6 +1187,22 @@ QList<Json> OrderNewPageState::paymentEntries() const
     return sale::paymentEntries(m_paymentControllers, m_paymentMethods, m_changeAmount, m_yappyTransactionId);
 }
 
+SalesOrderInput OrderNewPageState::orderInput() const
+{
+    SalesOrderInput input;
+    input.customerId = m_customerId.value_or(0);
+    input.discountLines = _buildDiscountLines();
+    input.docAction = m_docActionCode.value_or(QStringLiteral("DR"));
+    input.doctypeId = m_args.doctypeID;
+    input.productLines = orderLineEntries();
+    input.isRefund = m_args.isRefund;
+    input.payments = paymentEntries();
+    input.bpartnerPriceListId = m_bpartnerPriceListID;
+    input.salesRepId = m_salesRepID.value_or(0);
+    input.sourceOrderId = m_args.sourceOrderId;
+    return input;
+}
+
 void OrderNewPageState::clearInvoiceFields()
 {
     m_customerNameText.clear();
@@ -1118,7 +1211,8 @@ void OrderNewPageState::clearInvoiceFields()
     m_yappyTransactionId.reset();
     m_customerId.reset();
     m_lockedPayments.clear();
-    m_possiblySentAt.reset();
+    m_possiblySent.reset();
+    m_sentCheck = SentCheck::None;
 }
 
 void OrderNewPageState::_resetAfterCompletion()

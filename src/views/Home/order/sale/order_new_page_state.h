@@ -12,8 +12,10 @@
 #include "record_store/util/shared_result.h"
 #include "shared/session_ui.h"
 #include "views/Home/order/sale/cart_line.h"
+#include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/sale/order_new_page_args.h"
 #include "views/Home/order/sale/payment_method_record.h"
+#include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/product_picker_logic.h"
 #include "views/Home/order/sale/sale_discounts.h"
 #include "views/Home/order/sale/sale_money.h"
@@ -112,9 +114,17 @@ public:
     const std::optional<QString> &expectedDocumentNo() const { return m_expectedDocumentNo; }
     const std::optional<QString> &activeHeldTicketId() const { return m_activeHeldTicketId; }
     const std::optional<QDateTime> &activeHeldTicketCreatedAt() const { return m_activeHeldTicketCreatedAt; }
-    // When an order request of this sale went out and its answer was lost:
-    // the order may exist, and is looked up before the sale is sent again.
-    const std::optional<QDateTime> &possiblySentAt() const { return m_possiblySentAt; }
+    // The order request of this sale went out and its answer was not the
+    // server's own: the order may exist, or still come to be. Until that is
+    // settled the cart is locked and every press looks the order up first.
+    const std::optional<PossiblySentSale> &possiblySent() const { return m_possiblySent; }
+    bool isCartLocked() const { return m_possiblySent.has_value(); }
+    // What the last look-up of the possibly-sent sale concluded.
+    enum class SentCheck { None, Checking, Waiting, BookedNotFound };
+    SentCheck sentCheck() const { return m_sentCheck; }
+    // Why the cart is locked and how the check stands at `now` (empty when
+    // the sale is not possibly sent).
+    QString possiblySentNotice(const QDateTime &now) const;
     const QHash<qint64, record_store::SharedResult<>> &priceChecks() const { return m_priceChecks; }
 
     // ---- Reference lists and flags (read) -----------------------------------
@@ -175,7 +185,12 @@ public:
     // A cancelled QR payment: its field reads "0.0" and is usable again.
     void clearQrPayment(qint64 tenderId);
     void setSubmitting(bool submitting);
-    void setPossiblySentAt(std::optional<QDateTime> at);
+    // The sale's request may have been booked: the cart locks and the sale
+    // is kept as a held ticket at once (see _saveHeldInPlace).
+    void markPossiblySent(PossiblySentSale sale);
+    // Settled: the order was found, or a send again was refused by the server.
+    void clearPossiblySent();
+    void setSentCheck(SentCheck check);
     // The sale no longer continues a held ticket (it was completed).
     void clearHeldTicket();
     void setExpectedDocumentNo(std::optional<QString> number);
@@ -288,6 +303,11 @@ public:
     QCoro::Task<bool> _putOnHold(bool showConfirmation = true);
     // Holds a sale with lines that is not being submitted.
     QCoro::Task<> _autoPutOnHold();
+    // Writes the sale as its held ticket and keeps it on screen (a
+    // possibly-sent sale survives a restart so). True when stored.
+    QCoro::Task<bool> _saveHeldInPlace();
+    // The held ticket of the sale as it stands (its id kept or made now).
+    Json heldTicketJson(const QDateTime &now);
     // Waits for the reference loads, then puts the ticket's sale back.
     QCoro::Task<> _restoreHeldTicket(Json ticket);
     void _applyHeldTicketData(const Json &data);
@@ -295,6 +315,9 @@ public:
     // ---- Order entries and resets --------------------------------------------------
     QList<Json> orderLineEntries() const { return sale::orderLineEntries(m_invoiceLines.all()); }
     QList<Json> paymentEntries() const;
+    // The order request of the sale as it stands ("DR" without an action,
+    // 0 without a seller).
+    SalesOrderInput orderInput() const;
     // The reset after a completed order.
     void _resetAfterCompletion();
     // The reset after the sale was put on hold.
@@ -319,6 +342,8 @@ private:
     // Writes a field's text (no validation); false when the tender has no field.
     bool writePaymentText(qint64 tenderId, const QString &text);
     void clearInvoiceFields();
+    // True, with the reason shown, while the sale is possibly sent.
+    bool refusedWhileSent();
     void toast(const QString &text, ToastKind kind);
     QCoro::Task<> _runProductRefresh();
     QCoro::Task<> _readExpectedNumber(qint64 sequenceId);
@@ -346,7 +371,8 @@ private:
     std::optional<QString> m_expectedDocumentNo;
     std::optional<QString> m_activeHeldTicketId;
     std::optional<QDateTime> m_activeHeldTicketCreatedAt;
-    std::optional<QDateTime> m_possiblySentAt;
+    std::optional<PossiblySentSale> m_possiblySent;
+    SentCheck m_sentCheck = SentCheck::None;
     QHash<qint64, record_store::SharedResult<>> m_priceChecks;
 
     // Reference lists and flags.

@@ -6,6 +6,7 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/json_read.h"
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
@@ -117,10 +118,48 @@ Json OrderNewPageState::_heldTicketData() const
     // A completed QR payment stays with the sale: without its transaction
     // id a resumed sale would lose the payment at the first cart change.
     data["yappyTransactionId"] = optionalJson(m_yappyTransactionId);
-    // A sale whose order request was lost stays marked: it is looked up first.
-    if (m_possiblySentAt)
-        data[kPossiblySentKey] = possiblySentMarkJson(m_possiblySentAt);
+    // A sale whose order request may have been booked keeps what was sent:
+    // it is looked up first, and its cart stays as it was sent.
+    if (m_possiblySent)
+        data[kPossiblySentKey] = m_possiblySent->toJson();
     return data;
+}
+
+Json OrderNewPageState::heldTicketJson(const QDateTime &now)
+{
+    if (!m_activeHeldTicketId)
+        m_activeHeldTicketId = QString::number(now.toMSecsSinceEpoch() * 1000) + QLatin1Char('_')
+            + QString::number(UserData::id.value_or(0));
+    if (!m_activeHeldTicketCreatedAt)
+        m_activeHeldTicketCreatedAt = now;
+    Json ticket = Json::object();
+    ticket["version"] = 1;
+    ticket["id"] = m_activeHeldTicketId->toStdString();
+    ticket["createdAt"] = localIsoTimestamp(*m_activeHeldTicketCreatedAt).toStdString();
+    ticket["updatedAt"] = localIsoTimestamp(now).toStdString();
+    ticket["data"] = _heldTicketData();
+    return ticket;
+}
+
+QCoro::Task<bool> OrderNewPageState::_saveHeldInPlace()
+{
+    Json ticket = heldTicketJson(Clock::now());
+    QString failure;
+    try {
+        if (m_heldTicketWriter) {
+            const auto writer = m_heldTicketWriter;
+            co_await writer(std::move(ticket));
+        } else {
+            co_await HeldTicketStore::instance().save(std::move(ticket));
+        }
+        co_return true;
+    } catch (...) {
+        failure = orderhttp::errorText(std::current_exception());
+    }
+    CurrentLogMessage::add(QStringLiteral("No se pudo guardar la venta como ticket en espera: ")
+                               + failure,
+                           QStringLiteral("_saveHeldInPlace"), QStringLiteral("ERROR"));
+    co_return false;
 }
 
 QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
@@ -128,17 +167,8 @@ QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
     if (!_hasMeaningfulContent() || m_isSubmitting)
         co_return false;
     Guard self(this);
-    const QDateTime now = Clock::now();
-    const QString id = m_activeHeldTicketId ? *m_activeHeldTicketId
-                                            : QString::number(now.toMSecsSinceEpoch() * 1000) + QLatin1Char('_')
-            + QString::number(UserData::id.value_or(0));
-    const QDateTime created = m_activeHeldTicketCreatedAt ? *m_activeHeldTicketCreatedAt : now;
-    Json ticket = Json::object();
-    ticket["version"] = 1;
-    ticket["id"] = id.toStdString();
-    ticket["createdAt"] = localIsoTimestamp(created).toStdString();
-    ticket["updatedAt"] = localIsoTimestamp(now).toStdString();
-    ticket["data"] = _heldTicketData();
+    // A failed write keeps the ids it made: the next hold replaces the same ticket.
+    Json ticket = heldTicketJson(Clock::now());
     bool saved = false;
     QString failure;
     try {
@@ -192,7 +222,8 @@ QCoro::Task<> OrderNewPageState::_restoreHeldTicket(Json ticket)
 
 void OrderNewPageState::_applyHeldTicketData(const Json &data)
 {
-    m_possiblySentAt = possiblySentMarkFrom(data);
+    m_possiblySent = PossiblySentSale::fromJson(json::member(data, kPossiblySentKey));
+    m_sentCheck = SentCheck::None;
     m_customerId = savedInteger(data, "customerId");
     m_customerNameText = data.contains("customerName") ? heldValueText(data["customerName"]) : QString();
     m_chosenCustomerName = m_customerNameText;
@@ -240,6 +271,11 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
         m_yappyTransactionId = heldValueText(*qr);
     _recalculateSummary();
     _validateForm();
+    // Held by an older version with only the time of sending: the request
+    // is the restored cart, as it was then.
+    if (!m_possiblySent)
+        if (const std::optional<QDateTime> mark = legacyPossiblySentMark(data))
+            m_possiblySent = PossiblySentSale::firstSend(orderInput(), *mark);
     // Restored lines whose check had not ended are checked again now.
     for (int i = 0; i < m_invoiceLines.size(); ++i)
         if (sale::priceSyncState(m_invoiceLines[i]) == QLatin1String("pending")

@@ -119,7 +119,7 @@ QCoro::Task<QList<Json>> OrderNewPageState::_searchProductSuggestions(QString te
 
 QCoro::Task<bool> OrderNewPageState::_cancelQrFromRow(qint64 tenderId)
 {
-    if (!m_yappyTransactionId)
+    if (refusedWhileSent() || !m_yappyTransactionId)
         co_return false;
     Guard self(this);
     const bool cancelled = co_await cancelQr(*m_yappyTransactionId);

@@ -5,6 +5,7 @@
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/token.h"
+#include "API/write_answer.h"
 #include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
@@ -133,6 +134,75 @@ Json salesOrderBody(const SalesOrderInput &input)
     return body;
 }
 
+namespace {
+
+Json jsonArrayOf(const QList<Json> &list)
+{
+    Json out = Json::array();
+    for (const Json &item : list)
+        out.push_back(item);
+    return out;
+}
+
+std::optional<QList<Json>> jsonListFrom(const Json &value)
+{
+    if (!value.is_array())
+        return std::nullopt;
+    QList<Json> out;
+    for (const Json &item : value)
+        out.append(item);
+    return out;
+}
+
+std::optional<qint64> optionalId(const Json &object, const char *key)
+{
+    return json::integer(json::member(object, key));
+}
+
+} // namespace
+
+Json salesOrderInputJson(const SalesOrderInput &input)
+{
+    Json out = Json::object();
+    out["customerId"] = input.customerId;
+    out["discountLines"] = jsonArrayOf(input.discountLines);
+    out["docAction"] = input.docAction.toStdString();
+    out["doctypeId"] = json::intOrNull(input.doctypeId);
+    out["productLines"] = jsonArrayOf(input.productLines);
+    out["isRefund"] = input.isRefund;
+    out["payments"] = jsonArrayOf(input.payments);
+    out["bpartnerPriceListId"] = json::intOrNull(input.bpartnerPriceListId);
+    out["salesRepId"] = input.salesRepId;
+    out["sourceOrderId"] = json::intOrNull(input.sourceOrderId);
+    return out;
+}
+
+std::optional<SalesOrderInput> salesOrderInputFrom(const Json &value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    const std::optional<qint64> customer = optionalId(value, "customerId");
+    const std::optional<qint64> salesRep = optionalId(value, "salesRepId");
+    const std::optional<QList<Json>> discounts = jsonListFrom(json::member(value, "discountLines"));
+    const std::optional<QList<Json>> products = jsonListFrom(json::member(value, "productLines"));
+    const std::optional<QList<Json>> payments = jsonListFrom(json::member(value, "payments"));
+    const Json action = json::member(value, "docAction");
+    if (!customer || !salesRep || !discounts || !products || !payments || !action.is_string())
+        return std::nullopt;
+    SalesOrderInput input;
+    input.customerId = *customer;
+    input.discountLines = *discounts;
+    input.docAction = QString::fromStdString(action.get<std::string>());
+    input.doctypeId = optionalId(value, "doctypeId");
+    input.productLines = *products;
+    input.isRefund = json::boolean(value, "isRefund");
+    input.payments = *payments;
+    input.bpartnerPriceListId = optionalId(value, "bpartnerPriceListId");
+    input.salesRepId = *salesRep;
+    input.sourceOrderId = optionalId(value, "sourceOrderId");
+    return input;
+}
+
 QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput input)
 {
     if (!input.discountLines.isEmpty() && !(POS::discountChargeID && POS::discountTaxID && POS::discountTaxRate)) {
@@ -142,6 +212,7 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
     }
     QString failure;
     bool possiblySent = false;
+    bool booked = false;
     try {
         co_await usuarioAuth(context);
         const Json body = salesOrderBody(input);
@@ -155,27 +226,31 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
         // an ended token is renewed and the order sent once more, as a 401
         // created nothing.
         const HttpResponse r = co_await api::authorizedSend(method, url, contentType, bytes);
-        if (r.status == 201 || r.status == 200) {
-            // The server created the order, whatever became of the body: an
-            // answer that cannot be read is looked up like a lost one, never
-            // sent again blind.
-            const std::optional<Json> answer = json::tryParse(r.body);
-            if (!answer || !answer->is_object()) {
-                possiblySent = true;
-                throw std::runtime_error("la respuesta no es un objeto JSON");
-            }
-            ServerClock::learnFromWrite(url, r, json::text(*answer, "Created"));
-            const auto id = answer->find("id");
+        const api::WriteVerdict verdict = api::writeVerdict(r);
+        if (verdict == api::WriteVerdict::Done) {
+            const Json answer = json::parse(r.body);
+            ServerClock::learnFromWrite(url, r, json::text(answer, "Created"));
+            const auto id = answer.find("id");
             Json recordId;
-            if (id != answer->end()) {
+            if (id != answer.end()) {
                 recordId = *id;
             }
             const ActionResult result{{"success", true}, {"Record_ID", recordId}};
             co_return result;
         }
+        if (verdict == api::WriteVerdict::PossiblyDone) {
+            // The server booked the order, or a proxy answered for it while
+            // the server may still be working: looked up, never sent again blind.
+            possiblySent = true;
+            booked = r.status >= 200 && r.status < 300;
+            if (booked)
+                throw std::runtime_error("la respuesta no es un objeto JSON");
+        }
         CurrentLogMessage::add(QStringLiteral("Error al procesar la orden: ") + r.utf8(), kPostTag,
                                QStringLiteral("ERROR"));
-        const ActionResult result{{"success", false}, {"message", "Error al guardar o actualizar la orden."}};
+        ActionResult result{{"success", false}, {"message", "Error al guardar o actualizar la orden."}};
+        if (possiblySent)
+            result["possiblySent"] = true;
         co_return result;
     } catch (const HttpNoAnswerError &e) {
         failure = QString::fromUtf8(e.what());
@@ -192,6 +267,8 @@ QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput inp
                         {"message", (QStringLiteral("Excepción inesperada: ") + shortFailure(failure)).toStdString()}};
     if (possiblySent)
         result["possiblySent"] = true;
+    if (booked)
+        result["booked"] = true;
     co_return result;
 }
 

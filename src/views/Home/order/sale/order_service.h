@@ -34,9 +34,17 @@ struct SalesOrderInput
 inline const QString kDiscountNotConfigured
     = QStringLiteral("No se puede procesar la orden: el POS no tiene configurado el charge o impuesto de descuento.");
 
-// Creates the order once; never raises, never retries. A failure after the
-// request went out without an answer, or with a 2xx answer whose body cannot
-// be read, carries "possiblySent": true.
+// The input as it is kept with a sale whose answer was lost, and back;
+// nothing for a value that is not such an input.
+Json salesOrderInputJson(const SalesOrderInput &input);
+std::optional<SalesOrderInput> salesOrderInputFrom(const Json &value);
+
+// Creates the order once; never raises, never retries. A failure whose
+// answer was not the server's own readable one (none at all, a time-out
+// after the request went out, a gateway's page, a 2xx whose body cannot be
+// read) may have created the order: it carries "possiblySent": true, and
+// "booked": true when it was a 2xx. Only the server's JSON error (or the
+// bare 401 of an ended token) means that nothing was saved.
 QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput input);
 
 // The request body, keys in the order the server is sent them.

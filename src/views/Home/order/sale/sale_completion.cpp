@@ -1,6 +1,7 @@
 #include "views/Home/order/sale/sale_completion.h"
 
 #include "API/pos.h"
+#include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/app/navigator.h"
@@ -17,6 +18,8 @@
 #include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/order/order_http.h"
+#include "views/Home/order/held/held_ticket.h"
+#include "views/Home/order/sale/booked_orders.h"
 #include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
@@ -102,6 +105,13 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
     QPointer<SaleCompletion> self(this);
     auto stillHere = [self] { return self && self->alive(); };
 
+    // A sale whose request may have been booked goes straight to the look-up:
+    // the checks below belong to a new send only.
+    if (m_state->isCartLocked()) {
+        co_await resolvePossiblySent();
+        co_return;
+    }
+
     // 1. Prices confirmed by the server.
     const bool pricesValid = co_await m_state->_ensurePricesValid();
     if (!stillHere() || !pricesValid)
@@ -153,10 +163,10 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         }
     }
 
-    // 5. The request's lists.
-    const QList<Json> productLines = sale::orderLineEntries(lines);
-    const QList<Json> payments = m_state->paymentEntries();
-    const QList<Json> discountLines = m_state->_buildDiscountLines();
+    // 5. The request: the lines the press started with, the rest as the sale stands.
+    SalesOrderInput input = m_state->orderInput();
+    input.customerId = customerId;
+    input.productLines = sale::orderLineEntries(lines);
 
     // 6. A seller is required.
     if (!m_state->salesRepID()) {
@@ -164,68 +174,170 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         co_return;
     }
 
-    // What the held-ticket clean-up needs even if the screen goes meanwhile.
-    const std::optional<QString> heldTicketId = m_state->activeHeldTicketId();
+    // 7. The order.
+    const std::optional<PossiblySentSale> firstSend;
+    co_await sendOrder(std::move(input), firstSend);
+}
 
-    // 7. The order: first the one a lost request may have created. From
-    // here until its read-back is stored, a history that opens waits for it.
-    OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
-    ActionResult result;
-    if (const std::optional<QDateTime> mark = m_state->possiblySentAt()) {
-        const SentOrderLookup found = co_await findPossiblySentOrder(customerId, *mark, productLines, discountLines);
-        if (found.orderId && !stillHere()) {
-            co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
-            co_await storeSaleOfClosedScreen(*found.orderId);
-            co_return;
-        }
-        if (!stillHere())
-            co_return;
-        if (found.failed) {
-            toast(tx(QStringLiteral("saleSentCheckFailed")), int(ToastType::failure));
-            co_return;
-        }
-        if (found.orderId)
-            result = ActionResult{{"success", true}, {"Record_ID", *found.orderId}};
+QCoro::Task<> SaleCompletion::sendOrder(SalesOrderInput input, std::optional<PossiblySentSale> earlier)
+{
+    QPointer<SaleCompletion> self(this);
+    auto stillHere = [self] { return self && self->alive(); };
+    QPointer<OrderNewPageState> state = m_state;
+    const OrderNewPageArgs args = state->args();
+
+    // What the held-ticket clean-up needs even if the screen goes meanwhile,
+    // and the sale as a held ticket should its answer be lost then.
+    const std::optional<QString> heldTicketId = state->activeHeldTicketId();
+    const QDateTime sentAt = Clock::now();
+    const HeldTime heldCreated = heldTimeFrom(state->activeHeldTicketCreatedAt().value_or(sentAt));
+    const Json heldData = state->_heldTicketData();
+
+    PossiblySentSale sending = PossiblySentSale::firstSend(input, sentAt);
+    if (earlier) {
+        sending = *earlier;
+        sending.sentAgain(sentAt);
     }
-    if (result.is_null()) {
-        SalesOrderInput input;
-        input.customerId = customerId;
-        input.discountLines = discountLines;
-        input.docAction = m_state->docActionCode().value_or(QStringLiteral("DR"));
-        input.doctypeId = args.doctypeID;
-        input.productLines = productLines;
-        input.isRefund = args.isRefund;
-        input.payments = payments;
-        input.bpartnerPriceListId = m_state->bpartnerPriceListID();
-        input.salesRepId = *m_state->salesRepID();
-        input.sourceOrderId = args.sourceOrderId;
-        const QDateTime sentAt = Clock::now();
-        ScreenContext context(m_screen.data());
-        result = co_await postInvoice(context, std::move(input));
-        const bool accepted = json::boolean(result, "success");
-        if (accepted && !stillHere()) {
+
+    // From here until its read-back is stored, a history that opens waits for it.
+    OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
+    ScreenContext context(m_screen.data());
+    const ActionResult result = co_await postInvoice(context, std::move(input));
+
+    if (json::boolean(result, "success")) {
+        const std::optional<qint64> created = idFromText(result.value("Record_ID", Json()));
+        if (created)
+            bookedorders::remember(*created);
+        if (!stillHere()) {
             // The order exists: a resumed copy of its held ticket would book it
             // twice, and the history is to list it.
             co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
-            if (const std::optional<qint64> created = idFromText(result.value("Record_ID", Json())))
+            if (created)
                 co_await storeSaleOfClosedScreen(*created);
             co_return;
         }
+        m_state->clearPossiblySent();
+        co_await completeSale(created, std::move(inFlight));
+        co_return;
+    }
+
+    QString message = json::text(result, "message");
+    if (message.isEmpty())
+        message = tx(QStringLiteral("errorCompleteOrder"));
+    if (json::boolean(result, "possiblySent")) {
+        // 8. Possibly booked: the cart locks and the sale is held at once with
+        // what was sent, so neither a press nor a restart sends it blind.
+        sending.failureAt = Clock::now();
+        sending.booked = sending.booked || json::boolean(result, "booked");
+        if (state) {
+            state->markPossiblySent(sending);
+            co_await state->_saveHeldInPlace();
+        } else {
+            Json data = heldData;
+            data[kPossiblySentKey] = sending.toJson();
+            const QString id = heldTicketId.value_or(QString::number(sentAt.toMSecsSinceEpoch() * 1000)
+                                                     + QLatin1Char('_') + QString::number(UserData::id.value_or(0)));
+            HeldTicket ticket(id, heldCreated, heldTimeNow(), std::move(data));
+            try {
+                co_await HeldTicketStore::instance().save(std::move(ticket));
+            } catch (...) {
+                CurrentLogMessage::add(QStringLiteral("No se pudo guardar la venta enviada sin respuesta: ")
+                                           + orderhttp::errorText(std::current_exception()),
+                                       kCompletionTag, QStringLiteral("ERROR"));
+            }
+        }
+        if (stillHere())
+            toast(message, int(ToastType::failure));
+        co_return;
+    }
+
+    // 8. Refused: nothing was saved, and the sale stays as it was. A send
+    // again that the server refused settles the sale: it may change again.
+    if (!stillHere())
+        co_return;
+    if (earlier) {
+        m_state->clearPossiblySent();
+        co_await m_state->_saveHeldInPlace();
         if (!stillHere())
             co_return;
-        if (!accepted) {
-            // 8. Refused or lost: the sale stays as it was.
-            if (json::boolean(result, "possiblySent") && !m_state->possiblySentAt())
-                m_state->setPossiblySentAt(sentAt);
-            QString message = json::text(result, "message");
-            if (message.isEmpty())
-                message = tx(QStringLiteral("errorCompleteOrder"));
-            toast(message, int(ToastType::failure));
-            co_return;
-        }
     }
-    m_state->setPossiblySentAt(std::nullopt);
-    const std::optional<qint64> orderId = idFromText(result.value("Record_ID", Json()));
+    toast(message, int(ToastType::failure));
+}
+
+QCoro::Task<> SaleCompletion::resolvePossiblySent()
+{
+    QPointer<SaleCompletion> self(this);
+    auto stillHere = [self] { return self && self->alive(); };
+    const PossiblySentSale sent = *m_state->possiblySent();
+    m_state->setSentCheck(OrderNewPageState::SentCheck::Checking);
+    OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
+    const SentOrderLookup lookup = co_await findPossiblySentOrder(sent);
+    // A screen gone meanwhile keeps the sale in its held ticket: looked up
+    // again when it is resumed.
+    if (!stillHere())
+        co_return;
+    const QDateTime now = Clock::now();
+    std::optional<qint64> adopted;
+    bool sendAgain = false;
+    switch (nextSentCheckStep(sent, lookup, now)) {
+    case SentCheckStep::CheckFailed:
+        m_state->setSentCheck(OrderNewPageState::SentCheck::None);
+        toast(tx(QStringLiteral("saleSentCheckFailed")), int(ToastType::failure));
+        co_return;
+    case SentCheckStep::Wait: {
+        m_state->setSentCheck(OrderNewPageState::SentCheck::Waiting);
+        const QString elapsed = elapsedSinceSent(sent, now);
+        toast(tx(QStringLiteral("saleSentStillChecking"), {{QStringLiteral("elapsed"), elapsed}}),
+              int(ToastType::warning));
+        co_return;
+    }
+    case SentCheckStep::BookedNotFound:
+        m_state->setSentCheck(OrderNewPageState::SentCheck::BookedNotFound);
+        toast(tx(QStringLiteral("saleSentBookedNotFound")), int(ToastType::warning));
+        co_return;
+    case SentCheckStep::Adopt: adopted = lookup.candidates.first().id; break;
+    case SentCheckStep::SendAgain: sendAgain = true; break;
+    case SentCheckStep::Choose: {
+        const bool sendAllowed = !sent.booked && sent.settled(now);
+        const QList<SentOrderCandidate> candidates = lookup.candidates;
+        const SentOrderChoice choice = co_await chooseSentOrder(m_screen, candidates, sendAllowed);
+        if (!stillHere())
+            co_return;
+        if (choice.kind == SentOrderChoice::Kind::Take)
+            adopted = choice.orderId;
+        else if (choice.kind == SentOrderChoice::Kind::SendAgain && sendAllowed)
+            sendAgain = true;
+        break;
+    }
+    }
+    if (adopted) {
+        CurrentLogMessage::add(QStringLiteral("La venta enviada sin respuesta es la orden %1").arg(*adopted),
+                               kCompletionTag, QStringLiteral("INFO"));
+        bookedorders::remember(*adopted);
+        m_state->clearPossiblySent();
+        co_await completeSale(adopted, std::move(inFlight));
+        co_return;
+    }
+    if (!sendAgain) {
+        m_state->setSentCheck(OrderNewPageState::SentCheck::None);
+        co_return;
+    }
+    inFlight.end();
+    // Nothing came of the request within the working time: the same request
+    // goes out once more (the cart as it was sent, whatever it shows).
+    std::optional<SalesOrderInput> input = salesOrderInputFrom(sent.request);
+    if (!input)
+        input = m_state->orderInput();
+    const std::optional<PossiblySentSale> earlier = sent;
+    co_await sendOrder(std::move(*input), earlier);
+}
+
+QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderHistoryRepository::SaleInFlight inFlight)
+{
+    QPointer<SaleCompletion> self(this);
+    auto stillHere = [self] { return self && self->alive(); };
+    const OrderNewPageArgs args = m_state->args();
+    const std::optional<QString> heldTicketId = m_state->activeHeldTicketId();
     emit orderCreated(orderId.value_or(0));
 
     // 9. Held tickets of the sale.

@@ -1,12 +1,14 @@
 #pragma once
 // What the process button of the sale screen runs: the prices confirmed once
-// more, the user's confirmation, the order request (or, after a lost answer,
-// the look-up of the order it may have created), the held tickets of the sale
-// removed, the change shown, the order read back into the history, its ticket
-// printed or its detail shown, and the screen made ready for the next sale.
+// more, the user's confirmation, the order request (or, for a sale whose
+// answer was not the server's own, the look-up of the order it may have
+// created), the held tickets of the sale removed, the change shown, the order
+// read back into the history, its ticket printed or its detail shown, and the
+// screen made ready for the next sale.
 // Dialogs and toasts appear over `screen`; the flow stops at the first wait
 // after which the screen is gone, except that held tickets of an order the
 // server accepted are always removed.
+#include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/order_record.h"
 
@@ -39,6 +41,14 @@ signals:
     void orderCreated(qint64 orderId);
 
 private:
+    // Sends the request (the first time, or once more for a possibly-sent
+    // sale `earlier`) and completes, locks or reports the sale by its answer.
+    QCoro::Task<> sendOrder(SalesOrderInput input, std::optional<PossiblySentSale> earlier);
+    // A press on a possibly-sent sale: the look-up, then the order taken,
+    // a wait, a choice for the cashier, or the same request sent once more.
+    QCoro::Task<> resolvePossiblySent();
+    // Steps after the server accepted (or a look-up found) the order.
+    QCoro::Task<> completeSale(std::optional<qint64> orderId, OrderHistoryRepository::SaleInFlight inFlight);
     bool alive() const;
     void toast(const QString &text, int kind);
     QCoro::Task<> printTicket(OrderRecord order);

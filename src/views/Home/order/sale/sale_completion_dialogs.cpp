@@ -1,5 +1,6 @@
 #include "views/Home/order/sale/sale_completion_dialogs.h"
 
+#include "platform/server_clock.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/modal_overlay.h"
@@ -88,6 +89,129 @@ QCoro::Task<> showChangeDialog(QWidget *context, double changeAmount)
     card->closeButton()->setFocus(Qt::OtherFocusReason);
     co_await qCoro(relay, &ClosedRelay::closed);
     relay->deleteLater();
+}
+
+namespace {
+
+// What the choice card answers, once.
+class ChoiceRelay : public QObject
+{
+    Q_OBJECT
+public:
+    void give(SentOrderChoice choice)
+    {
+        if (m_given)
+            return;
+        m_given = true;
+        m_choice = choice;
+        emit chosen();
+    }
+    SentOrderChoice choice() const { return m_choice; }
+signals:
+    void chosen();
+
+private:
+    bool m_given = false;
+    SentOrderChoice m_choice;
+};
+
+QString candidateTime(const QString &created)
+{
+    const QDateTime at = ServerClock::read(created, ServerClock::convention());
+    return at.isValid() ? at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm:ss")) : created;
+}
+
+} // namespace
+
+SentOrderChoiceCard::SentOrderChoiceCard(const QList<SentOrderCandidate> &candidates, bool sendAllowed,
+                                         QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sentOrderChoiceCard"));
+    const WidgetTheme &theme = WidgetTheme::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *title = new QLabel(tx(QStringLiteral("saleSentChooseTitle")), this);
+    QFont titleFont = theme.titleLarge;
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    QString textKey = QStringLiteral("saleSentChooseTextNoSend");
+    if (sendAllowed)
+        textKey = QStringLiteral("saleSentChooseText");
+    auto *text = new QLabel(tx(textKey), this);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    for (const SentOrderCandidate &candidate : candidates) {
+        auto *row = new QHBoxLayout;
+        auto *label = new QLabel(tx(QStringLiteral("saleSentCandidate"),
+                                    {{QStringLiteral("number"), candidate.documentNo},
+                                     {QStringLiteral("time"), candidateTime(candidate.created)},
+                                     {QStringLiteral("total"), QStringLiteral("$") + moneyText(candidate.grandTotal)}}),
+                                 this);
+        label->setObjectName(QStringLiteral("sentOrderCandidate"));
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
+        auto *take = new QPushButton(tx(QStringLiteral("saleSentTake")), this);
+        take->setObjectName(QStringLiteral("sentOrderTake"));
+        take->setMinimumHeight(36);
+        take->setCursor(Qt::PointingHandCursor);
+        row->addWidget(take);
+        m_take.append(take);
+        column->addLayout(row);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(tx(QStringLiteral("cancel")), this);
+    m_cancel->setObjectName(QStringLiteral("sentOrderCancel"));
+    m_cancel->setMinimumHeight(36);
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(m_cancel);
+    if (sendAllowed) {
+        m_sendAgain = new QPushButton(tx(QStringLiteral("saleSentSendAgain")), this);
+        m_sendAgain->setObjectName(QStringLiteral("sentOrderSendAgain"));
+        m_sendAgain->setMinimumHeight(36);
+        m_sendAgain->setCursor(Qt::PointingHandCursor);
+        buttons->addWidget(m_sendAgain);
+    }
+    column->addLayout(buttons);
+}
+
+QCoro::Task<SentOrderChoice> chooseSentOrder(QWidget *context, QList<SentOrderCandidate> candidates, bool sendAllowed)
+{
+    auto *relay = new ChoiceRelay;
+    auto *card = new SentOrderChoiceCard(candidates, sendAllowed);
+    auto *overlay = new ModalOverlay(context, card, 460);
+    overlay->setObjectName(QStringLiteral("sentOrderChoiceDialog"));
+    QPointer<ModalOverlay> guard(overlay);
+    QPointer<ChoiceRelay> relayGuard(relay);
+    auto answer = [relayGuard, guard](SentOrderChoice choice) {
+        if (relayGuard)
+            relayGuard->give(choice);
+        if (guard)
+            guard->dismiss();
+    };
+    for (int i = 0; i < candidates.size(); ++i) {
+        const qint64 id = candidates[i].id;
+        QObject::connect(card->takeButtons()[i], &QPushButton::clicked, relay,
+                         [answer, id] { answer(SentOrderChoice{SentOrderChoice::Kind::Take, id}); });
+    }
+    if (card->sendAgainButton())
+        QObject::connect(card->sendAgainButton(), &QPushButton::clicked, relay,
+                         [answer] { answer(SentOrderChoice{SentOrderChoice::Kind::SendAgain, 0}); });
+    auto cancel = [answer] { answer(SentOrderChoice{}); };
+    QObject::connect(card->cancelButton(), &QPushButton::clicked, relay, cancel);
+    overlay->setEscapeAction(cancel);
+    QObject::connect(overlay, &ModalOverlay::dismissed, relay, [relay] { relay->give(SentOrderChoice{}); });
+    QObject::connect(overlay, &QObject::destroyed, relay, [relay] { relay->give(SentOrderChoice{}); });
+    overlay->open();
+    card->cancelButton()->setFocus(Qt::OtherFocusReason);
+    co_await qCoro(relay, &ChoiceRelay::chosen);
+    const SentOrderChoice choice = relay->choice();
+    relay->deleteLater();
+    co_return choice;
 }
 
 #include "sale_completion_dialogs.moc"

@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_loading.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,6 +90,18 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     m_priceWarning->setWordWrap(true);
     m_priceWarning->setFont(AppTheme::font(9, QFont::Bold));
     m_layout->addWidget(m_priceWarning);
+    m_sentNotice = new QLabel(this);
+    m_sentNotice->setObjectName(QStringLiteral("saleSentNotice"));
+    m_sentNotice->setWordWrap(true);
+    m_sentNotice->setFont(AppTheme::font(9, QFont::Bold));
+    m_sentNotice->setAccessibleName(QStringLiteral("saleSentNotice"));
+    m_layout->addWidget(m_sentNotice);
+    // The notice's elapsed time moves while the sale is being checked.
+    m_sentClock = new QTimer(this);
+    m_sentClock->setInterval(1000);
+    connect(m_sentClock, &QTimer::timeout, this, [this] {
+        m_sentNotice->setText(m_state->possiblySentNotice(Clock::now()));
+    });
     m_process = new ButtonPrimary(
         tx(QStringLiteral("process")), [this] { emit processRequested(); }, this);
     m_process->setObjectName(QStringLiteral("processButton"));
@@ -197,8 +211,21 @@ void SaleSummaryCard::refresh()
     m_priceWarning->setText(tx(QStringLiteral("priceValidationRequired")));
     m_priceWarning->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 
+    const bool locked = s.isCartLocked();
+    m_sentNotice->setVisible(locked);
+    m_sentNotice->setText(s.possiblySentNotice(Clock::now()));
+    m_sentNotice->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+    if (locked && !m_sentClock->isActive())
+        m_sentClock->start();
+    else if (!locked)
+        m_sentClock->stop();
+
     m_process->setVisible(!s.isSubmitting());
     m_loading->setVisible(s.isSubmitting());
-    m_process->setText(tx(QStringLiteral("process")));
-    m_process->setButtonEnabled(s.isFormValid());
+    QString processKey = QStringLiteral("process");
+    if (s.sentCheck() == OrderNewPageState::SentCheck::BookedNotFound)
+        processKey = QStringLiteral("retrySentCheck");
+    m_process->setText(tx(processKey));
+    // A possibly-sent sale can always be looked up again.
+    m_process->setButtonEnabled(s.isFormValid() || locked);
 }

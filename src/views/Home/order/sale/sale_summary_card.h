@@ -10,6 +10,7 @@ class ButtonPrimary;
 class OrderNewPageState;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class SearchableDropdown;
 class ShimmerList;
@@ -32,6 +33,8 @@ public:
     ButtonPrimary *processButton() const { return m_process; }
     ButtonLoading *processLoading() const { return m_loading; }
     QLabel *priceWarning() const { return m_priceWarning; }
+    // Why the cart is locked while the sale is possibly sent, and how its check stands.
+    QLabel *sentNotice() const { return m_sentNotice; }
     // Document action, hold and process, in reading order.
     QList<QWidget *> tabChain() const;
 
@@ -50,6 +53,8 @@ private:
     ShimmerList *m_actionShimmer;
     QPushButton *m_hold;
     QLabel *m_priceWarning;
+    QLabel *m_sentNotice;
+    QTimer *m_sentClock;
     ButtonPrimary *m_process;
     ButtonLoading *m_loading;
     QString m_actionsKey;

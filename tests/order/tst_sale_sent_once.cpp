@@ -1,0 +1,539 @@
+// Every sale booked exactly once against a fake server that fails the way
+// shop networks do: a proxy's 502/504 after the server committed, a commit
+// that comes late, an answer lost before or after the commit, an identical
+// sale made shortly before, a sale held and resumed, a restart. Each case
+// ends with the number of order requests and orders the fake holds. Runs in
+// Panama's time zone (UTC-5), where the server's two time conventions differ.
+#include "completion_fixture.h"
+#include "API/write_answer.h"
+#include "platform/preferences.h"
+#include "platform/server_clock.h"
+#include "shared/localization/localization.h"
+#include "support/fake_orders.h"
+#include "support/recording_print_service.h"
+#include "support/test_environment.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/sale/booked_orders.h"
+#include "views/Home/order/sale/order_service.h"
+#include "views/Home/order/sale/possibly_sent_order.h"
+#include "views/Home/order/sale/sale_completion.h"
+#include "views/Home/order/sale/sale_completion_dialogs.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <ctime>
+
+using namespace completionfx;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> runSentOnceFlow(SaleCompletion *completion, bool *done)
+{
+    co_await completion->createInvoice();
+    *done = true;
+}
+
+QList<HeldTicket> storedHeldTickets() { return async::waitFor(HeldTicketStore::instance().loadTickets()); }
+
+// How a fake answers one order request.
+enum class OrderAnswer { Commit, CommitThen502Html, CommitThen504Html, CommitThen504Empty, CommitThenDrop,
+                         CommitThenCut201, DropWithoutCommit, GatewayWithoutCommit, ServerError500 };
+
+} // namespace
+
+Q_DECLARE_METATYPE(OrderAnswer)
+
+class TestSaleSentOnce : public QObject
+{
+    Q_OBJECT
+    OrderFixture fx;
+    std::unique_ptr<SaleScreen> sale;
+    SaleCompletion *completion = nullptr;
+    // How the next order requests are answered, in order; Commit once they run out.
+    QList<OrderAnswer> answers;
+    // A request read and kept, to be committed when the test says.
+    std::optional<FakeRequest> heldBack;
+    int posts = 0;
+
+    const QDateTime t0{QDate(2026, 12, 15), QTime(22, 10), QTimeZone::utc()}; // 17:10 in Panama
+
+    qint64 cashId() const { return fx.tenderId("Efectivo"); }
+    qint64 exemptTax() const { return fx.taxId("Exento"); }
+    size_t orders() const { return fx.fake->records("C_Order").size(); }
+
+    void openSale(OrderNewPageArgs args = {})
+    {
+        sale = std::make_unique<SaleScreen>();
+        sale->open(std::move(args));
+        QVERIFY(waitUntil([this] { return sale->loaded(); }));
+        completion = new SaleCompletion(*sale->state, sale->window);
+    }
+    // The same coffee to the cash customer: 15.50, exempt, paid exactly in cash.
+    void fillCoffee()
+    {
+        if (!sale->state->customerId())
+            sale->state->setCustomerFromOrder(DemoShop::kCashCustomerId, sale->state->customerNameText(),
+                                              sale->state->hasLocationBPartner());
+        sale->state->_addCartLine(productLine(fx.anyProduct(), "Café", 15.5, 1, exemptTax()));
+        sale->state->onPaymentTyped(cashId(), QStringLiteral("15.50"));
+        QVERIFY(sale->state->isFormValid());
+    }
+    // The held sale on a new screen, as the held tickets screen resumes it.
+    void resumeHeld(const HeldTicket &ticket)
+    {
+        OrderNewPageArgs args;
+        args.heldTicket = ticket.toJson();
+        openSale(args);
+        async::spawn(sale->state->_restoreHeldTicket(ticket.toJson()));
+        QVERIFY(waitUntil([this] { return sale->state->isCartLocked(); }));
+    }
+    bool *startProcess()
+    {
+        auto *done = new bool(false);
+        async::spawn(runSentOnceFlow(completion, done));
+        return done;
+    }
+    void answerQuestion(bool yes)
+    {
+        QuestionCard *card = nextQuestion(sale->window);
+        QVERIFY(card);
+        QTest::mouseClick(yes ? card->yesButton() : card->noButton(), Qt::LeftButton);
+    }
+    // A first press: confirmed, and the flow ends without a print question.
+    void pressFirst()
+    {
+        bool *done = startProcess();
+        answerQuestion(true);
+        QVERIFY(waitUntil([done] { return *done; }));
+        delete done;
+    }
+    // A press that completes the sale: no confirmation before, the print
+    // question after (answered no).
+    void pressToComplete()
+    {
+        bool *done = startProcess();
+        answerQuestion(false);
+        QVERIFY(waitUntil([done] { return *done; }));
+        delete done;
+    }
+    // A new send that the server accepts: confirmed, then no ticket.
+    void confirmAndComplete()
+    {
+        bool *done = startProcess();
+        QuestionCard *confirm = nextQuestion(sale->window);
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QuestionCard *print = nextQuestion(sale->window, confirm);
+        QVERIFY(print);
+        QTest::mouseClick(print->noButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([done] { return *done; }));
+        delete done;
+    }
+    // A press that ends without any dialog.
+    void pressQuietly()
+    {
+        bool *done = startProcess();
+        QVERIFY(waitUntil([done] { return *done; }));
+        delete done;
+    }
+    void pastTheWorkingTime() { Clock::advance(api::serverWorkingTime() + 1s); }
+
+    // The server's way of writing time stamps, known as a finished sale teaches it.
+    void knowTheServersConvention()
+    {
+        learnServerConvention(*fx.fake);
+        QVERIFY(ServerClock::convention() != ServerClock::Convention::Unknown);
+    }
+    // The same sale booked `secondsBack` before now by the same user on
+    // another terminal.
+    void bookIdenticalSaleEarlier(int secondsBack)
+    {
+        const QDateTime now = Clock::now();
+        Clock::setNow(now.addSecs(-secondsBack));
+        FakeRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/api/v1/windows/sales-order");
+        request.headers.insert("authorization", Token::authorization->toUtf8());
+        request.body = json::dump(salesOrderBody(sale->state->orderInput()));
+        const FakeResponse created = fakeorders::createOrder(*fx.fake, request);
+        QCOMPARE(created.status, 201);
+        Clock::setNow(now);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "America/Panama");
+        tzset();
+        Localization::instance().setLanguage("es");
+    }
+
+    void init()
+    {
+        Clock::setTimeScale(0.01);
+        fx.setUpWithEmptyCaches();
+        Clock::setNow(t0);
+        ServerClock::reset();
+        POS::documentActions.clear();
+        PrintService::setInstance(std::make_unique<RecordingPrintService>());
+        ShareService::setInstance(std::make_unique<RecordingShareService>());
+        setOrderHistoryWriterForTests([](const Json &) -> QCoro::Task<> { co_return; });
+        for (const HeldTicket &t : storedHeldTickets())
+            async::waitFor(HeldTicketStore::instance().deleteTicket(t.id()));
+        answers.clear();
+        heldBack.reset();
+        posts = 0;
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().route("POST", "/api/v1/windows/sales-order", [this, fake](const FakeRequest &r) {
+            ++posts;
+            const OrderAnswer how = answers.isEmpty() ? OrderAnswer::Commit : answers.takeFirst();
+            switch (how) {
+            case OrderAnswer::Commit: return fakeorders::createOrder(*fake, r);
+            case OrderAnswer::DropWithoutCommit: heldBack = r; return FakeResponse::dropConnection();
+            case OrderAnswer::GatewayWithoutCommit: heldBack = r; return FakeResponse::htmlPage(504);
+            case OrderAnswer::ServerError500:
+                return FakeResponse::error(500, QStringLiteral("Error"), QStringLiteral("No se pudo guardar"));
+            default: break;
+            }
+            FakeResponse committed = fakeorders::createOrder(*fake, r);
+            switch (how) {
+            case OrderAnswer::CommitThen502Html: return FakeResponse::htmlPage(502);
+            case OrderAnswer::CommitThen504Html: return FakeResponse::htmlPage(504);
+            case OrderAnswer::CommitThen504Empty: return FakeResponse::raw(504, QByteArray(), "text/plain");
+            case OrderAnswer::CommitThenDrop: committed.fault = FakeResponse::Fault::DropConnection; return committed;
+            case OrderAnswer::CommitThenCut201: return FakeResponse::cutBody(json::parse(committed.body), 201);
+            default: return committed;
+            }
+        });
+    }
+
+    void cleanup()
+    {
+        sale.reset();
+        setOrderHistoryWriterForTests(nullptr);
+        fx.tearDown();
+        Clock::reset();
+    }
+
+    // The look-up's window: from shortly before the first send to the last
+    // send plus the working time, in the server's convention; both readings
+    // while it is unknown, since Panama's wall clock is five hours behind.
+    void windowInEachConvention()
+    {
+        const QUrl url(QStringLiteral("https://erp.example/api/v1/windows/sales-order"));
+        HttpResponse dated;
+        dated.headers.append({QByteArray("Date"), QByteArray("Tue, 15 Dec 2026 22:10:00 GMT")});
+        ServerClock::observe(url, dated);
+        SalesOrderInput input;
+        PossiblySentSale sent = PossiblySentSale::firstSend(input, t0);
+        sent.sentAgain(t0.addSecs(60));
+        const CreatedWindow unknown = createdWindow(sent);
+        QVERIFY(unknown.ambiguous);
+        QCOMPARE(unknown.from, QStringLiteral("2026-12-15T17:09:45Z"));
+        QCOMPARE(unknown.to, QStringLiteral("2026-12-15T22:11:16Z")); // 60 s + 1.2 s working time + 15 s
+        ServerClock::learnFromWrite(url, dated, QStringLiteral("2026-12-15T22:10:00Z"));
+        const CreatedWindow utc = createdWindow(sent);
+        QVERIFY(!utc.ambiguous);
+        QCOMPARE(utc.from, QStringLiteral("2026-12-15T22:09:45Z"));
+        QCOMPARE(utc.to, QStringLiteral("2026-12-15T22:11:16Z"));
+        // A proxy stamping Date a minute off the server widens the window by that gap.
+        ServerClock::reset();
+        ServerClock::observe(url, dated);
+        ServerClock::learnFromWrite(url, dated, QStringLiteral("2026-12-15T17:11:00Z"));
+        QCOMPARE(ServerClock::convention(), ServerClock::Convention::LocalWallClock);
+        const CreatedWindow local = createdWindow(sent);
+        QCOMPARE(local.from, QStringLiteral("2026-12-15T17:08:45Z"));
+        QCOMPARE(local.to, QStringLiteral("2026-12-15T17:12:16Z"));
+    }
+
+    // The server committed, then the answer was a gateway's page, nothing, a
+    // dropped connection or a 201 cut short: the cart locks, the sale is held
+    // at once, and the next press takes the committed order.
+    void answerAfterTheCommitIsTakenNotSentAgain_data()
+    {
+        QTest::addColumn<OrderAnswer>("answer");
+        QTest::newRow("502 page") << OrderAnswer::CommitThen502Html;
+        QTest::newRow("504 page") << OrderAnswer::CommitThen504Html;
+        QTest::newRow("504 empty") << OrderAnswer::CommitThen504Empty;
+        QTest::newRow("dropped") << OrderAnswer::CommitThenDrop;
+        QTest::newRow("201 cut") << OrderAnswer::CommitThenCut201;
+    }
+    void answerAfterTheCommitIsTakenNotSentAgain()
+    {
+        QFETCH(OrderAnswer, answer);
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        answers = {answer};
+        pressFirst();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
+        QVERIFY(sale->state->isCartLocked());
+        QCOMPARE(storedHeldTickets().size(), 1);
+        QVERIFY(storedHeldTickets().first().data().contains(kPossiblySentKey));
+
+        pressToComplete();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
+        QVERIFY(!sale->state->isCartLocked());
+        QVERIFY(sale->state->invoiceLines().isEmpty());
+        QVERIFY(storedHeldTickets().isEmpty());
+        QVERIFY(bookedorders::contains(fx.fake->records("C_Order").back()["id"].get<qint64>()));
+    }
+
+    // A 504 whose commit comes later: a press before the working time has
+    // passed finds nothing and sends nothing; the commit lands; a press after
+    // the working time takes it.
+    void lateCommitIsWaitedFor()
+    {
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        answers = {OrderAnswer::GatewayWithoutCommit};
+        pressFirst();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(0));
+
+        Clock::advance(1s);
+        pressQuietly();
+        QCOMPARE(posts, 1);
+        QVERIFY(hasToast(sale->window, QStringLiteral("se está comprobando")));
+        QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
+        QVERIFY(sale->state->possiblySentNotice(Clock::now()).contains(QStringLiteral("0:01")));
+
+        Clock::advance(4s);
+        QVERIFY(heldBack);
+        QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
+        pastTheWorkingTime();
+        pressToComplete();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
+    }
+
+    // The server's own JSON error saved nothing: the cart stays free and the
+    // next press sends again.
+    void serverErrorIsSentAgain()
+    {
+        openSale();
+        fillCoffee();
+        answers = {OrderAnswer::ServerError500};
+        pressFirst();
+        QVERIFY(!sale->state->isCartLocked());
+        QVERIFY(hasToast(sale->window, QStringLiteral("Error al guardar o actualizar la orden.")));
+        confirmAndComplete(); // confirmed again: a new send
+        QVERIFY(sale->state->invoiceLines().isEmpty());
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(1));
+    }
+
+    // A look-up the server cannot answer sends nothing, before or after the
+    // working time.
+    void failedLookUpSendsNothing()
+    {
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        answers = {OrderAnswer::DropWithoutCommit};
+        pressFirst();
+        fx.fake->server().route("GET", "/api/v1/models/C_Order", [](const FakeRequest &) {
+            return FakeResponse::error(500, QStringLiteral("Error"), QStringLiteral("caído"));
+        });
+        pressQuietly();
+        pastTheWorkingTime();
+        pressQuietly();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(0));
+        QVERIFY(sale->state->isCartLocked());
+        QVERIFY(hasToast(sale->window, QStringLiteral("no se envió nada")));
+    }
+
+    // The same sale booked a little earlier by the same user (on another
+    // terminal), then this sale's request is read, not committed, and its
+    // connection dropped: after the working time the press sends it again.
+    void identicalEarlierSaleIsNotTaken_data()
+    {
+        QTest::addColumn<int>("secondsBack");
+        QTest::newRow("2 minutes earlier") << 120;
+        QTest::newRow("another terminal a minute earlier") << 60;
+    }
+    void identicalEarlierSaleIsNotTaken()
+    {
+        QFETCH(int, secondsBack);
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        bookIdenticalSaleEarlier(secondsBack);
+        answers = {OrderAnswer::DropWithoutCommit};
+        pressFirst();
+        QCOMPARE(orders(), size_t(1));
+        pastTheWorkingTime();
+        pressToComplete();
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(2));
+    }
+
+    // The earlier identical sale hours back, the fake speaking UTC or its
+    // local wall clock, the convention known or not. Unknown, an order that
+    // falls in either reading is shown to the cashier, who sends again.
+    void identicalSaleHoursBack_data()
+    {
+        QTest::addColumn<int>("minutesBack");
+        QTest::addColumn<bool>("serverLocal");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("choice");
+        for (const int minutes : {60, 300}) {
+            for (const bool local : {false, true}) {
+                const QByteArray name = QByteArray::number(minutes) + " min back, "
+                    + (local ? "local clock" : "UTC");
+                QTest::newRow(name + ", known") << minutes << local << true << false;
+                // Unknown: the window spans both readings, which in Panama
+                // reaches five hours back in UTC texts.
+                QTest::newRow(name + ", unknown") << minutes << local << false << !local;
+            }
+        }
+    }
+    void identicalSaleHoursBack()
+    {
+        QFETCH(int, minutesBack);
+        QFETCH(bool, serverLocal);
+        QFETCH(bool, known);
+        QFETCH(bool, choice);
+        fx.fake->server().setLocalTimeConvention(serverLocal);
+        if (known)
+            knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        bookIdenticalSaleEarlier(minutesBack * 60);
+        answers = {OrderAnswer::DropWithoutCommit};
+        pressFirst();
+        pastTheWorkingTime();
+        bool *done = startProcess();
+        if (choice) {
+            auto *card = nextDialog<SentOrderChoiceCard>(sale->window);
+            QVERIFY(card);
+            QCOMPARE(card->takeButtons().size(), 1);
+            QVERIFY(card->sendAgainButton());
+            QTest::mouseClick(card->sendAgainButton(), Qt::LeftButton);
+        }
+        answerQuestion(false);
+        QVERIFY(waitUntil([done] { return *done; }));
+        delete done;
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(2));
+    }
+
+    // After a lost answer the cart cannot change, with the reason shown;
+    // the press then takes the booked order.
+    void cartIsLockedWhileSent()
+    {
+        knowTheServersConvention();
+        openSale();
+        sale->state->setCustomerFromOrder(DemoShop::kCashCustomerId, sale->state->customerNameText(),
+                                          sale->state->hasLocationBPartner());
+        sale->state->_addCartLine(productLine(fx.anyProduct(), "Café", 20.0, 1, exemptTax()));
+        const qint64 global = fx.tenderId("Descuento global");
+        sale->state->onPaymentTyped(global, QStringLiteral("2.00"));
+        sale->state->_fillRemainingAmount(sale->state->_paymentMethod(cashId()));
+        QVERIFY(sale->state->isFormValid());
+        answers = {OrderAnswer::CommitThenDrop};
+        pressFirst();
+        QVERIFY(sale->state->isCartLocked());
+
+        QSignalSpy toasts(sale->state, &OrderNewPageState::toastRequested);
+        sale->state->onPaymentTyped(global, QStringLiteral("0.00"));
+        QCOMPARE(sale->state->paymentText(global), QStringLiteral("2.00"));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().first().toString(), tx(QStringLiteral("saleLockedWhileSent")));
+        QVERIFY(!async::waitFor(sale->state->_deleteLine(0)));
+        QCOMPARE(sale->state->invoiceLines().size(), 1);
+
+        pressToComplete();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
+    }
+
+    // Lost and not booked, then held; the identical cart is sold and booked;
+    // the held sale resumed and pressed after the working time is sent: that
+    // order is this terminal's own, never taken for the held one.
+    void heldSaleIsNotTakenForTheNextIdenticalSale()
+    {
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        answers = {OrderAnswer::DropWithoutCommit};
+        pressFirst();
+        QVERIFY(async::waitFor(sale->state->_putOnHold(false)));
+        QVERIFY(!sale->state->isCartLocked());
+        QVERIFY(waitUntil([this] { return sale->state->customerId().has_value(); }));
+
+        Clock::advance(5s);
+        fillCoffee();
+        confirmAndComplete();
+        QCOMPARE(orders(), size_t(1));
+
+        const QList<HeldTicket> held = storedHeldTickets();
+        QCOMPARE(held.size(), 1);
+        sale.reset();
+        resumeHeld(held.first());
+        pastTheWorkingTime();
+        pressToComplete();
+        QCOMPARE(posts, 3);
+        QCOMPARE(orders(), size_t(2));
+    }
+
+    // A restart while the sale is possibly sent: the held record and the
+    // learned convention come back, and the resumed sale takes its order.
+    void restartKeepsThePossiblySentSale()
+    {
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        answers = {OrderAnswer::CommitThenDrop};
+        pressFirst();
+        QCOMPARE(orders(), size_t(1));
+        sale.reset();
+        ServerClock::forgetRunForTests();
+
+        const QList<HeldTicket> held = storedHeldTickets();
+        QCOMPARE(held.size(), 1);
+        resumeHeld(held.first());
+        QVERIFY(ServerClock::convention() != ServerClock::Convention::Unknown);
+        pressToComplete();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
+        QVERIFY(storedHeldTickets().isEmpty());
+    }
+
+    // A return whose answer was lost after the server booked it: the press
+    // takes it, without asking whether the source order has a return (it
+    // has: this one).
+    void possiblySentReturnIsTakenOnce()
+    {
+        knowTheServersConvention();
+        const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9101"},
+                                                          {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                                          {"DocStatus", "CO"},
+                                                          {"IsSOTrx", true},
+                                                          {"AD_Client_ID", DemoShop::kClientId}});
+        OrderNewPageArgs args;
+        args.isRefund = true;
+        args.sourceOrderId = source;
+        args.doctypeID = fx.docTypeId("Devolución POS");
+        openSale(args);
+        fillCoffee();
+        answers = {OrderAnswer::CommitThenDrop};
+        pressFirst();
+        QCOMPARE(orders(), size_t(2));
+        pressToComplete();
+        QVERIFY(!hasToast(sale->window, QStringLiteral("ya tiene una devolución activa")));
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(2));
+        QVERIFY(!sale->state->isCartLocked());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestSaleSentOnce)
+#include "tst_sale_sent_once.moc"
