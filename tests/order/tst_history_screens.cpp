@@ -86,6 +86,81 @@ class TestHistoryScreens : public QObject
             n += r.query("$orderby").startsWith("Created") ? 1 : 0;
         return n;
     }
+    // A process that ran and whose answer reaches the terminal unreadable.
+    static FakeDelivery lostAnswer()
+    {
+        return [](const Json &) { return FakeResponse::dropConnection(); };
+    }
+    static FakeDelivery cutAnswer()
+    {
+        return [](const Json &answer) { return FakeResponse::cutBody(answer); };
+    }
+    static FakeDelivery gatewayPage()
+    {
+        return [](const Json &) { return FakeResponse::htmlPage(502); };
+    }
+    static FakeDelivery withoutIsError()
+    {
+        return [](Json answer) {
+            answer.erase("isError");
+            return FakeResponse::json(answer);
+        };
+    }
+    static FakeDelivery isErrorAsText()
+    {
+        return [](Json answer) {
+            answer["isError"] = "true";
+            return FakeResponse::json(answer);
+        };
+    }
+    // The history's page reads (newest first) answer a gateway's page while
+    // `failing` is set; the other reads of orders answer as the server does.
+    void failHistoryReadsWhile(const bool &failing)
+    {
+        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Order)"),
+                                     [this, &failing](const FakeRequest &r) {
+                                         // Slow enough that the read is seen running.
+                                         if (failing && r.query("$orderby").startsWith("Created"))
+                                             return FakeResponse::htmlPage(502).after(200);
+                                         return fx.fake->genericModelsGet(r);
+                                     });
+    }
+    // The index of the request after which the history's page was read.
+    int historyReadAfter(int requestIndex)
+    {
+        const QList<FakeRequest> all = fx.fake->server().requests();
+        for (int i = requestIndex + 1; i < all.size(); ++i)
+            if (all[i].method == "GET" && all[i].path == QLatin1String("/api/v1/models/C_Order")
+                && all[i].query("$orderby").startsWith("Created"))
+                return i;
+        return -1;
+    }
+    int lastRequestTo(const QByteArray &method, const QString &path)
+    {
+        const QList<FakeRequest> all = fx.fake->server().requests();
+        for (int i = all.size() - 1; i >= 0; --i)
+            if (all[i].method == method && all[i].path == path)
+                return i;
+        return -1;
+    }
+    // Opens the order's detail from its card, as Enter on the card does.
+    OrderDetailPage *openDetail(OrderListPage *page, qint64 id)
+    {
+        HistoryCardList *list = page->cardList();
+        for (int i = 0; i < list->items().size(); ++i) {
+            const auto *order = std::get_if<OrderRecord>(&list->items().at(i));
+            if (!order || order->value("id", Json()) != Json(id))
+                continue;
+            list->setFocus();
+            list->setCurrent(i);
+            QTest::keyClick(list, Qt::Key_Return);
+            break;
+        }
+        if (!QTest::qWaitFor([&] { return qobject_cast<OrderDetailPage *>(nav->current()) != nullptr; }))
+            return nullptr;
+        return qobject_cast<OrderDetailPage *>(nav->current());
+    }
+
     static Json record(qint64 id, const QString &status, Json invoices = Json::array())
     {
         return Json{{"id", id},
@@ -370,17 +445,21 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("toast"); // "" for none
         QTest::addColumn<QString>("statusAfter");
-        QTest::addColumn<bool>("answerLost");
+        QTest::addColumn<FakeDelivery>("delivery"); // set: the answer is unreadable
         QTest::newRow("done") << false << 200 << ""
-                              << "CO" << false;
+                              << "CO" << FakeDelivery();
         QTest::newRow("refused by the server") << true << 200 << "No se puede completar: período cerrado"
-                                               << "DR" << false;
+                                               << "DR" << FakeDelivery();
         QTest::newRow("failed") << false << 500 << "No se pudo completar la acción"
-                                << "DR" << false;
-        // Done, but the answer was lost: said as a failure, and the list is
+                                << "DR" << FakeDelivery();
+        // Done, but no readable answer: said as a failure, and the list is
         // read again so the card shows what the server holds.
-        QTest::newRow("answer lost") << false << 200 << "No se pudo completar la acción"
-                                     << "CO" << true;
+        const QString noDocComplete = QStringLiteral("No se pudo completar la acción");
+        QTest::newRow("answer lost") << false << 200 << noDocComplete << "CO" << lostAnswer();
+        QTest::newRow("without isError") << false << 200 << noDocComplete << "CO" << withoutIsError();
+        QTest::newRow("isError as text") << false << 200 << noDocComplete << "CO" << isErrorAsText();
+        QTest::newRow("cut body") << false << 200 << noDocComplete << "CO" << cutAnswer();
+        QTest::newRow("gateway page") << false << 200 << noDocComplete << "CO" << gatewayPage();
     }
     void completeShowsEachResultShape()
     {
@@ -388,10 +467,10 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, toast);
         QFETCH(QString, statusAfter);
-        QFETCH(bool, answerLost);
+        QFETCH(FakeDelivery, delivery);
         history->knobs.completeIsError = isError;
         history->knobs.completeStatus = status;
-        history->knobs.answerLost = answerLost;
+        history->knobs.deliver = delivery;
         const qint64 id = addOrder("DR", false);
         OrderListPage *page = pushHistory();
         QTRY_VERIFY(historyReads() > 0); // the first page is read
@@ -400,8 +479,11 @@ private slots:
         const int readsBefore = historyReads();
         async::waitFor(std::move(action));
         QCOMPARE(fx.fake->server().countTo("POST", "/api/v1/processes/orderexecutedocaction"), 1);
-        if (answerLost)
+        if (delivery) {
             QTRY_VERIFY(historyReads() > readsBefore);
+            QTRY_COMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::none);
+            QVERIFY(page->cardList()->isEnabled());
+        }
         if (toast.isEmpty())
             QVERIFY(toasts().isEmpty());
         else
@@ -410,6 +492,51 @@ private slots:
         QCOMPARE(
             QString::fromStdString(stored.is_object() ? stored.value("id", std::string()) : stored.get<std::string>()),
             statusAfter);
+    }
+
+    // After a write whose answer was unreadable the page is read again; while
+    // that read runs the cards take no press. A read that fails says so with
+    // a retry; a write pressed meanwhile reads the page instead of going out,
+    // and once a read succeeds nothing stays disabled.
+    void aFailedReadAfterAnUnsureWriteSaysSoAndRetries()
+    {
+        history->knobs.deliver = cutAnswer();
+        const qint64 id = addOrder("DR", false);
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        bool readsFail = true;
+        failHistoryReadsWhile(readsFail);
+        auto action = page->onOrderAction("docComplete", record(id, "DR"));
+        answer(true);
+        async::waitFor(std::move(action));
+        QCOMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::reading);
+        QVERIFY(!page->cardList()->isEnabled());
+
+        QTRY_VERIFY(page->unsureWriteBanner()->isVisible());
+        QCOMPARE(page->unsureWriteText(),
+                 QStringLiteral("No se pudo comprobar en el servidor si la acción se realizó; puede que ya esté hecha. "
+                                "Pulse Reintentar antes de repetirla."));
+        QCOMPARE(page->unsureWriteRetryButton()->text(), QStringLiteral("Reintentar"));
+        QVERIFY(page->cardList()->isEnabled());
+
+        // Completing again reads the page (still failing) and sends nothing.
+        int reads = historyReads();
+        async::waitFor(page->onOrderAction("docComplete", record(id, "DR")));
+        QCOMPARE(historyReads(), reads + 1);
+        QVERIFY(openQuestions(window.get()).isEmpty());
+        QCOMPARE(fx.fake->server().countTo("POST", "/api/v1/processes/orderexecutedocaction"), 1);
+        QVERIFY(page->unsureWriteBanner()->isVisible());
+
+        readsFail = false;
+        reads = historyReads();
+        QTest::mouseClick(page->unsureWriteRetryButton(), Qt::LeftButton);
+        QTRY_COMPARE(historyReads(), reads + 1);
+        QTRY_COMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::none);
+        QVERIFY(!page->unsureWriteBanner()->isVisible());
+        QVERIFY(page->cardList()->isEnabled());
+        // The card shows what the server holds.
+        QCOMPARE(page->state().orders().size(), 1);
+        QCOMPARE(page->state().orders().first().value("DocStatus", Json()), Json("CO"));
     }
 
     void aReturnMadeDuringTheCreditMemoQuestionStopsIt()
@@ -432,22 +559,86 @@ private slots:
         QCOMPARE(fx.countTo("POST", "/api/v1/processes/qvr-invoicecreatecreditmemo"), 0);
     }
 
-    // The credit note was made and its answer lost: sent once, and the list
-    // is read again before the action can be offered a second time.
-    void aCreditMemoWhoseAnswerIsLostReadsTheOrdersAgain()
+    // The credit note was made and no readable answer came: sent once, said
+    // as sent with no answer, and the list is read again after it before the
+    // action can be offered a second time.
+    void aCreditMemoWithoutAReadableAnswerReadsTheOrdersAgain_data()
     {
+        QTest::addColumn<FakeDelivery>("delivery");
+        QTest::newRow("answer lost") << lostAnswer();
+        QTest::newRow("200 with a cut body") << cutAnswer();
+        QTest::newRow("gateway page") << gatewayPage();
+    }
+    void aCreditMemoWithoutAReadableAnswerReadsTheOrdersAgain()
+    {
+        QFETCH(FakeDelivery, delivery);
         POS::isPOSMode = false;
-        history->knobs.answerLost = true;
+        history->knobs.deliver = delivery;
         const qint64 id = addOrder("CO", true);
         const Json invoices = Json::array({Json{{"id", fx.fake->records("C_Invoice").back()["id"]}}});
         OrderListPage *page = pushHistory();
-        QTRY_VERIFY(historyReads() > 0); // the first page is read
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
         auto action = page->onOrderAction("arc", record(id, "CO", invoices));
         answer(true);
-        const int readsBefore = historyReads();
         async::waitFor(std::move(action));
-        QCOMPARE(fx.countTo("POST", "/api/v1/processes/qvr-invoicecreatecreditmemo"), 1);
-        QTRY_VERIFY(historyReads() > readsBefore);
+        const QString process = QStringLiteral("/api/v1/processes/qvr-invoicecreatecreditmemo");
+        QCOMPARE(fx.countTo("POST", process), 1);
+        const int sent = lastRequestTo("POST", process);
+        QTRY_VERIFY(historyReadAfter(sent) > sent);
+        QTRY_COMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::none);
+        QVERIFY(page->cardList()->isEnabled());
+        QVERIFY(!page->unsureWriteBanner()->isVisible());
+        // Read again, the order shows its credit note and offers none more.
+        QCOMPARE(page->state().orders().first().value("hasActiveReturn", Json()), Json(true));
+    }
+
+    // From the detail: an action without a readable answer closes the
+    // screen, and the history it came from reads the page again. A process
+    // answer without a boolean "isError" is no success.
+    void aDetailActionWithoutAReadableAnswerHasTheHistoryReadAgain_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<FakeDelivery>("delivery");
+        QTest::addColumn<QString>("process");
+        QTest::newRow("resend, without isError") << "resend" << withoutIsError() << "factelecsyncinvoice";
+        QTest::newRow("resend, isError as text") << "resend" << isErrorAsText() << "factelecsyncinvoice";
+        QTest::newRow("credit memo, cut body") << "arc" << cutAnswer() << "qvr-invoicecreatecreditmemo";
+        QTest::newRow("complete, without isError") << "complete" << withoutIsError() << "orderexecutedocaction";
+    }
+    void aDetailActionWithoutAReadableAnswerHasTheHistoryReadAgain()
+    {
+        QFETCH(QString, action);
+        QFETCH(FakeDelivery, delivery);
+        QFETCH(QString, process);
+        POS::isPOSMode = false;
+        history->knobs.deliver = delivery;
+        const qint64 id = addOrder(action == QLatin1String("complete") ? "DR" : "CO", true);
+        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        QPointer<OrderDetailPage> detail = openDetail(page, id);
+        QVERIFY(detail);
+        if (action == QLatin1String("resend")) {
+            detail->setElectronicInvoiceInfo(
+                Json{{"url", "https://fe.example/q"}, {"responseCode", "500"}, {"cInvoiceID", invoiceId}});
+            QVERIFY(detail->retryButton());
+            detail->retryButton()->click();
+        } else {
+            async::spawn(detail->runAction(action), QStringLiteral("test"));
+        }
+        answer(true);
+        QTRY_VERIFY(!detail);
+        QCOMPARE(fx.countTo("POST", "/api/v1/processes/" + process), 1);
+        QTRY_VERIFY(historyReadAfter(lastRequestTo("POST", "/api/v1/processes/" + process)) > 0);
+        QTRY_COMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::none);
+        if (action == QLatin1String("resend")) {
+            BottomMessageBar *bar = BottomMessageBar::current(window.get());
+            QVERIFY(bar);
+            QCOMPARE(bar->text(), QStringLiteral("Error al enviar la factura"));
+            QCOMPARE(bar->background(), QColor(0xC62828));
+        } else if (action == QLatin1String("complete")) {
+            QVERIFY2(toasts().contains("Error al completar la orden"), qPrintable(toasts().join(" | ")));
+        }
     }
 
     void convertingWithNoTypesSaysSo()

@@ -303,8 +303,10 @@ private slots:
              Json{{"success", true}, {"isError", true}, {"summary", "No se puede completar: período cerrado"}},
              {},
              {}},
+            // Not the status that reports a process, nor the server's own
+            // error: the completion may have run.
             {"completion answered 201", [&] { history->knobs.completeStatus = 201; },
-             [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}},
+             [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}, {"possiblySent", true}},
              "Error al completar documento:Exception: Error al completar documento: 201", "docComplete"},
             {"completion answered 500", [&] { history->knobs.completeStatus = 500; },
              [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}},
@@ -314,14 +316,16 @@ private slots:
                  server().route("POST", processes + "orderexecutedocaction",
                                 [](const FakeRequest &) { return FakeResponse::raw(200, "oops"); });
              },
-             [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}}, "", "docComplete"},
+             [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}, {"possiblySent", true}}, "",
+             "docComplete"},
             {"credit memo refused by the process", [&] { history->knobs.creditMemoIsError = true; },
              [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(false),
              "Error al ejecutar proceso Crear Nota Crédito:La factura ya tiene nota de crédito", "createCreditMemo"},
             {"credit memo answered 201",
              [&] {
-                 server().route("POST", processes + "qvr-invoicecreatecreditmemo",
-                                [](const FakeRequest &) { return FakeResponse::raw(201, ""); });
+                 server().route("POST", processes + "qvr-invoicecreatecreditmemo", [](const FakeRequest &) {
+                     return FakeResponse::json(Json{{"summary", "Nota de crédito creada"}}, 201);
+                 });
              },
              [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); },
              Json(true),
@@ -369,6 +373,64 @@ private slots:
                     QCOMPARE(lastLog(), c.log);
             }
         }
+    }
+
+    // A process that ran and whose answer cannot be read: each write goes
+    // out once and comes back possibly done, never as a success. Only the
+    // server's own JSON error says that nothing ran. The credit memo reads
+    // no verdict: any JSON map is its accepted answer.
+    void unreadableAnswersLeaveTheWritePossiblyDone_data()
+    {
+        QTest::addColumn<FakeDelivery>("delivery");
+        QTest::addColumn<bool>("possiblyDone");
+        QTest::addColumn<bool>("creditMemoCreated");
+        QTest::newRow("cut body") << FakeDelivery([](const Json &a) { return FakeResponse::cutBody(a); }) << true
+                                  << false;
+        QTest::newRow("HTML page") << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(200); }) << true
+                                   << false;
+        QTest::newRow("empty") << FakeDelivery([](const Json &) { return FakeResponse::raw(200, ""); }) << true << false;
+        QTest::newRow("a list") << FakeDelivery([](const Json &) { return FakeResponse::raw(200, "[]"); }) << true
+                                << false;
+        QTest::newRow("no isError") << FakeDelivery([](Json a) {
+            a.erase("isError");
+            return FakeResponse::json(a);
+        }) << true << true;
+        QTest::newRow("isError as text") << FakeDelivery([](Json a) {
+            a["isError"] = "true";
+            return FakeResponse::json(a);
+        }) << true << true;
+        QTest::newRow("gateway 502 page") << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(502); })
+                                          << true << false;
+        QTest::newRow("gateway 504 empty") << FakeDelivery([](const Json &) { return FakeResponse::raw(504, ""); })
+                                           << true << false;
+        QTest::newRow("error page not JSON")
+            << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(500); }) << true << false;
+        QTest::newRow("the server's own error")
+            << FakeDelivery([](const Json &) { return FakeResponse::error(500, "Internal Server Error", "x"); })
+            << false << false;
+    }
+    void unreadableAnswersLeaveTheWritePossiblyDone()
+    {
+        QFETCH(FakeDelivery, delivery);
+        QFETCH(bool, possiblyDone);
+        QFETCH(bool, creditMemoCreated);
+        const qint64 draft = addOrder("2026-12-01T10:00:00Z", "DR", false);
+        const qint64 done = addOrder("2026-12-01T11:00:00Z");
+        const qint64 invoice = firstWhere("C_Invoice", "C_Order_ID", done);
+        history->knobs.deliver = delivery;
+        server().clearRequests();
+        Json failed = Json{{"success", false}};
+        if (possiblyDone)
+            failed["possiblySent"] = true;
+
+        QCOMPARE(async::waitFor(docComplete(draft)), failed);
+        QCOMPARE(async::waitFor(syncFEProcess(invoice)), failed);
+        const CreditMemoOutcome credit = async::waitFor(createCreditMemo(invoice));
+        QCOMPARE(credit.created, creditMemoCreated);
+        QCOMPARE(credit.sentNoAnswer, possiblyDone && !creditMemoCreated);
+        const QString processes = "/api/v1/processes/";
+        for (const char *process : {"orderexecutedocaction", "factelecsyncinvoice", "qvr-invoicecreatecreditmemo"})
+            QCOMPARE(server().countTo("POST", processes + process), 1);
     }
 
     void aCreditMemoCreatesTheCreditNoteTheReturnCheckFinds()

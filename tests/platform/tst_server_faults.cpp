@@ -145,7 +145,7 @@ private slots:
         QTest::newRow("password change") << Write([] {
             const PasswordChangeResult r
                 = async::waitFor(postChangePassword(QStringLiteral("uu-1"), QStringLiteral("nueva-clave")));
-            return r.outcome == PasswordChangeResult::Outcome::ConnectionError;
+            return r.outcome == PasswordChangeResult::Outcome::ConnectionError && r.possiblyChanged;
         }) << QByteArray("POST") << processes + "setuserpasswordprocesspos";
         QTest::newRow("QR charge") << Write([] {
             const YappyQrResult r = async::waitFor(showYappyQR(QStringLiteral("A-1"), 12.5, 12.5, 0.0));

@@ -217,33 +217,63 @@ private slots:
         QCOMPARE(knobs.passwordChanges, 1);
     }
 
+    // Only "isError" exactly false is a change. An answer that cannot be read
+    // after the request went out leaves the new password possibly in force,
+    // and nothing can be read back to tell: the failure says so.
     void serverAnswers_data()
     {
         QTest::addColumn<int>("answer");
+        QTest::addColumn<FakeDelivery>("delivery");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<bool>("signsOut");
         using A = FakeSettingsKnobs::PasswordAnswer;
-        QTest::newRow("201 without isError") << int(A::CreatedWithoutIsError) << "Contraseña actualizada." << true;
-        QTest::newRow("isError with summary") << int(A::IsError) << "La clave no cumple la política" << false;
-        QTest::newRow("500") << int(A::ServerError) << "Error del servidor" << false;
-        QTest::newRow("not json") << int(A::NotJson) << "Error de conexión" << false;
+        const FakeDelivery asWritten;
+        const QString mayBeInForce = QStringLiteral(". La nueva contraseña puede estar ya en vigor.");
+        QTest::newRow("isError with summary") << int(A::IsError) << asWritten << "La clave no cumple la política"
+                                              << false;
+        QTest::newRow("the server's own 500") << int(A::ServerError) << asWritten << "Error del servidor" << false;
+        QTest::newRow("201 without isError")
+            << int(A::CreatedWithoutIsError) << asWritten << "Error de conexión" + mayBeInForce << false;
+        QTest::newRow("200 without isError") << int(A::Ok) << FakeDelivery([](Json a) {
+            a.erase("isError");
+            return FakeResponse::json(a);
+        }) << "Error de conexión" + mayBeInForce << false;
+        QTest::newRow("isError as text") << int(A::Ok) << FakeDelivery([](Json a) {
+            a["isError"] = "true";
+            return FakeResponse::json(a);
+        }) << "Error de conexión" + mayBeInForce << false;
+        QTest::newRow("cut body") << int(A::Ok) << FakeDelivery([](const Json &a) { return FakeResponse::cutBody(a); })
+                                  << "Error de conexión" + mayBeInForce << false;
+        QTest::newRow("a page in place of JSON")
+            << int(A::NotJson) << asWritten << "Error de conexión" + mayBeInForce << false;
+        QTest::newRow("gateway 502 page") << int(A::Ok)
+                                          << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(502); })
+                                          << "Error del servidor" + mayBeInForce << false;
+        QTest::newRow("answer lost") << int(A::Ok)
+                                     << FakeDelivery([](const Json &) { return FakeResponse::dropConnection(); })
+                                     << "Error de conexión" + mayBeInForce << false;
     }
     void serverAnswers()
     {
         QFETCH(int, answer);
+        QFETCH(FakeDelivery, delivery);
         QFETCH(QString, toast);
         QFETCH(bool, signsOut);
         knobs.passwordAnswer = FakeSettingsKnobs::PasswordAnswer(answer);
+        knobs.passwordDelivery = delivery;
         enter(QStringLiteral("Nueva.2"), QStringLiteral("Nueva.2"));
         press();
         QTRY_COMPARE(toasts(), QStringList{toast});
         QTRY_VERIFY(!card->isLoading());
+        QCOMPARE(processCalls(), 1);
         if (signsOut) {
             QTRY_COMPARE(calls->loginRequests, 1);
         } else {
             QTest::qWait(300); // twice the scaled wait before the login screen
             QCOMPARE(calls->loginRequests, 0);
+            // The card stays as it was, ready to send again.
             QCOMPARE(card->newPasswordField()->text(), QStringLiteral("Nueva.2"));
+            QVERIFY(card->updateButton()->isActive());
             QCOMPARE(LoginCredentials::claveController, QStringLiteral("Viejo.1"));
         }
     }

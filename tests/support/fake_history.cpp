@@ -8,9 +8,14 @@ namespace {
 
 std::string historyStd(const QString &text) { return text.toStdString(); }
 
+Json processAnswerBody(const QString &summary, bool isError)
+{
+    return Json{{"summary", historyStd(summary)}, {"isError", isError}, {"logs", Json::array()}};
+}
+
 FakeResponse processAnswer(const QString &summary, bool isError, int status = 200)
 {
-    return FakeResponse::json(Json{{"summary", historyStd(summary)}, {"isError", isError}, {"logs", Json::array()}}, status);
+    return FakeResponse::json(processAnswerBody(summary, isError), status);
 }
 
 qint64 firstRowOf(FakeIdempiere &fake, const QString &table, const char *column, qint64 id)
@@ -66,8 +71,8 @@ FakeHistory::FakeHistory(FakeIdempiere &fake)
         const Json status = order.value("DocStatus", Json());
         if (status.is_object() && status.value("id", Json()) == Json("DR"))
             m_fake.update("C_Order", id, {{"DocStatus", "CO"}});
-        if (knobs.answerLost)
-            return FakeResponse::dropConnection();
+        if (knobs.deliver)
+            return knobs.deliver(processAnswerBody(QStringLiteral("Documento completado"), false));
         return processAnswer(QStringLiteral("Documento completado"), false, knobs.completeStatus);
     });
     server.route("POST", processes + "qvr-invoicecreatecreditmemo", [this](const FakeRequest &request) {
@@ -93,13 +98,15 @@ FakeHistory::FakeHistory(FakeIdempiere &fake)
         if (body.value("DateInvoiced", Json()).is_string())
             credit["DateInvoiced"] = body["DateInvoiced"];
         m_fake.insert("C_Invoice", credit);
-        if (knobs.answerLost)
-            return FakeResponse::dropConnection();
+        if (knobs.deliver)
+            return knobs.deliver(processAnswerBody(QStringLiteral("Nota de crédito creada"), false));
         return processAnswer(QStringLiteral("Nota de crédito creada"), false);
     });
     server.route("POST", processes + "factelecsyncinvoice", [this](const FakeRequest &request) {
         if (!m_fake.sessionOf(request))
             return FakeResponse::unauthorized();
+        if (knobs.deliver)
+            return knobs.deliver(processAnswerBody(QStringLiteral("Factura sincronizada"), false));
         return processAnswer(QStringLiteral("Factura sincronizada"), false);
     });
 }

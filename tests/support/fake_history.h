@@ -2,6 +2,7 @@
 // The order history's side of the fake server: sales orders with every
 // expansion the history reads, the three document processes, and knobs for
 // the answers a test wants to see refused or cut short.
+#include "support/fake_delivery.h"
 #include "support/fake_idempiere.h"
 
 #include <QList>
@@ -47,9 +48,10 @@ public:
         bool creditMemoIsError = false;
         // C_Order reads leave out "row-count".
         bool dropRowCount = false;
-        // Completion and credit memo run, then the connection drops: the
-        // answer is lost.
-        bool answerLost = false;
+        // How the answer of a process that ran reaches the terminal (a cut
+        // body, a gateway's page, a map without "isError", ...); as the
+        // server wrote it when unset.
+        FakeDelivery deliver;
     };
 
     // Declares the tables and references, installs the process routes.

@@ -124,10 +124,13 @@ void installSettingsRoutes(FakeIdempiere &fake, FakeSettingsKnobs &knobs)
             ++knobs.passwordChanges;
             if (knobs.passwordAnswer == A::CreatedWithoutIsError)
                 return FakeResponse::json(Json{{"summary", "OK"}}, 201);
-            return FakeResponse::json(Json{{"AD_PInstance_ID", 1000000},
-                                           {"process", "setuserpasswordprocesspos"},
-                                           {"summary", "Contraseña actualizada"},
-                                           {"isError", false}});
+            const Json answer = {{"AD_PInstance_ID", 1000000},
+                                 {"process", "setuserpasswordprocesspos"},
+                                 {"summary", "Contraseña actualizada"},
+                                 {"isError", false}};
+            if (knobs.passwordDelivery)
+                return knobs.passwordDelivery(answer);
+            return FakeResponse::json(answer);
         });
 }
 

@@ -4,6 +4,7 @@
 // faults, ticket-lines writes that may answer 201, and the password process.
 // The plain model reads and writes of AD_Org, C_Location, C_City and
 // QVR_POSPrinterConfig are the fake's generic routes.
+#include "support/fake_delivery.h"
 #include "support/fake_idempiere.h"
 
 #include <QByteArray>
@@ -21,6 +22,9 @@ struct FakeSettingsKnobs
     enum class PasswordAnswer { Ok, IsError, CreatedWithoutIsError, ServerError, NotJson };
     PasswordAnswer passwordAnswer = PasswordAnswer::Ok;
     QString passwordErrorSummary = QStringLiteral("La clave no cumple la política");
+    // How the answer of a password change that was made reaches the
+    // terminal (a cut body, a gateway's page, ...); as written when unset.
+    FakeDelivery passwordDelivery;
 
     // What the routes saw.
     QByteArray lastLogo; // the last uploaded logo, decoded

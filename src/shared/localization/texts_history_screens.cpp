@@ -76,6 +76,9 @@ const TextEntry historyScreensEs[] = {
     {"syncFEBody", "¿Seguro que desea sincronizar esta factura electrónica?"},
     {"invoiceSentSuccess", "Factura enviada con éxito"},
     {"invoiceSendError", "Error al enviar la factura"},
+    {"unsureWriteCheckFailed",
+     "No se pudo comprobar en el servidor si la acción se realizó; puede que ya esté hecha. Pulse Reintentar antes "
+     "de repetirla."},
 };
 const TextEntry historyScreensEn[] = {
     {"advancedSearch", "Advanced search"},
@@ -148,6 +151,9 @@ const TextEntry historyScreensEn[] = {
     {"syncFEBody", "Are you sure you want to sync this electronic invoice?"},
     {"invoiceSentSuccess", "Invoice sent successfully"},
     {"invoiceSendError", "Error sending invoice"},
+    {"unsureWriteCheckFailed",
+     "Could not check on the server whether the action went through; it may already be done. Press Retry before "
+     "repeating it."},
 };
 } // namespace
 

@@ -104,6 +104,7 @@ const TextEntry settingsEs[] = {
     {"error", "Error"},
     {"serverError", "Error del servidor"},
     {"connectionError", "Error de conexión"},
+    {"passwordMayBeInForce", "{error}. La nueva contraseña puede estar ya en vigor."},
 };
 const TextEntry settingsEn[] = {
     {"organizationInfo", "Organization information"},
@@ -204,6 +205,7 @@ const TextEntry settingsEn[] = {
     {"error", "Error"},
     {"serverError", "Server error"},
     {"connectionError", "Connection error"},
+    {"passwordMayBeInForce", "{error}. The new password may already be in force."},
 };
 } // namespace
 

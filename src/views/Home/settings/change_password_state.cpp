@@ -71,6 +71,9 @@ QCoro::Task<std::optional<ChangePasswordState::Outcome>> ChangePasswordState::su
     case Result::ServerError: outcome.message = tx("serverError"); break;
     case Result::ConnectionError: outcome.message = tx("connectionError"); break;
     }
+    // Nothing can be read back to tell whether the server set it.
+    if (!outcome.changed && result.possiblyChanged)
+        outcome.message = tx(QStringLiteral("passwordMayBeInForce"), {{QStringLiteral("error"), outcome.message}});
     if (outcome.changed) {
         // The old password no longer signs in, and the new one must be typed
         // on the login screen: neither stays in memory.

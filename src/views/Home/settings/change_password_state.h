@@ -40,7 +40,9 @@ public:
     struct Outcome
     {
         bool changed = false;
-        QString message; // the toast: the success text or the failure's
+        // The toast: the success text or the failure's, which says that the
+        // new password may already be in force when the answer was unreadable.
+        QString message;
     };
     // Sends the typed password. Nothing (and nothing sent) while a change is
     // out, the rules are not met or a refusal holds.

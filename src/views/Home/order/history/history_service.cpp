@@ -6,6 +6,7 @@
 #include "API/server_read.h"
 #include "API/token.h"
 #include "API/user_data.h"
+#include "API/write_answer.h"
 #include "platform/clock.h"
 #include "platform/json_read.h"
 #include "platform/query.h"
@@ -80,21 +81,65 @@ QString exceptionDescription(std::exception_ptr error)
     }
 }
 
-// The process answer's verdict, copied as it came.
-ActionResult processSuccess(const HttpResponse &response)
+// A write went out and its answer cannot be read (cut, not a map, a
+// gateway's page, a process answer without a boolean "isError"): the server
+// may have done it.
+class UnreadableWriteAnswer : public std::runtime_error
 {
-    const Json answer = parseObject(response);
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// True when the failure leaves the write possibly done: sent with no answer,
+// or answered with something that is not the server's own readable answer.
+bool writeMayHaveBeenDone(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    if (http::sentWithoutAnswer(error))
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const UnreadableWriteAnswer &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Throws for an answer that is no success status: a plain failure when the
+// server's own error says nothing was saved, else a possibly done one.
+void requireStatus(const HttpResponse &response, std::initializer_list<int> accepted, const QString &refusal)
+{
+    for (int status : accepted)
+        if (response.status == status)
+            return;
+    const QString description = refusal + QString::number(response.status);
+    if (api::writeVerdict(response) == api::WriteVerdict::NotSaved)
+        throw runtimeError(description);
+    throw UnreadableWriteAnswer(description.toStdString());
+}
+
+// The verdict of a process answered 200, copied as it came. Only a boolean
+// "isError" is a verdict: any other answer leaves the process possibly run.
+ActionResult processResult(const HttpResponse &response)
+{
+    const api::ProcessVerdict verdict = api::processVerdict(response);
+    const std::optional<Json> answer = json::tryParse(response.body);
+    if (verdict == api::ProcessVerdict::Unreadable || !answer)
+        throw UnreadableWriteAnswer(
+            QStringLiteral("respuesta del proceso sin \"isError\" legible: %1").arg(response.logText()).toStdString());
     ActionResult result = Json::object();
     result["success"] = true;
-    result["isError"] = at(answer, {"isError"});
-    result["summary"] = at(answer, {"summary"});
+    result["isError"] = verdict == api::ProcessVerdict::Failed;
+    result["summary"] = at(*answer, {"summary"});
     return result;
 }
 
 ActionResult actionFailure(std::exception_ptr error)
 {
     ActionResult result = Json{{"success", false}};
-    if (http::sentWithoutAnswer(error))
+    if (writeMayHaveBeenDone(error))
         result["possiblySent"] = true;
     return result;
 }
@@ -284,9 +329,8 @@ QCoro::Task<ActionResult> docComplete(qint64 orderId)
         body["C_Order_ID"] = orderId;
         const QUrl url(Processes::orderExecuteDocAction());
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
-        if (response.status != 200)
-            throw runtimeError(QStringLiteral("Error al completar documento: %1").arg(response.status));
-        const ActionResult result = processSuccess(response);
+        requireStatus(response, {200}, QStringLiteral("Error al completar documento: "));
+        const ActionResult result = processResult(response);
         co_return result;
     } catch (...) {
         error = std::current_exception();
@@ -344,8 +388,12 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
         body["IsCreateAllocation"] = true;
         const QUrl url(Processes::createCreditMemo());
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
-        if (response.status != 200 && response.status != 201)
-            throw runtimeError(QStringLiteral("Error al ejecutar proceso Crear Nota Crédito: %1").arg(response.status));
+        requireStatus(response, {200, 201}, QStringLiteral("Error al ejecutar proceso Crear Nota Crédito: "));
+        // Accepted only with a readable answer: a cut, empty or foreign body
+        // may hide a credit note that was made.
+        if (api::writeVerdict(response) != api::WriteVerdict::Done)
+            throw UnreadableWriteAnswer(
+                QStringLiteral("respuesta ilegible (%1): %2").arg(response.status).arg(response.logText()).toStdString());
         // A process that ran and refused the credit note is no success.
         const auto answer = json::tryParse(response.body);
         if (answer && answer->is_object() && at(*answer, {"isError"}) == Json(true)) {
@@ -364,7 +412,7 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
         error = std::current_exception();
     }
     CurrentLogMessage::add(prefix + exceptionDescription(error), tag, QStringLiteral("ERROR"));
-    const CreditMemoOutcome failed{.sentNoAnswer = http::sentWithoutAnswer(error)};
+    const CreditMemoOutcome failed{.sentNoAnswer = writeMayHaveBeenDone(error)};
     co_return failed;
 }
 
@@ -375,9 +423,8 @@ QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId)
         const Json body = Json{{"C_Invoice_ID", invoiceId}};
         const QUrl url(Processes::syncFE());
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
-        if (response.status != 200)
-            throw runtimeError(QStringLiteral("Error al sincronizar factura electrónica: %1").arg(response.status));
-        const ActionResult result = processSuccess(response);
+        requireStatus(response, {200}, QStringLiteral("Error al sincronizar factura electrónica: "));
+        const ActionResult result = processResult(response);
         co_return result;
     } catch (...) {
         error = std::current_exception();

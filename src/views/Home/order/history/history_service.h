@@ -31,13 +31,16 @@ OrderRecord historyOrderFromRow(const Json &row);
 QCoro::Task<QList<Json>> conversionDocTypes();
 
 // Completes a draft order. {"success": true, "isError", "summary"} when the
-// server ran the process, else {"success": false}, with "possiblySent": true
-// when the request went out and its answer was lost; never raises.
+// server answered 200 with a boolean "isError", else {"success": false},
+// with "possiblySent": true unless nothing can have run (not sent, or the
+// server's own error answer): an answer lost, cut, without a boolean
+// "isError" or a gateway's page may hide a completion. Never raises.
 QCoro::Task<ActionResult> docComplete(qint64 orderId);
 
-// What a credit-memo request came to: created when the server accepted it;
-// sentNoAnswer when it went out and its answer was lost, so the server may
-// hold the credit note and the caller reads the order again.
+// What a credit-memo request came to: created when the server accepted it
+// with a readable answer (a 2xx JSON map); sentNoAnswer when it went out and
+// no readable answer came (lost, cut, empty, a gateway's page), so the
+// server may hold the credit note and the caller reads the order again.
 struct CreditMemoOutcome
 {
     bool created = false;

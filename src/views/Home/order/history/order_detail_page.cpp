@@ -22,6 +22,7 @@
 #include "views/Home/order/history/history_sale_args.h"
 #include "views/Home/order/history/order_card_logic.h"
 #include "views/Home/order/history/order_detail_logic.h"
+#include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_detail_state.h"
 #include "views/Home/order/tickets/order_line_helper.h"
 #include "views/Home/order/sale/order_new_page_args.h"
@@ -697,10 +698,10 @@ QCoro::Task<> OrderDetailPage::actionComplete()
         shown = QStringLiteral("Error al completar la orden");
     }
     ToastMessage::show(this, shown, ToastType::failure);
-    // Sent without an answer: the server may have completed it. The history
-    // reads the order again rather than offer the action on a stale copy.
+    // Sent without a readable answer: the server may have completed it. The
+    // history reads the order again rather than offer the action on a stale copy.
     if (json::boolean(result, "possiblySent"))
-        closeWith(QVariant(true));
+        closeWith(QVariant(kOrderDetailPossiblyChanged));
 }
 
 QCoro::Task<bool> OrderDetailPage::returnCheckPasses()
@@ -746,9 +747,13 @@ QCoro::Task<> OrderDetailPage::actionArc()
     if (!stillPasses || !self)
         co_return;
     const CreditMemoOutcome outcome = co_await m_state->createCreditMemo();
-    // Sent without an answer, the credit note may exist: the history reads
-    // the order again before the action is offered a second time.
-    if (self && (outcome.created || outcome.sentNoAnswer))
+    if (!self)
+        co_return;
+    // Sent without a readable answer, the credit note may exist: the history
+    // reads the order again before the action is offered a second time.
+    if (outcome.sentNoAnswer)
+        closeWith(QVariant(kOrderDetailPossiblyChanged));
+    else if (outcome.created)
         closeWith(QVariant(true));
 }
 
@@ -801,4 +806,7 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
         shown = tx(QStringLiteral("invoiceSendError"));
     }
     showBottomMessageBar(this, shown, QColor(0xC62828), kLongToastMs);
+    // Sent without a readable answer: the invoice may have been sent.
+    if (json::boolean(result, "possiblySent"))
+        closeWith(QVariant(kOrderDetailPossiblyChanged));
 }

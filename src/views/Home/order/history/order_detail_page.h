@@ -1,7 +1,8 @@
 #pragma once
 // One order as a receipt-like card, with the order's actions in the app bar.
 // Popped with true when an action changed the server (or found a return
-// already made); with nothing otherwise.
+// already made), with kOrderDetailPossiblyChanged when an action's answer
+// could not be read; with nothing otherwise.
 #include "platform/json.h"
 #include "views/Home/order/order_record.h"
 

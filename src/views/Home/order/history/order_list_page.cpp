@@ -185,6 +185,24 @@ void OrderListPage::build()
     });
     column->addWidget(m_syncSlot);
 
+    // After a write that may have been done, when the page could not be read
+    // again: says so, with the retry.
+    m_unsureBanner = new QFrame(content);
+    m_unsureBanner->setObjectName(QStringLiteral("unsureWriteBanner"));
+    m_unsureBanner->setAttribute(Qt::WA_StyledBackground, true);
+    auto *bannerRow = new QHBoxLayout(m_unsureBanner);
+    bannerRow->setContentsMargins(12, 8, 12, 8);
+    m_unsureText = new QLabel(m_unsureBanner);
+    m_unsureText->setWordWrap(true);
+    bannerRow->addWidget(m_unsureText, 1);
+    m_unsureRetry = new QPushButton(m_unsureBanner);
+    m_unsureRetry->setObjectName(QStringLiteral("unsureWriteRetry"));
+    connect(m_unsureRetry, &QPushButton::clicked, this,
+            [this] { async::spawn(m_state->recheckAfterUnsureWrite(), kContext); });
+    bannerRow->addWidget(m_unsureRetry);
+    m_unsureBanner->hide();
+    column->addWidget(m_unsureBanner);
+
     // 3. The list area.
     m_body = new QStackedWidget(content);
     m_body->addWidget(new ShimmerList(5, 8, m_body));
@@ -284,6 +302,12 @@ void OrderListPage::retranslate()
     m_localFilter->setLabel(tx(QStringLiteral("customerOrderReceipt")));
     m_docTypeLabel->setText(tx(QStringLiteral("documentTypeFilter")));
     m_empty->setText(tx(QStringLiteral("noMatchesThisPage")));
+    m_unsureBanner->setStyleSheet(
+        QStringLiteral("QFrame#unsureWriteBanner { border: 1px solid %1; border-radius: 12px; }"
+                       " QFrame#unsureWriteBanner QLabel { color: %1; }")
+            .arg(t.error.name()));
+    m_unsureText->setText(tx(QStringLiteral("unsureWriteCheckFailed")));
+    m_unsureRetry->setText(tx(QStringLiteral("retry")));
     if (m_addButton)
         m_addButton->setAccessibleName(POS::docTypeName.value_or(QString()));
 }
@@ -294,6 +318,10 @@ void OrderListPage::refresh()
     m_body->setCurrentIndex(s.isLoading() ? 0 : 1);
     showSyncSlot(s.isSyncing() && !s.isRefreshing());
     m_searchDot->setVisible(!s.appliedCriteria().isEmpty());
+    // A write may have been done: its card is not offered again before the
+    // server was read.
+    m_cardList->setEnabled(s.unsureWriteCheck() != UnsureWriteCheck::reading);
+    m_unsureBanner->setVisible(s.unsureWriteCheck() == UnsureWriteCheck::failed);
     rebuildCards();
     rebuildChips();
     if (!s.isLoading() && s.currentPage() != m_listedPage) {
@@ -398,6 +426,8 @@ QString OrderListPage::rangeText() const { return m_range->text(); }
 QString OrderListPage::emptyText() const { return m_empty->text(); }
 
 bool OrderListPage::emptyShown() const { return !m_empty->isHidden(); }
+
+QString OrderListPage::unsureWriteText() const { return m_unsureText->text(); }
 
 bool OrderListPage::searchDotShown() const { return !m_searchDot->isHidden(); }
 
@@ -599,7 +629,11 @@ QCoro::Task<> OrderListPage::openOrder(OrderRecord order)
         co_return;
     QWidget *detail = makeScreen(route::orderDetail, OrderDetailPageArgs{std::move(order)});
     const QVariant result = co_await nav->push(detail);
-    if (self && result.typeId() == QMetaType::Bool && result.toBool())
+    if (!self)
+        co_return;
+    if (result.typeId() == QMetaType::QString && result.toString() == kOrderDetailPossiblyChanged)
+        async::spawn(m_state->recheckAfterUnsureWrite(), kContext);
+    else if (result.typeId() == QMetaType::Bool && result.toBool())
         reload();
 }
 
@@ -626,6 +660,15 @@ void OrderListPage::openNewOrder()
 
 QCoro::Task<> OrderListPage::onOrderAction(QString value, OrderRecord order)
 {
+    // While a write may have been done and the page was not read since, the
+    // writes on an order read the page first instead of going out.
+    const bool writes = value == QLatin1String("arc") || value == QLatin1String("docComplete")
+        || value == QLatin1String("refund");
+    if (writes && m_state->unsureWriteCheck() != UnsureWriteCheck::none) {
+        if (m_state->unsureWriteCheck() == UnsureWriteCheck::failed)
+            co_await m_state->recheckAfterUnsureWrite();
+        co_return;
+    }
     if (value == QLatin1String("duplicate")) {
         Navigator *nav = navigatorKey().currentState();
         if (!nav)

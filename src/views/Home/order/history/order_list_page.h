@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class CustomPagination;
+class QFrame;
 class HistorySearchDrawer;
 class HistorySyncCard;
 class HistoryCardList;
@@ -45,6 +46,11 @@ public:
     QString emptyText() const;
     bool emptyShown() const;
     CustomPagination *pagination() const { return m_pagination; }
+    // After a write that may have been done, the failed re-read: its text and
+    // the button that reads the page again. Hidden otherwise.
+    QFrame *unsureWriteBanner() const { return m_unsureBanner; }
+    QString unsureWriteText() const;
+    QPushButton *unsureWriteRetryButton() const { return m_unsureRetry; }
     QToolButton *searchButton() const { return m_searchButton; }
     bool searchDotShown() const;
     HistorySearchDrawer *drawer() const { return m_drawer; }
@@ -105,6 +111,9 @@ private:
     QWidget *m_chipHolder = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     QList<QPushButton *> m_chips;
+    QFrame *m_unsureBanner = nullptr;
+    QLabel *m_unsureText = nullptr;
+    QPushButton *m_unsureRetry = nullptr;
     QWidget *m_syncSlot = nullptr;
     HistorySyncCard *m_syncCard = nullptr;
     QVariantAnimation *m_syncAnimation = nullptr;

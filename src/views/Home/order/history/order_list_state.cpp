@@ -244,6 +244,8 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
         showPage(page, unified);
         m_appliedCriteria = criteria;
         m_isLoading = m_isBusy = m_isSyncing = false;
+        // The server's page is on show: a write it may hold shows as it is.
+        m_unsureWriteCheck = UnsureWriteCheck::none;
         emit changed();
         co_return;
     } catch (...) {
@@ -252,6 +254,8 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
     if (!current())
         co_return;
     m_isLoading = m_isBusy = m_isSyncing = false;
+    if (m_unsureWriteCheck == UnsureWriteCheck::reading)
+        m_unsureWriteCheck = UnsureWriteCheck::failed;
     const QString message = tx(QStringLiteral("historyUpdateError"), {{QStringLiteral("error"), failure}});
     // Nothing read yet: the list says it instead of "0 activities". A page
     // on show stays, and the toast tells that it could not be updated.
@@ -560,6 +564,14 @@ QCoro::Task<> OrderListState::reloadShownPage()
     co_await loadHistory(false, page, true);
 }
 
+QCoro::Task<> OrderListState::recheckAfterUnsureWrite()
+{
+    m_unsureWriteCheck = UnsureWriteCheck::reading;
+    emit changed();
+    const qint64 page = m_currentPage;
+    co_await loadHistory(false, page, true);
+}
+
 QCoro::Task<ReturnCheck> OrderListState::checkReturnAllowed(qint64 orderId, Json invoices)
 {
     QPointer<OrderListState> self(this);
@@ -587,9 +599,13 @@ QCoro::Task<> OrderListState::createCreditMemo(Json invoices)
     if (!invoiceId)
         co_return;
     const CreditMemoOutcome outcome = co_await m_source.createCreditMemo(*invoiceId);
-    // Sent without an answer, the credit note may exist: read the orders
-    // again before the action is offered a second time.
-    if (self && (outcome.created || outcome.sentNoAnswer))
+    if (!self)
+        co_return;
+    // Sent without a readable answer, the credit note may exist: the orders
+    // are read again before the action is offered a second time.
+    if (outcome.sentNoAnswer)
+        async::spawn(recheckAfterUnsureWrite(), QStringLiteral("OrderListState"));
+    else if (outcome.created)
         async::spawn(reloadShownPage(), QStringLiteral("OrderListState"));
 }
 
@@ -609,8 +625,10 @@ QCoro::Task<QString> OrderListState::completeOrder(OrderRecord order)
         failure = recordText(result.value("summary", Json()));
     else if (!success)
         failure = tx(QStringLiteral("noDocComplete"));
-    // Sent without an answer: the server may have completed it.
-    if ((success && !isError) || (!success && json::boolean(result, "possiblySent")))
+    // Sent without a readable answer: the server may have completed it.
+    if (!success && json::boolean(result, "possiblySent"))
+        async::spawn(recheckAfterUnsureWrite(), QStringLiteral("OrderListState"));
+    else if (success && !isError)
         async::spawn(reloadShownPage(), QStringLiteral("OrderListState"));
     co_return failure;
 }

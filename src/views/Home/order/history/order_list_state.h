@@ -61,6 +61,12 @@ struct HistoryPagerView
     bool canGoNext = false;
 };
 
+// The check that follows a write whose answer could not be read (lost, cut,
+// a gateway's page): the server may have done it, so the shown page is read
+// again before a write is offered on it. `reading` until that read ends,
+// `failed` when it failed, `none` once a page was read from the server.
+enum class UnsureWriteCheck { none, reading, failed };
+
 // What the active-return check before a refund or a credit note came to.
 enum class ReturnCheck { allowed, alreadyExists, failed };
 
@@ -100,13 +106,17 @@ public:
     // one, the shown page is read again (behind it) so its card drops the action.
     QCoro::Task<ReturnCheck> checkReturnAllowed(qint64 orderId, Json invoices);
     // A credit note for the first of the order's invoices; the page is read
-    // again (behind it) when it was created or may have been (sent without an
-    // answer).
+    // again (behind it) when it was created, and checked (below) when it may
+    // have been (no readable answer).
     QCoro::Task<> createCreditMemo(Json invoices);
     // Completes a draft order: an empty text when it was completed, else the
     // failure for a toast. The page is read again behind it when it was
-    // completed or the request went out without an answer.
+    // completed, and checked (below) when it may have been.
     QCoro::Task<QString> completeOrder(OrderRecord order);
+    // After a write that may have been done: reads the shown page again from
+    // the server, as the unsure-write check (also its retry).
+    QCoro::Task<> recheckAfterUnsureWrite();
+    UnsureWriteCheck unsureWriteCheck() const { return m_unsureWriteCheck; }
     // The document types an order may be converted to.
     QCoro::Task<QList<Json>> conversionDocTypes();
     // Reads the shown page again, past the memory (after an action changed it).
@@ -177,6 +187,7 @@ private:
 
     HistorySource m_source;
     QString m_loadFailure;
+    UnsureWriteCheck m_unsureWriteCheck = UnsureWriteCheck::none;
     bool m_anyPageShown = false;
     int m_listenerId = 0;
     quint64 m_generation = 0;
