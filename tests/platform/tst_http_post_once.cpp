@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(received, 1);
     }
 
-    // Whoever sends it, a write with a body goes out once.
+    // Whoever sends it, a write goes out once, with a body or without.
     void everyWriteGoesOutOnce_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -52,6 +52,9 @@ private slots:
         QTest::newRow("POST") << QByteArray("POST") << QByteArray("{\"a\":1}");
         QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("{\"a\":1}");
         QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray("{\"a\":1}");
+        // A body that is never read must not let the request go out again.
+        QTest::newRow("PUT without a body") << QByteArray("PUT") << QByteArray();
+        QTest::newRow("POST without a body") << QByteArray("POST") << QByteArray();
     }
     void everyWriteGoesOutOnce()
     {

@@ -124,6 +124,8 @@ CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
 
 QCoro::Task<> CloseCashDetailPage::_load() { co_await m_state->load(); }
 
+QCoro::Task<> CloseCashDetailPage::_reread() { co_await m_state->reread(); }
+
 QCoro::Task<> CloseCashDetailPage::_closeAction()
 {
     QPointer<CloseCashDetailPage> self(this);
@@ -205,6 +207,7 @@ void CloseCashDetailPage::rebuild()
 {
     m_builtNarrow = isNarrow();
     m_closeButton = nullptr;
+    m_retryButton = nullptr;
     m_letter = nullptr;
     m_roll = nullptr;
     m_body = buildBody();
@@ -347,6 +350,19 @@ QWidget *CloseCashDetailPage::buildBody()
                 async::spawn(self->_closeAction(), QStringLiteral("CloseCashDetailPage::_closeAction"));
         });
         column->addWidget(m_closeButton);
+    }
+    if (m_state->offersRetry()) {
+        m_retryButton = new QPushButton(icons::icon(QStringLiteral("refresh"), theme.scheme.onPrimary),
+                                        tx(QStringLiteral("retry")), body);
+        m_retryButton->setObjectName(QStringLiteral("closeCashRetry"));
+        m_retryButton->setMinimumHeight(44);
+        m_retryButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; }")
+                                         .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
+        connect(m_retryButton, &QPushButton::clicked, this, [self] {
+            if (self)
+                async::spawn(self->_reread(), QStringLiteral("CloseCashDetailPage::_reread"));
+        });
+        column->addWidget(m_retryButton);
     }
 
     auto *printBox = new QFrame(body);
