@@ -214,7 +214,8 @@ bool isConnectionLevel(QNetworkReply::NetworkError error)
 // A request body that can be read once: when the network layer wants to
 // start it again (to re-send the request) the reset is refused, and the
 // request fails instead of reaching the server a second time. An empty body
-// is never read, so it counts as spent once the request has gone out.
+// is never read, and the network layer resets a body only to send the
+// request again: an empty one refuses every reset.
 class ReadOnceBody : public QIODevice
 {
 public:
@@ -228,8 +229,7 @@ public:
     qint64 size() const override { return m_data.size(); }
     qint64 bytesAvailable() const override { return m_data.size() - m_read; }
     bool atEnd() const override { return m_read >= m_data.size(); }
-    bool reset() override { return m_read == 0 && !m_sent; }
-    void markSent() { m_sent = true; }
+    bool reset() override { return m_read == 0 && !m_data.isEmpty(); }
 
 protected:
     qint64 readData(char *out, qint64 max) override
@@ -246,7 +246,6 @@ protected:
 private:
     QByteArray m_data;
     qint64 m_read = 0;
-    bool m_sent = false;
 };
 
 struct LaterObjectDeleter
@@ -373,7 +372,6 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
     // Declared before the reply so it goes after it.
     std::unique_ptr<QNetworkAccessManager, LaterObjectDeleter> ownManager;
     std::unique_ptr<QNetworkReply, LaterDeleter> reply;
-    QPointer<ReadOnceBody> sentBody;
     // Only a read may be sent again: every write runs again on the server.
     const bool once = method != "GET";
     if (once) {
@@ -383,7 +381,6 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         auto *device = new ReadOnceBody(body, ownManager.get());
-        sentBody = device;
         if (method == "POST")
             reply.reset(ownManager->post(request, device));
         else if (method == "PUT")
@@ -418,10 +415,8 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
     QTimer *t = timer.get();
     auto activity = [t] { t->start(); };
     const qint64 cap = HttpSettings::maxAnswerBytes();
-    QObject::connect(raw, &QNetworkReply::requestSent, t, [watch, activity, sentBody] {
+    QObject::connect(raw, &QNetworkReply::requestSent, t, [watch, activity] {
         watch->requestSent = true;
-        if (sentBody)
-            sentBody->markSent();
         activity();
     });
     QObject::connect(raw, &QNetworkReply::uploadProgress, t, activity);

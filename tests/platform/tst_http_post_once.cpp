@@ -81,6 +81,15 @@ private slots:
         QCOMPARE(r.status, 201);
         QCOMPARE(r.json()["echo"], Json("body-1"));
         QCOMPARE(received, 1);
+        // A body-less write that is answered comes back as any other.
+        server.route("PUT", "/ok", [this](const FakeRequest &request) {
+            ++received;
+            return FakeResponse::json(Json{{"bodyBytes", request.body.size()}});
+        });
+        const HttpResponse put = async::waitFor(http::put(QUrl(server.baseUrl() + "/ok"), {}, QByteArray()));
+        QCOMPARE(put.status, 200);
+        QCOMPARE(put.json()["bodyBytes"], Json(0));
+        QCOMPARE(received, 2);
 
         // Nobody listening: nothing went out, so it is no "possibly sent".
         FakeServer gone;
