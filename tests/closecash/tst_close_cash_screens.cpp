@@ -306,7 +306,7 @@ private slots:
     }
 
     // The recalculation answered 200 with no "isError": false of its own:
-    // the Part's failure, then the draft is read again while the entry stays
+    // its failure, then the draft is read again while the entry stays
     // busy; no detail opens, and the entry is free afterwards.
     void unreadableRecalculationReadsTheDraftAgain_data()
     {
