@@ -213,7 +213,9 @@ bool isConnectionLevel(QNetworkReply::NetworkError error)
 
 // A request body that can be read once: when the network layer wants to
 // start it again (to re-send the request) the reset is refused, and the
-// request fails instead of reaching the server a second time.
+// request fails instead of reaching the server a second time. An empty body
+// is never read, and the network layer resets a body only to send the
+// request again: an empty one refuses every reset.
 class ReadOnceBody : public QIODevice
 {
 public:
@@ -227,7 +229,7 @@ public:
     qint64 size() const override { return m_data.size(); }
     qint64 bytesAvailable() const override { return m_data.size() - m_read; }
     bool atEnd() const override { return m_read >= m_data.size(); }
-    bool reset() override { return m_read == 0; }
+    bool reset() override { return m_read == 0 && !m_data.isEmpty(); }
 
 protected:
     qint64 readData(char *out, qint64 max) override

@@ -218,6 +218,11 @@ private slots:
                                              << "No se pudo verificar el cierre de caja abierto (HTTP 401).";
         QTest::newRow("look-up refused 500") << "lookup500"
                                              << "No se pudo verificar el cierre de caja abierto (HTTP 500).";
+        // A 200 that is no page of closes is not "no draft" either.
+        const QString unreadable = QStringLiteral("No se pudo verificar el cierre de caja abierto (respuesta ilegible).");
+        QTest::newRow("look-up answered a list") << "lookup:[]" << unreadable;
+        QTest::newRow("look-up records no list") << "lookup:{\"records\":{}}" << unreadable;
+        QTest::newRow("look-up rows no maps") << "lookup:{\"records\":[1,2]}" << unreadable;
         QTest::newRow("re-date refused") << "redate"
                                          << "Error al cerrar el cierre de caja.";
         QTest::newRow("recalculation refused") << "process"
@@ -233,6 +238,9 @@ private slots:
             POS::cPosID.reset();
         } else if (fault == "lookup") {
             fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        } else if (fault.startsWith("lookup:")) {
+            const QByteArray body = fault.mid(7).toUtf8();
+            fake->server().route("GET", model, [body](const FakeRequest &) { return FakeResponse::raw(200, body); });
         } else if (fault.startsWith("lookup")) {
             const int status = fault.mid(6).toInt();
             fake->server().route("GET", model,
@@ -297,6 +305,41 @@ private slots:
         QVERIFY(!qobject_cast<CloseCashDetailPage *>(nav->current()));
     }
 
+    // The recalculation answered 200 with no "isError": false of its own:
+    // its failure, then the draft is read again while the entry stays
+    // busy; no detail opens, and the entry is free afterwards.
+    void unreadableRecalculationReadsTheDraftAgain_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no isError") << QByteArray("{\"summary\":\"Cierre de caja calculado\"}");
+        QTest::newRow("isError as text") << QByteArray("{\"isError\":\"true\"}");
+    }
+    void unreadableRecalculationReadsTheDraftAgain()
+    {
+        QFETCH(QByteArray, answer);
+        const qint64 draft = draftOf(ana);
+        fake->server().route("POST", process, [answer](const FakeRequest &) { return FakeResponse::raw(200, answer); });
+        QPointer<MenuDrawer> drawer = MenuDrawer::openOver(nav->current());
+        bool busyWhileReread = false;
+        const QMetaObject::Connection watch
+            = connect(&fake->server(), &FakeServer::requestReceived, drawer.data(), [&](const FakeRequest &r) {
+                  if (r.method == "GET" && r.path == model && fake->server().countTo("POST", process) == 1)
+                      busyWhileReread = drawer && drawer->isCashCloseLoading();
+              });
+        async::waitFor(_handleCloseCashLogic(drawer));
+        disconnect(watch);
+        QVERIFY(drawer);
+        QVERIFY(!drawer->isCashCloseLoading());
+        QCOMPARE(toastTexts(nav->window()), QStringList{"El proceso no pudo calcular el cierre de caja."});
+        QVERIFY(!qobject_cast<CloseCashDetailPage *>(nav->current()));
+        QCOMPARE(fake->server().countTo("GET", model), 2);
+        QVERIFY(busyWhileReread);
+        QCOMPARE(fake->server().countTo("POST", process), 1);
+        QCOMPARE(fake->server().countTo("POST", model), 0);
+        QCOMPARE(fake->records("QVR_CloseCash").size(), size_t(1));
+        QCOMPARE(fake->records("QVR_CloseCash")[0]["id"].get<qint64>(), draft);
+    }
+
     // ---- The list -------------------------------------------------------
 
     void listWithItsSwitch()
@@ -355,7 +398,46 @@ private slots:
 
         page->setOnlyMine(true);
         QTRY_VERIFY(!page->isLoading());
-        QVERIFY(labelTexts(page).contains(QStringLiteral("No se encontraron registros.")));
+        QVERIFY(page->loadFailed());
+        QVERIFY(!labelTexts(page).contains(QStringLiteral("No se encontraron registros.")));
+    }
+
+    // A refused list is a failure with a retry, never "no records".
+    void listFailureOffersARetry_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {500, 400, 403, 401})
+            QTest::addRow("%d", status) << status;
+    }
+    void listFailureOffersARetry()
+    {
+        QFETCH(int, status);
+        addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DateTrx", "2024-05-03T21:00:00Z"}});
+        auto refuse = std::make_shared<bool>(true);
+        FakeIdempiere *f = fake.get();
+        fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(QVR_CloseCash)"),
+                                  [f, refuse, status](const FakeRequest &r) {
+                                      if (*refuse)
+                                          return FakeResponse::error(status, "x");
+                                      return f->genericModelsGet(r);
+                                  });
+        auto *page = new CloseCashPage;
+        nav->push(page);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->loadFailed());
+        QVERIFY(page->cards().isEmpty());
+        const QStringList texts = labelTexts(page);
+        QVERIFY(texts.contains(QStringLiteral(
+            "No se pudieron cargar los cierres de caja. Revise la conexión y pulse Reintentar.")));
+        QVERIFY(!texts.contains(QStringLiteral("No se encontraron registros.")));
+        QVERIFY(page->retryButton());
+
+        *refuse = false;
+        QTest::mouseClick(page->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(!page->loadFailed());
+        QCOMPARE(page->cards().size(), 1);
+        QVERIFY(!page->retryButton());
     }
 
     // ---- The detail -----------------------------------------------------
@@ -441,6 +523,48 @@ private slots:
         QTRY_VERIFY(!second->state().isLoading());
         QVERIFY(!second->closeButton());
         QCOMPARE(fake->server().requestsTo("PUT", model + "/" + QString::number(other)).size(), 2);
+    }
+
+    // The close's answer is lost and so is the read after it: whether it is
+    // closed is unknown, so the screen says so and offers only a retry of
+    // the read, never a second close; the retry's read settles it.
+    void lostCloseWithAFailedReadOffersARetry()
+    {
+        const qint64 id = draftOf(ana);
+        auto *page = openDetail(Json{{"success", true}, {"Record_ID", id}});
+        QVERIFY(page->closeButton());
+        HttpSettings::setTransferTimeout(testenv::stretched(std::chrono::milliseconds(300)));
+        auto cleanup = qScopeGuard([] { HttpSettings::setTransferTimeout(std::chrono::seconds(60)); });
+        FakeIdempiere *f = fake.get();
+        fake->server().routeRegex("PUT", model + "/([0-9]+)", [f](const FakeRequest &r) {
+            f->update("QVR_CloseCash", r.match.captured(1).toLongLong(), {{"DocStatus", "CO"}, {"Processed", true}});
+            return FakeResponse::dropConnection();
+        });
+        auto readable = std::make_shared<bool>(false);
+        fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(QVR_CloseCash)"),
+                                  [f, readable](const FakeRequest &r) {
+                                      if (!*readable)
+                                          return FakeResponse::htmlPage(502);
+                                      return f->genericModelsGet(r);
+                                  });
+        QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+        QuestionDialog *ask = waitForQuestion();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->retryButton());
+        QVERIFY(!page->closeButton());
+        QVERIFY(toastTexts(nav->window()).contains(QStringLiteral("Error al cerrar el cierre de caja.")));
+        QVERIFY(labelTexts(page->body())
+                    .contains(QStringLiteral("No se pudo comprobar si el cierre de caja quedó cerrado. Pulse Reintentar.")));
+
+        *readable = true;
+        QTest::mouseClick(page->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->state().processed());
+        QTRY_VERIFY(!page->state().isLoading());
+        QVERIFY(!page->retryButton());
+        QVERIFY(!page->closeButton());
+        QVERIFY(labelTexts(page->body()).contains(QStringLiteral("Completado")));
+        QCOMPARE(fake->server().requestsTo("PUT", model + "/" + QString::number(id)).size(), 1);
     }
 
     void noIdNoCloseAction()

@@ -106,34 +106,59 @@ private slots:
         QCOMPARE(json::text(run(refreshCloseCash(id)), "message"),
                  QStringLiteral("El proceso no pudo calcular el cierre de caja."));
 
+        // A 500 page is no answer of the server's own: the process may have run.
         knobs->processServerError = true;
         QCOMPARE(run(refreshCloseCash(id)),
-                 Json({{"success", false}, {"message", "Error al ejecutar el proceso de cierre de caja (HTTP 500)."}}));
+                 Json({{"success", false},
+                       {"message", "Error al ejecutar el proceso de cierre de caja (HTTP 500)."},
+                       {"possiblySent", true}}));
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("refreshCloseCash"));
         QVERIFY(CurrentLogMessage::log.last().message.startsWith(
             QStringLiteral("Error al actualizar el cierre de caja: <html>")));
-    }
 
-    // A 200 that proves nothing ran is a failure.
-    void refreshCountsASpoiledAnswerAsFailure_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("cut") << QByteArray("{\"isError\":false,\"summ") << QByteArray("application/json");
-        QTest::newRow("html") << QByteArray("<html><body>Proxy</body></html>") << QByteArray("text/html");
-        QTest::newRow("empty") << QByteArray() << QByteArray("application/json");
-        QTest::newRow("empty list") << QByteArray("[]") << QByteArray("application/json");
-    }
-    void refreshCountsASpoiledAnswerAsFailure()
-    {
-        QFETCH(QByteArray, body);
-        QFETCH(QByteArray, contentType);
-        const qint64 id = addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"}});
-        fake->server().route("POST", process, [body, contentType](const FakeRequest &) {
-            return FakeResponse::raw(200, body, contentType);
+        // The server's own refusal: nothing ran.
+        fake->server().route("POST", process, [](const FakeRequest &) {
+            return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("boom"));
         });
         QCOMPARE(run(refreshCloseCash(id)),
-                 Json({{"success", false}, {"message", "El proceso no pudo calcular el cierre de caja."}}));
+                 Json({{"success", false}, {"message", "Error al ejecutar el proceso de cierre de caja (HTTP 500)."}}));
+    }
+
+    // Only "isError": false in so many words is a success. An answer that
+    // cannot be read, or a gateway's, may hide a process that ran: a failure
+    // that says so.
+    void refreshCountsAnUnreadableAnswerAsPossiblyRun_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("message");
+        const QString notCalculated = QStringLiteral("El proceso no pudo calcular el cierre de caja.");
+        const QByteArray json("application/json");
+        QTest::newRow("cut") << 200 << QByteArray("{\"isError\":false,\"summ") << json << notCalculated;
+        QTest::newRow("html") << 200 << QByteArray("<html><body>Proxy</body></html>") << QByteArray("text/html")
+                              << notCalculated;
+        QTest::newRow("empty") << 200 << QByteArray() << json << notCalculated;
+        QTest::newRow("empty list") << 200 << QByteArray("[]") << json << notCalculated;
+        QTest::newRow("no isError") << 200 << QByteArray("{\"summary\":\"Cierre de caja calculado\"}") << json
+                                    << notCalculated;
+        QTest::newRow("isError as text") << 200 << QByteArray("{\"isError\":\"true\",\"summary\":\"x\"}")
+                                         << json << notCalculated;
+        QTest::newRow("gateway") << 504 << QByteArray("{\"message\":\"upstream timed out\"}") << json
+                                 << QStringLiteral("upstream timed out");
+    }
+    void refreshCountsAnUnreadableAnswerAsPossiblyRun()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, message);
+        const qint64 id = addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "DR"}});
+        fake->server().route("POST", process, [status, body, contentType](const FakeRequest &) {
+            return FakeResponse::raw(status, body, contentType);
+        });
+        QCOMPARE(run(refreshCloseCash(id)),
+                 Json({{"success", false}, {"message", message.toStdString()}, {"possiblySent", true}}));
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("refreshCloseCash"));
     }
 
@@ -218,9 +243,13 @@ private slots:
                                  [status](const FakeRequest &) { return FakeResponse::error(status, "x"); });
             QCOMPARE(raised(), QStringLiteral("No se pudo verificar el cierre de caja abierto (HTTP %1).").arg(status));
         }
-        fake->server().route("GET", model,
-                             [](const FakeRequest &) { return FakeResponse::raw(200, "<html>", "text/html"); });
-        QCOMPARE(raised(), QStringLiteral("No se pudo verificar el cierre de caja abierto (respuesta ilegible)."));
+        // A 200 that is no page of closes with ids is unreadable, never "no draft".
+        for (const QByteArray &body : {QByteArray("<html>"), QByteArray("[]"), QByteArray("{\"records\":{}}"),
+                                       QByteArray("{\"records\":null}"), QByteArray("{\"records\":[7]}"),
+                                       QByteArray("{\"records\":[{\"uid\":\"u-1\"}]}")}) {
+            fake->server().route("GET", model, [body](const FakeRequest &) { return FakeResponse::raw(200, body); });
+            QCOMPARE(raised(), QStringLiteral("No se pudo verificar el cierre de caja abierto (respuesta ilegible)."));
+        }
         fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
         QVERIFY(!raised().isEmpty());
     }
@@ -266,7 +295,9 @@ private slots:
                           {"C_POS_ID", pos},
                           {"DateTrx", "2024-05-02T10:00:00Z"}});
 
-        const QList<CloseCashRow> mine = run(fetchRecords(nullptr, true));
+        const CloseCashRowsRead mineRead = run(fetchRecords(nullptr, true));
+        QVERIFY(!mineRead.failed);
+        const QList<CloseCashRow> mine = mineRead.rows;
         QCOMPARE(mine.size(), 2);
         QCOMPARE(json::text(mine[0], "DateTrx"), QStringLiteral("2024-05-03T10:00:00Z"));
         QCOMPARE(mine[1]["TotalOrders"], Json(4));
@@ -280,14 +311,39 @@ private slots:
         QCOMPARE(r.query(QStringLiteral("$expand")), QStringLiteral("QVR_CloseCash_Line"));
         QCOMPARE(r.header("content-type"), QByteArray("application/json; charset=UTF-8"));
 
-        const QList<CloseCashRow> all = run(fetchRecords(nullptr, false));
+        const QList<CloseCashRow> all = run(fetchRecords(nullptr, false)).rows;
         QCOMPARE(all.size(), 3);
         QVERIFY(fake->server().lastRequest().rawQuery.startsWith(QStringLiteral("$filter=&")));
         // No CreatedBy fallback in the list.
         QCOMPARE(all[1]["SalesRep_ID"], Json({{"id", nullptr}, {"name", nullptr}}));
 
-        fake->server().route("GET", model, [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
-        QVERIFY(run(fetchRecords(nullptr, true)).isEmpty());
+    }
+
+    // A list the server refused, or one that cannot be read, is unknown:
+    // never an empty list.
+    void listReadFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        for (int status : {500, 400, 403, 401})
+            QTest::addRow("%d", status) << status << QByteArray();
+        QTest::newRow("list") << 200 << QByteArray("[]");
+        QTest::newRow("records no list") << 200 << QByteArray("{\"records\":{}}");
+        QTest::newRow("row no map") << 200 << QByteArray("{\"records\":[1]}");
+    }
+    void listReadFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", "CO"}});
+        fake->server().route("GET", model, [status, body](const FakeRequest &) {
+            if (status != 200)
+                return FakeResponse::error(status, "x");
+            return FakeResponse::raw(status, body);
+        });
+        const CloseCashRowsRead read = run(fetchRecords(nullptr, true));
+        QVERIFY(read.failed);
+        QVERIFY(read.rows.isEmpty());
     }
 
     void detailRecord()

@@ -21,11 +21,13 @@ private slots:
     {
         // Each read waits for its own release; the first is released last.
         QList<std::shared_ptr<async::TaskDone>> releases;
-        auto fetch = [&releases](bool onlyMine) -> QCoro::Task<QList<CloseCashRow>> {
+        auto fetch = [&releases](bool onlyMine) -> QCoro::Task<CloseCashRowsRead> {
             auto release = std::make_shared<async::TaskDone>();
             releases.append(release);
             co_await qCoro(release.get(), &async::TaskDone::done);
-            co_return QList<CloseCashRow>{Json{{"id", onlyMine ? 1 : 2}}};
+            CloseCashRowsRead read;
+            read.rows = QList<CloseCashRow>{Json{{"id", onlyMine ? 1 : 2}}};
+            co_return read;
         };
         CloseCashListState state(fetch);
         async::spawn(state.load(), QStringLiteral("test"));

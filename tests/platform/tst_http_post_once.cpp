@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(received, 1);
     }
 
-    // Whoever sends it, a write with a body goes out once.
+    // Whoever sends it, a write goes out once, with a body or without.
     void everyWriteGoesOutOnce_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -52,6 +52,9 @@ private slots:
         QTest::newRow("POST") << QByteArray("POST") << QByteArray("{\"a\":1}");
         QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("{\"a\":1}");
         QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray("{\"a\":1}");
+        // A body that is never read must not let the request go out again.
+        QTest::newRow("PUT without a body") << QByteArray("PUT") << QByteArray();
+        QTest::newRow("POST without a body") << QByteArray("POST") << QByteArray();
     }
     void everyWriteGoesOutOnce()
     {
@@ -78,6 +81,15 @@ private slots:
         QCOMPARE(r.status, 201);
         QCOMPARE(r.json()["echo"], Json("body-1"));
         QCOMPARE(received, 1);
+        // A body-less write that is answered comes back as any other.
+        server.route("PUT", "/ok", [this](const FakeRequest &request) {
+            ++received;
+            return FakeResponse::json(Json{{"bodyBytes", request.body.size()}});
+        });
+        const HttpResponse put = async::waitFor(http::put(QUrl(server.baseUrl() + "/ok"), {}, QByteArray()));
+        QCOMPARE(put.status, 200);
+        QCOMPARE(put.json()["bodyBytes"], Json(0));
+        QCOMPARE(received, 2);
 
         // Nobody listening: nothing went out, so it is no "possibly sent".
         FakeServer gone;

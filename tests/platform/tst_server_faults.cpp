@@ -151,6 +151,11 @@ private slots:
             const YappyQrResult r = async::waitFor(showYappyQR(QStringLiteral("A-1"), 12.5, 12.5, 0.0));
             return !json::boolean(r, "success") && json::text(r, "message").contains(QStringLiteral("no respondió"));
         }) << QByteArray("POST") << QStringLiteral("/yappy/qr/generate/DYN");
+        // A PUT without a body: nothing to read twice, and still once.
+        QTest::newRow("QR cancel") << Write([] {
+            POS::yappyToken = QStringLiteral("device-session-token");
+            return !async::waitFor(cancelYappyTransaction(QStringLiteral("T-1")));
+        }) << QByteArray("PUT") << QStringLiteral("/yappy/transaction/T-1");
         QTest::newRow("ticket lines created") << Write([] {
             return !async::waitFor(savePOSPrinterConfig(nullptr, std::nullopt, 7, TicketLines{})).success;
         }) << QByteArray("POST") << models + "QVR_POSPrinterConfig";

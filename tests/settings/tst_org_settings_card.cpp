@@ -7,6 +7,7 @@
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/token.h"
+#include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <memory>
 
 // The organisation form against the fake server: what enables the save, what
@@ -216,6 +218,56 @@ private slots:
         saveAndWait(true);
         QVERIFY(writes().contains("PUT QVR_POSPrinterConfig"));
         QCOMPARE(fake->records("QVR_POSPrinterConfig").size(), size_t(1));
+    }
+
+    // The create of the ticket lines went out and its answer was lost. The
+    // next save reads the terminal's row first: it updates the row the lost
+    // create stored, and creates one only once the server can no longer be
+    // working on the lost create. One row for the terminal either way.
+    void aLostLinesCreateIsLookedUpBeforeTheNextSave_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored before the answer was lost") << true;
+        QTest::newRow("nothing stored") << false;
+    }
+    void aLostLinesCreateIsLookedUpBeforeTheNextSave()
+    {
+        QFETCH(bool, stored);
+        fake->clearTable("QVR_POSPrinterConfig");
+        const auto realTime = qScopeGuard([] { Clock::setNow(QDateTime()); });
+        FakeIdempiere *f = fake.get();
+        auto posts = std::make_shared<int>(0);
+        fake->server().route("POST", QStringLiteral("/api/v1/models/QVR_POSPrinterConfig"),
+                             [f, posts, stored](const FakeRequest &r) {
+                                 Json columns = r.json();
+                                 columns["C_POS_ID"] = kPos;
+                                 if (++*posts > 1 || stored) {
+                                     const qint64 id = f->insert("QVR_POSPrinterConfig", columns);
+                                     if (*posts == 1)
+                                         return FakeResponse::dropConnection();
+                                     return FakeResponse::json(f->record("QVR_POSPrinterConfig", id), 201);
+                                 }
+                                 return FakeResponse::dropConnection();
+                             });
+        open();
+        typeInto(card->nameField(), QStringLiteral("Tienda Nueva"));
+        saveAndWait(false);
+        QVERIFY(!card->printerConfigId());
+
+        if (!stored) {
+            // Not found yet, and the server may still be saving it: no second create.
+            saveAndWait(false);
+            QCOMPARE(*posts, 1);
+            QCOMPARE(fake->records("QVR_POSPrinterConfig").size(), size_t(0));
+            Clock::advance(api::serverWorkingTime() + std::chrono::seconds(1));
+        }
+        fake->server().clearRequests();
+        saveAndWait(true);
+        QCOMPARE(fake->records("QVR_POSPrinterConfig").size(), size_t(1));
+        QCOMPARE(card->printerConfigId(), std::optional<qint64>(fake->records("QVR_POSPrinterConfig")[0]["id"].get<qint64>()));
+        QCOMPARE(writes().contains("PUT QVR_POSPrinterConfig"), stored);
+        QCOMPARE(*posts, stored ? 1 : 2);
+        QCOMPARE(POS::printerHeader1, std::optional<QString>(card->lineField(0)->text().trimmed()));
     }
 
     // A refused ticket-lines read looks like "no row yet": saving then would

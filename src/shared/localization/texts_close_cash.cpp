@@ -13,6 +13,7 @@ const TextEntry closeCashEs[] = {
     {"noData", "No hay datos disponibles"},
     {"confirmPrintTicket", "Confirmar imprimir"},
     {"printTicketMessage", "¿Desea imprimir?"},
+    {"closeCashListFailed", "No se pudieron cargar los cierres de caja. Revise la conexión y pulse Reintentar."},
 };
 const TextEntry closeCashEn[] = {
     {"onlyMyRecords", "Only My Records"},
@@ -25,6 +26,7 @@ const TextEntry closeCashEn[] = {
     {"noData", "No data available"},
     {"confirmPrintTicket", "Confirm print"},
     {"printTicketMessage", "Do you want to print?"},
+    {"closeCashListFailed", "The cash closes could not be loaded. Check the connection and press Retry."},
 };
 } // namespace
 

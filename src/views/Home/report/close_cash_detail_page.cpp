@@ -124,6 +124,8 @@ CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
 
 QCoro::Task<> CloseCashDetailPage::_load() { co_await m_state->load(); }
 
+QCoro::Task<> CloseCashDetailPage::_reread() { co_await m_state->reread(); }
+
 QCoro::Task<> CloseCashDetailPage::_closeAction()
 {
     QPointer<CloseCashDetailPage> self(this);
@@ -205,6 +207,7 @@ void CloseCashDetailPage::rebuild()
 {
     m_builtNarrow = isNarrow();
     m_closeButton = nullptr;
+    m_retryButton = nullptr;
     m_letter = nullptr;
     m_roll = nullptr;
     m_body = buildBody();
@@ -335,18 +338,33 @@ QWidget *CloseCashDetailPage::buildBody()
     }
 
     QPointer<CloseCashDetailPage> self(this);
+    // The close action, or in its place the retry of a read that must
+    // settle whether a lost close went through: full width, in the primary
+    // colour.
+    auto actionButton = [&](const QString &icon, const QString &text, const QString &name) {
+        auto *button = new QPushButton(icons::icon(icon, theme.scheme.onPrimary), text, body);
+        button->setObjectName(name);
+        button->setMinimumHeight(44);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; }")
+                                  .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
+        column->addWidget(button);
+        return button;
+    };
     if (m_state->offersClose()) {
-        m_closeButton = new QPushButton(icons::icon(QStringLiteral("lock"), theme.scheme.onPrimary),
-                                        QStringLiteral("Cerrar Caja"), body);
-        m_closeButton->setObjectName(QStringLiteral("closeCashButton"));
-        m_closeButton->setMinimumHeight(44);
-        m_closeButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; }")
-                                         .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
+        m_closeButton = actionButton(QStringLiteral("lock"), QStringLiteral("Cerrar Caja"),
+                                     QStringLiteral("closeCashButton"));
         connect(m_closeButton, &QPushButton::clicked, this, [self] {
             if (self)
                 async::spawn(self->_closeAction(), QStringLiteral("CloseCashDetailPage::_closeAction"));
         });
-        column->addWidget(m_closeButton);
+    }
+    if (m_state->offersRetry()) {
+        m_retryButton = actionButton(QStringLiteral("refresh"), tx(QStringLiteral("retry")),
+                                     QStringLiteral("closeCashRetry"));
+        connect(m_retryButton, &QPushButton::clicked, this, [self] {
+            if (self)
+                async::spawn(self->_reread(), QStringLiteral("CloseCashDetailPage::_reread"));
+        });
     }
 
     auto *printBox = new QFrame(body);

@@ -37,10 +37,13 @@ public:
     bool isNarrow() const { return width() < kNarrowBelow; }
     QWidget *body() const { return m_body; }
     QPushButton *closeButton() const { return m_closeButton; }
+    // The retry of the read after a close whose answer was lost; null otherwise.
+    QPushButton *retryButton() const { return m_retryButton; }
     QPushButton *letterButton() const { return m_letter; }
     QPushButton *rollButton() const { return m_roll; }
 
     QCoro::Task<> _load();
+    QCoro::Task<> _reread();
     QCoro::Task<> _closeAction();
     QCoro::Task<> _printRoll();
     QCoro::Task<> _printLetter();
@@ -59,6 +62,7 @@ private:
     PageFrame *m_frame;
     QWidget *m_body = nullptr;
     QPushButton *m_closeButton = nullptr;
+    QPushButton *m_retryButton = nullptr;
     QPushButton *m_letter = nullptr;
     QPushButton *m_roll = nullptr;
     bool m_builtNarrow = false;

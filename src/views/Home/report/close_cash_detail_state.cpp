@@ -22,7 +22,7 @@ std::optional<qint64> CloseCashDetailState::closeId() const { return closeCashId
 
 bool CloseCashDetailState::processed() const { return json::boolean(shownRecord(), "Processed"); }
 
-bool CloseCashDetailState::offersClose() const { return !processed() && closeId().has_value(); }
+bool CloseCashDetailState::offersClose() const { return !processed() && closeId().has_value() && !m_unconfirmed; }
 
 QString CloseCashDetailState::shareFileName() const
 {
@@ -47,17 +47,30 @@ QCoro::Task<> CloseCashDetailState::load()
             co_return;
         m_loading = false;
         m_detail = std::move(read);
-        if (m_detail)
+        if (m_detail) {
             m_message.reset();
-        else
+            m_unconfirmed = false;
+        } else {
             m_message = QStringLiteral("No se pudo cargar el detalle completo. Mostrando información básica.");
+        }
     } catch (...) {
         if (!self)
             co_return;
         m_loading = false;
         m_message = QStringLiteral("Error cargando detalle. Mostrando información básica.");
     }
+    if (m_unconfirmed)
+        m_message = QStringLiteral("No se pudo comprobar si el cierre de caja quedó cerrado. Pulse Reintentar.");
     emit changed();
+}
+
+QCoro::Task<> CloseCashDetailState::reread()
+{
+    if (m_loading)
+        co_return; // a read is already running
+    m_loading = true;
+    emit changed();
+    co_await load();
 }
 
 QCoro::Task<> CloseCashDetailState::close()
@@ -80,6 +93,7 @@ QCoro::Task<> CloseCashDetailState::close()
     if (!self)
         co_return;
     if (json::boolean(result, "possiblySent")) {
+        m_unconfirmed = true;
         co_await load();
         co_return;
     }

@@ -34,17 +34,25 @@ public:
     const std::optional<QString> &message() const { return m_message; }
 
     bool processed() const;
-    // The close action is offered while the close is not processed and an id
-    // is known.
+    // The close action is offered while the close is not processed, an id
+    // is known and no close whose answer was lost waits for a read.
     bool offersClose() const;
+    // A close went out, its answer was lost and the read after it failed:
+    // whether the close is closed is unknown until a read succeeds, so a
+    // retry of the read is offered in place of the close action.
+    bool offersRetry() const { return m_unconfirmed && !m_loading; }
     QString shareFileName() const;
 
     // Reads the close's detail; a failed read keeps the first record on show
     // with a note.
     QCoro::Task<> load();
+    // Reads the close again with the screen in its loading state (the retry
+    // offered after a lost close answer).
+    QCoro::Task<> reread();
     // Closes the close on the server and reads it again. A refusal is
     // reported through closeFailed; after a write whose answer was lost the
-    // close is read again too: the server may have closed it.
+    // close is read again too (the server may have closed it), and while
+    // that read fails only a retry of it is offered.
     QCoro::Task<> close();
 
 signals:
@@ -57,5 +65,6 @@ private:
     Json m_first;
     std::optional<CloseCashRecord> m_detail;
     bool m_loading = true;
+    bool m_unconfirmed = false;
     std::optional<QString> m_message;
 };

@@ -19,11 +19,12 @@ QCoro::Task<> CloseCashListState::load()
     const bool onlyMine = m_onlyMine;
     m_loading = true;
     emit changed();
-    QList<CloseCashRow> rows = co_await m_fetch(onlyMine);
+    CloseCashRowsRead read = co_await m_fetch(onlyMine);
     // An answer for an earlier value of the switch is dropped.
     if (!self || seq != m_loadSeq)
         co_return;
-    m_rows = std::move(rows);
+    m_rows = std::move(read.rows);
+    m_failed = read.failed;
     m_loading = false;
     emit changed();
 }

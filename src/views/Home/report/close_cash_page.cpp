@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -169,6 +170,8 @@ CloseCashPage::CloseCashPage(QWidget *parent)
 
 bool CloseCashPage::isLoading() const { return m_state->isLoading(); }
 
+bool CloseCashPage::loadFailed() const { return m_state->loadFailed(); }
+
 bool CloseCashPage::onlyMine() const { return m_state->onlyMine(); }
 
 const QList<CloseCashRow> &CloseCashPage::rows() const { return m_state->rows(); }
@@ -189,8 +192,31 @@ void CloseCashPage::rebuildList()
         delete item;
     }
     m_cards.clear();
+    m_retry = nullptr;
     if (m_state->isLoading()) {
         m_list->addWidget(new ShimmerList(4, 8, m_listHolder));
+        return;
+    }
+    // A failed read leaves the list unknown: saying "no records" would be a
+    // false zero. The failure and a retry take its place.
+    if (m_state->loadFailed()) {
+        auto *failure = new QWidget(m_listHolder);
+        failure->setObjectName(QStringLiteral("closeCashListFailure"));
+        auto *failureColumn = new QVBoxLayout(failure);
+        failureColumn->setContentsMargins(0, 0, 0, 0);
+        auto *why = text(tx(QStringLiteral("closeCashListFailed")), 10, QFont::Normal, failure);
+        why->setObjectName(QStringLiteral("closeCashListFailed"));
+        why->setAlignment(Qt::AlignCenter);
+        why->setWordWrap(true);
+        why->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().error.name()));
+        failureColumn->addWidget(why);
+        m_retry = new QPushButton(tx(QStringLiteral("retry")), failure);
+        m_retry->setObjectName(QStringLiteral("closeCashListRetry"));
+        m_retry->setCursor(Qt::PointingHandCursor);
+        connect(m_retry, &QPushButton::clicked, this,
+                [this] { async::spawn(m_state->load(), QStringLiteral("CloseCashPage::load")); });
+        failureColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+        m_list->addWidget(failure);
         return;
     }
     if (m_state->rows().isEmpty()) {

@@ -2,7 +2,7 @@
 // The list of cash closes on the server, newest first, with a switch that
 // keeps only the signed-in user's own. A card opens the close's detail; back
 // goes to a new dashboard. Only the answer for the switch's latest value is
-// shown.
+// shown; a failed read shows the failure with a retry.
 #include "views/Home/report/report_funtions.h"
 
 #include <QWidget>
@@ -10,6 +10,7 @@
 class CloseCashListState;
 class GlassSwitch;
 class PageFrame;
+class QPushButton;
 class QVBoxLayout;
 
 class CloseCashPage : public QWidget
@@ -21,6 +22,10 @@ public:
     static constexpr int kSideBySideFrom = 420;
 
     bool isLoading() const;
+    // The latest read failed: the failure and a retry show, no cards.
+    bool loadFailed() const;
+    // The retry of a failed read; null otherwise.
+    QPushButton *retryButton() const { return m_retry; }
     bool onlyMine() const;
     const QList<CloseCashRow> &rows() const;
     GlassSwitch *onlyMineSwitch() const { return m_switch; }
@@ -43,6 +48,7 @@ private:
     QWidget *m_listHolder;
     QVBoxLayout *m_list;
     QList<QWidget *> m_cards;
+    QPushButton *m_retry = nullptr;
 };
 
 // One close of the list; its two date blocks stack below 420 wide.

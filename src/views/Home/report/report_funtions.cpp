@@ -5,6 +5,7 @@
 #include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
+#include "API/write_answer.h"
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/query.h"
@@ -56,6 +57,15 @@ ActionResult failedWith(const std::exception &e)
     return out;
 }
 
+// The write went out and its answer cannot be read (a proxy's 502/504, a
+// page, a cut or empty body): the server may have done it.
+ActionResult failedPossiblyDone(const QString &message)
+{
+    ActionResult out = failed(message);
+    out["possiblySent"] = true;
+    return out;
+}
+
 QString apiDateOrEmpty(const QString &text)
 {
     try {
@@ -101,13 +111,19 @@ QCoro::Task<ActionResult> putCloseCash(qint64 closeId, Json body, QString tag)
     try {
         const QUrl url = query::strictUrl(EndPoints::qvrCloseCash() + QLatin1Char('/') + QString::number(closeId));
         const HttpResponse r = co_await api::authorizedPutJson(url, kJsonType, body);
-        if (r.status == 200) {
+        const api::WriteVerdict verdict = api::writeVerdict(r);
+        if (r.status == 200 && verdict == api::WriteVerdict::Done) {
             learnClock(url, r, json::tryParse(r.body).value_or(Json()), "Updated");
             const ActionResult result = succeeded();
             co_return result;
         }
         CurrentLogMessage::add(QStringLiteral("Error al cerrar el cierre de caja: ") + r.utf8(), tag, closeCashLogLevel);
-        const ActionResult result = failed(QStringLiteral("Error al cerrar el cierre de caja."));
+        const QString message = QStringLiteral("Error al cerrar el cierre de caja.");
+        if (verdict == api::WriteVerdict::NotSaved) {
+            const ActionResult result = failed(message);
+            co_return result;
+        }
+        const ActionResult result = failedPossiblyDone(message);
         co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, closeCashLogLevel);
@@ -214,15 +230,23 @@ QCoro::Task<std::optional<qint64>> currentCloseCash()
         CurrentLogMessage::console(QStringLiteral("Error al verificar usuario: %1, %2").arg(r.status).arg(r.utf8()));
         throw CloseCashLookupError(QStringLiteral("(HTTP %1).").arg(r.status));
     }
+    // Only a page whose rows are closes with an id tells; a list, a
+    // "records" that is no list or a row without an id is unreadable.
     Json rows;
     try {
-        rows = serverread::records(serverread::decodeUtf8(r));
+        rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
     } catch (const std::exception &) {
         throw CloseCashLookupError(QStringLiteral("(respuesta ilegible)."));
     }
+    for (const Json &row : rows)
+        if (!row.is_object())
+            throw CloseCashLookupError(QStringLiteral("(respuesta ilegible)."));
     if (rows.empty())
         co_return std::nullopt;
-    co_return json::integer(rows.at(0), "id");
+    const std::optional<qint64> id = json::integerIdOf(rows.at(0));
+    if (!id || *id < 1)
+        throw CloseCashLookupError(QStringLiteral("(respuesta ilegible)."));
+    co_return id;
 }
 
 QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateText, std::optional<qint64> salesRepId,
@@ -241,10 +265,18 @@ QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateTe
         body["DateTrx"] = date.toStdString();
         const QUrl url = query::strictUrl(EndPoints::qvrCloseCash());
         const HttpResponse r = co_await api::authorizedPostJson(url, kJsonType, body);
-        if (r.status != 201) {
+        const api::WriteVerdict verdict = api::writeVerdict(r);
+        if (r.status != 201 || verdict != api::WriteVerdict::Done) {
             CurrentLogMessage::add(QStringLiteral("Error al crear y completar el cierre de caja: ") + r.utf8(), tag,
                                    closeCashLogLevel);
-            const ActionResult result = failed(QStringLiteral("Error al crear y completar el cierre de caja."));
+            const QString message = QStringLiteral("Error al crear y completar el cierre de caja.");
+            // Without the server's own answer the close may exist: the caller
+            // reads the draft again before it offers to create one.
+            if (verdict == api::WriteVerdict::NotSaved) {
+                const ActionResult result = failed(message);
+                co_return result;
+            }
+            const ActionResult result = failedPossiblyDone(message);
             co_return result;
         }
         const Json created = serverread::decodeUtf8(r);
@@ -299,24 +331,34 @@ QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId)
             if (auto parsed = json::tryParse(text.toUtf8()); parsed && parsed->is_object())
                 answer = std::move(*parsed);
         }
-        // A 200 whose body is cut, a page, empty or no map proves nothing ran.
-        const bool isError = !answer || json::boolean(*answer, "isError");
-        if (r.status != 200 || isError) {
-            const QString fallback = r.status == 200
-                ? QStringLiteral("El proceso no pudo calcular el cierre de caja.")
-                : QStringLiteral("Error al ejecutar el proceso de cierre de caja (HTTP %1).").arg(r.status);
-            const QString message = _processErrorMessage(answer, fallback);
-            CurrentLogMessage::add(QStringLiteral("Error al actualizar el cierre de caja: ") + r.utf8(), tag,
-                                   closeCashLogLevel);
+        // The process ran only when its answer says "isError": false in so
+        // many words; it did not run only when it says true or the server
+        // refused it with its own error. Anything else may have run.
+        const api::WriteVerdict verdict = api::writeVerdict(r);
+        api::ProcessVerdict ran = api::ProcessVerdict::Unreadable;
+        if (r.status == 200 && answer)
+            ran = api::processVerdict(*answer);
+        if (ran == api::ProcessVerdict::Succeeded) {
+            Json summary = nullptr;
+            if (const auto s = answer->find("summary"); s != answer->end())
+                summary = *s;
+            const ActionResult result = succeededWith("message", summary);
+            co_return result;
+        }
+        QString fallback = QStringLiteral("El proceso no pudo calcular el cierre de caja.");
+        if (r.status != 200)
+            fallback = QStringLiteral("Error al ejecutar el proceso de cierre de caja (HTTP %1).").arg(r.status);
+        // An answer that cannot be read has no message of the process's own.
+        QString message = fallback;
+        if (ran == api::ProcessVerdict::Failed || r.status != 200)
+            message = _processErrorMessage(answer, fallback);
+        CurrentLogMessage::add(QStringLiteral("Error al actualizar el cierre de caja: ") + r.utf8(), tag,
+                               closeCashLogLevel);
+        if (ran == api::ProcessVerdict::Failed || verdict == api::WriteVerdict::NotSaved) {
             const ActionResult result = failed(message);
             co_return result;
         }
-        Json summary = nullptr;
-        if (answer) {
-            if (const auto s = answer->find("summary"); s != answer->end())
-                summary = *s;
-        }
-        const ActionResult result = succeededWith("message", summary);
+        const ActionResult result = failedPossiblyDone(message);
         co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()), tag, closeCashLogLevel);
@@ -348,9 +390,9 @@ QCoro::Task<ActionResult> updateCloseCashStatus(qint64 closeId)
     co_return result;
 }
 
-QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMine)
+QCoro::Task<CloseCashRowsRead> fetchRecords(ScreenContext context, bool onlyMine)
 {
-    QList<CloseCashRow> rows;
+    CloseCashRowsRead read;
     try {
         co_await usuarioAuth(context);
         QString filter;
@@ -365,17 +407,22 @@ QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMi
         const HttpResponse r = co_await api::authorizedGet(url, kCloseCashReadType);
         if (r.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error al obtener Cierre de cajas: ") + r.utf8());
-            co_return rows;
+            read.failed = true;
+            co_return read;
         }
         const Json page = serverread::decodeUtf8(r);
-        for (const Json &row : serverread::records(page))
-            if (row.is_object())
-                rows.append(closeCashRowFromServer(row));
+        const Json rows = serverread::strictRecords(page, serverread::AbsentRecords::EmptyUnlessNull);
+        for (const Json &row : rows) {
+            if (!row.is_object())
+                throw std::runtime_error("un cierre de la lista no es un objeto");
+            read.rows.append(closeCashRowFromServer(row));
+        }
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Error de red en fetchRecords: ") + QString::fromUtf8(e.what()));
-        rows.clear();
+        read.rows.clear();
+        read.failed = true;
     }
-    co_return rows;
+    co_return read;
 }
 
 QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, ScreenContext context)

@@ -2,8 +2,8 @@
 // The client's whole server side of the cash close: look-up of the user's
 // draft, creation, recalculation by the server's process, re-dating,
 // completion, and the list and detail reads. Only currentCloseCash lets a
-// failure through; every other operation answers with a result map, an
-// empty list or nothing.
+// failure through; every other operation answers with a result map, a list
+// read that says whether it failed, or nothing.
 #include "platform/json.h"
 #include "shared/session_ui.h"
 #include "views/Home/report/close_cash_record.h"
@@ -45,11 +45,22 @@ QCoro::Task<std::optional<qint64>> currentCloseCash();
 // "possiblySent": true, as do the other writes below.
 QCoro::Task<ActionResult> postNewCloseCash(ScreenContext context, QString dateText, std::optional<qint64> salesRepId,
                                            std::optional<qint64> terminalId);
-// Succeeds only on a 200 whose body is a map without "isError" true.
+// Succeeds only on a 200 whose body is a map with "isError" exactly false.
+// An answer that cannot be read (cut, a page, empty, no map, no such
+// "isError") or a gateway's fails with "possiblySent": the process may have
+// run.
 QCoro::Task<ActionResult> refreshCloseCash(qint64 closeId);
 QCoro::Task<ActionResult> updateCloseCashDateTrx(qint64 closeId);
 QCoro::Task<ActionResult> updateCloseCashStatus(qint64 closeId);
-QCoro::Task<QList<CloseCashRow>> fetchRecords(ScreenContext context, bool onlyMine);
+// The list of closes. A refused read, no answer or one that cannot be read
+// leaves the list unknown: `failed`, never an empty list that looks like no
+// closes.
+struct CloseCashRowsRead
+{
+    QList<CloseCashRow> rows;
+    bool failed = false;
+};
+QCoro::Task<CloseCashRowsRead> fetchRecords(ScreenContext context, bool onlyMine);
 QCoro::Task<std::optional<CloseCashRecord>> fetchCloseCash(qint64 closeId, ScreenContext context);
 
 // The message of a failed process answer: its "summary", "message" or

@@ -1,6 +1,8 @@
 #include "views/Home/settings/org_settings_state.h"
 
 #include "API/pos.h"
+#include "API/write_answer.h"
+#include "platform/clock.h"
 #include "platform/json_read.h"
 
 #include <QPointer>
@@ -91,9 +93,31 @@ void OrgSettingsState::applyRecord(const OrgSettingsRecord &record)
     emit recordLoaded(record);
 }
 
+bool OrgSettingsState::linesRowLookedUp(const TicketLinesRead &read)
+{
+    if (read.failed)
+        return false;
+    if (read.record) {
+        if (const std::optional<qint64> id = json::integer(*read.record, "id"); id && *id > 0) {
+            m_printerConfigId = id;
+            m_linesRowMayExistSince.reset();
+            return true;
+        }
+        return false; // a row without its id cannot be updated
+    }
+    // Not there: not created, unless the server may still be working on the
+    // lost create.
+    const qint64 sinceMs = m_linesRowMayExistSince->msecsTo(Clock::now());
+    if (sinceMs < api::serverWorkingTime().count())
+        return false;
+    m_linesRowMayExistSince.reset();
+    return true;
+}
+
 void OrgSettingsState::applyTicketLines(const Json &lines)
 {
     m_printerConfigId = json::integer(lines, "id");
+    m_linesRowMayExistSince.reset();
     m_linesStatus = kLinesLoaded;
     m_linesPending = false;
     emit ticketLinesLoaded(lines);
@@ -211,15 +235,30 @@ QCoro::Task<> OrgSettingsState::save(OrgSettingsTyped typed)
 
     const bool posLines = POS::isPOSMode && POS::cPosID.has_value();
     if (posLines && success) {
-        const TicketLines lines = typed.lines;
-        const std::optional<qint64> recordId = m_printerConfigId;
         const qint64 posId = *POS::cPosID;
-        const PrinterConfigSaveResult result = co_await savePOSPrinterConfig(context, recordId, posId, lines);
-        if (!self)
-            co_return;
-        if (result.createdId)
-            m_printerConfigId = result.createdId;
-        success = result.success;
+        // An earlier create may have stored the terminal's row without its
+        // id coming back: look before creating another.
+        bool mayWrite = true;
+        if (!m_printerConfigId && m_linesRowMayExistSince) {
+            const TicketLinesRead read = co_await fetchPOSPrinterConfig(context, posId);
+            if (!self)
+                co_return;
+            mayWrite = linesRowLookedUp(read);
+        }
+        if (mayWrite) {
+            const TicketLines lines = typed.lines;
+            const std::optional<qint64> recordId = m_printerConfigId;
+            const PrinterConfigSaveResult result = co_await savePOSPrinterConfig(context, recordId, posId, lines);
+            if (!self)
+                co_return;
+            if (result.createdId)
+                m_printerConfigId = result.createdId;
+            if (result.rowMayExist && !m_linesRowMayExistSince)
+                m_linesRowMayExistSince = Clock::now();
+            success = result.success;
+        } else {
+            success = false;
+        }
     }
 
     if (success) {

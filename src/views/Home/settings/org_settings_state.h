@@ -12,6 +12,7 @@
 #include "views/Home/settings/pos_printer_service.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -87,6 +88,10 @@ signals:
 private:
     void applyRecord(const OrgSettingsRecord &record);
     void applyTicketLines(const Json &lines);
+    // Takes the terminal's row read again after a create that may have
+    // stored it; true when the lines may be written now (an update of the
+    // row found, or a create when the row is surely not there).
+    bool linesRowLookedUp(const TicketLinesRead &read);
     void endLoad();
     void setBusy(bool busy);
 
@@ -104,6 +109,9 @@ private:
     std::optional<qint64> m_cityId;
     QString m_cityName;
     std::optional<qint64> m_printerConfigId;
+    // When a create of the ticket-lines row went out without its id coming
+    // back; unset when the row is known or surely absent.
+    std::optional<QDateTime> m_linesRowMayExistSince;
     QList<LookupRecord> m_countries;
     QList<LookupRecord> m_cities;
 };

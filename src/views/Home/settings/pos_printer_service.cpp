@@ -5,6 +5,8 @@
 #include "API/pos.h"
 #include "API/server_read.h"
 #include "API/token.h"
+#include "API/write_answer.h"
+#include "platform/json_read.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
@@ -53,6 +55,7 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
                                                           qint64 posId, TicketLines lines)
 {
     const QString tag = QStringLiteral("savePOSPrinterConfig");
+    const bool creating = !(recordId && *recordId > 0);
     try {
         co_await usuarioAuth(context);
         Json body = Json::object();
@@ -61,7 +64,7 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
             body["Header" + std::to_string(i + 1)] = lines.headers[size_t(i)].toStdString();
         for (int i = 0; i < 4; ++i)
             body["Footer" + std::to_string(i + 1)] = lines.footers[size_t(i)].toStdString();
-        const bool update = recordId && *recordId > 0;
+        const bool update = !creating;
         HttpResponse r;
         if (update) {
             const QUrl url
@@ -71,18 +74,28 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
             const QUrl url = query::strictUrl(EndPoints::qvrPOSPrinterConfig());
             r = co_await api::authorizedPostJson(url, kPrinterWriteType, body);
         }
-        if (r.status != 200 && r.status != 201 && r.status != 204) {
+        const bool statusOk = r.status == 200 || r.status == 201 || r.status == 204;
+        // A create is done only by the server's own readable answer; anything
+        // but its own refusal may have stored the row.
+        const api::WriteVerdict verdict = api::writeVerdict(r);
+        const bool createUnread = !update && statusOk && verdict != api::WriteVerdict::Done && r.status != 204;
+        if (!statusOk || createUnread) {
             CurrentLogMessage::add(QStringLiteral("savePOSPrinterConfig Error: ") + serverread::statusAndBody(r), tag,
                                    kPrinterLogLevel);
-            const PrinterConfigSaveResult result{};
+            PrinterConfigSaveResult result{};
+            result.rowMayExist = !update && verdict != api::WriteVerdict::NotSaved;
             co_return result;
         }
-        PrinterConfigSaveResult result{true, std::nullopt};
+        PrinterConfigSaveResult result{true, std::nullopt, false};
         if (!update) {
             // The id of the new record comes back so the next save is a PUT.
             const auto answer = json::tryParse(r.body);
             if (answer && answer->is_object())
-                result.createdId = json::integer(*answer, "id");
+                result.createdId = json::integerIdOf(*answer);
+            if (!result.createdId || *result.createdId < 1) {
+                result.createdId.reset();
+                result.rowMayExist = true;
+            }
         }
         POS::printerHeader1 = lines.headers[0];
         POS::printerHeader2 = lines.headers[1];
@@ -96,7 +109,9 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en savePOSPrinterConfig: ") + QString::fromUtf8(e.what()), tag,
                                kPrinterLogLevel);
-        const PrinterConfigSaveResult result{};
+        PrinterConfigSaveResult result{};
+        // Sent without an answer: a create may have stored the row.
+        result.rowMayExist = creating && http::sentWithoutAnswer(e);
         co_return result;
     }
 }
