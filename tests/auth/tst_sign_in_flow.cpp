@@ -191,6 +191,73 @@ private slots:
         QVERIFY(!Preferences::instance().containsKey("rememberUser"));
     }
 
+    // Typing starts at once in the first empty field (the password when the
+    // user is remembered); Enter signs in, and Enter on the choice screen
+    // continues to the sale.
+    void keysGoToTheFirstEmptyField_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("fresh start") << false;
+        QTest::newRow("remembered user") << true;
+    }
+
+    void keysGoToTheFirstEmptyField()
+    {
+        QFETCH(bool, remembered);
+        Preferences::instance().setString("baseURL", m_fake.baseUrl());
+        Preferences::instance().setString("cPosID", "1000000");
+        if (remembered) {
+            Preferences::instance().setBool("rememberUser", true);
+            Preferences::instance().setString("usuario", "cajero");
+        }
+        MainApp app(options());
+        app.resize(1366, 768);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        Navigator *nav = app.navigator();
+        QVERIFY(currentScreen<LoginPage>(nav));
+        QVERIFY(QApplication::focusWidget());
+        if (!remembered) {
+            QTest::keyClicks(QApplication::focusWidget(), "cajero");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QTest::keyClicks(QApplication::focusWidget(), "Caja.2024");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        QTRY_VERIFY(currentScreen<ConfigPage>(nav));
+        auto *config = currentScreen<ConfigPage>(nav);
+        QTRY_VERIFY(config->state()->choiceComplete() && !config->state()->busy());
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
+    }
+
+    // A failed sign-in's toast goes when the choice screen opens over the
+    // login screen.
+    void aFailedSignInsToastStaysOnTheLoginScreen()
+    {
+        RealTimeToasts realTime;
+        Preferences::instance().setString("baseURL", m_fake.baseUrl());
+        MainApp app(options());
+        app.resize(1366, 768);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        Navigator *nav = app.navigator();
+        auto *login = currentScreen<LoginPage>(nav);
+        QVERIFY(login);
+        QTest::keyClicks(login->userField()->lineEdit(), "cajero");
+        QTest::keyClicks(login->passwordField()->lineEdit(), "wrong");
+        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(toastTexts(&app).contains("Credenciales incorrectas"));
+
+        QLineEdit *password = login->passwordField()->lineEdit();
+        password->selectAll();
+        QTest::keyClicks(password, "Caja.2024");
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_VERIFY(currentScreen<ConfigPage>(nav));
+        QVERIFY(!toastTexts(&app).contains("Credenciales incorrectas"));
+    }
+
     void rolesReadOnAClosedPortReturnsToLogin()
     {
         RealTimeToasts realTime;

@@ -78,6 +78,7 @@
 #include "shared/widgets/button_primary.h"
 #include "views/Home/settings/debug_page.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QDialog>
 #include <QFile>
@@ -928,10 +929,11 @@ private:
         QTRY_COMPARE(nav->current(), home);
     }
 
-    // Right after a completed sale the scanner's keys land in the product
-    // field: four scans of one product whose tax rounds apart line by line.
-    // Escape in the seller list keeps the sale; the order the server makes
-    // totals what the screen asked for.
+    // Right after a completed sale, and right after the seller list closed,
+    // the scanner's keys land in the product field: four scans of one
+    // product whose tax rounds apart line by line. Escape in the seller list
+    // keeps the sale; the order the server makes totals what the screen
+    // asked for.
     void scanFourAndSell(QWidget *app, OrderNewPage *sale)
     {
         OrderNewPageState &s = sale->state();
@@ -960,6 +962,23 @@ private:
         QVERIFY(scanned.is_object());
         const QString code = json::text(scanned, "UPC");
         for (int i = 1; i <= 4; ++i) {
+            if (i == 2) {
+                // The seller list opened and closed with Escape; Escape again
+                // changes nothing, and the next scans go to the products.
+                SearchableDropdown *seller = card->sellerDropdown();
+                QTest::mouseClick(seller, Qt::LeftButton);
+                QTRY_VERIFY(seller->isMenuOpen());
+                QTest::keyClick(seller->menuList(), Qt::Key_Escape);
+                QTRY_VERIFY(!seller->isMenuOpen());
+                // The window manager gives the window back its activation after a popup.
+                app->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(app));
+                QTRY_VERIFY(productEdit->hasFocus());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTest::qWait(100);
+                QCOMPARE(s.invoiceLines().size(), 1);
+                QVERIFY(sale->isVisible());
+            }
             QTest::keyClicks(QApplication::focusWidget(), code);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i, 10000);
@@ -968,21 +987,6 @@ private:
         }
         QVERIFY(!card->productField()->isListOpen());
         shot(app, "09g-four-scans");
-
-        // The seller list opened and closed with Escape; Escape again changes nothing.
-        SearchableDropdown *seller = card->sellerDropdown();
-        QTest::mouseClick(seller, Qt::LeftButton);
-        QTRY_VERIFY(seller->isMenuOpen());
-        QTest::keyClick(seller->menuList(), Qt::Key_Escape);
-        QTRY_VERIFY(!seller->isMenuOpen());
-        // The window manager gives the window back its activation after a popup.
-        app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(app));
-        QTRY_VERIFY(productEdit->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTest::qWait(100);
-        QCOMPARE(s.invoiceLines().size(), 4);
-        QVERIFY(sale->isVisible());
 
         // Paid exactly in cash and processed: the order's total is the screen's.
         const double total = s.total();
@@ -1127,6 +1131,27 @@ private:
         };
         addByBarCode(3);
         shot(window, "05-sale-barcode");
+        // A scan right after a dialog closed, wherever the keys are: a
+        // product not in the sale yet, its code and Enter at once.
+        const auto scanRightAfter = [&] {
+            Json product;
+            for (const Json &p : m_fake.records("M_Product")) {
+                const auto id = json::integer(p, "id");
+                const bool inSale = std::any_of(s.invoiceLines().begin(), s.invoiceLines().end(),
+                                                [&](const Json &l) { return sale::lineProductId(l) == id; });
+                if (!inSale && !json::text(p, "UPC").isEmpty()) {
+                    product = p;
+                    break;
+                }
+            }
+            QVERIFY(product.is_object());
+            QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
+            const int before = int(s.invoiceLines().size());
+            QTest::keyClicks(QApplication::focusWidget(), json::text(product, "UPC"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, 10000);
+            QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(product, "id"));
+        };
 
         // Two products through the picker.
         QTest::mouseClick(card->multiSelectButton(), Qt::LeftButton);
@@ -1151,6 +1176,9 @@ private:
         shot(window, "06-picker");
         QTest::mouseClick(picker->addButton(), Qt::LeftButton);
         QTRY_COMPARE(s.invoiceLines().size(), 3);
+        scanRightAfter();
+        if (QTest::currentTestFailed())
+            return;
 
         // The first line edited: one unit more.
         QTest::mouseClick(card->lineList(), Qt::LeftButton, {},
@@ -1161,14 +1189,18 @@ private:
         shot(window, "07-line-editor");
         QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(s.invoiceLines().first()["quantity"], Json(2));
+        scanRightAfter();
+        if (QTest::currentTestFailed())
+            return;
 
         // The last line goes by its delete button.
         SaleLineList *lines = card->lineList();
-        const qint64 kept = sale::lineProductId(s.invoiceLines()[1]).value_or(0);
-        QTest::mouseClick(lines, Qt::LeftButton, {}, lines->partRect(2, SaleLineList::DeletePart).center());
-        QTRY_COMPARE(s.invoiceLines().size(), 2);
-        QCOMPARE(sale::lineProductId(s.invoiceLines()[1]), kept);
-        QTRY_COMPARE(lines->count(), 2);
+        const qint64 kept = sale::lineProductId(s.invoiceLines()[3]).value_or(0);
+        QTRY_COMPARE(lines->count(), 5);
+        QTest::mouseClick(lines, Qt::LeftButton, {}, lines->partRect(4, SaleLineList::DeletePart).center());
+        QTRY_COMPARE(s.invoiceLines().size(), 4);
+        QCOMPARE(sale::lineProductId(s.invoiceLines()[3]), kept);
+        QTRY_COMPARE(lines->count(), 4);
 
         // Held by the button: the screen starts a new sale.
         QTRY_VERIFY(sale->summaryCard()->holdButton()->isEnabled());

@@ -8,6 +8,7 @@
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/category_filter_sheet.h"
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/question_dialog.h"
@@ -25,6 +26,7 @@
 #include "views/Home/order/sale/sale_card_flow.h"
 #include "views/Home/order/sale/sale_line_list.h"
 #include "views/Home/order/sale/sale_main_card.h"
+#include "views/Home/order/sale/sale_money.h"
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
 #include "views/Home/product/product_create_page.h"
@@ -717,8 +719,7 @@ private slots:
         QCOMPARE(picker.state().selection.units(3), 1);
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cardRect(1).bottomLeft() + QPoint(20, -8));
         QCOMPARE(picker.state().selection.units(2), 3);
-        QTest::mouseClick(grid, Qt::LeftButton, {},
-                          grid->partRect(1, ProductPickerGrid::FavoritePart).center());
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->partRect(1, ProductPickerGrid::FavoritePart).center());
         QVERIFY(picker.state().favoriteIds.contains(2));
         QCOMPARE(picker.state().selection.units(2), 3);
     }
@@ -914,6 +915,155 @@ private slots:
         // Typing brings the list back.
         QTest::keyClicks(product, "a");
         QTRY_VERIFY(card->productField()->isListOpen());
+    }
+
+    // The line editor opens with the keys in its quantity, selected: typed
+    // digits replace it, Enter applies as the button does, Escape leaves the
+    // line as it was.
+    void lineEditorTakesTheQuantityFromTheKeys()
+    {
+        open();
+        feed({cartLine(1, 5, 1, kTax7)});
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        SaleLineList *lines = page->mainCard()->lineList();
+        QTRY_VERIFY(lines->count() == 1 && lines->isVisible());
+        const struct
+        {
+            const char *typed;
+            Qt::Key closing;
+            int quantity;
+        } cases[] = {{"4", Qt::Key_Return, 4}, {"7", Qt::Key_Escape, 4}};
+        for (const auto &c : cases) {
+            QTest::mouseClick(lines, Qt::LeftButton, {}, lines->cardRect(0).bottomLeft() + QPoint(30, -8));
+            LineEditorDialog *d = nullptr;
+            QTRY_VERIFY((d = page->window()->findChild<LineEditorDialog *>()) && d->isVisible());
+            QTest::keyClicks(QApplication::focusWidget(), c.typed);
+            QTest::keyClick(QApplication::focusWidget(), c.closing);
+            QTRY_VERIFY(!page->window()->findChild<LineEditorDialog *>());
+            QCOMPARE(page->state().invoiceLines().size(), 1);
+            QCOMPARE(page->state().invoiceLines()[0]["quantity"], Json(c.quantity));
+        }
+    }
+
+    // Every control of the sale that closes gives the keys back to the
+    // product field: a scan right after it (the code at once, then Enter)
+    // adds its line.
+    void aScanRightAfterEachClosingControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *control : {"document action", "seller", "category", "line editor"})
+            QTest::newRow(control) << QString::fromLatin1(control);
+    }
+
+    void aScanRightAfterEachClosingControl()
+    {
+        QFETCH(QString, control);
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        POS::cPosID = 1; // a terminal: a scan adds its product at once
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
+        // Two actions and two sellers to choose between.
+        QTRY_VERIFY(!s.isLoadingDocumentActions());
+        struct ActionsBack
+        {
+            ~ActionsBack() { POS::documentActions.clear(); }
+        } actionsBack;
+        POS::documentActions = {{{"code", "CO"}, {"name", "Completar"}}, {{"code", "PR"}, {"name", "Preparar"}}};
+        s.applyDocumentActions();
+        s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
+        QCoreApplication::processEvents(); // the screen settles before the cashier acts
+        const Json scanned = fx.fake->records("M_Product")[4];
+
+        const auto pickSecond = [this](SearchableDropdown *list) {
+            QTest::mouseClick(list, Qt::LeftButton);
+            QTRY_VERIFY(list->isMenuOpen());
+            QListWidget *menu = list->menuList();
+            QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(1)).center());
+            QTRY_VERIFY(!list->isMenuOpen());
+            // The window manager gives the window back its activation after a popup.
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        };
+        if (control == "document action") {
+            pickSecond(sale->summaryCard()->documentAction());
+            QCOMPARE(s.docActionCode(), std::optional<QString>("PR"));
+        } else if (control == "seller") {
+            pickSecond(card->sellerDropdown());
+            QCOMPARE(s.salesRepID(), std::optional<qint64>(12));
+        } else if (control == "category") {
+            // The scanned product's category, so the scan still finds it.
+            const auto category = json::referenceId(scanned.value("M_Product_Category_ID", Json()));
+            int row = -1;
+            for (int i = 0; i < s.productCategories().size(); ++i)
+                if (json::integer(s.productCategories()[i], "id") == category)
+                    row = i;
+            QVERIFY(category && row >= 0);
+            QTest::mouseClick(card->categoriesButton(), Qt::LeftButton);
+            CategoryFilterSheet *sheet = nullptr;
+            QTRY_VERIFY((sheet = window->findChild<CategoryFilterSheet *>()) && sheet->isVisible());
+            sheet->toggleRow(row);
+            QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
+            QTRY_VERIFY(s.selectedCategories().contains(*category) && !s.isRefreshingProducts());
+        } else {
+            SaleLineList *lines = card->lineList();
+            QTest::mouseClick(lines, Qt::LeftButton, {}, lines->cardRect(0).bottomLeft() + QPoint(30, -8));
+            LineEditorDialog *editor = nullptr;
+            QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
+            QTest::keyClicks(QApplication::focusWidget(), "3");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(s.invoiceLines()[0]["quantity"], Json(3));
+            QTRY_VERIFY(ModalOverlay::openOn(window.get()).isEmpty());
+        }
+
+        QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
+        const int before = int(s.invoiceLines().size());
+        QTest::keyClicks(QApplication::focusWidget(), json::text(scanned, "UPC"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(int(s.invoiceLines().size()), before + 1);
+        QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(scanned, "id"));
+    }
+
+    // The retiree's field is read-only and out of the keyboard's way: Tab
+    // and clicks pass it by, and typed digits change nothing; its "%"
+    // button applies the discount.
+    void retireeFieldTakesNoKeys()
+    {
+        discountTerminal(true);
+        open();
+        feed({cartLine(1, 10, 1, kTax7)});
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        const SalePaymentsCard::Row *retire = page->paymentsCard()->row(kRetire);
+        QVERIFY(retire && retire->percent);
+        QLineEdit *field = retire->field->lineEdit();
+        QVERIFY(field->isReadOnly());
+
+        // Tab from the product field through the lines: the first stop on
+        // the payments card is the button.
+        QWidget *at = page->mainCard()->productField()->lineEdit();
+        at->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(at->hasFocus());
+        for (int step = 0; step < 12 && !page->paymentsCard()->isAncestorOf(at); ++step) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+            QVERIFY(at);
+        }
+        QCOMPARE(at, static_cast<QWidget *>(retire->percent));
+
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(retire->percent));
+        QTest::keyClicks(QApplication::focusWidget(), "25");
+        QCOMPARE(sale::parseAmount(page->state().paymentText(kRetire)), 0.0);
+
+        QTest::mouseClick(retire->percent, Qt::LeftButton);
+        QTRY_VERIFY(sale::parseAmount(page->state().paymentText(kRetire)) > 0);
+        QCOMPARE(page->state().paymentText(kRetire), sale::moneyText(page->state().retireDiscountAmount()));
+        QCOMPARE(field->text(), page->state().paymentText(kRetire));
     }
 
     // The customer field's creation entry opens the customer screen with the

@@ -40,6 +40,31 @@ QString iconOf(ToastType type)
 
 constexpr int dismissDragPx = 80;
 
+// Dismisses its toast when the screen it watches is hidden; it lives as
+// long as the toast, so a toast already gone watches nothing.
+class ScreenBoundToast : public QObject
+{
+public:
+    ScreenBoundToast(ToastWidget *toast, QWidget *screen)
+        : QObject(toast)
+        , m_toast(toast)
+    {
+        screen->installEventFilter(this);
+        connect(screen, &QObject::destroyed, toast, &ToastWidget::dismiss);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_toast->dismiss();
+        return false;
+    }
+
+private:
+    ToastWidget *m_toast;
+};
+
 double channel(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 double luminance(const QColor &c)
@@ -163,6 +188,10 @@ void ToastWidget::resume()
 
 void ToastWidget::dismiss()
 {
+    // Its screen may go after its own timer or close button took it.
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
     m_closeTimer.stop();
     m_progressTimer.stop();
     hide();
@@ -302,4 +331,13 @@ void ToastMessage::show(QWidget *context, const QString &message, ToastType type
     QWidget *window = context->window();
     auto *toast = new ToastWidget(message, type);
     ToastHost::forWindow(window)->add(toast);
+}
+
+void ToastMessage::showOnScreen(QWidget *screen, const QString &message, ToastType type)
+{
+    if (!screen)
+        return;
+    auto *toast = new ToastWidget(message, type);
+    ToastHost::forWindow(screen->window())->add(toast);
+    new ScreenBoundToast(toast, screen);
 }

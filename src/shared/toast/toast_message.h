@@ -26,6 +26,10 @@ public:
     ToastMessage() = delete;
     // Shows `message` over the window of `context`; returns at once.
     static void show(QWidget *context, const QString &message, ToastType type);
+    // As show(), but the toast goes as soon as `screen` is hidden (another
+    // screen opened over it) or deleted: what a screen says about itself
+    // must not stand over the next one.
+    static void showOnScreen(QWidget *screen, const QString &message, ToastType type);
     // How long a toast stays (before the time scale).
     static constexpr int lifetimeMs = 8000;
 };
@@ -69,6 +73,7 @@ private:
     qint64 m_total = 0;
     qint64 m_remainingAtStart = 0;
     bool m_paused = false;
+    bool m_dismissed = false;
     bool m_dragging = false;
     int m_dragStartX = 0;
 };

@@ -102,6 +102,9 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *content, int cardWidth)
     m_card->setGraphicsEffect(shadow);
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(28, 24, 28, 24);
+    // Moving the content into the card forgets the field it chose for the
+    // keys (a dialog that focuses its quantity, say): kept for open().
+    m_contentFocus = content->focusWidget();
     column->addWidget(content);
 
     if (parentWidget())
@@ -199,18 +202,28 @@ void ModalOverlay::open()
     raise();
     if (m_veil)
         m_veil->raise();
-    // Focus goes to the first field of the card, else to the backdrop, so
-    // keys never reach the screen beneath.
-    QWidget *first = nullptr;
-    for (QWidget *w : m_card->findChildren<QWidget *>())
-        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            first = w;
-            break;
-        }
+    // Focus goes to the field the dialog chose, else to the first field of
+    // the card, else to the backdrop, so keys never reach the screen beneath.
+    QWidget *first = chosenFocus();
+    if (!first)
+        for (QWidget *w : m_card->findChildren<QWidget *>())
+            if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                first = w;
+                break;
+            }
     if (first)
         first->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *ModalOverlay::chosenFocus() const
+{
+    // A choice made after the content moved in is the newer one.
+    for (QWidget *w : {m_content->focusWidget(), m_contentFocus.data()})
+        if (w && m_card->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
+            return w;
+    return nullptr;
 }
 
 void ModalOverlay::startEntrance()

@@ -2,6 +2,7 @@
 // A dialog drawn inside the window: a dimmed backdrop over everything and a
 // centred card holding the content. Clicks on the backdrop do nothing, Tab
 // stays inside the card, and the screens beneath get no keys while it is open.
+// The keys go to the field the content focused, else to its first field.
 // Enter presses the focused button, else the card's default button. A dialog
 // opened for a screen goes away with that screen.
 #include <QPointer>
@@ -66,10 +67,13 @@ private:
     void fitToWindow();
     void close(bool destroy);
     void startEntrance();
+    // The field the content gave the focus to, when it still can take it.
+    QWidget *chosenFocus() const;
 
     QWidget *m_content;
     QWidget *m_card;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_contentFocus;
     std::function<void()> m_onEscape;
     std::function<void()> m_onTapOutside;
     std::function<QSize(QSize)> m_cardSize;

@@ -14,6 +14,7 @@
 #include "shared/widgets/button_secondary.h"
 #include "shared/widgets/custom_container.h"
 #include "shared/widgets/glass_switch.h"
+#include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
@@ -23,6 +24,8 @@
 #include "views/Auth/sign_in.h"
 #include "views/Home/order/sale/order_new_page_args.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -176,11 +179,32 @@ void ConfigPage::resizeEvent(QResizeEvent *event)
     m_box->setMaximumWidth((width() < narrowWidth ? 420 : 500) + 2 * 8);
 }
 
+void ConfigPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The screen holds the keys itself until a control takes them, so Enter
+    // reaches it (a dropdown would open its list on it).
+    QWidget *focused = window()->focusWidget();
+    if ((focused && (focused == this || isAncestorOf(focused))) || !ModalOverlay::openOn(window()).isEmpty())
+        return;
+    setFocus(Qt::OtherFocusReason);
+}
+
 void ConfigPage::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
         goBack();
         event->accept();
+        return;
+    }
+    // Enter that no control took: Continue, while it is offered (Enter on
+    // another button is that button's).
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()
+        && (!button || button == m_continue)) {
+        event->accept();
+        if (m_continueStack->currentWidget() == m_continue && m_continue->isActive())
+            m_continue->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -198,7 +222,7 @@ QCoro::Task<> ConfigPage::_continue()
     QPointer<ConfigPage> self(this);
     ConfigPageState *state = m_state;
     if (!state->choiceComplete()) {
-        ToastMessage::show(this, tx("selectCompanyRoleOrganization"), ToastType::failure);
+        ToastMessage::showOnScreen(this, tx("selectCompanyRoleOrganization"), ToastType::failure);
         co_return;
     }
     if (m_continuing)

@@ -244,7 +244,6 @@ LoginPage::LoginPage(QWidget *parent)
     m_password->setText(LoginCredentials::claveController);
     retranslate();
     applyWidth();
-    m_user->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginPage::retranslate()
@@ -316,6 +315,19 @@ void LoginPage::resizeEvent(QResizeEvent *event)
     placeSettingsButton();
 }
 
+void LoginPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A focus given before the screen joined the window is lost with the
+    // move, and typing at once would go nowhere: the first empty field
+    // takes the keys (the password when the user is remembered).
+    QWidget *focused = window()->focusWidget();
+    if ((focused && isAncestorOf(focused)) || !ModalOverlay::openOn(window()).isEmpty())
+        return;
+    TextfieldTheme *field = m_user->text().isEmpty() ? m_user : m_password;
+    field->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
 void LoginPage::keyPressEvent(QKeyEvent *event)
 {
     // Back is refused on the login screen.
@@ -334,7 +346,7 @@ void LoginPage::signIn()
     // (empty credentials keep their own message).
     const bool typed = !m_user->text().trimmed().isEmpty() && !m_password->text().trimmed().isEmpty();
     if (typed && !LoginPageState::isServerAddress(EndPoints::baseURL.value_or(QString()))) {
-        ToastMessage::show(this, tx("invalidServerUrl"), ToastType::failure);
+        ToastMessage::showOnScreen(this, tx("invalidServerUrl"), ToastType::failure);
         return;
     }
     QPointer<LoginPage> self(this);
@@ -344,7 +356,7 @@ void LoginPage::signIn()
             if (!self || !isScreenShown(self))
                 co_return;
             if (!clients) {
-                ToastMessage::show(self, tx("invalidCredentials"), ToastType::failure);
+                ToastMessage::showOnScreen(self, tx("invalidCredentials"), ToastType::failure);
                 co_return;
             }
             if (Navigator *nav = navigatorFor(self))
@@ -356,7 +368,7 @@ void LoginPage::signIn()
 void LoginPage::_openExternal()
 {
     if (!UrlOpener::open(QUrl(LoginBuildSettings::registrationUrl())))
-        ToastMessage::show(this, QStringLiteral("No se pudo abrir el navegador."), ToastType::failure);
+        ToastMessage::showOnScreen(this, QStringLiteral("No se pudo abrir el navegador."), ToastType::failure);
 }
 
 ModalOverlay *LoginPage::_showBaseURLDialog()
@@ -438,7 +450,7 @@ void LoginPage::confirmServerDialog(ModalOverlay *dialog)
     // open until the address is https (or http to this computer).
     if (LoginPageState::isServerAddress(m_state->serverAddress())
         && !http::isSecureServerAddress(QUrl(m_state->serverAddress().trimmed()))) {
-        ToastMessage::show(this, tx("serverNotSecure"), ToastType::failure);
+        ToastMessage::showOnScreen(this, tx("serverNotSecure"), ToastType::failure);
         return;
     }
     if (!m_state->confirmServerDialog()) {

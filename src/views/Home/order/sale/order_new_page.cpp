@@ -19,6 +19,7 @@
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/logo_pill.h"
 #include "shared/widgets/question_dialog.h"
+#include "shared/widgets/searchable_dropdown.h"
 #include "theme/app_themes.h"
 #include "views/Home/order/sale/line_editor_dialog.h"
 #include "views/Home/order/sale/product_selection_popup.h"
@@ -151,6 +152,9 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
     bar->addWidget(new LogoPill(m_appBar));
     auto *frame = new PageFrame(m_appBar, this);
     frame->scrollArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on the cards' background or on a read-only field leaves the
+    // keys where they were, the next scan included.
+    frame->scrollArea()->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(frame);
 
     auto *holder = new QWidget;
@@ -262,6 +266,8 @@ void OrderNewPage::connectCards()
 
     // Summary card.
     connect(m_summary, &SaleSummaryCard::documentActionPicked, state, &OrderNewPageState::setDocAction);
+    // As the seller list does: the next scan goes to the products, not into the closed list.
+    connect(m_summary->documentAction(), &SearchableDropdown::menuClosed, m_main, &SaleMainCard::focusProductField);
     connect(m_summary, &SaleSummaryCard::holdRequested, this,
             [state] { async::spawn(state->_putOnHold(true), saleLogTag()); });
     connect(m_summary, &SaleSummaryCard::processRequested, this,

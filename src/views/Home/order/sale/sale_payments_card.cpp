@@ -171,6 +171,10 @@ void SalePaymentsCard::rebuild()
         const bool global = sale::flag(method, "isGlobalDiscount");
         const bool discount = sale::isDiscountMethod(method);
         if (retire) {
+            // Only its button fills it: Tab and clicks pass the field by, so
+            // nobody types into a field that takes nothing.
+            r.field->setReadOnly(true);
+            r.field->editor()->setFocusPolicy(Qt::NoFocus);
             r.percent = rowButton(QStringLiteral("%"), QStringLiteral("Aplicar descuento 25%"), r.box);
             connect(r.percent, &QToolButton::clicked, this, [this, tender] { emit retireDiscountRequested(tender); });
             line->addWidget(r.percent);
@@ -208,9 +212,11 @@ void SalePaymentsCard::rebuild()
             group->addWidget(r.change);
         }
         v->addWidget(r.box);
-        if (previous && r.field->lineEdit())
-            setTabOrder(previous, r.field->lineEdit());
-        previous = r.field->lineEdit();
+        if (!retire) {
+            if (previous && r.field->lineEdit())
+                setTabOrder(previous, r.field->lineEdit());
+            previous = r.field->lineEdit();
+        }
         m_rows.append(r);
     }
 }
@@ -219,9 +225,10 @@ QList<QWidget *> SalePaymentsCard::tabChain() const
 {
     QList<QWidget *> chain;
     for (const Row &r : m_rows)
-        for (QWidget *w : {static_cast<QWidget *>(r.field->lineEdit()), static_cast<QWidget *>(r.percent),
-                           static_cast<QWidget *>(r.fill), static_cast<QWidget *>(r.remove),
-                           static_cast<QWidget *>(r.qr), static_cast<QWidget *>(r.qrCancel)})
+        for (QWidget *w :
+             {r.field->editor()->focusPolicy() == Qt::NoFocus ? nullptr : r.field->editor(),
+              static_cast<QWidget *>(r.percent), static_cast<QWidget *>(r.fill), static_cast<QWidget *>(r.remove),
+              static_cast<QWidget *>(r.qr), static_cast<QWidget *>(r.qrCancel)})
             if (w)
                 chain << w;
     return chain;
