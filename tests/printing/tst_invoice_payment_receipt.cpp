@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(_money(1500.256), QStringLiteral("B/.1500.26"));
         QCOMPARE(_money(-1.5), QStringLiteral("B/.-1.50"));
         QCOMPARE(_money(0.125), QStringLiteral("B/.0.13"));
-        QCOMPARE(_money(1.005), QStringLiteral("B/.1.00"));
+        QCOMPARE(_money(1.005), QStringLiteral("B/.1.01"));
     }
 };
 

@@ -38,18 +38,16 @@ private slots:
         QCOMPARE(fixedDecimals(value, 2), expected);
     }
 
-    void otherDecimalsAndReadBack()
+    void otherDecimals()
     {
         QCOMPARE(fixedDecimals(2.5, 0), QStringLiteral("3"));
         QCOMPARE(fixedDecimals(-2.5, 0), QStringLiteral("-3"));
         QCOMPARE(fixedDecimals(10.5, 0), QStringLiteral("11"));
         QCOMPARE(fixedDecimals(0.0625, 3), QStringLiteral("0.063"));
-        QCOMPARE(roundedToDecimals(0.7 / 100 * 10.0), 0.07);
-        QCOMPARE(roundedToDecimals(0.125), 0.13);
     }
 
-    // The two rules side by side: the money rounding (sale, line editor,
-    // invoice payments) and the exact one (tickets, receipts, reports).
+    // The two rules side by side: the money rounding (every amount shown,
+    // printed or sent) and the exact one (quantities, rates, percentages).
     void bothRules_data()
     {
         QTest::addColumn<double>("value");

@@ -4,6 +4,7 @@
 #include "API/fe_session.h"
 #include "API/pos.h"
 #include "API/token.h"
+#include "order/order_fixture.h"
 #include "platform/async.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/server_clock.h"
@@ -11,8 +12,10 @@
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "support/fake_electronic_invoices.h"
+#include "support/json_metatype.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
+#include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/tickets/my_order_print_generator.h"
 
 #include <QScopeGuard>
@@ -34,14 +37,16 @@ Json line(const char *product, double qty, double price, double net, double rate
     return l;
 }
 
-Json order(Json lines)
+// An order as the server reads it back; its net and grand total are the
+// server's own figures, not sums of the given lines.
+Json order(Json lines, double totalLines = 10.00, double grandTotal = 10.70)
 {
     return Json{
         {"id", 501},
         {"DocumentNo", "000123"},
         {"DateOrdered", "2024-03-05T14:07:00Z"},
-        {"GrandTotal", 10.70},
-        {"TotalLines", 10.00},
+        {"GrandTotal", grandTotal},
+        {"TotalLines", totalLines},
         {"doctypetarget", {{"id", 5}, {"name", "Orden POS"}, {"FE_tipoDocumento", "Factura"}}},
         {"SalesRep_ID", {{"id", 9}, {"name", "Ana Cajera"}}},
         {"bpartner", {{"name", "Juan Pérez"}, {"taxID", "8-123-456"}}},
@@ -90,7 +95,8 @@ private slots:
     void rollTicketInEnglishWithFE()
     {
         Localization::instance().setLanguage(QStringLiteral("en"));
-        const QByteArray pdf = buildPOSTicket(order(Json::array({line("1001_Coca Cola", 1.5, 5, 7.5, 0)})), feInfo);
+        const QByteArray pdf
+            = buildPOSTicket(order(Json::array({line("1001_Coca Cola", 1.5, 5, 7.5, 0)}), 7.50, 7.50), feInfo);
         const QString text = squashed(pdfinspect::text(pdf));
         // The auxiliary title in Spanish and in English; labels in English.
         QVERIFY(text.contains("Comprobante Auxiliar de Factura Electrónica"));
@@ -137,7 +143,8 @@ private slots:
     void rollTicketAmounts()
     {
         POS::printerLogo.reset();
-        Json o = order(Json::array({line("Agua", 2, 5, 10, 7, "Agua"), line("Descuento", 1, -2.5, -2.5, 0, "Promo")}));
+        Json o = order(Json::array({line("Agua", 2, 5, 10, 7, "Agua"), line("Descuento", 1, -2.5, -2.5, 0, "Promo")}),
+                       7.50, 8.20);
         o.erase("bpartner");
         const QString text = squashed(pdfinspect::text(buildPOSTicket(o, std::nullopt)));
         QVERIFY(text.contains("B/.10.70"));
@@ -151,12 +158,16 @@ private slots:
         QVERIFY(text.contains("Cant. Items: 2"));
         QVERIFY(text.contains("Neto sin ITBMS: B/.7.50"));
         QVERIFY(text.contains("ITBMS: B/.0.70"));
+        QVERIFY(text.contains("Total: B/.8.20"));
         // No FE: no auxiliary title, no FE block, no legend.
         QVERIFY(!text.contains("FACTURA ELECTRÓNICA"));
         QVERIFY(!text.contains("Documento validado"));
 
-        // No lines: no item block, zero net and tax, the order's own total.
-        const QString empty = squashed(pdfinspect::text(buildPOSTicket(order(Json::array()), std::nullopt)));
+        // No lines and no net of the server's: no item block, zero net and
+        // tax, the order's own total.
+        Json noLines = order(Json::array());
+        noLines.erase("TotalLines");
+        const QString empty = squashed(pdfinspect::text(buildPOSTicket(noLines, std::nullopt)));
         QVERIFY(!empty.contains("Cant. Items"));
         QVERIFY(empty.contains("Neto sin ITBMS: B/.0.00"));
         QVERIFY(empty.contains("ITBMS: B/.0.00"));
@@ -235,7 +246,7 @@ private slots:
         QVERIFY(text.contains("7%"));
         QVERIFY(text.contains("B/.10.00"));
         QVERIFY(text.contains("B/.10.70"));
-        // 0.35 + 0.035 written with two decimals (the roll form rounds the tax first).
+        // 0.35 + 0.035, half up to the cent.
         QVERIFY(text.contains("B/.0.39"));
         QVERIFY(text.contains("-B/.2.50"));
         QVERIFY(text.contains("Orden POS"));
@@ -249,9 +260,78 @@ private slots:
         QVERIFY2(codes.contains("QR-Code:https://fe.example.test/consulta?cufe=FE0120000000123"),
                  qPrintable(codes.join(", ")));
 
+        // The roll form adds the line's tax charged on its own, 0.035 as 0.04.
         const QString rollText = squashed(
             pdfinspect::text(buildPOSTicket(order(Json::array({line("Mani", 1, 0.35, 0.35, 10)})), std::nullopt)));
-        QVERIFY(rollText.contains("B/.0.38"));
+        QVERIFY(rollText.contains("B/.0.39"));
+    }
+
+    // A sale whose tax lands on a half cent, made through the order service
+    // against the fake server and read back as the sale prints it: both
+    // ticket forms print the server's net, tax and total to the cent.
+    void ticketTotalsAreTheServersOrder_data()
+    {
+        QTest::addColumn<QList<Json>>("items"); // {"price", "quantity", "tax"}
+        QTest::addColumn<QString>("net");
+        QTest::addColumn<QString>("tax");
+        QTest::addColumn<QString>("total");
+        const auto item = [](double price, const char *tax) {
+            return Json{{"price", price}, {"quantity", 1}, {"tax", tax}};
+        };
+        QTest::newRow("1.45 at 10 %") << QList<Json>{item(1.45, "ITBMS 10%")} << "1.45"
+                                      << "0.15"
+                                      << "1.60";
+        QTest::newRow("1.15 at 10 %") << QList<Json>{item(1.15, "ITBMS 10%")} << "1.15"
+                                      << "0.12"
+                                      << "1.27";
+        const Json scan = item(0.38, "ITBMS 7%");
+        QTest::newRow("four scans of 0.38 at 7 %") << QList<Json>{scan, scan, scan, scan} << "1.52"
+                                                   << "0.11"
+                                                   << "1.63";
+        QTest::newRow("two rates, a half cent each")
+            << QList<Json>{item(0.35, "ITBMS 10%"), item(0.50, "ITBMS 7%"), item(2.00, "Exento")} << "2.85"
+            << "0.08"
+            << "2.93";
+    }
+    void ticketTotalsAreTheServersOrder()
+    {
+        QFETCH(QList<Json>, items);
+        QFETCH(QString, net);
+        QFETCH(QString, tax);
+        QFETCH(QString, total);
+        OrderFixture fx;
+        fx.setUp(1, 1);
+        setOrderHistoryWriterForTests([](const Json &) -> QCoro::Task<> { co_return; });
+        auto restore = qScopeGuard([&fx] {
+            setOrderHistoryWriterForTests(nullptr);
+            fx.tearDown();
+        });
+        SalesOrderInput sale;
+        sale.customerId = DemoShop::kCashCustomerId;
+        sale.docAction = QStringLiteral("CO");
+        sale.doctypeId = fx.docTypeId("Orden POS");
+        sale.salesRepId = DemoShop::kCashierUserId;
+        for (const Json &i : items)
+            sale.productLines.append(Json{{"M_Product_ID", fx.anyProduct()},
+                                          {"Quantity", i["quantity"]},
+                                          {"Price", i["price"]},
+                                          {"C_Tax_ID", fx.taxId(QString::fromStdString(i["tax"].get<std::string>()))}});
+        const ActionResult made = async::waitFor(postInvoice(nullptr, sale));
+        QCOMPARE(made["success"], Json(true));
+        const std::optional<OrderRecord> record = async::waitFor(fetchOrderById(nullptr, made["Record_ID"].get<qint64>()));
+        QVERIFY(record);
+        // The server's own figures are the expected ones.
+        QCOMPARE(QString::number((*record)["TotalLines"].get<double>(), 'f', 2), net);
+        QCOMPARE(QString::number((*record)["GrandTotal"].get<double>(), 'f', 2), total);
+
+        POS::printerLogo.reset();
+        const QString roll = squashed(pdfinspect::text(buildPOSTicket(*record, std::nullopt)));
+        QVERIFY2(roll.contains("Neto sin ITBMS: B/." + net), qPrintable(roll));
+        QVERIFY2(roll.contains("ITBMS: B/." + tax), qPrintable(roll));
+        QVERIFY2(roll.contains("Total: B/." + total), qPrintable(roll));
+        const QString page = squashed(pdfinspect::text(buildOrderTicket(*record, std::nullopt)));
+        QVERIFY2(page.contains("Total Bruto: B/." + net), qPrintable(page));
+        QVERIFY2(page.contains("Grand Total: B/." + total), qPrintable(page));
     }
 
     void pageTicketRepeatsHeading()

@@ -2,6 +2,7 @@
 #include "API/pos.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
+#include "support/json_metatype.h"
 #include "support/test_environment.h"
 #include "views/Home/order/tickets/my_order_print_generator.h"
 #include "views/Home/order/tickets/order_line_helper.h"
@@ -151,22 +152,78 @@ private slots:
         QCOMPARE(summary[1].first, "R (11%)");
         QVERIFY(qFuzzyCompare(summary[1].second.net, 2.0));
         QCOMPARE(summary[2].first, " (0%)");
-        // A document-level tax is taxed once on the sum of its lines, as the
-        // server charges it; a line-level one line by line.
-        const Json fourScans = Json::parse(R"({"C_OrderLine": [
-            {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.38},
-            {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.38},
-            {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.38},
-            {"C_Tax_ID": {"Name": "ITBMS", "Rate": 7}, "LineNetAmt": 0.38}]})");
-        QCOMPARE(_calculateTaxSummary({fourScans})[0].second.tax, 0.11);
-        QCOMPARE(_calculateTaxSummary({fourScans})[0].second.total, 1.63);
-        Json lineLevel = fourScans;
-        for (Json &line : lineLevel["C_OrderLine"])
-            line["C_Tax_ID"]["IsDocumentLevel"] = false;
-        QCOMPARE(_calculateTaxSummary({lineLevel})[0].second.tax, 0.12);
-        // The tax of a line: the exact tie rounds up, the value below a tie down.
+        // The tax of a line rounds the decimal amount half up: the exact tie
+        // and the tie whose double lies a hair below alike.
         QCOMPARE(lineTax(12.5, 1.0), 0.13);
-        QCOMPARE(lineTax(100, 1.005), 1.0);
+        QCOMPARE(lineTax(100, 1.005), 1.01);
+    }
+
+    // The tax a ticket prints is the tax the server charged: half up on the
+    // decimal amount, once per order and tax on the sum of its lines for a
+    // document-level tax, line by line for a line-level one.
+    void printedTax_data()
+    {
+        QTest::addColumn<QList<Json>>("orders");
+        QTest::addColumn<double>("net");
+        QTest::addColumn<double>("tax");
+        const auto line = [](double net, double rate, qint64 taxId = 1) {
+            return Json{{"C_Tax_ID", {{"id", taxId}, {"Name", "ITBMS"}, {"Rate", rate}}}, {"LineNetAmt", net}};
+        };
+        const auto order = [](const QList<Json> &lines) {
+            Json list = Json::array();
+            for (const Json &l : lines)
+                list.push_back(l);
+            return Json{{"C_OrderLine", list}};
+        };
+        const Json scan = line(0.38, 7);
+        Json lineLevelScan = scan;
+        lineLevelScan["C_Tax_ID"]["IsDocumentLevel"] = false;
+        QTest::newRow("1.45 at 10 %") << QList<Json>{order({line(1.45, 10)})} << 1.45 << 0.15;
+        QTest::newRow("0.15 at 10 %") << QList<Json>{order({line(0.15, 10)})} << 0.15 << 0.02;
+        QTest::newRow("1.15 at 10 %") << QList<Json>{order({line(1.15, 10)})} << 1.15 << 0.12;
+        QTest::newRow("four lines of 0.38 at 7 %") << QList<Json>{order({scan, scan, scan, scan})} << 1.52 << 0.11;
+        QTest::newRow("four lines of 0.38 at a line-level 7 %")
+            << QList<Json>{order({lineLevelScan, lineLevelScan, lineLevelScan, lineLevelScan})} << 1.52 << 0.12;
+        // Two taxes of one name and rate share a key but are charged apart.
+        QTest::newRow("two taxes of one name") << QList<Json>{order({line(0.50, 7, 1), line(0.50, 7, 2)})} << 1.00
+                                               << 0.08;
+        QTest::newRow("two orders") << QList<Json>{order({line(0.50, 7)}), order({line(0.50, 7)})} << 1.00 << 0.08;
+    }
+    void printedTax()
+    {
+        QFETCH(QList<Json>, orders);
+        QFETCH(double, net);
+        QFETCH(double, tax);
+        double summedNet = 0, summedTax = 0;
+        for (const auto &[key, entry] : _calculateTaxSummary(orders)) {
+            summedNet += entry.net;
+            summedTax += entry.tax;
+        }
+        QCOMPARE(summedNet, net);
+        QCOMPARE(summedTax, tax);
+        // A ticket of one order without the server's figures prints these sums.
+        if (orders.size() == 1) {
+            const OrderTaxTotals printed = printedTaxTotals(orders[0]);
+            QCOMPARE(printed.net, net);
+            QCOMPARE(printed.tax, tax);
+        }
+    }
+
+    // With the server's own figures on the record, the ticket prints them,
+    // whatever its lines' tax records read now.
+    void printedTaxPrefersTheServersFigures()
+    {
+        Json order{{"TotalLines", 1.45},
+                   {"GrandTotal", 1.60},
+                   {"C_OrderLine", Json::array({{{"C_Tax_ID", {{"Name", "ITBMS"}, {"Rate", 7}}}, {"LineNetAmt", 1.45}}})}};
+        OrderTaxTotals printed = printedTaxTotals(order);
+        QCOMPARE(printed.net, 1.45);
+        QCOMPARE(printed.tax, 0.15);
+        // Without "TotalLines" the lines are summed.
+        order.erase("TotalLines");
+        printed = printedTaxTotals(order);
+        QCOMPARE(printed.net, 1.45);
+        QCOMPARE(printed.tax, 0.10);
     }
 
     void lineNames_data()

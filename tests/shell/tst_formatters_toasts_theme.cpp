@@ -39,13 +39,16 @@ private slots:
         QTest::newRow("-1234.5") << -1234.5 << true << "-1,234.50";
         QTest::newRow("0.125") << 0.125 << true << "0.13";
         QTest::newRow("0.005") << 0.005 << true << "0.01";
-        QTest::newRow("1.005") << 1.005 << true << "1.00";
-        QTest::newRow("2.675") << 2.675 << true << "2.67";
-        QTest::newRow("0.015") << 0.015 << true << "0.01";
+        QTest::newRow("1.005") << 1.005 << true << "1.01";
+        QTest::newRow("2.675") << 2.675 << true << "2.68";
+        QTest::newRow("0.015") << 0.015 << true << "0.02";
         QTest::newRow("-0.001") << -0.001 << true << "0.00";
         QTest::newRow("99.999") << 99.999 << true << "100.00";
         QTest::newRow("999999.999") << 999999.999 << true << "1,000,000.00";
         QTest::newRow("1000000.891") << 1000000.891 << true << "1,000,000.89";
+        QTest::newRow("-1.005") << -1.005 << true << "-1.01";
+        // Beyond 64-bit cents: whole, printed as it is, never a false zero.
+        QTest::newRow("1e17") << 1e17 << true << "100,000,000,000,000,000.00";
         QTest::newRow("nan") << std::nan("") << true << "NaN";
         QTest::newRow("inf") << std::numeric_limits<double>::infinity() << true << "∞";
         QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << true << "-∞";

@@ -13,8 +13,10 @@ QString formatAmount(std::optional<double> value)
         return QStringLiteral("NaN");
     if (std::isinf(x))
         return x < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
-    // The exact binary value rounded once (a tie away from zero), then grouped.
-    const QString fixed = fixedDecimals(std::fabs(x), 2);
+    // Money to the cent by the one money rule, then grouped. From 1e16 up
+    // every double is whole (nothing to round) and its cents no longer fit
+    // the rule's 64-bit count.
+    const QString fixed = std::fabs(x) < 1e16 ? moneyText(std::fabs(x)) : fixedDecimals(std::fabs(x), 2);
     const qsizetype point = fixed.indexOf(QLatin1Char('.'));
     const QString digits = fixed.left(point);
     QString grouped;

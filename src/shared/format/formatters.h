@@ -6,9 +6,8 @@
 #include <QValidator>
 #include <optional>
 
-// "#,##0.00" with English separators; nothing counts as 0. Rounds the exact
-// binary value, a tie away from zero (2.675 gives "2.67", 0.015 "0.01",
-// 0.125 "0.13"), through fixedDecimals.
+// "#,##0.00" with English separators; nothing counts as 0. Rounded by the
+// money rule of money_text.h (2.675 gives "2.68", 1.005 "1.01").
 QString formatAmount(std::optional<double> value);
 inline QString formatAmount(double value) { return formatAmount(std::optional<double>(value)); }
 inline QString formatAmount(qint64 value) { return formatAmount(std::optional<double>(static_cast<double>(value))); }

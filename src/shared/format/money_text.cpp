@@ -56,13 +56,6 @@ QString fixedDecimals(double value, int decimals)
     return text;
 }
 
-double roundedToDecimals(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return value;
-    return fixedDecimals(value, decimals).toDouble();
-}
-
 double roundMoney(double x)
 {
     if (!std::isfinite(x))

@@ -2,15 +2,13 @@
 // Money texts and typed amounts. Every amount a screen shows or prints is
 // written here, and every amount a user types is read here.
 //
-// Two rounding rules exist, on purpose:
-// - the money rounding (`roundMoney`, `moneyText`): cents of x * 100 nudged
-//   by 1e-9 away from zero, halves away from zero. It is the rule of the
-//   sale, the line editor and the invoice payments: 1.005 gives 1.01.
-// - the exact rule (`fixedDecimals`, and `formatAmount` built on it): the
-//   exact binary value of the double is rounded and only an exact tie goes
-//   away from zero (0.125 gives "0.13", while 1.005, held as 1.00499999...,
-//   gives "1.00"). Tickets, receipts, history and reports use it. printf
-//   alone would round the tie to even ("0.12").
+// One money rule: every amount that is shown, printed or sent is rounded to
+// the cent by `roundMoney`, a half cent of the decimal amount away from zero
+// as the server rounds it (1.005 gives 1.01, although its double lies a hair
+// below). The
+// exact rule of `fixedDecimals` is for numbers that are no money
+// (quantities, rates, percentages): it rounds the double's binary value, so
+// 1.005 would print "1.00".
 #include <QString>
 #include <optional>
 
@@ -26,9 +24,6 @@ QString moneyText(double x);
 // that shows only zeros carries no minus sign. NaN gives "NaN", infinities
 // "Infinity" / "-Infinity".
 QString fixedDecimals(double value, int decimals = 2);
-
-// The same value read back as a double (the rounding of a tax, for example).
-double roundedToDecimals(double value, int decimals = 2);
 
 // An amount as a user types it (or a stored field keeps it): blanks around
 // ignored, "," read as the decimal point, an optional sign, digits with at

@@ -57,11 +57,11 @@ QString plainNumber(const Json &value)
 QString listPriceText(const Json &value)
 {
     if (value.is_number())
-        return fixedDecimals(value.get<double>(), 2);
+        return moneyText(value.get<double>());
     if (value.is_string()) {
         bool ok = false;
         const double number = QString::fromStdString(value.get<std::string>()).toDouble(&ok);
-        return ok ? fixedDecimals(number, 2) : QString::fromStdString(value.get<std::string>());
+        return ok ? moneyText(number) : QString::fromStdString(value.get<std::string>());
     }
     return {};
 }

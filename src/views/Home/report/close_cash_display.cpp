@@ -28,7 +28,7 @@ double closeCashAmount(const Json &record, const char *key)
     return it == record.end() ? 0 : closeCashAmount(*it);
 }
 
-QString closeCashMoney(double amount) { return QStringLiteral("$") + fixedDecimals(amount, 2); }
+QString closeCashMoney(double amount) { return QStringLiteral("$") + moneyText(amount); }
 
 QString closeCashListMoney(const Json &grandTotal)
 {

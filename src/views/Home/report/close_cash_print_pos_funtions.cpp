@@ -23,7 +23,7 @@ double toDouble(const Json &value)
     return 0;
 }
 
-QString money(const Json &value) { return QStringLiteral("B/.") + fixedDecimals(toDouble(value), 2); }
+QString money(const Json &value) { return QStringLiteral("B/.") + moneyText(toDouble(value)); }
 
 bool hasHeaderValue(const std::optional<QString> &value) { return value && !value->isEmpty(); }
 

@@ -209,7 +209,7 @@ QString plainPriceText(const Json &record)
     if (!value || !std::isfinite(*value))
         return QStringLiteral("$0.00");
     // Money in a list reads with two decimals ("$7.10", not "$7.1").
-    return QLatin1Char('$') + fixedDecimals(*value, 2);
+    return QLatin1Char('$') + moneyText(*value);
 }
 
 } // namespace picker

@@ -52,8 +52,8 @@ private:
     std::optional<BarcodeSymbol> m_symbol;
 };
 
-// An amount written with two decimals and read back.
-double twoDecimals(double value) { return fixedDecimals(value).toDouble(); }
+// An amount to the cent by the money rule, as every amount sent.
+double twoDecimals(double value) { return roundMoney(value); }
 
 } // namespace
 

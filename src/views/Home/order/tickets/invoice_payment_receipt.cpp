@@ -20,4 +20,4 @@ double InvoicePaymentReceipt::totalApplied() const
     return total;
 }
 
-QString _money(double amount) { return QStringLiteral("B/.") + fixedDecimals(amount, 2); }
+QString _money(double amount) { return QStringLiteral("B/.") + moneyText(amount); }

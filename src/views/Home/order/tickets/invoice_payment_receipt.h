@@ -56,6 +56,6 @@ struct InvoicePaymentReceipt
 };
 
 // "B/." and the amount with exactly two decimals, no grouping, the minus
-// sign after the prefix (B/.-5.00); the exact value rounded, a tie away from
-// zero. The receipt's screen and its printed forms write every amount so.
+// sign after the prefix (B/.-5.00); rounded by the money rule (1.005 gives
+// B/.1.01). The receipt's screen and its printed forms write every amount so.
 QString _money(double amount);

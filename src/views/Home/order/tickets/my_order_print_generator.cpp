@@ -235,21 +235,23 @@ QString orderRollTicketTitle(const OrderRecord &order)
     return printText(member(reference, "name"));
 }
 
-double lineTax(double rate, double net) { return roundedToDecimals(rate / 100 * net, 2); }
+double lineTax(double rate, double net) { return roundMoney(net * rate / 100); }
 
 TaxSummary _calculateTaxSummary(const QList<OrderRecord> &orders)
 {
-    // The server taxes a document-level tax (the usual one) once, on the sum
-    // of its lines, and a line-level tax line by line: summing per-line
-    // roundings would print a cent the customer was not charged.
+    // The server charges a document-level tax (the usual one) once per order
+    // and tax, on the sum of its lines, and a line-level tax line by line,
+    // each rounded half up on the decimal amount: the summary charges the same
+    // cents, since summing per-line roundings would print a cent the customer
+    // was not charged.
     struct DocumentTax
     {
+        QString identity; // the tax's id, or its key and rate when it has none
         QString key;
         double rate = 0;
         double net = 0;
     };
     TaxSummary summary;
-    std::vector<DocumentTax> documentTaxes;
     auto entryOf = [&summary](const QString &key) -> TaxSummaryEntry & {
         auto it = std::find_if(summary.begin(), summary.end(), [&](const auto &e) { return e.first == key; });
         if (it == summary.end()) {
@@ -266,6 +268,7 @@ TaxSummary _calculateTaxSummary(const QList<OrderRecord> &orders)
             continue;
         if (!lines.is_array())
             throw DocumentRecordError("C_OrderLine is not a list");
+        std::vector<DocumentTax> documentTaxes;
         for (const auto &line : lines) {
             const Json &tax = member(line, "C_Tax_ID");
             const double rate = json::number(member(tax, "Rate")).value_or(0);
@@ -279,17 +282,38 @@ TaxSummary _calculateTaxSummary(const QList<OrderRecord> &orders)
                 entry.tax += lineTax(rate, net);
                 continue;
             }
+            const Json &taxId = member(tax, "id");
+            const QString identity = taxId.is_null()
+                ? key + QLatin1Char('|') + QString::number(rate, 'g', 17)
+                : QStringLiteral("#") + printText(taxId);
             auto same = std::find_if(documentTaxes.begin(), documentTaxes.end(),
-                                     [&](const DocumentTax &d) { return d.key == key && d.rate == rate; });
+                                     [&](const DocumentTax &d) { return d.identity == identity; });
             if (same == documentTaxes.end())
-                documentTaxes.push_back({key, rate, net});
+                documentTaxes.push_back({identity, key, rate, net});
             else
                 same->net += net;
         }
+        for (const DocumentTax &d : documentTaxes)
+            entryOf(d.key).tax += lineTax(d.rate, roundMoney(d.net));
     }
-    for (const DocumentTax &d : documentTaxes)
-        entryOf(d.key).tax += lineTax(d.rate, d.net);
-    for (auto &[key, entry] : summary)
-        entry.total = entry.net + entry.tax;
+    for (auto &[key, entry] : summary) {
+        entry.net = roundMoney(entry.net);
+        entry.tax = roundMoney(entry.tax);
+        entry.total = roundMoney(entry.net + entry.tax);
+    }
     return summary;
+}
+
+OrderTaxTotals printedTaxTotals(const OrderRecord &order)
+{
+    const std::optional<double> totalLines = json::number(member(order, "TotalLines"));
+    const std::optional<double> grandTotal = json::number(member(order, "GrandTotal"));
+    if (totalLines && grandTotal)
+        return {roundMoney(*totalLines), roundMoney(*grandTotal - *totalLines)};
+    OrderTaxTotals sums;
+    for (const auto &[key, entry] : _calculateTaxSummary({order})) {
+        sums.net += entry.net;
+        sums.tax += entry.tax;
+    }
+    return {roundMoney(sums.net), roundMoney(sums.tax)};
 }

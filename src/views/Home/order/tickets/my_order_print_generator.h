@@ -53,9 +53,22 @@ bool _hasHeaderValue(const std::optional<QString> &value);
 QStringList buildPACFooter();
 QString electronicInvoiceCUFE(const ElectronicInvoiceInfo &info);
 QString orderRollTicketTitle(const OrderRecord &order);
+// The lines of the orders summed per tax key, each tax charged as the server
+// charges it: once per order on the sum of its lines for a document-level tax,
+// line by line for a line-level one ("IsDocumentLevel" false). Amounts in cents.
 TaxSummary _calculateTaxSummary(const QList<OrderRecord> &orders);
-// The rounded tax of one line, by the summary's rule.
+// The tax of a net amount at a rate in percent, to the cent, half up.
 double lineTax(double rate, double net);
+
+// The net and the tax a ticket prints for an order: what the server charged,
+// its own "TotalLines" and "GrandTotal" less them when the record carries
+// both, else the sums of the order's tax summary.
+struct OrderTaxTotals
+{
+    double net = 0;
+    double tax = 0;
+};
+OrderTaxTotals printedTaxTotals(const OrderRecord &order);
 
 // The address of the tax authority's page for looking up invoices by CUFE.
 QString feLookupAddress();

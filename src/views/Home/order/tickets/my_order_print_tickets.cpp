@@ -239,14 +239,10 @@ QByteArray buildPOSTicket(const OrderRecord &order, const std::optional<Electron
         doc.add(spacer(10));
     }
 
-    double netTotal = 0, taxTotal = 0;
-    for (const auto &[key, entry] : _calculateTaxSummary({order})) {
-        netTotal += entry.net;
-        taxTotal += entry.tax;
-    }
+    const OrderTaxTotals charged = printedTaxTotals(order);
     doc.add(
-        {text(ticketText("ticketNetBeforeITBMSLabel") + QStringLiteral(": ") + rollMoney(netTotal), base.boldened()),
-         text(QStringLiteral("ITBMS: ") + rollMoney(taxTotal), base), spacer(12),
+        {text(ticketText("ticketNetBeforeITBMSLabel") + QStringLiteral(": ") + rollMoney(charged.net), base.boldened()),
+         text(QStringLiteral("ITBMS: ") + rollMoney(charged.tax), base), spacer(12),
          text(ticketText("ticketTotalLabel") + QStringLiteral(": ") + rollMoney(amount(member(order, "GrandTotal"))),
               TextStyle{14, true}),
          spacer(10)});
