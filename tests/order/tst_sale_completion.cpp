@@ -704,6 +704,8 @@ private slots:
     // out once more.
     void unmatchedSaleIsSentOnlyAfterTheWorkingTime()
     {
+        // The fixture's tear-down gives the clock its real scale back.
+        Clock::setTimeScale(0.01);
         learnServerConvention(*fx.fake);
         openSale();
         fillSale(QStringLiteral("15.50"));
