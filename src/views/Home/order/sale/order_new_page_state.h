@@ -344,6 +344,8 @@ private:
     void clearInvoiceFields();
     // True, with the reason shown, while the sale is possibly sent.
     bool refusedWhileSent();
+    // Through the writer given, else the held tickets' store; throws as they do.
+    QCoro::Task<> writeHeldTicket(Json ticket);
     void toast(const QString &text, ToastKind kind);
     QCoro::Task<> _runProductRefresh();
     QCoro::Task<> _readExpectedNumber(qint64 sequenceId);

@@ -141,17 +141,22 @@ Json OrderNewPageState::heldTicketJson(const QDateTime &now)
     return ticket;
 }
 
+QCoro::Task<> OrderNewPageState::writeHeldTicket(Json ticket)
+{
+    if (m_heldTicketWriter) {
+        const auto writer = m_heldTicketWriter;
+        co_await writer(std::move(ticket));
+    } else {
+        co_await HeldTicketStore::instance().save(std::move(ticket));
+    }
+}
+
 QCoro::Task<bool> OrderNewPageState::_saveHeldInPlace()
 {
     Json ticket = heldTicketJson(Clock::now());
     QString failure;
     try {
-        if (m_heldTicketWriter) {
-            const auto writer = m_heldTicketWriter;
-            co_await writer(std::move(ticket));
-        } else {
-            co_await HeldTicketStore::instance().save(std::move(ticket));
-        }
+        co_await writeHeldTicket(std::move(ticket));
         co_return true;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
@@ -172,12 +177,7 @@ QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
     bool saved = false;
     QString failure;
     try {
-        if (m_heldTicketWriter) {
-            const auto writer = m_heldTicketWriter;
-            co_await writer(std::move(ticket));
-        } else {
-            co_await HeldTicketStore::instance().save(std::move(ticket));
-        }
+        co_await writeHeldTicket(std::move(ticket));
         saved = true;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());

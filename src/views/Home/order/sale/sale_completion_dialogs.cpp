@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -93,28 +95,6 @@ QCoro::Task<> showChangeDialog(QWidget *context, double changeAmount)
 
 namespace {
 
-// What the choice card answers, once.
-class ChoiceRelay : public QObject
-{
-    Q_OBJECT
-public:
-    void give(SentOrderChoice choice)
-    {
-        if (m_given)
-            return;
-        m_given = true;
-        m_choice = choice;
-        emit chosen();
-    }
-    SentOrderChoice choice() const { return m_choice; }
-signals:
-    void chosen();
-
-private:
-    bool m_given = false;
-    SentOrderChoice m_choice;
-};
-
 QString candidateTime(const QString &created)
 {
     const QDateTime at = ServerClock::read(created, ServerClock::convention());
@@ -181,15 +161,19 @@ SentOrderChoiceCard::SentOrderChoiceCard(const QList<SentOrderCandidate> &candid
 
 QCoro::Task<SentOrderChoice> chooseSentOrder(QWidget *context, QList<SentOrderCandidate> candidates, bool sendAllowed)
 {
-    auto *relay = new ChoiceRelay;
+    auto *relay = new ClosedRelay;
     auto *card = new SentOrderChoiceCard(candidates, sendAllowed);
     auto *overlay = new ModalOverlay(context, card, 460);
     overlay->setObjectName(QStringLiteral("sentOrderChoiceDialog"));
     QPointer<ModalOverlay> guard(overlay);
-    QPointer<ChoiceRelay> relayGuard(relay);
-    auto answer = [relayGuard, guard](SentOrderChoice choice) {
+    QPointer<ClosedRelay> relayGuard(relay);
+    // The first answer counts; a dismissal without one is a cancel.
+    auto chosen = std::make_shared<std::optional<SentOrderChoice>>();
+    auto answer = [relayGuard, guard, chosen](SentOrderChoice choice) {
+        if (!*chosen)
+            *chosen = choice;
         if (relayGuard)
-            relayGuard->give(choice);
+            relayGuard->give();
         if (guard)
             guard->dismiss();
     };
@@ -204,12 +188,12 @@ QCoro::Task<SentOrderChoice> chooseSentOrder(QWidget *context, QList<SentOrderCa
     auto cancel = [answer] { answer(SentOrderChoice{}); };
     QObject::connect(card->cancelButton(), &QPushButton::clicked, relay, cancel);
     overlay->setEscapeAction(cancel);
-    QObject::connect(overlay, &ModalOverlay::dismissed, relay, [relay] { relay->give(SentOrderChoice{}); });
-    QObject::connect(overlay, &QObject::destroyed, relay, [relay] { relay->give(SentOrderChoice{}); });
+    QObject::connect(overlay, &ModalOverlay::dismissed, relay, [relay] { relay->give(); });
+    QObject::connect(overlay, &QObject::destroyed, relay, [relay] { relay->give(); });
     overlay->open();
     card->cancelButton()->setFocus(Qt::OtherFocusReason);
-    co_await qCoro(relay, &ChoiceRelay::chosen);
-    const SentOrderChoice choice = relay->choice();
+    co_await qCoro(relay, &ClosedRelay::closed);
+    const SentOrderChoice choice = chosen->value_or(SentOrderChoice{});
     relay->deleteLater();
     co_return choice;
 }
