@@ -140,6 +140,58 @@ private slots:
         async::waitFor(box->close());
     }
 
+    void textsThatAreNotUnicodeAreRefusedAndTheRestReadBackAsAccepted()
+    {
+        DorvekImpl store;
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("texts"));
+        const Box::Entries accepted{
+            {Key("ascii"), StoredValue::text("plain text long enough for a node")},
+            {Key("latin1"), StoredValue::text(QString::fromUtf8("número ÿ, descripción larga del producto"))},
+            {Key("wide"), StoredValue::text(QString::fromUtf8("ITBMS 7% € 日本 and more than thirty-two bytes"))},
+            {Key("pair"), StoredValue::text(QString::fromUtf8("caja 📦"))},
+            {Key("pair list"), StoredValue::textList({QString::fromUtf8("📦"), "b"})},
+        };
+        async::waitFor(box->putAll(accepted));
+        const qint64 size = QFileInfo(*box->path()).size();
+
+        const QChar high(0xD800), low(0xDC00);
+        StoredMap keyedByLone;
+        keyedByLone.insert(QString("k") + high, StoredValue::integer(1));
+        StoredMap holdingLone;
+        holdingLone.insert("name", StoredValue::list({StoredValue::text(QString("x") + low)}));
+        const std::vector<std::pair<const char *, StoredValue>> refused{
+            {"high surrogate alone", StoredValue::text(QString("a") + high + "b")},
+            {"low surrogate alone", StoredValue::text(QString(low) + "b")},
+            {"pair in the wrong order", StoredValue::text(QString("long enough text ") + low + high)},
+            {"high surrogate at the end", StoredValue::text(QString::fromUtf8("é") + high)},
+            {"in a text list", StoredValue::textList({"fine", QString("a") + high})},
+            {"in a text set", StoredValue::textSet({QString("a") + high})},
+            {"as a map key", StoredValue::map(keyedByLone)},
+            {"nested in a map", StoredValue::map(holdingLone)},
+        };
+        for (const auto &[what, value] : refused) {
+            try {
+                async::waitFor(box->put("ascii", value));
+                QFAIL(what);
+            } catch (const DorvekError &e) {
+                QVERIFY2(e.message() == "Texts must be valid Unicode: a lone surrogate cannot be stored.", what);
+            }
+            QVERIFY2(box->get("ascii")->deepEquals(accepted[0].second), what);
+        }
+        QCOMPARE(box->length(), qsizetype(accepted.size()));
+        QCOMPARE(QFileInfo(*box->path()).size(), size);
+        async::waitFor(box->close());
+
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("texts"));
+        QCOMPARE(reopened->length(), qsizetype(accepted.size()));
+        for (const auto &[key, value] : accepted)
+            QVERIFY2(reopened->get(key)->deepEquals(value), qPrintable(key.toString()));
+        async::waitFor(reopened->close());
+    }
+
     void failedAppendIsUndoneAndCutFromTheFile()
     {
         auto fs = std::make_shared<rstest::FaultyFileSystem>();
