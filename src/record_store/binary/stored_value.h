@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ class StoredMap;
 class StoredValue;
 
 namespace detail {
+class ArenaEvacuation;
 class ValueArena;
 struct MapShape;
 
@@ -183,6 +185,7 @@ private:
     friend class BinaryReaderImpl;
     friend class BinaryWriterImpl;
     friend struct detail::MapShape;
+    friend class detail::ArenaEvacuation;
     friend struct ValueAccess;
 
     // How a text is held.
@@ -232,6 +235,35 @@ private:
 };
 
 static_assert(sizeof(StoredValue) == 16, "a value is its kind and eight bytes of payload");
+
+namespace detail {
+// Copies values out of an arena that most of its values have left into a
+// new one sized for the survivors, so that the old one can go while they
+// live on. Key lists that several maps share stay shared.
+class ArenaEvacuation
+{
+public:
+    ArenaEvacuation(const ValueArena *from, ValueArena *to)
+        : m_from(from)
+        , m_to(to)
+    {}
+    ArenaEvacuation(const ArenaEvacuation &) = delete;
+    ArenaEvacuation &operator=(const ArenaEvacuation &) = delete;
+    ~ArenaEvacuation();
+
+    // `value` itself when no part of it is in the old arena, else an equal
+    // value whose parts are in the new one.
+    StoredValue moveOut(const StoredValue &value);
+
+private:
+    StoredValue mapOut(const StoredValue &value);
+    MapShape *shapeOut(MapShape *shape);
+
+    const ValueArena *m_from;
+    ValueArena *m_to;
+    std::unordered_map<const MapShape *, MapShape *> m_shapes; // key lists not interned, one reference each
+};
+} // namespace detail
 
 namespace detail {
 // The keys of a map, in their order. Interned key lists are shared by every
@@ -330,6 +362,7 @@ public:
 private:
     friend class StoredValue;
     friend class BinaryReaderImpl;
+    friend class detail::ArenaEvacuation;
     void grow(uint32_t atLeast);
     void makeShapeOwn();
 
