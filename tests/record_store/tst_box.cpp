@@ -529,6 +529,7 @@ private slots:
         const Keystore &keystore = asImpl(box)->keystore();
         const qint64 held = keystore.arenaBytes();
         QVERIFY(held > 0);
+        async::waitFor(box->put("twin", *box->get("p999"))); // put as it was read
         auto replace = [&box, &record](int from, int to) {
             Box::Entries entries;
             for (int i = from; i < to; ++i)
@@ -550,6 +551,7 @@ private slots:
         // The survivors moved to a small arena; the copy still keeps the old one.
         QVERIFY(keystore.arenaBytes() > held);
         allReadBack(*box, 900, wide);
+        QVERIFY(box->get("twin") == box->get("p999")); // still one value
         QCOMPARE(box->get("wide")->toMap().find(QString("a key long enough to be held in the arena 299"))->toInt(),
                  299);
         QVERIFY(kept->deepEquals(record(998, 0)));
@@ -560,6 +562,7 @@ private slots:
 
         replace(900, 1000);
         async::waitFor(box->put("wide", StoredValue::integer(1)));
+        async::waitFor(box->deleteAll({"twin"}));
         QCOMPARE(keystore.arenaBytes(), 0);
         async::waitFor(box->close());
 

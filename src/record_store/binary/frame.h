@@ -23,8 +23,9 @@ struct Frame
     Key key;
     StoredValue value;
     bool deleted = false;
-    // Its value was read from the box file: its parts may be in an arena.
-    bool decoded = false;
+    // Its value was read from the box file, or put as it was read: its parts
+    // may be in an arena.
+    bool fromArena = false;
     std::optional<int> length; // bytes in the file, once encoded or read
     qint64 offset = -1; // -1 while the frame is not on disk
 

@@ -27,7 +27,7 @@ qint64 FrameHelper::framesFromBytes(QByteArrayView bytes, Keystore &keystore, co
                 recoveryOffset = offset;
                 break;
             }
-            frame->decoded = true;
+            frame->fromArena = true;
             keystore.insert(std::move(frame), false);
         }
     }

@@ -895,10 +895,24 @@ ArenaEvacuation::~ArenaEvacuation()
 
 StoredValue ArenaEvacuation::moveOut(const StoredValue &value)
 {
-    // A value read from a file holds its parts alone, but for key lists: no
-    // other part is met twice.
     if (!value.hasNode())
         return value;
+    // A value read from a file holds its parts alone; one put as it was read
+    // shares them.
+    const Node *node = value.m_u.node;
+    const bool shared = node->arena == m_from && node->refs.load(std::memory_order_relaxed) > 1;
+    if (shared) {
+        if (auto it = m_copies.find(node); it != m_copies.end())
+            return it->second.second;
+    }
+    StoredValue out = copyOut(value);
+    if (shared)
+        m_copies.emplace(node, std::pair(value, out));
+    return out;
+}
+
+StoredValue ArenaEvacuation::copyOut(const StoredValue &value)
+{
     using Kind = StoredValue::Kind;
     switch (value.kind()) {
     case Kind::Text: {

@@ -146,6 +146,9 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return kind() == Kind::Null; }
+    // Whether the value itself was decoded into an arena (its parts may be
+    // elsewhere).
+    bool inArena() const { return hasNode() && m_u.node->arena; }
 
     qint64 toInt() const { return m_u.i; }
     double toDouble() const { return m_u.d; }
@@ -239,7 +242,7 @@ static_assert(sizeof(StoredValue) == 16, "a value is its kind and eight bytes of
 namespace detail {
 // Copies values out of an arena that most of its values have left into a
 // new one sized for the survivors, so that the old one can go while they
-// live on. Key lists that several maps share stay shared.
+// live on. Parts and key lists that several values share stay shared.
 class ArenaEvacuation
 {
 public:
@@ -256,11 +259,15 @@ public:
     StoredValue moveOut(const StoredValue &value);
 
 private:
+    StoredValue copyOut(const StoredValue &value);
     StoredValue mapOut(const StoredValue &value);
     MapShape *shapeOut(MapShape *shape);
 
     const ValueArena *m_from;
     ValueArena *m_to;
+    // Parts of the old arena held more than once, with the original, so that
+    // the next holder still finds it held more than once.
+    std::unordered_map<const Node *, std::pair<StoredValue, StoredValue>> m_copies;
     std::unordered_map<const MapShape *, MapShape *> m_shapes; // key lists not interned, one reference each
 };
 } // namespace detail

@@ -35,6 +35,7 @@ bool Keystore::beginTransaction(const std::vector<FramePtr> &frames)
 {
     KeyTransaction transaction;
     for (const FramePtr &frame : frames) {
+        frame->fromArena = frame->fromArena || frame->value.inArena(); // put as it was read
         if (!frame->deleted)
             transaction.added.push_back(frame->key);
         FramePtr previous = insert(frame, true);
@@ -142,10 +143,11 @@ void Keystore::settleArenas()
         {
             // Only values read from the file (or moved before) are in an
             // arena, and frames that an undone batch would bring back count
-            // too. A value put from one read keeps its arena until it goes.
+            // too. A new value holding parts of one read keeps its arena
+            // until it goes.
             detail::ArenaEvacuation evacuation(w.arena, to);
             auto moveOut = [&evacuation](const FramePtr &frame) {
-                if (frame->decoded)
+                if (frame->fromArena)
                     frame->value = evacuation.moveOut(frame->value);
             };
             m_entries.forEach([&moveOut](const Key &, const FramePtr &frame) { moveOut(frame); });
