@@ -4,7 +4,11 @@
 // 100 cards. The floor is the model's recompute alone (validation and the
 // summary values for a keystroke, the summary for a line), so each ratio
 // is what the view adds. The goal is one frame (16 ms).
+//
+// The screen opens the local caches and reads the preferences: the process
+// gets a home of its own (as the tests do), never the user's.
 #include "API/pos.h"
+#include "support/test_environment.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/product_selection_popup.h"
 
@@ -69,6 +73,7 @@ void feed(OrderNewPageState &state, int lines)
 
 int main(int argc, char **argv)
 {
+    testenv::isolateProcess();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int lineCount = argc > 1 ? std::max(1, atoi(argv[1])) : 300;

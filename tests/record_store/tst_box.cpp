@@ -140,6 +140,58 @@ private slots:
         async::waitFor(box->close());
     }
 
+    void textsThatAreNotUnicodeAreRefusedAndTheRestReadBackAsAccepted()
+    {
+        DorvekImpl store;
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("texts"));
+        const Box::Entries accepted{
+            {Key("ascii"), StoredValue::text("plain text long enough for a node")},
+            {Key("latin1"), StoredValue::text(QString::fromUtf8("número ÿ, descripción larga del producto"))},
+            {Key("wide"), StoredValue::text(QString::fromUtf8("ITBMS 7% € 日本 and more than thirty-two bytes"))},
+            {Key("pair"), StoredValue::text(QString::fromUtf8("caja 📦"))},
+            {Key("pair list"), StoredValue::textList({QString::fromUtf8("📦"), "b"})},
+        };
+        async::waitFor(box->putAll(accepted));
+        const qint64 size = QFileInfo(*box->path()).size();
+
+        const QChar high(0xD800), low(0xDC00);
+        StoredMap keyedByLone;
+        keyedByLone.insert(QString("k") + high, StoredValue::integer(1));
+        StoredMap holdingLone;
+        holdingLone.insert("name", StoredValue::list({StoredValue::text(QString("x") + low)}));
+        const std::vector<std::pair<const char *, StoredValue>> refused{
+            {"high surrogate alone", StoredValue::text(QString("a") + high + "b")},
+            {"low surrogate alone", StoredValue::text(QString(low) + "b")},
+            {"pair in the wrong order", StoredValue::text(QString("long enough text ") + low + high)},
+            {"high surrogate at the end", StoredValue::text(QString::fromUtf8("é") + high)},
+            {"in a text list", StoredValue::textList({"fine", QString("a") + high})},
+            {"in a text set", StoredValue::textSet({QString("a") + high})},
+            {"as a map key", StoredValue::map(keyedByLone)},
+            {"nested in a map", StoredValue::map(holdingLone)},
+        };
+        for (const auto &[what, value] : refused) {
+            try {
+                async::waitFor(box->put("ascii", value));
+                QFAIL(what);
+            } catch (const DorvekError &e) {
+                QVERIFY2(e.message() == "Texts must be valid Unicode: a lone surrogate cannot be stored.", what);
+            }
+            QVERIFY2(box->get("ascii")->deepEquals(accepted[0].second), what);
+        }
+        QCOMPARE(box->length(), qsizetype(accepted.size()));
+        QCOMPARE(QFileInfo(*box->path()).size(), size);
+        async::waitFor(box->close());
+
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("texts"));
+        QCOMPARE(reopened->length(), qsizetype(accepted.size()));
+        for (const auto &[key, value] : accepted)
+            QVERIFY2(reopened->get(key)->deepEquals(value), qPrintable(key.toString()));
+        async::waitFor(reopened->close());
+    }
+
     void failedAppendIsUndoneAndCutFromTheFile()
     {
         auto fs = std::make_shared<rstest::FaultyFileSystem>();
@@ -443,6 +495,82 @@ private slots:
         QCOMPARE(box->length(), 20000);
         QCOMPARE(box->get("p19999")->toMap().find("Name")->toText(), QString("Producto"));
         async::waitFor(box->close());
+    }
+
+    void arenaFollowsTheRecordsStillReadFromTheFile()
+    {
+        // Texts past 32 bytes, so that the opening decodes them into the
+        // arena; a list of maps; one record with more keys than maps share.
+        auto record = [](int i, int round) {
+            StoredMap label;
+            label.insert("label",
+                         StoredValue::text(QString("a label long enough for the arena, %1.%2").arg(i).arg(round)));
+            StoredMap m;
+            m.insert("name", StoredValue::text(QString("Producto de prueba número %1, ronda %2").arg(i).arg(round)));
+            m.insert("title", StoredValue::text(QString::fromUtf8("Ωmega title of record %1 beyond Latin-1").arg(i)));
+            m.insert("tags", StoredValue::list({StoredValue::map(label), StoredValue::integer(i)}));
+            return StoredValue::map(m);
+        };
+        StoredMap manyKeys;
+        for (int k = 0; k < 300; ++k)
+            manyKeys.insert(QString("a key long enough to be held in the arena %1").arg(k), StoredValue::integer(k));
+        const StoredValue wide = StoredValue::map(manyKeys);
+        {
+            DorvekImpl registry;
+            BinaryWriterImpl w(registry);
+            for (int i = 0; i < 1000; ++i)
+                w.writeFrame(*Frame::make(Key(QString("p%1").arg(i)), record(i, 0)));
+            w.writeFrame(*Frame::make(Key("wide"), wide));
+            rstest::writeFile(dir + "/arena.dorvek", w.toBytes().toByteArray());
+        }
+        DorvekImpl store;
+        store.init(dir);
+        auto box = async::waitFor(store.openBox("arena"));
+        const Keystore &keystore = asImpl(box)->keystore();
+        const qint64 held = keystore.arenaBytes();
+        QVERIFY(held > 0);
+        async::waitFor(box->put("twin", *box->get("p999"))); // put as it was read
+        auto replace = [&box, &record](int from, int to) {
+            Box::Entries entries;
+            for (int i = from; i < to; ++i)
+                entries.emplace_back(Key(QString("p%1").arg(i)), record(i, 1));
+            async::waitFor(box->putAll(entries));
+        };
+        auto allReadBack = [&record](Box &b, int replaced, const StoredValue &wideValue) {
+            for (int i = 0; i < 1000; ++i)
+                QVERIFY2(b.get(QString("p%1").arg(i))->deepEquals(record(i, i < replaced ? 1 : 0)),
+                         qPrintable(QString::number(i)));
+            QVERIFY(b.get("wide")->deepEquals(wideValue));
+        };
+
+        replace(0, 400); // most of the arena still in use
+        QCOMPARE(keystore.arenaBytes(), held);
+
+        std::optional<StoredValue> kept = box->get("p998"); // a caller's copy
+        replace(400, 900);
+        // The survivors moved to a small arena; the copy still keeps the old one.
+        QVERIFY(keystore.arenaBytes() > held);
+        allReadBack(*box, 900, wide);
+        QVERIFY(box->get("twin") == box->get("p999")); // still one value
+        QCOMPARE(box->get("wide")->toMap().find(QString("a key long enough to be held in the arena 299"))->toInt(),
+                 299);
+        QVERIFY(kept->deepEquals(record(998, 0)));
+        kept.reset();
+        async::waitFor(box->put("p0", record(0, 1)));
+        const qint64 survivors = keystore.arenaBytes();
+        QVERIFY2(survivors > 0 && survivors <= held / 4, qPrintable(QString::number(survivors)));
+
+        replace(900, 1000);
+        async::waitFor(box->put("wide", StoredValue::integer(1)));
+        async::waitFor(box->deleteAll({"twin"}));
+        QCOMPARE(keystore.arenaBytes(), 0);
+        async::waitFor(box->close());
+
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("arena"));
+        allReadBack(*reopened, 1000, StoredValue::integer(1));
+        async::waitFor(reopened->close());
     }
 
     void openLimitFiresWhileTheFileWorkIsHeld()

@@ -109,7 +109,12 @@ qsizetype BinaryWriterImpl::appendUtf8(QStringView text)
     m_offset += i;
     if (i == n)
         return n;
-    const QByteArray rest = text.mid(i).toUtf8();
+    // UTF-8 has no form for a lone surrogate: it would come back as another
+    // character when the box is opened again.
+    const QStringView tail = text.mid(i);
+    if (!tail.isValidUtf16())
+        throw DorvekError("Texts must be valid Unicode: a lone surrogate cannot be stored.");
+    const QByteArray rest = tail.toUtf8();
     writeRawBytes(rest);
     return i + rest.size();
 }

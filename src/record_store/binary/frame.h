@@ -13,22 +13,29 @@ using FramePtr = std::shared_ptr<Frame>;
 
 struct Frame
 {
+    Frame() = default;
+    Frame(Key k, StoredValue v, bool isDeletion = false)
+        : key(std::move(k))
+        , value(std::move(v))
+        , deleted(isDeletion)
+    {}
+
     Key key;
     StoredValue value;
     bool deleted = false;
+    // Its value was read from the box file, or put as it was read: its parts
+    // may be in an arena.
+    bool fromArena = false;
     std::optional<int> length; // bytes in the file, once encoded or read
     qint64 offset = -1; // -1 while the frame is not on disk
 
     static FramePtr make(Key key, StoredValue value)
     {
-        return std::make_shared<Frame>(Frame{std::move(key), std::move(value), false, {}, -1});
+        return std::make_shared<Frame>(std::move(key), std::move(value));
     }
-    static FramePtr deletion(Key key)
-    {
-        return std::make_shared<Frame>(Frame{std::move(key), StoredValue(), true, {}, -1});
-    }
+    static FramePtr deletion(Key key) { return std::make_shared<Frame>(std::move(key), StoredValue(), true); }
 
-    // The offset takes no part in equality.
+    // The offset and where the value came from take no part in equality.
     bool operator==(const Frame &o) const
     {
         return key == o.key && value == o.value && length == o.length && deleted == o.deleted;

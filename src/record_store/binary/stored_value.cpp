@@ -46,13 +46,17 @@ using detail::ValueArena;
 namespace {
 void *allocateNode(ValueArena *arena, size_t bytes) { return arena ? arena->allocate(bytes) : ::operator new(bytes); }
 
-void freeNode(Node *node)
+// `bytes`: what the node was allocated with (the arena counts what stays alive).
+void freeNode(Node *node, size_t bytes)
 {
     if (ValueArena *arena = node->arena)
-        arena->release();
+        arena->release(bytes);
     else
         ::operator delete(node);
 }
+
+size_t textNodeBytes(qsizetype length, bool wide) { return sizeof(TextNode) + size_t(length) * (wide ? 2 : 1); }
+size_t mapNodeBytes(uint32_t size) { return sizeof(MapNode) + size_t(size) * sizeof(StoredValue); }
 
 template<typename T, typename V>
 Node *boxed(V &&value)
@@ -111,7 +115,7 @@ StoredValue StoredValue::latin1Text(const char *chars, qsizetype n, ValueArena *
             std::memcpy(s.m_u.tail, chars + 5, size_t(n - 5));
         return s;
     }
-    auto *node = new (allocateNode(arena, sizeof(TextNode) + size_t(n))) TextNode;
+    auto *node = new (allocateNode(arena, textNodeBytes(n, false))) TextNode;
     node->size = uint32_t(n);
     node->arena = arena;
     std::memcpy(node->chars(), chars, size_t(n));
@@ -124,7 +128,7 @@ StoredValue StoredValue::wideText(const char16_t *units, qsizetype n, ValueArena
 {
     StoredValue s;
     s.m_kind = Kind::Text;
-    auto *node = new (allocateNode(arena, sizeof(TextNode) + size_t(n) * 2)) TextNode;
+    auto *node = new (allocateNode(arena, textNodeBytes(n, true))) TextNode;
     node->size = uint32_t(n);
     node->arena = arena;
     std::memcpy(node->chars(), units, size_t(n) * 2);
@@ -148,7 +152,7 @@ StoredValue StoredValue::text(QStringView v)
     }
     StoredValue s;
     s.m_kind = Kind::Text;
-    auto *node = new (allocateNode(nullptr, sizeof(TextNode) + size_t(n))) TextNode;
+    auto *node = new (allocateNode(nullptr, textNodeBytes(n, false))) TextNode;
     node->size = uint32_t(n);
     char *out = node->chars();
     for (qsizetype i = 0; i < n; ++i)
@@ -326,7 +330,7 @@ StoredValue StoredValue::valueSet(std::vector<StoredValue> v)
 
 StoredValue StoredValue::mapOf(MapShape *shape, StoredValue *values, uint32_t n, ValueArena *arena)
 {
-    auto *node = new (allocateNode(arena, sizeof(MapNode) + size_t(n) * sizeof(StoredValue))) MapNode;
+    auto *node = new (allocateNode(arena, mapNodeBytes(n))) MapNode;
     node->arena = arena;
     StoredValue *out = node->values();
     for (uint32_t i = 0; i < n; ++i)
@@ -358,7 +362,9 @@ StoredValue StoredValue::map(StoredMap v)
 void StoredValue::destroyNode() noexcept
 {
     Node *node = m_u.node;
+    size_t bytes = 0; // of the nodes an arena may hold
     switch (m_kind) {
+    case Kind::Text: bytes = textNodeBytes(node->size, m_rep == kWide); break;
     case Kind::Bytes: static_cast<Boxed<QByteArray> *>(node)->~Boxed(); break;
     case Kind::IntList:
     case Kind::IntSet: static_cast<Boxed<std::vector<qint64>> *>(node)->~Boxed(); break;
@@ -371,6 +377,7 @@ void StoredValue::destroyNode() noexcept
     case Kind::ValueSet: static_cast<Boxed<std::vector<StoredValue>> *>(node)->~Boxed(); break;
     case Kind::Map: {
         auto *m = static_cast<MapNode *>(node);
+        bytes = mapNodeBytes(m->map.m_size);
         StoredValue *values = m->values();
         for (uint32_t i = 0; i < m->map.m_size; ++i)
             values[i].~StoredValue();
@@ -381,7 +388,7 @@ void StoredValue::destroyNode() noexcept
     case Kind::Custom: static_cast<Boxed<std::shared_ptr<const CustomValue>> *>(node)->~Boxed(); break;
     default: break;
     }
-    freeNode(node);
+    freeNode(node, bytes);
 }
 
 const QByteArray &StoredValue::toBytes() const { return unbox<QByteArray>(m_u.node); }
@@ -868,5 +875,138 @@ std::vector<StoredMap::Entry> StoredMap::entries() const
         out.emplace_back(keyAt(i), m_values[i]);
     return out;
 }
+
+// ---- moving values out of an arena ----
+
+namespace detail {
+
+namespace {
+bool sameParts(const StoredValue &a, const StoredValue &b)
+{
+    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(StoredValue)) == 0;
+}
+} // namespace
+
+ArenaEvacuation::~ArenaEvacuation()
+{
+    for (const auto &[from, to] : m_shapes)
+        to->deref();
+}
+
+StoredValue ArenaEvacuation::moveOut(const StoredValue &value)
+{
+    if (!value.hasNode())
+        return value;
+    // A value read from a file holds its parts alone; one put as it was read
+    // shares them.
+    const Node *node = value.m_u.node;
+    const bool shared = node->arena == m_from && node->refs.load(std::memory_order_relaxed) > 1;
+    if (shared) {
+        if (auto it = m_copies.find(node); it != m_copies.end())
+            return it->second.second;
+    }
+    StoredValue out = copyOut(value);
+    if (shared)
+        m_copies.emplace(node, std::pair(value, out));
+    return out;
+}
+
+StoredValue ArenaEvacuation::copyOut(const StoredValue &value)
+{
+    using Kind = StoredValue::Kind;
+    switch (value.kind()) {
+    case Kind::Text: {
+        auto *node = static_cast<TextNode *>(value.m_u.node);
+        if (node->arena != m_from)
+            return value;
+        if (value.m_rep == StoredValue::kWide)
+            return StoredValue::wideText(reinterpret_cast<const char16_t *>(node->chars()), node->size, m_to);
+        return StoredValue::latin1Text(node->chars(), node->size, m_to);
+    }
+    case Kind::Map: return mapOut(value);
+    case Kind::List:
+    case Kind::ValueSet: {
+        // The list itself is on the heap; its elements may be in the arena.
+        const std::vector<StoredValue> &elements = value.elements();
+        std::vector<StoredValue> out; // from the first element that moves on
+        bool moved = false;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            StoredValue e = moveOut(elements[i]);
+            if (!moved && !sameParts(e, elements[i])) {
+                moved = true;
+                out.reserve(elements.size());
+                out.assign(elements.begin(), elements.begin() + qsizetype(i));
+            }
+            if (moved)
+                out.push_back(std::move(e));
+        }
+        if (!moved)
+            return value;
+        StoredValue s;
+        s.m_kind = value.kind();
+        s.m_u.node = boxed<std::vector<StoredValue>>(std::move(out)); // already free of repeats
+        return s;
+    }
+    default: return value; // no parts of these are ever in an arena
+    }
+}
+
+StoredValue ArenaEvacuation::mapOut(const StoredValue &value)
+{
+    auto *node = static_cast<MapNode *>(value.m_u.node);
+    const StoredMap &map = node->map;
+    const uint32_t n = map.m_size;
+    std::vector<StoredValue> values; // from the first value that moves on
+    bool moved = node->arena == m_from;
+    if (moved)
+        values.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        StoredValue v = moveOut(map.m_values[i]);
+        if (!moved && !sameParts(v, map.m_values[i])) {
+            moved = true;
+            values.reserve(n);
+            values.assign(map.m_values, map.m_values + i);
+        }
+        if (moved)
+            values.push_back(std::move(v));
+    }
+    MapShape *shape = shapeOut(map.m_shape);
+    if (!moved && shape == map.m_shape)
+        return value;
+    if (!moved)
+        values.assign(map.m_values, map.m_values + n);
+    if (shape)
+        shape->ref(); // the new map's
+    return StoredValue::mapOf(shape, values.data(), n, m_to);
+}
+
+MapShape *ArenaEvacuation::shapeOut(MapShape *shape)
+{
+    // Interned key lists hold copies of their keys on the heap.
+    if (!shape || shape->interned)
+        return shape;
+    if (auto it = m_shapes.find(shape); it != m_shapes.end())
+        return it->second;
+    std::vector<StoredValue> keys;
+    keys.reserve(shape->keys.size());
+    bool moved = false;
+    for (const StoredValue &k : shape->keys) {
+        keys.push_back(moveOut(k));
+        moved = moved || !sameParts(keys.back(), k);
+    }
+    MapShape *out = shape;
+    if (moved) {
+        out = new MapShape;
+        out->keys.reserve(keys.size());
+        for (StoredValue &k : keys)
+            out->append(std::move(k));
+    } else {
+        out->ref();
+    }
+    m_shapes.emplace(shape, out);
+    return out;
+}
+
+} // namespace detail
 
 } // namespace record_store

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ class StoredMap;
 class StoredValue;
 
 namespace detail {
+class ArenaEvacuation;
 class ValueArena;
 struct MapShape;
 
@@ -144,6 +146,9 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return kind() == Kind::Null; }
+    // Whether the value itself was decoded into an arena (its parts may be
+    // elsewhere).
+    bool inArena() const { return hasNode() && m_u.node->arena; }
 
     qint64 toInt() const { return m_u.i; }
     double toDouble() const { return m_u.d; }
@@ -183,6 +188,7 @@ private:
     friend class BinaryReaderImpl;
     friend class BinaryWriterImpl;
     friend struct detail::MapShape;
+    friend class detail::ArenaEvacuation;
     friend struct ValueAccess;
 
     // How a text is held.
@@ -232,6 +238,39 @@ private:
 };
 
 static_assert(sizeof(StoredValue) == 16, "a value is its kind and eight bytes of payload");
+
+namespace detail {
+// Copies values out of an arena that most of its values have left into a
+// new one sized for the survivors, so that the old one can go while they
+// live on. Parts and key lists that several values share stay shared.
+class ArenaEvacuation
+{
+public:
+    ArenaEvacuation(const ValueArena *from, ValueArena *to)
+        : m_from(from)
+        , m_to(to)
+    {}
+    ArenaEvacuation(const ArenaEvacuation &) = delete;
+    ArenaEvacuation &operator=(const ArenaEvacuation &) = delete;
+    ~ArenaEvacuation();
+
+    // `value` itself when no part of it is in the old arena, else an equal
+    // value whose parts are in the new one.
+    StoredValue moveOut(const StoredValue &value);
+
+private:
+    StoredValue copyOut(const StoredValue &value);
+    StoredValue mapOut(const StoredValue &value);
+    MapShape *shapeOut(MapShape *shape);
+
+    const ValueArena *m_from;
+    ValueArena *m_to;
+    // Parts of the old arena held more than once, with the original, so that
+    // the next holder still finds it held more than once.
+    std::unordered_map<const Node *, std::pair<StoredValue, StoredValue>> m_copies;
+    std::unordered_map<const MapShape *, MapShape *> m_shapes; // key lists not interned, one reference each
+};
+} // namespace detail
 
 namespace detail {
 // The keys of a map, in their order. Interned key lists are shared by every
@@ -330,6 +369,7 @@ public:
 private:
     friend class StoredValue;
     friend class BinaryReaderImpl;
+    friend class detail::ArenaEvacuation;
     void grow(uint32_t atLeast);
     void makeShapeOwn();
 

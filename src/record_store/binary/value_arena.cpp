@@ -74,11 +74,12 @@ void ValueArena::addRegion(size_t atLeast)
 
 void *ValueArena::allocate(size_t n)
 {
-    n = roundUp(n, 8);
+    n = alignedSize(n);
     if (size_t(m_end - m_next) < n)
         addRegion(n);
     void *p = m_next;
     m_next += n;
+    m_usedBytes += qint64(n);
     m_refs.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
@@ -98,8 +99,10 @@ void ValueArena::finish()
     }
 #endif
     m_next = m_end = nullptr; // nothing more is handed out
-    release();
+    drop();
 }
+
+bool ValueArena::mostlyGone() const { return liveBytes() * 2 < usedBytes() && heldBytes() > qint64(kMinRegion); }
 
 qint64 ValueArena::heldBytes() const
 {

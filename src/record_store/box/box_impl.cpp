@@ -127,6 +127,7 @@ QCoro::Task<> BoxImpl::writeFrames(std::vector<FramePtr> frames)
         std::rethrow_exception(error);
     }
     m_keystore.commitTransaction();
+    m_keystore.settleArenas();
     co_await performCompactionIfNeeded();
 }
 
@@ -154,7 +155,9 @@ QCoro::Task<int> BoxImpl::clear()
     auto self = shared_from_this();
     checkOpen();
     co_await m_backend->clear();
-    co_return m_keystore.clear();
+    const int removed = m_keystore.clear();
+    m_keystore.settleArenas();
+    co_return removed;
 }
 
 QCoro::Task<> BoxImpl::flush()

@@ -10,6 +10,10 @@
 
 namespace record_store {
 
+namespace detail {
+class ValueArena;
+}
+
 struct KeyTransaction
 {
     std::vector<Key> added;
@@ -20,6 +24,9 @@ class Keystore
 {
 public:
     explicit Keystore(std::shared_ptr<ChangeNotifier> notifier);
+    ~Keystore();
+    Keystore(const Keystore &) = delete;
+    Keystore &operator=(const Keystore &) = delete;
 
     FramePtr insert(FramePtr frame, bool notify = true);
     bool beginTransaction(const std::vector<FramePtr> &frames);
@@ -39,6 +46,16 @@ public:
     std::vector<FramePtr> framesToKeep() const;
     size_t pendingTransactions() const { return m_transactions.size(); }
 
+    // The values read from the box file live in an arena, which stays whole
+    // while any of them lives. The keystore watches it (one reference) from
+    // the loading on; settleArenas, called after each change, moves the
+    // values it holds to a new arena sized for them once most of the
+    // arena's bytes are gone, and lets an arena go once nothing lives in it.
+    void watchArena(detail::ValueArena *arena);
+    void settleArenas();
+    // Bytes of the regions of the arenas watched.
+    qint64 arenaBytes() const;
+
     ChangeNotifier &notifier() { return *m_notifier; }
     void close() { m_notifier->close(); }
 
@@ -47,6 +64,12 @@ private:
     IndexableSkipList m_entries;
     std::deque<KeyTransaction> m_transactions;
     int m_deletedEntries = 0;
+    struct WatchedArena
+    {
+        detail::ValueArena *arena;
+        bool evacuated; // what lives in it is no longer the keystore's
+    };
+    std::vector<WatchedArena> m_arenas;
 };
 
 } // namespace record_store
