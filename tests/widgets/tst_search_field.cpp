@@ -332,6 +332,9 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(answers, QStringList({"pick P8000", "submit 4000"}));
         QCOMPARE(edit->text(), QString("4000"));
+        // The next code replaces it rather than running on from it.
+        QTest::keyClicks(edit, "1000");
+        QCOMPARE(edit->text(), QString("1000"));
     }
 
     void hintAndFocusController()

@@ -220,8 +220,12 @@ void CustomSearchField::takeSubmission()
     const int row = isListOpen() ? m_list->currentRow() : -1;
     if (answered && m_submissions.isEmpty() && (row < 0 || row >= int(m_records.size()))) {
         // Nothing ahead of it and no record to take: the creation entry or
-        // the submit, with the text left in the field as always.
+        // the submit, with the text left in the field as always; selected, so
+        // that the next keys start a new text instead of joining it.
+        QPointer<CustomSearchField> self(this);
         submitOrPick();
+        if (self && m_edit->text() == text)
+            m_edit->selectAll();
         return;
     }
     if (answered) {
