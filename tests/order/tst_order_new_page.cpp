@@ -470,7 +470,8 @@ private slots:
         QTest::keyClicks(field->lineEdit(), "ric");
         QTest::mouseClick(sale->mainCard()->productRefreshButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 20000);
-        // Enter on the text its list answers (an earlier one is a scanned code).
+        // Enter once the list answers the text: an Enter before that takes
+        // the text as a scanned code.
         QTRY_VERIFY(field->listAnswersText());
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 2, 20000);
@@ -993,6 +994,8 @@ private slots:
         }
         for (const QString &code : codes) {
             scan(code);
+            if (QTest::currentTestFailed())
+                return;
             if (gapMs > 0)
                 QTest::qWait(gapMs);
         }

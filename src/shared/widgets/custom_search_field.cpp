@@ -192,8 +192,7 @@ QCoro::Task<> CustomSearchField::runSearch(QPointer<CustomSearchField> self, QSt
 void CustomSearchField::searchEnded(int generation, std::vector<Json> records, bool failed)
 {
     QPointer<CustomSearchField> self(this);
-    if (m_submissions.waitsFor(generation))
-        m_submissions.searchEnded(generation, records, failed);
+    m_submissions.searchEnded(generation, records, failed);
     if (generation == m_generation) {
         m_shownGeneration = generation;
         showSuggestions(std::move(records));
@@ -505,8 +504,9 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                // The list still shows an older text's result: picking from it
-                // would add what the previous keystrokes found.
+                // Without a queue, while the list still shows an older text's
+                // result, Enter waits for this text's own: picking from the
+                // older one would add what the previous keystrokes found.
                 if (m_options.queueSubmissions)
                     takeSubmission();
                 else if (m_shownGeneration != m_generation)

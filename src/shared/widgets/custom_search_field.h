@@ -2,7 +2,9 @@
 // A text field that lists matching records under itself while the user
 // types: it filters the owner's records, asks the owner's remote search for
 // longer texts (after a 300 ms pause, dropping replies a newer keystroke
-// overtook) and can offer to create a record from the typed text.
+// overtook) and can offer to create a record from the typed text. A field
+// fed by a scanner can take each text with its Enter and answer the texts in
+// the order taken.
 #include "platform/json.h"
 #include "shared/widgets/search_submissions.h"
 
@@ -102,7 +104,6 @@ public:
     bool listAnswersText() const { return m_shownGeneration == m_generation; }
     // True while the field hands a taken text's answer to its owner.
     bool isAnsweringSubmission() const { return m_answering; }
-    bool hasWaitingSubmissions() const { return !m_submissions.isEmpty(); }
     QListWidget *suggestionList() const { return m_list; }
 
 protected:
