@@ -144,6 +144,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/widgets/paint_helpers.h
     src/shared/widgets/search_suggestions.cpp
     src/shared/widgets/search_suggestions.h
+    src/shared/widgets/search_submissions.cpp
+    src/shared/widgets/search_submissions.h
     src/views/Auth/config_page_args.h
     src/views/Auth/config_page_state.cpp
     src/views/Auth/config_page_state.h

@@ -7,6 +7,7 @@
 #include "shared/app/app_wiring.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/category_filter_sheet.h"
 #include "shared/widgets/custom_search_field.h"
@@ -82,20 +83,54 @@ class TestOrderNewPage : public QObject
         s.setLines({cartLine(fx.anyProduct(), 5, 1, fx.taxId("ITBMS 7%"))});
         return sale;
     }
-    // Types a text no record has into a search field; its creation entry
-    // comes once the search for it (Enter) has found nothing.
-    static void typeUnknown(CustomSearchField *field, const QString &text)
+    // The creation entry is listed, open and whole: the list is as high as it.
+    static bool createEntryWhole(CustomSearchField *field)
+    {
+        QListWidget *list = field->suggestionList();
+        if (!field->hasCreateEntry() || !field->isListOpen())
+            return false;
+        QWidget *row = list->itemWidget(list->item(list->count() - 1));
+        auto *box = row ? row->findChild<QWidget *>("createEntry") : nullptr;
+        return box && list->viewport()->rect().contains(QRect(box->mapTo(list->viewport(), QPoint(0, 0)), box->size()));
+    }
+    // Types a text no record has into a search field at a scanner's speed.
+    // The customer field offers its creation entry while the text is typed;
+    // the product field lists nothing (no empty sliver either) until Enter
+    // has asked the server, which finds nothing.
+    static void typeUnknown(CustomSearchField *field, const QString &text, bool offeredWhileTyping)
     {
         QLineEdit *edit = field->lineEdit();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
-        QTest::qWait(400); // longer texts are searched after a pause
-        QTRY_COMPARE(field->suggestionCount(), 0);
-        QVERIFY(!field->hasCreateEntry());
+        QTRY_VERIFY(field->listAnswersText()); // longer texts are searched after a pause
+        QCOMPARE(field->suggestionCount(), 0);
+        QCOMPARE(field->hasCreateEntry(), offeredWhileTyping);
+        QCOMPARE(field->isListOpen(), offeredWhileTyping);
+        if (offeredWhileTyping)
+            QVERIFY(createEntryWhole(field));
         QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_VERIFY(field->hasCreateEntry());
-        QTRY_VERIFY(field->isListOpen());
+        QTRY_VERIFY(createEntryWhole(field));
+    }
+    // A bar code as a scanner sends it: its keys with no pause, each to
+    // whatever has the keyboard then, and Enter.
+    static void scan(const QString &code)
+    {
+        for (const QChar c : code) {
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY(target);
+            QTest::keyClick(target, c.toLatin1());
+        }
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+    QStringList toastTexts() const
+    {
+        QStringList out;
+        for (ToastWidget *t : ToastHost::forWindow(window.get())->toasts())
+            out << t->message();
+        return out;
     }
 
     OrderNewPage *open(OrderNewPageArgs args = {}, int width = 1366)
@@ -437,6 +472,9 @@ private slots:
         QTest::keyClicks(field->lineEdit(), "ric");
         QTest::mouseClick(sale->mainCard()->productRefreshButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 20000);
+        // Enter once the list answers the text: an Enter before that takes
+        // the text as a scanned code.
+        QTRY_VERIFY(field->listAnswersText());
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 2, 20000);
         for (const QList<QVariant> &toast : toasts)
@@ -807,7 +845,7 @@ private slots:
         // The pick hands the keys to the product field.
         QTRY_COMPARE(window->focusWidget(), static_cast<QWidget *>(card->productField()->lineEdit()));
 
-        typeUnknown(field, "Zuleika Prueba");
+        typeUnknown(field, "Zuleika Prueba", true);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(field->createEntryText(), QString("Crear Customer \"Zuleika Prueba\""));
@@ -1066,6 +1104,68 @@ private slots:
         QCOMPARE(field->text(), page->state().paymentText(kRetire));
     }
 
+    // Five codes scanned at a terminal while the server takes 300 ms for each
+    // product search: each code adds its own line, in the order scanned,
+    // however short the pause between codes; none runs into the next, and a
+    // code no product has says so without holding up the others.
+    void scannedCodesEachAddTheirLine_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("unknownAt"); // -1: every code is a product's
+        QTest::newRow("back to back") << 0 << -1;
+        QTest::newRow("50 ms apart") << 50 << -1;
+        QTest::newRow("200 ms apart") << 200 << -1;
+        QTest::newRow("an unknown code among them") << 50 << 2;
+    }
+    void scannedCodesEachAddTheirLine()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(int, unknownAt);
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        CustomSearchField *field = sale->mainCard()->productField();
+        POS::cPosID = 1; // a terminal: a scanned product is a line at once
+        fx.fake->server().routeRegex("GET", "/api/v1/models/(RV_POS_Product_Search)",
+                                     [this](const FakeRequest &r) { return fx.fake->genericModelsGet(r).after(300); });
+        fx.fake->server().clearRequests();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(field->lineEdit()->hasFocus());
+        const int before = int(s.invoiceLines().size());
+        const QString unknown = QStringLiteral("999999999999");
+        QStringList codes;
+        QList<std::optional<qint64>> expected;
+        for (int i = 0; i < 5; ++i) {
+            const Json p = fx.fake->records("M_Product")[3 + i];
+            codes << (i == unknownAt ? unknown : json::text(p, "UPC"));
+            if (i != unknownAt)
+                expected << json::integer(p, "id");
+        }
+        for (const QString &code : codes) {
+            scan(code);
+            if (QTest::currentTestFailed())
+                return;
+            if (gapMs > 0)
+                QTest::qWait(gapMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + int(expected.size()), 20000);
+        QList<std::optional<qint64>> added;
+        for (int i = before; i < s.invoiceLines().size(); ++i)
+            added << sale::lineProductId(s.invoiceLines()[i]);
+        QCOMPARE(added, expected);
+        if (unknownAt >= 0)
+            QTRY_COMPARE(toastTexts(), QStringList({tx("productNoMatch").arg(unknown)}));
+        else
+            QCOMPARE(toastTexts(), QStringList());
+        // Every search asked for one whole code, never for codes run together.
+        for (const FakeRequest &r : fx.requestsTo("GET", "/api/v1/models/RV_POS_Product_Search"))
+            QVERIFY2(!r.query("$filter").contains(QRegularExpression("\\d{13,}")), qPrintable(r.query("$filter")));
+        QVERIFY(!field->hasCreateEntry());
+        QVERIFY(field->lineEdit()->hasFocus());
+        QCOMPARE(field->text(), QString());
+    }
+
     // The customer field's creation entry opens the customer screen with the
     // typed name; the created customer becomes the sale's, the cart stays.
     void customerCreatedFromTheSearchField()
@@ -1075,7 +1175,7 @@ private slots:
         OrderNewPageState &s = sale->state();
         const QList<Json> cart = s.invoiceLines();
         CustomSearchField *field = sale->mainCard()->customerField();
-        typeUnknown(field, "Zulema Quiroz");
+        typeUnknown(field, "Zulema Quiroz", true);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(s.customerNoResults());
@@ -1127,7 +1227,7 @@ private slots:
         OrderNewPageState &s = sale->state();
         const QList<Json> cart = s.invoiceLines();
         CustomSearchField *field = sale->mainCard()->productField();
-        typeUnknown(field, "Helado de coco");
+        typeUnknown(field, "Helado de coco", false);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(s.productNoResults());

@@ -1,6 +1,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/search_submissions.h"
 #include "support/test_environment.h"
 
 #include <QLineEdit>
@@ -142,6 +143,8 @@ private slots:
         f.field->lineEdit()->setText(typed);
         QCOMPARE(names(f.field->suggestionRecords()), expected);
         QVERIFY(!f.field->hasCreateEntry());
+        // Nothing to list closes the list: no empty sliver under the field.
+        QCOMPARE(f.field->isListOpen(), !expected.isEmpty());
     }
 
     void createEntryOnlyForNonBlankTextWithoutMatches()
@@ -156,7 +159,11 @@ private slots:
         f.field->lineEdit()->setText("Zeta");
         QVERIFY(f.field->hasCreateEntry());
         QCOMPARE(f.field->suggestionCount(), 0);
-        QCOMPARE(f.field->suggestionList()->count(), 1);
+        QListWidget *list = f.field->suggestionList();
+        QCOMPARE(list->count(), 1);
+        // The list is as high as the entry: shown whole.
+        QVERIFY(f.field->isListOpen());
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(0))));
         QCOMPARE(f.field->createEntryText(), QString("Crear Cliente \"Zeta\""));
         f.field->chooseSuggestion(0);
         QCOMPARE(created, QString("Zeta"));
@@ -234,6 +241,100 @@ private slots:
         QTest::keyClick(f.field->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE(submitted, QStringList({"999"}));
         QCOMPARE(picked.size(), std::size_t(1));
+    }
+
+    // Texts taken with Enter are answered in the order taken, however their
+    // searches overtake one another; one that finds nothing holds up none.
+    void submissionsAnswerInTheOrderTaken()
+    {
+        SearchSubmissions taken;
+        taken.awaitSearch("A", 1);
+        taken.awaitSearch("B", 2);
+        taken.awaitSearch("C", 3);
+        taken.addAnswered("D", SubmissionOutcome::pick(Json{{"id", 4}}));
+        taken.searchEnded(3, {Json{{"id", 3}}}, false);
+        taken.searchEnded(2, {}, false);
+        taken.searchEnded(9, {Json{{"id", 9}}}, false); // a search nobody waits for
+        QVERIFY(!taken.takeNext()); // A still waits, and all behind it
+        QVERIFY(taken.waitsFor(1) && !taken.waitsFor(2));
+        taken.searchEnded(1, {Json("no record"), Json{{"id", 1}}}, false);
+        QStringList answers;
+        while (const std::optional<AnsweredSubmission> next = taken.takeNext()) {
+            const bool picked = next->outcome.kind == SubmissionOutcome::Kind::Pick;
+            answers << next->text + (picked ? QString::number(next->outcome.record["id"].get<int>()) : "-");
+        }
+        QCOMPARE(answers, QStringList({"A1", "B-", "C3", "D4"}));
+        QVERIFY(taken.isEmpty());
+        taken.awaitSearch("E", 5);
+        taken.searchEnded(5, {}, true);
+        QCOMPARE(taken.takeNext()->outcome.kind, SubmissionOutcome::Kind::SearchFailed);
+    }
+
+    // A scanner's codes come faster than their searches answer (here the
+    // earlier codes answer later): each Enter takes its code, the field
+    // empties for the next and keeps the keyboard, and the answers follow
+    // the order scanned; a code that finds nothing or whose search fails is
+    // told in its place.
+    void scannedCodesAreAnsweredInOrder()
+    {
+        QStringList asked;
+        QStringList answers;
+        CustomSearchFieldOptions o;
+        o.highlightFirst = true;
+        o.queueSubmissions = true;
+        o.onSelected = [&answers](const Json &r) { answers << "pick " + QString::fromStdString(r["name"].get<std::string>()); };
+        o.onUnmatched = [&answers](const QString &t, bool failed) { answers << (failed ? "failed " : "none ") + t; };
+        o.onSubmit = [&answers](const QString &t) { answers << "submit " + t; };
+        o.remoteSearch = [&asked](const QString &q) -> QCoro::Task<std::vector<Json>> {
+            asked << q;
+            const int order = q.left(1).toInt();
+            co_await async::delay(std::chrono::milliseconds(std::max(0, 3000 - 400 * order)));
+            if (q == "4000")
+                co_return std::vector<Json>{};
+            if (q == "5000")
+                throw std::runtime_error("server down");
+            co_return std::vector<Json>{Json{{"name", "P" + q.toStdString()}}};
+        };
+        Fixture f({}, o);
+        QLineEdit *edit = f.field->lineEdit();
+        for (const char *code : {"1000", "2000", "3000", "4000", "5000", "6000"}) {
+            QTest::keyClicks(edit, code);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(edit->text(), QString());
+            QVERIFY(edit->hasFocus());
+        }
+        QVERIFY(answers.isEmpty());
+        QTRY_COMPARE(answers.size(), 6);
+        QCOMPARE(answers, QStringList({"pick P1000", "pick P2000", "pick P3000", "none 4000", "failed 5000",
+                                       "pick P6000"}));
+        // Each code was asked for whole, once.
+        QCOMPARE(asked, QStringList({"1000", "2000", "3000", "4000", "5000", "6000"}));
+
+        // Enter after the text's search has reached the server waits for that answer.
+        answers.clear();
+        asked.clear();
+        QTest::keyClicks(edit, "7000");
+        QTRY_COMPARE(asked, QStringList({"7000"}));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(answers, QStringList({"pick P7000"}));
+        QCOMPARE(asked, QStringList({"7000"}));
+
+        // A text the list already answers: its highlighted record at once; with
+        // nothing found the text stays and is submitted, as without a queue.
+        answers.clear();
+        QTest::keyClicks(edit, "8000");
+        QTRY_VERIFY(f.field->listAnswersText());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(answers, QStringList({"pick P8000"}));
+        QCOMPARE(edit->text(), QString());
+        QTest::keyClicks(edit, "4000");
+        QTRY_VERIFY(f.field->listAnswersText());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(answers, QStringList({"pick P8000", "submit 4000"}));
+        QCOMPARE(edit->text(), QString("4000"));
+        // The next code replaces it rather than running on from it.
+        QTest::keyClicks(edit, "1000");
+        QCOMPARE(edit->text(), QString("1000"));
     }
 
     void hintAndFocusController()

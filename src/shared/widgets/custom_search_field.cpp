@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 #include "shared/icons/icon.h"
+#include "shared/widgets/eliding_label.h"
 #include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/search_suggestions.h"
 #include "shared/widgets/widget_theme.h"
@@ -149,36 +150,146 @@ void CustomSearchField::startSearch(const QString &query)
     m_searched = true;
     m_lastQuery = query;
     const int generation = ++m_generation;
-    async::spawn(runSearch(QPointer<CustomSearchField>(this), query, generation, m_options.remoteSearch),
+    async::spawn(runSearch(QPointer<CustomSearchField>(this), query, generation, m_options.remoteSearch, true),
                  QStringLiteral("search field"));
 }
 
+bool CustomSearchField::wantsSearch(int generation) const
+{
+    return generation == m_generation || m_submissions.waitsFor(generation);
+}
+
 QCoro::Task<> CustomSearchField::runSearch(QPointer<CustomSearchField> self, QString query, int generation,
-                                           RemoteSearch remote)
+                                           RemoteSearch remote, bool debounce)
 {
     const QString needle = query.trimmed().toLower();
     std::vector<Json> records;
+    bool failed = false;
     if (!remote || needle.size() < 2) {
         records = filterLocally(self->m_items, needle, self->m_options.secondKey);
     } else {
-        co_await async::delay(300ms);
-        // A newer keystroke owns the list now; this one never reaches the server.
-        if (!self || self->m_generation != generation)
-            co_return;
+        // A taken text is complete: its search does not wait for more keys.
+        if (debounce) {
+            co_await async::delay(300ms);
+            // A newer keystroke owns the list now; this one never reaches the server.
+            if (!self || !self->wantsSearch(generation))
+                co_return;
+        }
+        self->m_remoteGeneration = generation;
         try {
-            records = co_await remote(query);
+            QCoro::Task<std::vector<Json>> asked = remote(query);
+            records = co_await std::move(asked);
         } catch (...) {
             records.clear(); // a failed search just finds nothing
+            failed = true;
         }
-        if (!self || self->m_generation != generation)
+        if (!self || !self->wantsSearch(generation))
             co_return;
     }
-    self->m_shownGeneration = generation;
-    self->showSuggestions(std::move(records));
-    if (self->m_enterPending) {
-        self->m_enterPending = false;
-        self->submitOrPick();
+    self->searchEnded(generation, std::move(records), failed);
+}
+
+void CustomSearchField::searchEnded(int generation, std::vector<Json> records, bool failed)
+{
+    QPointer<CustomSearchField> self(this);
+    m_submissions.searchEnded(generation, records, failed);
+    if (generation == m_generation) {
+        m_shownGeneration = generation;
+        showSuggestions(std::move(records));
+        if (m_enterPending) {
+            m_enterPending = false;
+            submitOrPick();
+        }
     }
+    if (self)
+        answerSubmissions();
+}
+
+void CustomSearchField::takeSubmission()
+{
+    const QString text = m_edit->text();
+    if (text.trimmed().isEmpty()) {
+        // An Enter of no code: with codes still waiting it would pick
+        // whatever the empty text lists, ahead of them.
+        if (m_submissions.isEmpty())
+            submitOrPick();
+        return;
+    }
+    const bool answered = listAnswersText();
+    const int row = isListOpen() ? m_list->currentRow() : -1;
+    if (answered && m_submissions.isEmpty() && (row < 0 || row >= int(m_records.size()))) {
+        // Nothing ahead of it and no record to take: the creation entry or
+        // the submit, with the text left in the field as always; selected, so
+        // that the next keys start a new text instead of joining it.
+        QPointer<CustomSearchField> self(this);
+        submitOrPick();
+        if (self && m_edit->text() == text)
+            m_edit->selectAll();
+        return;
+    }
+    if (answered) {
+        m_submissions.addAnswered(text, outcomeOfRow(row));
+        clearForNextText();
+        answerSubmissions();
+        return;
+    }
+    // The text's own search: the one already waiting for the remote search
+    // (asking twice would cost the server twice), else a new one at once.
+    const bool asking = m_remoteGeneration == m_generation;
+    const int search = asking ? m_generation : ++m_generation;
+    m_submissions.awaitSearch(text, search);
+    clearForNextText();
+    if (!asking)
+        async::spawn(runSearch(QPointer<CustomSearchField>(this), text, search, m_options.remoteSearch, false),
+                     QStringLiteral("search field"));
+    answerSubmissions();
+}
+
+SubmissionOutcome CustomSearchField::outcomeOfRow(int row) const
+{
+    if (row >= 0 && row < int(m_records.size()))
+        return SubmissionOutcome::pick(m_records[std::size_t(row)]);
+    SubmissionOutcome outcome;
+    if (row >= 0 && row < m_list->count() && m_hasCreate)
+        outcome.kind = SubmissionOutcome::Kind::Create;
+    return outcome;
+}
+
+void CustomSearchField::clearForNextText()
+{
+    // The keys from here on are the next text's; its list comes with them.
+    holdListClosed();
+    m_edit->clear();
+}
+
+void CustomSearchField::answerSubmissions()
+{
+    // An owner's answer that leads back here leaves the rest to the loop
+    // already running, so the order holds.
+    if (m_answering)
+        return;
+    m_answering = true;
+    QPointer<CustomSearchField> self(this);
+    while (std::optional<AnsweredSubmission> next = m_submissions.takeNext()) {
+        switch (next->outcome.kind) {
+        case SubmissionOutcome::Kind::Pick:
+            if (m_options.onSelected)
+                m_options.onSelected(next->outcome.record);
+            break;
+        case SubmissionOutcome::Kind::Create:
+            if (m_options.onCreate)
+                m_options.onCreate(next->text);
+            break;
+        case SubmissionOutcome::Kind::NotFound:
+        case SubmissionOutcome::Kind::SearchFailed:
+            if (m_options.onUnmatched)
+                m_options.onUnmatched(next->text, next->outcome.kind == SubmissionOutcome::Kind::SearchFailed);
+            break;
+        }
+        if (!self)
+            return;
+    }
+    m_answering = false;
 }
 
 void CustomSearchField::submitOrPick()
@@ -228,7 +339,6 @@ void CustomSearchField::rebuildList()
     }
     if (m_hasCreate) {
         auto *item = new QListWidgetItem(m_list);
-        item->setSizeHint(QSize(0, kSearchRowHeight + 8));
         auto *holder = new QWidget;
         auto *outer = new QHBoxLayout(holder);
         outer->setContentsMargins(6, 4, 6, 4);
@@ -243,19 +353,18 @@ void CustomSearchField::rebuildList()
         row->setContentsMargins(10, 4, 10, 4);
         auto *icon = new QLabel(box);
         icon->setPixmap(icons::icon(QStringLiteral("add_circle"), kBlueAccent, 20).pixmap(20, 20));
-        auto *text = new QLabel(box);
+        // One line cut with an ellipsis at the width the row gets.
+        auto *text = new ElidingLabel(createEntryText(), box);
+        text->setObjectName(QStringLiteral("createEntryText"));
         text->setFont(t.bodyMedium);
         text->setStyleSheet(
             QStringLiteral("color: %1; border: none; background: transparent;").arg(kBlueAccent.name()));
-        text->setText(createEntryText());
-        text->setMinimumWidth(10);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        // One line cut with an ellipsis.
-        text->setText(text->fontMetrics().elidedText(createEntryText(), Qt::ElideRight, std::max(60, width() - 80)));
         icon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
         row->addWidget(icon);
         row->addWidget(text, 1);
         outer->addWidget(box);
+        // As high as the box needs, so the row shows it whole.
+        item->setSizeHint(QSize(0, std::max(kSearchRowHeight + 8, holder->sizeHint().height())));
         m_list->setItemWidget(item, holder);
     }
     if (m_options.highlightFirst && !m_records.empty())
@@ -268,6 +377,13 @@ void CustomSearchField::chooseSuggestion(int row)
     if (row < 0 || row >= m_list->count())
         return;
     const QString typed = m_edit->text();
+    if (m_options.queueSubmissions && !m_submissions.isEmpty()) {
+        // Taken texts still wait: this choice joins them in turn.
+        m_submissions.addAnswered(typed, outcomeOfRow(row));
+        clearForNextText();
+        answerSubmissions();
+        return;
+    }
     QPointer<CustomSearchField> self(this);
     // Taken before the focus leaves: the owner may rewrite the text (and so
     // the list) when it does.
@@ -303,6 +419,11 @@ void CustomSearchField::holdListClosed()
 
 void CustomSearchField::openList()
 {
+    // A list without rows would show as a bare sliver under the field.
+    if (m_list->count() == 0) {
+        closeList();
+        return;
+    }
     if (!m_options.enabled || !isVisible() || m_listHeld)
         return;
     QWidget *top = window();
@@ -310,8 +431,8 @@ void CustomSearchField::openList()
         m_list->setParent(top);
         top->installEventFilter(this);
     }
-    placeList();
     m_list->show();
+    placeList();
     m_list->raise();
 }
 
@@ -326,8 +447,15 @@ void CustomSearchField::placeList()
     int contentH = 0;
     for (int i = 0; i < m_list->count() && i < kVisibleRows; ++i)
         contentH += m_list->item(i)->sizeHint().height();
-    const int h = contentH + 8;
+    // The rows' height plus the list's own border and padding, which the
+    // style sheet decides: measured on the shown list, whose inner area
+    // follows its size at once.
+    int h = contentH + 10;
     m_list->setGeometry(at.x(), at.y(), width(), h);
+    if (m_list->isVisible()) {
+        h += contentH - m_list->viewport()->height();
+        m_list->setGeometry(at.x(), at.y(), width(), h);
+    }
     m_list->setVisible(m_list->isVisible() && m_list->count() > 0);
 }
 
@@ -376,9 +504,12 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                // The list still shows an older text's result: picking from it
-                // would add what the previous keystrokes found.
-                if (m_shownGeneration != m_generation)
+                // Without a queue, while the list still shows an older text's
+                // result, Enter waits for this text's own: picking from the
+                // older one would add what the previous keystrokes found.
+                if (m_options.queueSubmissions)
+                    takeSubmission();
+                else if (m_shownGeneration != m_generation)
                     m_enterPending = true;
                 else
                     submitOrPick();

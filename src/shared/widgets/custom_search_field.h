@@ -2,8 +2,11 @@
 // A text field that lists matching records under itself while the user
 // types: it filters the owner's records, asks the owner's remote search for
 // longer texts (after a 300 ms pause, dropping replies a newer keystroke
-// overtook) and can offer to create a record from the typed text.
+// overtook) and can offer to create a record from the typed text. A field
+// fed by a scanner can take each text with its Enter and answer the texts in
+// the order taken.
 #include "platform/json.h"
+#include "shared/widgets/search_submissions.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -52,6 +55,14 @@ struct CustomSearchFieldOptions
     std::function<void(const QString &)> onChanged;
     // The first suggestion of a search is highlighted, so Enter picks it.
     bool highlightFirst = false;
+    // Enter takes the text as one submission and empties the field for the
+    // next one, the keyboard staying in it (a scanner sends its codes faster
+    // than their searches answer): each text gets the first record its own
+    // search finds, and the texts are answered in the order they were taken.
+    bool queueSubmissions = false;
+    // A taken text whose search found nothing or failed, in its turn; the
+    // field holds the next text by then.
+    std::function<void(const QString &text, bool searchFailed)> onUnmatched;
 };
 
 class CustomSearchField : public QWidget
@@ -89,6 +100,10 @@ public:
     void holdListClosed();
     bool isListHeld() const { return m_listHeld; }
     int searchGeneration() const { return m_generation; }
+    // The list shows the search of the text as it stands (none still runs).
+    bool listAnswersText() const { return m_shownGeneration == m_generation; }
+    // True while the field hands a taken text's answer to its owner.
+    bool isAnsweringSubmission() const { return m_answering; }
     QListWidget *suggestionList() const { return m_list; }
 
 protected:
@@ -100,8 +115,14 @@ protected:
 
 private:
     static QCoro::Task<> runSearch(QPointer<CustomSearchField> self, QString query, int generation,
-                                   RemoteSearch remote);
+                                   RemoteSearch remote, bool debounce);
     void startSearch(const QString &query);
+    bool wantsSearch(int generation) const;
+    void searchEnded(int generation, std::vector<Json> records, bool failed);
+    void takeSubmission();
+    SubmissionOutcome outcomeOfRow(int row) const;
+    void clearForNextText();
+    void answerSubmissions();
     void showSuggestions(std::vector<Json> records);
     void rebuildList();
     void openList();
@@ -123,6 +144,9 @@ private:
     // Enter came while the search for the typed text was still running (a
     // scanner types a code and Enter at once): answered when the result comes.
     bool m_enterPending = false;
+    SearchSubmissions m_submissions;
+    int m_remoteGeneration = 0; // the latest search that has asked the remote search
+    bool m_answering = false;
     QString m_lastQuery;
     bool m_settingOwnText = false;
     bool m_searched = false;

@@ -243,6 +243,11 @@ void OrderNewPage::connectCards()
     connect(m_main, &SaleMainCard::productSearchRequested, this,
             [state] { async::spawn(state->_loadProduct(true, true), saleLogTag()); });
     connect(m_main, &SaleMainCard::productTextEdited, state, &OrderNewPageState::setProductQueryText);
+    connect(m_main, &SaleMainCard::productNotFound, this, [this](const QString &code, bool searchFailed) {
+        const QString text = tx(searchFailed ? QStringLiteral("productSearchFailed")
+                                             : QStringLiteral("productNoMatch"));
+        ToastMessage::show(this, text.arg(code), ToastType::failure);
+    });
     connect(m_main, &SaleMainCard::lineTapped, this, [this](int index) {
         if (index >= 0 && index < m_state->invoiceLines().size())
             async::spawn(_showQuantityDialog(m_state->invoiceLines()[index], index), saleLogTag());

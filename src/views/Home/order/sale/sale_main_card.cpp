@@ -189,7 +189,7 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     m_customerFocus = new CustomSearchFieldController(this);
     CustomSearchFieldOptions customerOptions;
     customerOptions.secondKey = QStringLiteral("TaxID");
-    customerOptions.offerCreate = false; // once a customer search found nothing
+    customerOptions.offerCreate = false; // set by refresh()
     customerOptions.highlightFirst = true;
     customerOptions.focusController = m_customerFocus;
     customerOptions.onSelected = [this](const Json &record) { emit customerPicked(record); };
@@ -291,6 +291,11 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     productOptions.hintTerm = QStringLiteral("UPC, SKU");
     productOptions.offerCreate = false; // once a product read found nothing
     productOptions.highlightFirst = true;
+    // A scanner's codes each add their line, in the order scanned.
+    productOptions.queueSubmissions = true;
+    productOptions.onUnmatched = [this](const QString &code, bool searchFailed) {
+        emit productNotFound(code, searchFailed);
+    };
     productOptions.focusController = m_productFocus;
     productOptions.itemView = &SaleMainCard::productSuggestionView;
     productOptions.onSelected = [this](const Json &record) { emit productPicked(record); };
@@ -346,6 +351,12 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     connect(state, &OrderNewPageState::productQueryRewritten, this, [this] {
         // The line is in the cart: its suggestions go with the text.
         m_productField->holdListClosed();
+        // A code taken with Enter left the field at once: what it holds now
+        // is the next code, which stays.
+        if (m_productField->isAnsweringSubmission()) {
+            emit productTextEdited(m_productField->text());
+            return;
+        }
         QTimer::singleShot(0, this, [this] {
             emit productTextEdited(QString());
             setProductText(QString());
@@ -515,7 +526,10 @@ void SaleMainCard::refresh()
         m_customerField->setItems(std::vector<Json>(s.customers().begin(), s.customers().end()));
     }
     m_customerField->setLabel(tx(QStringLiteral("customer")));
-    m_customerField->setOfferCreate(s.customerNoResults());
+    // A text that matches none of the customers offers their creation while
+    // it is typed (Enter still asks the server first); not while the
+    // customers are being read, when a match may still come.
+    m_customerField->setOfferCreate(!s.isLoadingCustomers());
     if (!m_customerField->lineEdit()->hasFocus())
         setCustomerText(s.customerNameText());
     const bool chosen = s.customerId().has_value();

@@ -106,6 +106,8 @@ signals:
     // Enter in the product field without a highlighted suggestion, or its magnifier.
     void productSearchRequested();
     void productTextEdited(const QString &text);
+    // A code taken with Enter that matched no product, or whose search failed.
+    void productNotFound(const QString &code, bool searchFailed);
     void lineTapped(int index);
     void lineDeleteRequested(int index);
     void linePriceUpdateRequested(int index);
