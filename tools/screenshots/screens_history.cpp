@@ -103,6 +103,33 @@ static RegisterScreen history_sync(
         return page;
     },
     {1280, 800}, 400);
+static RegisterScreen history_narrow("history_narrow", [] { return historyPage(true, false); }, {380, 900}, 300);
+// The list pulled short of the trigger (the hint, scaled with the pull) and
+// past it (the sync card while the refresh waits).
+static RegisterScreen history_pull_short(
+    "history_pull_short",
+    [] {
+        OrderListPage *page = historyPage(true, false);
+        QTimer::singleShot(50, page, [page] { page->pullTo(22); });
+        return page;
+    },
+    {1280, 800}, 400);
+static RegisterScreen history_pull_hint(
+    "history_pull_hint",
+    [] {
+        OrderListPage *page = historyPage(true, false);
+        QTimer::singleShot(50, page, [page] { page->pullTo(60); });
+        return page;
+    },
+    {1280, 800}, 400);
+static RegisterScreen history_pull_card(
+    "history_pull_card",
+    [] {
+        OrderListPage *page = historyPage(true, true);
+        QTimer::singleShot(50, page, [page] { page->pullTo(100); });
+        return page;
+    },
+    {1280, 800}, 500);
 static RegisterScreen history_card_menu("history_card_menu",
                                         [] {
                                             QMenu *menu = makeOrderMenu(
