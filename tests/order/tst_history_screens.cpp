@@ -405,15 +405,18 @@ private slots:
                 for (int a = 0; a < l.amountValues.size(); ++a) {
                     entries << (l.amountIcons[a] | l.amountLabels[a] | l.amountValues[a]);
                     const QString label = i == 0 ? labels[a] : tx("amountLabel") + " ";
-                    QVERIFY2(QFontMetrics(list.font()).horizontalAdvance(label) <= l.amountLabels[a].width(),
-                             qPrintable(at));
-                    QVERIFY2(QFontMetrics(bold).horizontalAdvance(list.amountTexts(i)[a]) <= l.amountValues[a].width(),
-                             qPrintable(at));
+                    const QString value = list.amountTexts(i)[a];
+                    QVERIFY2(QFontMetrics(list.font()).elidedText(label, Qt::ElideRight, l.amountLabels[a].width())
+                                 == label,
+                             qPrintable(at + " " + label));
+                    QVERIFY2(QFontMetrics(bold).elidedText(value, Qt::ElideRight, l.amountValues[a].width()) == value,
+                             qPrintable(at + " " + value));
                     QVERIFY2(l.box.contains(entries.last()), qPrintable(at));
                 }
                 if (i == 1) {
                     const QString date = formatDateUI(receipt.date.toString(Qt::ISODateWithMs));
-                    QVERIFY2(QFontMetrics(t.bodySmall).horizontalAdvance(date) <= l.date.width(), qPrintable(at));
+                    QVERIFY2(QFontMetrics(t.bodySmall).elidedText(date, Qt::ElideRight, l.date.width()) == date,
+                             qPrintable(at));
                 }
                 QList<QRect> summary{l.boxIcon, l.boxTitle, l.calendar, l.date};
                 QVERIFY2(apart(summary + entries), qPrintable(at));

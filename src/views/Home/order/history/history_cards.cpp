@@ -347,7 +347,7 @@ HistoryCardList::CardLayout HistoryCardList::geometry(const Card &c, int width) 
                                                        tx(QStringLiteral("total")) + QStringLiteral(": ")};
     int x = inner;
     for (int i = 0; i < c.amounts.size() && i < labels.size(); ++i) {
-        int labelWidth = plain.horizontalAdvance(labels[i]);
+        int labelWidth = plain.horizontalAdvance(labels[i]) + 1;
         int valueWidth = strong.horizontalAdvance(c.amounts[i]) + 1;
         const int entry = 16 + 4 + labelWidth + 4 + valueWidth;
         if (x > inner && x + entry > innerRight) {
