@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "platform/clock.h"
+#include "shared/widgets/paint_helpers.h"
 #include "theme/app_themes.h"
 #include "theme/contrast.h"
 #include "views/Home/dashboard/chart_models.h"
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 #include <QtMath>
+#include <cmath>
 
 namespace {
 
@@ -267,14 +269,13 @@ GraphicPieMetricCard::GraphicPieMetricCard(ChartTitleFunction title, ChartLoader
 
 namespace {
 
-double lerp(double from, double to, double at) { return from + (to - from) * at; }
-
-double fadeAt(const QVariantAnimation *fade)
+// How far a fade of the pie is, 0..1; 1 when none runs.
+double pieFadeProgress(const QVariantAnimation *fade)
 {
     return fade->state() == QAbstractAnimation::Running ? fade->currentValue().toDouble() : 1.0;
 }
 
-int scaledMs(int ms) { return static_cast<int>(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(ms)).count())); }
+int pieFadeMs(int ms) { return static_cast<int>(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(ms)).count())); }
 
 } // namespace
 
@@ -292,22 +293,18 @@ GraphicPieMetricCard::Glow GraphicPieMetricCard::glowTarget() const
 
 GraphicPieMetricCard::Glow GraphicPieMetricCard::glow() const
 {
-    const double at = fadeAt(m_glowFade);
+    const double at = pieFadeProgress(m_glowFade);
     if (at >= 1.0)
         return m_glowTo;
-    const auto mix = [at](int from, int to) { return qRound(lerp(from, to, at)); };
-    const QColor from = m_glowFrom.color;
-    const QColor to = m_glowTo.color;
-    const QColor color(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
-                       mix(from.alpha(), to.alpha()));
-    return {color, lerp(m_glowFrom.spread, m_glowTo.spread, at), lerp(m_glowFrom.blur, m_glowTo.blur, at)};
+    return {mixColors(m_glowFrom.color, m_glowTo.color, at), std::lerp(m_glowFrom.spread, m_glowTo.spread, at),
+            std::lerp(m_glowFrom.blur, m_glowTo.blur, at)};
 }
 
 double GraphicPieMetricCard::legendOpacity(int index) const
 {
     if (index < 0 || index >= m_legendTo.size())
         return 1.0;
-    return lerp(m_legendFrom.value(index, 1.0), m_legendTo[index], fadeAt(m_legendFade));
+    return std::lerp(m_legendFrom.value(index, 1.0), m_legendTo[index], pieFadeProgress(m_legendFade));
 }
 
 void GraphicPieMetricCard::chartInputsChanged()
@@ -324,7 +321,7 @@ void GraphicPieMetricCard::chartInputsChanged()
         m_glowFrom = glow();
         m_glowTo = target;
         m_glowFade->stop();
-        m_glowFade->setDuration(scaledMs(kGlowMs));
+        m_glowFade->setDuration(pieFadeMs(kGlowMs));
         m_glowFade->start();
     } else {
         if (glowRow != m_glowRow)
@@ -351,7 +348,7 @@ void GraphicPieMetricCard::chartInputsChanged()
     m_legendFrom = now;
     m_legendTo = legend;
     m_legendFade->stop();
-    m_legendFade->setDuration(scaledMs(kLegendFadeMs));
+    m_legendFade->setDuration(pieFadeMs(kLegendFadeMs));
     m_legendFade->start();
 }
 
