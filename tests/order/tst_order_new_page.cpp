@@ -133,6 +133,38 @@ class TestOrderNewPage : public QObject
         });
     }
 
+    // The picker over `products` on its products tab, shown, its cards laid out.
+    std::unique_ptr<ProductSelectionPopup> showPicker(const QList<Json> &products)
+    {
+        auto picker = std::make_unique<ProductSelectionPopup>(std::nullopt, QString(), QSet<qint64>{},
+                                                              QList<CartLine>{}, page.get());
+        picker->state().products = products;
+        picker->state().isLoading = false;
+        picker->tabs()->setCurrentIndex(ProductPickerState::Products);
+        static_cast<QWidget &>(*picker).show();
+        emit picker->state().changed();
+        ProductPickerGrid *grid = picker->productGrid();
+        if (!QTest::qWaitFor([&] { return grid->isVisible() && grid->count() == products.size(); }))
+            return nullptr;
+        return picker;
+    }
+    // Where the grid's picture holds the main colour inside `area`.
+    static QRect mainColourIn(ProductPickerGrid *grid, const QRect &area)
+    {
+        const QColor primary = appThemeNotifier().value().scheme.primary;
+        const QImage shot = grid->grab().toImage();
+        QRect found;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                        + std::abs(c.blue() - primary.blue())
+                    < 24)
+                    found |= QRect(x, y, 1, 1);
+            }
+        return found;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -723,38 +755,6 @@ private slots:
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->partRect(1, ProductPickerGrid::FavoritePart).center());
         QVERIFY(picker.state().favoriteIds.contains(2));
         QCOMPARE(picker.state().selection.units(2), 3);
-    }
-
-    // The picker over `products` on its products tab, shown, its cards laid out.
-    std::unique_ptr<ProductSelectionPopup> showPicker(const QList<Json> &products)
-    {
-        auto picker = std::make_unique<ProductSelectionPopup>(std::nullopt, QString(), QSet<qint64>{},
-                                                              QList<CartLine>{}, page.get());
-        picker->state().products = products;
-        picker->state().isLoading = false;
-        picker->tabs()->setCurrentIndex(ProductPickerState::Products);
-        static_cast<QWidget &>(*picker).show();
-        emit picker->state().changed();
-        ProductPickerGrid *grid = picker->productGrid();
-        if (!QTest::qWaitFor([&] { return grid->isVisible() && grid->count() == products.size(); }))
-            return nullptr;
-        return picker;
-    }
-    // Where the grid's picture holds the main colour inside `area`.
-    static QRect mainColourIn(ProductPickerGrid *grid, const QRect &area)
-    {
-        const QColor primary = appThemeNotifier().value().scheme.primary;
-        const QImage shot = grid->grab().toImage();
-        QRect found;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
-                        + std::abs(c.blue() - primary.blue())
-                    < 24)
-                    found |= QRect(x, y, 1, 1);
-            }
-        return found;
     }
 
     // A stock above 0 is written in the main colour, whatever form the

@@ -15,6 +15,7 @@
 #include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace {
 
@@ -145,7 +146,7 @@ void ProductPickerGrid::setProducts(const QList<Json> &products, const QHash<qin
         m_pop->stop();
         m_popping = changed;
         m_popScale = 1;
-        m_pop->setDuration(int(Clock::scaled(std::chrono::milliseconds(kBadgePopMs)).count()));
+        m_pop->setDuration(int(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(kBadgePopMs)).count())));
         m_pop->start();
     }
 }
