@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <memory>
 
 // The two chart cards over a scripted loader: period moves with their
@@ -222,6 +223,66 @@ private slots:
         card.setInitialData({{"Pan", 9}});
         QCOMPARE(card.animationRun(), run);
         QCOMPARE(card.palette().size(), 8);
+    }
+
+    // The pie's three changes run as fades, none at once: the glow behind
+    // the ring (300 ms) and the legend (200 ms) when a slice is touched, the
+    // chart's dimming (250 ms) while a load runs.
+    void thePieFadesItsGlowLegendAndDimming()
+    {
+        const ChartSeries day{{"Bebidas", 200}, {"Snacks", 100}};
+        GraphicPieMetricCard card(title, loader(), QString(), day);
+        card.resize(600, 640);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const GraphicPieMetricCard::Glow untouched = card.glow();
+        QCOMPARE(untouched.spread, 2.0);
+        QCOMPARE(untouched.blur, 20.0);
+        QCOMPARE(card.legendOpacity(0), 1.0);
+
+        card.tapLegend(1);
+        const QVariantAnimation *glow = card.glowAnimation();
+        const QVariantAnimation *legend = card.legendFade();
+        QCOMPARE(glow->state(), QAbstractAnimation::Running);
+        QCOMPARE(glow->duration(), GraphicPieMetricCard::kGlowMs);
+        QCOMPARE(legend->state(), QAbstractAnimation::Running);
+        QCOMPARE(legend->duration(), GraphicPieMetricCard::kLegendFadeMs);
+        QVERIFY(card.glow() == untouched);
+        QCOMPARE(card.legendOpacity(0), 1.0);
+        QTRY_COMPARE(glow->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(legend->state(), QAbstractAnimation::Stopped);
+        QColor slice = GraphicPieMetricCard::palette()[1];
+        slice.setAlphaF(0.55);
+        QCOMPARE(card.glow().color, slice);
+        QCOMPARE(card.glow().spread, 8.0);
+        QCOMPARE(card.glow().blur, 40.0);
+        QCOMPARE(card.legendOpacity(0), 0.35);
+        QCOMPARE(card.legendOpacity(1), 1.0);
+
+        // The same item again: back to the untouched forms, fading too.
+        card.tapLegend(1);
+        QCOMPARE(glow->state(), QAbstractAnimation::Running);
+        QCOMPARE(legend->state(), QAbstractAnimation::Running);
+        QTRY_VERIFY(glow->state() == QAbstractAnimation::Stopped && legend->state() == QAbstractAnimation::Stopped);
+        QVERIFY(card.glow() == untouched);
+        QCOMPARE(card.legendOpacity(0), 1.0);
+
+        // A load dims the chart on show and brings it back when it ends.
+        script->answers[0] = day;
+        script->delaysMs[0] = 1500;
+        const QVariantAnimation *dim = card.dimAnimation();
+        card._reload();
+        QVERIFY(card.isLoading());
+        QCOMPARE(card.areaShown(), QStringLiteral("chart"));
+        QCOMPARE(dim->state(), QAbstractAnimation::Running);
+        QCOMPARE(dim->duration(), MetricCard::kDimMs);
+        QCOMPARE(card.chartOpacity(), 1.0);
+        QTRY_COMPARE(dim->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(card.chartOpacity(), MetricCard::kLoadingOpacity);
+        QTRY_VERIFY(!card.isLoading());
+        QCOMPARE(dim->state(), QAbstractAnimation::Running);
+        QTRY_COMPARE(dim->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(card.chartOpacity(), 1.0);
     }
 
     void thePeriodArrowsStayUnderThePointer()

@@ -1,8 +1,10 @@
 // The held tickets screen: its states, a card's title, colour and payments,
 // resuming (after the open sale is held) and deleting through the question.
 #include "completion_fixture.h"
+#include "API/base.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/custom_footer.h"
 #include "shared/widgets/widget_theme.h"
 #include "support/test_environment.h"
 #include "views/Home/order/held/held_ticket_page.h"
@@ -59,6 +61,23 @@ private slots:
         nav.reset();
         HeldTicketStore::instance().clearActiveOrderSaver(this);
         fx.tearDown();
+    }
+
+    // The shared footer closes the screen under the list, its line whole.
+    void theFooterClosesTheScreen()
+    {
+        Base::appVersion = QStringLiteral("2.4.0+17");
+        HeldTicketPage *page = openPage();
+        Base::appVersion.reset();
+        auto *footer = page->findChild<CustomFooter *>();
+        QVERIFY(footer && footer->isVisible());
+        QCOMPARE(footer->text(), CustomFooter::footerLine(QStringLiteral("2.4.0+17")));
+        QVERIFY(QFontMetrics(footer->font()).horizontalAdvance(footer->text()) <= footer->contentsRect().width());
+        const QRect place(footer->mapTo(page, QPoint(0, 0)), footer->size());
+        QCOMPARE(place.bottom(), page->height() - 1);
+        auto *list = page->findChild<QWidget *>(QStringLiteral("heldTicketsList"));
+        QVERIFY(list);
+        QVERIFY(list->mapTo(page, QPoint(0, list->height())).y() <= place.top());
     }
 
     void emptyAndFilledList()

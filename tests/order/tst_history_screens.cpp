@@ -7,11 +7,13 @@
 #include "platform/async.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
+#include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
 #include "shared/motion_preference.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/bottom_message_bar.h"
 #include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/doc_type_chip.h"
 #include "shared/widgets/question_dialog.h"
 #include "views/Home/order/history/convert_sheet.h"
 #include "views/Home/order/history/history_actions.h"
@@ -22,6 +24,7 @@
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "shared/widgets/textfield_theme.h"
+#include "shared/widgets/widget_theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -352,6 +355,96 @@ private slots:
         QCOMPARE(partNames(cards->child(3)), (QStringList{"Luis", "Imprimir", "Pagos a facturas", "Completado"}));
         QCOMPARE(cards->child(3)->child(1)->role(), QAccessible::Button);
         QCOMPARE(cards->child(0)->child(1)->role(), QAccessible::ButtonMenu);
+    }
+
+    // A card as narrow as a phone's window: the summary's amounts and the
+    // pills go on more rows and the card grows to hold them; every piece
+    // stays inside the card, none covers another and every text is whole.
+    void aNarrowCardWrapsItsAmountsAndPills()
+    {
+        Json order = record(1, "WC");
+        order["GrandTotal"] = 1234567.89;
+        order["TotalLines"] = 1153801.77;
+        order["hasActiveReturn"] = true;
+        order["doctypetarget"]["name"] = "Orden de venta estándar";
+        InvoicePaymentReceipt receipt;
+        receipt.allocationId = 4411;
+        receipt.customerName = QStringLiteral("Ferretería El Tornillo");
+        receipt.date = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+        receipt.invoices = {{1, "F-1", 98765.43, 98765.43}};
+        HistoryCardList list;
+        list.setItems({order, receipt}, true);
+        list.show();
+        const WidgetTheme &t = WidgetTheme::current();
+        QFont bold = list.font();
+        bold.setBold(true);
+        const QStringList labels{tx("subtotal") + ": ", tx("taxes") + ": ", tx("total") + ": "};
+
+        const auto rows = [](const QList<QRect> &rects) {
+            QSet<int> tops;
+            for (const QRect &r : rects)
+                tops.insert(r.top());
+            return int(tops.size());
+        };
+        const auto apart = [](const QList<QRect> &rects) {
+            for (int a = 0; a < rects.size(); ++a)
+                for (int b = a + 1; b < rects.size(); ++b)
+                    if (rects[a].intersects(rects[b]))
+                        return false;
+            return true;
+        };
+        int wideHeight = 0;
+        for (int width : {700, 300, 240}) {
+            list.resize(width, list.heightForWidth(width));
+            for (int i = 0; i < 2; ++i) {
+                const QString at = QStringLiteral("card %1 at %2").arg(i).arg(width);
+                const QRect card = list.cardRect(i);
+                QCOMPARE(card.width(), width);
+                const HistoryCardList::CardLayout l = list.cardLayout(i);
+                QList<QRect> entries;
+                for (int a = 0; a < l.amountValues.size(); ++a) {
+                    entries << (l.amountIcons[a] | l.amountLabels[a] | l.amountValues[a]);
+                    const QString label = i == 0 ? labels[a] : tx("amountLabel") + " ";
+                    const QString value = list.amountTexts(i)[a];
+                    QVERIFY2(QFontMetrics(list.font()).elidedText(label, Qt::ElideRight, l.amountLabels[a].width())
+                                 == label,
+                             qPrintable(at + " " + label));
+                    QVERIFY2(QFontMetrics(bold).elidedText(value, Qt::ElideRight, l.amountValues[a].width()) == value,
+                             qPrintable(at + " " + value));
+                    QVERIFY2(l.box.contains(entries.last()), qPrintable(at));
+                }
+                if (i == 1) {
+                    const QString date = formatDateUI(receipt.date.toString(Qt::ISODateWithMs));
+                    QVERIFY2(QFontMetrics(t.bodySmall).elidedText(date, Qt::ElideRight, l.date.width()) == date,
+                             qPrintable(at));
+                }
+                QList<QRect> summary{l.boxIcon, l.boxTitle, l.calendar, l.date};
+                QVERIFY2(apart(summary + entries), qPrintable(at));
+                QVERIFY2(apart({l.avatar, l.title, l.button}) && apart(l.pills), qPrintable(at));
+                for (const QRect &r : summary + l.pills + QList<QRect>{l.avatar, l.title, l.subtitle, l.button, l.box})
+                    QVERIFY2(card.contains(r), qPrintable(at));
+                for (const QRect &pill : l.pills)
+                    QVERIFY2(pill.top() > l.divider && pill.top() > l.box.bottom(), qPrintable(at));
+                const QStringList pills = list.pillTexts(i);
+                for (int p = 0; p < pills.size(); ++p) {
+                    const int natural = i == 0 && p == 0 ? DocTypeChip::widthFor(pills[p])
+                                                         : HistoryPill::widthFor(pills[p], list.font());
+                    QVERIFY2(l.pills[p].width() == natural, qPrintable(at + " " + pills[p]));
+                }
+                if (i > 0)
+                    continue;
+                if (width == 700) {
+                    QCOMPARE(rows(l.amountValues), 1);
+                    QCOMPARE(rows(l.pills), 1);
+                    wideHeight = card.height();
+                } else {
+                    QVERIFY2(rows(l.amountValues) > 1 && rows(l.pills) > 1, qPrintable(at));
+                    QVERIFY2(card.height() > wideHeight, qPrintable(at));
+                }
+            }
+            // The second card follows the first, however tall it grew.
+            QVERIFY(list.cardRect(1).top() > list.cardRect(0).bottom());
+        }
     }
 
     // The keyboard walks the painted cards as it walked card widgets: Tab
@@ -751,6 +844,92 @@ private slots:
         QCOMPARE(area->hintPresence(), 0.0);
         QTRY_VERIFY(area->hint()->isHidden());
         delete area;
+    }
+
+    // The pull area's content is drawn scaled as one piece, never cut: the
+    // ring keeps its share of the hint at every pulled distance, growing
+    // with the pull, and the hint stays inside the area; the sync card's orb
+    // likewise when the area is narrower than the card.
+    void thePullContentIsScaledWholeAtEveryDistance()
+    {
+        // Still orb and plain text; the hint and the card switch at once.
+        MotionPreference::instance().setReducedMotion(true);
+        auto *area = new PullArea(window.get());
+        area->resize(400, 0);
+        area->show();
+        PullController pull;
+        // The ring and its track: what is not the background left of the label.
+        const auto ringOf = [](QWidget *hint) {
+            const QImage shot = hint->grab().toImage();
+            const QColor background = shot.pixelColor(shot.width() - 1, 0);
+            QRect found;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width() * 3 / 10; ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                            + std::abs(c.blue() - background.blue())
+                        > 30)
+                        found |= QRect(x, y, 1, 1);
+                }
+            return found;
+        };
+        // A round piece drawn whole stays round and keeps its share of the width.
+        const auto share = [](const QRect &part, QWidget *whole) { return part.width() / double(whole->width()); };
+        const auto round = [](const QRect &part) { return std::abs(part.width() - part.height()) <= 2; };
+
+        pull.pullTo(90);
+        area->follow(pull);
+        PullToSyncHint *hint = area->hint();
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->contentScale(), 1.0);
+        const double fullShare = share(ringOf(hint), hint);
+        int lastRing = 0;
+        for (double distance : {12.0, 23.04, 36.0, 48.0, 90.0}) {
+            pull.pullTo(distance);
+            area->follow(pull);
+            const QRect ring = ringOf(hint);
+            const QString at = QStringLiteral("%1: ring %2x%3 in %4x%5")
+                                   .arg(distance)
+                                   .arg(ring.width())
+                                   .arg(ring.height())
+                                   .arg(hint->width())
+                                   .arg(hint->height());
+            QVERIFY2(area->rect().contains(hint->geometry()), qPrintable(at));
+            QVERIFY2(round(ring), qPrintable(at));
+            QVERIFY2(std::abs(share(ring, hint) - fullShare) < 0.05, qPrintable(at));
+            QVERIFY2(ring.width() >= lastRing, qPrintable(at));
+            lastRing = ring.width();
+        }
+
+        // Armed: the card, whole in a wide area and scaled down in a narrow one.
+        const auto orbOf = [](QWidget *card) {
+            const QImage shot = card->grab().toImage();
+            QRect found;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.blue() - c.red() > 40)
+                        found |= QRect(x, y, 1, 1);
+                }
+            return found;
+        };
+        pull.pullTo(96);
+        area->follow(pull);
+        HistorySyncCard *card = area->card();
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->contentScale(), 1.0);
+        const QRect wholeOrb = orbOf(card);
+        QVERIFY(round(wholeOrb));
+        const double orbShare = share(wholeOrb, card);
+        area->resize(card->sizeHint().width() * 2 / 3, area->height());
+        QVERIFY(card->contentScale() < 0.7);
+        QVERIFY(area->rect().contains(card->geometry()));
+        const QRect orb = orbOf(card);
+        const QString at = QStringLiteral("orb %1x%2 in %3x%4").arg(orb.width()).arg(orb.height()).arg(card->width()).arg(card->height());
+        QVERIFY2(round(orb) && orb.width() < wholeOrb.width(), qPrintable(at));
+        QVERIFY2(std::abs(share(orb, card) - orbShare) < 0.05, qPrintable(at));
+        delete area;
+        MotionPreference::instance().setReducedMotion(false);
     }
 
     void reducedMotionHoldsTheCardStill()

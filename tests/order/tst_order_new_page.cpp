@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace salefx;
@@ -165,6 +166,38 @@ class TestOrderNewPage : public QObject
                 for (QuestionCard *card : openQuestions(w))
                     QTest::mouseClick(yes ? card->yesButton() : card->noButton(), Qt::LeftButton);
         });
+    }
+
+    // The picker over `products` on its products tab, shown, its cards laid out.
+    std::unique_ptr<ProductSelectionPopup> showPicker(const QList<Json> &products)
+    {
+        auto picker = std::make_unique<ProductSelectionPopup>(std::nullopt, QString(), QSet<qint64>{},
+                                                              QList<CartLine>{}, page.get());
+        picker->state().products = products;
+        picker->state().isLoading = false;
+        picker->tabs()->setCurrentIndex(ProductPickerState::Products);
+        static_cast<QWidget &>(*picker).show();
+        emit picker->state().changed();
+        ProductPickerGrid *grid = picker->productGrid();
+        if (!QTest::qWaitFor([&] { return grid->isVisible() && grid->count() == products.size(); }))
+            return nullptr;
+        return picker;
+    }
+    // Where the grid's picture holds the main colour inside `area`.
+    static QRect mainColourIn(ProductPickerGrid *grid, const QRect &area)
+    {
+        const QColor primary = appThemeNotifier().value().scheme.primary;
+        const QImage shot = grid->grab().toImage();
+        QRect found;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                        + std::abs(c.blue() - primary.blue())
+                    < 24)
+                    found |= QRect(x, y, 1, 1);
+            }
+        return found;
     }
 
 private slots:
@@ -760,6 +793,77 @@ private slots:
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->partRect(1, ProductPickerGrid::FavoritePart).center());
         QVERIFY(picker.state().favoriteIds.contains(2));
         QCOMPARE(picker.state().selection.units(2), 3);
+    }
+
+    // A stock above 0 is written in the main colour, whatever form the
+    // record holds it in; none other is.
+    void thePickerHighlightsAPositiveStock()
+    {
+        open();
+        const QList<Json> stocks{5, "3.5", 0, -2, "n/a"};
+        QList<Json> products;
+        for (int i = 0; i < stocks.size(); ++i)
+            products.append(
+                Json{{"id", i + 1}, {"name", "Product " + std::to_string(i + 1)}, {"price", 2}, {"QtyAvailable", stocks[i]}});
+        products.append(Json{{"id", 9}, {"name", "No stock read"}, {"price", 2}});
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            appThemeNotifier().setValue(theme == "dark" ? AppThemes::darkTheme() : AppThemes::lightTheme());
+            auto picker = showPicker(products);
+            QVERIFY(picker);
+            ProductPickerGrid *grid = picker->productGrid();
+            for (int i = 0; i < products.size(); ++i) {
+                const bool positive = i < 2;
+                // Inside the border; nothing else on an uncounted card takes the main colour.
+                const QRect inside = grid->cardRect(i).adjusted(4, 4, -4, -4);
+                QVERIFY2(mainColourIn(grid, inside).isEmpty() != positive,
+                         qPrintable(theme + " " + QString::fromUtf8(json::dump(products[i]))));
+            }
+        }
+        appThemeNotifier().setValue(AppThemes::lightTheme());
+    }
+
+    // A badge pops when its number changes: it grows about its centre and
+    // comes back to its size, by the grid's own animation.
+    void thePickerBadgePopsWhenItsNumberChanges()
+    {
+        open();
+        Clock::setTimeScale(1.0);
+        auto picker = showPicker({Json{{"id", 1}, {"name", "Arroz"}, {"price", 2}, {"QtyAvailable", 0}},
+                                  Json{{"id", 2}, {"name", "Azúcar"}, {"price", 3}, {"QtyAvailable", 0}}});
+        QVERIFY(picker);
+        ProductPickerGrid *grid = picker->productGrid();
+        auto *pop = const_cast<QVariantAnimation *>(grid->badgePop());
+        QCOMPARE(pop->state(), QAbstractAnimation::Stopped);
+
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cardRect(0).center());
+        QCOMPARE(picker->state().selection.units(1), 1);
+        QCOMPARE(pop->state(), QAbstractAnimation::Running);
+        QCOMPARE(pop->duration(), ProductPickerGrid::kBadgePopMs);
+        QCOMPARE(grid->badgeScale(1), 1.0); // only the badge whose number changed
+        QTRY_COMPARE(pop->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(grid->badgeScale(0), 1.0);
+        const QRect badge = grid->partRect(0, ProductPickerGrid::UnitsPart);
+        // Room for the pop, inside the counted card's border.
+        const QRect around = badge.adjusted(-5, -5, 5, 5) & grid->cardRect(0).adjusted(5, 5, -5, -5);
+        const QRect atRest = mainColourIn(grid, around);
+        QVERIFY2(std::abs(atRest.width() - badge.width()) <= 2,
+                 qPrintable(QStringLiteral("%1 drawn, %2 placed").arg(atRest.width()).arg(badge.width())));
+
+        // A second unit: at its peak the badge is drawn larger, then at rest again.
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cardRect(0).center());
+        QCOMPARE(picker->state().selection.units(1), 2);
+        QCOMPARE(pop->state(), QAbstractAnimation::Running);
+        pop->pause();
+        pop->setCurrentTime(qRound(pop->duration() * 0.4));
+        QVERIFY(qAbs(grid->badgeScale(0) - ProductPickerGrid::kBadgePopPeak) < 0.01);
+        const QRect peak = mainColourIn(grid, around);
+        QVERIFY2(peak.width() >= atRest.width() + 5 && peak.height() >= atRest.height() + 5,
+                 qPrintable(QStringLiteral("%1x%2 at rest, %3x%4 at the peak")
+                                .arg(atRest.width()).arg(atRest.height()).arg(peak.width()).arg(peak.height())));
+        QVERIFY((peak.center() - atRest.center()).manhattanLength() <= 1); // about its centre
+        pop->resume();
+        QTRY_COMPARE(pop->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(mainColourIn(grid, around), atRest);
     }
 
     // Tab walks the controls in reading order, card after card.

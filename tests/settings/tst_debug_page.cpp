@@ -3,6 +3,7 @@
 #include "support/session_routes.h"
 #include "support/test_environment.h"
 
+#include "API/base.h"
 #include "API/end_points.h"
 #include "API/fe_session.h"
 #include "API/pos.h"
@@ -12,11 +13,14 @@
 #include "platform/clock.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/custom_footer.h"
+#include "shared/widgets/page_frame.h"
 #include "views/Home/settings/console_values.h"
 #include "views/Home/settings/debug_page.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
@@ -177,6 +181,25 @@ private slots:
         auto page = makePage();
         for (QLabel *label : page->findChildren<QLabel *>())
             QVERIFY2(!label->text().contains("secret"), qPrintable(label->text()));
+    }
+
+    // The shared footer closes the console under its scrolling content.
+    void theFooterClosesTheScreen()
+    {
+        Base::appVersion = QStringLiteral("2.4.0+17");
+        auto page = makePage();
+        page->resize(900, 700);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        auto *footer = page->findChild<CustomFooter *>();
+        QVERIFY(footer && footer->isVisible());
+        QCOMPARE(footer->text(), CustomFooter::footerLine(QStringLiteral("2.4.0+17")));
+        QVERIFY(QFontMetrics(footer->font()).horizontalAdvance(footer->text()) <= footer->contentsRect().width());
+        const QRect place(footer->mapTo(page.get(), QPoint(0, 0)), footer->size());
+        QCOMPARE(place.bottom(), page->height() - 1);
+        QScrollArea *body = page->findChild<PageFrame *>()->scrollArea();
+        QVERIFY(body->isVisible());
+        QVERIFY(body->mapTo(page.get(), QPoint(0, body->height())).y() <= place.top());
     }
 
     void cacheSizesAndEmptying()

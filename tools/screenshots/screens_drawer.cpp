@@ -9,6 +9,7 @@
 #include "shared/current_log_message.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/settings/debug_page.h"
@@ -63,6 +64,17 @@ RegisterScreen drawerBackOffice(
     "drawer_backoffice", [] { return navigatorWithDrawer(false); }, {1280, 800}, 250);
 RegisterScreen drawerSmall(
     "drawer_pos_small", [] { return navigatorWithDrawer(true); }, {800, 560}, 250);
+
+// The held tickets screen over the two tickets of the signed-in terminal.
+RegisterScreen heldTickets(
+    "held_tickets",
+    [] {
+        signedInAs(true);
+        auto *nav = new Navigator;
+        nav->push(new HeldTicketPage);
+        return nav;
+    },
+    {1280, 800}, 300);
 
 RegisterScreen console("console", [] {
     CurrentLogMessage::log.clear();

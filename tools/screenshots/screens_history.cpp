@@ -6,6 +6,7 @@
 #include "views/Home/order/history/history_cards.h"
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_list_page.h"
+#include "views/Home/order/history/pull_to_refresh.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -103,6 +104,18 @@ static RegisterScreen history_sync(
         return page;
     },
     {1280, 800}, 400);
+static RegisterScreen history_narrow("history_narrow", [] { return historyPage(true, false); }, {380, 900}, 300);
+// The list pulled short of the trigger (the hint, scaled with the pull) and
+// past it (the sync card while the refresh waits).
+OrderListPage *pulledHistory(double distance)
+{
+    OrderListPage *page = historyPage(true, distance >= kPullTriggerDistance);
+    QTimer::singleShot(50, page, [page, distance] { page->pullTo(distance); });
+    return page;
+}
+static RegisterScreen history_pull_short("history_pull_short", [] { return pulledHistory(22); }, {1280, 800}, 400);
+static RegisterScreen history_pull_hint("history_pull_hint", [] { return pulledHistory(60); }, {1280, 800}, 400);
+static RegisterScreen history_pull_card("history_pull_card", [] { return pulledHistory(100); }, {1280, 800}, 500);
 static RegisterScreen history_card_menu("history_card_menu",
                                         [] {
                                             QMenu *menu = makeOrderMenu(

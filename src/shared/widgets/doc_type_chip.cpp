@@ -67,7 +67,10 @@ void DocTypeChip::paintChip(QPainter &p, const QRectF &area, const QString &show
                  QRectF(area.x() + kPadX, area.y() + (area.height() - kIcon) / 2.0, kIcon, kIcon), c);
     p.setFont(chipFont());
     p.setPen(c);
-    p.drawText(QRectF(area.x() + kPadX + kIcon + kChipGap, area.y(), area.width() - kPadX - kIcon - kChipGap, area.height()),
-               Qt::AlignVCenter | Qt::AlignLeft, shownName);
+    // A chip narrowed to its row ends its name with "…".
+    const QRectF textBox(area.x() + kPadX + kIcon + kChipGap, area.y(), area.width() - kPadX - kIcon - kChipGap,
+                         area.height());
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(chipFont()).elidedText(shownName, Qt::ElideRight, textBox.width() - kPadX + 1));
     p.restore();
 }

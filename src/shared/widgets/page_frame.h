@@ -48,7 +48,7 @@ public:
     void setContentMargins(const QMargins &margins) { m_contentMargins = margins; }
     // The space around the footer (0, 6, 0, 8 unless set).
     void setFooterMargins(const QMargins &margins);
-    // A screen without the shared footer (the console).
+    // Hides or shows the shared footer.
     void setFooterShown(bool shown);
     // The colour behind the body and the footer instead of the theme's window colour (invalid: the theme's again).
     void setBackground(const QColor &color);

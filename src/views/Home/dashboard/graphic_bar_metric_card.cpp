@@ -35,7 +35,7 @@ protected:
 
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(still ? 0.35 : 1.0);
+        p.setOpacity(m_card->chartOpacity());
 
         // Dashed horizontal grid and the compact labels on the left.
         QColor gridColor = theme.divider;

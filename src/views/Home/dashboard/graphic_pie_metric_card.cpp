@@ -1,6 +1,8 @@
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
 
 #include "API/pos.h"
+#include "platform/clock.h"
+#include "shared/widgets/paint_helpers.h"
 #include "theme/app_themes.h"
 #include "theme/contrast.h"
 #include "views/Home/dashboard/chart_models.h"
@@ -8,9 +10,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <QtMath>
+#include <cmath>
 
 namespace {
+
+constexpr double kGlowDiscRadius = 110;
 
 class PieChartView : public MetricChartView
 {
@@ -79,18 +85,21 @@ protected:
 
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(still ? 0.35 : 1.0);
+        const double opacity = m_card->chartOpacity();
+        p.setOpacity(opacity);
 
-        // Glow behind the ring.
-        const bool glowing = touched >= 0 && touched < rows.size();
-        QRadialGradient glow(c, 130);
-        QColor glowColour = glowing ? colours[piechart::paletteIndex(touched)] : QColor(0, 0, 0);
-        glowColour.setAlphaF(glowing ? 0.55 : 0.06);
-        glow.setColorAt(0.75, glowColour);
+        // Glow: the shadow of a 220-wide disc behind the ring, its colour
+        // solid out to the spread less half the blur, clear past the other half.
+        const GraphicPieMetricCard::Glow shade = m_pie->glow();
+        const double outer = kGlowDiscRadius + shade.spread + shade.blur / 2;
+        const double solid = std::max(0.0, kGlowDiscRadius + shade.spread - shade.blur / 2);
+        QRadialGradient glow(c, outer);
+        glow.setColorAt(0, shade.color);
+        glow.setColorAt(solid / outer, shade.color);
         glow.setColorAt(1, Qt::transparent);
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
-        p.drawEllipse(c, 130, 130);
+        p.drawEllipse(c, outer, outer);
 
         const QList<piechart::Slice> ring = piechart::slices(data, still ? -1 : touched, m_card->progress(), !still);
         const double gapDeg = piechart::gapBetween(static_cast<int>(rows.size())) / piechart::kRadius * 180 / M_PI;
@@ -167,8 +176,7 @@ protected:
 
         for (const LegendItem &item : legend) {
             const bool hi = piechart::legendHighlighted(item.index, touched, static_cast<int>(rows.size()));
-            p.setOpacity((still ? 0.35 : 1.0)
-                         * piechart::legendOpacity(item.index, touched, static_cast<int>(rows.size())));
+            p.setOpacity(opacity * m_pie->legendOpacity(item.index));
             const QColor dot = colours[piechart::paletteIndex(item.index)];
             if (hi) {
                 QColor halo = dot;
@@ -246,8 +254,102 @@ GraphicPieMetricCard::GraphicPieMetricCard(ChartTitleFunction title, ChartLoader
                  parent)
 {
     setObjectName(QStringLiteral("graphicPieMetricCard"));
-    setChartWidget(new PieChartView(this));
+    m_glowFade = new QVariantAnimation(this);
+    m_glowFade->setStartValue(0.0);
+    m_glowFade->setEndValue(1.0);
+    m_legendFade = new QVariantAnimation(this);
+    m_legendFade->setStartValue(0.0);
+    m_legendFade->setEndValue(1.0);
+    auto *view = new PieChartView(this);
+    for (QVariantAnimation *fade : {m_glowFade, m_legendFade})
+        connect(fade, &QVariantAnimation::valueChanged, view, [view] { view->update(); });
+    setChartWidget(view);
     start();
+}
+
+namespace {
+
+// How far a fade of the pie is, 0..1; 1 when none runs.
+double pieFadeProgress(const QVariantAnimation *fade)
+{
+    return fade->state() == QAbstractAnimation::Running ? fade->currentValue().toDouble() : 1.0;
+}
+
+int pieFadeMs(int ms) { return static_cast<int>(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(ms)).count())); }
+
+} // namespace
+
+GraphicPieMetricCard::Glow GraphicPieMetricCard::glowTarget() const
+{
+    const int rows = static_cast<int>(piechart::chartRows(data()).size());
+    const int touched = touchedIndex();
+    if (touched >= 0 && touched < rows) {
+        QColor color = palette()[piechart::paletteIndex(touched)];
+        color.setAlphaF(0.55);
+        return {color, 8, 40};
+    }
+    return {QColor(0, 0, 0, qRound(0.06 * 255)), 2, 20};
+}
+
+GraphicPieMetricCard::Glow GraphicPieMetricCard::glow() const
+{
+    const double at = pieFadeProgress(m_glowFade);
+    if (at >= 1.0)
+        return m_glowTo;
+    return {mixColors(m_glowFrom.color, m_glowTo.color, at), std::lerp(m_glowFrom.spread, m_glowTo.spread, at),
+            std::lerp(m_glowFrom.blur, m_glowTo.blur, at)};
+}
+
+double GraphicPieMetricCard::legendOpacity(int index) const
+{
+    if (index < 0 || index >= m_legendTo.size())
+        return 1.0;
+    return std::lerp(m_legendFrom.value(index, 1.0), m_legendTo[index], pieFadeProgress(m_legendFade));
+}
+
+void GraphicPieMetricCard::chartInputsChanged()
+{
+    const int rows = static_cast<int>(piechart::chartRows(data()).size());
+    const int touched = touchedIndex();
+    const bool animate = isVisible();
+
+    // The glow fades when the slice it stands for changes; a new look or
+    // palette takes effect at once.
+    const int glowRow = touched >= 0 && touched < rows ? touched : -1;
+    const Glow target = glowTarget();
+    if (glowRow != m_glowRow && m_glowRow != -2 && animate) {
+        m_glowFrom = glow();
+        m_glowTo = target;
+        m_glowFade->stop();
+        m_glowFade->setDuration(pieFadeMs(kGlowMs));
+        m_glowFade->start();
+    } else {
+        if (glowRow != m_glowRow)
+            m_glowFade->stop();
+        m_glowTo = target;
+    }
+    m_glowRow = glowRow;
+
+    QList<double> legend;
+    for (int i = 0; i < rows; ++i)
+        legend << piechart::legendOpacity(i, touched, rows);
+    if (legend == m_legendTo)
+        return;
+    if (legend.size() != m_legendTo.size() || !animate) {
+        // New rows: their items come as they are.
+        m_legendFade->stop();
+        m_legendFrom = legend;
+        m_legendTo = legend;
+        return;
+    }
+    QList<double> now;
+    for (int i = 0; i < rows; ++i)
+        now << legendOpacity(i);
+    m_legendFrom = now;
+    m_legendTo = legend;
+    m_legendFade->stop();
+    m_legendFade->setDuration(pieFadeMs(kLegendFadeMs));
+    m_legendFade->start();
 }
 
 QList<QColor> GraphicPieMetricCard::palette()

@@ -23,10 +23,36 @@ public:
     // The colour of a slice's percentage: white where it reads, else dark.
     static QColor labelColour(const QColor &slice);
 
+    // The glow around the ring: its colour (with its opacity), spread and
+    // blur. It changes in 300 ms when the touched slice does.
+    struct Glow
+    {
+        QColor color;
+        double spread = 0;
+        double blur = 0;
+        bool operator==(const Glow &) const = default;
+    };
+    static constexpr int kGlowMs = 300;
+    // Legend items fade to and from 35 % in 200 ms.
+    static constexpr int kLegendFadeMs = 200;
+    Glow glow() const;
+    const QVariantAnimation *glowAnimation() const { return m_glowFade; }
+    double legendOpacity(int index) const;
+    const QVariantAnimation *legendFade() const { return m_legendFade; }
+
 protected:
     bool hasChartData() const override;
+    void chartInputsChanged() override;
 
 private:
+    Glow glowTarget() const;
     bool m_ringTouched = false;
     int growMs() const override;
+
+    // -2 before the first drawing: a glow that never was has nothing to fade from.
+    int m_glowRow = -2;
+    Glow m_glowFrom, m_glowTo;
+    QVariantAnimation *m_glowFade;
+    QList<double> m_legendFrom, m_legendTo;
+    QVariantAnimation *m_legendFade;
 };

@@ -117,6 +117,13 @@ MetricCard::MetricCard(ChartTitleFunction title, ChartLoader loader, const QStri
             m_chart->update();
     });
 
+    m_dim = new QVariantAnimation(this);
+    connect(m_dim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_chartOpacity = v.toDouble();
+        if (m_chart)
+            m_chart->update();
+    });
+
     m_data = initialData;
     followThemeAndLanguage(this, [this] { apply(); });
 }
@@ -271,6 +278,7 @@ void MetricCard::setTouchedIndex(int index)
     if (m_touched == index)
         return;
     m_touched = index;
+    chartInputsChanged();
     if (m_chart)
         m_chart->update();
 }
@@ -316,6 +324,7 @@ void MetricCard::apply()
     for (QLabel *failure : {m_failureLine, m_failurePage})
         failure->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 
+    const bool chartWasShown = m_chart && m_area->currentWidget() == m_chart;
     if (m_loading && m_data.isEmpty())
         m_area->setCurrentWidget(m_shimmer);
     else if (nothingRead)
@@ -324,8 +333,28 @@ void MetricCard::apply()
         m_area->setCurrentWidget(m_empty);
     else if (m_chart)
         m_area->setCurrentWidget(m_chart);
+    // The chart on show fades; one that comes in takes its opacity at once.
+    const bool chartShown = m_chart && m_area->currentWidget() == m_chart;
+    dimTo(m_loading ? kLoadingOpacity : 1.0, chartWasShown && chartShown && isVisible());
+    chartInputsChanged();
     if (m_chart)
         m_chart->update();
+}
+
+void MetricCard::dimTo(double opacity, bool animate)
+{
+    if (qFuzzyCompare(opacity, m_dimTarget))
+        return;
+    m_dimTarget = opacity;
+    m_dim->stop();
+    if (!animate) {
+        m_chartOpacity = opacity;
+        return;
+    }
+    m_dim->setDuration(static_cast<int>(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(kDimMs)).count())));
+    m_dim->setStartValue(m_chartOpacity);
+    m_dim->setEndValue(opacity);
+    m_dim->start();
 }
 
 void MetricCard::retranslate() { apply(); }

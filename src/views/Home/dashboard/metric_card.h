@@ -29,6 +29,9 @@ class MetricCard : public QFrame
     Q_OBJECT
 public:
     static constexpr int kDebounceMs = 250;
+    // The chart dims to 35 % while a load runs, fading in 250 ms.
+    static constexpr int kDimMs = 250;
+    static constexpr double kLoadingOpacity = 0.35;
 
     int offset() const { return m_offset; }
     bool isLoading() const { return m_loading; }
@@ -41,6 +44,9 @@ public:
     double total() const;
     // The grow progress of the chart (0..1 after the curve).
     double progress() const { return m_progress; }
+    // The chart's opacity now, and the fade that takes it to its next one.
+    double chartOpacity() const { return m_chartOpacity; }
+    const QVariantAnimation *dimAnimation() const { return m_dim; }
 
     QString titleText() const;
     QString totalText() const;
@@ -72,6 +78,8 @@ protected:
     virtual bool hasChartData() const { return !m_data.isEmpty(); }
     // Length of the grow animation before the time scale.
     virtual int growMs() const = 0;
+    // The data, the loading flag, the touched index or the look changed.
+    virtual void chartInputsChanged() {}
     void start();
 
     void mousePressEvent(QMouseEvent *event) override;
@@ -83,6 +91,7 @@ private:
     QCoro::Task<> _load();
     void apply();
     void restartGrow();
+    void dimTo(double opacity, bool animate);
     void retranslate();
 
     ChartTitleFunction m_titleFunction;
@@ -102,6 +111,9 @@ private:
     double m_progress = 1;
     QTimer m_debounce;
     QVariantAnimation *m_grow = nullptr;
+    QVariantAnimation *m_dim = nullptr;
+    double m_chartOpacity = 1;
+    double m_dimTarget = 1;
     QPoint m_pressAt;
     qint64 m_pressMs = 0;
 

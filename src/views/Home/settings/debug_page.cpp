@@ -156,7 +156,6 @@ DebugPage::DebugPage(QWidget *parent)
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
     m_frame->menuButton()->setOnAppBar(true);
     m_frame->setTitleCentred(true);
-    m_frame->setFooterShown(false);
     outer->addWidget(m_frame, 1);
 
     auto *content = new QWidget;

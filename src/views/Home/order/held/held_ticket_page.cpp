@@ -309,7 +309,6 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
     m_frame->menuButton()->setOnAppBar(true);
     m_frame->setTitle(tx(QStringLiteral("heldTickets")));
-    m_frame->setFooterShown(false);
     layout->addWidget(m_frame);
     MenuDrawer::markScreen(this, DrawerAction::heldTickets);
 

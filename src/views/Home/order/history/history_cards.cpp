@@ -147,7 +147,10 @@ void HistoryPill::paintPill(QPainter &p, const QRect &box, const QString &text, 
     icons::paint(p, iconName, QRectF(box.x() + 10, box.y() + (box.height() - 14) / 2, 14, 14), color);
     p.setFont(pillFont(baseFont));
     p.setPen(color);
-    p.drawText(QRectF(box.x() + 28, box.y(), box.width() - 28, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    // A pill narrowed to its row ends its text with "…".
+    const QRectF textBox(box.x() + 28, box.y(), std::max(0, box.width() - 28 - 8), box.height());
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, textBox.width()));
     p.restore();
 }
 
@@ -200,16 +203,6 @@ QMenu *makeOrderMenu(const OrderRecord &order, bool posMode, QWidget *parent)
 
 // ---- HistoryCardList ----------------------------------------------------------
 
-// Where each piece of a card goes, for a card of a given width.
-struct HistoryCardList::Geometry
-{
-    QRect avatar, title, subtitle, button;
-    QRect box, boxIcon, boxTitle, calendar, date;
-    QList<QRect> amountIcons, amountLabels, amountValues;
-    int divider = 0;
-    QList<QRect> pills;
-};
-
 HistoryCardList::HistoryCardList(QWidget *parent)
     : PaintedCardView(parent)
 {
@@ -233,7 +226,8 @@ HistoryCardList::HistoryCardList(QWidget *parent)
 
 void HistoryCardList::remeasure()
 {
-    // Every card has the same rows: header, summary box, divider, pills.
+    // The height of a card whose amounts and pills each fit on one row; a
+    // narrower card is taller (cardHeight).
     const WidgetTheme &t = WidgetTheme::current();
     const int names = QFontMetrics(boldOf(t.bodyLarge)).height() + 2 + QFontMetrics(t.bodySmall).height();
     const int header = std::max({kAvatar, names, iconButtonSize().height()});
@@ -305,11 +299,13 @@ const HistoryCardList::Card &HistoryCardList::card(int index) const
     return *slot;
 }
 
-HistoryCardList::Geometry HistoryCardList::geometry(const Card &c, int width) const
+HistoryCardList::CardLayout HistoryCardList::geometry(const Card &c, int width) const
 {
     const WidgetTheme &t = WidgetTheme::current();
-    Geometry g;
+    CardLayout g;
     const QFont bold = boldOf(font());
+    const QFontMetrics plain(font());
+    const QFontMetrics strong(bold);
     const int titleHeight = QFontMetrics(boldOf(t.bodyLarge)).height();
     const int subtitleHeight = QFontMetrics(t.bodySmall).height();
     const int names = titleHeight + 2 + subtitleHeight;
@@ -325,43 +321,87 @@ HistoryCardList::Geometry HistoryCardList::geometry(const Card &c, int width) co
     g.subtitle = QRect(namesX, namesTop + titleHeight + 2, namesWidth, subtitleHeight);
     y += header + kSpacing;
 
-    const int boxHead = std::max({16, QFontMetrics(bold).height(), subtitleHeight});
-    const int boxRow = std::max({16, QFontMetrics(font()).height(), QFontMetrics(bold).height()});
-    g.box = QRect(kMarginX, y, width - 2 * kMarginX, 8 + boxHead + 6 + boxRow + 8);
-    const int inner = g.box.left() + 10;
-    const int innerRight = g.box.right() - 10;
-    int rowY = g.box.top() + 8;
+    // Summary box: the title with the date at its right, or on the next
+    // line when both do not fit; then the amounts, row after row.
+    const int boxHead = std::max({16, strong.height(), subtitleHeight});
+    const int boxRow = std::max({16, plain.height(), strong.height()});
+    const int boxLeft = kMarginX;
+    const int boxWidth = std::max(1, width - 2 * kMarginX);
+    const int inner = boxLeft + 10;
+    const int innerWidth = std::max(1, boxWidth - 20);
+    const int innerRight = inner + innerWidth; // one past the last pixel
+    int rowY = y + 8;
     g.boxIcon = QRect(inner, rowY + (boxHead - 16) / 2, 16, 16);
-    g.boxTitle = QRect(g.boxIcon.right() + 1 + 6, rowY,
-                       QFontMetrics(bold).horizontalAdvance(tx(QStringLiteral("summary"))) + 1, boxHead);
-    const int dateWidth = QFontMetrics(t.bodySmall).horizontalAdvance(c.date) + 1;
-    g.date = QRect(innerRight - dateWidth + 1, rowY, dateWidth, boxHead);
+    const int titleWidth = std::min(strong.horizontalAdvance(tx(QStringLiteral("summary"))) + 1,
+                                    std::max(1, innerRight - (g.boxIcon.right() + 1 + 6)));
+    g.boxTitle = QRect(g.boxIcon.right() + 1 + 6, rowY, titleWidth, boxHead);
+    const int dateWidth = std::min(QFontMetrics(t.bodySmall).horizontalAdvance(c.date) + 1, innerWidth - 16 - 6);
+    if (g.boxTitle.right() + 1 + 12 + 16 + 6 + dateWidth > innerRight)
+        rowY += boxHead + 4;
+    g.date = QRect(innerRight - dateWidth, rowY, dateWidth, boxHead);
     g.calendar = QRect(g.date.left() - 6 - 16, rowY + (boxHead - 16) / 2, 16, 16);
     rowY += boxHead + 6;
-    int x = inner;
     const QStringList labels = c.receipt ? QStringList{c.amountLabel}
                                          : QStringList{tx(QStringLiteral("subtotal")) + QStringLiteral(": "),
                                                        tx(QStringLiteral("taxes")) + QStringLiteral(": "),
                                                        tx(QStringLiteral("total")) + QStringLiteral(": ")};
+    int x = inner;
     for (int i = 0; i < c.amounts.size() && i < labels.size(); ++i) {
+        int labelWidth = plain.horizontalAdvance(labels[i]) + 1;
+        int valueWidth = strong.horizontalAdvance(c.amounts[i]) + 1;
+        const int entry = 16 + 4 + labelWidth + 4 + valueWidth;
+        if (x > inner && x + entry > innerRight) {
+            x = inner;
+            rowY += boxRow + 6;
+        }
+        // An entry wider than the whole row keeps its amount and gives up
+        // the end of its label.
+        const int over = x + entry - innerRight;
+        if (over > 0)
+            labelWidth = std::max(0, labelWidth - over);
         g.amountIcons.append(QRect(x, rowY + (boxRow - 16) / 2, 16, 16));
         x += 16 + 4;
-        const int labelWidth = QFontMetrics(font()).horizontalAdvance(labels[i]);
         g.amountLabels.append(QRect(x, rowY, labelWidth, boxRow));
         x += labelWidth + 4;
-        const int valueWidth = QFontMetrics(bold).horizontalAdvance(c.amounts[i]) + 1;
         g.amountValues.append(QRect(x, rowY, valueWidth, boxRow));
         x += valueWidth + 14;
     }
+    rowY += boxRow + 8;
+    g.box = QRect(boxLeft, y, boxWidth, rowY - y);
     y = g.box.bottom() + 1 + kSpacing;
     g.divider = y;
     y += 1 + kSpacing;
+
+    // Pills, wrapping like the amounts.
     x = kMarginX;
+    const int pillsRight = width - kMarginX;
     for (const Pill &pill : c.pills) {
-        const int w = pill.docType ? DocTypeChip::widthFor(pill.text) : HistoryPill::widthFor(pill.text, font());
+        int w = pill.docType ? DocTypeChip::widthFor(pill.text) : HistoryPill::widthFor(pill.text, font());
+        if (x > kMarginX && x + w > pillsRight) {
+            x = kMarginX;
+            y += kPillHeight + kPillGap;
+        }
+        w = std::min(w, std::max(1, pillsRight - x));
         g.pills.append(QRect(x, y, w, kPillHeight));
         x += w + kPillGap;
     }
+    g.height = y + kPillHeight + kMarginY;
+    return g;
+}
+
+int HistoryCardList::cardHeight(int index, int width) const { return geometry(card(index), width).height; }
+
+HistoryCardList::CardLayout HistoryCardList::cardLayout(int index) const
+{
+    const QRect place = cardRect(index);
+    CardLayout g = geometry(card(index), place.width());
+    const QPoint at = place.topLeft();
+    for (QRect *r : {&g.avatar, &g.title, &g.subtitle, &g.button, &g.box, &g.boxIcon, &g.boxTitle, &g.calendar, &g.date})
+        r->translate(at);
+    for (QList<QRect> *list : {&g.amountIcons, &g.amountLabels, &g.amountValues, &g.pills})
+        for (QRect &r : *list)
+            r.translate(at);
+    g.divider += at.y();
     return g;
 }
 
@@ -384,7 +424,7 @@ QStringList HistoryCardList::pillTexts(int index) const
 QList<PaintedCardView::Part> HistoryCardList::parts(int index) const
 {
     const Card &c = card(index);
-    const Geometry g = geometry(c, cardRect(index).width());
+    const CardLayout g = geometry(c, cardRect(index).width());
     QList<Part> out;
     out.append({TitlePart, g.title, c.title, c.receipt ? QString() : c.title, QAccessible::StaticText, false});
     if (c.receipt) {
@@ -404,7 +444,7 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
 {
     const WidgetTheme &t = WidgetTheme::current();
     const Card &c = card(index);
-    const Geometry g = geometry(c, rect.width());
+    const CardLayout g = geometry(c, rect.width());
     p.translate(rect.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = c.receipt ? kReceiptGreen : t.primary;
@@ -457,18 +497,24 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
     const QFont bold = boldOf(font());
     p.setFont(bold);
     p.setPen(text);
-    p.drawText(g.boxTitle, Qt::AlignVCenter | Qt::AlignLeft, tx(QStringLiteral("summary")));
+    p.drawText(g.boxTitle, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(bold).elidedText(tx(QStringLiteral("summary")), Qt::ElideRight, g.boxTitle.width()));
     icons::paint(p, QStringLiteral("calendar_month"), g.calendar, t.bodyText);
+    // Each text in its place; one that its place cannot hold ends with "…".
+    const auto drawFitted = [&p](const QRect &box, const QString &line) {
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(p.font()).elidedText(line, Qt::ElideRight, box.width()));
+    };
     p.setFont(t.bodySmall);
     p.setPen(t.bodyText);
-    p.drawText(g.date, Qt::AlignVCenter | Qt::AlignLeft, c.date);
+    drawFitted(g.date, c.date);
     if (c.receipt) {
         icons::paint(p, QStringLiteral("account_balance_wallet"), g.amountIcons.value(0), kReceiptGreen);
         p.setFont(font());
         p.setPen(text);
-        p.drawText(g.amountLabels.value(0), Qt::AlignVCenter | Qt::AlignLeft, c.amountLabel);
+        drawFitted(g.amountLabels.value(0), c.amountLabel);
         p.setFont(bold);
-        p.drawText(g.amountValues.value(0), Qt::AlignVCenter | Qt::AlignLeft, c.amounts.value(0));
+        drawFitted(g.amountValues.value(0), c.amounts.value(0));
     } else {
         const QString names[]
             = {QStringLiteral("receipt"), QStringLiteral("account_balance_wallet"), QStringLiteral("payments")};
@@ -479,10 +525,10 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
             icons::paint(p, names[i], g.amountIcons[i], highlight ? t.secondary : t.primary);
             p.setFont(font());
             p.setPen(t.bodyText);
-            p.drawText(g.amountLabels[i], Qt::AlignVCenter | Qt::AlignLeft, labels[i] + QStringLiteral(": "));
+            drawFitted(g.amountLabels[i], labels[i] + QStringLiteral(": "));
             p.setFont(bold);
             p.setPen(highlight ? t.secondary : t.onSurface);
-            p.drawText(g.amountValues[i], Qt::AlignVCenter | Qt::AlignLeft, c.amounts[i]);
+            drawFitted(g.amountValues[i], c.amounts[i]);
         }
     }
 
@@ -509,6 +555,6 @@ void HistoryCardList::showMenu(int index)
     // Gone once closed; the chosen action has been sent by then.
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     const QRect card = cardRect(index);
-    const Geometry g = geometry(this->card(index), card.width());
+    const CardLayout g = geometry(this->card(index), card.width());
     menu->popup(mapToGlobal(g.button.translated(card.topLeft()).bottomLeft()));
 }

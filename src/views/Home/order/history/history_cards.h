@@ -69,6 +69,20 @@ public:
     // The menu of the card now open, if any.
     QMenu *openMenu() const { return m_menu; }
 
+    // Where a card's pieces are drawn. The amounts and the pills wrap onto
+    // more rows when the card is narrow, and the card grows to hold them.
+    struct CardLayout
+    {
+        QRect avatar, title, subtitle, button;
+        QRect box, boxIcon, boxTitle, calendar, date;
+        QList<QRect> amountIcons, amountLabels, amountValues;
+        int divider = 0;
+        QList<QRect> pills;
+        int height = 0;
+    };
+    // Card `index` as drawn now, in the view's coordinates.
+    CardLayout cardLayout(int index) const;
+
 signals:
     void orderActivated(const OrderRecord &order);
     void receiptActivated(const InvoicePaymentReceipt &receipt);
@@ -77,6 +91,7 @@ signals:
 
 protected:
     void paintCard(QPainter &painter, int index, const QRect &rect) const override;
+    int cardHeight(int index, int width) const override;
     int menuPart(int index) const override;
     void lookChanged() override;
 
@@ -97,9 +112,8 @@ private:
         QStringList amounts; // net, taxes, total; the receipt's amount alone
         QList<Pill> pills;
     };
-    struct Geometry;
     const Card &card(int index) const;
-    Geometry geometry(const Card &card, int width) const;
+    CardLayout geometry(const Card &card, int width) const;
     void showMenu(int index);
     void remeasure();
 

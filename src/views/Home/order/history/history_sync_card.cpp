@@ -150,22 +150,33 @@ void HistorySyncCard::showEvent(QShowEvent *)
 
 void HistorySyncCard::hideEvent(QHideEvent *) { m_loop->stop(); }
 
+void HistorySyncCard::setContentScale(double scale)
+{
+    if (qFuzzyCompare(m_scale, scale))
+        return;
+    m_scale = scale;
+    update();
+}
+
 void HistorySyncCard::paintEvent(QPaintEvent *)
 {
     const WidgetTheme &theme = WidgetTheme::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Laid out at the unscaled size, then drawn scaled into the widget.
+    p.scale(m_scale, m_scale);
+    const QSizeF box = QSizeF(size()) / m_scale;
+    const QRectF frame = QRectF(QPointF(), box).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(theme.divider, 1));
     p.setBrush(theme.card);
     p.drawRoundedRect(frame, 14, 14);
 
-    const QRectF orb(8, (height() - 50) / 2.0, 50, 50);
+    const QRectF orb(8, (box.height() - 50) / 2.0, 50, 50);
     paintThinkingOrb(p, orb, m_t, theme.dark);
 
     const QFont font = cardFont();
     p.setFont(font);
-    const QRectF textBox(orb.right() + 8, 0, width() - orb.right() - 16, height());
+    const QRectF textBox(orb.right() + 8, 0, box.width() - orb.right() - 16, box.height());
     const QString label = text();
     if (!sweeping()) {
         p.setPen(theme.onSurface);
@@ -236,7 +247,16 @@ QSize PullToSyncHint::sizeHint() const
 {
     QFont f = WidgetTheme::current().bodyLarge;
     f.setBold(true);
-    return {36 + 10 + QFontMetrics(f).horizontalAdvance(tx(QStringLiteral("pullToSync"))) + 8, 40};
+    const QFontMetrics metrics(f);
+    return {36 + 10 + metrics.horizontalAdvance(tx(QStringLiteral("pullToSync"))) + 8, std::max(32, metrics.height())};
+}
+
+void PullToSyncHint::setContentScale(double scale)
+{
+    if (qFuzzyCompare(m_scale, scale))
+        return;
+    m_scale = scale;
+    update();
 }
 
 void PullToSyncHint::paintEvent(QPaintEvent *)
@@ -244,7 +264,9 @@ void PullToSyncHint::paintEvent(QPaintEvent *)
     const WidgetTheme &theme = WidgetTheme::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring(4, (height() - 28) / 2.0, 28, 28);
+    p.scale(m_scale, m_scale);
+    const QSizeF box = QSizeF(size()) / m_scale;
+    const QRectF ring(4, (box.height() - 28) / 2.0, 28, 28);
     p.setPen(QPen(withOpacity(theme.primary, 0.15), 3));
     p.drawEllipse(ring);
     p.setPen(QPen(theme.primary, 3, Qt::SolidLine, Qt::RoundCap));
@@ -255,8 +277,8 @@ void PullToSyncHint::paintEvent(QPaintEvent *)
     f.setBold(true);
     p.setFont(f);
     p.setPen(theme.onSurface);
-    p.drawText(QRectF(ring.right() + 10, 0, width() - ring.right() - 10, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               tx(QStringLiteral("pullToSync")));
+    p.drawText(QRectF(ring.right() + 10, 0, box.width() - ring.right() - 10, box.height()),
+               Qt::AlignVCenter | Qt::AlignLeft, tx(QStringLiteral("pullToSync")));
 }
 
 // ---- PullArea -----------------------------------------------------------------
@@ -332,18 +354,26 @@ void PullArea::resizeEvent(QResizeEvent *) { place(); }
 
 void PullArea::place()
 {
-    // Content scaled about the area's centre, clipped to the area, and
-    // faded and scaled further while it switches.
+    // Content scaled about the area's centre and faded and scaled further
+    // while it switches. It is drawn scaled, never cut: where the area is
+    // lower or narrower than the content so scaled, it shrinks to fit.
     for (int i = 0; i < 2; ++i) {
         QWidget *w = i == 0 ? static_cast<QWidget *>(m_hint) : static_cast<QWidget *>(m_card);
         const double presence = m_presence[i];
         if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect()))
             fade->setOpacity(m_metrics.opacity * presence);
-        const double scale = m_metrics.scale * (0.92 + 0.08 * presence);
         const QSize natural = w->sizeHint();
+        double scale = m_metrics.scale * (0.92 + 0.08 * presence);
+        if (!natural.isEmpty())
+            scale = std::min({scale, width() / double(natural.width()), height() / double(natural.height())});
+        scale = std::max(scale, 0.01);
+        if (i == 0)
+            m_hint->setContentScale(scale);
+        else
+            m_card->setContentScale(scale);
         const QSizeF scaled(natural.width() * scale, natural.height() * scale);
         const QPointF topLeft((width() - scaled.width()) / 2, (height() - scaled.height()) / 2);
-        w->setGeometry(QRectF(topLeft, scaled).toRect());
+        w->setGeometry(QRectF(topLeft, scaled).toAlignedRect().intersected(rect()));
     }
 }
 

@@ -26,6 +26,10 @@ public:
     bool sweeping() const { return animating(); }
     QString text() const;
     QSize sizeHint() const override;
+    // The card drawn scaled into a box of its size hint times `scale` (the
+    // pull area shrinks it whole rather than cutting it).
+    void setContentScale(double scale);
+    double contentScale() const { return m_scale; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -35,6 +39,7 @@ protected:
 private:
     void applyMotion();
     double m_t = 0;
+    double m_scale = 1;
     QVariantAnimation *m_loop;
 };
 
@@ -47,12 +52,16 @@ public:
     void setProgress(double progress);
     double ringValue() const { return m_ring; }
     QSize sizeHint() const override;
+    // As the sync card's: ring, arrow and label drawn scaled as one.
+    void setContentScale(double scale);
+    double contentScale() const { return m_scale; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     double m_ring = 0;
+    double m_scale = 1;
     QVariantAnimation *m_ringAnimation;
 };
 
@@ -66,6 +75,8 @@ public:
     void follow(const PullController &controller);
     PullState shownState() const { return m_state; }
     double contentOpacity() const { return m_metrics.opacity; }
+    // The scale the pulled distance gives; an area lower or narrower than
+    // the content so scaled shrinks it further, to fit whole.
     double contentScale() const { return m_metrics.scale; }
     HistorySyncCard *card() const { return m_card; }
     PullToSyncHint *hint() const { return m_hint; }

@@ -1,5 +1,6 @@
 #include "views/Home/order/sale/product_picker_grid.h"
 
+#include "platform/clock.h"
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/eliding_label.h"
@@ -13,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QToolButton>
+#include <QVariantAnimation>
+#include <algorithm>
 
 namespace {
 
@@ -72,7 +75,21 @@ QFont nameFont() { return AppTheme::font(10, QFont::DemiBold); }
 QFont smallFont() { return AppTheme::font(8); }
 QFont priceFont() { return AppTheme::font(10, QFont::Bold); }
 
+constexpr int kChipPadX = 6;
+constexpr int kChipPadY = 2;
+
 } // namespace
+
+// The stock's type: bold while a positive stock is highlighted.
+QFont ProductPickerGrid::stockFont(const Card &c) const
+{
+    if (c.stockLoading)
+        return font();
+    QFont f = smallFont();
+    if (c.stockAvailable)
+        f.setWeight(QFont::DemiBold);
+    return f;
+}
 
 // Where each piece of a card goes, in card coordinates.
 struct ProductPickerGrid::Geometry
@@ -87,6 +104,19 @@ ProductPickerGrid::ProductPickerGrid(QWidget *parent)
     setObjectName(QStringLiteral("productGrid"));
     setCellGeometry(QSize(kCardWidth, kCardHeight), kCardGap);
     setSpareWidthAround(true);
+    m_pop = new QVariantAnimation(this);
+    m_pop->setStartValue(1.0);
+    m_pop->setKeyValueAt(0.4, kBadgePopPeak);
+    m_pop->setEndValue(1.0);
+    connect(m_pop, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_popScale = v.toDouble();
+        for (const qint64 id : std::as_const(m_popping))
+            update(cardRect(indexOf(id)));
+    });
+    connect(m_pop, &QVariantAnimation::finished, this, [this] {
+        m_popScale = 1;
+        m_popping.clear();
+    });
     // A tap, Enter or an assistive tool's press, all alike.
     connect(this, &PaintedCardView::activated, this, [this](int index) { emit incrementRequested(m_products[index]); });
     connect(this, &PaintedCardView::partPressed, this, [this](int index, int part) {
@@ -100,12 +130,30 @@ ProductPickerGrid::ProductPickerGrid(QWidget *parent)
 void ProductPickerGrid::setProducts(const QList<Json> &products, const QHash<qint64, qint64> &units,
                                     const QSet<qint64> &favorites, bool loadingMore)
 {
+    // A badge pops when the number of a product already on show changes (a
+    // count that appears with the products, as at opening, does not).
+    QSet<qint64> changed;
+    for (auto it = units.cbegin(); it != units.cend(); ++it)
+        if (it.value() > 0 && m_units.value(it.key(), 0) != it.value() && indexOf(it.key()) >= 0)
+            changed.insert(it.key());
     m_products = products;
     m_units = units;
     m_favorites = favorites;
     m_loadingMore = loadingMore;
     m_cards.assign(size_t(m_products.size()), std::nullopt);
     resetCards(int(m_products.size()));
+    if (!changed.isEmpty() && isVisible()) {
+        m_pop->stop();
+        m_popping = changed;
+        m_popScale = 1;
+        m_pop->setDuration(int(std::max<qint64>(1, Clock::scaled(std::chrono::milliseconds(kBadgePopMs)).count())));
+        m_pop->start();
+    }
+}
+
+double ProductPickerGrid::badgeScale(int index) const
+{
+    return m_popping.contains(productId(index)) ? m_popScale : 1.0;
 }
 
 void ProductPickerGrid::lookChanged() { m_cards.assign(size_t(m_products.size()), std::nullopt); }
@@ -182,16 +230,17 @@ ProductPickerGrid::Geometry ProductPickerGrid::geometry(int index, int width) co
         g.badge = QRect(width - lm.margin - badgeWidth, bottom - row, badgeWidth, row);
         bottom -= row + lm.spacing;
     }
-    QFont stockFont = smallFont();
-    if (c.stockAvailable)
-        stockFont.setWeight(QFont::DemiBold);
-    const QFont stockShown = c.stockLoading ? font() : stockFont;
-    const int row = std::max(QFontMetrics(priceFont()).height(), QFontMetrics(stockShown).height());
+    // The stock sits on a chip; "…" while it loads is plain text.
+    const QFontMetrics stockMetrics(stockFont(c));
+    const int chipPad = c.stockLoading ? 0 : kChipPadX;
+    const int stockHeight = stockMetrics.height() + (c.stockLoading ? 0 : 2 * kChipPadY);
+    const int row = std::max(QFontMetrics(priceFont()).height(), stockHeight);
     const int priceWidth = QFontMetrics(priceFont()).horizontalAdvance(c.price) + 1;
     g.price = QRect(lm.margin, bottom - row, priceWidth, row);
     if (!c.stock.isEmpty()) {
-        const int stockWidth = QFontMetrics(stockShown).horizontalAdvance(c.stock);
-        g.stock = QRect(width - lm.margin - stockWidth, bottom - row, stockWidth, row);
+        const int stockWidth = stockMetrics.horizontalAdvance(c.stock) + 1 + 2 * chipPad;
+        g.stock = QRect(width - lm.margin - stockWidth, bottom - row + (row - stockHeight) / 2, stockWidth,
+                        stockHeight);
     }
     return g;
 }
@@ -303,15 +352,29 @@ void ProductPickerGrid::paintCard(QPainter &p, int index, const QRect &rect) con
     p.setPen(text);
     p.drawText(g.price, Qt::AlignLeft | Qt::AlignVCenter, c.price);
     if (!c.stock.isEmpty()) {
-        QFont stockFont = c.stockLoading ? font() : smallFont();
-        if (c.stockAvailable)
-            stockFont.setWeight(QFont::DemiBold);
-        p.setFont(stockFont);
-        p.setPen(text);
-        p.drawText(g.stock, Qt::AlignLeft | Qt::AlignVCenter, c.stock);
+        // A positive stock is highlighted in the main colour on a tint of it.
+        const QColor ink = c.stockAvailable ? theme.scheme.primary : text;
+        QRect textBox = g.stock;
+        if (!c.stockLoading) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(c.stockAvailable ? theme.scheme.primary : theme.scheme.onSurface,
+                                   c.stockAvailable ? 0.12 : 0.06));
+            p.drawRoundedRect(QRectF(g.stock), g.stock.height() / 2.0, g.stock.height() / 2.0);
+            textBox.adjust(kChipPadX, 0, -kChipPadX, 0);
+        }
+        p.setFont(stockFont(c));
+        p.setPen(ink);
+        p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, c.stock);
     }
     if (count > 0) {
         paintButton(1, g.decrease, icons::icon(QStringLiteral("remove"), theme.scheme.primary, 20));
+        // The badge grows about its centre while it pops.
+        p.save();
+        const double scale = badgeScale(index);
+        const QPointF centre = QRectF(g.badge).center();
+        p.translate(centre);
+        p.scale(scale, scale);
+        p.translate(-centre);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.scheme.primary);
         p.drawRoundedRect(g.badge, 13, 13);
@@ -320,5 +383,6 @@ void ProductPickerGrid::paintCard(QPainter &p, int index, const QRect &rect) con
         p.setFont(badgeFont);
         p.setPen(theme.scheme.onPrimary);
         p.drawText(g.badge, Qt::AlignCenter, QString::number(count));
+        p.restore();
     }
 }
