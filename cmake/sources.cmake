@@ -71,6 +71,7 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/app/deep_link.cpp
     src/shared/app/deep_link.h
     src/shared/cache/cache_timeout_error.h
+    src/shared/cache/caches_in_use_error.h
     src/shared/cache/catalog_keys.cpp
     src/shared/cache/catalog_keys.h
     src/shared/cache/in_flight.h

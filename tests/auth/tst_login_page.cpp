@@ -24,6 +24,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include "shared/widgets/outlined_field_frame.h"
 #include <QToolButton>
 #include <QtTest>
@@ -148,19 +149,49 @@ private slots:
         QCOMPARE(Preferences::instance().getString("baseURL"), std::optional<QString>("http://127.0.0.1:8080"));
     }
 
-    void serverDialogCancelStoresNothingButKeepsTheEdit()
+    // Cancel (the button or Escape) drops what was typed, a refused address
+    // and its message included: the dialog opens again on the settings in
+    // force, and nothing was stored.
+    void serverDialogCancelReopensWithTheSettingsInForce_data()
     {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("cancel button") << false;
+        QTest::newRow("escape") << true;
+    }
+    void serverDialogCancelReopensWithTheSettingsInForce()
+    {
+        QFETCH(bool, byEscape);
+        Preferences::instance().setString("baseURL", "https://erp.example.com");
         LoginPage page;
+        page.resize(1366, 768);
         page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
         ModalOverlay *dialog = page._showBaseURLDialog();
-        auto *terminal = dialog->findChild<TextfieldTheme *>("terminalField");
-        QTest::keyClicks(terminal->lineEdit(), "77");
-        QTest::mouseClick(dialog->findChild<QToolButton *>("serverCancel"), Qt::LeftButton);
+        auto *url = dialog->findChild<TextfieldTheme *>("serverAddressField");
+        url->lineEdit()->clear();
+        QTest::keyClicks(url->lineEdit(), "servidor mal");
+        QTest::keyClicks(dialog->findChild<TextfieldTheme *>("terminalField")->lineEdit(), "77");
+        QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
+        QVERIFY(dialog->findChild<QLabel *>("serverAddressError")->isVisible());
+        if (byEscape)
+            QTest::keyClick(url->lineEdit(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->findChild<QToolButton *>("serverCancel"), Qt::LeftButton);
+        QPointer<ModalOverlay> cancelled(dialog);
+        QTRY_VERIFY(!cancelled);
+        QCOMPARE(Preferences::instance().getString("baseURL"), std::optional<QString>("https://erp.example.com"));
         QVERIFY(!Preferences::instance().containsKey("cPosID"));
         QVERIFY(!POS::cPosID);
-        QCOMPARE(page.state()->terminal(), QString("77"));
+        QCOMPARE(EndPoints::baseURL, std::optional<QString>("https://erp.example.com"));
+
         ModalOverlay *again = page._showBaseURLDialog();
-        QCOMPARE(again->findChild<TextfieldTheme *>("terminalField")->text(), QString("77"));
+        QCOMPARE(again->findChild<TextfieldTheme *>("serverAddressField")->text(), QString("https://erp.example.com"));
+        QCOMPARE(again->findChild<TextfieldTheme *>("terminalField")->text(), QString());
+        QVERIFY(again->findChild<QLabel *>("serverAddressError")->isHidden());
+        // A sign-in after the cancel stores the settings in force, not the cancelled ones.
+        page.state()->_saveConfig();
+        QCOMPARE(Preferences::instance().getString("baseURL"), std::optional<QString>("https://erp.example.com"));
+        QCOMPARE(Preferences::instance().getString("cPosID"), std::optional<QString>(""));
     }
 
     void serverDialogRefusesAnAddressThatIsNoUrl_data()

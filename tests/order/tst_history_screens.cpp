@@ -8,6 +8,7 @@
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/format/formatters.h"
+#include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "shared/motion_preference.h"
 #include "shared/toast/toast_message.h"
@@ -519,15 +520,25 @@ private slots:
     void theServerAwayShowsItsFailureInPlaceOfTheList()
     {
         addOrder("CO", false);
+        const QString address = fx.fake->baseUrl();
         fx.fake->server().stop();
         OrderListPage *page = pushHistory();
         QTRY_VERIFY(!page->state().isLoading());
-        QTRY_VERIFY(page->emptyText().startsWith(QStringLiteral("No se pudo actualizar el historial.")));
+        // The owner reads the cause in a few words; the request line with its
+        // address and Qt's own wording is for the log.
+        const QString shown = QStringLiteral("No se pudo actualizar el historial. El servidor rechazó la conexión.");
+        QTRY_COMPARE(page->emptyText(), shown);
         QVERIFY(page->emptyShown());
         QVERIFY(page->findChild<QLabel *>(QStringLiteral("historyRange"))->isHidden());
         QVERIFY(page->pagination()->isHidden());
         QCOMPARE(page->cardList()->count(), 0);
-        QVERIFY(toasts().contains(page->emptyText()));
+        QCOMPARE(toasts(), QStringList{shown});
+        QStringList logged;
+        for (const auto &entry : CurrentLogMessage::log)
+            if (entry.message.contains(QStringLiteral("/api/v1/models/C_Order")))
+                logged << entry.message;
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().contains(QStringLiteral("GET ") + address), qPrintable(logged.first()));
     }
 
     // ---- Card actions through their questions ----

@@ -2,10 +2,13 @@
 
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "record_store/io/file_system.h"
 #include "shared/cache/cache_timeout_error.h"
+#include "shared/cache/caches_in_use_error.h"
 #include "shared/cache/initialize_once.h"
 
 #include <QDebug>
+#include <cerrno>
 
 using namespace std::chrono_literals;
 using record_store::Box;
@@ -23,6 +26,21 @@ QString describeError(std::exception_ptr error)
     } catch (...) {
         return "unknown error";
     }
+}
+
+// The store takes a box's lock without waiting; it is refused only while
+// another holder has it, which on this computer is another copy of the
+// application with the same user's caches.
+std::exception_ptr namedLockFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const record_store::io::FileSystemError &e) {
+        if (e.osError() == EWOULDBLOCK)
+            return std::make_exception_ptr(cache::CachesInUseError(QString::fromUtf8(e.what())));
+    } catch (...) {
+    }
+    return error;
 }
 } // namespace
 
@@ -78,7 +96,7 @@ QCoro::Task<std::shared_ptr<Box>> LocalCacheStorage::openBox(QString name)
     if (error) {
         // No stack trace is kept for C++ exceptions: the line ends after the text.
         _log("CACHE_OPEN_ERROR " + name + ": " + describeError(error) + "\n");
-        std::rethrow_exception(error);
+        std::rethrow_exception(namedLockFailure(error));
     }
     _log("CACHE_OPEN_OK " + name);
     co_return box;

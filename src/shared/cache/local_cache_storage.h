@@ -29,6 +29,8 @@ public:
     // The one shared preparation; the first call starts it. Its outcome,
     // success, failure or time-out, stays for the rest of the run.
     QCoro::Task<> initialize();
+    // A box whose lock another copy of the application holds fails with
+    // cache::CachesInUseError; every other failure reaches the caller as it came.
     QCoro::Task<std::shared_ptr<record_store::Box>> openBox(QString name);
 
     // Where the start-up lines go; without a sink they go to the debug console.

@@ -8,6 +8,7 @@ const TextEntry feedbackEs[] = {
     {"listLoadFailed", "No se pudo cargar la lista. Revise la conexión e intente de nuevo."},
     {"listLoadFailedShowingOlder",
      "No se pudo cargar la lista pedida: revise la conexión e intente de nuevo. Abajo sigue la lista anterior."},
+    {"cachesInUse", "Otra copia de la aplicación ya tiene abiertos los datos locales. Ciérrela y vuelva a abrir esta."},
     {"customerLookupFailed",
      "No se pudieron cargar los grupos o los tipos de identificación. Revise la conexión y vuelva a abrir el "
      "formulario."},
@@ -21,6 +22,7 @@ const TextEntry feedbackEn[] = {
     {"listLoadFailed", "The list could not be loaded. Check the connection and try again."},
     {"listLoadFailedShowingOlder",
      "The list asked for could not be loaded: check the connection and try again. The previous list is shown below."},
+    {"cachesInUse", "Another copy of the application already has the local data open. Close it and open this one again."},
     {"customerLookupFailed",
      "The customer groups or ID types could not be loaded. Check the connection and open the form again."},
     {"noTaxIdTypes", "The server has no ID types: the customer cannot be saved."},

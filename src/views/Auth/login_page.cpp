@@ -428,12 +428,15 @@ ModalOverlay *LoginPage::_showBaseURLDialog()
     content->setStyleSheet(QString::fromLatin1(kFieldSheet));
     auto *dialog = new ModalOverlay(this, content, width() < narrowWidth ? 360 : 440);
     dialog->setObjectName(QStringLiteral("serverDialog"));
-    dialog->setEscapeAction([dialog] { dialog->dismiss(); });
     QPointer<ModalOverlay> guard(dialog);
-    connect(cancel, &QToolButton::clicked, dialog, [guard] {
+    // Escape cancels as the button does: nothing typed stays behind.
+    const auto cancelDialog = [this, guard] {
+        m_state->cancelServerDialog();
         if (guard)
             guard->dismiss();
-    });
+    };
+    dialog->setEscapeAction(cancelDialog);
+    connect(cancel, &QToolButton::clicked, dialog, cancelDialog);
     connect(confirm, &QToolButton::clicked, dialog, [this, guard] { confirmServerDialog(guard); });
     // Enter in a field confirms.
     for (TextfieldTheme *field : {url, pos})

@@ -47,6 +47,8 @@ void LoginPageState::start()
     try {
         m_serverAddress = prefs.getString(baseUrlKey).value_or(BuildSettings::defaultServer());
         m_terminal = prefs.getString(posIdKey).value_or(QString());
+        m_addressInForce = m_serverAddress;
+        m_terminalInForce = m_terminal;
         EndPoints::baseURL = m_serverAddress;
         POS::cPosID = terminalId(m_terminal);
         m_configurationLoaded = true;
@@ -133,6 +135,15 @@ void LoginPageState::_saveConfig()
     prefs.setString(posIdKey, terminal);
     EndPoints::baseURL = address;
     POS::cPosID = terminalId(terminal);
+    m_addressInForce = address;
+    m_terminalInForce = terminal;
+    emit changed();
+}
+
+void LoginPageState::cancelServerDialog()
+{
+    m_serverAddress = m_addressInForce;
+    m_terminal = m_terminalInForce;
     emit changed();
 }
 

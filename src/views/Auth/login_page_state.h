@@ -45,6 +45,9 @@ public:
     // then stores and applies the server settings. An address that is no
     // server URL is refused (false): nothing is cleared or stored.
     bool confirmServerDialog();
+    // The server dialog closed without confirming: its edits are dropped, so
+    // it opens again, and the next sign-in stores, the settings in force.
+    void cancelServerDialog();
 
     // Whether `address` (trimmed) can be a server's base URL; the rule of
     // the HTTP layer, checked before anything is stored or sent.
@@ -65,4 +68,7 @@ private:
     QString m_version;
     QString m_serverAddress;
     QString m_terminal;
+    // What the last start or stored settings put in force.
+    QString m_addressInForce;
+    QString m_terminalInForce;
 };

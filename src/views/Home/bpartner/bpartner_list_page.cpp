@@ -39,6 +39,12 @@
 
 namespace {
 
+// Another copy holding the caches is no matter of the connection.
+QString customerListFailureText(const BPartnerListState &state)
+{
+    return tx(state.cachesInUse() ? QStringLiteral("cachesInUse") : QStringLiteral("listLoadFailed"));
+}
+
 constexpr int kShimmerIndex = 0;
 constexpr int kListIndex = 1;
 constexpr int kEmptyIndex = 2;
@@ -180,6 +186,7 @@ BPartnerListPage::BPartnerListPage(QWidget *parent)
     m_body->addWidget(scroll);
     m_empty = new QLabel(m_body);
     m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
     m_empty->setProperty("role", "muted");
     m_body->addWidget(m_empty);
     layout->addWidget(m_body, 1);
@@ -217,7 +224,7 @@ BPartnerListPage::BPartnerListPage(QWidget *parent)
             &BPartnerListPage::rebuildSync);
     connect(&m_state, &BPartnerListState::changed, this, &BPartnerListPage::rebuildBody);
     connect(&m_state, &BPartnerListState::loadFailed, this,
-            [this] { ToastMessage::show(this, tx(QStringLiteral("listLoadFailed")), ToastType::failure); });
+            [this] { ToastMessage::show(this, customerListFailureText(m_state), ToastType::failure); });
     connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this, [this] {
         async::spawn(m_state.rereadCached(m_search->text()), QStringLiteral("BPartnerListPage"));
     });
@@ -283,7 +290,7 @@ void BPartnerListPage::rebuildBody()
         return;
     }
     if (m_state.records().empty()) {
-        m_empty->setText(tx(m_state.readFailed() ? QStringLiteral("listLoadFailed") : QStringLiteral("noProductsFound")));
+        m_empty->setText(m_state.readFailed() ? customerListFailureText(m_state) : tx(QStringLiteral("noProductsFound")));
         m_body->setCurrentIndex(kEmptyIndex);
         return;
     }
@@ -398,7 +405,7 @@ void BPartnerListPage::retranslate()
     m_syncStop->setIcon(icons::icon(QStringLiteral("stop"), theme.scheme.error));
     m_syncError->setText(tx(QStringLiteral("customerSyncError")));
     m_syncError->setStyleSheet(QStringLiteral("color: %1;").arg(card(theme.scheme.error)));
-    m_empty->setText(tx(m_state.readFailed() ? QStringLiteral("listLoadFailed") : QStringLiteral("noProductsFound")));
+    m_empty->setText(m_state.readFailed() ? customerListFailureText(m_state) : tx(QStringLiteral("noProductsFound")));
     m_add->setToolTip(tx(QStringLiteral("add")));
     m_add->setIcon(icons::icon(QStringLiteral("add"), theme.fabIcon));
     m_add->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 28px; }"

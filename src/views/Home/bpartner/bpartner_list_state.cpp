@@ -1,5 +1,6 @@
 #include "views/Home/bpartner/bpartner_list_state.h"
 
+#include "shared/cache/caches_in_use_error.h"
 #include "shared/current_log_message.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 
@@ -56,12 +57,13 @@ void BPartnerListState::take(const BPartnerPage &page)
     m_rowCount = int(page.rowCount);
 }
 
-void BPartnerListState::fail(const QString &error)
+void BPartnerListState::fail(const std::exception &error)
 {
     m_pageLoading = false;
     m_firstLoad = false;
     m_readFailed = true;
-    CurrentLogMessage::add(QStringLiteral("Could not read the customer page: ") + error,
+    m_cachesInUse = dynamic_cast<const cache::CachesInUseError *>(&error) != nullptr;
+    CurrentLogMessage::add(QStringLiteral("Could not read the customer page: ") + QString::fromUtf8(error.what()),
                            QStringLiteral("BPartnerListPage"), QStringLiteral("ERROR"));
     emit changed();
     emit loadFailed();
@@ -79,7 +81,7 @@ QCoro::Task<> BPartnerListState::loadFirst()
         page = co_await m_read(0, noSearch);
     } catch (const std::exception &e) {
         if (self && question == self->m_question)
-            self->fail(QString::fromUtf8(e.what()));
+            self->fail(e);
         co_return;
     }
     if (!self || question != m_question)
@@ -103,7 +105,7 @@ QCoro::Task<> BPartnerListState::loadPage(int pageIndex, QString typedSearch)
         answer = co_await m_read(pageIndex, search);
     } catch (const std::exception &e) {
         if (self && question == self->m_question)
-            self->fail(QString::fromUtf8(e.what()));
+            self->fail(e);
         co_return;
     }
     // An answer to an earlier page or search is dropped.
@@ -114,6 +116,7 @@ QCoro::Task<> BPartnerListState::loadPage(int pageIndex, QString typedSearch)
     m_pageLoading = false;
     m_firstLoad = false;
     m_readFailed = false;
+    m_cachesInUse = false;
     emit changed();
 }
 
@@ -139,6 +142,7 @@ void BPartnerListState::showPage(const BPartnerPage &page)
     m_firstLoad = false;
     m_pageLoading = false;
     m_readFailed = false;
+    m_cachesInUse = false;
     emit changed();
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     bool pageLoading() const { return m_pageLoading; }
     // The last read failed: an empty list then means "not loaded", not "none".
     bool readFailed() const { return m_readFailed; }
+    // The last read failed because another copy of the application holds
+    // the caches, not because of the connection.
+    bool cachesInUse() const { return m_cachesInUse; }
     const QString &searchText() const { return m_searchText; }
 
     // Row count / 100 rounded up, at least 1.
@@ -65,7 +69,7 @@ signals:
     void loadFailed();
 
 private:
-    void fail(const QString &error);
+    void fail(const std::exception &error);
     void take(const BPartnerPage &page);
 
     Read m_read;
@@ -76,6 +80,7 @@ private:
     bool m_firstLoad = true;
     bool m_pageLoading = false;
     bool m_readFailed = false;
+    bool m_cachesInUse = false;
     QString m_searchText;
     // Numbers the reads; only the latest one's answer is shown.
     quint64 m_question = 0;

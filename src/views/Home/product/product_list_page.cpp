@@ -217,8 +217,9 @@ ProductListPage::ProductListPage(ProductListSource source, QWidget *parent)
     setObjectName(QStringLiteral("screen"));
     build();
     connect(&m_state, &ProductListState::changed, this, &ProductListPage::refresh);
-    connect(&m_state, &ProductListState::loadFailed, this,
-            [this] { ToastMessage::show(this, tx("listLoadFailed"), ToastType::failure); });
+    connect(&m_state, &ProductListState::loadFailed, this, [this] {
+        ToastMessage::show(this, m_state.cachesInUse() ? tx("cachesInUse") : tx("listLoadFailed"), ToastType::failure);
+    });
     connectProductSync(this, [this] { refreshSync(); });
     followThemeAndLanguage(this, [this] {
         retranslate();
@@ -447,10 +448,15 @@ void ProductListPage::refreshFailure()
     const bool failed = m_state.lastLoadFailed();
     const bool nothingShown = m_state.records().empty();
     const QString error = WidgetTheme::current().error.name();
-    m_empty->setText(failed ? tx("listLoadFailed") : tx("noProductsFound"));
+    // Another copy holding the caches is no matter of the connection.
+    QString failure = tx("listLoadFailed");
+    QString failureOverOlder = tx("listLoadFailedShowingOlder");
+    if (m_state.cachesInUse())
+        failure = failureOverOlder = tx("cachesInUse");
+    m_empty->setText(failed ? failure : tx("noProductsFound"));
     m_empty->setStyleSheet(failed ? QStringLiteral("color: %1;").arg(error) : QString());
     m_empty->setWordWrap(true);
-    m_loadFailure->setText(tx("listLoadFailedShowingOlder"));
+    m_loadFailure->setText(failureOverOlder);
     m_loadFailure->setStyleSheet(QStringLiteral("color: %1;").arg(error));
     m_loadFailure->setVisible(failed && !nothingShown && !m_state.firstLoading());
 }

@@ -1,6 +1,8 @@
 #include "views/Home/product/product_list_state.h"
 
 #include "platform/async.h"
+#include "shared/cache/caches_in_use_error.h"
+#include "shared/cache/catalog_keys.h"
 #include "shared/current_log_message.h"
 
 #include <QPointer>
@@ -29,7 +31,7 @@ QCoro::Task<> ProductListState::loadPage(int page)
         data = co_await m_source.fetchPage(request);
     } catch (const std::exception &e) {
         if (self)
-            failed(QString::fromUtf8(e.what()));
+            failed(e, true);
         co_return;
     }
     if (!self)
@@ -40,17 +42,21 @@ QCoro::Task<> ProductListState::loadPage(int page)
     m_pageLoading = false;
     m_firstLoading = false;
     m_lastLoadFailed = false;
+    m_cachesInUse = false;
     emit changed();
 }
 
-void ProductListState::failed(const QString &error)
+void ProductListState::failed(const std::exception &error, bool endsLoads)
 {
     // The list on show stays, marked as not the one asked for; the loading
     // marks end so the user can retry.
-    m_pageLoading = false;
-    m_firstLoading = false;
+    if (endsLoads) {
+        m_pageLoading = false;
+        m_firstLoading = false;
+    }
     m_lastLoadFailed = true;
-    CurrentLogMessage::add(QStringLiteral("Could not read the product page: ") + error,
+    m_cachesInUse = dynamic_cast<const cache::CachesInUseError *>(&error) != nullptr;
+    CurrentLogMessage::add(QStringLiteral("Could not read the product page: ") + QString::fromUtf8(error.what()),
                            QStringLiteral("ProductListPage"), QStringLiteral("ERROR"));
     emit changed();
     emit loadFailed();
@@ -67,7 +73,7 @@ QCoro::Task<> ProductListState::firstLoad()
         data = co_await m_source.fetchPage(firstPage);
     } catch (const std::exception &e) {
         if (self)
-            failed(QString::fromUtf8(e.what()));
+            failed(e, true);
         co_return;
     }
     if (!self)
@@ -76,6 +82,7 @@ QCoro::Task<> ProductListState::firstLoad()
     m_rowCount = data.rowCount;
     m_firstLoading = false;
     m_lastLoadFailed = false;
+    m_cachesInUse = false;
     emit changed();
 }
 
@@ -99,28 +106,34 @@ QCoro::Task<> ProductListState::repositoryChanged()
     for (;;) {
         m_rereadRunning = true;
         ProductListPageData data;
+        bool read = false;
         try {
             ProductListRequest request = requestFor(m_pageIndex);
             request.preferCache = true;
             data = co_await m_source.fetchPage(request);
-        } catch (...) {
-            if (self) {
-                m_rereadRunning = false;
-                // The queued re-read still runs; this failure is passed on.
-                if (m_rereadPending) {
-                    m_rereadPending = false;
-                    async::spawn(repositoryChanged(), QStringLiteral("ProductListState"));
-                }
-            }
-            throw;
+            read = true;
+        } catch (const CatalogContextChanged &e) {
+            // The answer belongs to a session no longer in force (a log-out,
+            // another role): no failure to tell, only dropped.
+            if (self)
+                CurrentLogMessage::add(QStringLiteral("Product page re-read dropped: ") + QString::fromUtf8(e.what()),
+                                       QStringLiteral("ProductListPage"));
+        } catch (const std::exception &e) {
+            // Nobody awaits a re-read: the list itself says it failed. The
+            // marks of a page load that may run meanwhile stay its own.
+            if (self)
+                failed(e, false);
         }
         if (!self)
             co_return;
-        m_records = std::move(data.records);
-        m_rowCount = data.rowCount;
         m_rereadRunning = false;
-        m_lastLoadFailed = false;
-        emit changed();
+        if (read) {
+            m_records = std::move(data.records);
+            m_rowCount = data.rowCount;
+            m_lastLoadFailed = false;
+            m_cachesInUse = false;
+            emit changed();
+        }
         if (!m_rereadPending)
             co_return;
         m_rereadPending = false;

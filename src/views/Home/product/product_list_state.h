@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -50,7 +51,8 @@ public:
     QCoro::Task<> firstLoad();
     QCoro::Task<> loadCategories();
     // One catalogue change notification: at most one re-read runs, and at
-    // most one more is queued behind it.
+    // most one more is queued behind it. A failed re-read is told as a
+    // failed load; one overtaken by a change of session is dropped.
     QCoro::Task<> repositoryChanged();
 
     void setSearchText(const QString &text) { m_searchText = text; }
@@ -75,6 +77,9 @@ public:
     bool rereadRunning() const { return m_rereadRunning; }
     // The last read failed: what is on show is not the list asked for.
     bool lastLoadFailed() const { return m_lastLoadFailed; }
+    // The last read failed because another copy of the application holds
+    // the caches, not because of the connection.
+    bool cachesInUse() const { return m_cachesInUse; }
     bool rereadPending() const { return m_rereadPending; }
 
 signals:
@@ -84,7 +89,7 @@ signals:
 
 private:
     ProductListRequest requestFor(int page) const;
-    void failed(const QString &error);
+    void failed(const std::exception &error, bool endsLoads);
 
     ProductListSource m_source;
     std::vector<Json> m_records;
@@ -94,6 +99,7 @@ private:
     bool m_pageLoading = false;
     bool m_dialOpen = false;
     bool m_lastLoadFailed = false;
+    bool m_cachesInUse = false;
     QList<qint64> m_chosen;
     std::vector<Json> m_categories;
     QString m_searchText;

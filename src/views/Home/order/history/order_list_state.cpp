@@ -5,7 +5,9 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/preferences.h"
+#include "shared/cache/caches_in_use_error.h"
 #include "shared/current_log_message.h"
+#include "shared/format/failure_text.h"
 #include "shared/localization/localization.h"
 #include "views/Home/order/history/active_return_check.h"
 #include "views/Home/order/history/history_service.h"
@@ -25,6 +27,24 @@ const QDateTime &epochStart()
 {
     static const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     return start;
+}
+
+// What the owner reads after "The history could not be updated.": a few
+// words on the cause as a sentence of its own, never the request line.
+QString historyFailureSentence(std::exception_ptr error, const QString &detail)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const cache::CachesInUseError &) {
+        return tx(QStringLiteral("cachesInUse"));
+    } catch (...) {
+    }
+    QString sentence = shortFailure(detail);
+    sentence[0] = sentence[0].toUpper();
+    if (!sentence.endsWith(QLatin1Char('.')) && !sentence.endsWith(QStringLiteral("…")))
+        sentence += QLatin1Char('.');
+    return sentence;
 }
 
 } // namespace
@@ -186,6 +206,7 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
     emit changed();
 
     QString failure;
+    std::exception_ptr failureError;
     try {
         const qint64 skip = page * kPageSize;
         auto ordersTask = m_source.fetchOrders(criteria, skip);
@@ -249,14 +270,19 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
         emit changed();
         co_return;
     } catch (...) {
-        failure = orderhttp::errorText(std::current_exception());
+        failureError = std::current_exception();
+        failure = orderhttp::errorText(failureError);
     }
     if (!current())
         co_return;
     m_isLoading = m_isBusy = m_isSyncing = false;
     if (m_unsureWriteCheck == UnsureWriteCheck::reading)
         m_unsureWriteCheck = UnsureWriteCheck::failed;
-    const QString message = tx(QStringLiteral("historyUpdateError"), {{QStringLiteral("error"), failure}});
+    // The whole text (request line, address, Qt's words) is for the log.
+    CurrentLogMessage::add(QStringLiteral("No se pudo actualizar el historial: ") + failure,
+                           QStringLiteral("OrderListPage"), QStringLiteral("ERROR"));
+    const QString cause = historyFailureSentence(failureError, failure);
+    const QString message = tx(QStringLiteral("historyUpdateError"), {{QStringLiteral("error"), cause}});
     // Nothing read yet: the list says it instead of "0 activities". A page
     // on show stays, and the toast tells that it could not be updated.
     if (!m_anyPageShown)
