@@ -89,8 +89,8 @@ int main(int argc, char **argv)
     options.yappyBaseUrl = fake.baseUrl() + "/yappy";
     options.electronicInvoicesOnRead = true;
     DemoShop::seed(fake, options);
-    seedDemoOrdersOfToday(fake);
     FakeHistory history(fake);
+    seedDemoOrdersOfToday(fake, history);
     DemoHistoryOrders::seed(fake, history);
     // The payment service where the terminal points: a code is paid after a few polls.
     FakeYappy yappy(fake.server());
