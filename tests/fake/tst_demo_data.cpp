@@ -1,11 +1,8 @@
 #include "platform/async.h"
 #include "platform/http_client.h"
 #include "platform/query.h"
-#include "support/demo_charts.h"
 #include "support/demo_documents.h"
-#include "support/demo_history_orders.h"
-#include "support/demo_shop.h"
-#include "support/fake_history.h"
+#include "support/demo_server_data.h"
 #include "support/fake_idempiere.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
@@ -134,11 +131,7 @@ private slots:
         QVERIFY(fake.start());
         DemoShopOptions options;
         options.yappyBaseUrl = fake.baseUrl() + "/yappy";
-        options.electronicInvoicesOnRead = true;
-        DemoShop::seed(fake, options);
-        FakeHistory history(fake);
-        seedDemoOrdersOfToday(fake, history);
-        DemoHistoryOrders::seed(fake, history);
+        const std::unique_ptr<FakeHistory> history = seedDemoServerData(fake, options);
 
         QList<Json> today;
         for (const Json &order : fake.records(QStringLiteral("C_Order")))
