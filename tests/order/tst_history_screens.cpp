@@ -1,4 +1,6 @@
 #include "order_fixture.h"
+#include "support/demo_charts.h"
+#include "support/fake_electronic_invoices.h"
 #include "support/fake_history.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
@@ -971,6 +973,56 @@ private slots:
                          (QStringList{"convert", "duplicate", "printTicket", "refund", "share"}));
             nav->pop();
         }
+    }
+
+    // A sale of the demo's day, through the history as the demo shows it:
+    // its card and its detail name the customer and carry the lines that
+    // make its totals; its invoice, authorised, asks for no resend.
+    void aSaleOfTheDemoDayShowsItsCustomerLinesAndAuthorisedInvoice()
+    {
+        installFakeElectronicInvoices(*fx.fake, true);
+        seedDemoOrdersOfToday(*fx.fake, *history);
+        Json last; // the day's last sale, first on the list
+        for (const Json &o : fx.fake->records("C_Order"))
+            if (o.value("DocumentNo", Json()) == "DEMO-5011")
+                last = o;
+        QVERIFY(last.is_object());
+        const qint64 id = last["id"].get<qint64>();
+        const QString customer = QString::fromStdString(
+            fx.fake->record("C_BPartner", json::refId(last, "C_BPartner_ID").value_or(0)).value("Name", std::string()));
+        QVERIFY(!customer.isEmpty());
+        double net = 0;
+        for (const Json &line : fx.fake->records("C_OrderLine"))
+            if (json::refId(line, "C_Order_ID") == id)
+                net += line["LineNetAmt"].get<double>();
+        const double grand = last["GrandTotal"].get<double>();
+        QCOMPARE(net, last["TotalLines"].get<double>());
+        const auto amount = [](double v) { return QString::number(v, 'f', 2); };
+
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(orderCount(page) > 0);
+        HistoryCardList *list = page->cardList();
+        int card = 0;
+        for (; card < list->items().size(); ++card) {
+            const auto *order = std::get_if<OrderRecord>(&list->items().at(card));
+            if (order && order->value("id", Json()) == Json(id))
+                break;
+        }
+        QVERIFY(card < list->items().size());
+        QVERIFY(QAccessible::queryAccessibleInterface(list)->child(card)->text(QAccessible::Name).startsWith(customer));
+        QCOMPARE(list->amountTexts(card), (QStringList{amount(net), amount(grand - net), amount(grand)}));
+
+        OrderDetailPage *detail = openDetail(page, id);
+        QVERIFY(detail);
+        bool named = false;
+        for (const QLabel *label : detail->findChildren<QLabel *>())
+            named = named || label->text() == customer;
+        QVERIFY(named);
+        QCOMPARE(detail->findChild<QLabel *>("grossTotal")->text(), "$" + amount(net));
+        QCOMPARE(detail->findChild<QLabel *>("finalTotal")->text(), "$" + amount(grand));
+        QTRY_VERIFY(detail->qrView());
+        QVERIFY(!detail->retryButton());
+        QVERIFY(!detail->feMessageLabel());
     }
 
     void theElectronicInvoiceBlockAndItsResend()

@@ -1,8 +1,10 @@
 #include "support/demo_charts.h"
 
+#include "support/demo_documents.h"
 #include "support/demo_shop.h"
 #include "support/fake_charts.h"
 #include "support/fake_close_cash.h"
+#include "support/fake_orders.h"
 
 #include <QDateTime>
 
@@ -81,40 +83,34 @@ void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64
     }
 }
 
-void seedDemoOrdersOfToday(FakeIdempiere &fake)
+void seedDemoOrdersOfToday(FakeIdempiere &fake, FakeHistory &history)
 {
     const qint64 tenders[] = {tenderId(fake, "Efectivo"), tenderId(fake, "Tarjeta"), tenderId(fake, "Yappy")};
     qint64 posOrder = 0;
     for (const Json &t : fake.records(QStringLiteral("C_DocType")))
         if (t.value("Name", Json("")) == "Orden POS")
             posOrder = t.value("id", Json(0)).get<qint64>();
-    // Twelve sales of the cashier in the hours before the demo starts, each
-    // paid in full by one tender.
+    const QList<qint64> customers = demoCustomerIds(fake);
+    const QList<DemoProduct> general = demoProductsTaxedAt(fake, 7.0);
+    // Twelve sales of the cashier to the shop's customers in the hours before
+    // the demo starts, each paid in full by one tender. Their net amounts are
+    // the day's figures: 12.50, then 7.25 more each, all at 7 %.
     const QDateTime start = QDateTime::currentDateTime().addSecs(-12 * 1500);
     for (int i = 0; i < 12; ++i) {
-        const double lines = 12.5 + i * 7.25;
-        const double grand = std::round(lines * 1.07 * 100) / 100;
         const QDateTime created = start.addSecs(i * 1500);
-        Json order = {{"AD_Client_ID", DemoShop::kClientId},
-                      {"AD_Org_ID", DemoShop::kOrgId},
-                      {"SalesRep_ID", DemoShop::kCashierUserId},
-                      {"CreatedBy", DemoShop::kCashierUserId},
-                      {"DocumentNo", ("DEMO-" + std::to_string(5000 + i))},
-                      {"DocStatus", "CO"},
-                      {"IsSOTrx", true},
-                      {"IsActive", true},
-                      {"Created", stamp(fake, created)},
-                      {"DateOrdered", created.date().toString(Qt::ISODate).toStdString()},
-                      {"TotalLines", lines},
-                      {"GrandTotal", grand}};
-        if (posOrder)
-            order["C_DocTypeTarget_ID"] = order["C_DocType_ID"] = posOrder;
-        const qint64 id = fake.insert("C_Order", order);
-        fake.insert("C_POSPayment",
-                    {{"AD_Org_ID", DemoShop::kOrgId},
-                     {"C_Order_ID", id},
-                     {"IsActive", true},
-                     {"C_POSTenderType_ID", tenders[i % 3]},
-                     {"PayAmt", grand}});
+        FakeHistoryOrder order;
+        order.clientId = DemoShop::kClientId;
+        order.organizationId = DemoShop::kOrgId;
+        order.salesRepUserId = DemoShop::kCashierUserId;
+        order.customerId = customers.isEmpty() ? DemoShop::kCashCustomerId : customers[(i * 5) % customers.size()];
+        order.docTypeId = posOrder;
+        order.created = QString::fromStdString(stamp(fake, created));
+        order.documentNo = QStringLiteral("DEMO-%1").arg(5000 + i);
+        const std::vector<Json> lines = demoLinesAddingUpTo(general, 1250 + i * 725, i);
+        order.lines = QList<Json>(lines.begin(), lines.end());
+        order.payments = {{tenders[i % 3], fakeorders::orderTotals(fake, lines).grandTotal}};
+        const qint64 id = history.addOrder(order);
+        // Rung up at the till by the cashier.
+        fake.update(QStringLiteral("C_Order"), id, {{"CreatedBy", DemoShop::kCashierUserId}});
     }
 }

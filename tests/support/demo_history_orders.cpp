@@ -150,7 +150,7 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
         const qint64 order = completed[20];
         const qint64 invoice = idWhere(fake, "C_Invoice", "C_Order_ID", order);
         const Json source = fake.record("C_Invoice", invoice);
-        if (source.is_object())
+        if (source.is_object()) {
             fake.insert("C_Invoice",
                         {{"AD_Client_ID", DemoShop::kClientId},
                          {"AD_Org_ID", DemoShop::kOrgId},
@@ -161,7 +161,17 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
                          {"RelatedInvoice_ID", invoice},
                          {"C_BPartner_ID", json::refId(source, "C_BPartner_ID").value_or(0)},
                          {"DocumentNo", "NC-0001"},
+                         {"TotalLines", source.value("TotalLines", 0.0)},
                          {"GrandTotal", source.value("GrandTotal", 0.0)},
                          {"DateInvoiced", now.addDays(-1).date().toString(Qt::ISODate).toStdString()}});
+            const qint64 credit = idWhere(fake, "C_Invoice", "DocumentNo", "NC-0001");
+            // It credits the invoice's lines.
+            for (Json line : fake.records("C_InvoiceLine"))
+                if (json::refId(line, "C_Invoice_ID") == invoice) {
+                    line.erase("id"); // a row of its own
+                    line["C_Invoice_ID"] = credit;
+                    fake.insert("C_InvoiceLine", line);
+                }
+        }
     }
 }

@@ -1,9 +1,12 @@
 #include "support/demo_invoice_payments.h"
 
+#include "support/demo_documents.h"
 #include "support/demo_shop.h"
 #include "support/fake_invoice_payments.h"
 
 #include <QDateTime>
+
+#include <cmath>
 
 namespace {
 
@@ -45,6 +48,9 @@ void seedDemoInvoicePayments(FakeIdempiere &fake)
     if (customers.size() < 4 || products.isEmpty() || tenders.size() < 2 || banks.isEmpty())
         return;
     const qint64 bank = banks.first();
+    // The invoices' lines: products of the general rate, else exempt ones.
+    const QList<DemoProduct> taxed = demoProductsTaxedAt(fake, 7.0);
+    const QList<DemoProduct> exempt = demoProductsTaxedAt(fake, 0.0);
 
     int number = 1;
     auto addInvoice = [&](qint64 customer, double total, QList<double> paid) {
@@ -56,10 +62,12 @@ void seedDemoInvoicePayments(FakeIdempiere &fake)
         inv.paidAmounts = std::move(paid);
         inv.documentNo = QStringLiteral("FAC-%1").arg(number, 5, 10, QLatin1Char('0'));
         inv.description = QStringLiteral("Venta a crédito");
-        const qint64 product = products[number % products.size()];
-        inv.lines = {Json{{"M_Product_ID", product}, {"QtyEntered", 2}, {"PriceEntered", total / 2}}};
+        const DemoInvoiceLines made = demoInvoiceLinesOfGross(fake, taxed, exempt, std::llround(total * 100), number);
+        inv.lines = QList<Json>(made.lines.begin(), made.lines.end());
         ++number;
-        return addFakeCustomerInvoice(fake, inv);
+        const qint64 id = addFakeCustomerInvoice(fake, inv);
+        fake.update(QStringLiteral("C_Invoice"), id, {{"TotalLines", made.totalLines}});
+        return id;
     };
 
     // A wholesale customer with more invoices than one server page holds.

@@ -33,7 +33,7 @@ qint64 firstRowOf(FakeIdempiere &fake, const QString &table, const char *column,
 FakeHistory::FakeHistory(FakeIdempiere &fake)
     : m_fake(fake)
 {
-    for (const char *t : {"C_Order", "C_OrderLine", "C_Invoice", "C_POSPayment"})
+    for (const char *t : {"C_Order", "C_OrderLine", "C_Invoice", "C_InvoiceLine", "C_POSPayment"})
         if (!fake.hasTable(QString::fromLatin1(t)))
             fake.declareTable(QString::fromLatin1(t));
     fake.setReferenceTable("Ref_Order_ID", "C_Order");
@@ -165,10 +165,20 @@ qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)
                        {"IsSOTrx", true},
                        {"IsActive", true},
                        {"DocumentNo", historyStd(QStringLiteral("F-") + documentNo)},
+                       {"TotalLines", totals.totalLines},
                        {"GrandTotal", totals.grandTotal},
                        // Every invoice the server keeps has its currency (the shop's).
                        {"C_Currency_ID", 100},
                        {"DateInvoiced", historyStd(o.created.left(10))}});
+    // The invoice carries the order's lines.
+    if (const qint64 invoiceId = o.invoiced ? firstRowOf(m_fake, "C_Invoice", "C_Order_ID", id) : 0)
+        for (const Json &line : fakeorders::linesOfOrder(m_fake, id)) {
+            Json invoiceLine = fakeorders::invoiceLineOf(line);
+            invoiceLine["C_Invoice_ID"] = invoiceId;
+            invoiceLine["AD_Client_ID"] = o.clientId;
+            invoiceLine["AD_Org_ID"] = o.organizationId;
+            m_fake.insert("C_InvoiceLine", invoiceLine);
+        }
     for (const FakeHistoryPayment &p : o.payments)
         m_fake.insert("C_POSPayment",
                       {{"AD_Org_ID", o.organizationId},

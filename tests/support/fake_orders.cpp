@@ -219,6 +219,37 @@ OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &line
     return out;
 }
 
+Json invoiceLineOf(const Json &orderLine)
+{
+    Json line = Json::object();
+    for (const char *column : {"M_Product_ID", "C_Charge_ID", "C_Tax_ID", "Line"})
+        if (const auto id = json::refId(orderLine, column))
+            line[column] = *id;
+    for (const char *column : {"QtyEntered", "PriceEntered", "PriceActual", "PriceList", "LineNetAmt", "Description"})
+        if (orderLine.contains(column))
+            line[column] = orderLine[column];
+    if (orderLine.contains("QtyOrdered"))
+        line["QtyInvoiced"] = orderLine["QtyOrdered"];
+    if (!line.contains("QtyEntered") && line.contains("QtyInvoiced"))
+        line["QtyEntered"] = line["QtyInvoiced"];
+    if (!line.contains("PriceEntered") && line.contains("PriceActual"))
+        line["PriceEntered"] = line["PriceActual"];
+    line["IsActive"] = true;
+    return line;
+}
+
+std::vector<Json> linesOfOrder(const FakeIdempiere &fake, qint64 orderId)
+{
+    std::vector<Json> lines;
+    for (const Json &line : fake.records(QStringLiteral("C_OrderLine")))
+        if (json::refId(line, "C_Order_ID") == orderId && line.value("IsActive", true) != false)
+            lines.push_back(line);
+    std::stable_sort(lines.begin(), lines.end(), [](const Json &a, const Json &b) {
+        return json::number(a, "Line").value_or(0) < json::number(b, "Line").value_or(0);
+    });
+    return lines;
+}
+
 void install(FakeIdempiere &fake)
 {
     for (const char *t :

@@ -34,4 +34,12 @@ struct OrderTotals
 OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &lines,
                         std::optional<qint64> priceListId = std::nullopt);
 
+// The C_InvoiceLine columns the server makes from an order line when it
+// invoices the order: the same product or charge, quantities, prices, tax
+// and net amount.
+Json invoiceLineOf(const Json &orderLine);
+
+// The order's active lines, in line order.
+std::vector<Json> linesOfOrder(const FakeIdempiere &fake, qint64 orderId);
+
 } // namespace fakeorders

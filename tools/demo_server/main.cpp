@@ -1,9 +1,7 @@
 // The demo iDempiere server: the fake server with a small Panama shop, on
 // 127.0.0.1 only. Prints its address, the CA file to trust, the demo users
 // and the terminal id.
-#include "support/demo_charts.h"
-#include "support/demo_history_orders.h"
-#include "support/demo_shop.h"
+#include "support/demo_server_data.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_yappy.h"
 #include "support/test_ca.h"
@@ -87,11 +85,7 @@ int main(int argc, char **argv)
     options.products = products;
     options.customers = customers;
     options.yappyBaseUrl = fake.baseUrl() + "/yappy";
-    options.electronicInvoicesOnRead = true;
-    DemoShop::seed(fake, options);
-    seedDemoOrdersOfToday(fake);
-    FakeHistory history(fake);
-    DemoHistoryOrders::seed(fake, history);
+    const std::unique_ptr<FakeHistory> history = seedDemoServerData(fake, options);
     // The payment service where the terminal points: a code is paid after a few polls.
     FakeYappy yappy(fake.server());
     yappy.completeAfterPolls = 4;
