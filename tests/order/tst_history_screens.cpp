@@ -2,11 +2,13 @@
 #include "support/demo_charts.h"
 #include "support/fake_electronic_invoices.h"
 #include "support/fake_history.h"
+#include "support/applied_theme.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 
 #include "API/pos.h"
 #include "platform/async.h"
+#include "platform/preferences.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
@@ -17,6 +19,7 @@
 #include "shared/widgets/bottom_message_bar.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/doc_type_chip.h"
+#include "shared/widgets/glass_switch.h"
 #include "shared/widgets/question_dialog.h"
 #include "views/Home/order/history/convert_sheet.h"
 #include "views/Home/order/history/history_actions.h"
@@ -30,6 +33,7 @@
 #include "shared/widgets/widget_theme.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QLabel>
@@ -956,6 +960,73 @@ private slots:
         QVERIFY(card.animating());
         card.hide();
         QVERIFY(!card.animating());
+    }
+
+    // The search drawer over a pinned filter whose organisation has a long
+    // name, at its narrowest and widest, in both themes and languages: every
+    // control lies inside the drawer, none over another, no button's text is
+    // cut.
+    void theDrawerHoldsItsControlsWithAPinnedFilter_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("es light, narrowest") << "es" << false << 320;
+        QTest::newRow("en dark, narrowest") << "en" << true << 320;
+        QTest::newRow("es dark, widest") << "es" << true << 900;
+        QTest::newRow("en light, widest") << "en" << false << 900;
+    }
+    void theDrawerHoldsItsControlsWithAPinnedFilter()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(int, windowWidth);
+        Localization::instance().setLanguage(language);
+        const AppliedTheme theme(dark);
+        UserData::organizations
+            = {Json{{"id", DemoShop::kOrgId}, {"name", "Distribuidora Internacional de Productos del Istmo, S.A."}}};
+        const Json pinned{{"customerText", "Ana"},
+                          {"documentText", ""},
+                          {"docStatus", "CO"},
+                          {"onlyMyMovements", true},
+                          {"organizationId", DemoShop::kOrgId}};
+        Preferences::instance().setString(OrderListState::pinnedFiltersKey(), QString::fromStdString(pinned.dump()));
+        window->resize(windowWidth, 700);
+        nav->setGeometry(window->rect());
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(page->state().hasPinnedFilters());
+        page->openSearchDrawer();
+        HistorySearchDrawer *drawer = page->drawer();
+        QTRY_VERIFY(drawer->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(drawer->pinButton()->text(), tx("updatePinnedFilters"));
+        QVERIFY(drawer->resetButton()->isEnabled());
+        QCOMPARE(drawer->width(), std::min(HistorySearchDrawer::widthFor(windowWidth), page->width()));
+        QCOMPARE(drawer->geometry().right(), page->rect().right());
+
+        QWidget *scrolled = drawer->findChild<QScrollArea *>()->viewport();
+        const QList<QWidget *> middle{drawer->customerField(),   drawer->documentField(),  drawer->statusBox(),
+                                      drawer->organizationBox(), drawer->onlyMineSwitch(), drawer->pinButton(),
+                                      drawer->resetButton()};
+        const QList<QWidget *> fixed{drawer->closeButton(), drawer->clearButton(), drawer->cancelButton(),
+                                     drawer->searchButton()};
+        QList<QRect> placed;
+        for (QWidget *control : middle + fixed) {
+            const QByteArray name
+                = QByteArray(control->metaObject()->className()) + ' ' + control->objectName().toUtf8();
+            QVERIFY2(control->isVisible(), name);
+            const QRect inDrawer(control->mapTo(drawer, QPoint(0, 0)), control->size());
+            QVERIFY2(drawer->rect().contains(inDrawer), name);
+            if (middle.contains(control)) {
+                const QRect inView(control->mapTo(scrolled, QPoint(0, 0)), control->size());
+                QVERIFY2(inView.left() >= 0 && inView.right() < scrolled->width(), name);
+            }
+            for (const QRect &other : std::as_const(placed))
+                QVERIFY2(!other.intersects(inDrawer), name);
+            placed << inDrawer;
+            if (auto *button = qobject_cast<QPushButton *>(control))
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
     }
 
     // ---- Detail ----

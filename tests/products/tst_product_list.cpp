@@ -1,5 +1,7 @@
 // The product list: paging, locked page actions while loading, the folding
-// of catalogue notifications, chosen-category chips and the cards.
+// of catalogue notifications, chosen-category chips (and how they stand in
+// their row) and the cards.
+#include "support/applied_theme.h"
 #include "support/test_environment.h"
 
 #include "API/pos.h"
@@ -14,6 +16,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -310,6 +315,52 @@ private slots:
         QVERIFY(list.chipLabels().isEmpty());
         QCOMPARE(data.requests.last().categoryIds, QList<qint64>());
         QCOMPARE(data.requests.last().pageIndex, 0);
+    }
+
+    // The chosen categories' chips beside the categories chip, in both
+    // themes, a few or more than the row holds: none is taller than the
+    // categories chip and every border lies whole in the row.
+    void chipsStandWholeBesideTheCategoriesChip_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("light, two") << false << 2;
+        QTest::newRow("dark, two") << true << 2;
+        QTest::newRow("light, a scrolling row") << false << 12;
+    }
+    void chipsStandWholeBesideTheCategoriesChip()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, chosen);
+        const AppliedTheme theme(dark);
+        ControlledSource data;
+        ProductListPage list(data.source());
+        list.resize(700, 700);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        settle();
+        QList<qint64> ids;
+        for (int i = 0; i < chosen; ++i)
+            ids.append(i == 0 ? 1 : 100 + i);
+        list.state().setChosenCategories(ids);
+        settle();
+
+        QWidget *row = list.chipScroll()->viewport();
+        const QList<QFrame *> chips = list.findChildren<QFrame *>(QStringLiteral("chip"));
+        QCOMPARE(chips.size(), chosen);
+        QVERIFY(list.chipScroll()->horizontalScrollBar()->isVisible() == (chosen > 2));
+        const auto wholeInRow = [row](QWidget *w) {
+            const QRect r(w->mapTo(row, QPoint(0, 0)), w->size());
+            return r.top() >= 0 && r.bottom() < row->height();
+        };
+        QVERIFY(wholeInRow(list.categoriesChip()));
+        for (QFrame *chip : chips) {
+            QVERIFY2(chip->height() <= list.categoriesChip()->height(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(chip->height()).arg(list.categoriesChip()->height())));
+            QVERIFY(wholeInRow(chip));
+            for (QWidget *part : chip->findChildren<QWidget *>())
+                QVERIFY(chip->rect().contains(QRect(part->mapTo(chip, QPoint(0, 0)), part->size())));
+        }
     }
 
     void stockLineOnlyInPointOfSaleMode_data()

@@ -1,8 +1,10 @@
 // How the settings area looks: the app bar on every page, Material icons
 // tinted by the theme (disabled entries in the disabled colour), the
 // console's back-office colour and its delete-forever question, the
-// password card's shield and padlocks, and the organisation's dialogs inside
-// the window.
+// password card's shield, padlocks and title, the organisation's logo in both themes
+// and its dialogs inside the window.
+#include "support/applied_theme.h"
+#include "support/measured_contrast.h"
 #include "support/session_routes.h"
 #include "support/test_environment.h"
 
@@ -26,6 +28,7 @@
 #include "views/Home/settings/settings_page.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,6 +193,48 @@ private slots:
         }
     }
 
+    // The password card's title on one line where the card's width holds it,
+    // else on its two lines (large type on the narrowest card), each whole,
+    // in both languages and themes.
+    void thePasswordTitleTakesOneLineWhereItFits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("typeScale");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("es light, wide") << "es" << false << 1000 << 1.0 << 1;
+        QTest::newRow("en dark, wide") << "en" << true << 1000 << 1.0 << 1;
+        QTest::newRow("es dark, narrowest") << "es" << true << 240 << 1.0 << 1;
+        QTest::newRow("es light, narrowest, large type") << "es" << false << 240 << 1.6 << 2;
+    }
+    void thePasswordTitleTakesOneLineWhereItFits()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, typeScale);
+        QFETCH(int, lines);
+        Localization::instance().setLanguage(language);
+        const AppliedTheme theme(dark);
+        nav->resize(windowWidth, 700);
+        auto *card = new ChangePasswordCard;
+        auto *title = card->findChild<QLabel *>(QStringLiteral("securityTitle"));
+        QVERIFY(title);
+        QFont type = title->font();
+        type.setPointSizeF(type.pointSizeF() * typeScale);
+        title->setFont(type);
+        show(new SettingsContentPage(QStringLiteral("x"), card));
+        const QStringList shown = title->text().split(QLatin1Char('\n'));
+        QCOMPARE(shown.join(QLatin1Char(' ')), tx("accountSecurity").replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        QCOMPARE(shown.size(), lines);
+        for (const QString &line : shown)
+            QVERIFY2(title->fontMetrics().horizontalAdvance(line) <= title->contentsRect().width(), qPrintable(line));
+        // On the widest card, one line again.
+        nav->resize(1000, 700);
+        QTRY_COMPARE(title->text().count(QLatin1Char('\n')), 0);
+    }
+
     // A met rule's green must read on the card in both themes.
     void metPasswordRulesAreReadable_data()
     {
@@ -213,6 +258,39 @@ private slots:
         const QColor ink(rule->styleSheet().section(QLatin1Char(':'), 1).remove(QLatin1Char(';')).trimmed());
         QVERIFY(ink.isValid());
         const double contrast = contrastRatio(ink, WidgetTheme::current().card);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+    }
+
+    // The default logo (dark ink, drawn for white paper) on the organisation
+    // card, as a person sees it in each theme.
+    void theDefaultLogoStandsOutOnTheCard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theDefaultLogoStandsOutOnTheCard()
+    {
+        QFETCH(bool, dark);
+        const AppliedTheme theme(dark);
+        Q_INIT_RESOURCE(resources);
+        QFile builtIn(QStringLiteral(":/assets/img/logo.png"));
+        QVERIFY(builtIn.open(QIODevice::ReadOnly));
+        POS::printerLogo = builtIn.readAll();
+        auto *card = new OrgSettingsCard(nullptr, false);
+        card->showLoaded(Json{{"adOrgId", 11}, {"name", "Tienda"}, {"taxId", "155-1"}}, {}, {}, Json());
+        show(new SettingsContentPage(QStringLiteral("x"), card));
+        QVERIFY(!card->isBusy());
+        auto *image = card->findChild<QLabel *>(QStringLiteral("logoImage"));
+        QVERIFY(image && !image->pixmap().isNull());
+        // Where the logo's name is drawn: the pick pill shares the box, and the
+        // bag beside the name carries a white bar that shows on any card.
+        QRect drawn(QPoint(), image->pixmap().deviceIndependentSize().toSize());
+        drawn.moveCenter(image->contentsRect().center());
+        drawn.setLeft(drawn.center().x());
+        QWidget *window = image->window();
+        const QRect area(image->mapTo(window, drawn.topLeft()), drawn.size());
+        const double contrast = measuredContrast(window->grab(area).toImage());
         QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 

@@ -1,5 +1,7 @@
 // One language at a time: Qt's own dialogs follow the application's
-// language, counts agree in number, and a failure reads short.
+// language, counts agree in number, a failure reads short and a long product
+// name fits its card.
+#include "support/applied_theme.h"
 #include "support/test_environment.h"
 
 #include "shared/format/failure_text.h"
@@ -7,11 +9,13 @@
 #include "shared/localization/qt_translations.h"
 #include "shared/widgets/eliding_label.h"
 #include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/product/product_list_page.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class TestLanguages : public QObject
@@ -101,18 +105,74 @@ private slots:
         QCOMPARE(shortFailure(detail), shown);
     }
 
+    // The product card as the list shows it, in each theme and language: a
+    // long name takes at most two whole lines of the card's width, the second
+    // cut with an ellipsis, and no part of the card lies over another.
+    void longNamesEndWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("cut"); // the long name needs more than two lines
+        QTest::newRow("es light narrow") << "es" << false << 320 << true;
+        QTest::newRow("en dark narrow") << "en" << true << 320 << true;
+        QTest::newRow("es dark wide") << "es" << true << 760 << false;
+        QTest::newRow("en light wide") << "en" << false << 760 << false;
+    }
     void longNamesEndWithAnEllipsis()
     {
-        const QFont font;
-        const QString name
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        QFETCH(bool, cut);
+        Localization::instance().setLanguage(language);
+        const AppliedTheme theme(dark);
+        const QString longName
             = QStringLiteral("Detergente líquido concentrado para ropa blanca y de color, aroma lavanda, "
                              "presentación familiar de 4 litros con dosificador");
-        const QStringList lines = ElidingLabel::fitted(name, font, 160, 2).split('\n');
-        QCOMPARE(lines.size(), 2);
-        QVERIFY(lines[1].endsWith(QStringLiteral("…")));
-        for (const QString &line : lines)
-            QVERIFY(QFontMetrics(font).horizontalAdvance(line) <= 160);
-        QCOMPARE(ElidingLabel::fitted(QStringLiteral("Pan"), font, 160, 2), QStringLiteral("Pan"));
+        for (const QString &name : {longName, QStringLiteral("Pan")}) {
+            QWidget window;
+            auto *column = new QVBoxLayout(&window);
+            auto *card = new ProductCard(Json{{"name", name.toStdString()}, {"sku", "SKU-7"}, {"price", 2.5}}, true);
+            column->addWidget(card);
+            column->addStretch();
+            window.resize(width, 400);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCoreApplication::processEvents();
+
+            ElidingLabel *label = card->nameLabel();
+            const QFontMetrics metrics(label->font());
+            const QRect room = label->contentsRect();
+            const QStringList lines = label->text().split(QLatin1Char('\n'));
+            QVERIFY2(lines.size() <= 2, qPrintable(label->text()));
+            for (const QString &line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= room.width(), qPrintable(line));
+            // Every line whole in height: none sliced by the label's edge.
+            const int needed = metrics.boundingRect(room, int(label->alignment()), label->text()).height();
+            QVERIFY2(needed <= room.height(),
+                     qPrintable(QStringLiteral("%1 px in %2 px").arg(needed).arg(room.height())));
+            if (name == longName && cut) {
+                QCOMPARE(lines.size(), 2);
+                QVERIFY(lines.last().endsWith(QStringLiteral("…")));
+            } else if (name == longName) {
+                QCOMPARE(lines.join(QLatin1Char(' ')), name);
+            } else {
+                QCOMPARE(label->text(), name);
+            }
+            QCOMPARE(label->toolTip(), name);
+            // No part of the card lies over another, and all lie inside it.
+            QList<QRect> parts;
+            for (QWidget *child : card->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    parts << child->geometry();
+            for (int i = 0; i < parts.size(); ++i) {
+                QVERIFY(card->rect().contains(parts[i]));
+                for (int j = i + 1; j < parts.size(); ++j)
+                    QVERIFY2(!parts[i].intersects(parts[j]),
+                             qPrintable(QStringLiteral("part %1 over %2").arg(i).arg(j)));
+            }
+        }
     }
 };
 

@@ -2,7 +2,9 @@
 
 #include "API/end_points.h"
 #include "API/pos.h"
+#include "API/user_data.h"
 #include "platform/async.h"
+#include "platform/preferences.h"
 #include "views/Home/order/history/history_cards.h"
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_list_page.h"
@@ -55,11 +57,16 @@ InvoicePaymentReceipt demoReceipt(qint64 id)
 }
 
 // The history over a page made here: no server and no store.
-OrderListPage *historyPage(bool withData, bool slowAfterFirst)
+void useHistorySession()
 {
     EndPoints::baseURL = QStringLiteral("https://127.0.0.1:1");
     POS::docTypeID = 7;
     POS::docTypeName = QStringLiteral("Orden POS");
+}
+
+OrderListPage *historyPage(bool withData, bool slowAfterFirst)
+{
+    useHistorySession();
     auto calls = std::make_shared<int>(0);
     HistorySource source;
     source.fetchOrders
@@ -96,6 +103,24 @@ static RegisterScreen history_drawer("history_drawer", [] {
     QTimer::singleShot(50, page, [page] { page->openSearchDrawer(); });
     return page;
 });
+// The drawer over a pinned filter whose organisation has a long name.
+OrderListPage *pinnedHistoryPage()
+{
+    useHistorySession(); // the pinned filters are kept per server and user
+    const QList<Json> organizations = UserData::organizations;
+    UserData::organizations = {Json{{"id", 11}, {"name", "Distribuidora Internacional de Productos del Istmo, S.A."}}};
+    const Json pinned{{"customerText", "Ana"}, {"docStatus", "CO"}, {"onlyMyMovements", true}, {"organizationId", 11}};
+    Preferences::instance().setString(OrderListState::pinnedFiltersKey(), QString::fromStdString(pinned.dump()));
+    OrderListPage *page = historyPage(true, false);
+    // The page read them as it opened; the next screens start without them.
+    Preferences::instance().remove(OrderListState::pinnedFiltersKey());
+    UserData::organizations = organizations;
+    QTimer::singleShot(50, page, [page] { page->openSearchDrawer(); });
+    return page;
+}
+static RegisterScreen history_drawer_pinned("history_drawer_pinned", [] { return pinnedHistoryPage(); });
+static RegisterScreen history_drawer_pinned_narrow("history_drawer_pinned_narrow", [] { return pinnedHistoryPage(); },
+                                                   {420, 800});
 static RegisterScreen history_sync(
     "history_sync",
     [] {

@@ -53,6 +53,9 @@ BPartnerPage fullCustomerPage()
 
 RegisterScreen productsFull(
     "products_list_full", [] { return new ProductListPage(fullSource()); }, {1366, 768}, 300);
+// Narrow: the long name takes its two lines and ends in an ellipsis.
+RegisterScreen productsFullNarrow(
+    "products_list_full_narrow", [] { return new ProductListPage(fullSource()); }, {480, 768}, 300);
 
 RegisterScreen customersFull(
     "customers_list_full",

@@ -15,6 +15,7 @@
 #include "views/Home/settings/settings_content_page.h"
 #include "views/Home/settings/settings_page.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -68,7 +69,14 @@ QWidget *inNavigator(QWidget *screen)
 OrgSettingsCard *previewCard(bool pos)
 {
     sampleSession(pos);
+    // The card as a new owner first sees it: with the default logo the
+    // sign-in puts in place until the organisation uploads its own.
+    const std::optional<QByteArray> logo = POS::printerLogo;
+    QFile builtIn(QStringLiteral(":/assets/img/logo.png"));
+    if (builtIn.open(QIODevice::ReadOnly))
+        POS::printerLogo = builtIn.readAll();
     auto *card = new OrgSettingsCard(nullptr, false);
+    POS::printerLogo = logo;
     const Json record{{"adOrgId", 1000000},
                       {"cLocationId", 1000100},
                       {"name", "Minisúper La Esquina"},

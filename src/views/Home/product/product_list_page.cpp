@@ -17,6 +17,7 @@
 #include "shared/widgets/custom_container.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/eliding_label.h"
 #include "shared/icons/icon.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
@@ -33,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -86,11 +88,15 @@ void retire(QWidget *widget, QLayout *layout)
     widget->deleteLater();
 }
 
+// The focus ring is one pixel wider than the border, so the padding gives
+// that pixel back: a focused chip keeps its size.
 QString chipStyle(const WidgetTheme &t)
 {
     return QStringLiteral("QPushButton, QFrame#chip { background: %1; color: %2; border: 1px solid %3;"
-                          " border-radius: 16px; padding: 4px 12px; }"
-                          " QPushButton:focus { border: 2px solid %4; }")
+                          " border-radius: 16px; }"
+                          " QPushButton { padding: 4px 12px; }"
+                          " QPushButton:focus { border: 2px solid %4; padding: 3px 11px; }"
+                          " QFrame#chip QToolButton { padding: 0px; border-radius: 11px; }")
         .arg(t.primaryContainer.name(), t.onPrimaryContainer.name(), t.divider.name(), t.primary.name());
 }
 
@@ -123,20 +129,17 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent)
 
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    const QString name = json::text(record, "name");
-    auto *title = new QLabel(this);
+    // A long name takes two lines of the row's width, the second cut with an
+    // ellipsis: a label capped by height would slice a third line through its
+    // letters.
+    m_name = new ElidingLabel(json::text(record, "name"), this);
+    m_name->setObjectName(QStringLiteral("productName"));
     QFont bold = t.bodyLarge;
     bold.setBold(true);
-    title->setFont(bold);
-    title->setWordWrap(true);
-    title->setMaximumHeight(QFontMetrics(bold).lineSpacing() * 2 + 2);
-    // A long name wraps within the row instead of widening it.
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setMinimumWidth(1);
-    title->setText(name);
-    title->setToolTip(name);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
-    column->addWidget(title);
+    m_name->setFont(bold);
+    m_name->setMaximumLines(2);
+    m_name->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
+    column->addWidget(m_name);
 
     const QString sku = json::text(record, "sku");
     if (!sku.isEmpty()) {
@@ -307,12 +310,12 @@ void ProductListPage::build()
     column->addWidget(m_syncCard);
 
     // Category chips.
-    auto *chipScroll = new QScrollArea(content);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(48);
-    auto *chipHolder = new QWidget(chipScroll);
+    m_chipScroll = new QScrollArea(content);
+    m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setWidgetResizable(true);
+    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_chipScroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitChipRow(); });
+    auto *chipHolder = new QWidget(m_chipScroll);
     m_chipRow = new QHBoxLayout(chipHolder);
     m_chipRow->setContentsMargins(0, 4, 0, 4);
     m_chipRow->setSpacing(8);
@@ -323,8 +326,10 @@ void ProductListPage::build()
             [this] { async::spawn(openCategorySheet(), QStringLiteral("ProductListPage")); });
     m_chipRow->addWidget(m_categoriesChip);
     m_chipRow->addStretch();
-    chipScroll->setWidget(chipHolder);
-    column->addWidget(chipScroll);
+    m_chipScroll->setWidget(chipHolder);
+    // The row takes its height before the box around it first measures it.
+    dressCategoriesChip();
+    column->addWidget(m_chipScroll);
 
     m_loadFailure = new QLabel(content);
     m_loadFailure->setObjectName(QStringLiteral("productLoadFailure"));
@@ -432,9 +437,7 @@ void ProductListPage::retranslate()
     m_syncTitle->setText(tx("syncingProducts"));
     m_syncStop->setToolTip(tx("stop"));
     m_syncError->setText(tx("productSyncError"));
-    m_categoriesChip->setText(tx("categories"));
-    m_categoriesChip->setIcon(icons::icon(QStringLiteral("tune"), WidgetTheme::current().onPrimaryContainer));
-    m_categoriesChip->setStyleSheet(chipStyle(WidgetTheme::current()));
+    dressCategoriesChip();
     m_dialMain->setIcon(icons::icon(QStringLiteral("add"), WidgetTheme::current().onPrimary));
     m_dialMain->setAccessibleName(tx("newProduct"));
     refreshSync();
@@ -507,9 +510,14 @@ void ProductListPage::rebuildChips()
         retire(chip, m_chipRow);
     m_chips.clear();
     m_chipDivider = nullptr;
-    if (m_state.chosenCategories().isEmpty())
+    if (m_state.chosenCategories().isEmpty()) {
+        fitChipRow();
         return;
+    }
     const WidgetTheme &t = WidgetTheme::current();
+    // A chosen category's chip stands as tall as the categories chip beside it.
+    m_categoriesChip->ensurePolished();
+    const int chipHeight = m_categoriesChip->sizeHint().height();
     QWidget *holder = m_categoriesChip->parentWidget();
     m_chipDivider = new QFrame(holder);
     m_chipDivider->setFixedSize(1, 24);
@@ -522,8 +530,9 @@ void ProductListPage::rebuildChips()
         auto *chip = new QFrame(holder);
         chip->setObjectName(QStringLiteral("chip"));
         chip->setStyleSheet(chipStyle(t));
+        chip->setFixedHeight(chipHeight);
         auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(12, 2, 4, 2);
+        row->setContentsMargins(12, 0, 5, 0);
         row->setSpacing(4);
         auto *label = new QLabel(m_state.categoryLabel(id), chip);
         label->setObjectName(QStringLiteral("chipLabel"));
@@ -531,6 +540,7 @@ void ProductListPage::rebuildChips()
             QStringLiteral("background: transparent; border: none; color: %1;").arg(t.onPrimaryContainer.name()));
         auto *remove = new QToolButton(chip);
         remove->setAutoRaise(true);
+        remove->setFixedSize(22, 22);
         remove->setIcon(icons::icon(QStringLiteral("close"), t.onPrimaryContainer, 16));
         remove->setAccessibleName(label->text());
         connect(remove, &QToolButton::clicked, this, [this, id] {
@@ -544,6 +554,30 @@ void ProductListPage::rebuildChips()
         previous = remove;
         m_chips.append(chip);
     }
+    fitChipRow();
+}
+
+void ProductListPage::dressCategoriesChip()
+{
+    m_categoriesChip->setText(tx("categories"));
+    m_categoriesChip->setIcon(icons::icon(QStringLiteral("tune"), WidgetTheme::current().onPrimaryContainer));
+    m_categoriesChip->setStyleSheet(chipStyle(WidgetTheme::current()));
+    fitChipRow();
+}
+
+void ProductListPage::fitChipRow()
+{
+    // The row is as tall as its chips, and a scroll bar (chips wider than the
+    // row) gets room of its own under them: no chip's border is cut.
+    QWidget *holder = m_chipScroll->widget();
+    if (!holder)
+        return;
+    holder->ensurePolished();
+    const QScrollBar *bar = m_chipScroll->horizontalScrollBar();
+    // Until the row is first laid out, its width (and so its range) means nothing.
+    const bool scrolls = m_chipScroll->isVisible() && bar->maximum() > bar->minimum();
+    const int barHeight = scrolls ? bar->sizeHint().height() : 0;
+    m_chipScroll->setFixedHeight(holder->sizeHint().height() + barHeight);
 }
 
 QList<ProductCard *> ProductListPage::cards() const

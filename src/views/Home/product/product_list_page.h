@@ -10,6 +10,7 @@
 
 class AnimatedActionButton;
 class CustomPagination;
+class ElidingLabel;
 class MenuDrawerButton;
 class AppBar;
 class PageFrame;
@@ -33,6 +34,7 @@ public:
     bool hasStockLine() const { return m_stock != nullptr; }
     QString stockText() const;
     QString priceText() const;
+    ElidingLabel *nameLabel() const { return m_name; }
 
 signals:
     void activated();
@@ -42,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    ElidingLabel *m_name = nullptr;
     QLabel *m_skuTag = nullptr;
     QLabel *m_stock = nullptr;
     QLabel *m_price = nullptr;
@@ -67,6 +70,8 @@ public:
     QLabel *loadFailureLine() const { return m_loadFailure; }
     TextfieldTheme *searchField() const { return m_search; }
     QStringList chipLabels() const;
+    QPushButton *categoriesChip() const { return m_categoriesChip; }
+    QScrollArea *chipScroll() const { return m_chipScroll; }
     bool dividerShown() const;
     bool shimmerShown() const;
     QPushButton *dialButton() const { return m_dialMain; }
@@ -93,6 +98,8 @@ private:
     void refresh();
     void rebuildCards();
     void rebuildChips();
+    void dressCategoriesChip();
+    void fitChipRow();
     void refreshSync();
     void refreshFailure();
     void toggleDial();
@@ -114,6 +121,7 @@ private:
     QLabel *m_syncError = nullptr;
     QProgressBar *m_syncProgress = nullptr;
     QPushButton *m_syncStop = nullptr;
+    QScrollArea *m_chipScroll = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     QPushButton *m_categoriesChip = nullptr;
     QStackedWidget *m_body = nullptr;

@@ -13,10 +13,13 @@
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -60,11 +63,16 @@ ChangePasswordCard::ChangePasswordCard(ChangePasswordState *state, QWidget *pare
     m_shield->setAlignment(Qt::AlignCenter);
     column->addWidget(m_shield);
     m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("securityTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     QFont bold = m_title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     m_title->setFont(bold);
+    // The card's width decides the title's lines (fitTitle), not the title
+    // the card's.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     column->addWidget(m_title);
 
     TextfieldOptions hidden;
@@ -126,12 +134,39 @@ void ChangePasswordCard::retranslate()
 {
     m_shield->setPixmap(
         icons::pixmap(QStringLiteral("shield"), WidgetTheme::current().primary, 48, devicePixelRatioF()));
-    m_title->setText(tx("accountSecurity"));
+    fitTitle();
     m_new->setLabel(tx("newPassword"));
     m_confirm->setLabel(tx("confirmPassword"));
     for (int i = 0; i < 3; ++i)
         m_ruleTexts[i]->setText(tx(QString::fromLatin1(kRuleKeys[i])));
     m_update->setText(tx("update"));
+}
+
+void ChangePasswordCard::fitTitle()
+{
+    // The title's two lines are for a narrow card; where the card's width
+    // holds it on one line, it takes one.
+    const QString twoLines = tx("accountSecurity");
+    QString oneLine = twoLines;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QFontMetrics metrics = m_title->fontMetrics();
+    // Never narrower than its longest line: the card widens before a line is cut.
+    int longest = 0;
+    for (const QString &line : twoLines.split(QLatin1Char('\n')))
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    const QMargins margins = m_title->contentsMargins();
+    m_title->setMinimumWidth(longest + margins.left() + margins.right());
+    const bool fits = metrics.horizontalAdvance(oneLine) <= m_title->contentsRect().width();
+    const QString shown = fits ? oneLine : twoLines;
+    if (m_title->text() != shown)
+        m_title->setText(shown);
+}
+
+bool ChangePasswordCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        fitTitle();
+    return QFrame::eventFilter(watched, event);
 }
 
 void ChangePasswordCard::recompute()

@@ -39,7 +39,11 @@ public:
     // The press of the update button.
     QCoro::Task<> submit();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitTitle();
     void recompute();
     void refresh();
     void retranslate();

@@ -148,6 +148,7 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
     auto *logoLayout = new QGridLayout(m_logoBox);
     logoLayout->setContentsMargins(8, 8, 8, 8);
     m_logoImage = new QLabel(m_logoBox);
+    m_logoImage->setObjectName(QStringLiteral("logoImage"));
     m_logoImage->setAlignment(Qt::AlignCenter);
     m_logoImage->setGraphicsEffect(new QGraphicsOpacityEffect(m_logoImage));
     m_logoPill = new QFrame(m_logoBox);
@@ -266,14 +267,19 @@ void OrgSettingsCard::retranslate()
 void OrgSettingsCard::refreshLogo()
 {
     const WidgetTheme &theme = WidgetTheme::current();
-    m_logoBox->setStyleSheet(
-        QStringLiteral("QFrame#logoBox { border: 1px solid %1; border-radius: 12px; }").arg(theme.divider.name()));
+    QPixmap pixmap;
+    const bool hasPicture = !logo().isEmpty() && pixmap.loadFromData(logo());
+    // The logo is the tickets' own, drawn for white paper (the default one is
+    // dark ink): it shows on white as the roll prints it, so it stays clear
+    // on the dark theme's card.
+    const QString plate = hasPicture ? QStringLiteral(" background: white;") : QString();
+    m_logoBox->setStyleSheet(QStringLiteral("QFrame#logoBox { border: 1px solid %1; border-radius: 12px;%2 }")
+                                 .arg(theme.divider.name(), plate));
     m_logoPill->setStyleSheet(QStringLiteral("QFrame#logoPill { background: %1; border-radius: 10px; }"
                                              " QFrame#logoPill QLabel { color: %2; }")
                                   .arg(theme.primary.name(), theme.onPrimary.name()));
     m_logoPillIcon->setPixmap(icons::pixmap(QStringLiteral("photo_camera"), theme.onPrimary, 16, devicePixelRatioF()));
-    QPixmap pixmap;
-    if (!logo().isEmpty() && pixmap.loadFromData(logo())) {
+    if (hasPicture) {
         const int h = qMax(80, m_logoBox->height() - 16);
         m_logoImage->setPixmap(pixmap.scaled(h * 3, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {

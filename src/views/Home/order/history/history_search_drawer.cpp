@@ -10,6 +10,7 @@
 #include "views/Home/order/history/order_list_state.h"
 #include "views/Home/order/history/order_history_repository.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,7 +46,7 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     setStyleSheet(QStringLiteral("QFrame#historySearchDrawer { background: %1; border-left: 1px solid %2; }")
                       .arg(t.surface.name(), t.divider.name()));
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 12, 16, 12);
+    root->setContentsMargins(12, 12, 12, 12);
     root->setSpacing(10);
 
     // Header.
@@ -65,11 +66,12 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     root->addLayout(head);
 
     // Scrolling middle.
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *middle = new QWidget(scroll);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->installEventFilter(this);
+    auto *middle = new QWidget(m_scroll);
     auto *column = new QVBoxLayout(middle);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -91,6 +93,10 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     column->addWidget(m_statusLabel);
     m_status = new QComboBox(middle);
     m_status->setObjectName(QStringLiteral("statusBox"));
+    // The lists take the drawer's width; a long entry (an organisation's
+    // name) is cut in the box instead of widening it past the edge.
+    m_status->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_status->setMinimumContentsLength(12);
     column->addWidget(m_status);
     connect(m_status, &QComboBox::activated, this, [this](int index) {
         const QString code = m_status->itemData(index).toString();
@@ -106,6 +112,8 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     column->addWidget(m_organizationLabel);
     m_organization = new QComboBox(middle);
     m_organization->setObjectName(QStringLiteral("organizationBox"));
+    m_organization->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_organization->setMinimumContentsLength(12);
     column->addWidget(m_organization);
     connect(m_organization, &QComboBox::activated, this, [this](int index) {
         const QVariant id = m_organization->itemData(index);
@@ -145,7 +153,7 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     pinnedHead->addWidget(m_pinnedInfo);
     pinnedHead->addStretch();
     column->addLayout(pinnedHead);
-    auto *pinRow = new QHBoxLayout;
+    m_pinRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_pin = new QPushButton(middle);
     m_pin->setObjectName(QStringLiteral("pinButton"));
     m_reset = new QPushButton(middle);
@@ -153,9 +161,9 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     for (QPushButton *b : {m_pin, m_reset}) {
         b->setProperty("outlined", true);
         b->setCursor(Qt::PointingHandCursor);
-        pinRow->addWidget(b);
+        m_pinRow->addWidget(b);
     }
-    column->addLayout(pinRow);
+    column->addLayout(m_pinRow);
     connect(m_pin, &QPushButton::clicked, this, [this] {
         if (m_state.isBusy())
             return;
@@ -168,8 +176,8 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
         async::spawn(m_state.resetPinnedFilters(), QStringLiteral("HistorySearchDrawer"));
     });
     column->addStretch();
-    scroll->setWidget(middle);
-    root->addWidget(scroll, 1);
+    m_scroll->setWidget(middle);
+    root->addWidget(m_scroll, 1);
 
     // Footer.
     auto *line = new QFrame(this);
@@ -177,6 +185,7 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     line->setStyleSheet(QStringLiteral("background: %1;").arg(t.divider.name()));
     root->addWidget(line);
     auto *foot = new QHBoxLayout;
+    foot->setSpacing(4);
     m_clear = new QPushButton(this);
     m_clear->setObjectName(QStringLiteral("drawerClear"));
     m_clear->setProperty("flat", true);
@@ -192,6 +201,13 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
     m_search->setDefault(true);
     foot->addWidget(m_search);
     root->addLayout(foot);
+    // The three footer buttons share the narrowest drawer's width: their
+    // sides are kept lean, and focus trades padding for the wider ring so a
+    // focused button keeps its size.
+    for (QPushButton *b : {m_clear, m_cancel})
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 8px; } QPushButton:focus { padding: 4px 6px; }"));
+    m_search->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 10px 16px; } QPushButton:focus { padding: 8px 14px; }"));
     connect(m_clear, &QPushButton::clicked, this, [this] {
         if (m_state.isBusy())
             return;
@@ -270,6 +286,28 @@ void HistorySearchDrawer::refresh()
     m_clear->setEnabled(!busy);
     m_search->setEnabled(!busy);
     m_refreshing = false;
+    fitPinRow();
+}
+
+void HistorySearchDrawer::fitPinRow()
+{
+    // The pin and reset buttons stand side by side while both fit the width,
+    // else one above the other: side by side they would widen the scrolling
+    // middle past the drawer's right edge, cutting every row in it.
+    m_pin->ensurePolished();
+    m_reset->ensurePolished();
+    const int wanted = m_pin->sizeHint().width() + m_pinRow->spacing() + m_reset->sizeHint().width();
+    const QBoxLayout::Direction direction
+        = wanted <= m_scroll->viewport()->width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_pinRow->direction() != direction)
+        m_pinRow->setDirection(direction);
+}
+
+bool HistorySearchDrawer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitPinRow();
+    return QFrame::eventFilter(watched, event);
 }
 
 void HistorySearchDrawer::setTexts(const QString &customerText, const QString &documentText)

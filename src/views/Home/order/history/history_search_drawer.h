@@ -5,9 +5,11 @@
 
 class GlassSwitch;
 class OrderListState;
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class TextfieldTheme;
 
@@ -41,9 +43,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void retranslate();
+    void fitPinRow();
     void rebuildChoices();
     void textsEdited();
     void submit();
@@ -61,6 +65,8 @@ private:
     QLabel *m_onlyMineSubtitle;
     QLabel *m_pinnedTitle;
     QLabel *m_pinnedInfo;
+    QScrollArea *m_scroll;
+    QBoxLayout *m_pinRow;
     QPushButton *m_pin;
     QPushButton *m_reset;
     QPushButton *m_clear;
