@@ -171,6 +171,8 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
                 {{"id", kOrgId}, {"AD_Client_ID", kClientId}, {"Name", "Tienda Central"}, {"Value", "Central"}});
     fake.insert("AD_Org",
                 {{"id", kOtherOrgId}, {"AD_Client_ID", kOtherClientId}, {"Name", "Bodega Istmo"}, {"Value", "Bodega"}});
+    fake.insert("AD_Org",
+                {{"id", kBranchOrgId}, {"AD_Client_ID", kClientId}, {"Name", "Sucursal Norte"}, {"Value", "Norte"}});
     fake.insert("AD_Role", {{"id", kCashierRoleId}, {"AD_Client_ID", kClientId}, {"Name", "La Esquina Cajero"}});
     fake.insert("AD_Role", {{"id", kAdminRoleId}, {"AD_Client_ID", kClientId}, {"Name", "La Esquina Administrador"}});
     fake.insert("AD_Role", {{"id", kOtherRoleId}, {"AD_Client_ID", kOtherClientId}, {"Name", "Istmo Administrador"}});

@@ -39,6 +39,9 @@ struct InvoicePaymentBatchResult
     bool success = false;
     // Always set on failure.
     QString message;
+    // A failure after the batch went out whose answer was not the server's
+    // own: the payments may be on the server (the message says to look).
+    bool possiblySent = false;
     // On success: the decoded reply and what the receipt holds.
     Json response;
     qint64 allocationId = 0;

@@ -441,7 +441,9 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     // The area is built again only when what it shows changed.
     QString key = QString::number(s.selectedCustomerId().value_or(-1)) + QLatin1Char('|')
         + QString::number(s.loadingInvoices()) + QLatin1Char('|') + s.invoiceLoadError().value_or(QString())
-        + QLatin1Char('|') + QString::number(s.processing()) + QLatin1Char('|');
+        + QLatin1Char('|') + QString::number(s.processing()) + QLatin1Char('|')
+        + QString::number(s.hasInvoicesInOtherOrganizations()) + QLatin1Char('|')
+        + QString::number(s.possiblySentSettlesAt().has_value()) + QLatin1Char('|');
     for (const Json &invoice : s.invoices())
         key += QString::number(json::integerIdOf(invoice).value_or(0)) + QLatin1Char(',');
     key += QLatin1Char('|');
@@ -452,6 +454,7 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     m_invoiceKey = key;
     m_invoiceEntries.clear();
     m_invoiceReload = nullptr;
+    m_otherOrganizationsNote = nullptr;
     const WidgetTheme &theme = WidgetTheme::current();
     const QColor grey(0x9e, 0x9e, 0x9e);
 
@@ -485,8 +488,8 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     }
     if (s.invoices().isEmpty()) {
         replaceContent(m_invoiceArea,
-                       new EmptyState(icons::icon(QStringLiteral("receipt"), grey, 48),
-                                      tx(QStringLiteral("noCompletedInvoices"))));
+                       withInvoiceNotes(new EmptyState(icons::icon(QStringLiteral("receipt"), grey, 48),
+                                                       tx(QStringLiteral("noCompletedInvoices")))));
         return;
     }
     auto *scroll = new QScrollArea;
@@ -565,7 +568,44 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     column->addStretch();
     scroll->setWidget(list);
     scroll->setMinimumHeight(qMin(430, list->sizeHint().height() + 4));
-    replaceContent(m_invoiceArea, scroll);
+    replaceContent(m_invoiceArea, withInvoiceNotes(scroll));
+}
+
+QWidget *InvoicePaymentPage::withInvoiceNotes(QWidget *invoices)
+{
+    const InvoicePaymentPageState &s = *m_state;
+    const bool elsewhere = s.hasInvoicesInOtherOrganizations();
+    const bool awaiting = s.possiblySentSettlesAt().has_value();
+    if (!elsewhere && !awaiting)
+        return invoices;
+    auto *w = new QWidget;
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(invoices);
+    if (elsewhere) {
+        auto *note = invoiceText(tx(QStringLiteral("invoicesInOtherOrganizations")), 9, QFont::Normal, w,
+                                 QColor(0x75, 0x75, 0x75));
+        note->setObjectName(QStringLiteral("otherOrganizationsNote"));
+        m_otherOrganizationsNote = note;
+        column->addWidget(note);
+    }
+    if (awaiting) {
+        // Reading the invoices again is what lets Process run once the
+        // server has had its time.
+        auto *reload = new QPushButton(icons::icon(QStringLiteral("refresh"), WidgetTheme::current().primary, 18),
+                                       tx(QStringLiteral("refresh")), w);
+        reload->setObjectName(QStringLiteral("invoiceReload"));
+        reload->setProperty("flat", true);
+        reload->setEnabled(!s.processing());
+        connect(reload, &QPushButton::clicked, this, [this] {
+            if (!m_state->processing())
+                async::spawn(m_state->reloadInvoices(), QStringLiteral("InvoicePaymentPage::reloadInvoices"));
+        });
+        m_invoiceReload = reload;
+        column->addWidget(reload, 0, Qt::AlignRight);
+    }
+    return w;
 }
 
 void InvoicePaymentPage::rebuildPaymentArea()
@@ -677,8 +717,8 @@ void InvoicePaymentPage::rebuildSummary()
         column->addWidget(new InfoRow(m_summaryRows[i].first, m_summaryRows[i].second, i == 4, std::nullopt, w));
     column->addWidget(new PaymentStatusBlock(s._historicalPaidValue(), s._outstandingDebtValue(),
                                              s._historicalPaymentProgress(), false, false, w));
-    if (const std::optional<QString> warning = s.warningKey()) {
-        m_warning = new InlineWarning(tx(*warning), w);
+    if (const QString warning = s.warningText(); !warning.isEmpty()) {
+        m_warning = new InlineWarning(warning, w);
         column->addWidget(m_warning);
     }
     m_progressShown = s.processing();
