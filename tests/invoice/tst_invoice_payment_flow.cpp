@@ -472,7 +472,7 @@ private slots:
             for (const Json &invoice : page->state().invoices())
                 ids << json::integer(invoice, "id").value_or(0);
             return ids == QList<qint64>{invoiceA, invoiceC}
-                && page->state().invoices().first()["outstandingDebt"] == Json(30.0);
+            && page->state().invoices().first()["outstandingDebt"] == Json(30.0);
         };
         FakeIdempiere *f = fake.get();
         std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;

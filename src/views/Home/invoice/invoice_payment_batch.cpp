@@ -59,8 +59,7 @@ api::WriteVerdict batchVerdict(const HttpResponse &response, const Json &reply)
     const api::WriteVerdict whole = api::writeVerdict(response);
     // A gateway's status says nothing of the server behind it, whatever
     // its body holds.
-    if (whole == api::WriteVerdict::NotSaved || response.status == 502 || response.status == 504
-        || !reply.is_array())
+    if (whole == api::WriteVerdict::NotSaved || response.status == 502 || response.status == 504 || !reply.is_array())
         return whole;
     for (const Json &entry : reply) {
         const std::optional<qint64> status = _asInt(member(entry, "statusCode"));
@@ -313,17 +312,15 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
             // Not the server's own answer (a proxy's page, a cut body, a
             // gateway time-out): the batch may have committed, so nothing
             // here may suggest sending it again.
-            QString message;
-            QString logged;
+            // A proxy's page is no batch reply: it goes to the log, not to
+            // the cashier.
+            QString message = QStringLiteral("Error en el batch (%1).").arg(response.status);
+            QString logged = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(response.logText());
             if (answered2xx) {
-                message = validateInvoicePaymentBatchResponse(reply, int(request.paymentMethods.size()))
-                              .value_or(QStringLiteral("Error en el batch (%1).").arg(response.status));
+                // The server answered, with no reply that can be read.
+                message
+                    = validateInvoicePaymentBatchResponse(reply, int(request.paymentMethods.size())).value_or(message);
                 logged = message;
-            } else {
-                // A proxy's page is no batch reply: it goes to the log, not
-                // to the cashier.
-                message = QStringLiteral("Error en el batch (%1).").arg(response.status);
-                logged = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(response.logText());
             }
             CurrentLogMessage::add(logged, kTag, QStringLiteral("ERROR"));
             message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));

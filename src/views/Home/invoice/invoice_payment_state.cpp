@@ -421,9 +421,9 @@ std::optional<QDateTime> InvoicePaymentPageState::possiblySentSettlesAt() const
 
 bool InvoicePaymentPageState::_canProcessPayments() const
 {
-    return !m_processing && !possiblySentSettlesAt() && !m_loadingSalesReps && m_selectedSalesRepId && m_selectedCustomerId
-        && !m_selectedInvoices.isEmpty() && _allocatedValue() > 0 && _paymentValue() > 0 && _paymentTotalsMatch()
-        && POS::bankAccountID && _usedMethodsHaveTenderType();
+    return !m_processing && !possiblySentSettlesAt() && !m_loadingSalesReps && m_selectedSalesRepId
+        && m_selectedCustomerId && !m_selectedInvoices.isEmpty() && _allocatedValue() > 0 && _paymentValue() > 0
+        && _paymentTotalsMatch() && POS::bankAccountID && _usedMethodsHaveTenderType();
 }
 
 std::optional<QString> InvoicePaymentPageState::warningKey() const
