@@ -605,6 +605,8 @@ QWidget *InvoicePaymentPage::withInvoiceNotes(QWidget *invoices)
         m_invoiceReload = reload;
         column->addWidget(reload, 0, Qt::AlignRight);
     }
+    // The notes stay right under the list, whatever height the box gets.
+    column->addStretch(1);
     return w;
 }
 
