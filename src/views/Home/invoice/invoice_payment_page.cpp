@@ -9,7 +9,6 @@
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
-#include "shared/widgets/eliding_label.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/printing_road.h"
 #include "shared/toast/toast_message.h"
@@ -501,61 +500,11 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(8);
-    const QColor main = theme.primary;
     for (const Json &invoice : s.invoices()) {
         const std::optional<qint64> id = json::integerIdOf(invoice);
         const bool chosen = id && s.selectedInvoice(*id);
-        auto *entry = new QPushButton(list);
-        entry->setObjectName(QStringLiteral("invoiceEntry"));
-        entry->setCursor(Qt::PointingHandCursor);
-        entry->setFocusPolicy(Qt::StrongFocus);
+        auto *entry = new OpenInvoiceEntry(invoice, chosen, list);
         entry->setEnabled(!s.processing());
-        entry->setProperty("selected", chosen);
-        entry->setStyleSheet(
-            QStringLiteral("#invoiceEntry { text-align: left; border: 1px solid %1; border-radius: 10px; "
-                           "background: %2; }")
-                .arg(chosen ? main.name() : QStringLiteral("#e0e0e0"),
-                     chosen ? withOpacity(main, 0.10).name(QColor::HexArgb) : QStringLiteral("transparent")));
-        auto *row = new QHBoxLayout(entry);
-        row->setContentsMargins(10, 8, 10, 8);
-        auto *icon = new QLabel(entry);
-        icon->setPixmap((chosen ? icons::icon(QStringLiteral("check_circle"), main, 22)
-                                : icons::icon(QStringLiteral("receipt"), main, 22))
-                            .pixmap(22, 22));
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *title
-            = invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + json::text(invoice, "documentNo"), 10,
-                          QFont::Bold, entry);
-        texts->addWidget(title);
-        const QString description = json::text(invoice, "description").trimmed();
-        if (!description.isEmpty()) {
-            // Two lines at most, cut with an ellipsis; their room is kept so
-            // the line below is never clipped, whatever the entry's width.
-            auto *d = new ElidingLabel(QString(), entry);
-            QFont small = d->font();
-            small.setPointSize(8);
-            small.setWeight(QFont::DemiBold);
-            d->setFont(small);
-            d->setMaximumLines(2);
-            d->setFixedHeight(d->fontMetrics().lineSpacing() * 2 + 2);
-            d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            d->setFullText(description);
-            texts->addWidget(d);
-        }
-        texts->addWidget(invoiceText(tx(QStringLiteral("outstandingDebt")) + QStringLiteral(": $")
-                                         + moneyText(invoiceScreenAmount(invoice.value("outstandingDebt", Json()))),
-                                     8, QFont::Normal, entry, invoiceErrorColor()));
-        for (QLabel *l : entry->findChildren<QLabel *>())
-            l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addLayout(texts, 1);
-        auto *chevron = new QLabel(entry);
-        chevron->setPixmap(icons::icon(QStringLiteral("chevron_right"), grey, 18).pixmap(18, 18));
-        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(chevron);
-        entry->setMinimumHeight(row->sizeHint().height());
         const Json record = invoice;
         connect(entry, &QPushButton::clicked, this, [this, record] {
             if (!m_state->processing())
