@@ -425,8 +425,12 @@ private slots:
         QCOMPARE(pay(twice).message, QStringLiteral("Invalid argument(s): Un método de pago aparece más de una vez."));
         InvoicePaymentBatchRequest otherOrg = twoByTwo();
         otherOrg.organizationId = 1000001;
-        QCOMPARE(pay(otherOrg).message,
-                 QStringLiteral("Invalid argument(s): Todas las facturas deben pertenecer a la organización activa."));
+        // The app's own check of the invoices: its message alone, logged
+        // in the exception's form.
+        QCOMPARE(pay(otherOrg).message, QStringLiteral("Todas las facturas deben pertenecer a la organización activa."));
+        QCOMPARE(CurrentLogMessage::log.last().message,
+                 QStringLiteral("Excepción en pago y asignación: Invalid argument(s): Todas las facturas deben "
+                                "pertenecer a la organización activa."));
         setFakeInvoicePaymentDocTypes(*fake, 0, 1);
         _clearInvoicePaymentConfigurationCache();
         QVERIFY(pay(twoByTwo()).message.startsWith(QStringLiteral("Exception: Se esperaba un único tipo")));

@@ -413,6 +413,38 @@ private slots:
         assertEverythingKept(page);
     }
 
+    // The app's own check of the chosen invoices refuses them before anything
+    // is sent: the cashier reads its message as it is, with nothing before
+    // it, and every entry stays.
+    void theInvoiceCheckShowsItsMessageAlone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        // The session moved to another of the client's organisations while
+        // the invoices of the first were chosen.
+        QTest::newRow("organisation") << "organisation"
+                                      << "Todas las facturas deben pertenecer a la organización activa.";
+        QTest::newRow("currency") << "currency"
+                                  << "Todas las facturas deben usar la moneda de la cuenta bancaria del POS.";
+    }
+    void theInvoiceCheckShowsItsMessageAlone()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        if (how == "currency")
+            fake->update("C_Invoice", invoiceB, {{"C_Currency_ID", 101}});
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        if (how == "organisation")
+            Token::organizationId = kOrg + 2;
+        pressProcessAndConfirm(page);
+        QTRY_VERIFY(!toasts().isEmpty());
+        QCOMPARE(toasts(), QStringList{message});
+        QCOMPARE(fake->server().countTo("POST", batchPath), 0);
+        Token::organizationId = kOrg;
+        assertEverythingKept(page);
+    }
+
     // A refused batch, a server error and a dropped connection: the message
     // in a failure toast, no retry, every entry kept.
     void aFailedBatchKeepsEveryEntry_data()

@@ -278,11 +278,14 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
                                                                ScreenContext context)
 {
     bool sent = false;
+    bool checkingContext = false;
     try {
         co_await usuarioAuth(context);
         const InvoicePaymentConfiguration configuration
             = co_await resolveInvoicePaymentConfiguration(request.bankAccountId, context);
+        checkingContext = true;
         _validateInvoiceContext(configuration.currencyId, request.invoices, request.organizationId);
+        checkingContext = false;
         const QDateTime now = Clock::now();
         const Json operations = buildInvoicePaymentBatch(request.customerId, request.bankAccountId, configuration, now,
                                                          request.invoices, request.organizationId,
@@ -354,6 +357,10 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag,
                                QStringLiteral("ERROR"));
         QString message = text;
+        // The app's own check of the chosen invoices: the cashier reads its
+        // message, not the form of the exception that carried it.
+        if (const auto *refused = dynamic_cast<const InvoiceArgumentError *>(&failure); refused && checkingContext)
+            message = refused->message();
         const bool possiblySent = sent && batchAnswerLost(failure);
         if (possiblySent)
             message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));

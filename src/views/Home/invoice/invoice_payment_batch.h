@@ -51,6 +51,9 @@ struct InvoicePaymentBatchResult
 };
 
 // Never raises: every failure is one ERROR log line and a failed result.
+// The check that the invoices belong to the active organisation and the
+// bank account's currency gives its message alone; other failures their
+// text form ("Invalid argument(s): ", "Exception: " ...).
 QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBatchRequest request,
                                                                ScreenContext context);
 
