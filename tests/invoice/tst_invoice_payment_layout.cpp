@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -103,6 +104,26 @@ class TestInvoicePaymentLayout : public QObject
                     QTest::addRow("%s %s %d", dark ? "dark" : "light", language, width) << dark << language << width;
     }
 
+    // The screen in the row's theme, language and width, with the
+    // customer's three invoices listed; none when they never showed.
+    static std::unique_ptr<InvoicePaymentPage> showCustomersInvoices(int height)
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        applyAppTheme(dark);
+        Localization::instance().setLanguage(language);
+        auto page = std::make_unique<InvoicePaymentPage>(layoutSource());
+        page->resize(width, height);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()))
+            return nullptr;
+        async::waitFor(page->state()._selectCustomer(Json{{"id", 71}, {"name", "Abril Navarro"}}));
+        if (!QTest::qWaitFor([&] { return page->invoiceEntries().size() == 3; }, 5000))
+            return nullptr;
+        return page;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -126,17 +147,9 @@ private slots:
     void invoiceEntriesKeepTheirTextsApart_data() { addThemesAndLanguages(); }
     void invoiceEntriesKeepTheirTextsApart()
     {
-        QFETCH(bool, dark);
-        QFETCH(QString, language);
-        QFETCH(int, width);
-        applyAppTheme(dark);
-        Localization::instance().setLanguage(language);
-        InvoicePaymentPage page(layoutSource());
-        page.resize(width, 1300);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        async::waitFor(page.state()._selectCustomer(Json{{"id", 71}, {"name", "Abril Navarro"}}));
-        QTRY_COMPARE(page.invoiceEntries().size(), 3);
+        std::unique_ptr<InvoicePaymentPage> shown = showCustomersInvoices(1300);
+        QVERIFY(shown);
+        InvoicePaymentPage &page = *shown;
         QCoreApplication::processEvents();
 
         QRect previousEntry;
@@ -178,17 +191,9 @@ private slots:
     void dialogTableIsAsWideAsItsCard_data() { addThemesAndLanguages(); }
     void dialogTableIsAsWideAsItsCard()
     {
-        QFETCH(bool, dark);
-        QFETCH(QString, language);
-        QFETCH(int, width);
-        applyAppTheme(dark);
-        Localization::instance().setLanguage(language);
-        InvoicePaymentPage page(layoutSource());
-        page.resize(width, 900);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        async::waitFor(page.state()._selectCustomer(Json{{"id", 71}, {"name", "Abril Navarro"}}));
-        QTRY_COMPARE(page.invoiceEntries().size(), 3);
+        std::unique_ptr<InvoicePaymentPage> shown = showCustomersInvoices(900);
+        QVERIFY(shown);
+        InvoicePaymentPage &page = *shown;
         QTest::mouseClick(page.invoiceEntries()[0], Qt::LeftButton);
         InvoicePaymentDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = page.findChild<InvoicePaymentDialog *>()) != nullptr);
@@ -200,7 +205,7 @@ private slots:
         auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("invoiceLinesScroll"));
         QVERIFY(card && scroll);
         const bool roomy = card->width() >= InvoiceLinesTable::kWidth;
-        QCOMPARE(roomy, width == 1280);
+        QCOMPARE(roomy, page.width() == 1280);
         if (roomy) {
             QCOMPARE(table->mapTo(dialog, QPoint(0, 0)).x(), card->mapTo(dialog, QPoint(0, 0)).x());
             QCOMPARE(table->width(), card->width());
