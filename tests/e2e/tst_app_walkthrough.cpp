@@ -190,16 +190,8 @@ private slots:
 
         QTRY_VERIFY(currentScreen<ConfigPage>(nav));
         auto *config = currentScreen<ConfigPage>(nav);
-        if (user == "gerente") {
-            QTRY_COMPARE(config->state()->clients().size(), 2);
-            SearchableDropdown *company = config->companyChoice();
-            company->openMenu();
-            QTRY_VERIFY(company->isMenuOpen());
-            const int row = company->menuTexts().indexOf("Distribuidora Istmo");
-            QVERIFY(row >= 0);
-            company->menuList()->setCurrentRow(row);
-            QTest::keyClick(company->menuList(), Qt::Key_Return);
-        }
+        if (user == "gerente")
+            QVERIFY(chooseTheShopsBackOffice(config));
         QTRY_VERIFY(config->state()->choiceComplete());
         QTRY_VERIFY(!config->state()->busy());
         shot(&app, "02-choice");
@@ -1065,18 +1057,8 @@ private:
         if (!QTest::qWaitFor([&] { return currentScreen<ConfigPage>(nav) != nullptr; }, 5000))
             return nullptr;
         auto *config = currentScreen<ConfigPage>(nav);
-        if (user == "gerente") {
-            // Two companies: the one with the demo catalogue.
-            if (!QTest::qWaitFor([&] { return config->state()->clients().size() == 2; }, 5000))
-                return nullptr;
-            SearchableDropdown *company = config->companyChoice();
-            company->openMenu();
-            const int row = company->menuTexts().indexOf("Distribuidora Istmo");
-            if (row < 0)
-                return nullptr;
-            company->menuList()->setCurrentRow(row);
-            QTest::keyClick(company->menuList(), Qt::Key_Return);
-        }
+        if (user == "gerente" && !chooseTheShopsBackOffice(config))
+            return nullptr;
         if (!QTest::qWaitFor([&] { return config->state()->choiceComplete() && !config->state()->busy(); }, 5000))
             return nullptr;
         QTest::mouseClick(config->continueButton(), Qt::LeftButton);
@@ -1088,6 +1070,27 @@ private:
                 5000))
             return nullptr;
         return app;
+    }
+
+    // The back-office user has two companies: the one with the demo shop's
+    // data (a session reads only its own company's), as its administrator.
+    static bool chooseTheShopsBackOffice(ConfigPage *config)
+    {
+        auto choose = [](SearchableDropdown *menu, const QString &text) {
+            menu->openMenu();
+            if (!QTest::qWaitFor([&] { return menu->isMenuOpen(); }, 5000))
+                return false;
+            const int row = menu->menuTexts().indexOf(text);
+            if (row < 0)
+                return false;
+            menu->menuList()->setCurrentRow(row);
+            QTest::keyClick(menu->menuList(), Qt::Key_Return);
+            return true;
+        };
+        return QTest::qWaitFor([&] { return config->state()->clients().size() == 2; }, 5000)
+            && choose(config->companyChoice(), QStringLiteral("Minisúper La Esquina"))
+            && QTest::qWaitFor([&] { return config->state()->roles().size() == 2 && !config->state()->busy(); }, 5000)
+            && choose(config->roleChoice(), QStringLiteral("La Esquina Administrador"));
     }
 
     // Selects the field's text with Ctrl+A and types over it.

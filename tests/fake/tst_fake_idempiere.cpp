@@ -255,6 +255,23 @@ private slots:
         QCOMPARE(get(QUrl(models("AD_Org")), auth).status, 401);
     }
 
+    // A session reads its own client's rows and the system's, never another
+    // client's, whether in a list or by id.
+    void readsOnlyTheSessionsClient()
+    {
+        const qint64 own = fake->insert("C_BPartner", {{"AD_Client_ID", 11}, {"Name", "Own"}});
+        const qint64 system = fake->insert("C_BPartner", {{"AD_Client_ID", 0}, {"Name", "System"}});
+        const qint64 foreign = fake->insert("C_BPartner", {{"AD_Client_ID", 12}, {"Name", "Foreign"}});
+        const Json page = get(query::Url(models("C_BPartner")).orderBy("Name")).json();
+        QCOMPARE(page["row-count"].get<int>(), 2);
+        QCOMPARE(page["records"][0]["id"].get<qint64>(), own);
+        QCOMPARE(page["records"][1]["id"].get<qint64>(), system);
+        QCOMPARE(get(QUrl(models("C_BPartner") + "/" + QString::number(own)), auth).status, 200);
+        QCOMPARE(get(QUrl(models("C_BPartner") + "/" + QString::number(foreign)), auth).status, 404);
+        // The fake's own view of its tables is not a session's.
+        QCOMPARE(fake->record("C_BPartner", foreign)["Name"], Json("Foreign"));
+    }
+
     void twoStepSignIn()
     {
         const QString tokens = fake->baseUrl() + "/api/v1/auth/tokens";

@@ -11,6 +11,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
 #include "views/Home/invoice/invoice_payment_configuration.h"
@@ -281,6 +282,7 @@ private slots:
         const InvoicePaymentBatchResult r = pay(twoByTwo());
         QVERIFY(!r.success);
         QCOMPARE(r.message, message);
+        QVERIFY(!r.possiblySent);
         QCOMPARE(stored("C_Payment") + stored("QVR_POSPaymentTrace") + stored("C_AllocationLine"), 0);
         QCOMPARE(CurrentLogMessage::log.size(), 1);
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("postInvoicePaymentBatch"));
@@ -302,21 +304,25 @@ private slots:
         QTest::addColumn<QString>("knob");
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("message");
+        // Whether the batch may be on the server although it failed: an
+        // answer that is not the server's own readable one.
+        QTest::addColumn<bool>("possiblySent");
         const QString invalid = QStringLiteral(
             "El servidor no devolvió una respuesta batch válida; puede no soportar batch/responseAlias.");
-        QTest::newRow("201 complete") << "created" << true << "";
-        QTest::newRow("floats and text status") << "floats" << true << "";
-        QTest::newRow("500 valid-looking") << "500" << false << "Error en el batch (500): [";
-        QTest::newRow("not a list") << "notList" << false << invalid;
-        QTest::newRow("empty") << "empty" << false << invalid;
-        QTest::newRow("draft") << "draft" << false << "la asignación no completó el documento (estado: DR).";
-        QTest::newRow("no id") << "noId" << false << "la traza del pago 2 no devolvió un ID válido.";
+        QTest::newRow("201 complete") << "created" << true << "" << false;
+        QTest::newRow("floats and text status") << "floats" << true << "" << false;
+        QTest::newRow("500 with entries but no refusal") << "500" << false << "Error en el batch (500)." << true;
+        QTest::newRow("200, not a list") << "notList" << false << invalid << true;
+        QTest::newRow("200, empty") << "empty" << false << invalid << true;
+        QTest::newRow("draft") << "draft" << false << "la asignación no completó el documento (estado: DR)." << false;
+        QTest::newRow("no id") << "noId" << false << "la traza del pago 2 no devolvió un ID válido." << false;
     }
     void replyShapes()
     {
         QFETCH(QString, knob);
         QFETCH(bool, success);
         QFETCH(QString, message);
+        QFETCH(bool, possiblySent);
         knobs->createdStatus = knob == "created";
         knobs->idsAsFloats = knobs->statusCodeAsText = knob == "floats";
         knobs->serverErrorWithValidReply = knob == "500";
@@ -332,6 +338,8 @@ private slots:
         QCOMPARE(r.success, success);
         QVERIFY2(success ? r.message.isEmpty() : r.message.startsWith(message), qPrintable(r.message));
         QCOMPARE(bool(r.receipt), success);
+        QCOMPARE(r.possiblySent, possiblySent);
+        QCOMPARE(r.message.contains(tx("invoicePaymentCheckHistory")), possiblySent);
         QCOMPARE(stored("C_Payment"), success ? 2 : 0);
     }
 
@@ -342,6 +350,7 @@ private slots:
         QVERIFY(!r.success);
         QVERIFY2(r.message.endsWith(QStringLiteral("el servidor pudo haber registrado el pago.")),
                  qPrintable(r.message));
+        QVERIFY(r.possiblySent);
         // The server committed once; the batch went out once.
         QCOMPARE(knobs->committedBatches, 1);
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
@@ -349,32 +358,64 @@ private slots:
         QVERIFY(CurrentLogMessage::log.last().message.startsWith(QStringLiteral("Excepción en pago y asignación: ")));
     }
 
-    // A 2xx committed the batch whatever became of its body: the failure
-    // says to check the history before charging again.
-    void spoiledCommittedAnswerAsksToCheckTheHistory_data()
+    // The server committed the batch and its answer did not come back
+    // readable: a 2xx whose body was spoiled, or a proxy that gave up on the
+    // slow server (502/504, a page or nothing). The failure says to check
+    // the history before charging again; the batch went out once.
+    void unreadableAnswerAfterCommitAsksToCheckTheHistory_data()
     {
+        QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("cut") << QByteArray(R"([{"statusCode":201,"body":{"id":50)");
-        QTest::newRow("html") << QByteArray("<html><body>Gateway</body></html>");
-        QTest::newRow("empty") << QByteArray();
+        QTest::addColumn<QString>("message");
+        const QString invalid = QStringLiteral("El servidor no devolvió una respuesta batch válida");
+        QTest::newRow("200 cut") << 200 << QByteArray("[{\"statusCode\":201,\"body\":{\"id\":50") << invalid;
+        QTest::newRow("200 html") << 200 << QByteArray("<html><body>Gateway</body></html>") << invalid;
+        QTest::newRow("200 empty") << 200 << QByteArray() << invalid;
+        QTest::newRow("504 html") << 504 << QByteArray("<html><body>504 Gateway Time-out</body></html>")
+                                  << "Error en el batch (504).";
+        QTest::newRow("504 empty") << 504 << QByteArray() << "Error en el batch (504).";
+        QTest::newRow("502 html") << 502 << QByteArray("<html><body>502 Bad Gateway</body></html>")
+                                  << "Error en el batch (502).";
+        // A gateway's status says nothing of the server, even over JSON.
+        QTest::newRow("504 json error") << 504 << QByteArray("{\"title\":\"Gateway\",\"status\":504}")
+                                        << "Error en el batch (504).";
     }
-    void spoiledCommittedAnswerAsksToCheckTheHistory()
+    void unreadableAnswerAfterCommitAsksToCheckTheHistory()
     {
+        QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(QString, message);
         FakeIdempiere *f = fake.get();
         std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
-        fake->server().route("POST", batchPath, [f, k, body](const FakeRequest &r) {
+        fake->server().route("POST", batchPath, [f, k, status, body](const FakeRequest &r) {
             runFakeInvoicePaymentBatch(*f, *k, r.json(), f->sessionOf(r));
-            return FakeResponse::raw(200, body, body.startsWith('<') ? "text/html" : "application/json");
+            return FakeResponse::raw(status, body, body.startsWith('<') ? "text/html" : "application/json");
         });
         const InvoicePaymentBatchResult r = pay(twoByTwo());
         QVERIFY(!r.success);
-        QVERIFY2(r.message.startsWith(QStringLiteral("El servidor no devolvió una respuesta batch válida")),
-                 qPrintable(r.message));
-        QVERIFY2(r.message.endsWith(QStringLiteral("el servidor pudo haber registrado el pago.")),
-                 qPrintable(r.message));
+        QVERIFY(r.possiblySent);
+        QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+        QVERIFY2(r.message.endsWith(tx("invoicePaymentCheckHistory")), qPrintable(r.message));
         QCOMPARE(knobs->committedBatches, 1);
+        QCOMPARE(stored("C_Payment"), 2);
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        // The proxy's page goes to the log, not to the cashier.
+        QCOMPARE(CurrentLogMessage::log.size(), 1);
+        QVERIFY(!r.message.contains(QStringLiteral("<html>")));
+    }
+
+    // The server's own error object: nothing was saved, nothing to look for.
+    void serverErrorObjectSavedNothing()
+    {
+        fake->server().route("POST", batchPath, [](const FakeRequest &) {
+            return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("NullPointer"));
+        });
+        const InvoicePaymentBatchResult r = pay(twoByTwo());
+        QVERIFY(!r.success);
+        QVERIFY(!r.possiblySent);
+        QVERIFY2(!r.message.contains(tx("invoicePaymentCheckHistory")), qPrintable(r.message));
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 0);
     }
 
     void refusedBeforeSending()
@@ -384,8 +425,12 @@ private slots:
         QCOMPARE(pay(twice).message, QStringLiteral("Invalid argument(s): Un método de pago aparece más de una vez."));
         InvoicePaymentBatchRequest otherOrg = twoByTwo();
         otherOrg.organizationId = 1000001;
-        QCOMPARE(pay(otherOrg).message,
-                 QStringLiteral("Invalid argument(s): Todas las facturas deben pertenecer a la organización activa."));
+        // The app's own check of the invoices: its message alone, logged
+        // in the exception's form.
+        QCOMPARE(pay(otherOrg).message, QStringLiteral("Todas las facturas deben pertenecer a la organización activa."));
+        QCOMPARE(CurrentLogMessage::log.last().message,
+                 QStringLiteral("Excepción en pago y asignación: Invalid argument(s): Todas las facturas deben "
+                                "pertenecer a la organización activa."));
         setFakeInvoicePaymentDocTypes(*fake, 0, 1);
         _clearInvoicePaymentConfigurationCache();
         QVERIFY(pay(twoByTwo()).message.startsWith(QStringLiteral("Exception: Se esperaba un único tipo")));

@@ -96,7 +96,8 @@ private slots:
         InvoicePaymentDialog dialog(invoiceWithLines(lines), std::nullopt);
         InvoiceLinesTable *table = dialog.linesTable();
         QVERIFY(table);
-        QCOMPARE(table->width(), 560);
+        // 560 at least; wider, as wide as the box above it.
+        QCOMPARE(table->minimumWidth(), 560);
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->rowTexts(0), (QStringList{"Silla", "2.00", "$12.50", "$25.00"}));
         QCOMPARE(table->rowTexts(1), (QStringList{"Producto", "1.50", "$4.00", "$6.00"}));

@@ -1,16 +1,19 @@
 // The invoice payment screen end to end on the fake server: invoices chosen
 // through the real dialog, amounts typed, Process confirmed on the real
 // question cards, the one batch, the receipt in the history store, printing
-// (on the private CUPS queue when one runs) or the save dialog, and the
-// failures that keep every entry. Customers, tender types and sellers come
+// (on the private CUPS queue when one runs) or the save dialog, the
+// failures that keep every entry, a batch answered by a gateway after the
+// server committed it, and a customer who also owes another organisation. Customers, tender types and sellers come
 // from stand-ins with the fake's ids; invoices, batch and store are real.
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/token.h"
 #include "API/user_data.h"
+#include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "platform/json_read.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
@@ -111,19 +114,25 @@ class TestInvoicePaymentFlow : public QObject
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_COMPARE(page->state().selectedCustomerId(), std::optional<qint64>(customer));
         QTRY_COMPARE(page->invoiceEntries().size(), 2);
-        for (int i = 0; i < 2; ++i) {
-            QTest::mouseClick(page->invoiceEntries()[i], Qt::LeftButton);
-            InvoicePaymentDialog *dialog = nullptr;
-            QTRY_VERIFY((dialog = nav->findChild<InvoicePaymentDialog *>()) != nullptr);
-            QTest::keyClicks(dialog->amountField()->lineEdit(), i == 0 ? "70" : "30");
-            QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);
-            QTRY_COMPARE(page->state().selectedInvoices().size(), qsizetype(i + 1));
-            QTRY_VERIFY(!nav->findChild<InvoicePaymentDialog *>());
-        }
+        chooseInvoice(page, 0, "70");
+        chooseInvoice(page, 1, "30");
         QTest::keyClicks(page->amountField(cash)->lineEdit(), "60");
         QTest::mouseClick(page->fillButton(card), Qt::LeftButton);
         QCOMPARE(page->amountField(card)->text(), QStringLiteral("40.00"));
         QTRY_VERIFY(page->processButton() && page->processButton()->isActive());
+    }
+
+    // The listed invoice at `index` chosen through the dialog with `amount` typed.
+    void chooseInvoice(InvoicePaymentPage *page, int index, const char *amount)
+    {
+        const qsizetype before = page->state().selectedInvoices().size();
+        QTest::mouseClick(page->invoiceEntries()[index], Qt::LeftButton);
+        InvoicePaymentDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = nav->findChild<InvoicePaymentDialog *>()) != nullptr);
+        QTest::keyClicks(dialog->amountField()->lineEdit(), amount);
+        QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(page->state().selectedInvoices().size(), before + 1);
+        QTRY_VERIFY(!nav->findChild<InvoicePaymentDialog *>());
     }
 
     void pressProcessAndConfirm(InvoicePaymentPage *page, bool yes = true)
@@ -230,6 +239,7 @@ private slots:
 
     void cleanup()
     {
+        Clock::reset();
         nav.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fake.reset();
@@ -403,6 +413,38 @@ private slots:
         assertEverythingKept(page);
     }
 
+    // The app's own check of the chosen invoices refuses them before anything
+    // is sent: the cashier reads its message as it is, with nothing before
+    // it, and every entry stays.
+    void theInvoiceCheckShowsItsMessageAlone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        // The session moved to another of the client's organisations while
+        // the invoices of the first were chosen.
+        QTest::newRow("organisation") << "organisation"
+                                      << "Todas las facturas deben pertenecer a la organización activa.";
+        QTest::newRow("currency") << "currency"
+                                  << "Todas las facturas deben usar la moneda de la cuenta bancaria del POS.";
+    }
+    void theInvoiceCheckShowsItsMessageAlone()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        if (how == "currency")
+            fake->update("C_Invoice", invoiceB, {{"C_Currency_ID", 101}});
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        if (how == "organisation")
+            Token::organizationId = kOrg + 2;
+        pressProcessAndConfirm(page);
+        QTRY_VERIFY(!toasts().isEmpty());
+        QCOMPARE(toasts(), QStringList{message});
+        QCOMPARE(fake->server().countTo("POST", batchPath), 0);
+        Token::organizationId = kOrg;
+        assertEverythingKept(page);
+    }
+
     // A refused batch, a server error and a dropped connection: the message
     // in a failure toast, no retry, every entry kept.
     void aFailedBatchKeepsEveryEntry_data()
@@ -411,8 +453,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("refused payment") << "refused"
                                          << "Falló el pago 2: Operación rechazada";
+        // The server's own error object: nothing was saved.
         QTest::newRow("server error") << "server"
-                                      << "Error en el batch (500)";
+                                      << "El servidor no devolvió una respuesta batch válida";
         QTest::newRow("no server") << "down"
                                    << "";
     }
@@ -425,7 +468,9 @@ private slots:
         if (how == "refused")
             knobs->failAt = 2;
         else if (how == "server")
-            knobs->serverErrorWithValidReply = true;
+            fake->server().route("POST", batchPath, [](const FakeRequest &) {
+                return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("Timeout"));
+            });
         else
             EndPoints::baseURL = QStringLiteral("https://127.0.0.1:1");
         const qsizetype before = fake->server().requestsTo("POST", batchPath).size();
@@ -436,7 +481,93 @@ private slots:
         QVERIFY(!toasts().contains(tx("invoicePaymentsCreated")));
         QVERIFY(fake->server().requestsTo("POST", batchPath).size() <= before + 1);
         QCOMPARE(knobs->committedBatches, 0);
+        QVERIFY(!toasts().first().contains(tx("invoicePaymentCheckHistory")));
         assertEverythingKept(page);
+        QVERIFY(page->warningShown().isEmpty());
+    }
+
+    // The server committed the batch while the shop's proxy answered 504
+    // with its own page. The cashier is told to check the history; Process
+    // stays refused, saying why, until the invoices were read again after the
+    // server's working time: a read too early changes nothing, the one after
+    // shows the paid invoices gone and lets Process run for what is open.
+    void aGatewayAnswerKeepsProcessRefusedUntilTheInvoicesAreReadAgain()
+    {
+        Clock::setNow(QDateTime::currentDateTime());
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        const qint64 invoiceC = addFakeCustomerInvoice(
+            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
+        // What the server holds as open after the batch: 30 of A, and C.
+        auto showsWhatTheBatchLeftOpen = [&] {
+            QList<qint64> ids;
+            for (const Json &invoice : page->state().invoices())
+                ids << json::integer(invoice, "id").value_or(0);
+            return ids == QList<qint64>{invoiceA, invoiceC}
+            && page->state().invoices().first()["outstandingDebt"] == Json(30.0);
+        };
+        FakeIdempiere *f = fake.get();
+        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
+        fake->server().route("POST", batchPath, [f, k](const FakeRequest &request) {
+            runFakeInvoicePaymentBatch(*f, *k, request.json());
+            return FakeResponse::htmlPage(504);
+        });
+        pressProcessAndConfirm(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts().isEmpty(), 20000);
+        QVERIFY2(toasts().first().endsWith(tx("invoicePaymentCheckHistory")), qPrintable(toasts().first()));
+        QVERIFY(!toasts().first().contains(QStringLiteral("puede no soportar batch")));
+        QTRY_VERIFY(!page->state().processing());
+        QCOMPARE(page->state().selectedInvoices().size(), qsizetype(2));
+        QVERIFY(page->processButton() && !page->processButton()->isActive());
+        const QDateTime settlesAt = Clock::now().addMSecs(api::serverWorkingTime().count());
+        QVERIFY2(page->warningShown().contains(settlesAt.toString(QStringLiteral("HH:mm:ss"))),
+                 qPrintable(page->warningShown()));
+        QVERIFY(page->invoiceReloadButton() && page->invoiceReloadButton()->isVisible());
+
+        Clock::advance(api::serverWorkingTime() - std::chrono::milliseconds(1));
+        QTest::mouseClick(page->invoiceReloadButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->state().selectedInvoices().isEmpty() && !page->state().loadingInvoices());
+        QVERIFY(showsWhatTheBatchLeftOpen());
+        QTRY_COMPARE(page->invoiceEntries().size(), 2);
+        chooseInvoice(page, 1, "50");
+        QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");
+        QVERIFY(!page->processButton()->isActive());
+        QCOMPARE(page->warningShown(), page->state().warningText());
+
+        Clock::advance(std::chrono::milliseconds(1));
+        QTRY_VERIFY(page->invoiceReloadButton());
+        QTest::mouseClick(page->invoiceReloadButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->state().loadingInvoices() && !page->invoiceReloadButton());
+        QVERIFY(showsWhatTheBatchLeftOpen());
+        QTRY_COMPARE(page->invoiceEntries().size(), 2);
+        chooseInvoice(page, 1, "50");
+        QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");
+        QTRY_VERIFY(page->processButton() && page->processButton()->isActive());
+        QVERIFY(page->warningShown().isEmpty());
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 1);
+    }
+
+    // A customer who also owes another organisation of the client: only the
+    // active one's invoices are offered, a note under the list says there
+    // are others, and the payment goes through.
+    void offersOnlyTheActiveOrganisationsInvoices()
+    {
+        const qint64 elsewhere = addFakeCustomerInvoice(
+            *fake,
+            {customer, 1000000, kOrg + 2, 100, 64.5, {}, QStringLiteral("F-N"), {}, QStringLiteral("CO"), true, {}});
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        QVERIFY(page->otherOrganizationsNote() && page->otherOrganizationsNote()->isVisible());
+        QCOMPARE(page->otherOrganizationsNote()->text(), tx("invoicesInOtherOrganizations"));
+        pressProcessAndConfirm(page);
+        answerPrint(false);
+        QTRY_VERIFY(toasts().contains(tx("invoicePaymentsCreated")));
+        QCOMPARE(toasts().size(), 1);
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 1);
+        for (const Json &line : fake->records("C_AllocationLine"))
+            QVERIFY(line["C_Invoice_ID"]["id"].get<qint64>() != elsewhere);
     }
 
     // The cashier leaves while the batch runs: the receipt still reaches

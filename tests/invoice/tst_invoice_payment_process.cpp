@@ -1,12 +1,17 @@
 // The payment screen's state paying on the fake server, without a window:
 // one batch for a double press, the screen locked until it is reset after a
-// success, and a refused batch that unlocks it with every entry kept.
+// success, a failed batch that saved nothing and unlocks it with every entry
+// kept, and a batch whose answer was lost, after which Process waits until the
+// customer's invoices were read again after the server's working time.
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/token.h"
 #include "API/user_data.h"
+#include "API/write_answer.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "platform/http_settings.h"
+#include "platform/json_read.h"
 #include "shared/localization/localization.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
@@ -66,6 +71,35 @@ class TestInvoicePaymentProcess : public QObject
         return state;
     }
 
+    int stored(const char *table) const
+    {
+        int n = 0;
+        for (const Json &r : fake->records(QString::fromLatin1(table)))
+            n += r.value("IsActive", true) != false;
+        return n;
+    }
+
+    static QList<qint64> idsOf(const QList<Json> &invoices)
+    {
+        QList<qint64> ids;
+        for (const Json &invoice : invoices)
+            ids << json::integer(invoice, "id").value_or(0);
+        return ids;
+    }
+
+    // The whole balance of the one invoice listed, paid in cash.
+    static void chooseTheOnlyInvoice(InvoicePaymentPageState &state, const QString &cash, qint64 cashId)
+    {
+        const Json invoice = state.invoices().first();
+        const double owed = invoiceScreenNumber(invoice["outstandingDebt"]);
+        state.setInvoiceDialog([owed](Json, std::optional<double>) -> QCoro::Task<std::optional<double>> {
+            std::optional<double> amount = owed;
+            co_return amount;
+        });
+        async::waitFor(state._showInvoiceDialog(invoice));
+        state.setAmountText(cashId, cash);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -105,7 +139,11 @@ private slots:
         async::waitFor(OrderHistoryRepository::instance().writePage(HistorySearchCriteria(), {}, 0, {}, 0));
     }
 
-    void cleanup() { fake.reset(); }
+    void cleanup()
+    {
+        Clock::reset();
+        fake.reset();
+    }
 
     void aDoublePressPaysOnceAndStaysLockedUntilReset()
     {
@@ -130,21 +168,143 @@ private slots:
         QVERIFY(!state->selectedCustomerId());
     }
 
-    void aRefusedBatchUnlocksWithEveryEntryKept()
+    // A batch whose failure is the server's own answer saved nothing: every
+    // entry stays and Process may be pressed again at once, and that second
+    // press pays.
+    void aBatchThatSavedNothingMayBeSentAgainAtOnce_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("batchesSent");
+        QTest::newRow("refused operation") << "refused"
+                                           << "Falló el pago 2: Operación rechazada" << 2;
+        QTest::newRow("server error object") << "server"
+                                             << "El servidor no devolvió una respuesta batch válida" << 2;
+        // Nothing reached the server: the only batch is the second.
+        QTest::newRow("server unreachable") << "down"
+                                            << "" << 1;
+    }
+    void aBatchThatSavedNothingMayBeSentAgainAtOnce()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        QFETCH(int, batchesSent);
         std::unique_ptr<InvoicePaymentPageState> state = ready();
         QVERIFY(state);
-        knobs->failAt = 2;
+        const std::optional<QString> server = EndPoints::baseURL;
+        auto serverError = std::make_shared<bool>(how == "server");
+        FakeIdempiere *f = fake.get();
+        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
+        fake->server().route("POST", batchPath, [f, k, serverError](const FakeRequest &request) {
+            if (*serverError) {
+                *serverError = false;
+                return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("Timeout"));
+            }
+            const FakeBatchOutcome outcome = runFakeInvoicePaymentBatch(*f, *k, request.json());
+            return FakeResponse::json(outcome.entries, outcome.status);
+        });
+        if (how == "refused")
+            knobs->failAt = 2;
+        if (how == "down")
+            EndPoints::baseURL = QStringLiteral("https://127.0.0.1:1");
+
         const std::optional<invoicepay::InvoicePaymentBatchResult> result = async::waitFor(state->processPayments());
         QVERIFY(result);
         QVERIFY(!result->success);
-        QVERIFY2(result->message.contains(QStringLiteral("Falló el pago 2: Operación rechazada")),
-                 qPrintable(result->message));
+        QVERIFY(!result->possiblySent);
+        QVERIFY2(result->message.contains(message), qPrintable(result->message));
+        QVERIFY(!result->message.contains(tx("invoicePaymentCheckHistory")));
         QCOMPARE(knobs->committedBatches, 0);
         QVERIFY(!state->processing());
         QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
         QCOMPARE(state->amountText(cash), QStringLiteral("60"));
         QVERIFY(state->_canProcessPayments());
+        QCOMPARE(state->warningKey(), std::nullopt);
+
+        knobs->failAt.reset();
+        EndPoints::baseURL = server;
+        const std::optional<invoicepay::InvoicePaymentBatchResult> again = async::waitFor(state->processPayments());
+        QVERIFY(again && again->success);
+        QCOMPARE(fake->server().countTo("POST", batchPath), batchesSent);
+        QCOMPARE(knobs->committedBatches, 1);
+        QCOMPARE(stored("C_Payment"), 2);
+    }
+
+    // The server committed the batch and a proxy answered in its place. The
+    // failure says to check the history, and Process stays refused for the
+    // customer until its invoices were read again after the server's working
+    // time, counted from when the failure arrived (the proxy waited 30 s):
+    // the read shows what the batch paid, so nothing is paid twice.
+    void aPossiblySentBatchWaitsForAReadAfterTheWorkingTime_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("504 page") << 504 << QByteArray("<html><body>504 Gateway Time-out</body></html>");
+        QTest::newRow("504 empty") << 504 << QByteArray();
+        QTest::newRow("502 page") << 502 << QByteArray("<html><body>502 Bad Gateway</body></html>");
+    }
+    void aPossiblySentBatchWaitsForAReadAfterTheWorkingTime()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Clock::setTimeScale(0.01);
+        Clock::setNow(QDateTime::currentDateTime());
+        std::unique_ptr<InvoicePaymentPageState> state = ready();
+        QVERIFY(state);
+        // An invoice the batch does not pay.
+        const qint64 invoiceC = addFakeCustomerInvoice(
+            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
+        FakeIdempiere *f = fake.get();
+        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
+        fake->server().route("POST", batchPath, [f, k, status, body](const FakeRequest &request) {
+            runFakeInvoicePaymentBatch(*f, *k, request.json());
+            Clock::advance(std::chrono::seconds(30));
+            return FakeResponse::raw(status, body, "text/html");
+        });
+
+        const std::optional<invoicepay::InvoicePaymentBatchResult> result = async::waitFor(state->processPayments());
+        QVERIFY(result);
+        QVERIFY(!result->success);
+        QVERIFY(result->possiblySent);
+        QVERIFY2(result->message.endsWith(tx("invoicePaymentCheckHistory")), qPrintable(result->message));
+        // Everything entered stays; Process is refused and says why.
+        QVERIFY(!state->processing());
+        QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
+        QVERIFY(!state->_canProcessPayments());
+        QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
+        const QDateTime settlesAt = Clock::now().addMSecs(api::serverWorkingTime().count());
+        QCOMPARE(state->possiblySentSettlesAt(), std::optional<QDateTime>(settlesAt));
+        QVERIFY(state->warningText().contains(settlesAt.toString(QStringLiteral("HH:mm:ss"))));
+        QVERIFY(!async::waitFor(state->processPayments()));
+
+        // Read again too early: what the batch paid is gone, yet the server
+        // may still be at work on something; the refusal stays.
+        Clock::advance(api::serverWorkingTime() - std::chrono::milliseconds(1));
+        async::waitFor(state->reloadInvoices());
+        QCOMPARE(idsOf(state->invoices()), QList<qint64>{invoiceC});
+        chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
+        QVERIFY(!state->_canProcessPayments());
+        QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
+
+        // Another customer's payment is no part of it.
+        const qint64 other = fake->insert("C_BPartner", {{"Name", "Beto Ruiz"}});
+        addFakeCustomerInvoice(
+            *fake, {other, 1000000, kOrg, 100, 20.0, {}, QStringLiteral("F-D"), {}, QStringLiteral("CO"), true, {}});
+        async::waitFor(state->_selectCustomer(Json{{"id", other}, {"name", "Beto Ruiz"}}));
+        chooseTheOnlyInvoice(*state, QStringLiteral("20"), cash);
+        QVERIFY(state->_canProcessPayments());
+
+        // Read after the working time: Process runs again for what is open.
+        Clock::advance(std::chrono::milliseconds(1));
+        async::waitFor(state->_selectCustomer(Json{{"id", customer}, {"name", "Ana Pérez"}}));
+        QCOMPARE(idsOf(state->invoices()), QList<qint64>{invoiceC});
+        chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
+        QVERIFY(state->_canProcessPayments());
+        QCOMPARE(state->warningKey(), std::nullopt);
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 1);
+        QCOMPARE(stored("C_Payment"), 2);
+        QCOMPARE(stored("C_AllocationHdr"), 1);
     }
 
     void withoutOrganisationNothingIsSent()

@@ -83,9 +83,10 @@ void DemoHistoryOrders::seed(FakeIdempiere &fake, FakeHistory &history, const QD
     const int total = 130;
     for (int i = 0; i < total; ++i) {
         FakeHistoryOrder o;
+        // Every sixth sale was made at the client's other shop.
         const bool otherOrg = i % 6 == 5;
-        o.clientId = otherOrg ? DemoShop::kOtherClientId : DemoShop::kClientId;
-        o.organizationId = otherOrg ? DemoShop::kOtherOrgId : DemoShop::kOrgId;
+        o.clientId = DemoShop::kClientId;
+        o.organizationId = otherOrg ? DemoShop::kBranchOrgId : DemoShop::kOrgId;
         o.customerId = customers[dice.range(0, int(customers.size()) - 1)];
         o.salesRepUserId = reps[dice.range(0, int(reps.size()) - 1)];
         o.docTypeId = posOrder;

@@ -53,11 +53,11 @@ void seedDemoInvoicePayments(FakeIdempiere &fake)
     const QList<DemoProduct> exempt = demoProductsTaxedAt(fake, 0.0);
 
     int number = 1;
-    auto addInvoice = [&](qint64 customer, double total, QList<double> paid) {
+    auto addInvoice = [&](qint64 customer, double total, QList<double> paid, qint64 organization = DemoShop::kOrgId) {
         FakeCustomerInvoice inv;
         inv.customerId = customer;
         inv.clientId = DemoShop::kClientId;
-        inv.organizationId = DemoShop::kOrgId;
+        inv.organizationId = organization;
         inv.grandTotal = total;
         inv.paidAmounts = std::move(paid);
         inv.documentNo = QStringLiteral("FAC-%1").arg(number, 5, 10, QLatin1Char('0'));
@@ -76,6 +76,8 @@ void seedDemoInvoicePayments(FakeIdempiere &fake)
     // Partly paid and open invoices of three more customers.
     addInvoice(customers[1], 150.0, {50.0});
     addInvoice(customers[1], 89.9, {});
+    // The same customer also owes the client's other shop.
+    addInvoice(customers[1], 64.5, {}, DemoShop::kBranchOrgId);
     addInvoice(customers[2], 240.0, {100.0, 40.0});
     addInvoice(customers[3], 35.5, {});
 

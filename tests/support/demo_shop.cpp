@@ -171,6 +171,8 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
                 {{"id", kOrgId}, {"AD_Client_ID", kClientId}, {"Name", "Tienda Central"}, {"Value", "Central"}});
     fake.insert("AD_Org",
                 {{"id", kOtherOrgId}, {"AD_Client_ID", kOtherClientId}, {"Name", "Bodega Istmo"}, {"Value", "Bodega"}});
+    fake.insert("AD_Org",
+                {{"id", kBranchOrgId}, {"AD_Client_ID", kClientId}, {"Name", "Sucursal Norte"}, {"Value", "Norte"}});
     fake.insert("AD_Role", {{"id", kCashierRoleId}, {"AD_Client_ID", kClientId}, {"Name", "La Esquina Cajero"}});
     fake.insert("AD_Role", {{"id", kAdminRoleId}, {"AD_Client_ID", kClientId}, {"Name", "La Esquina Administrador"}});
     fake.insert("AD_Role", {{"id", kOtherRoleId}, {"AD_Client_ID", kOtherClientId}, {"Name", "Istmo Administrador"}});
@@ -348,7 +350,10 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
                "Rogelio Gerente", "gerente@laesquina.example", "Calle 50", "Panamá", kAdminUserId);
     // The login names of the demo users are the AD_User names the server matches.
     fake.update("AD_User", kCashierUserId, {{"Name", kCashierName}, {"Description", "Yamileth Cajera"}});
-    fake.update("AD_User", kAdminUserId, {{"Name", kAdminName}, {"Description", "Rogelio Gerente"}});
+    // The back-office user signs in to both clients: like the server's own
+    // administrator it is a user of the system client, which every client sees.
+    fake.update("AD_User", kAdminUserId,
+                {{"Name", kAdminName}, {"Description", "Rogelio Gerente"}, {"AD_Client_ID", 0}});
 
     // Customers: people and companies, with contacts and addresses.
     for (int i = 0; i < options.customers; ++i) {

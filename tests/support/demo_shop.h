@@ -27,6 +27,8 @@ struct DemoShop
     static constexpr qint64 kOtherRoleId = 1000002;
     static constexpr qint64 kOrgId = 1000000;
     static constexpr qint64 kOtherOrgId = 1000001;
+    // A second shop of the same client; no demo role signs in to it.
+    static constexpr qint64 kBranchOrgId = 1000002;
     static constexpr qint64 kWarehouseId = 1000000;
     static constexpr qint64 kOtherWarehouseId = 1000001;
     static constexpr qint64 kPosId = 1000000;

@@ -420,7 +420,28 @@ std::vector<FakeIdempiere::Options::Expand> FakeIdempiere::parseExpand(const QSt
     return out;
 }
 
-std::vector<Json> FakeIdempiere::query(const Table &t, const Options &options, const std::vector<Json> *source) const
+bool FakeIdempiere::visibleToClient(const Json &record, std::optional<qint64> clientId)
+{
+    if (!clientId)
+        return true;
+    Json client = record.value("AD_Client_ID", Json());
+    if (client.is_object())
+        client = client.value("id", Json());
+    if (!client.is_number_integer())
+        return true;
+    const qint64 owner = client.get<qint64>();
+    return owner == 0 || owner == *clientId;
+}
+
+std::optional<qint64> FakeIdempiere::clientOf(const std::optional<FakeSession> &session)
+{
+    if (!session)
+        return std::nullopt;
+    return session->clientId;
+}
+
+std::vector<Json> FakeIdempiere::query(const Table &t, const Options &options, const std::vector<Json> *source,
+                                       std::optional<qint64> clientId) const
 {
     odata::Filter filter;
     try {
@@ -434,7 +455,7 @@ std::vector<Json> FakeIdempiere::query(const Table &t, const Options &options, c
     std::vector<Json> all = source ? *source : rowsOf(t);
     std::vector<Json> out;
     for (Json &rec : all) {
-        if (rec.value("IsActive", true) == false)
+        if (rec.value("IsActive", true) == false || !visibleToClient(rec, clientId))
             continue;
         if (filter.matches([&](const QString &column) { return columnValue(t, rec, column); }))
             out.push_back(std::move(rec));
@@ -470,16 +491,18 @@ std::vector<Json> FakeIdempiere::query(const Table &t, const Options &options, c
     return out;
 }
 
-std::shared_ptr<const std::vector<Json>> FakeIdempiere::indexedQuery(const Table &t, const Options &options) const
+std::shared_ptr<const std::vector<Json>> FakeIdempiere::indexedQuery(const Table &t, const Options &options,
+                                                                     std::optional<qint64> clientId) const
 {
     // Views (computed tables) read other tables: any change drops every entry.
-    const QString key = lower(t.name) + QLatin1Char('\n') + options.filter + QLatin1Char('\n') + options.orderBy;
+    const QString key = lower(t.name) + QLatin1Char('\n') + options.filter + QLatin1Char('\n') + options.orderBy
+        + QLatin1Char('\n') + (clientId ? QString::number(*clientId) : QString());
     auto it = m_indexedRows.find(key);
     if (it != m_indexedRows.end() && it->second.generation == m_generation)
         return it->second.rows;
     if (m_indexedRows.size() > 64)
         m_indexedRows.clear();
-    auto rows = std::make_shared<const std::vector<Json>>(query(t, options));
+    auto rows = std::make_shared<const std::vector<Json>>(query(t, options, nullptr, clientId));
     m_indexedRows[key] = {m_generation, rows};
     return rows;
 }
@@ -620,7 +643,8 @@ std::optional<FakeSession> FakeIdempiere::sessionOf(const FakeRequest &request) 
 
 FakeResponse FakeIdempiere::modelsGet(const FakeRequest &request)
 {
-    if (m_authRequired && !sessionOf(request))
+    const std::optional<FakeSession> session = sessionOf(request);
+    if (m_authRequired && !session)
         return FakeResponse::unauthorized();
     const QString name = request.match.captured(1);
     const Table *t = table(name);
@@ -628,7 +652,7 @@ FakeResponse FakeIdempiere::modelsGet(const FakeRequest &request)
         return FakeResponse::error(404, QStringLiteral("Invalid table name"),
                                    QStringLiteral("No match found for table name: ") + name);
     const Options options = parseOptions(request.queryItems);
-    const auto indexed = indexedQuery(*t, options);
+    const auto indexed = indexedQuery(*t, options, clientOf(session));
     const std::vector<Json> &rows = *indexed;
     // The server cuts every page to 100 rows, whatever $top asks.
     const qint64 top = std::min<qint64>(options.top.value_or(kDefaultTop), kDefaultTop);
@@ -669,7 +693,8 @@ const Json *findRecord(const std::vector<Json> &rows, const QHash<qint64, size_t
 
 FakeResponse FakeIdempiere::modelGetOne(const FakeRequest &request)
 {
-    if (m_authRequired && !sessionOf(request))
+    const std::optional<FakeSession> session = sessionOf(request);
+    if (m_authRequired && !session)
         return FakeResponse::unauthorized();
     const QString name = request.match.captured(1);
     const Table *t = table(name);
@@ -678,7 +703,7 @@ FakeResponse FakeIdempiere::modelGetOne(const FakeRequest &request)
                                    QStringLiteral("No match found for table name: ") + name);
     const QString key = request.match.captured(2);
     const Json *rec = findRecord(t->rows, t->byId, key);
-    if (!rec)
+    if (!rec || !visibleToClient(*rec, clientOf(session)))
         return FakeResponse::error(404, QStringLiteral("Not Found"),
                                    QStringLiteral("No record found matching id %1").arg(key));
     return FakeResponse::json(present(*t, *rec, parseOptions(request.queryItems)));

@@ -188,10 +188,16 @@ private:
     Json shapeColumns(const Table &t, const Json &columns, const Json &base) const;
     Json shapeValue(const QString &column, const Json &value) const;
     Json columnValue(const Table &t, const Json &record, const QString &column) const;
-    std::vector<Json> query(const Table &t, const Options &options, const std::vector<Json> *source = nullptr) const;
+    std::vector<Json> query(const Table &t, const Options &options, const std::vector<Json> *source = nullptr,
+                            std::optional<qint64> clientId = std::nullopt) const;
     // The rows of query() for a top-level read, kept until any table changes,
     // so that paging through a large table costs in proportion to the page.
-    std::shared_ptr<const std::vector<Json>> indexedQuery(const Table &t, const Options &options) const;
+    std::shared_ptr<const std::vector<Json>> indexedQuery(const Table &t, const Options &options,
+                                                          std::optional<qint64> clientId) const;
+    // A session sees only its own client's rows and the system's (client 0),
+    // as the server does; rows without a client column are seen by all.
+    static bool visibleToClient(const Json &record, std::optional<qint64> clientId);
+    static std::optional<qint64> clientOf(const std::optional<FakeSession> &session);
     // The rows of a child table whose link column holds the parent's id.
     const std::vector<size_t> &childRowsOf(const Table &child, const QString &link, const Json &parentId) const;
     Json present(const Table &t, const Json &record, const Options &options) const;

@@ -1,6 +1,7 @@
 #include "screen_registry.h"
 
 #include "API/pos.h"
+#include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
@@ -15,9 +16,14 @@
 
 namespace {
 
-Json invoice(qint64 id, const char *number, double total, double paid, const char *description)
+// The shop's organisation, the one the cashier signed in to.
+constexpr qint64 kShopOrganizationId = 1000000;
+
+Json invoice(qint64 id, const char *number, double total, double paid, const char *description,
+             qint64 organizationId = kShopOrganizationId)
 {
     return Json{{"id", id},
+                {"organizationId", organizationId},
                 {"documentNo", number},
                 {"description", description},
                 {"grandTotal", total},
@@ -53,7 +59,9 @@ InvoicePaymentSource shopSource()
     };
     s.openInvoices = [](qint64, ScreenContext) -> QCoro::Task<QList<Json>> {
         QList<Json> invoices{invoice(801, "FAC-00012", 150.0, 50.0, "Venta a crédito"),
-                             invoice(802, "FAC-00019", 89.9, 0, ""), invoice(803, "FAC-00023", 240.0, 140.0, "")};
+                             invoice(802, "FAC-00019", 89.9, 0, ""), invoice(803, "FAC-00023", 240.0, 140.0, ""),
+                             // Owed to another shop of the client: not offered, noted.
+                             invoice(804, "FAC-00031", 64.5, 0, "", kShopOrganizationId + 2)};
         co_return invoices;
     };
     return s;
@@ -67,6 +75,8 @@ QCoro::Task<> fillIn(QPointer<InvoicePaymentPage> p)
     if (!p)
         co_return;
     const QList<Json> invoices = p->state().invoices();
+    if (invoices.size() < 2)
+        co_return;
     co_await p->state()._showInvoiceDialog(invoices[0]);
     if (!p)
         co_return;
@@ -83,8 +93,10 @@ struct Signed
     std::optional<QString> name = UserData::name;
     std::optional<qint64> bank = POS::bankAccountID;
     bool pos = POS::isPOSMode;
+    std::optional<qint64> organization = Token::organizationId;
     void restore() const
     {
+        Token::organizationId = organization;
         UserData::id = id;
         UserData::name = name;
         POS::bankAccountID = bank;
@@ -107,6 +119,7 @@ QWidget *paymentPage(bool filled)
     UserData::name = QStringLiteral("Yamileth Cajera");
     POS::bankAccountID = 7;
     POS::isPOSMode = true;
+    Token::organizationId = kShopOrganizationId;
     auto *page = new InvoicePaymentPage(shopSource());
     if (filled) {
         QTimer::singleShot(120, page, [page] {

@@ -38,6 +38,12 @@ const TextEntry invoiceScreensEs[] = {
     {"invalidInvoicePaymentAmount", "Ingrese un monto mayor que cero y no superior a la deuda pendiente."},
     // Keys other screens may bring as well (same texts): keep one copy.
     {"salesRepRequired", "Seleccione un representante comercial antes de procesar."},
+    {"invoicesInOtherOrganizations",
+     "Este cliente también tiene facturas pendientes en otras organizaciones; se pagan ingresando con esa "
+     "organización."},
+    {"invoicePaymentAwaitingServer",
+     "El pago anterior de este cliente pudo haberse registrado en el servidor. Actualice sus facturas a partir de "
+     "las %1 antes de procesar de nuevo."},
 };
 const TextEntry invoiceScreensEn[] = {
     {"customerInvoices", "Customer invoices"},
@@ -74,6 +80,12 @@ const TextEntry invoiceScreensEn[] = {
     {"invalidInvoicePaymentAmount", "Enter an amount greater than zero and no higher than the outstanding balance."},
     // Keys other screens may bring as well (same texts): keep one copy.
     {"salesRepRequired", "Select a sales representative before processing."},
+    {"invoicesInOtherOrganizations",
+     "This customer also has open invoices in other organizations; they are paid after signing in to that "
+     "organization."},
+    {"invoicePaymentAwaitingServer",
+     "This customer's previous payment may have been recorded by the server. Refresh the invoices from %1 on "
+     "before processing again."},
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "API/server_read.h"
 #include "platform/clock.h"
 #include "API/token.h"
+#include "API/write_answer.h"
 #include "platform/json_read.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
@@ -40,14 +41,37 @@ QString entryLabel(qsizetype index, qsizetype allocationIndex)
     return index % 2 ? QStringLiteral("la traza del pago %1").arg(method) : QStringLiteral("el pago %1").arg(method);
 }
 
-// A failure after the request went out: the server may have committed.
-bool mayHaveReachedServer(const std::exception &failure)
+// A failure after the batch went out that leaves it possibly committed: the
+// answer was lost, or came too large to be read.
+bool batchAnswerLost(const std::exception &failure)
 {
-    if (dynamic_cast<const HttpInsecureAddressError *>(&failure))
-        return false;
-    if (const auto *timeout = dynamic_cast<const HttpTimeoutError *>(&failure))
-        return timeout->requestSent();
-    return dynamic_cast<const HttpConnectionError *>(&failure) || dynamic_cast<const HttpTransportError *>(&failure);
+    return http::sentWithoutAnswer(failure) || dynamic_cast<const HttpAnswerTooLargeError *>(&failure);
+}
+
+// What the batch's answer says about its payments. The server's own answer
+// is the list of its operations' entries (the reply); a refused batch is
+// rolled back and shows, in its entry, the server's error object of the
+// operation that failed.
+api::WriteVerdict batchVerdict(const HttpResponse &response, const Json &reply)
+{
+    if (response.status >= 200 && response.status < 300)
+        return reply.is_array() ? api::WriteVerdict::Done : api::WriteVerdict::PossiblyDone;
+    const api::WriteVerdict whole = api::writeVerdict(response);
+    // A gateway's status says nothing of the server behind it, whatever
+    // its body holds.
+    if (whole == api::WriteVerdict::NotSaved || response.status == 502 || response.status == 504 || !reply.is_array())
+        return whole;
+    for (const Json &entry : reply) {
+        const std::optional<qint64> status = _asInt(member(entry, "statusCode"));
+        if (!status || (*status >= 200 && *status < 300))
+            continue;
+        HttpResponse operationAnswer;
+        operationAnswer.status = int(*status);
+        operationAnswer.body = json::dump(member(entry, "body"));
+        if (api::writeVerdict(operationAnswer) == api::WriteVerdict::NotSaved)
+            return api::WriteVerdict::NotSaved;
+    }
+    return api::WriteVerdict::PossiblyDone;
 }
 
 InvoicePaymentBatchResult failed(const QString &message)
@@ -254,11 +278,14 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
                                                                ScreenContext context)
 {
     bool sent = false;
+    bool checkingContext = false;
     try {
         co_await usuarioAuth(context);
         const InvoicePaymentConfiguration configuration
             = co_await resolveInvoicePaymentConfiguration(request.bankAccountId, context);
+        checkingContext = true;
         _validateInvoiceContext(configuration.currencyId, request.invoices, request.organizationId);
+        checkingContext = false;
         const QDateTime now = Clock::now();
         const Json operations = buildInvoicePaymentBatch(request.customerId, request.bankAccountId, configuration, now,
                                                          request.invoices, request.organizationId,
@@ -283,10 +310,29 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
             if (const std::optional<Json> parsed = json::tryParse(response.body))
                 reply = *parsed;
         }
+        const bool answered2xx = response.status >= 200 && response.status < 300;
+        if (batchVerdict(response, reply) == api::WriteVerdict::PossiblyDone) {
+            // Not the server's own answer (a proxy's page, a cut body, a
+            // gateway time-out): the batch may have committed, so nothing
+            // here may suggest sending it again.
+            // A proxy's page is no batch reply: it goes to the log, not to
+            // the cashier.
+            QString message = QStringLiteral("Error en el batch (%1).").arg(response.status);
+            QString logged = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(response.logText());
+            if (answered2xx) {
+                // The server answered, with no reply that can be read.
+                message
+                    = validateInvoicePaymentBatchResponse(reply, int(request.paymentMethods.size())).value_or(message);
+                logged = message;
+            }
+            CurrentLogMessage::add(logged, kTag, QStringLiteral("ERROR"));
+            message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
+            InvoicePaymentBatchResult result = failed(message);
+            result.possiblySent = true;
+            co_return result;
+        }
         std::optional<QString> message = validateInvoicePaymentBatchResponse(reply, int(request.paymentMethods.size()));
-        // Any 2xx with a complete reply means the transaction committed:
-        // calling it a failure would invite the cashier to pay again.
-        if (response.status >= 200 && response.status < 300 && !message) {
+        if (answered2xx && !message) {
             const QDateTime arrived = Clock::now();
             InvoicePaymentReceipt receipt = buildInvoicePaymentReceiptFromBatch(
                 request.customerAddress, request.customerId, request.customerName, request.customerTaxId, arrived,
@@ -304,10 +350,6 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         if (!message)
             message = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(response.logText());
         CurrentLogMessage::add(*message, kTag, QStringLiteral("ERROR"));
-        // A 2xx says the transaction committed even when its body cannot be
-        // read (cut, empty, a page): the payments may be on the server.
-        if (response.status >= 200 && response.status < 300 && !reply.is_array())
-            *message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
         InvoicePaymentBatchResult result = failed(*message);
         co_return result;
     } catch (const std::exception &failure) {
@@ -315,9 +357,15 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag,
                                QStringLiteral("ERROR"));
         QString message = text;
-        if (sent && mayHaveReachedServer(failure))
+        // The app's own check of the chosen invoices: the cashier reads its
+        // message, not the form of the exception that carried it.
+        if (const auto *refused = dynamic_cast<const InvoiceArgumentError *>(&failure); refused && checkingContext)
+            message = refused->message();
+        const bool possiblySent = sent && batchAnswerLost(failure);
+        if (possiblySent)
             message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
         InvoicePaymentBatchResult result = failed(message);
+        result.possiblySent = possiblySent;
         co_return result;
     } catch (...) {
         const QString text = QStringLiteral("error desconocido");

@@ -39,6 +39,9 @@ struct InvoicePaymentBatchResult
     bool success = false;
     // Always set on failure.
     QString message;
+    // A failure after the batch went out whose answer was not the server's
+    // own: the payments may be on the server (the message says to look).
+    bool possiblySent = false;
     // On success: the decoded reply and what the receipt holds.
     Json response;
     qint64 allocationId = 0;
@@ -48,6 +51,9 @@ struct InvoicePaymentBatchResult
 };
 
 // Never raises: every failure is one ERROR log line and a failed result.
+// The check that the invoices belong to the active organisation and the
+// bank account's currency gives its message alone; other failures their
+// text form ("Invalid argument(s): ", "Exception: " ...).
 QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBatchRequest request,
                                                                ScreenContext context);
 

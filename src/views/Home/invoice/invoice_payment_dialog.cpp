@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,13 +37,63 @@ QLabel *_cell(const QString &text, QWidget *parent, Qt::Alignment align = Qt::Al
     return l;
 }
 
+// The lines table's sideways scroller: as tall as the table (and the bar
+// under it when the dialog is narrower than the table), following the table
+// when the style sheet's font changes its rows after it was built.
+class InvoiceLinesScroll : public QScrollArea
+{
+public:
+    explicit InvoiceLinesScroll(InvoiceLinesTable *table, QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("invoiceLinesScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setWidget(table);
+        table->installEventFilter(this);
+    }
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), neededHeight()}; }
+    QSize minimumSizeHint() const override { return {0, neededHeight()}; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // The bar comes and goes with the width.
+        if (height() != neededHeight())
+            updateGeometry();
+    }
+
+private:
+    int neededHeight() const
+    {
+        const QWidget *table = widget();
+        if (!table)
+            return 0;
+        const int frame = 2 * frameWidth();
+        const bool sideways = width() - frame < table->minimumWidth();
+        return table->sizeHint().height() + frame + (sideways ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+};
+
 } // namespace
 
 InvoiceLinesTable::InvoiceLinesTable(const Json &lines, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("invoiceLinesTable"));
-    setFixedWidth(kWidth);
+    // As wide as the box above it; narrower than this it scrolls sideways.
+    setMinimumWidth(kWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_StyledBackground, true);
     const WidgetTheme &theme = WidgetTheme::current();
     setStyleSheet(
@@ -59,11 +110,21 @@ InvoiceLinesTable::InvoiceLinesTable(const Json &lines, QWidget *parent)
                                .arg(row->objectName(), background.name(QColor::HexArgb), theme.divider.name()));
         auto *cells = new QHBoxLayout(row);
         cells->setContentsMargins(10, 6, 10, 6);
+        // The columns' widths hold their gaps: a row of the least width is
+        // exactly as wide as the table inside its border.
+        cells->setSpacing(0);
         for (int i = 0; i < texts.size(); ++i) {
             const Qt::Alignment align = i == 0 ? Qt::AlignLeft : Qt::AlignRight;
             QLabel *cell = _cell(texts[i], row, align, i == 3, header, theme.onPrimaryContainer);
-            cell->setFixedWidth(kColumnWidths[i] - (i == 0 ? 20 : 0));
-            cells->addWidget(cell);
+            // The product takes the width the table gets beyond its least;
+            // its least leaves room for the row's margins and the border.
+            if (i == 0) {
+                cell->setMinimumWidth(kColumnWidths[i] - 20 - 2);
+                cells->addWidget(cell, 1);
+            } else {
+                cell->setFixedWidth(kColumnWidths[i]);
+                cells->addWidget(cell);
+            }
         }
         column->addWidget(row);
     };
@@ -150,13 +211,7 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
         column->addWidget(none);
     } else {
         m_table = new InvoiceLinesTable(*lines);
-        auto *sideways = new QScrollArea(body);
-        sideways->setObjectName(QStringLiteral("invoiceLinesScroll"));
-        sideways->setFrameShape(QFrame::NoFrame);
-        sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        sideways->setWidget(m_table);
-        sideways->setFixedHeight(m_table->sizeHint().height() + 18);
-        column->addWidget(sideways);
+        column->addWidget(new InvoiceLinesScroll(m_table, body));
     }
 
     // 5. The amount field.

@@ -15,8 +15,8 @@ class QLabel;
 class QPushButton;
 class TextfieldTheme;
 
-// The invoice's lines, 560 wide (scrolling sideways when narrower), the
-// second, fourth ... rows tinted.
+// The invoice's lines, as wide as the dialog's value box and 560 at least
+// (scrolling sideways when narrower), the second, fourth ... rows tinted.
 class InvoiceLinesTable : public QWidget
 {
     Q_OBJECT
@@ -26,6 +26,7 @@ public:
     // Product, quantity, price and subtotal as shown.
     QStringList rowTexts(int row) const { return m_rows.value(row); }
     QColor rowBackground(int row) const { return m_backgrounds.value(row); }
+    // The least width.
     static constexpr int kWidth = 560;
 
 private:

@@ -9,7 +9,6 @@
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
-#include "shared/widgets/eliding_label.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/printing_road.h"
 #include "shared/toast/toast_message.h"
@@ -441,7 +440,9 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     // The area is built again only when what it shows changed.
     QString key = QString::number(s.selectedCustomerId().value_or(-1)) + QLatin1Char('|')
         + QString::number(s.loadingInvoices()) + QLatin1Char('|') + s.invoiceLoadError().value_or(QString())
-        + QLatin1Char('|') + QString::number(s.processing()) + QLatin1Char('|');
+        + QLatin1Char('|') + QString::number(s.processing()) + QLatin1Char('|')
+        + QString::number(s.hasInvoicesInOtherOrganizations()) + QLatin1Char('|')
+        + QString::number(s.possiblySentSettlesAt().has_value()) + QLatin1Char('|');
     for (const Json &invoice : s.invoices())
         key += QString::number(json::integerIdOf(invoice).value_or(0)) + QLatin1Char(',');
     key += QLatin1Char('|');
@@ -452,6 +453,7 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     m_invoiceKey = key;
     m_invoiceEntries.clear();
     m_invoiceReload = nullptr;
+    m_otherOrganizationsNote = nullptr;
     const WidgetTheme &theme = WidgetTheme::current();
     const QColor grey(0x9e, 0x9e, 0x9e);
 
@@ -485,8 +487,8 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     }
     if (s.invoices().isEmpty()) {
         replaceContent(m_invoiceArea,
-                       new EmptyState(icons::icon(QStringLiteral("receipt"), grey, 48),
-                                      tx(QStringLiteral("noCompletedInvoices"))));
+                       withInvoiceNotes(new EmptyState(icons::icon(QStringLiteral("receipt"), grey, 48),
+                                                       tx(QStringLiteral("noCompletedInvoices")))));
         return;
     }
     auto *scroll = new QScrollArea;
@@ -498,61 +500,11 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(8);
-    const QColor main = theme.primary;
     for (const Json &invoice : s.invoices()) {
         const std::optional<qint64> id = json::integerIdOf(invoice);
         const bool chosen = id && s.selectedInvoice(*id);
-        auto *entry = new QPushButton(list);
-        entry->setObjectName(QStringLiteral("invoiceEntry"));
-        entry->setCursor(Qt::PointingHandCursor);
-        entry->setFocusPolicy(Qt::StrongFocus);
+        auto *entry = new OpenInvoiceEntry(invoice, chosen, list);
         entry->setEnabled(!s.processing());
-        entry->setProperty("selected", chosen);
-        entry->setStyleSheet(
-            QStringLiteral("#invoiceEntry { text-align: left; border: 1px solid %1; border-radius: 10px; "
-                           "background: %2; }")
-                .arg(chosen ? main.name() : QStringLiteral("#e0e0e0"),
-                     chosen ? withOpacity(main, 0.10).name(QColor::HexArgb) : QStringLiteral("transparent")));
-        auto *row = new QHBoxLayout(entry);
-        row->setContentsMargins(10, 8, 10, 8);
-        auto *icon = new QLabel(entry);
-        icon->setPixmap((chosen ? icons::icon(QStringLiteral("check_circle"), main, 22)
-                                : icons::icon(QStringLiteral("receipt"), main, 22))
-                            .pixmap(22, 22));
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *title
-            = invoiceText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + json::text(invoice, "documentNo"), 10,
-                          QFont::Bold, entry);
-        texts->addWidget(title);
-        const QString description = json::text(invoice, "description").trimmed();
-        if (!description.isEmpty()) {
-            // Two lines at most, cut with an ellipsis; their room is kept so
-            // the line below is never clipped, whatever the entry's width.
-            auto *d = new ElidingLabel(QString(), entry);
-            QFont small = d->font();
-            small.setPointSize(8);
-            small.setWeight(QFont::DemiBold);
-            d->setFont(small);
-            d->setMaximumLines(2);
-            d->setFixedHeight(d->fontMetrics().lineSpacing() * 2 + 2);
-            d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            d->setFullText(description);
-            texts->addWidget(d);
-        }
-        texts->addWidget(invoiceText(tx(QStringLiteral("outstandingDebt")) + QStringLiteral(": $")
-                                         + moneyText(invoiceScreenAmount(invoice.value("outstandingDebt", Json()))),
-                                     8, QFont::Normal, entry, invoiceErrorColor()));
-        for (QLabel *l : entry->findChildren<QLabel *>())
-            l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addLayout(texts, 1);
-        auto *chevron = new QLabel(entry);
-        chevron->setPixmap(icons::icon(QStringLiteral("chevron_right"), grey, 18).pixmap(18, 18));
-        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(chevron);
-        entry->setMinimumHeight(row->sizeHint().height());
         const Json record = invoice;
         connect(entry, &QPushButton::clicked, this, [this, record] {
             if (!m_state->processing())
@@ -565,7 +517,46 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     column->addStretch();
     scroll->setWidget(list);
     scroll->setMinimumHeight(qMin(430, list->sizeHint().height() + 4));
-    replaceContent(m_invoiceArea, scroll);
+    replaceContent(m_invoiceArea, withInvoiceNotes(scroll));
+}
+
+QWidget *InvoicePaymentPage::withInvoiceNotes(QWidget *invoices)
+{
+    const InvoicePaymentPageState &s = *m_state;
+    const bool elsewhere = s.hasInvoicesInOtherOrganizations();
+    const bool awaiting = s.possiblySentSettlesAt().has_value();
+    if (!elsewhere && !awaiting)
+        return invoices;
+    auto *w = new QWidget;
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(invoices);
+    if (elsewhere) {
+        auto *note = invoiceText(tx(QStringLiteral("invoicesInOtherOrganizations")), 9, QFont::Normal, w,
+                                 QColor(0x75, 0x75, 0x75));
+        note->setObjectName(QStringLiteral("otherOrganizationsNote"));
+        m_otherOrganizationsNote = note;
+        column->addWidget(note);
+    }
+    if (awaiting) {
+        // Reading the invoices again is what lets Process run once the
+        // server has had its time.
+        auto *reload = new QPushButton(icons::icon(QStringLiteral("refresh"), WidgetTheme::current().primary, 18),
+                                       tx(QStringLiteral("refresh")), w);
+        reload->setObjectName(QStringLiteral("invoiceReload"));
+        reload->setProperty("flat", true);
+        reload->setEnabled(!s.processing());
+        connect(reload, &QPushButton::clicked, this, [this] {
+            if (!m_state->processing())
+                async::spawn(m_state->reloadInvoices(), QStringLiteral("InvoicePaymentPage::reloadInvoices"));
+        });
+        m_invoiceReload = reload;
+        column->addWidget(reload, 0, Qt::AlignRight);
+    }
+    // The notes stay right under the list, whatever height the box gets.
+    column->addStretch(1);
+    return w;
 }
 
 void InvoicePaymentPage::rebuildPaymentArea()
@@ -677,8 +668,8 @@ void InvoicePaymentPage::rebuildSummary()
         column->addWidget(new InfoRow(m_summaryRows[i].first, m_summaryRows[i].second, i == 4, std::nullopt, w));
     column->addWidget(new PaymentStatusBlock(s._historicalPaidValue(), s._outstandingDebtValue(),
                                              s._historicalPaymentProgress(), false, false, w));
-    if (const std::optional<QString> warning = s.warningKey()) {
-        m_warning = new InlineWarning(tx(*warning), w);
+    if (const QString warning = s.warningText(); !warning.isEmpty()) {
+        m_warning = new InlineWarning(warning, w);
         column->addWidget(m_warning);
     }
     m_progressShown = s.processing();

@@ -17,6 +17,7 @@ class CustomSearchField;
 class CustomSearchFieldController;
 class PageFrame;
 class InlineWarning;
+class QLabel;
 class QGridLayout;
 class QToolButton;
 class SearchableDropdown;
@@ -41,7 +42,11 @@ public:
     QToolButton *customerTrailingButton() const { return m_customerTrailing; }
     // One button per listed invoice, in list order.
     QList<QWidget *> invoiceEntries() const { return m_invoiceEntries; }
+    // Reads the customer's invoices again (after a failed read, or after a
+    // batch whose answer was lost).
     QWidget *invoiceReloadButton() const { return m_invoiceReload; }
+    // The note under the list of invoices in other organisations, if shown.
+    QLabel *otherOrganizationsNote() const { return m_otherOrganizationsNote; }
     TextfieldTheme *amountField(qint64 methodId) const { return m_amountFields.value(methodId); }
     QToolButton *fillButton(qint64 methodId) const { return m_fillButtons.value(methodId); }
     QList<SelectedInvoiceCard *> selectedCards() const { return m_cards; }
@@ -74,6 +79,9 @@ private:
     void placeBoxes();
     void rebuildSellerArea();
     void rebuildInvoiceArea();
+    // The invoice list (or its empty state) with what goes under it: the note
+    // of invoices in other organisations, the re-read after a lost batch.
+    QWidget *withInvoiceNotes(QWidget *invoices);
     void rebuildPaymentArea();
     void rebuildSummary();
     void syncFields();
@@ -98,6 +106,7 @@ private:
     QToolButton *m_customerTrailing = nullptr;
     QList<QWidget *> m_invoiceEntries;
     QWidget *m_invoiceReload = nullptr;
+    QLabel *m_otherOrganizationsNote = nullptr;
     QMap<qint64, TextfieldTheme *> m_amountFields;
     QMap<qint64, QToolButton *> m_fillButtons;
     QList<SelectedInvoiceCard *> m_cards;

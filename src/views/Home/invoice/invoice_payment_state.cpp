@@ -3,7 +3,9 @@
 #include "API/pos.h"
 #include "API/token.h"
 #include "API/user_data.h"
+#include "API/write_answer.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "platform/json_read.h"
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
@@ -134,6 +136,7 @@ QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
     // Set after the name, so this change of text does not clear the choice.
     m_customerText = *m_selectedCustomerName;
     m_invoices.clear();
+    m_invoicesElsewhere = false;
     m_selectedInvoices.clear();
     m_invoiceLoadError.reset();
     m_loadingInvoices = true;
@@ -141,6 +144,7 @@ QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
     emit changed();
 
     const qint64 customerId = *id;
+    const QDateTime readStarted = Clock::now();
     QList<Json> invoices;
     bool failed = false;
     try {
@@ -152,12 +156,31 @@ QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
     // An answer for a customer that is no longer the selected one is dropped.
     if (!self || m_selectedCustomerId != customerId)
         co_return;
-    if (failed)
+    if (failed) {
         m_invoiceLoadError = tx(QStringLiteral("invoiceLoadError"));
-    else
-        m_invoices = invoices;
+    } else {
+        storeInvoices(invoices);
+        // Read after the server could have finished a lost batch: what it
+        // paid no longer shows as open, so Process may run again.
+        if (m_possiblySent && m_possiblySent->customerId == customerId && readStarted >= m_possiblySent->settlesAt)
+            m_possiblySent.reset();
+    }
     m_loadingInvoices = false;
     emit changed();
+}
+
+void InvoicePaymentPageState::storeInvoices(const QList<Json> &invoices)
+{
+    m_invoices.clear();
+    m_invoicesElsewhere = false;
+    const std::optional<qint64> active = Token::organizationId;
+    for (const Json &invoice : invoices) {
+        // Without an active organisation nothing can be paid anyway.
+        if (!active || invoicepay::_asInt(invoice.value("organizationId", Json())) == active)
+            m_invoices.append(invoice);
+        else
+            m_invoicesElsewhere = true;
+    }
 }
 
 QCoro::Task<> InvoicePaymentPageState::reloadInvoices()
@@ -309,6 +332,7 @@ void InvoicePaymentPageState::forgetCustomer()
     m_selectedCustomerLocationName.reset();
     m_customerText.clear();
     m_invoices.clear();
+    m_invoicesElsewhere = false;
     m_selectedInvoices.clear();
     m_invoiceLoadError.reset();
 }
@@ -388,15 +412,24 @@ bool InvoicePaymentPageState::_paymentTotalsMatch() const
     return invoicepay::invoicePaymentAmountsMatch(_allocatedValue(), _paymentValue());
 }
 
+std::optional<QDateTime> InvoicePaymentPageState::possiblySentSettlesAt() const
+{
+    if (!m_possiblySent || m_possiblySent->customerId != m_selectedCustomerId)
+        return std::nullopt;
+    return m_possiblySent->settlesAt;
+}
+
 bool InvoicePaymentPageState::_canProcessPayments() const
 {
-    return !m_processing && !m_loadingSalesReps && m_selectedSalesRepId && m_selectedCustomerId
-        && !m_selectedInvoices.isEmpty() && _allocatedValue() > 0 && _paymentValue() > 0 && _paymentTotalsMatch()
-        && POS::bankAccountID && _usedMethodsHaveTenderType();
+    return !m_processing && !possiblySentSettlesAt() && !m_loadingSalesReps && m_selectedSalesRepId
+        && m_selectedCustomerId && !m_selectedInvoices.isEmpty() && _allocatedValue() > 0 && _paymentValue() > 0
+        && _paymentTotalsMatch() && POS::bankAccountID && _usedMethodsHaveTenderType();
 }
 
 std::optional<QString> InvoicePaymentPageState::warningKey() const
 {
+    if (possiblySentSettlesAt())
+        return QStringLiteral("invoicePaymentAwaitingServer");
     if (!m_loadingSalesReps && !m_selectedSalesRepId)
         return QStringLiteral("salesRepRequired");
     if (!POS::bankAccountID)
@@ -406,6 +439,16 @@ std::optional<QString> InvoicePaymentPageState::warningKey() const
     if (!_usedPaymentMethods().isEmpty() && !_usedMethodsHaveTenderType())
         return QStringLiteral("paymentTenderTypeRequired");
     return std::nullopt;
+}
+
+QString InvoicePaymentPageState::warningText() const
+{
+    const std::optional<QString> key = warningKey();
+    if (!key)
+        return {};
+    if (const std::optional<QDateTime> settlesAt = possiblySentSettlesAt())
+        return tx(*key).arg(settlesAt->toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+    return tx(*key);
 }
 
 // ---- What the batch gets ----
@@ -460,7 +503,9 @@ QCoro::Task<std::optional<invoicepay::InvoicePaymentBatchResult>> InvoicePayment
 
     setProcessing(true);
     const ScreenContext context = m_context;
+    const QDateTime sentAt = Clock::now();
     const invoicepay::InvoicePaymentBatchResult result = co_await invoicepay::postInvoicePaymentBatch(request, context);
+    const QDateTime arrivedAt = Clock::now();
 
     // Nothing of the state is touched here: it may be gone, the store needs none.
     if (result.success && result.receipt) {
@@ -480,6 +525,12 @@ QCoro::Task<std::optional<invoicepay::InvoicePaymentBatchResult>> InvoicePayment
     }
     if (!self)
         co_return std::nullopt;
+    if (result.possiblySent) {
+        // The server may go on with the batch after the answer was lost:
+        // count its working time from the later of both moments.
+        const QDateTime from = std::max(sentAt, arrivedAt);
+        m_possiblySent = PossiblySentBatch{request.customerId, from.addMSecs(api::serverWorkingTime().count())};
+    }
     if (!result.success || !result.receipt)
         setProcessing(false);
     std::optional<invoicepay::InvoicePaymentBatchResult> answer = result;

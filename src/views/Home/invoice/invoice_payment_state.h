@@ -4,6 +4,10 @@
 // invoice, the amount typed per payment method, the totals, the one warning
 // shown and whether Process may run. Loads store their answers only while
 // the state lives; a customer's invoices only while it is still selected.
+// Only the active organisation's invoices are offered: a payment and its
+// allocation belong to one organisation. A batch whose answer was lost may
+// be on the server: Process waits for that customer until its invoices have
+// been read again after the server's working time.
 #include "platform/json.h"
 #include "shared/session_ui.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
@@ -13,6 +17,7 @@
 #include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -108,6 +113,12 @@ public:
     bool loadingSalesReps() const { return m_loadingSalesReps; }
     bool processing() const { return m_processing; }
     std::optional<QString> invoiceLoadError() const { return m_invoiceLoadError; }
+    // The selected customer has open invoices in other organisations, which
+    // are not offered here.
+    bool hasInvoicesInOtherOrganizations() const { return m_invoicesElsewhere; }
+    // A batch for the selected customer may be on the server: Process stays
+    // refused until its invoices are read again from this moment on.
+    std::optional<QDateTime> possiblySentSettlesAt() const;
 
     // ---- Totals and rules (plain sums, not rounded) ----
     std::optional<qint64> _defaultSalesRepId() const;
@@ -122,8 +133,10 @@ public:
     bool _paymentTotalsMatch() const;
     bool _canProcessPayments() const;
     // The key of the one warning the summary shows, first that applies:
-    // seller, bank account, totals, tender type.
+    // a possibly sent batch, seller, bank account, totals, tender type.
     std::optional<QString> warningKey() const;
+    // That warning's text ("" when none).
+    QString warningText() const;
 
     // ---- What the batch gets ----
     // The used methods, each with "amount" as read from its field.
@@ -137,6 +150,17 @@ signals:
     void customerFocusReleased();
 
 private:
+    // A batch for a customer whose answer never came readable.
+    struct PossiblySentBatch
+    {
+        qint64 customerId = 0;
+        // Until then the server may still be committing it.
+        QDateTime settlesAt;
+    };
+
+    // The customer's invoices as read: the active organisation's offered,
+    // the others only noted.
+    void storeInvoices(const QList<Json> &invoices);
     void clearAmounts();
     // The customer, its invoices and their selection and load error.
     void forgetCustomer();
@@ -162,4 +186,6 @@ private:
     bool m_loadingSalesReps = true;
     bool m_processing = false;
     std::optional<QString> m_invoiceLoadError;
+    bool m_invoicesElsewhere = false;
+    std::optional<PossiblySentBatch> m_possiblySent;
 };

@@ -1,10 +1,14 @@
 #include "views/Home/invoice/invoice_payment_widgets.h"
 
+#include "platform/json_read.h"
+#include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/eliding_label.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -145,6 +149,109 @@ PaymentStatusBlock::PaymentStatusBlock(double totalPaid, double outstandingDebt,
 }
 
 QString PaymentStatusBlock::percentShown() const { return m_percent->text(); }
+
+namespace {
+
+ElidingLabel *entryText(const QString &text, int pointSize, QFont::Weight weight, int lines, QWidget *parent)
+{
+    auto *l = new ElidingLabel(QString(), parent);
+    QFont f = l->font();
+    f.setPointSize(pointSize);
+    f.setWeight(weight);
+    l->setFont(f);
+    l->setMaximumLines(lines);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->setFullText(text);
+    return l;
+}
+
+} // namespace
+
+OpenInvoiceEntry::OpenInvoiceEntry(const Json &invoice, bool chosen, QWidget *parent)
+    : QPushButton(parent)
+{
+    setObjectName(QStringLiteral("invoiceEntry"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty("selected", chosen);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const WidgetTheme &theme = WidgetTheme::current();
+    const QColor main = theme.primary;
+    setStyleSheet(QStringLiteral("#invoiceEntry { text-align: left; border: 1px solid %1; border-radius: 10px; "
+                                 "background: %2; }")
+                      .arg(chosen ? main.name() : QStringLiteral("#e0e0e0"),
+                           chosen ? withOpacity(main, 0.10).name(QColor::HexArgb) : QStringLiteral("transparent")));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    auto *icon = new QLabel(this);
+    icon->setPixmap((chosen ? icons::icon(QStringLiteral("check_circle"), main, 22)
+                            : icons::icon(QStringLiteral("receipt"), main, 22))
+                        .pixmap(22, 22));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = entryText(tx(QStringLiteral("invoice")) + QStringLiteral(" ") + json::text(invoice, "documentNo"),
+                            10, QFont::Bold, 1, this);
+    title->setObjectName(QStringLiteral("invoiceEntryTitle"));
+    texts->addWidget(title);
+    const QString description = json::text(invoice, "description").trimmed();
+    if (!description.isEmpty()) {
+        m_description = entryText(description, 8, QFont::DemiBold, 2, this);
+        m_description->setObjectName(QStringLiteral("invoiceEntryDescription"));
+        texts->addWidget(m_description);
+        keepDescriptionRoom();
+    }
+    auto *owed = entryText(tx(QStringLiteral("outstandingDebt")) + QStringLiteral(": $")
+                               + moneyText(invoiceScreenAmount(invoice.value("outstandingDebt", Json()))),
+                           8, QFont::Normal, 1, this);
+    owed->setObjectName(QStringLiteral("invoiceEntryDebt"));
+    owed->setStyleSheet(QStringLiteral("color: %1;").arg(invoiceErrorColor().name(QColor::HexArgb)));
+    texts->addWidget(owed);
+    row->addLayout(texts, 1);
+    auto *chevron = new QLabel(this);
+    chevron->setPixmap(
+        icons::icon(QStringLiteral("chevron_right"), QColor(0x9e, 0x9e, 0x9e), 18).pixmap(18, 18));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(chevron);
+    if (m_description)
+        m_description->installEventFilter(this);
+}
+
+// A push button sizes itself by its own text; this one holds a layout.
+QSize OpenInvoiceEntry::sizeHint() const { return layout()->sizeHint(); }
+
+QSize OpenInvoiceEntry::minimumSizeHint() const { return layout()->minimumSize(); }
+
+bool OpenInvoiceEntry::eventFilter(QObject *watched, QEvent *event)
+{
+    // The application's style sheet gives the texts their font only when
+    // they are polished, after the entry was built: the room follows.
+    if (watched == m_description
+        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::Polish))
+        keepDescriptionRoom();
+    return QPushButton::eventFilter(watched, event);
+}
+
+bool OpenInvoiceEntry::event(QEvent *event)
+{
+    const bool handled = QPushButton::event(event);
+    // A text's new font changed what the entry needs: its list is told.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return handled;
+}
+
+void OpenInvoiceEntry::keepDescriptionRoom()
+{
+    // Two lines whatever the text holds, so the entries of one list keep
+    // their texts in the same places.
+    const int room = m_description->fontMetrics().lineSpacing() * 2 + 2;
+    if (m_description->minimumHeight() != room || m_description->maximumHeight() != room)
+        m_description->setFixedHeight(room);
+}
 
 SelectedInvoiceCard::SelectedInvoiceCard(const Json &invoice, std::function<void()> onEdit,
                                          std::function<void()> onRemove, bool enabled, QWidget *parent)

@@ -1,11 +1,13 @@
 #pragma once
 // The small pieces of the invoice payment screen and its invoice dialog: a
 // label and value row, the inline warning strip, the empty state, the
-// paid/owed block with its progress bar and the card of a selected invoice.
+// paid/owed block with its progress bar, the entry of an open invoice in the
+// list and the card of a selected invoice.
 #include "platform/json.h"
 
 #include <QColor>
 #include <QIcon>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -73,6 +75,29 @@ public:
 private:
     QProgressBar *m_bar;
     QLabel *m_percent;
+};
+
+// One open invoice in the list, pressed to open its dialog: the number, the
+// description (two lines at most) and what it still owes, one under the
+// other. Each text keeps its own line and is cut with an ellipsis when the
+// entry is narrow, so no text is ever drawn over another; the entry is as
+// tall as its texts need in the font they are drawn with.
+class OpenInvoiceEntry : public QPushButton
+{
+    Q_OBJECT
+public:
+    OpenInvoiceEntry(const Json &invoice, bool chosen, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // The description's room: two lines of its font, whatever it holds.
+    void keepDescriptionRoom();
+    QLabel *m_description = nullptr;
 };
 
 // One selected invoice in the summary: title with edit and remove buttons,

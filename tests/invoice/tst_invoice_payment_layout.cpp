@@ -1,0 +1,237 @@
+// The invoice screens as the cashier sees them, under the application's
+// style sheet in both themes and both languages: the entries of the invoice
+// list keep their texts apart and whole or cut with an ellipsis, and the
+// invoice dialog's lines table is as wide as the value box above it (and
+// scrolls sideways, whole, when the dialog is narrower than the table).
+#include "API/pos.h"
+#include "API/token.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "shared/app/main_app.h"
+#include "shared/localization/localization.h"
+#include "shared/widgets/eliding_label.h"
+#include "shared/widgets/modal_overlay.h"
+#include "support/test_environment.h"
+#include "theme/app_themes.h"
+#include "views/Home/invoice/invoice_payment_dialog.h"
+#include "views/Home/invoice/invoice_payment_page.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kLayoutOrg = 1000000;
+
+Json listedInvoice(qint64 id, const std::string &number, const std::string &description, double owed)
+{
+    return Json{{"id", id},
+                {"organizationId", kLayoutOrg},
+                {"documentNo", number},
+                {"description", description},
+                {"grandTotal", owed},
+                {"totalPaid", 0.0},
+                {"outstandingDebt", owed},
+                {"paymentProgress", 0.0},
+                {"lines",
+                 Json::array({Json{{"productName", "Agua mineral 600 ml"}, {"quantity", 24}, {"price", 0.85}},
+                              Json{{"productName", "Café molido de altura, bolsa de 500 g para prensa francesa"},
+                                   {"quantity", 6},
+                                   {"price", 7.25}},
+                              Json{{"quantity", 1}, {"price", 12.4}}})}};
+}
+
+// A customer whose invoices hold a short description, one longer than two
+// lines of any entry, and none with a document number wider than the list.
+InvoicePaymentSource layoutSource()
+{
+    InvoicePaymentSource s;
+    s.searchCustomers = [](ScreenContext, QString) -> QCoro::Task<QList<Json>> {
+        QList<Json> none;
+        co_return none;
+    };
+    s.paymentMethods = []() -> QCoro::Task<QList<Json>> {
+        QList<Json> methods{Json{{"id", 1}, {"name", "Efectivo"}, {"tenderTypeID", "X"}}};
+        co_return methods;
+    };
+    s.salesReps = []() -> QCoro::Task<QList<Json>> {
+        QList<Json> reps{Json{{"id", 100}, {"name", "Yamileth Cajera"}}};
+        co_return reps;
+    };
+    s.openInvoices = [](qint64, ScreenContext) -> QCoro::Task<QList<Json>> {
+        QList<Json> invoices{
+            listedInvoice(801, "FAC-00012", "Venta a crédito", 100.0),
+            listedInvoice(802, "FAC-00019",
+                          "Venta a crédito con entrega a domicilio los martes y jueves por la tarde, "
+                          "según lo acordado con el encargado de compras de la sucursal",
+                          1234567.89),
+            listedInvoice(803, "FAC-2026-000000000000000000000000000000000000000000000000000023", "", 240.0)};
+        co_return invoices;
+    };
+    return s;
+}
+
+void applyAppTheme(bool dark)
+{
+    appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+    MainApp::applyTheme();
+}
+
+// Where `label`'s text is drawn, in `ancestor`'s coordinates.
+QRect textRect(const QLabel *label, const QWidget *ancestor)
+{
+    return QRect(label->mapTo(ancestor, QPoint(0, 0)), label->size());
+}
+
+} // namespace
+
+class TestInvoicePaymentLayout : public QObject
+{
+    Q_OBJECT
+
+    static void addThemesAndLanguages()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const bool dark : {false, true})
+            for (const char *language : {"es", "en"})
+                for (const int width : {1280, 600})
+                    QTest::addRow("%s %s %d", dark ? "dark" : "light", language, width) << dark << language << width;
+    }
+
+    // The screen in the row's theme, language and width, with the
+    // customer's three invoices listed; none when they never showed.
+    static std::unique_ptr<InvoicePaymentPage> showCustomersInvoices(int height)
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        applyAppTheme(dark);
+        Localization::instance().setLanguage(language);
+        auto page = std::make_unique<InvoicePaymentPage>(layoutSource());
+        page->resize(width, height);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()))
+            return nullptr;
+        async::waitFor(page->state()._selectCustomer(Json{{"id", 71}, {"name", "Abril Navarro"}}));
+        if (!QTest::qWaitFor([&] { return page->invoiceEntries().size() == 3; }, 5000))
+            return nullptr;
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        UserData::id = 100;
+        UserData::name = QStringLiteral("Yamileth Cajera");
+        POS::bankAccountID = 7;
+        POS::isPOSMode = true;
+        Token::organizationId = kLayoutOrg;
+    }
+
+    void cleanupTestCase()
+    {
+        appThemeNotifier().setValue(AppThemes::lightTheme());
+        qApp->setStyleSheet(QString());
+        Localization::instance().setLanguage("es");
+    }
+
+    // Each entry's number, description and balance lie apart inside the
+    // entry, each shown whole or cut with an ellipsis, none clipped in
+    // height; the entries themselves do not overlap.
+    void invoiceEntriesKeepTheirTextsApart_data() { addThemesAndLanguages(); }
+    void invoiceEntriesKeepTheirTextsApart()
+    {
+        std::unique_ptr<InvoicePaymentPage> shown = showCustomersInvoices(1300);
+        QVERIFY(shown);
+        InvoicePaymentPage &page = *shown;
+        QCoreApplication::processEvents();
+
+        QRect previousEntry;
+        for (QWidget *entry : page.invoiceEntries()) {
+            const QRect entryRect(entry->mapTo(&page, QPoint(0, 0)), entry->size());
+            QVERIFY2(!entryRect.intersects(previousEntry), qPrintable(entry->objectName()));
+            previousEntry = entryRect;
+            QList<QLabel *> texts;
+            for (QLabel *label : entry->findChildren<QLabel *>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    texts << label;
+            QVERIFY(texts.size() >= 2);
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                const QLabel *label = texts[i];
+                const QString shown = label->text();
+                QVERIFY2(QRect(QPoint(0, 0), entry->size()).contains(textRect(label, entry)), qPrintable(shown));
+                if (const auto *eliding = qobject_cast<const ElidingLabel *>(label))
+                    QVERIFY2(shown == eliding->fullText() || shown.endsWith(QChar(0x2026)), qPrintable(shown));
+                // What is shown fits the label: no line runs past its edges.
+                const int flags = Qt::AlignLeft | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+                const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), flags, shown);
+                QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                         qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                                        .arg(shown)
+                                        .arg(needed.width())
+                                        .arg(needed.height())
+                                        .arg(label->width())
+                                        .arg(label->height())));
+                for (qsizetype j = i + 1; j < texts.size(); ++j)
+                    QVERIFY2(!textRect(label, entry).intersects(textRect(texts[j], entry)),
+                             qPrintable(shown + QStringLiteral(" / ") + texts[j]->text()));
+            }
+        }
+    }
+
+    // Opened from the list, the dialog's table is exactly as wide as the value
+    // box above it; on a narrow window it keeps its least width and scrolls
+    // sideways, with every row above the bar.
+    void dialogTableIsAsWideAsItsCard_data() { addThemesAndLanguages(); }
+    void dialogTableIsAsWideAsItsCard()
+    {
+        std::unique_ptr<InvoicePaymentPage> shown = showCustomersInvoices(900);
+        QVERIFY(shown);
+        InvoicePaymentPage &page = *shown;
+        QTest::mouseClick(page.invoiceEntries()[0], Qt::LeftButton);
+        InvoicePaymentDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<InvoicePaymentDialog *>()) != nullptr);
+        QTRY_VERIFY(dialog->isVisible() && dialog->linesTable() && dialog->linesTable()->isVisible());
+        QCoreApplication::processEvents();
+
+        InvoiceLinesTable *table = dialog->linesTable();
+        auto *card = dialog->findChild<QWidget *>(QStringLiteral("invoiceValueFrame"));
+        auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("invoiceLinesScroll"));
+        QVERIFY(card && scroll);
+        const bool roomy = card->width() >= InvoiceLinesTable::kWidth;
+        QCOMPARE(roomy, page.width() == 1280);
+        if (roomy) {
+            QCOMPARE(table->mapTo(dialog, QPoint(0, 0)).x(), card->mapTo(dialog, QPoint(0, 0)).x());
+            QCOMPARE(table->width(), card->width());
+            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        } else {
+            QCOMPARE(table->width(), InvoiceLinesTable::kWidth);
+            QVERIFY(scroll->horizontalScrollBar()->isVisible());
+        }
+        // Every row is shown whole: the table is as tall as it needs and
+        // the scroller shows all of it.
+        QCOMPARE(table->height(), table->hasHeightForWidth() ? table->heightForWidth(table->width())
+                                                             : table->sizeHint().height());
+        QList<QWidget *> rows = table->findChildren<QWidget *>(QStringLiteral("linesRow"));
+        rows << table->findChild<QWidget *>(QStringLiteral("linesHeader"));
+        QCOMPARE(rows.size(), 4);
+        for (const QWidget *row : rows) {
+            // No column is cut at the table's right edge.
+            QVERIFY2(table->rect().contains(row->geometry()), qPrintable(QDebug::toString(row->geometry())));
+            QVERIFY(row->width() >= row->minimumSizeHint().width());
+        }
+        QVERIFY2(table->height() <= scroll->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 in %2").arg(table->height()).arg(scroll->viewport()->height())));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page.findChild<InvoicePaymentDialog *>());
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestInvoicePaymentLayout)
+#include "tst_invoice_payment_layout.moc"
