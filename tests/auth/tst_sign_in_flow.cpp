@@ -228,7 +228,14 @@ private slots:
         auto *config = currentScreen<ConfigPage>(nav);
         QTRY_VERIFY(config->state()->choiceComplete() && !config->state()->busy());
         QVERIFY(QApplication::focusWidget());
+        if (remembered) {
+            // A list just chosen with the mouse keeps the keys: Enter there
+            // continues too, and never reopens its menu.
+            config->organizationChoice()->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(config->organizationChoice()->hasFocus());
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!config->organizationChoice()->isMenuOpen());
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
     }
 

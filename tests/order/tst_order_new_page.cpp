@@ -1013,7 +1013,7 @@ private slots:
         // The seller list: Escape closes it, a second Escape changes nothing.
         SearchableDropdown *seller = card->sellerDropdown();
         seller->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(seller, Qt::Key_Return);
+        QTest::keyClick(seller, Qt::Key_Space);
         QTRY_VERIFY(seller->isMenuOpen());
         QTest::keyClick(seller->menuList(), Qt::Key_Escape);
         QTRY_VERIFY(!seller->isMenuOpen());

@@ -10,7 +10,7 @@ namespace steps {
 void pickByKeyboard(SearchableDropdown *dropdown, const QString &text)
 {
     dropdown->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(dropdown, Qt::Key_Return);
+    QTest::keyClick(dropdown, Qt::Key_Space);
     QVERIFY(QTest::qWaitFor([&] { return dropdown->isMenuOpen(); }, 2000));
     const int row = dropdown->menuTexts().indexOf(text);
     QVERIFY2(row >= 0, qPrintable(text));

@@ -140,7 +140,12 @@ void SearchableDropdown::mousePressEvent(QMouseEvent *event)
 void SearchableDropdown::keyPressEvent(QKeyEvent *event)
 {
     const int k = event->key();
-    if (m_options.enabled && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Down))
+    // Enter on a field that already holds a choice belongs to the screen
+    // (Continue, the dialog's button), as on any desktop list box; Space and
+    // Down still open the menu to change it.
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    const bool opens = k == Qt::Key_Space || k == Qt::Key_Down || (enter && !selectedItem());
+    if (m_options.enabled && opens)
         openMenu();
     else
         QWidget::keyPressEvent(event);
