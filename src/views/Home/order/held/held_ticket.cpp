@@ -48,6 +48,11 @@ std::optional<HeldTime> parseHeldTime(const QString &text)
     return heldTimeFrom(at) + microseconds(fraction.toLongLong());
 }
 
+QString newHeldTicketId(const QDateTime &at, qint64 userId)
+{
+    return QString::number(at.toMSecsSinceEpoch() * 1000) + QLatin1Char('_') + QString::number(userId);
+}
+
 HeldTicket::HeldTicket(QString id, HeldTime createdAt, HeldTime updatedAt, Json data)
     : m_id(std::move(id))
     , m_createdAt(createdAt)

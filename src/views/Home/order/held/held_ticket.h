@@ -22,6 +22,10 @@ QString heldTimeText(HeldTime at);
 // any number of fraction digits); none when it does not parse.
 std::optional<HeldTime> parseHeldTime(const QString &text);
 
+// A new ticket's id: the microseconds of `at` and the user's id, so two
+// terminals of one store never make the same.
+QString newHeldTicketId(const QDateTime &at, qint64 userId);
+
 class HeldTicket
 {
 public:

@@ -128,8 +128,7 @@ Json OrderNewPageState::_heldTicketData() const
 Json OrderNewPageState::heldTicketJson(const QDateTime &now)
 {
     if (!m_activeHeldTicketId)
-        m_activeHeldTicketId = QString::number(now.toMSecsSinceEpoch() * 1000) + QLatin1Char('_')
-            + QString::number(UserData::id.value_or(0));
+        m_activeHeldTicketId = newHeldTicketId(now, UserData::id.value_or(0));
     if (!m_activeHeldTicketCreatedAt)
         m_activeHeldTicketCreatedAt = now;
     Json ticket = Json::object();

@@ -235,8 +235,7 @@ QCoro::Task<> SaleCompletion::sendOrder(SalesOrderInput input, std::optional<Pos
         } else {
             Json data = heldData;
             data[kPossiblySentKey] = sending.toJson();
-            const QString id = heldTicketId.value_or(QString::number(sentAt.toMSecsSinceEpoch() * 1000)
-                                                     + QLatin1Char('_') + QString::number(UserData::id.value_or(0)));
+            const QString id = heldTicketId.value_or(newHeldTicketId(sentAt, UserData::id.value_or(0)));
             HeldTicket ticket(id, heldCreated, heldTimeNow(), std::move(data));
             try {
                 co_await HeldTicketStore::instance().save(std::move(ticket));
