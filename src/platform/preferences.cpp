@@ -60,6 +60,8 @@ void Preferences::reload()
 
 bool Preferences::save()
 {
+    if (m_groupDepth > 0)
+        return true;
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -68,6 +70,23 @@ bool Preferences::save()
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(json::dump(m_values));
     return file.commit();
+}
+
+bool Preferences::writeTogether(const std::function<void()> &changes)
+{
+    ensureLoaded();
+    // A group that throws leaves nothing of itself behind.
+    const Json before = m_groupDepth == 0 ? m_values : Json();
+    ++m_groupDepth;
+    try {
+        changes();
+    } catch (...) {
+        if (--m_groupDepth == 0)
+            m_values = before;
+        throw;
+    }
+    --m_groupDepth;
+    return save();
 }
 
 std::optional<QString> Preferences::getString(const QString &key) const

@@ -4,6 +4,7 @@
 // taken literally: "/" or "\" in a user name never make groups.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "platform/json.h"
@@ -34,6 +35,11 @@ public:
     bool clear();
     // Reads the file again (another writer may have changed it).
     void reload();
+    // The changes `changes` makes reach the file in one atomic write: a crash
+    // leaves all of them or none. Returns whether the file took them; the
+    // setters inside it return true and write nothing. Groups may nest: the
+    // outermost one writes.
+    bool writeTogether(const std::function<void()> &changes);
 
 private:
     Preferences() = default;
@@ -41,5 +47,6 @@ private:
     bool save();
 
     mutable bool m_loaded = false;
+    int m_groupDepth = 0;
     mutable Json m_values = Json::object();
 };

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QtTest>
+#include <stdexcept>
 
 class TestPreferences : public QObject
 {
@@ -39,6 +40,33 @@ private slots:
         QVERIFY(prefs.clear());
         prefs.reload();
         QVERIFY(prefs.keys().isEmpty());
+    }
+
+    void groupedChangesReachTheFileTogetherOrNotAtAll()
+    {
+        auto &prefs = Preferences::instance();
+        prefs.setString("ticket", "held");
+        QFile file(Preferences::filePath());
+        QVERIFY(prefs.writeTogether([&] {
+            prefs.remove("ticket");
+            prefs.setStringList("booked", {"7"});
+            // Nothing reaches the file before the group ends.
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("ticket"));
+            file.close();
+        }));
+        prefs.reload();
+        QVERIFY(!prefs.containsKey("ticket"));
+        QCOMPARE(prefs.getStringList("booked"), QStringList{"7"});
+
+        // A group that throws leaves memory and file as they were.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, prefs.writeTogether([&] {
+            prefs.setString("half", "done");
+            throw std::runtime_error("stop");
+        }));
+        QVERIFY(!prefs.containsKey("half"));
+        prefs.reload();
+        QVERIFY(!prefs.containsKey("half"));
     }
 
     void damagedFileStartsEmpty()

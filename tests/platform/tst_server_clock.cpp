@@ -41,6 +41,24 @@ private slots:
 
     void cleanup() { Clock::reset(); }
 
+    // A correction of the terminal's clock moves the wall clock alone; time
+    // that passes moves both.
+    void wallCorrectionLeavesTheSteadyClock()
+    {
+        const qint64 steady = Clock::steadyMs();
+        Clock::correctWallClock(std::chrono::hours(-1));
+        QCOMPARE(Clock::now(), terminalNow.addSecs(-3600));
+        QVERIFY(Clock::steadyMs() - steady < 1000);
+        Clock::advance(std::chrono::minutes(2));
+        QCOMPARE(Clock::now(), terminalNow.addSecs(-3600 + 120));
+        QVERIFY(Clock::steadyMs() - steady >= 120'000);
+        Clock::reset();
+        const QDateTime real = QDateTime::currentDateTime();
+        Clock::correctWallClock(std::chrono::minutes(10));
+        QVERIFY(qAbs(real.addSecs(600).msecsTo(Clock::now())) < 5000);
+        QVERIFY(Clock::steadyMs() >= steady + 120'000); // never runs backwards
+    }
+
     void httpDates_data()
     {
         QTest::addColumn<QByteArray>("header");
