@@ -5,6 +5,7 @@
 #include "support/fake_charts.h"
 #include "support/fake_close_cash.h"
 #include "support/fake_orders.h"
+#include "support/fake_sales_charts.h"
 
 #include <QDateTime>
 
@@ -27,20 +28,16 @@ std::string stamp(FakeIdempiere &fake, const QDateTime &t) { return fake.server(
 
 void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64 categoryChartId)
 {
-    auto charts = installChartRoutes(fake.server());
-    const QDate today = QDate::currentDate();
-    const QStringList reps{QStringLiteral("Yamileth Cajera"), QStringLiteral("Rogelio Gerente"),
-                           QStringLiteral("Marisol Núñez"), QStringLiteral("Iván Castillo"),
-                           QStringLiteral("Ana Pérez")};
-    charts->charts.insert(salesRepChartId, FakeChart{FakeChart::Answer::Data, yearOfChartPoints(reps, today)});
-    charts->charts.insert(categoryChartId,
-                          FakeChart{FakeChart::Answer::Data, yearOfChartPoints(DemoShop::categoryNames(), today)});
+    // The charts are the shop's own orders, summed when read: a sale made in
+    // the demo shows after the card's refresh.
+    const auto charts = installChartRoutes(fake.server());
+    installSalesCharts(fake, *charts, salesRepChartId, categoryChartId);
 
     installCloseCashRoutes(fake);
     const qint64 cash = tenderId(fake, "Efectivo");
     const qint64 card = tenderId(fake, "Tarjeta");
     const qint64 yappy = tenderId(fake, "Yappy");
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = fake.server().now().toLocalTime();
     struct Past
     {
         qint64 rep;
@@ -95,7 +92,7 @@ void seedDemoOrdersOfToday(FakeIdempiere &fake, FakeHistory &history)
     // Twelve sales of the cashier to the shop's customers in the hours before
     // the demo starts, each paid in full by one tender. Their net amounts are
     // the day's figures: 12.50, then 7.25 more each, all at 7 %.
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-12 * 1500);
+    const QDateTime start = fake.server().now().addSecs(-12 * 1500);
     for (int i = 0; i < 12; ++i) {
         const QDateTime created = start.addSecs(i * 1500);
         FakeHistoryOrder order;
