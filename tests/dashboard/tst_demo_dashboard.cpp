@@ -162,9 +162,10 @@ private slots:
     {
         QTest::addColumn<QDateTime>("now");
         QTest::newRow("mid-month afternoon") << QDateTime(QDate(2024, 12, 14), QTime(15, 30));
-        // The day's sales began the evening before, in the old year; in UTC
-        // they all fall on the new day.
-        QTest::newRow("new year's night") << QDateTime(QDate(2025, 1, 1), QTime(1, 0));
+        // The evening's last sales fall on the new year in UTC.
+        QTest::newRow("new year's eve") << QDateTime(QDate(2024, 12, 31), QTime(21, 0));
+        // The demo's day already has its sales.
+        QTest::newRow("just after midnight") << QDateTime(QDate(2025, 1, 1), QTime(0, 5));
     }
     void chartsAddUpTheOrdersTheHistoryLists()
     {
@@ -172,7 +173,8 @@ private slots:
         startDemoAt(now);
         signInAsOwner(DemoShop::kClientId, DemoShop::kAdminRoleId, DemoShop::kOrgId);
         const DemoHistorySums listed = historySums(DemoShop::kOrgId);
-        QVERIFY(listed.ordersOfTheDay > 0 && listed.day > 0 && !listed.monthBySalesRep.isEmpty());
+        QVERIFY(listed.ordersOfTheDay >= 12); // the demo's twelve sales of the day, at least
+        QVERIFY(listed.day > 0 && !listed.monthBySalesRep.isEmpty());
 
         DashboardPage *page = openDashboard();
         QVERIFY(page->barCard() && page->pieCard());

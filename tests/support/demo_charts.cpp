@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -89,12 +90,15 @@ void seedDemoOrdersOfToday(FakeIdempiere &fake, FakeHistory &history)
             posOrder = t.value("id", Json(0)).get<qint64>();
     const QList<qint64> customers = demoCustomerIds(fake);
     const QList<DemoProduct> general = demoProductsTaxedAt(fake, 7.0);
-    // Twelve sales of the cashier to the shop's customers in the hours before
+    // Twelve sales of the cashier to the shop's customers earlier on the day
     // the demo starts, each paid in full by one tender. Their net amounts are
-    // the day's figures: 12.50, then 7.25 more each, all at 7 %.
-    const QDateTime start = fake.server().now().addSecs(-12 * 1500);
+    // the day's figures: 12.50, then 7.25 more each, all at 7 %. They lie 25
+    // minutes apart, closer early in the day, so the day is never empty.
+    const QDateTime now = fake.server().now();
+    const QDateTime midnight(now.toLocalTime().date(), QTime(0, 0));
+    const double spacingMs = std::min(1500.0, double(midnight.secsTo(now)) / 13.0) * 1000.0;
     for (int i = 0; i < 12; ++i) {
-        const QDateTime created = start.addSecs(i * 1500);
+        const QDateTime created = now.addMSecs(-qint64((12 - i) * spacingMs));
         FakeHistoryOrder order;
         order.clientId = DemoShop::kClientId;
         order.organizationId = DemoShop::kOrgId;

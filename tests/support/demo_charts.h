@@ -7,6 +7,6 @@
 
 void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64 categoryChartId);
 // Orders of today for the cashier, so a new close has something to total:
-// whole sales to the shop's customers, with their lines and payments, in the
-// hours before the fake server's "now".
+// whole sales to the shop's customers, with their lines and payments, on the
+// fake server's day before its "now".
 void seedDemoOrdersOfToday(FakeIdempiere &fake, FakeHistory &history);
