@@ -11,15 +11,18 @@
 #include "platform/server_clock.h"
 #include "shared/app/navigator.h"
 #include "shared/format/formatters.h"
+#include "shared/localization/localization.h"
 #include "views/Auth/sign_in_reads.h"
 #include "views/Home/dashboard/dashboard_funtions.h"
 #include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/dashboard/empty_metric_state.h"
 #include "views/Home/dashboard/graphic_bar_metric_card.h"
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
 #include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/order_card_logic.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QMap>
 #include <cmath>
@@ -233,6 +236,8 @@ private slots:
             QVERIFY(card);
             QCOMPARE(card->areaShown(), QStringLiteral("empty"));
             QVERIFY2(card->totalText().endsWith(QStringLiteral(" 0.00")), qPrintable(card->totalText()));
+            // Drawn from the first show, not only after a change of theme.
+            QCOMPARE(card->emptyState()->newOrderButton()->text(), tx(QStringLiteral("newOrder")));
         }
     }
 };
