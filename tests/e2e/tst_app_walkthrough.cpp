@@ -130,6 +130,7 @@ private slots:
         Clock::setTimeScale(0.01 * double(testenv::stretched(std::chrono::milliseconds(1)).count()));
         QVERIFY(m_fake.start());
         DemoShop::seed(m_fake, DemoShopOptions{130, 12, m_fake.baseUrl() + "/yappy"});
+        seedASaleOfNow();
         m_yappy = std::make_unique<FakeYappy>(m_fake.server());
         m_yappy->completeAfterPolls = 3;
         wireApplicationScreens(); // composed as the program composes it
@@ -1070,6 +1071,40 @@ private:
                 5000))
             return nullptr;
         return app;
+    }
+
+    // A completed sale of the shop: the back office's charts, which sum the
+    // shop's orders, have a day and a month to show whichever row runs.
+    void seedASaleOfNow()
+    {
+        qint64 posOrder = 0;
+        for (const Json &type : m_fake.records("C_DocType"))
+            if (json::text(type, "Name") == QLatin1String("Orden POS"))
+                posOrder = json::integer(type, "id").value_or(0);
+        const Json product = m_fake.records("M_Product").front();
+        const std::string created = m_fake.server().nowText().toStdString();
+        const qint64 sale = m_fake.insert("C_Order",
+                                          {{"AD_Client_ID", DemoShop::kClientId},
+                                           {"AD_Org_ID", DemoShop::kOrgId},
+                                           {"IsSOTrx", true},
+                                           {"DocStatus", "CO"},
+                                           {"DocumentNo", "E2E-0001"},
+                                           {"C_DocType_ID", posOrder},
+                                           {"C_DocTypeTarget_ID", posOrder},
+                                           {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                           {"SalesRep_ID", DemoShop::kCashierUserId},
+                                           {"Created", created},
+                                           {"TotalLines", 10.0},
+                                           {"GrandTotal", 10.7}});
+        m_fake.insert("C_OrderLine",
+                      {{"C_Order_ID", sale},
+                       {"AD_Org_ID", DemoShop::kOrgId},
+                       {"Line", 10},
+                       {"M_Product_ID", product["id"]},
+                       {"QtyOrdered", 2.0},
+                       {"PriceActual", 5.0},
+                       {"LineNetAmt", 10.0},
+                       {"Created", created}});
     }
 
     // The back-office user has two companies: the one with the demo shop's

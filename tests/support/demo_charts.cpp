@@ -5,9 +5,11 @@
 #include "support/fake_charts.h"
 #include "support/fake_close_cash.h"
 #include "support/fake_orders.h"
+#include "support/fake_sales_charts.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,20 +29,16 @@ std::string stamp(FakeIdempiere &fake, const QDateTime &t) { return fake.server(
 
 void seedDemoChartsAndCloses(FakeIdempiere &fake, qint64 salesRepChartId, qint64 categoryChartId)
 {
-    auto charts = installChartRoutes(fake.server());
-    const QDate today = QDate::currentDate();
-    const QStringList reps{QStringLiteral("Yamileth Cajera"), QStringLiteral("Rogelio Gerente"),
-                           QStringLiteral("Marisol Núñez"), QStringLiteral("Iván Castillo"),
-                           QStringLiteral("Ana Pérez")};
-    charts->charts.insert(salesRepChartId, FakeChart{FakeChart::Answer::Data, yearOfChartPoints(reps, today)});
-    charts->charts.insert(categoryChartId,
-                          FakeChart{FakeChart::Answer::Data, yearOfChartPoints(DemoShop::categoryNames(), today)});
+    // The charts are the shop's own orders, summed when read: a sale made in
+    // the demo shows after the card's refresh.
+    const auto charts = installChartRoutes(fake.server());
+    installSalesCharts(fake, *charts, salesRepChartId, categoryChartId);
 
     installCloseCashRoutes(fake);
     const qint64 cash = tenderId(fake, "Efectivo");
     const qint64 card = tenderId(fake, "Tarjeta");
     const qint64 yappy = tenderId(fake, "Yappy");
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = fake.server().now().toLocalTime();
     struct Past
     {
         qint64 rep;
@@ -92,12 +90,15 @@ void seedDemoOrdersOfToday(FakeIdempiere &fake, FakeHistory &history)
             posOrder = t.value("id", Json(0)).get<qint64>();
     const QList<qint64> customers = demoCustomerIds(fake);
     const QList<DemoProduct> general = demoProductsTaxedAt(fake, 7.0);
-    // Twelve sales of the cashier to the shop's customers in the hours before
+    // Twelve sales of the cashier to the shop's customers earlier on the day
     // the demo starts, each paid in full by one tender. Their net amounts are
-    // the day's figures: 12.50, then 7.25 more each, all at 7 %.
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-12 * 1500);
+    // the day's figures: 12.50, then 7.25 more each, all at 7 %. They lie 25
+    // minutes apart, closer early in the day, so the day is never empty.
+    const QDateTime now = fake.server().now();
+    const QDateTime midnight(now.toLocalTime().date(), QTime(0, 0));
+    const double spacingMs = std::min(1500.0, double(midnight.secsTo(now)) / 13.0) * 1000.0;
     for (int i = 0; i < 12; ++i) {
-        const QDateTime created = start.addSecs(i * 1500);
+        const QDateTime created = now.addMSecs(-qint64((12 - i) * spacingMs));
         FakeHistoryOrder order;
         order.clientId = DemoShop::kClientId;
         order.organizationId = DemoShop::kOrgId;

@@ -9,6 +9,6 @@ std::unique_ptr<FakeHistory> seedDemoServerData(FakeIdempiere &fake, DemoShopOpt
     DemoShop::seed(fake, options);
     auto history = std::make_unique<FakeHistory>(fake);
     seedDemoOrdersOfToday(fake, *history);
-    DemoHistoryOrders::seed(fake, *history);
+    DemoHistoryOrders::seed(fake, *history, fake.server().now());
     return history;
 }

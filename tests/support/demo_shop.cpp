@@ -524,9 +524,10 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
     fake.insert("QVR_POSPrinterConfig",
                 own({{"Name", "Ticket Caja 1"},
                      {"C_POS_ID", kPosId},
-                     {"Header1", "Minisúper La Esquina"},
-                     {"Header2", "Calle 50, Ciudad de Panamá"},
-                     {"Header3", "Tel. 264-0000"},
+                     // The company block above already prints the name,
+                     // address and phone: the lines add what it lacks.
+                     {"Header1", "Tienda Central"},
+                     {"Header2", "Abierto todos los días de 7:00 a 22:00"},
                      {"Footer1", "¡Gracias por su compra!"},
                      {"Footer2", "Conserve su ticket para cambios"}}));
     const struct
@@ -549,8 +550,9 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
                  {"AD_Client_ID", kClientId},
                  {"AD_Org_ID", kOrgId},
                  {"C_Location_ID", orgLocation},
+                 // The shop's one number; tickets print Phone2.
                  {"Phone", "264-0000"},
-                 {"Phone2", "6600-0000"},
+                 {"Phone2", "264-0000"},
                  {"TaxID", "155701234-2-2019"},
                  {"dv", "45"},
                  {"EMail", "ventas@laesquina.example"},

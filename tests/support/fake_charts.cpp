@@ -43,6 +43,12 @@ std::shared_ptr<FakeCharts> installChartRoutes(FakeServer &server)
             return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("chart failed"));
         case FakeChart::Answer::Data: break;
         }
+        if (it->pointsOf) {
+            const std::optional<Json> points = it->pointsOf(r);
+            if (!points)
+                return FakeResponse::unauthorized();
+            return FakeResponse::json(Json{{"data", *points}});
+        }
         return FakeResponse::json(Json{{"data", it->points}});
     });
     return charts;

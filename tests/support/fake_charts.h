@@ -5,13 +5,18 @@
 #include "support/fake_server.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
+#include <optional>
 
 struct FakeChart
 {
     enum class Answer { Data, NoData, DataNotAList, NotFound, ServerError };
     Answer answer = Answer::Data;
     Json points = Json::array();
+    // When set, the points of a Data answer are computed for each request
+    // instead (nothing: the request is not authorised, a bare 401).
+    std::function<std::optional<Json>(const FakeRequest &)> pointsOf;
 };
 
 struct FakeCharts

@@ -45,6 +45,7 @@ EmptyMetricState::EmptyMetricState(QWidget *parent)
     layout->addStretch();
     connect(m_button, &QPushButton::clicked, this, &EmptyMetricState::newOrder);
     followThemeAndLanguage(this, [this] { retranslate(); });
+    retranslate();
 }
 
 void EmptyMetricState::retranslate()
