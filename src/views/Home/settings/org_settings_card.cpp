@@ -8,6 +8,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/press_shrink.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
@@ -199,6 +200,9 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
         QString(), [this] { async::spawn(save(), QStringLiteral("OrgSettingsCard save")); }, this);
     m_save->setObjectName(QStringLiteral("saveOrgSettings"));
     column->addWidget(m_save);
+    // Both give way under the finger; the logo box only when a tap picks.
+    m_logoShrink = PressShrink::attach(m_logoBox, 0.92, [this] { return !m_state->isBusy(); });
+    m_saveShrink = PressShrink::attach(m_save, 0.95);
 
     connect(m_taxId->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_state, &OrgSettingsState::changed, this, [this] { refresh(); });
@@ -241,6 +245,10 @@ OrgSettingsCard::~OrgSettingsCard()
 bool OrgSettingsCard::isRucValid() const { return !m_taxId->text().trimmed().isEmpty(); }
 
 bool OrgSettingsCard::canSave() const { return m_state->canSave(m_taxId->text()); }
+
+qreal OrgSettingsCard::logoBoxScale() const { return m_logoShrink->scale(); }
+
+qreal OrgSettingsCard::saveButtonScale() const { return m_saveShrink->scale(); }
 
 QString OrgSettingsCard::ticketLinesStatus() const { return m_linesStatus->text(); }
 
@@ -352,7 +360,10 @@ bool OrgSettingsCard::eventFilter(QObject *watched, QEvent *event)
 {
     const bool press = event->type() == QEvent::MouseButtonRelease;
     if (press && !m_state->isBusy()) {
-        if (watched == m_logoBox) {
+        // A press dragged off the box and let go there picks nothing.
+        if (watched == m_logoBox
+            && m_logoBox->rect().contains(
+                m_logoBox->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition()).toPoint())) {
             async::spawn(pickLogo(), QStringLiteral("OrgSettingsCard logo"));
             return true;
         }

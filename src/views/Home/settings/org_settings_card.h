@@ -17,6 +17,7 @@
 #include <optional>
 
 class ButtonPrimary;
+class PressShrink;
 class QLabel;
 class QPushButton;
 class QProgressBar;
@@ -66,6 +67,9 @@ public:
     TextfieldTheme *lineField(int index) const { return m_lines[size_t(index)]; }
     ButtonPrimary *saveButton() const { return m_save; }
     QWidget *logoBox() const { return m_logoBox; }
+    // How small the logo box and the save button are drawn now (1 at rest).
+    qreal logoBoxScale() const;
+    qreal saveButtonScale() const;
 
     // The actions behind the taps.
     QCoro::Task<> pickLogo();
@@ -132,6 +136,8 @@ private:
     QList<QPair<QWidget *, QWidget *>> m_pairs;
     class QGridLayout *m_pairGrid;
     ButtonPrimary *m_save;
+    PressShrink *m_logoShrink;
+    PressShrink *m_saveShrink;
     QPointer<QDialog> m_printerDialog;
     QPointer<QDialog> m_locationDialog;
     QPointer<SearchableDropdown> m_countryDropdown;
