@@ -15,12 +15,12 @@
 #include "views/Home/settings/pos_printer_service.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -151,7 +151,6 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
     m_logoImage = new QLabel(m_logoBox);
     m_logoImage->setObjectName(QStringLiteral("logoImage"));
     m_logoImage->setAlignment(Qt::AlignCenter);
-    m_logoImage->setGraphicsEffect(new QGraphicsOpacityEffect(m_logoImage));
     m_logoPill = new QFrame(m_logoBox);
     m_logoPill->setObjectName(QStringLiteral("logoPill"));
     auto *pillRow = new QHBoxLayout(m_logoPill);
@@ -289,11 +288,32 @@ void OrgSettingsCard::refreshLogo()
     m_logoPillIcon->setPixmap(icons::pixmap(QStringLiteral("photo_camera"), theme.onPrimary, 16, devicePixelRatioF()));
     if (hasPicture) {
         const int h = qMax(80, m_logoBox->height() - 16);
-        m_logoImage->setPixmap(pixmap.scaled(h * 3, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_logoPicture = pixmap.scaled(h * 3, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } else {
-        m_logoImage->setPixmap(
-            icons::pixmap(QStringLiteral("storefront"), withOpacity(theme.onSurface, 0.6), 56, devicePixelRatioF()));
+        m_logoPicture
+            = icons::pixmap(QStringLiteral("storefront"), withOpacity(theme.onSurface, 0.6), 56, devicePixelRatioF());
     }
+    showLogoPicture();
+}
+
+void OrgSettingsCard::showLogoPicture()
+{
+    // Dimmed to 30 % while a load or save runs, in the picture itself: an
+    // opacity effect on the image would lie inside the box's press effect,
+    // and Qt draws no effect inside another.
+    m_logoDimmed = m_state->isBusy();
+    if (!m_logoDimmed) {
+        m_logoImage->setPixmap(m_logoPicture);
+        return;
+    }
+    QPixmap dimmed(m_logoPicture.size());
+    dimmed.setDevicePixelRatio(m_logoPicture.devicePixelRatio());
+    dimmed.fill(Qt::transparent);
+    QPainter painter(&dimmed);
+    painter.setOpacity(0.3);
+    painter.drawPixmap(0, 0, m_logoPicture);
+    painter.end();
+    m_logoImage->setPixmap(dimmed);
 }
 
 void OrgSettingsCard::layoutPairs()
@@ -345,8 +365,8 @@ void OrgSettingsCard::refresh()
     for (TextfieldTheme *f : {m_name, m_taxId, m_dv, m_phone, m_email, m_visualAddress, m_linesStatus})
         f->setEnabled(!failed);
     m_logoBox->setEnabled(!failed);
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_logoImage->graphicsEffect()))
-        effect->setOpacity(busy ? 0.3 : 1.0);
+    if (busy != m_logoDimmed)
+        showLogoPicture();
     m_logoPill->setVisible(!busy && !failed);
     m_taxId->setColorEmpty(!isRucValid());
     m_taxId->setProperty("marked", !isRucValid());

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <array>
 #include <memory>
@@ -105,6 +106,7 @@ private:
     void refresh();
     void retranslate();
     void refreshLogo();
+    void showLogoPicture();
     void layoutPairs();
     void returnDialogFields();
     TicketLines trimmedLines() const;
@@ -121,6 +123,8 @@ private:
     QLabel *m_logoTitle;
     QWidget *m_logoBox;
     QLabel *m_logoImage;
+    QPixmap m_logoPicture;
+    bool m_logoDimmed = false;
     QFrame *m_logoPill;
     QLabel *m_logoPillIcon;
     QLabel *m_logoPillText;
