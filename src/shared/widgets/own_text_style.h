@@ -1,10 +1,9 @@
 #pragma once
 // Styles a widget's text and leaves its tooltip alone. Qt styles a tooltip
 // with the style sheets of the widget it belongs to and of its parents, so
-// a rule with no selector ("color: white;") or one for every label below a
-// bar ("#bar QLabel { ... }") also paints the tooltip, on the theme's
-// tooltip background, where its text may not show at all. A tooltip is a
-// window of its own: the rules made here are for widgets that are not
+// a rule with no selector ("color: white;") also paints the tooltip, on the
+// theme's tooltip background, where its text may not show at all. A tooltip
+// is a window of its own: the rules made here are for widgets that are not
 // windows (":!window").
 #include <QString>
 
