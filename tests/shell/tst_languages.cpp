@@ -109,6 +109,19 @@ private slots:
         QTest::newRow("unknown host") << "GET https://erp.example/api/v1/models/C_Order: Host erp.example not found"
                                       << "the server could not be found"
                                       << "no se encontró el servidor";
+        // Qt's own texts follow the interface's language.
+        QTest::newRow("unknown host, said in Spanish")
+            << "GET https://erp.example/api/v1/models/C_Order: Equipo erp.example no encontrado"
+            << "the server could not be found"
+            << "no se encontró el servidor";
+        QTest::newRow("timed out, said in Spanish")
+            << "GET https://erp.example/api/v1/models/C_Order: Tiempo de espera por la conexión expirado"
+            << "the server did not answer in time"
+            << "el servidor no respondió a tiempo";
+        QTest::newRow("closed, said in Spanish")
+            << "GET https://erp.example/api/v1/models/C_Order: El equipo remoto ha cerrado la conexión"
+            << "the server closed the connection"
+            << "el servidor cerró la conexión";
         QTest::newRow("unreadable") << "[json.exception.parse_error.101] parse error at line 1, column 1: syntax "
                                        "error while parsing value - invalid literal; last read: '<'"
                                     << "the server answered something that could not be read"

@@ -12,15 +12,22 @@ QString shortFailure(const QString &detail)
         const char *textKey;
     };
     // The first that matches wins: the causes a cashier can act on. The
-    // patterns read Qt's English and our own Spanish wording of a failure.
+    // patterns read Qt's wording of a failure in either language (Qt's own
+    // texts follow the interface's) and our own Spanish one.
     static const Known known[] = {
         {"ssl|tls|handshake|certificate|certificado", "failureSecureConnection"},
         {"enviado, sin respuesta", "failureNoAnswer"},
-        {"timed out|time-?out|sin respuesta a tiempo|sin conexión a tiempo", "failureTimedOut"},
+        {"timed out|time-?out|sin respuesta a tiempo|sin conexión a tiempo|tiempo de espera|"
+         "conexión expirada|operación de red ha expirado",
+         "failureTimedOut"},
         {"connection refused|rechaz", "failureRefused"},
-        {"host .*not found|unknown host|no se encontró el servidor", "failureHostNotFound"},
-        {"network (is )?unreachable|network access|sin red", "failureNoNetwork"},
-        {"remote host closed|connection closed|reset by peer|closed the connection", "failureConnectionClosed"},
+        {"host .*not found|unknown host|no se encontró el servidor|equipo .*no encontrado|no pudo ser encontrado",
+         "failureHostNotFound"},
+        {"network (is )?unreachable|network access|sin red|red inalcanzable|red no disponible|acceso a la red",
+         "failureNoNetwork"},
+        {"remote host closed|connection closed|reset by peer|closed the connection|cerró la conexión|"
+         "cerrado la conexión|conexión cerrada|conexión reiniciada",
+         "failureConnectionClosed"},
         {"token", "failureSession"},
         {"json|parse|formato", "failureUnreadable"},
     };
