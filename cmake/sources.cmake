@@ -410,8 +410,12 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/modal_overlay.h
     src/shared/widgets/outlined_field_frame.cpp
     src/shared/widgets/outlined_field_frame.h
+    src/shared/widgets/own_text_style.cpp
+    src/shared/widgets/own_text_style.h
     src/shared/widgets/painted_card_view.cpp
     src/shared/widgets/painted_card_view.h
+    src/shared/widgets/press_shrink.cpp
+    src/shared/widgets/press_shrink.h
     src/shared/widgets/print_dialogs.cpp
     src/shared/widgets/print_dialogs.h
     src/shared/widgets/question_dialog.cpp

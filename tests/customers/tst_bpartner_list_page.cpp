@@ -122,6 +122,45 @@ private slots:
         Clock::setTimeScale(0.001);
     }
 
+    // The server stopped after the list was read: a search for "Quintero"
+    // keeps the rows on show, and once the toast has gone the line under the
+    // field still says they are not the list asked for, until a search
+    // answers again.
+    void aFailedSearchSaysTheOlderListIsShown()
+    {
+        addCustomers(3);
+        fake->insert("C_BPartner", Json{{"Name", "Carmen Quintero"}, {"IsCustomer", true}});
+        BPartnerListPage page;
+        page.resize(700, 700);
+        page.show();
+        QTRY_VERIFY(!page.state().firstLoad());
+        QCOMPARE(page.state().records().size(), size_t(4));
+        QVERIFY(page.loadFailureLine()->isHidden());
+
+        const quint16 port = fake->server().port();
+        fake->server().stop();
+        page.searchField()->setText(QStringLiteral("Quintero"));
+        QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(!page.state().pageLoading());
+        QVERIFY(page.state().readFailed());
+        QCOMPARE(page.state().records().size(), size_t(4));
+        QTRY_VERIFY(ToastHost::forWindow(page.window())->toasts().isEmpty());
+        QVERIFY(page.loadFailureLine()->isVisible());
+        QCOMPARE(page.loadFailureLine()->text(), tx(QStringLiteral("listLoadFailedShowingOlder")));
+        // Under the field, over the rows.
+        const QPoint fieldBottom = page.searchField()->mapTo(&page, page.searchField()->rect().bottomLeft());
+        const QPoint noteTop = page.loadFailureLine()->mapTo(&page, QPoint(0, 0));
+        const QPoint listTop = page.list()->mapTo(&page, QPoint(0, 0));
+        QVERIFY(fieldBottom.y() < noteTop.y());
+        QVERIFY(noteTop.y() < listTop.y());
+
+        QVERIFY(fake->server().start(port));
+        QTest::keyClick(page.searchField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(!page.state().readFailed());
+        QCOMPARE(page.state().records().size(), size_t(1));
+        QVERIFY(page.loadFailureLine()->isHidden());
+    }
+
     void firstLoadWithoutServerEndsTheShimmer()
     {
         fake.reset(); // nothing listens any more: connection refused

@@ -522,9 +522,21 @@ private slots:
     // ---- The server away ----
 
     // Nothing read and the server stopped: the list says why, with no
-    // "0 activities" and no pager.
+    // "0 activities" and no pager, wholly in the interface's language.
+    void theServerAwayShowsItsFailureInPlaceOfTheList_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("es") << "es"
+                            << "No se pudo actualizar el historial. El servidor rechazó la conexión.";
+        QTest::newRow("en") << "en"
+                            << "The history could not be updated. The server refused the connection.";
+    }
     void theServerAwayShowsItsFailureInPlaceOfTheList()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        Localization::instance().setLanguage(language);
         addOrder("CO", false);
         const QString address = fx.fake->baseUrl();
         fx.fake->server().stop();
@@ -532,7 +544,6 @@ private slots:
         QTRY_VERIFY(!page->state().isLoading());
         // The owner reads the cause in a few words; the request line with its
         // address and Qt's own wording is for the log.
-        const QString shown = QStringLiteral("No se pudo actualizar el historial. El servidor rechazó la conexión.");
         QTRY_COMPARE(page->emptyText(), shown);
         QVERIFY(page->emptyShown());
         QVERIFY(page->findChild<QLabel *>(QStringLiteral("historyRange"))->isHidden());

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
+#include <QWindow>
 #include <memory>
 
 // The organisation form against the fake server: what enables the save, what
@@ -407,6 +409,73 @@ private slots:
         QVERIFY(card->nameField()->isEnabled());
         QVERIFY(card->loadFailureBox()->isHidden());
         QVERIFY(!card->canSave()); // nothing changed yet
+    }
+
+    // The logo box and the save button give way under the finger: drawn at
+    // 0.92 and 0.95 of their size while held, back to full size a moment
+    // after the release, and at once when the press is let go off them.
+    // Pressed through the window, as the pointer does, onto whatever part
+    // lies under it.
+    void theLogoAndTheSaveButtonShrinkWhilePressed_data()
+    {
+        QTest::addColumn<bool>("logo");
+        QTest::addColumn<double>("pressed");
+        QTest::newRow("logo box") << true << 0.92;
+        QTest::newRow("save button") << false << 0.95;
+    }
+    void theLogoAndTheSaveButtonShrinkWhilePressed()
+    {
+        QFETCH(bool, logo);
+        QFETCH(double, pressed);
+        open();
+        typeInto(card->nameField(), QStringLiteral("Tienda Centro"));
+        QVERIFY(card->saveButton()->isActive());
+        picker->next = std::nullopt; // the tap opens the picker, which gives nothing
+        QWidget *target = logo ? card->logoBox() : static_cast<QWidget *>(card->saveButton());
+        auto scale = [&] { return logo ? card->logoBoxScale() : card->saveButtonScale(); };
+        QWindow *pointer = window->windowHandle();
+        const QPoint centre = target->mapTo(window.get(), target->rect().center());
+        const QPoint outside = target->mapTo(window.get(), QPoint(target->width() / 2, -30));
+        // The band along the left edge, as the window shows it: the card's
+        // plain background when nothing of the target is drawn there.
+        auto edgeColours = [&] {
+            const QImage band
+                = window->grab(QRect(target->mapTo(window.get(), QPoint(0, 0)), QSize(6, target->height()))).toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < band.height(); ++y)
+                for (int x = 0; x < band.width(); ++x)
+                    colours.insert(band.pixel(x, y));
+            return colours.size();
+        };
+        QCOMPARE(scale(), 1.0);
+        QVERIFY(edgeColours() > 1);
+
+        QSignalSpy saved(card, &OrgSettingsCard::saveFinished);
+        QTest::mousePress(pointer, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(scale(), pressed);
+        QCOMPARE(edgeColours(), 1);
+        QTest::mouseRelease(pointer, Qt::LeftButton, {}, centre);
+        QCOMPARE(scale(), pressed); // not at once: a moment after
+        QTRY_COMPARE(scale(), 1.0);
+        QTRY_VERIFY(edgeColours() > 1);
+        if (!logo) // the release was a click
+            QTRY_COMPARE(saved.size(), 1);
+        QTRY_VERIFY(!card->isBusy());
+
+        // Let go off the target: full size at once, and nothing happens.
+        typeInto(card->nameField(), QStringLiteral("Tienda Norte"));
+        QTRY_VERIFY(card->saveButton()->isActive());
+        fake->server().clearRequests();
+        QTest::mousePress(pointer, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(scale(), pressed);
+        QTest::mouseMove(pointer, outside);
+        QCOMPARE(scale(), 1.0);
+        QTest::mouseRelease(pointer, Qt::LeftButton, {}, outside);
+        QCOMPARE(scale(), 1.0);
+        QTest::qWait(50);
+        QCOMPARE(saved.size(), logo ? 0 : 1);
+        QVERIFY(!card->isBusy());
+        QCOMPARE(fake->server().requests().size(), 0);
     }
 
     // The desktop picker: a tap on the logo opens the file dialog, the typed

@@ -83,26 +83,65 @@ private slots:
         QVERIFY2(texts.contains(badge), qPrintable(texts.join(" | ")));
     }
 
+    // The cause of a failed request in a few words of the interface's
+    // language, never the request line; a cause it does not know keeps its
+    // own words.
     void failuresReadShort_data()
     {
         QTest::addColumn<QString>("detail");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("spanish");
         QTest::newRow("refused") << "POST https://erp.example:8443/api/v1/windows/sales-order: Connection refused"
+                                 << "the server refused the connection"
                                  << "el servidor rechazó la conexión";
+        QTest::newRow("timed out") << "GET https://erp.example/api/v1/models/C_Order: sin conexión a tiempo"
+                                   << "the server did not answer in time"
+                                   << "el servidor no respondió a tiempo";
         QTest::newRow("sent, no answer")
             << "POST https://erp.example/api/v1/windows/sales-order: enviado, sin respuesta "
                "(Remote host closed)"
+            << "the server did not answer"
             << "el servidor no respondió";
-        QTest::newRow("certificate") << "GET https://erp.example/api/v1/models/C_Order: SSL handshake failed"
-                                     << "la conexión segura con el servidor falló";
+        QTest::newRow("TLS") << "GET https://erp.example/api/v1/models/C_Order: SSL handshake failed: The issuer "
+                                "certificate of a locally looked up certificate could not be found"
+                             << "the secure connection to the server failed"
+                             << "la conexión segura con el servidor falló";
+        QTest::newRow("unknown host") << "GET https://erp.example/api/v1/models/C_Order: Host erp.example not found"
+                                      << "the server could not be found"
+                                      << "no se encontró el servidor";
+        // Qt's own texts follow the interface's language.
+        QTest::newRow("unknown host, said in Spanish")
+            << "GET https://erp.example/api/v1/models/C_Order: Equipo erp.example no encontrado"
+            << "the server could not be found"
+            << "no se encontró el servidor";
+        QTest::newRow("timed out, said in Spanish")
+            << "GET https://erp.example/api/v1/models/C_Order: Tiempo de espera por la conexión expirado"
+            << "the server did not answer in time"
+            << "el servidor no respondió a tiempo";
+        QTest::newRow("closed, said in Spanish")
+            << "GET https://erp.example/api/v1/models/C_Order: El equipo remoto ha cerrado la conexión"
+            << "the server closed the connection"
+            << "el servidor cerró la conexión";
+        QTest::newRow("unreadable") << "[json.exception.parse_error.101] parse error at line 1, column 1: syntax "
+                                       "error while parsing value - invalid literal; last read: '<'"
+                                    << "the server answered something that could not be read"
+                                    << "el servidor respondió algo que no se pudo leer";
+        QTest::newRow("nothing said") << "GET https://erp.example/api/v1/models/C_Order:"
+                                      << "unknown error"
+                                      << "error desconocido";
         QTest::newRow("other") << "GET https://erp.example/api/v1/models/C_Order?$filter=x: caja cerrada"
+                               << "caja cerrada"
                                << "caja cerrada";
     }
     void failuresReadShort()
     {
         QFETCH(QString, detail);
-        QFETCH(QString, shown);
-        QCOMPARE(shortFailure(detail), shown);
+        QFETCH(QString, english);
+        QFETCH(QString, spanish);
+        Localization::instance().setLanguage("en");
+        QCOMPARE(shortFailure(detail), english);
+        Localization::instance().setLanguage("es");
+        QCOMPARE(shortFailure(detail), spanish);
     }
 
     // The product card as the list shows it, in each theme and language: a

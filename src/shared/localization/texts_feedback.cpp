@@ -16,6 +16,17 @@ const TextEntry feedbackEs[] = {
     {"orgLoadFailed", "No se pudieron cargar los datos de la organización. Revise la conexión y pulse Reintentar."},
     {"chartLoadFailed", "No se pudieron cargar los datos del gráfico. Revise la conexión y pulse Actualizar."},
     {"chartRefreshFailed", "No se pudieron actualizar los datos: se muestran los últimos leídos."},
+    // The cause of a failed request in a few words (shortFailure).
+    {"failureSecureConnection", "la conexión segura con el servidor falló"},
+    {"failureNoAnswer", "el servidor no respondió"},
+    {"failureTimedOut", "el servidor no respondió a tiempo"},
+    {"failureRefused", "el servidor rechazó la conexión"},
+    {"failureHostNotFound", "no se encontró el servidor"},
+    {"failureNoNetwork", "no hay conexión de red"},
+    {"failureConnectionClosed", "el servidor cerró la conexión"},
+    {"failureSession", "la sesión no es válida"},
+    {"failureUnreadable", "el servidor respondió algo que no se pudo leer"},
+    {"failureUnknown", "error desconocido"},
 };
 const TextEntry feedbackEn[] = {
     {"invalidServerUrl", "The server address is not a valid URL (e.g. https://erp.example.com)."},
@@ -29,6 +40,17 @@ const TextEntry feedbackEn[] = {
     {"orgLoadFailed", "The organisation's data could not be loaded. Check the connection and press Retry."},
     {"chartLoadFailed", "The chart data could not be loaded. Check the connection and press Refresh."},
     {"chartRefreshFailed", "The data could not be updated: the last data read is shown."},
+    // The cause of a failed request in a few words (shortFailure).
+    {"failureSecureConnection", "the secure connection to the server failed"},
+    {"failureNoAnswer", "the server did not answer"},
+    {"failureTimedOut", "the server did not answer in time"},
+    {"failureRefused", "the server refused the connection"},
+    {"failureHostNotFound", "the server could not be found"},
+    {"failureNoNetwork", "there is no network connection"},
+    {"failureConnectionClosed", "the server closed the connection"},
+    {"failureSession", "the session is not valid"},
+    {"failureUnreadable", "the server answered something that could not be read"},
+    {"failureUnknown", "unknown error"},
 };
 } // namespace
 

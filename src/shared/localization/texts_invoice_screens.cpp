@@ -39,8 +39,7 @@ const TextEntry invoiceScreensEs[] = {
     // Keys other screens may bring as well (same texts): keep one copy.
     {"salesRepRequired", "Seleccione un representante comercial antes de procesar."},
     {"invoicesInOtherOrganizations",
-     "Este cliente también tiene facturas pendientes en otras organizaciones; se pagan ingresando con esa "
-     "organización."},
+     "Este cliente también tiene facturas pendientes en otras organizaciones; no se listan aquí."},
     {"invoicePaymentAwaitingServer",
      "El pago anterior de este cliente pudo haberse registrado en el servidor. Actualice sus facturas a partir de "
      "las %1 antes de procesar de nuevo."},
@@ -81,8 +80,7 @@ const TextEntry invoiceScreensEn[] = {
     // Keys other screens may bring as well (same texts): keep one copy.
     {"salesRepRequired", "Select a sales representative before processing."},
     {"invoicesInOtherOrganizations",
-     "This customer also has open invoices in other organizations; they are paid after signing in to that "
-     "organization."},
+     "This customer also has open invoices in other organizations; they are not listed here."},
     {"invoicePaymentAwaitingServer",
      "This customer's previous payment may have been recorded by the server. Refresh the invoices from %1 on "
      "before processing again."},

@@ -11,6 +11,7 @@
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/logout_confirm_dialog.h"
 #include "shared/menu_drawer/session_cleanup.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "API/login_credentials.h"
@@ -242,9 +243,10 @@ void MenuDrawer::buildHeader(QVBoxLayout *layout)
     m_org = new QLabel(header);
     m_org->setObjectName(QStringLiteral("drawerOrgName"));
     m_org->setFont(AppTheme::font(9));
-    m_name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    m_role->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204); background: transparent;"));
-    m_org->setStyleSheet(QStringLiteral("color: rgba(255,255,255,170); background: transparent;"));
+    // Their tooltips (the names in full) keep the theme's colours.
+    setOwnStyle(m_name, QStringLiteral("color: white; background: transparent;"));
+    setOwnStyle(m_role, QStringLiteral("color: rgba(255,255,255,204); background: transparent;"));
+    setOwnStyle(m_org, QStringLiteral("color: rgba(255,255,255,170); background: transparent;"));
     for (QLabel *label : {m_name, m_role, m_org}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(label);

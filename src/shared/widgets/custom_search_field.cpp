@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "shared/icons/icon.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/search_suggestions.h"
 #include "shared/widgets/widget_theme.h"
@@ -357,8 +358,7 @@ void CustomSearchField::rebuildList()
         auto *text = new ElidingLabel(createEntryText(), box);
         text->setObjectName(QStringLiteral("createEntryText"));
         text->setFont(t.bodyMedium);
-        text->setStyleSheet(
-            QStringLiteral("color: %1; border: none; background: transparent;").arg(kBlueAccent.name()));
+        setOwnTextColor(text, kBlueAccent, QStringLiteral("border: none; background: transparent;"));
         icon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
         row->addWidget(icon);
         row->addWidget(text, 1);

@@ -14,6 +14,7 @@
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/icons/icon.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
@@ -43,6 +44,12 @@ namespace {
 QString customerListFailureText(const BPartnerListState &state)
 {
     return tx(state.cachesInUse() ? QStringLiteral("cachesInUse") : QStringLiteral("listLoadFailed"));
+}
+
+// The same over the rows of an earlier read, which stay on show.
+QString customerListFailureOverOlderText(const BPartnerListState &state)
+{
+    return tx(state.cachesInUse() ? QStringLiteral("cachesInUse") : QStringLiteral("listLoadFailedShowingOlder"));
 }
 
 constexpr int kShimmerIndex = 0;
@@ -139,6 +146,13 @@ BPartnerListPage::BPartnerListPage(QWidget *parent)
     m_syncButton->setFixedSize(48, 48);
     searchRow->addWidget(m_syncButton);
     layout->addLayout(searchRow);
+
+    // Under the field: the list below is not the one asked for.
+    m_loadFailure = new QLabel(content);
+    m_loadFailure->setObjectName(QStringLiteral("customerLoadFailure"));
+    m_loadFailure->setWordWrap(true);
+    m_loadFailure->hide();
+    layout->addWidget(m_loadFailure);
 
     m_pageProgress = new QProgressBar(content);
     m_pageProgress->setRange(0, 0);
@@ -285,6 +299,7 @@ void BPartnerListPage::showPage(const BPartnerPage &page) { m_state.showPage(pag
 void BPartnerListPage::rebuildBody()
 {
     m_pageProgress->setVisible(m_state.pageLoading());
+    refreshFailure();
     if (m_state.firstLoad()) {
         m_body->setCurrentIndex(kShimmerIndex);
         return;
@@ -364,6 +379,13 @@ QWidget *BPartnerListPage::customerCard(const Json &record)
     chevron->setPixmap(icons::icon(QStringLiteral("chevron_right"), theme.listIcon, 22).pixmap(22, 22));
     row->addWidget(chevron);
     return cardFrame;
+}
+
+void BPartnerListPage::refreshFailure()
+{
+    m_loadFailure->setText(customerListFailureOverOlderText(m_state));
+    setOwnTextColor(m_loadFailure, appThemeNotifier().value().scheme.error);
+    m_loadFailure->setVisible(m_state.readFailed() && !m_state.firstLoad() && !m_state.records().empty());
 }
 
 void BPartnerListPage::rebuildSync()

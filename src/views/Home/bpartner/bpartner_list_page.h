@@ -33,6 +33,8 @@ public:
     QWidget *syncCard() const { return m_syncCard; }
     QWidget *list() const { return m_list; }
     QLabel *emptyLabel() const { return m_empty; }
+    // The line under the search field after a failed read over older rows.
+    QLabel *loadFailureLine() const { return m_loadFailure; }
     MenuDrawerButton *menuButton() const { return m_menuButton; }
     QToolButton *addButton() const { return m_add; }
     bool showsShimmer() const;
@@ -50,6 +52,7 @@ protected:
 private:
     void rebuildBody();
     void rebuildSync();
+    void refreshFailure();
     void retranslate();
     QWidget *customerCard(const Json &record);
     void goBack();
@@ -58,6 +61,7 @@ private:
     TextfieldTheme *m_search;
     AnimatedActionButton *m_searchButton;
     AnimatedActionButton *m_syncButton;
+    QLabel *m_loadFailure;
     QProgressBar *m_pageProgress;
     QWidget *m_syncCard;
     QLabel *m_syncTitle;

@@ -4,6 +4,7 @@
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_state.h"
@@ -207,7 +208,7 @@ OpenInvoiceEntry::OpenInvoiceEntry(const Json &invoice, bool chosen, QWidget *pa
                                + moneyText(invoiceScreenAmount(invoice.value("outstandingDebt", Json()))),
                            8, QFont::Normal, 1, this);
     owed->setObjectName(QStringLiteral("invoiceEntryDebt"));
-    owed->setStyleSheet(QStringLiteral("color: %1;").arg(invoiceErrorColor().name(QColor::HexArgb)));
+    setOwnTextColor(owed, invoiceErrorColor());
     texts->addWidget(owed);
     row->addLayout(texts, 1);
     auto *chevron = new QLabel(this);

@@ -18,6 +18,7 @@
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/icons/icon.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
@@ -138,7 +139,7 @@ ProductCard::ProductCard(const Json &record, bool posMode, QWidget *parent)
     bold.setBold(true);
     m_name->setFont(bold);
     m_name->setMaximumLines(2);
-    m_name->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
+    setOwnTextColor(m_name, t.onSurface);
     column->addWidget(m_name);
 
     const QString sku = json::text(record, "sku");

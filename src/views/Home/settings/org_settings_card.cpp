@@ -8,18 +8,19 @@
 #include "shared/widgets/modal_overlay.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/press_shrink.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/settings/pos_printer_service.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -150,7 +151,6 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
     m_logoImage = new QLabel(m_logoBox);
     m_logoImage->setObjectName(QStringLiteral("logoImage"));
     m_logoImage->setAlignment(Qt::AlignCenter);
-    m_logoImage->setGraphicsEffect(new QGraphicsOpacityEffect(m_logoImage));
     m_logoPill = new QFrame(m_logoBox);
     m_logoPill->setObjectName(QStringLiteral("logoPill"));
     auto *pillRow = new QHBoxLayout(m_logoPill);
@@ -199,6 +199,9 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
         QString(), [this] { async::spawn(save(), QStringLiteral("OrgSettingsCard save")); }, this);
     m_save->setObjectName(QStringLiteral("saveOrgSettings"));
     column->addWidget(m_save);
+    // Both give way under the finger; the logo box only when a tap picks.
+    m_logoShrink = PressShrink::attach(m_logoBox, 0.92, [this] { return !m_state->isBusy(); });
+    m_saveShrink = PressShrink::attach(m_save, 0.95);
 
     connect(m_taxId->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_state, &OrgSettingsState::changed, this, [this] { refresh(); });
@@ -242,6 +245,10 @@ bool OrgSettingsCard::isRucValid() const { return !m_taxId->text().trimmed().isE
 
 bool OrgSettingsCard::canSave() const { return m_state->canSave(m_taxId->text()); }
 
+qreal OrgSettingsCard::logoBoxScale() const { return m_logoShrink->scale(); }
+
+qreal OrgSettingsCard::saveButtonScale() const { return m_saveShrink->scale(); }
+
 QString OrgSettingsCard::ticketLinesStatus() const { return m_linesStatus->text(); }
 
 void OrgSettingsCard::retranslate()
@@ -281,11 +288,32 @@ void OrgSettingsCard::refreshLogo()
     m_logoPillIcon->setPixmap(icons::pixmap(QStringLiteral("photo_camera"), theme.onPrimary, 16, devicePixelRatioF()));
     if (hasPicture) {
         const int h = qMax(80, m_logoBox->height() - 16);
-        m_logoImage->setPixmap(pixmap.scaled(h * 3, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_logoPicture = pixmap.scaled(h * 3, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } else {
-        m_logoImage->setPixmap(
-            icons::pixmap(QStringLiteral("storefront"), withOpacity(theme.onSurface, 0.6), 56, devicePixelRatioF()));
+        m_logoPicture
+            = icons::pixmap(QStringLiteral("storefront"), withOpacity(theme.onSurface, 0.6), 56, devicePixelRatioF());
     }
+    showLogoPicture();
+}
+
+void OrgSettingsCard::showLogoPicture()
+{
+    // Dimmed to 30 % while a load or save runs, in the picture itself: an
+    // opacity effect on the image would lie inside the box's press effect,
+    // and Qt draws no effect inside another.
+    m_logoDimmed = m_state->isBusy();
+    if (!m_logoDimmed) {
+        m_logoImage->setPixmap(m_logoPicture);
+        return;
+    }
+    QPixmap dimmed(m_logoPicture.size());
+    dimmed.setDevicePixelRatio(m_logoPicture.devicePixelRatio());
+    dimmed.fill(Qt::transparent);
+    QPainter painter(&dimmed);
+    painter.setOpacity(0.3);
+    painter.drawPixmap(0, 0, m_logoPicture);
+    painter.end();
+    m_logoImage->setPixmap(dimmed);
 }
 
 void OrgSettingsCard::layoutPairs()
@@ -337,8 +365,8 @@ void OrgSettingsCard::refresh()
     for (TextfieldTheme *f : {m_name, m_taxId, m_dv, m_phone, m_email, m_visualAddress, m_linesStatus})
         f->setEnabled(!failed);
     m_logoBox->setEnabled(!failed);
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_logoImage->graphicsEffect()))
-        effect->setOpacity(busy ? 0.3 : 1.0);
+    if (busy != m_logoDimmed)
+        showLogoPicture();
     m_logoPill->setVisible(!busy && !failed);
     m_taxId->setColorEmpty(!isRucValid());
     m_taxId->setProperty("marked", !isRucValid());
@@ -352,7 +380,10 @@ bool OrgSettingsCard::eventFilter(QObject *watched, QEvent *event)
 {
     const bool press = event->type() == QEvent::MouseButtonRelease;
     if (press && !m_state->isBusy()) {
-        if (watched == m_logoBox) {
+        // A press dragged off the box and let go there picks nothing.
+        if (watched == m_logoBox
+            && m_logoBox->rect().contains(
+                m_logoBox->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition()).toPoint())) {
             async::spawn(pickLogo(), QStringLiteral("OrgSettingsCard logo"));
             return true;
         }

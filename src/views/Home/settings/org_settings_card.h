@@ -11,12 +11,14 @@
 #include <QDialog>
 #include <QFrame>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <array>
 #include <memory>
 #include <optional>
 
 class ButtonPrimary;
+class PressShrink;
 class QLabel;
 class QPushButton;
 class QProgressBar;
@@ -66,6 +68,9 @@ public:
     TextfieldTheme *lineField(int index) const { return m_lines[size_t(index)]; }
     ButtonPrimary *saveButton() const { return m_save; }
     QWidget *logoBox() const { return m_logoBox; }
+    // How small the logo box and the save button are drawn now (1 at rest).
+    qreal logoBoxScale() const;
+    qreal saveButtonScale() const;
 
     // The actions behind the taps.
     QCoro::Task<> pickLogo();
@@ -101,6 +106,7 @@ private:
     void refresh();
     void retranslate();
     void refreshLogo();
+    void showLogoPicture();
     void layoutPairs();
     void returnDialogFields();
     TicketLines trimmedLines() const;
@@ -117,6 +123,8 @@ private:
     QLabel *m_logoTitle;
     QWidget *m_logoBox;
     QLabel *m_logoImage;
+    QPixmap m_logoPicture;
+    bool m_logoDimmed = false;
     QFrame *m_logoPill;
     QLabel *m_logoPillIcon;
     QLabel *m_logoPillText;
@@ -132,6 +140,8 @@ private:
     QList<QPair<QWidget *, QWidget *>> m_pairs;
     class QGridLayout *m_pairGrid;
     ButtonPrimary *m_save;
+    PressShrink *m_logoShrink;
+    PressShrink *m_saveShrink;
     QPointer<QDialog> m_printerDialog;
     QPointer<QDialog> m_locationDialog;
     QPointer<SearchableDropdown> m_countryDropdown;

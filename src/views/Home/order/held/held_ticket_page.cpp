@@ -10,6 +10,7 @@
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
@@ -192,7 +193,7 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     title->setFullText(heldTicketTitle(ticket));
     m_titleLabel = title;
     m_titleLabel->setObjectName(QStringLiteral("heldTicketTitle"));
-    m_titleLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(m_accent.name()));
+    setOwnTextColor(m_titleLabel, m_accent, QStringLiteral("font-weight: bold; font-size: 15px;"));
     head->addWidget(m_titleLabel, 1);
     m_delete = new QToolButton(this);
     m_delete->setObjectName(QStringLiteral("heldTicketDelete"));

@@ -17,6 +17,7 @@
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/dialog_answer.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/widgets/logo_pill.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/searchable_dropdown.h"
@@ -411,8 +412,8 @@ void OrderNewPage::refreshAppBarTheme()
     m_appBar->setStyleSheet(QStringLiteral("QFrame#saleAppBar { background: %1; }").arg(background.name()));
     QColor faded = foreground;
     faded.setAlphaF(0.7);
-    m_userLine->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(faded.name(QColor::HexArgb)));
-    m_saleTitle->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(foreground.name()));
+    setOwnTextColor(m_userLine, faded, QStringLiteral("background: transparent;"));
+    setOwnTextColor(m_saleTitle, foreground, QStringLiteral("background: transparent;"));
 }
 
 void OrderNewPage::refresh()
