@@ -280,7 +280,7 @@ void OrderNewPage::connectCards()
     // Summary card.
     connect(m_summary, &SaleSummaryCard::documentActionPicked, state, &OrderNewPageState::setDocAction);
     // As the seller list does: the next scan goes to the products, not into the closed list.
-    connect(m_summary->documentAction(), &SearchableDropdown::menuClosed, m_main, &SaleMainCard::focusProductField);
+    connect(m_summary->documentAction(), &SearchableDropdown::menuClosed, m_main, &SaleMainCard::keysBackAfterList);
     connect(m_summary, &SaleSummaryCard::holdRequested, this,
             [state] { async::spawn(state->_putOnHold(true), saleLogTag()); });
     connect(m_summary, &SaleSummaryCard::processRequested, this,

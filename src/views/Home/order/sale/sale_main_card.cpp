@@ -176,7 +176,7 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
         this);
     m_seller->setFocusPolicy(Qt::StrongFocus);
     // A closed seller list hands the keyboard back to the product field.
-    connect(m_seller, &SearchableDropdown::menuClosed, this, &SaleMainCard::focusProductField);
+    connect(m_seller, &SearchableDropdown::menuClosed, this, &SaleMainCard::keysBackAfterList);
     layout->addWidget(m_seller);
 
     m_customerProgress = thinProgress(this);
@@ -381,6 +381,13 @@ QList<QWidget *> SaleMainCard::tabChain() const
         chain << chip;
     chain << m_productField->lineEdit() << m_productRefresh << m_lineList;
     return chain;
+}
+
+void SaleMainCard::keysBackAfterList()
+{
+    // At once, before a scan's first key: the list's own field would take it.
+    if (!takeKeysToProductField())
+        focusProductField();
 }
 
 bool SaleMainCard::takeKeysToProductField()

@@ -64,6 +64,9 @@ public:
     // The keyboard goes to the product field now, whatever has it; false
     // when the field does not show (no customer with an address).
     bool takeKeysToProductField();
+    // A list of the screen closed (the seller's, the document action's): the
+    // next scan goes to the products, not into the field of the list.
+    void keysBackAfterList();
     void setCustomerText(const QString &text);
     void setProductText(const QString &text);
     // The amount line of a cart line: "2 x $5.00 = $10.00 + 7%".
