@@ -884,9 +884,8 @@ private slots:
         SalePaymentsCard *payments = page->paymentsCard();
         SaleSummaryCard *summary = page->summaryCard();
         QVERIFY(summary->processButton()->isEnabled());
-        QList<QWidget *> expected{main->sellerDropdown(),      main->customerField()->lineEdit(),
-                                  main->customerButton(),      main->categoriesButton(),
-                                  main->multiSelectButton()};
+        QList<QWidget *> expected{main->sellerDropdown(), main->customerField()->lineEdit(), main->customerButton(),
+                                  main->categoriesButton(), main->multiSelectButton()};
         // A chip is reached with Tab, though a click on it leaves the keys where they are.
         QCOMPARE(main->categoryChips().size(), 1);
         expected << main->categoryChips().first() << main->productField()->lineEdit() << main->productRefreshButton();
@@ -1187,8 +1186,8 @@ private slots:
     void aScanRightAfterAClick_data()
     {
         QTest::addColumn<QString>("click");
-        for (const char *click : {"X of a middle line", "X of the bottom line", "X of the last line", "chip", "%", "$",
-                                  "seller"})
+        for (const char *click :
+             {"X of a middle line", "X of the bottom line", "X of the last line", "chip", "%", "$", "seller"})
             QTest::newRow(click) << QString::fromLatin1(click);
     }
     void aScanRightAfterAClick()
@@ -1339,9 +1338,8 @@ private slots:
         QTRY_VERIFY(sale->mainCard()->productField()->lineEdit()->hasFocus() && !s.isRefreshingProducts());
         const QString code = json::text(scanned, "UPC");
         scan(code);
-        QTRY_COMPARE_WITH_TIMEOUT(toastTexts(),
-                                  QStringList({tx("productNoMatchInCategories").arg(code, s.categoryName(*other))}),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            toastTexts(), QStringList({tx("productNoMatchInCategories").arg(code, s.categoryName(*other))}), 20000);
         QVERIFY(toastTexts().first().contains(s.categoryName(*other)));
         QCOMPARE(s.invoiceLines().size(), 1);
     }
