@@ -1182,20 +1182,26 @@ private slots:
     // changes; the keys are in the product field. A line's delete button,
     // a chip's, "%" and "$" press what they show and leave nothing current
     // for the scan's Return; the seller's list (which gave the keys back
-    // already) stands guard.
+    // already) stands guard. In the back office, without a terminal, the
+    // scan opens the line editor, which Return confirms.
     void aScanRightAfterAClick_data()
     {
         QTest::addColumn<QString>("click");
+        QTest::addColumn<bool>("terminal");
         for (const char *click :
              {"X of a middle line", "X of the bottom line", "X of the last line", "chip", "%", "$", "seller"})
-            QTest::newRow(click) << QString::fromLatin1(click);
+            QTest::newRow(click) << QString::fromLatin1(click) << true;
+        QTest::newRow("X of a middle line, back office") << QStringLiteral("X of a middle line") << false;
     }
     void aScanRightAfterAClick()
     {
         QFETCH(QString, click);
+        QFETCH(bool, terminal);
         OrderNewPage *sale = openOnNavigator();
         QVERIFY(sale);
-        POS::cPosID = 1; // a terminal: a scan adds its product at once
+        // A terminal: a scan adds its product at once.
+        POS::cPosID = terminal ? std::optional<qint64>(1) : std::nullopt;
+        POS::isPOSMode = terminal;
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
         QLineEdit *product = card->productField()->lineEdit();
@@ -1259,6 +1265,13 @@ private slots:
         scan(json::text(scanned, "UPC"));
         if (QTest::currentTestFailed())
             return;
+        if (!terminal) {
+            LineEditorDialog *editor = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(),
+                                     20000);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->quantityField()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
 
         expected << json::integer(scanned, "id");
         QList<std::optional<qint64>> added;
