@@ -1267,8 +1267,7 @@ private slots:
             return;
         if (!terminal) {
             LineEditorDialog *editor = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(),
-                                     20000);
+            QTRY_VERIFY_WITH_TIMEOUT((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(), 20000);
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->quantityField()));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }
