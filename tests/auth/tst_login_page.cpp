@@ -310,7 +310,8 @@ private slots:
         QVERIFY(toastTexts(&page).contains("No se pudo abrir el navegador."));
         UrlOpener::setHandler([](const QUrl &) -> bool { throw std::runtime_error("no browser"); });
         page._openExternal();
-        QCOMPARE(toastTexts(&page).count("No se pudo abrir el navegador."), 2);
+        // The same message again: the toast already shown, not a second one over it.
+        QCOMPARE(toastTexts(&page).count("No se pudo abrir el navegador."), 1);
     }
 
     void tabMovesFieldByFieldAndBackIsRefused()

@@ -1,6 +1,8 @@
 #include "completion_fixture.h"
 #include "sale_state_fixture.h"
+#include "printing/pdf_inspect.h"
 #include "support/keyboard_steps.h"
+#include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "API/end_points.h"
 #include "platform/clock.h"
@@ -23,6 +25,7 @@
 #include "views/Home/order/sale/product_picker_grid.h"
 #include "views/Home/order/sale/product_selection_popup.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/page_frame.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/sale_card_flow.h"
 #include "views/Home/order/sale/sale_line_list.h"
@@ -36,6 +39,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QLineEdit>
 #include <QPushButton>
@@ -874,14 +879,16 @@ private slots:
         OrderNewPageState &s = page->state();
         s.setPaymentText(kCash, QString::number(s.netTotalAmount(), 'f', 2));
         s._validateForm();
+        s.setSelectedCategories({7});
         SaleMainCard *main = page->mainCard();
         SalePaymentsCard *payments = page->paymentsCard();
         SaleSummaryCard *summary = page->summaryCard();
         QVERIFY(summary->processButton()->isEnabled());
-        QList<QWidget *> expected{main->sellerDropdown(),      main->customerField()->lineEdit(),
-                                  main->customerButton(),      main->categoriesButton(),
-                                  main->multiSelectButton(),   main->productField()->lineEdit(),
-                                  main->productRefreshButton()};
+        QList<QWidget *> expected{main->sellerDropdown(), main->customerField()->lineEdit(), main->customerButton(),
+                                  main->categoriesButton(), main->multiSelectButton()};
+        // A chip is reached with Tab, though a click on it leaves the keys where they are.
+        QCOMPARE(main->categoryChips().size(), 1);
+        expected << main->categoryChips().first() << main->productField()->lineEdit() << main->productRefreshButton();
         // The lines are one widget; Tab stops on each line and its delete button.
         for (int stop = 0; stop < 4; ++stop)
             expected << main->lineList();
@@ -1168,6 +1175,294 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(int(s.invoiceLines().size()), before + 1);
         QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(scanned, "id"));
+    }
+
+    // A click on the sale screen and, at once, a scan (its keys with no
+    // pause, then Return): the scanned product is added and nothing else
+    // changes; the keys are in the product field. A line's delete button,
+    // a chip's, "%" and "$" press what they show and leave nothing current
+    // for the scan's Return; the seller's list (which gave the keys back
+    // already) stands guard. In the back office, without a terminal, the
+    // scan opens the line editor, which Return confirms.
+    void aScanRightAfterAClick_data()
+    {
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<bool>("terminal");
+        for (const char *click :
+             {"X of a middle line", "X of the bottom line", "X of the last line", "chip", "%", "$", "seller"})
+            QTest::newRow(click) << QString::fromLatin1(click) << true;
+        QTest::newRow("X of a middle line, back office") << QStringLiteral("X of a middle line") << false;
+    }
+    void aScanRightAfterAClick()
+    {
+        QFETCH(QString, click);
+        QFETCH(bool, terminal);
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        // A terminal: a scan adds its product at once.
+        POS::cPosID = terminal ? std::optional<qint64>(1) : std::nullopt;
+        POS::isPOSMode = terminal;
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        QLineEdit *product = card->productField()->lineEdit();
+        const std::vector<Json> catalogue = fx.fake->records("M_Product");
+        const Json scanned = catalogue[4];
+        const auto scannedCategory = json::referenceId(scanned.value("M_Product_Category_ID", Json()));
+        QVERIFY(scannedCategory);
+        // Five lines, or one when it is the one deleted.
+        QList<Json> lines;
+        for (int i = 0; i < (click == "X of the last line" ? 1 : 5); ++i)
+            lines << cartLine(json::integer(catalogue[6 + i], "id").value_or(0), 1 + i, 1, fx.taxId("ITBMS 7%"));
+        s.setLines(lines);
+        if (click == "chip")
+            s.setSelectedCategories({*scannedCategory});
+        s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        SaleLineList *list = card->lineList();
+        QTRY_VERIFY(list->count() == lines.size() && list->isVisible() && !s.isRefreshingProducts());
+        QTRY_VERIFY(product->hasFocus());
+        // The cashier's keys are in the product field after the last scan;
+        // an amount typed in the cash field keeps them before "$".
+        const qint64 cash = fx.tenderId("Efectivo");
+        if (click == "$")
+            sale->paymentsCard()->row(cash)->field->lineEdit()->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+
+        QList<std::optional<qint64>> expected;
+        for (const Json &l : lines)
+            expected << json::integer(l, "id");
+        const auto clickDelete = [&](int index) {
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->partRect(index, SaleLineList::DeletePart).center());
+            expected.removeAt(index);
+        };
+        if (click == "X of a middle line") {
+            clickDelete(2);
+        } else if (click == "X of the bottom line" || click == "X of the last line") {
+            clickDelete(int(lines.size()) - 1);
+        } else if (click == "chip") {
+            QCOMPARE(card->categoryChips().size(), 1);
+            QTest::mouseClick(card->categoryChips().first(), Qt::LeftButton);
+        } else if (click == "%") {
+            const SalePaymentsCard::Row *retire = sale->paymentsCard()->row(fx.tenderId("Descuento jubilado"));
+            QVERIFY(retire && retire->percent);
+            QTest::mouseClick(retire->percent, Qt::LeftButton);
+        } else if (click == "$") {
+            QTest::mouseClick(sale->paymentsCard()->row(cash)->fill, Qt::LeftButton);
+        } else {
+            SearchableDropdown *seller = card->sellerDropdown();
+            QTest::mouseClick(seller, Qt::LeftButton);
+            QTRY_VERIFY(seller->isMenuOpen());
+            QListWidget *menu = seller->menuList();
+            QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(1)).center());
+            QTRY_VERIFY(!seller->isMenuOpen());
+            // The window manager gives the window back its activation after a popup.
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        }
+        // No list's current line or button is left for the scan's Return.
+        QCOMPARE(list->currentIndex(), -1);
+        scan(json::text(scanned, "UPC"));
+        if (QTest::currentTestFailed())
+            return;
+        if (!terminal) {
+            LineEditorDialog *editor = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(), 20000);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->quantityField()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+
+        expected << json::integer(scanned, "id");
+        QList<std::optional<qint64>> added;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                added.clear();
+                for (const Json &l : s.invoiceLines())
+                    added << sale::lineProductId(l);
+                return added == expected;
+            }(),
+            20000);
+        QTest::qWait(100); // a second deletion or an editor would come now
+        added.clear();
+        for (const Json &l : s.invoiceLines())
+            added << sale::lineProductId(l);
+        QCOMPARE(added, expected);
+        QVERIFY(ModalOverlay::openOn(window.get()).isEmpty());
+        QVERIFY(!window->findChild<QWidget *>(QStringLiteral("menuDrawerOverlay")));
+        QCOMPARE(nav->current(), static_cast<QWidget *>(sale));
+        QCOMPARE(toastTexts(), QStringList());
+        QVERIFY(product->hasFocus());
+        QCOMPARE(product->text(), QString());
+        QCOMPARE(list->currentIndex(), -1);
+        if (click == "chip")
+            QVERIFY(s.selectedCategories().isEmpty());
+        if (click == "seller")
+            QCOMPARE(s.salesRepID(), std::optional<qint64>(12));
+    }
+
+    // Twelve codes scanned at a terminal on a window 768 high: the line
+    // just added is in view, below the fold as it is.
+    void theLineJustScannedIsInView()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        POS::cPosID = 1;
+        OrderNewPageState &s = sale->state();
+        s.setLines({});
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit *product = sale->mainCard()->productField()->lineEdit();
+        QTRY_VERIFY(product->hasFocus());
+        QScrollArea *area = sale->findChild<PageFrame *>()->scrollArea();
+        SaleLineList *list = sale->mainCard()->lineList();
+        const std::vector<Json> catalogue = fx.fake->records("M_Product");
+        for (int i = 0; i < 12; ++i) {
+            scan(json::text(catalogue[i], "UPC"));
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i + 1, 20000);
+            QTRY_COMPARE(list->count(), i + 1);
+            const auto inView = [&] {
+                const QRect card = list->cardRect(i);
+                return area->viewport()->rect().contains(
+                    QRect(list->mapTo(area->viewport(), card.topLeft()), card.size()));
+            };
+            QTRY_VERIFY2(inView(), qPrintable(QStringLiteral("line %1").arg(i + 1)));
+        }
+        QVERIFY(area->verticalScrollBar()->value() > 0); // the last ones were below the fold
+    }
+
+    // With a category filter on, a code of another category names the filter.
+    void aCodeOutsideTheCategoryFilterNamesIt()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        POS::cPosID = 1;
+        OrderNewPageState &s = sale->state();
+        const Json scanned = fx.fake->records("M_Product")[4];
+        const auto scannedCategory = json::referenceId(scanned.value("M_Product_Category_ID", Json()));
+        std::optional<qint64> other;
+        for (const Json &c : s.productCategories())
+            if (json::integer(c, "id") != scannedCategory)
+                other = json::integer(c, "id");
+        QVERIFY(other);
+        s.setSelectedCategories({*other});
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(sale->mainCard()->productField()->lineEdit()->hasFocus() && !s.isRefreshingProducts());
+        const QString code = json::text(scanned, "UPC");
+        scan(code);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            toastTexts(), QStringList({tx("productNoMatchInCategories").arg(code, s.categoryName(*other))}), 20000);
+        QVERIFY(toastTexts().first().contains(s.categoryName(*other)));
+        QCOMPARE(s.invoiceLines().size(), 1);
+    }
+
+    // A cart locked while its order may have been sent refuses each change
+    // with the same warning: three refusals in a row show it once.
+    void refusalsOnALockedCartShowOneToast()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        POS::cPosID = 1;
+        OrderNewPageState &s = sale->state();
+        s.markPossiblySent(PossiblySentSale::firstSend(s.orderInput(), Clock::now()));
+        QVERIFY(s.isCartLocked());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        SaleLineList *list = sale->mainCard()->lineList();
+        QTRY_VERIFY(list->count() == 1 && list->isVisible());
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->partRect(0, SaleLineList::DeletePart).center());
+        QTest::mouseClick(sale->paymentsCard()->row(fx.tenderId("Efectivo"))->fill, Qt::LeftButton);
+        scan(json::text(fx.fake->records("M_Product")[4], "UPC"));
+        const QStringList one{tx("saleLockedWhileSent")};
+        QTRY_COMPARE(toastTexts(), one);
+        QTest::qWait(200); // a late refusal would stand over it now
+        QCOMPARE(toastTexts(), one);
+        QCOMPARE(s.invoiceLines().size(), 1);
+    }
+
+    // The line editor's tax is the one the sale books: a line at 7 %
+    // edited to 10 %, and a new line at 10 % (no terminal, so the editor
+    // opens for the scanned product), carry 10 % on the screen, in the
+    // order the server received and on the printed ticket.
+    void theLineEditorsTaxIsBookedAndPrinted_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("edited line") << true;
+        QTest::newRow("new line without a terminal") << false;
+    }
+    void theLineEditorsTaxIsBookedAndPrinted()
+    {
+        QFETCH(bool, edit);
+        auto recording = std::make_unique<RecordingPrintService>();
+        RecordingPrintService *printer = recording.get();
+        PrintService::setInstance(std::move(recording));
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        POS::cPosID = edit ? std::optional<qint64>(1) : std::nullopt;
+        OrderNewPageState &s = sale->state();
+        s.setLines({});
+        const qint64 tax7 = fx.taxId("ITBMS 7%");
+        const qint64 tax10 = fx.taxId("ITBMS 10%");
+        // A product taxed at 7 %.
+        const qint64 category7 = fx.idByName("C_TaxCategory", "ITBMS 7%");
+        Json product;
+        for (const Json &p : fx.fake->records("M_Product"))
+            if (json::referenceId(p.value("C_TaxCategory_ID", Json())) == category7) {
+                product = p;
+                break;
+            }
+        QVERIFY(product.is_object());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        SaleMainCard *card = sale->mainCard();
+        QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
+        scan(json::text(product, "UPC"));
+        SaleLineList *list = card->lineList();
+        if (edit) {
+            QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 20000);
+            QCOMPARE(json::integer(s.invoiceLines()[0], "C_Tax_ID"), tax7);
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->cardRect(0).bottomLeft() + QPoint(30, -8));
+        }
+        LineEditorDialog *editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(), 20000);
+        QCOMPARE(editor->taxId(), Json(tax7));
+        QString entry10;
+        for (const Json &t : s.taxes())
+            if (json::integer(t, "id") == tax10)
+                entry10 = editor->taxDropdown()->textOf(t);
+        steps::pickByKeyboard(editor->taxDropdown(), entry10);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(editor->taxDropdown()->shownText(), entry10);
+        QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(ModalOverlay::openOn(window.get()).isEmpty());
+        QCOMPARE(s.invoiceLines().size(), 1);
+        const Json line = s.invoiceLines()[0];
+        QCOMPARE(json::integer(line, "C_Tax_ID"), tax10);
+        QTRY_COMPARE(list->count(), 1);
+        QVERIFY2(list->line(0).amount.endsWith(QStringLiteral("+ 10.0%")), qPrintable(list->line(0).amount));
+
+        // Paid to the cent with "$" on the card row, processed, printed.
+        QTest::mouseClick(sale->paymentsCard()->row(fx.tenderId("Tarjeta"))->fill, Qt::LeftButton);
+        QTRY_VERIFY(s.isFormValid());
+        fx.fake->server().clearRequests();
+        QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = completionfx::nextQuestion(window.get());
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QuestionCard *print = completionfx::nextQuestion(window.get(), confirm);
+        QVERIFY(print);
+        QTest::mouseClick(print->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(printer->jobs.size(), 1, 20000);
+        const QList<FakeRequest> posts = fx.requestsTo("POST", "/api/v1/windows/sales-order");
+        QCOMPARE(posts.size(), 1);
+        const Json orderLines = posts[0].json()["order-line"];
+        QCOMPARE(orderLines.size(), size_t(1));
+        QCOMPARE(orderLines[0]["C_Tax_ID"]["id"], Json(tax10));
+        const double price = sale::numberOf(line["price"]).value_or(0);
+        const QString ticket = pdfinspect::text(printer->jobs[0].pdf).simplified();
+        const QString tax = QStringLiteral("ITBMS: B/.") + sale::moneyText(sale::r2(price * 0.10));
+        QVERIFY2(ticket.contains(tax), qPrintable(tax + QStringLiteral(" in ") + ticket));
     }
 
     // The retiree's field is read-only and out of the keyboard's way: Tab

@@ -11,6 +11,7 @@
 #include "shared/printing_road.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/widget_theme.h"
 #include "support/fake_orders.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
@@ -224,6 +225,8 @@ private slots:
     // history, the ticket printed on yes, then the screen reset.
     void cashSaleIsSentPrintedAndReset()
     {
+        // The change's large type is made without a complaint from the fonts.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QFont::")));
         async::waitFor(HeldTicketStore::instance().save(heldTicket("h-1", Json{{"isRefund", false}})));
         async::waitFor(HeldTicketStore::instance().save(heldTicket("h-other", Json{{"isRefund", false}})));
         OrderNewPageArgs args;
@@ -250,6 +253,11 @@ private slots:
         ChangeCard *change = nextDialog<ChangeCard>(sale->window);
         QVERIFY(change);
         QCOMPARE(change->amountLabel()->text(), QStringLiteral("$4.50"));
+        // In large bold type: more than twice the title's size.
+        const QFontInfo amountType(change->amountLabel()->font());
+        QVERIFY(amountType.bold());
+        QVERIFY2(amountType.pixelSize() >= 2 * QFontInfo(WidgetTheme::current().titleLarge).pixelSize(),
+                 qPrintable(QString::number(amountType.pixelSize())));
         QCOMPARE(heldIds(), QStringList{"h-other"}); // deleted before the change shows
         QTest::mouseClick(change->closeButton(), Qt::LeftButton);
         answer(true); // print

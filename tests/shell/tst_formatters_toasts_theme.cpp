@@ -142,6 +142,34 @@ private slots:
         QTRY_VERIFY(host->toasts().isEmpty());
     }
 
+    // One toast for one message: the same text and kind again while it shows
+    // starts its time over instead of standing over it; another text or kind
+    // is a toast of its own, and so is the same one once it went.
+    void theSameToastShowsOnce()
+    {
+        Clock::setTimeScale(0.05); // 400 ms
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        ToastHost *host = ToastHost::forWindow(&window);
+        ToastMessage::show(&window, "locked", ToastType::warning);
+        ToastWidget *first = host->toasts().first();
+        QTest::qWait(200);
+        const qint64 before = first->remainingMs();
+        ToastMessage::show(&window, "locked", ToastType::warning);
+        ToastMessage::showOnScreen(&window, "locked", ToastType::warning);
+        QCOMPARE(host->toasts(), QList<ToastWidget *>{first});
+        QVERIFY2(first->remainingMs() > before + 100, qPrintable(QString::number(first->remainingMs())));
+        ToastMessage::show(&window, "locked", ToastType::failure);
+        ToastMessage::show(&window, "other", ToastType::warning);
+        QCOMPARE(host->toasts().size(), 3);
+        first->dismiss();
+        ToastMessage::show(&window, "locked", ToastType::warning);
+        QCOMPARE(host->toasts().size(), 3);
+        QVERIFY(!host->toasts().contains(first));
+        Clock::setTimeScale(0.001);
+    }
+
     // Every kind of toast over the composed window, in both themes: its text
     // is on the screen (the flushed pixels, not a render of the widget) and
     // reads on its bar at 4.5:1 at least.

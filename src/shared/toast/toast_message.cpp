@@ -186,6 +186,16 @@ void ToastWidget::resume()
     m_closeTimer.start(static_cast<int>(qMax<qint64>(1, m_remainingAtStart)));
 }
 
+void ToastWidget::restart()
+{
+    m_remainingAtStart = m_total;
+    if (!m_paused) {
+        m_running.restart();
+        m_closeTimer.start(static_cast<int>(m_total));
+    }
+    update();
+}
+
 void ToastWidget::dismiss()
 {
     // Its screen may go after its own timer or close button took it.
@@ -300,6 +310,14 @@ QList<ToastWidget *> ToastHost::toasts() const
     return out;
 }
 
+ToastWidget *ToastHost::showing(const QString &message, ToastType type) const
+{
+    for (ToastWidget *t : toasts())
+        if (!t->isDismissed() && t->type() == type && t->message() == message)
+            return t;
+    return nullptr;
+}
+
 bool ToastHost::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)
@@ -328,16 +346,26 @@ void ToastMessage::show(QWidget *context, const QString &message, ToastType type
 {
     if (!context)
         return;
-    QWidget *window = context->window();
-    auto *toast = new ToastWidget(message, type);
-    ToastHost::forWindow(window)->add(toast);
+    ToastHost *host = ToastHost::forWindow(context->window());
+    if (ToastWidget *same = host->showing(message, type)) {
+        same->restart();
+        return;
+    }
+    host->add(new ToastWidget(message, type));
 }
 
 void ToastMessage::showOnScreen(QWidget *screen, const QString &message, ToastType type)
 {
     if (!screen)
         return;
-    auto *toast = new ToastWidget(message, type);
-    ToastHost::forWindow(screen->window())->add(toast);
+    ToastHost *host = ToastHost::forWindow(screen->window());
+    ToastWidget *toast = host->showing(message, type);
+    if (toast) {
+        toast->restart();
+    } else {
+        toast = new ToastWidget(message, type);
+        host->add(toast);
+    }
+    // Said about this screen: it goes with it.
     new ScreenBoundToast(toast, screen);
 }

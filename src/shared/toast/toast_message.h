@@ -24,7 +24,9 @@ class ToastMessage
 {
 public:
     ToastMessage() = delete;
-    // Shows `message` over the window of `context`; returns at once.
+    // Shows `message` over the window of `context`; returns at once. One
+    // message at a time: the same toast already on screen starts its time
+    // again instead of standing over itself.
     static void show(QWidget *context, const QString &message, ToastType type);
     // As show(), but the toast goes as soon as `screen` is hidden (another
     // screen opened over it) or deleted: what a screen says about itself
@@ -45,6 +47,10 @@ public:
     // Milliseconds left before it closes (on the scaled clock).
     qint64 remainingMs() const;
     bool isPaused() const { return m_paused; }
+    bool isDismissed() const { return m_dismissed; }
+    // The same message again: its full time starts over (paused while the
+    // pointer rests on it).
+    void restart();
     void dismiss();
 
 signals:
@@ -86,6 +92,8 @@ public:
     static ToastHost *forWindow(QWidget *window);
     void add(ToastWidget *toast);
     QList<ToastWidget *> toasts() const;
+    // The toast on screen with this message and kind, if any.
+    ToastWidget *showing(const QString &message, ToastType type) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

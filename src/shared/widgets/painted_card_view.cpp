@@ -504,6 +504,13 @@ void PaintedCardView::ensureShown(int index)
     }
 }
 
+void PaintedCardView::setClickKeepsKeyboard(bool keep)
+{
+    m_clickKeepsKeyboard = keep;
+    if (keep && (focusPolicy() & Qt::ClickFocus))
+        setFocusPolicy(Qt::TabFocus);
+}
+
 void PaintedCardView::activate(int index)
 {
     if (index >= 0 && index < m_count)
@@ -598,8 +605,13 @@ void PaintedCardView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_pressPart = partAt(m_pressIndex, at);
-    setFocus(Qt::MouseFocusReason);
-    setCurrent(m_pressIndex, m_pressPart);
+    if (m_clickKeepsKeyboard) {
+        // A Return meant for the field that keeps the keys must find nothing to press here.
+        setCurrent(-1);
+    } else {
+        setFocus(Qt::MouseFocusReason);
+        setCurrent(m_pressIndex, m_pressPart);
+    }
     // Passed on as well: a scroll area around the cards may follow a drag
     // that starts on one (pull to refresh).
     event->ignore();

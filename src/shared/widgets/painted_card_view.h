@@ -57,6 +57,10 @@ public:
     // What a click, Enter or an assistive tool does: the card or one of its parts.
     void activate(int index);
     void pressPart(int index, int part);
+    // A click presses the card or button it hits but leaves the keyboard
+    // where it was and nothing current, for a view beside a field that keeps
+    // the keys (a scanner's): the view is then reached with Tab only.
+    void setClickKeepsKeyboard(bool keep);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -140,6 +144,7 @@ private:
     QSize m_cell;
     int m_gap = 0;
     bool m_spareAround = false;
+    bool m_clickKeepsKeyboard = false;
     int m_current = -1;
     int m_currentPart = -1;
     int m_hover = -1;

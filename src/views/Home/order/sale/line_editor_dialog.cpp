@@ -153,9 +153,10 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     taxOptions.itemText = taxEntryText;
     m_tax = new SearchableDropdown(
         taxItems, m_taxId, tx(QStringLiteral("taxType")),
-        [this](const Json &item) {
-            if (item.is_object() && item.contains("id"))
-                m_taxId = item["id"];
+        // The drop-down hands over the chosen tax's id.
+        [this](const Json &id) {
+            if (!id.is_null())
+                m_taxId = id;
         },
         taxOptions, this);
     m_tax->setFocusPolicy(Qt::StrongFocus);

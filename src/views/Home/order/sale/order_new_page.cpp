@@ -37,9 +37,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -245,9 +248,14 @@ void OrderNewPage::connectCards()
             [state] { async::spawn(state->_loadProduct(true, true), saleLogTag()); });
     connect(m_main, &SaleMainCard::productTextEdited, state, &OrderNewPageState::setProductQueryText);
     connect(m_main, &SaleMainCard::productNotFound, this, [this](const QString &code, bool searchFailed) {
-        const QString text = tx(searchFailed ? QStringLiteral("productSearchFailed")
-                                             : QStringLiteral("productNoMatch"));
-        ToastMessage::show(this, text.arg(code), ToastType::failure);
+        QString text = tx(QStringLiteral("productNoMatch")).arg(code);
+        if (searchFailed)
+            text = tx(QStringLiteral("productSearchFailed")).arg(code);
+        else if (!m_state->selectedCategories().isEmpty())
+            // The search looked only in the chosen categories: the product may be in another.
+            text = tx(QStringLiteral("productNoMatchInCategories"))
+                       .arg(code, m_state->selectedCategoryNames().join(QStringLiteral(", ")));
+        ToastMessage::show(this, text, ToastType::failure);
     });
     connect(m_main, &SaleMainCard::lineTapped, this, [this](int index) {
         if (index >= 0 && index < m_state->invoiceLines().size())
@@ -273,7 +281,7 @@ void OrderNewPage::connectCards()
     // Summary card.
     connect(m_summary, &SaleSummaryCard::documentActionPicked, state, &OrderNewPageState::setDocAction);
     // As the seller list does: the next scan goes to the products, not into the closed list.
-    connect(m_summary->documentAction(), &SearchableDropdown::menuClosed, m_main, &SaleMainCard::focusProductField);
+    connect(m_summary->documentAction(), &SearchableDropdown::menuClosed, m_main, &SaleMainCard::keysBackAfterList);
     connect(m_summary, &SaleSummaryCard::holdRequested, this,
             [state] { async::spawn(state->_putOnHold(true), saleLogTag()); });
     connect(m_summary, &SaleSummaryCard::processRequested, this,
@@ -348,6 +356,12 @@ void OrderNewPage::childEvent(QChildEvent *event)
 
 bool OrderNewPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // A control of the cards pressed at a point of sale: whatever it does,
+    // the scanner's next code goes to the products, not to the control (its
+    // Return would press it again, or press what takes its place).
+    if (watched != m_watchedWindow && event->type() == QEvent::MouseButtonPress && POS::isPOSMode
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        m_main->takeKeysToProductField();
     if (watched == m_watchedWindow && event->type() == QEvent::ChildPolished)
         if (auto *overlay = qobject_cast<ModalOverlay *>(static_cast<QChildEvent *>(event)->child()))
             connect(overlay, &ModalOverlay::dismissed, this, &OrderNewPage::afterPopupClosed, Qt::UniqueConnection);
@@ -450,6 +464,23 @@ void OrderNewPage::refreshTabOrder()
     m_tabChain.reserve(chain.size());
     for (QWidget *w : chain)
         m_tabChain.append(w);
+    // Tab still reaches each control; a click presses it and leaves the
+    // keys where they were (at a terminal, they go back to the products:
+    // see eventFilter).
+    for (QWidget *w : chain)
+        if (pressKeepsKeys(w)) {
+            if (w->focusPolicy() & Qt::ClickFocus)
+                w->setFocusPolicy(Qt::TabFocus);
+            w->installEventFilter(this);
+        }
+}
+
+bool OrderNewPage::pressKeepsKeys(QWidget *control) const
+{
+    if (qobject_cast<QLineEdit *>(control) || qobject_cast<QTextEdit *>(control)
+        || qobject_cast<QPlainTextEdit *>(control) || qobject_cast<SearchableDropdown *>(control))
+        return false;
+    return !m_main->customerBox()->isAncestorOf(control);
 }
 
 bool OrderNewPage::tabGoesStraight(QWidget *from, QWidget *to)

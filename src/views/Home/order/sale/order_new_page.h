@@ -102,6 +102,10 @@ private:
     void refreshTabOrder();
     // Whether Tab goes from `from` to `to` with no other stop in between.
     static bool tabGoesStraight(QWidget *from, QWidget *to);
+    // A control of the cards that a click presses without taking the keys
+    // (a button, a chip, the lines): not a field, not a list that opens,
+    // nothing of the customer box, where the cashier may be typing.
+    bool pressKeepsKeys(QWidget *control) const;
     // The effective price list: the terminal's, or in back office the customer's.
     std::optional<qint64> effectivePriceList(std::optional<qint64> customerList) const;
     // A dialog or the drawer over this screen went away: once none is left

@@ -1071,6 +1071,24 @@ void OrderNewPageState::setSelectedCategories(QSet<qint64> ids)
     emit changed();
 }
 
+QString OrderNewPageState::categoryName(qint64 id) const
+{
+    for (const Json &c : m_productCategories)
+        if (json::integer(c, "id") == id)
+            return json::text(c, "name");
+    return QStringLiteral("Categoría");
+}
+
+QStringList OrderNewPageState::selectedCategoryNames() const
+{
+    QList<qint64> ids(m_selectedCategories.begin(), m_selectedCategories.end());
+    std::sort(ids.begin(), ids.end());
+    QStringList names;
+    for (const qint64 id : ids)
+        names << categoryName(id);
+    return names;
+}
+
 void OrderNewPageState::removeCategory(qint64 id)
 {
     m_selectedCategories.remove(id);

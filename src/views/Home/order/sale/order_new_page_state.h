@@ -30,6 +30,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
@@ -131,6 +132,10 @@ public:
     const QList<Json> &customers() const { return m_customers; }
     const QList<Json> &products() const { return m_products; }
     const QList<Json> &productCategories() const { return m_productCategories; }
+    // A category's name as its chip shows it ("Categoría" for an id not in the list).
+    QString categoryName(qint64 id) const;
+    // The names of the selected categories, by id.
+    QStringList selectedCategoryNames() const;
     const QList<TaxRecord> &taxes() const { return m_taxes; }
     const QList<Json> &salesReps() const { return m_salesReps; }
     const QList<PaymentMethodRecord> &paymentMethods() const { return m_paymentMethods; }

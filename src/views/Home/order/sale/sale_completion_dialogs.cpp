@@ -52,8 +52,13 @@ ChangeCard::ChangeCard(double changeAmount, QWidget *parent)
     column->addWidget(title);
     m_amount = new QLabel(QStringLiteral("$") + moneyText(changeAmount), this);
     m_amount->setObjectName(QStringLiteral("changeAmount"));
+    // Large bold type: the title style at 2.2 times its size. The theme's
+    // styles are pixel fonts (no point size), so the pixels are scaled.
     QFont big = theme.titleLarge;
-    big.setPointSizeF(big.pointSizeF() * 2.2);
+    if (big.pixelSize() > 0)
+        big.setPixelSize(qRound(big.pixelSize() * 2.2));
+    else
+        big.setPointSizeF(big.pointSizeF() * 2.2);
     big.setBold(true);
     m_amount->setFont(big);
     m_amount->setAlignment(Qt::AlignCenter);

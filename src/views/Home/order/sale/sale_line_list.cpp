@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
@@ -62,6 +64,9 @@ SaleLineList::SaleLineList(QWidget *parent)
     setObjectName(QStringLiteral("saleLineList"));
     setCellGeometry(QSize(0, 0), kLineGap);
     setFocusPolicy(Qt::NoFocus);
+    // The keys belong to the product field, where the scanner types: a click
+    // on a line or its button leaves them there.
+    setClickKeepsKeyboard(true);
     // A tap, Enter or an assistive tool's press on a line opens its editor.
     connect(this, &PaintedCardView::activated, this, &SaleLineList::lineTapped);
     connect(this, &PaintedCardView::partPressed, this, [this](int index, int part) {
@@ -90,11 +95,46 @@ void SaleLineList::setLines(QList<Line> lines)
         m_barHeights[i] = {-1, 0};
     m_laidOutFrom = from;
     cardsChanged(from, int(m_lines.size()));
-    // No stop for the keyboard while there is no line; the keyboard on the
-    // last line deleted goes on, as it would from a deleted widget.
-    setFocusPolicy(m_lines.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
-    if (m_lines.isEmpty() && hasFocus())
-        focusNextChild();
+    if (m_lineToBring >= m_lines.size())
+        m_lineToBring = -1;
+    // No stop for the keyboard while there is no line. Otherwise Tab only:
+    // a click does not take the keys.
+    setFocusPolicy(m_lines.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+    if (m_lines.isEmpty() && hasFocus()) {
+        emit emptiedWithKeys();
+        // Nobody took them: on, as from a deleted widget.
+        if (hasFocus())
+            focusNextChild();
+    }
+}
+
+void SaleLineList::bringIntoView(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    m_lineToBring = index;
+    showLineToBring();
+}
+
+void SaleLineList::showLineToBring()
+{
+    QScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    if (m_lineToBring < 0 || !area || !area->widget() || !area->widget()->isAncestorOf(this)) {
+        m_lineToBring = -1;
+        return;
+    }
+    // The screen lays out the grown list in steps, after this returns: each
+    // step that changes the scroll range tries again.
+    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SaleLineList::showLineToBring,
+            Qt::UniqueConnection);
+    const QRect card = cardRect(m_lineToBring);
+    const QPoint centre = mapTo(area->widget(), card.center());
+    area->ensureVisible(centre.x(), centre.y(), card.width() / 2, card.height() / 2 + kLineGap);
+    const QRect inView(mapTo(area->viewport(), card.topLeft()), card.size());
+    if (area->viewport()->rect().contains(inView) || card.height() >= area->viewport()->height())
+        m_lineToBring = -1;
 }
 
 void SaleLineList::lookChanged()

@@ -37,6 +37,9 @@ public:
     const Line &line(int index) const { return m_lines[index]; }
     // The first line the last setLines laid out again (count() for none).
     int laidOutFrom() const { return m_laidOutFrom; }
+    // Scrolls the screen until the whole line is in view, again as the
+    // layout grows under it (a line just added lands below the fold).
+    void bringIntoView(int index);
 
     QList<Part> parts(int index) const override;
     QString cardName(int index) const override;
@@ -46,6 +49,8 @@ signals:
     void lineTapped(int index);
     void deleteRequested(int index);
     void updatePriceRequested(int index);
+    // The last line went while the list had the keys: the owner says where they go.
+    void emptiedWithKeys();
 
 protected:
     int cardHeight(int index, int width) const override;
@@ -64,12 +69,15 @@ private:
     int barHeight(int index, int width) const;
     Geometry geometry(int index, int width) const;
     int partIdAt(int index, const QPoint &point) const;
+    void showLineToBring();
 
     QList<Line> m_lines;
     // Per line: the width its bar was last measured at, and its height then.
     mutable QList<QPair<int, int>> m_barHeights;
     mutable std::unique_ptr<Metrics> m_metrics;
     int m_laidOutFrom = 0;
+    // The line bringIntoView waits to show whole, -1 for none.
+    int m_lineToBring = -1;
     // The button under the mouse, drawn as the toolkit's hovered button.
     int m_hoverIndex = -1;
     int m_hoverPart = 0;

@@ -176,7 +176,7 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
         this);
     m_seller->setFocusPolicy(Qt::StrongFocus);
     // A closed seller list hands the keyboard back to the product field.
-    connect(m_seller, &SearchableDropdown::menuClosed, this, &SaleMainCard::focusProductField);
+    connect(m_seller, &SearchableDropdown::menuClosed, this, &SaleMainCard::keysBackAfterList);
     layout->addWidget(m_seller);
 
     m_customerProgress = thinProgress(this);
@@ -339,6 +339,8 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     connect(m_lineList, &SaleLineList::lineTapped, this, &SaleMainCard::lineTapped);
     connect(m_lineList, &SaleLineList::deleteRequested, this, &SaleMainCard::lineDeleteRequested);
     connect(m_lineList, &SaleLineList::updatePriceRequested, this, &SaleMainCard::linePriceUpdateRequested);
+    // The last line deleted from the keyboard: the next scan goes to the products.
+    connect(m_lineList, &SaleLineList::emptiedWithKeys, this, &SaleMainCard::takeKeysToProductField);
     pl->addWidget(m_lineList);
     m_section->addWidget(products);
     m_area->addWidget(m_section);
@@ -374,8 +376,32 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
 QList<QWidget *> SaleMainCard::tabChain() const
 {
     // The lines are one stop: Tab walks them and their buttons inside it.
-    return {m_seller, m_customerField->lineEdit(), m_customerButton, m_categories, m_multi, m_productField->lineEdit(),
-            m_productRefresh, m_lineList};
+    QList<QWidget *> chain{m_seller, m_customerField->lineEdit(), m_customerButton, m_categories, m_multi};
+    for (QPushButton *chip : m_chips)
+        chain << chip;
+    chain << m_productField->lineEdit() << m_productRefresh << m_lineList;
+    return chain;
+}
+
+void SaleMainCard::keysBackAfterList()
+{
+    // At once, before a scan's first key: the list's own field would take it.
+    if (!takeKeysToProductField())
+        focusProductField();
+}
+
+bool SaleMainCard::takeKeysToProductField()
+{
+    QLineEdit *edit = m_productField->lineEdit();
+    if (!edit->isVisible() || !edit->isEnabled())
+        return false;
+    m_productFocusPending = false;
+    if (!edit->hasFocus()) {
+        m_productField->holdListClosed();
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->end(false);
+    }
+    return true;
 }
 
 void SaleMainCard::focusProductField()
@@ -589,12 +615,7 @@ void SaleMainCard::rebuildChips()
     while (QLayoutItem *item = layout->takeAt(0))
         delete item;
     for (const qint64 id : ids) {
-        QString name = QStringLiteral("Categoría");
-        for (const Json &c : m_state->productCategories())
-            if (json::integer(c, "id") == id) {
-                name = json::text(c, "name");
-                break;
-            }
+        const QString name = m_state->categoryName(id);
         auto *chip = new QPushButton(name, m_chipsBox);
         // The close mark stands after the name.
         chip->setLayoutDirection(Qt::RightToLeft);
@@ -630,6 +651,8 @@ void SaleMainCard::rebuildLines()
     QHash<quint64, int> held;
     for (int i = 0; i < m_lineList->count(); ++i)
         held.insert(m_lineList->line(i).revision, i);
+    const int before = m_lineList->count();
+    bool lastIsNew = false;
     QList<SaleLineList::Line> shown;
     shown.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -649,6 +672,12 @@ void SaleMainCard::rebuildLines()
             l.priceChanged = tx(QStringLiteral("serverPriceChanged")) + QStringLiteral(": $") + sale::moneyText(server);
         }
         shown.append(std::move(l));
+        lastIsNew = i == count - 1;
     }
     m_lineList->setLines(std::move(shown));
+    // A line added to the cart (a scan, the editor, the picker) is shown,
+    // also below the fold; a cart filled at once (a resumed ticket) is not
+    // scrolled.
+    if (before > 0 && count > before && lastIsNew)
+        m_lineList->bringIntoView(count - 1);
 }

@@ -61,6 +61,12 @@ public:
     // scanner's code and Enter belong: at once when the field shows, else as
     // soon as it shows, unless the cashier is typing in another field by then.
     void focusProductField();
+    // The keyboard goes to the product field now, whatever has it; false
+    // when the field does not show (no customer with an address).
+    bool takeKeysToProductField();
+    // A list of the screen closed (the seller's, the document action's): the
+    // next scan goes to the products, not into the field of the list.
+    void keysBackAfterList();
     void setCustomerText(const QString &text);
     void setProductText(const QString &text);
     // The amount line of a cart line: "2 x $5.00 = $10.00 + 7%".
