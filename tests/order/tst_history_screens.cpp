@@ -18,6 +18,7 @@
 #include "shared/motion_preference.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/bottom_message_bar.h"
+#include "shared/widgets/choice_box.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/doc_type_chip.h"
 #include "shared/widgets/glass_switch.h"
@@ -1059,7 +1060,7 @@ private slots:
     // The search drawer over a pinned filter whose organisation has a long
     // name, at its narrowest and widest, in both themes and languages: every
     // control lies inside the drawer, none over another, no button's text is
-    // cut.
+    // cut, the lists show their arrows and the long name ends with "…".
     void theDrawerHoldsItsControlsWithAPinnedFilter_data()
     {
         QTest::addColumn<QString>("language");
@@ -1089,6 +1090,8 @@ private slots:
         nav->setGeometry(window->rect());
         OrderListPage *page = pushHistory();
         QTRY_VERIFY(page->state().hasPinnedFilters());
+        // The drawer opens on the applied filter: the pinned one once a page is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().appliedCriteria().organizationId().has_value(), 20000);
         page->openSearchDrawer();
         HistorySearchDrawer *drawer = page->drawer();
         QTRY_VERIFY(drawer->isVisible());
@@ -1121,6 +1124,33 @@ private slots:
             if (auto *button = qobject_cast<QPushButton *>(control))
                 QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
         }
+
+        // Both lists show their arrow, in the theme's text colour; the long
+        // name ends with "…" after its last whole word that fits.
+        for (ChoiceBox *box : {drawer->statusBox(), drawer->organizationBox()}) {
+            const QImage shot = box->grab().toImage();
+            const QRect arrow = box->arrowRect();
+            QVERIFY(box->rect().contains(arrow) && !arrow.intersects(box->textRect()));
+            const QColor ink = WidgetTheme::current().bodyText;
+            int inked = 0;
+            for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+                for (int x = arrow.left(); x <= arrow.right(); ++x) {
+                    const QColor c = shot.pixelColor(QPointF(x, y).toPoint() * shot.devicePixelRatio());
+                    inked += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green())
+                                 + std::abs(c.blue() - ink.blue())
+                             < 60;
+                }
+            QVERIFY2(inked >= 20, qPrintable(box->objectName() + QStringLiteral(" %1").arg(inked)));
+        }
+        ChoiceBox *organization = drawer->organizationBox();
+        const QString name = organization->currentText();
+        const QString shown = organization->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 10, qPrintable(shown));
+        const QString kept = shown.chopped(1);
+        QVERIFY2(name.startsWith(kept) && !name.at(kept.size()).isLetterOrNumber(), qPrintable(shown));
+        QVERIFY(organization->fontMetrics().horizontalAdvance(shown) <= organization->textRect().width());
+        QCOMPARE(organization->toolTip(), name);
+        QCOMPARE(drawer->statusBox()->shownText(), drawer->statusBox()->currentText());
     }
 
     // ---- Detail ----
