@@ -1,7 +1,6 @@
 #include "views/Home/order/history/history_search_drawer.h"
 
 #include "platform/async.h"
-#include "shared/widgets/choice_box.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/glass_switch.h"
 #include "shared/icons/icon.h"
@@ -12,7 +11,6 @@
 #include "views/Home/order/history/order_history_repository.h"
 
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,9 +1,10 @@
 #pragma once
 // The history's search drawer: the criteria edited before they go to the
 // server, and the pinned filters. It slides in from the right edge.
+#include "shared/widgets/choice_box.h"
+
 #include <QFrame>
 
-class ChoiceBox;
 class GlassSwitch;
 class OrderListState;
 class QBoxLayout;
