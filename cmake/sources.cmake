@@ -378,6 +378,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/button_secondary.h
     src/shared/widgets/category_filter_sheet.cpp
     src/shared/widgets/category_filter_sheet.h
+    src/shared/widgets/choice_box.cpp
+    src/shared/widgets/choice_box.h
     src/shared/widgets/custom_container.cpp
     src/shared/widgets/custom_container.h
     src/shared/widgets/custom_footer.cpp

@@ -475,6 +475,33 @@ private slots:
         QVERIFY(page->closeButton());
     }
 
+    // The waiting statuses' hourglasses: the sand at the bottom for in
+    // progress and prepared, at the top for waiting for completion.
+    void detailStatusHourglasses_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("IP") << "IP" << "En proceso" << "hourglass_bottom";
+        QTest::newRow("PR") << "PR" << "Preparado" << "hourglass_bottom";
+        QTest::newRow("WC") << "WC" << "Esperando completar" << "hourglass_top";
+    }
+    void detailStatusHourglasses()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, label);
+        QFETCH(QString, icon);
+        fake->insert("QVR_CloseCash",
+                     {{"id", 58}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", status.toStdString()}});
+        auto *page = openDetail(Json{{"success", true}, {"Record_ID", 58}});
+        StatusPillLabel *pill = nullptr;
+        for (StatusPillLabel *p : page->body()->findChildren<StatusPillLabel *>())
+            if (p->text() == label)
+                pill = p;
+        QVERIFY(pill);
+        QCOMPARE(pill->iconName(), icon);
+    }
+
     void closingReloadsTheClose()
     {
         const qint64 id = draftOf(ana);

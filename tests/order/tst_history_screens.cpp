@@ -13,10 +13,12 @@
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
 #include "shared/format/formatters.h"
+#include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/motion_preference.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/bottom_message_bar.h"
+#include "shared/widgets/choice_box.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/doc_type_chip.h"
 #include "shared/widgets/glass_switch.h"
@@ -832,6 +834,99 @@ private slots:
         QCOMPARE(bar->value(), 0);
     }
 
+    // The history at a window's width, as a phone or a half screen shows it,
+    // with orders and receipts and with the receipts alone ("Invoice
+    // payments", whose range line is the long one): the list takes the space
+    // under the filter, its first card starts at its top and every card lies
+    // inside it, right border and date included.
+    void theListFitsEveryWindowWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("dark");
+        const int widths[] = {320, 420, 440, 450, 480, 700};
+        for (int i = 0; i < 6; ++i)
+            QTest::addRow("%d %s", widths[i], i % 2 ? "en dark" : "es light") << widths[i] << (i % 2 == 1);
+    }
+    void theListFitsEveryWindowWidth()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(bool, dark);
+        Localization::instance().setLanguage(dark ? "en" : "es");
+        const AppliedTheme theme(dark);
+        window->resize(windowWidth, 700);
+        nav->setGeometry(window->rect());
+        HistorySource source;
+        source.fetchOrders = [](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<OrderRecord>> {
+            PagedResult<OrderRecord> page;
+            for (qint64 id = 1; id <= 4; ++id) {
+                Json order = record(id, id == 2 ? "WC" : "CO");
+                order["Created"] = QStringLiteral("2026-12-01T1%1:30:00Z").arg(id).toStdString();
+                order["TotalLines"] = 1153.77;
+                order["GrandTotal"] = 1234.53;
+                order["bpartner"]["name"] = "Comercial La Esquina de Don Alberto";
+                order["hasActiveReturn"] = id == 1;
+                page.records.append(order);
+            }
+            page.rowCount = 4;
+            co_return page;
+        };
+        source.fetchReceipts = [](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<InvoicePaymentReceipt>> {
+            PagedResult<InvoicePaymentReceipt> page;
+            for (qint64 id = 41; id <= 43; ++id) {
+                InvoicePaymentReceipt r;
+                r.allocationId = id;
+                r.documentNo = QStringLiteral("REC-%1").arg(id);
+                r.customerName = QStringLiteral("Ferretería El Tornillo");
+                r.date = QDateTime(QDate(2026, 12, 1), QTime(10, 55), Qt::UTC).addSecs(-id * 60);
+                r.invoices = {{id, "F-1", 98765.43, 98765.43}};
+                page.records.append(r);
+            }
+            page.rowCount = 120;
+            co_return page;
+        };
+        source.fetchActiveReturns = [](QList<Json>) -> QCoro::Task<QSet<qint64>> { co_return QSet<qint64>{1}; };
+        auto *page = new OrderListPage(source);
+        nav->push(page);
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && page->cardList()->count() == 7);
+
+        const auto checkList = [&](const char *shown, int cards) {
+            QTRY_COMPARE(page->cardList()->count(), cards);
+            QTest::qWait(200);
+            const QString at = QStringLiteral("%1, opened at %2").arg(QLatin1String(shown)).arg(windowWidth);
+            QScrollArea *scroll = page->listScroll();
+            QWidget *viewport = scroll->viewport();
+            HistoryCardList *list = page->cardList();
+            QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+            // The list area inside the window; the first card whole in it, at its top.
+            const QRect area(viewport->mapTo(window.get(), QPoint(0, 0)), viewport->size());
+            QVERIFY2(window->rect().contains(area), qPrintable(at));
+            const QRect first(list->mapTo(viewport, list->cardRect(0).topLeft()), list->cardRect(0).size());
+            QVERIFY2(first.top() >= 0 && first.top() <= page->pullArea()->height() + 8, qPrintable(at));
+            QVERIFY2(first.bottom() < viewport->height(), qPrintable(at));
+            for (int i = 0; i < cards; ++i) {
+                const QRect card(list->mapTo(viewport, list->cardRect(i).topLeft()), list->cardRect(i).size());
+                QVERIFY2(card.left() >= 0 && card.right() < viewport->width(),
+                         qPrintable(at + QStringLiteral(" card %1").arg(i)));
+            }
+        };
+        const auto chip = [page](const QString &text) -> QPushButton * {
+            for (QPushButton *button : page->chipButtons())
+                if (button->text() == text)
+                    return button;
+            return nullptr;
+        };
+        checkList("orders and receipts", 7);
+        QVERIFY(!QTest::currentTestFailed() && chip(tx("invoicePayments")));
+        chip(tx("invoicePayments"))->click();
+        checkList("receipts", 3);
+        // Narrowed while shown, as a window is dragged narrower.
+        QVERIFY(!QTest::currentTestFailed() && chip(tx("all")));
+        chip(tx("all"))->click();
+        window->resize(320, 700);
+        nav->setGeometry(window->rect());
+        checkList("orders and receipts, narrowed to 320", 7);
+    }
+
     // ---- Sync card, pull and drawer ----
 
     void thePullAreaFollowsTheDistance()
@@ -976,7 +1071,7 @@ private slots:
     // The search drawer over a pinned filter whose organisation has a long
     // name, at its narrowest and widest, in both themes and languages: every
     // control lies inside the drawer, none over another, no button's text is
-    // cut.
+    // cut, the lists show their arrows and the long name ends with "…".
     void theDrawerHoldsItsControlsWithAPinnedFilter_data()
     {
         QTest::addColumn<QString>("language");
@@ -1006,6 +1101,8 @@ private slots:
         nav->setGeometry(window->rect());
         OrderListPage *page = pushHistory();
         QTRY_VERIFY(page->state().hasPinnedFilters());
+        // The drawer opens on the applied filter: the pinned one once a page is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().appliedCriteria().organizationId().has_value(), 20000);
         page->openSearchDrawer();
         HistorySearchDrawer *drawer = page->drawer();
         QTRY_VERIFY(drawer->isVisible());
@@ -1038,9 +1135,64 @@ private slots:
             if (auto *button = qobject_cast<QPushButton *>(control))
                 QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
         }
+
+        // Both lists show their arrow, in the theme's text colour; the long
+        // name ends with "…" after its last whole word that fits.
+        for (ChoiceBox *box : {drawer->statusBox(), drawer->organizationBox()}) {
+            const QImage shot = box->grab().toImage();
+            const QRect arrow = box->arrowRect();
+            QVERIFY(box->rect().contains(arrow) && !arrow.intersects(box->textRect()));
+            const QColor ink = WidgetTheme::current().bodyText;
+            int inked = 0;
+            for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+                for (int x = arrow.left(); x <= arrow.right(); ++x) {
+                    const QColor c = shot.pixelColor(QPointF(x, y).toPoint() * shot.devicePixelRatio());
+                    inked += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green())
+                                 + std::abs(c.blue() - ink.blue())
+                             < 60;
+                }
+            QVERIFY2(inked >= 20, qPrintable(box->objectName() + QStringLiteral(" %1").arg(inked)));
+        }
+        ChoiceBox *organization = drawer->organizationBox();
+        const QString name = organization->currentText();
+        const QString shown = organization->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 10, qPrintable(shown));
+        const QString kept = shown.chopped(1);
+        QVERIFY2(name.startsWith(kept) && !name.at(kept.size()).isLetterOrNumber(), qPrintable(shown));
+        QVERIFY(organization->fontMetrics().horizontalAdvance(shown) <= organization->textRect().width());
+        QCOMPARE(organization->toolTip(), name);
+        QCOMPARE(drawer->statusBox()->shownText(), drawer->statusBox()->currentText());
     }
 
     // ---- Detail ----
+
+    // In progress and prepared wait with the sand run down, waiting for
+    // completion with the sand still up: two hourglasses, on the history's
+    // card and on the order's detail.
+    void theHourglassesShowWhereTheSandIs_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("IP") << "IP" << "hourglass_bottom";
+        QTest::newRow("PR") << "PR" << "hourglass_bottom";
+        QTest::newRow("WC") << "WC" << "hourglass_top";
+    }
+    void theHourglassesShowWhereTheSandIs()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, icon);
+        const QImage top = icons::pixmap("hourglass_top", Qt::black, 24).toImage();
+        const QImage bottom = icons::pixmap("hourglass_bottom", Qt::black, 24).toImage();
+        QVERIFY(!top.isNull() && !bottom.isNull() && top != bottom);
+
+        auto *detail = new OrderDetailPage(record(0, status));
+        nav->push(detail);
+        QStringList shown;
+        for (HistoryPill *pill : detail->findChildren<HistoryPill *>())
+            shown << pill->iconName();
+        QVERIFY2(shown.contains(icon), qPrintable(shown.join(' ')));
+        QVERIFY(!shown.contains(icon == "hourglass_top" ? "hourglass_bottom" : "hourglass_top"));
+    }
 
     void theDetailSwitchesLayoutAtSixHundred()
     {

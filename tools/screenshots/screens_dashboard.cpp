@@ -138,6 +138,24 @@ FakeIdempiere &closeServer()
                           {"DateTrx", "2024-05-04T20:15:00Z"},
                           {"QVR_QtyOrder", 12},
                           {"GrandTotal", 640.0}});
+        // The two waiting statuses, each with its hourglass.
+        addFakeCloseCash(*f,
+                         {{"id", 61},
+                          {"SalesRep_ID", rog},
+                          {"C_POS_ID", pos},
+                          {"DocStatus", "WC"},
+                          {"DateFrom", "2024-05-03T08:00:00Z"},
+                          {"DateTrx", "2024-05-03T20:05:00Z"},
+                          {"QVR_QtyOrder", 9},
+                          {"GrandTotal", 415.2}});
+        addFakeCloseCash(*f,
+                         {{"SalesRep_ID", rog},
+                          {"C_POS_ID", pos},
+                          {"DocStatus", "IP"},
+                          {"DateFrom", "2024-05-02T08:00:00Z"},
+                          {"DateTrx", "2024-05-02T19:40:00Z"},
+                          {"QVR_QtyOrder", 7},
+                          {"GrandTotal", 310.0}});
         return f;
     }();
     EndPoints::baseURL = fake->baseUrl();
@@ -184,5 +202,10 @@ RegisterScreen closeDetailNarrow("close_cash_detail_narrow", shot([] {
                                      return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
                                  }),
                                  {600, 1600}, 1200);
+RegisterScreen closeDetailWaiting("close_cash_detail_waiting", shot([] {
+                                      closeServer();
+                                      return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 61}});
+                                  }),
+                                  {600, 1600}, 1200);
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "views/Home/order/history/pull_to_refresh.h"
 
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -78,7 +80,8 @@ OrderListPage *historyPage(bool withData, bool slowAfterFirst)
             page.records
                 = {demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), demoOrder(2, "DR", "Factura", "Luis Ríos"),
                    demoOrder(3, "CO", "Orden POS", "Comercial La Esquina"),
-                   demoOrder(4, "CO", "Devolución", "Marisol Núñez"), demoOrder(5, "XX", "Factura", "Iván Castillo")};
+                   demoOrder(4, "CO", "Devolución", "Marisol Núñez"), demoOrder(5, "XX", "Factura", "Iván Castillo"),
+                   demoOrder(6, "IP", "Orden POS", "Rosa Delgado"), demoOrder(7, "WC", "Orden POS", "Tomás Vega")};
             page.rowCount = 120;
         }
         co_return page;
@@ -130,6 +133,18 @@ static RegisterScreen history_sync(
     },
     {1280, 800}, 400);
 static RegisterScreen history_narrow("history_narrow", [] { return historyPage(true, false); }, {380, 900}, 300);
+// The bottom of the list: the in-progress and waiting orders with their hourglasses.
+static RegisterScreen history_waiting(
+    "history_waiting",
+    [] {
+        OrderListPage *page = historyPage(true, false);
+        QTimer::singleShot(200, page, [page] {
+            QScrollBar *bar = page->listScroll()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        });
+        return page;
+    },
+    {420, 900}, 400);
 // The list pulled short of the trigger (the hint, scaled with the pull) and
 // past it (the sync card while the refresh waits).
 OrderListPage *pulledHistory(double distance)

@@ -289,8 +289,9 @@ void PaintedCardView::cardsChanged(int from, int count)
     if (m_count < old)
         PaintedCardViewAccessible::release(this, m_count);
     // The tops down to the first changed card stay.
-    if (m_tops.size() > from + 1)
-        m_tops.resize(from + 1);
+    for (Places &places : m_places)
+        if (places.tops.size() > from + 1)
+            places.tops.resize(from + 1);
     keepCurrentInRange();
     if (m_hover >= from)
         m_hover = -1;
@@ -319,25 +320,36 @@ void PaintedCardView::keepCurrentInRange()
         m_currentPart = -1;
 }
 
-void PaintedCardView::forgetPlaces()
+void PaintedCardView::forgetPlaces() { m_places.clear(); }
+
+QList<int> &PaintedCardView::topsAt(int width) const
 {
-    m_tops.clear();
-    m_topsWidth = -1;
+    // Widths met while a window is resized come and go; a few are enough.
+    constexpr int kKeptWidths = 4;
+    for (int i = 0; i < m_places.size(); ++i) {
+        if (m_places[i].width != width)
+            continue;
+        if (i > 0)
+            m_places.move(i, 0);
+        return m_places.first().tops;
+    }
+    if (m_places.size() >= kKeptWidths)
+        m_places.removeLast();
+    m_places.prepend(Places{width, {0}});
+    return m_places.first().tops;
 }
 
 int PaintedCardView::cardTop(int index, int width) const
 {
-    if (width != m_topsWidth || m_tops.isEmpty()) {
-        m_tops.clear();
-        m_tops.append(0);
-        m_topsWidth = width;
-    }
     index = std::clamp(index, 0, m_count);
-    while (m_tops.size() <= index) {
-        const int at = int(m_tops.size()) - 1;
-        m_tops.append(m_tops.last() + cardHeight(at, width) + m_gap);
+    // The tops are looked up again after each card is measured: a list's
+    // measuring may ask for places at another width.
+    for (int known = int(topsAt(width).size()); known <= index; known = int(topsAt(width).size())) {
+        const int height = cardHeight(known - 1, width);
+        QList<int> &tops = topsAt(width);
+        tops.append(tops.last() + height + m_gap);
     }
-    return m_tops[index];
+    return topsAt(width)[index];
 }
 
 int PaintedCardView::rowAt(int y) const
@@ -345,9 +357,10 @@ int PaintedCardView::rowAt(int y) const
     if (m_count == 0 || y < 0)
         return -1;
     cardTop(m_count, width());
-    const auto end = m_tops.begin() + m_count + 1;
-    const auto after = std::upper_bound(m_tops.begin(), end, y);
-    return std::min(m_count - 1, int(after - m_tops.begin()) - 1);
+    const QList<int> &tops = topsAt(width());
+    const auto end = tops.begin() + m_count + 1;
+    const auto after = std::upper_bound(tops.begin(), end, y);
+    return std::min(m_count - 1, int(after - tops.begin()) - 1);
 }
 
 void PaintedCardView::setCellGeometry(QSize cellSize, int gap)

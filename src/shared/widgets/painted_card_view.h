@@ -132,6 +132,8 @@ private:
     // The top of card `index` in the one-column layout at `width`; `index`
     // == count() gives the height of all cards and one gap.
     int cardTop(int index, int width) const;
+    // The one-column tops laid out so far at `width`, from 0.
+    QList<int> &topsAt(int width) const;
     // The one-column card whose row holds `y` (its gap below included), -1 above all.
     int rowAt(int y) const;
     void forgetPlaces();
@@ -150,8 +152,14 @@ private:
     int m_hover = -1;
     int m_pressIndex = -1;
     int m_pressPart = -1;
-    // The one-column tops, laid out for one width and as far down as asked.
-    mutable QList<int> m_tops;
-    mutable int m_topsWidth = -1;
+    // The one-column tops, each as far down as asked, for the last few
+    // widths asked: a layout asks at more than one width (the size hint's
+    // and the view's own), and a card's height is measured once for each.
+    struct Places
+    {
+        int width = -1;
+        QList<int> tops;
+    };
+    mutable QList<Places> m_places; // the width asked last first
     friend class PaintedCardViewAccessible;
 };

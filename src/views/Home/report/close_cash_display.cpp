@@ -84,11 +84,11 @@ StatusPill docStatusPill(const QString &code)
     if (code == QLatin1String("VO"))
         return {QStringLiteral("Anulado"), QColor(0xf4, 0x43, 0x36), QStringLiteral("cancel")};
     if (code == QLatin1String("IP"))
-        return {QStringLiteral("En proceso"), QColor(0xff, 0x98, 0x00), QStringLiteral("hourglass_empty")};
+        return {QStringLiteral("En proceso"), QColor(0xff, 0x98, 0x00), QStringLiteral("hourglass_bottom")};
     if (code == QLatin1String("PR"))
-        return {QStringLiteral("Preparado"), QColor(0xff, 0x98, 0x00), QStringLiteral("hourglass_empty")};
+        return {QStringLiteral("Preparado"), QColor(0xff, 0x98, 0x00), QStringLiteral("hourglass_bottom")};
     if (code == QLatin1String("WC"))
-        return {QStringLiteral("Esperando completar"), QColor(0xff, 0xab, 0x40), QStringLiteral("hourglass_empty")};
+        return {QStringLiteral("Esperando completar"), QColor(0xff, 0xab, 0x40), QStringLiteral("hourglass_top")};
     if (code == QLatin1String("AP"))
         return {QStringLiteral("Aprobado"), QColor(0x21, 0x96, 0xf3), QStringLiteral("thumb_up")};
     if (code == QLatin1String("RJ"))

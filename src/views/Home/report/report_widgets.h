@@ -17,6 +17,7 @@ public:
     StatusPillLabel(const QString &label, const QColor &colour, QString icon, QWidget *parent = nullptr);
     explicit StatusPillLabel(const QString &code, QWidget *parent = nullptr);
     QString text() const { return m_label; }
+    QString iconName() const { return m_icon; }
     QSize sizeHint() const override;
 
 protected:

@@ -31,8 +31,8 @@ QString statusIconName(StatusGlyph glyph)
     case StatusGlyph::Completed: return QStringLiteral("check_circle");
     case StatusGlyph::Closed: return QStringLiteral("lock");
     case StatusGlyph::Voided: return QStringLiteral("cancel");
-    case StatusGlyph::HourglassBottom:
-    case StatusGlyph::HourglassTop: return QStringLiteral("hourglass_empty");
+    case StatusGlyph::HourglassBottom: return QStringLiteral("hourglass_bottom");
+    case StatusGlyph::HourglassTop: return QStringLiteral("hourglass_top");
     case StatusGlyph::Approved: return QStringLiteral("thumb_up");
     case StatusGlyph::Rejected: return QStringLiteral("thumb_down");
     case StatusGlyph::Unknown: break;
@@ -207,6 +207,12 @@ HistoryCardList::HistoryCardList(QWidget *parent)
     : PaintedCardView(parent)
 {
     setObjectName(QStringLiteral("historyCards"));
+    // A narrower list is taller (its cards wrap): the layout gives it the
+    // height for the width it gets. A fixed height would cap it at the size
+    // hint's, taken at another width, and centre the cards in their place.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     remeasure();
     // A tap, Enter or an assistive tool's press, all alike.
     connect(this, &PaintedCardView::activated, this, [this](int index) {
@@ -229,11 +235,23 @@ void HistoryCardList::remeasure()
     // The height of a card whose amounts and pills each fit on one row; a
     // narrower card is taller (cardHeight).
     const WidgetTheme &t = WidgetTheme::current();
-    const int names = QFontMetrics(boldOf(t.bodyLarge)).height() + 2 + QFontMetrics(t.bodySmall).height();
-    const int header = std::max({kAvatar, names, iconButtonSize().height()});
-    const int text = QFontMetrics(font()).height();
-    const int boxHead = std::max({16, QFontMetrics(boldOf(font())).height(), QFontMetrics(t.bodySmall).height()});
-    const int boxRow = std::max({16, text, QFontMetrics(boldOf(font())).height()});
+    m_metrics.title = QFontMetrics(boldOf(t.bodyLarge)).height();
+    m_metrics.subtitle = QFontMetrics(t.bodySmall).height();
+    m_metrics.plain = QFontMetrics(font()).height();
+    m_metrics.strong = QFontMetrics(boldOf(font())).height();
+    m_metrics.button = iconButtonSize();
+    const QFontMetrics plain(font());
+    const QFontMetrics strong(boldOf(font()));
+    m_metrics.summary = strong.horizontalAdvance(tx(QStringLiteral("summary"))) + 1;
+    m_metrics.orderLabels.clear();
+    for (const char *key : {"subtotal", "taxes", "total"})
+        m_metrics.orderLabels.append(plain.horizontalAdvance(tx(QString::fromLatin1(key)) + QStringLiteral(": ")) + 1);
+    m_metrics.receiptLabel = plain.horizontalAdvance(tx(QStringLiteral("amountLabel")) + QLatin1Char(' ')) + 1;
+    m_pillWidths.clear();
+    const int names = m_metrics.title + 2 + m_metrics.subtitle;
+    const int header = std::max({kAvatar, names, m_metrics.button.height()});
+    const int boxHead = std::max({16, m_metrics.strong, m_metrics.subtitle});
+    const int boxRow = std::max({16, m_metrics.plain, m_metrics.strong});
     const int box = 8 + boxHead + 6 + boxRow + 8;
     m_cardHeight = kMarginY + header + kSpacing + box + kSpacing + 1 + kSpacing + kPillHeight + kMarginY;
     setCellGeometry(QSize(0, m_cardHeight), kSpacing);
@@ -295,21 +313,36 @@ const HistoryCardList::Card &HistoryCardList::card(int index) const
             c.pills.append({back.text, back.color, back.icon});
         }
     }
+    const QFontMetrics strong(boldOf(font()));
+    c.dateWidth = QFontMetrics(WidgetTheme::current().bodySmall).horizontalAdvance(c.date) + 1;
+    const QList<int> labelWidths = c.receipt ? QList<int>{m_metrics.receiptLabel} : m_metrics.orderLabels;
+    for (int i = 0; i < c.amounts.size() && i < labelWidths.size(); ++i) {
+        c.labelWidths.append(labelWidths[i]);
+        c.amountWidths.append(strong.horizontalAdvance(c.amounts[i]) + 1);
+    }
+    for (const Pill &pill : std::as_const(c.pills))
+        c.pillWidths.append(pillWidth(pill));
     slot = std::move(c);
     return *slot;
 }
 
+int HistoryCardList::pillWidth(const Pill &pill) const
+{
+    const QString key = (pill.docType ? QStringLiteral("type:") : QStringLiteral("pill:")) + pill.text;
+    auto found = m_pillWidths.constFind(key);
+    if (found == m_pillWidths.constEnd())
+        found = m_pillWidths.insert(
+            key, pill.docType ? DocTypeChip::widthFor(pill.text) : HistoryPill::widthFor(pill.text, font()));
+    return *found;
+}
+
 HistoryCardList::CardLayout HistoryCardList::geometry(const Card &c, int width) const
 {
-    const WidgetTheme &t = WidgetTheme::current();
     CardLayout g;
-    const QFont bold = boldOf(font());
-    const QFontMetrics plain(font());
-    const QFontMetrics strong(bold);
-    const int titleHeight = QFontMetrics(boldOf(t.bodyLarge)).height();
-    const int subtitleHeight = QFontMetrics(t.bodySmall).height();
+    const int titleHeight = m_metrics.title;
+    const int subtitleHeight = m_metrics.subtitle;
     const int names = titleHeight + 2 + subtitleHeight;
-    const QSize button = iconButtonSize();
+    const QSize button = m_metrics.button;
     const int header = std::max({kAvatar, names, button.height()});
     int y = kMarginY;
     g.avatar = QRect(kMarginX, y + (header - kAvatar) / 2, kAvatar, kAvatar);
@@ -323,8 +356,8 @@ HistoryCardList::CardLayout HistoryCardList::geometry(const Card &c, int width) 
 
     // Summary box: the title with the date at its right, or on the next
     // line when both do not fit; then the amounts, row after row.
-    const int boxHead = std::max({16, strong.height(), subtitleHeight});
-    const int boxRow = std::max({16, plain.height(), strong.height()});
+    const int boxHead = std::max({16, m_metrics.strong, subtitleHeight});
+    const int boxRow = std::max({16, m_metrics.plain, m_metrics.strong});
     const int boxLeft = kMarginX;
     const int boxWidth = std::max(1, width - 2 * kMarginX);
     const int inner = boxLeft + 10;
@@ -332,23 +365,18 @@ HistoryCardList::CardLayout HistoryCardList::geometry(const Card &c, int width) 
     const int innerRight = inner + innerWidth; // one past the last pixel
     int rowY = y + 8;
     g.boxIcon = QRect(inner, rowY + (boxHead - 16) / 2, 16, 16);
-    const int titleWidth = std::min(strong.horizontalAdvance(tx(QStringLiteral("summary"))) + 1,
-                                    std::max(1, innerRight - (g.boxIcon.right() + 1 + 6)));
+    const int titleWidth = std::min(m_metrics.summary, std::max(1, innerRight - (g.boxIcon.right() + 1 + 6)));
     g.boxTitle = QRect(g.boxIcon.right() + 1 + 6, rowY, titleWidth, boxHead);
-    const int dateWidth = std::min(QFontMetrics(t.bodySmall).horizontalAdvance(c.date) + 1, innerWidth - 16 - 6);
+    const int dateWidth = std::min(c.dateWidth, innerWidth - 16 - 6);
     if (g.boxTitle.right() + 1 + 12 + 16 + 6 + dateWidth > innerRight)
         rowY += boxHead + 4;
     g.date = QRect(innerRight - dateWidth, rowY, dateWidth, boxHead);
     g.calendar = QRect(g.date.left() - 6 - 16, rowY + (boxHead - 16) / 2, 16, 16);
     rowY += boxHead + 6;
-    const QStringList labels = c.receipt ? QStringList{c.amountLabel}
-                                         : QStringList{tx(QStringLiteral("subtotal")) + QStringLiteral(": "),
-                                                       tx(QStringLiteral("taxes")) + QStringLiteral(": "),
-                                                       tx(QStringLiteral("total")) + QStringLiteral(": ")};
     int x = inner;
-    for (int i = 0; i < c.amounts.size() && i < labels.size(); ++i) {
-        int labelWidth = plain.horizontalAdvance(labels[i]) + 1;
-        int valueWidth = strong.horizontalAdvance(c.amounts[i]) + 1;
+    for (int i = 0; i < c.amountWidths.size(); ++i) {
+        int labelWidth = c.labelWidths[i];
+        const int valueWidth = c.amountWidths[i];
         const int entry = 16 + 4 + labelWidth + 4 + valueWidth;
         if (x > inner && x + entry > innerRight) {
             x = inner;
@@ -375,8 +403,7 @@ HistoryCardList::CardLayout HistoryCardList::geometry(const Card &c, int width) 
     // Pills, wrapping like the amounts.
     x = kMarginX;
     const int pillsRight = width - kMarginX;
-    for (const Pill &pill : c.pills) {
-        int w = pill.docType ? DocTypeChip::widthFor(pill.text) : HistoryPill::widthFor(pill.text, font());
+    for (int w : c.pillWidths) {
         if (x > kMarginX && x + w > pillsRight) {
             x = kMarginX;
             y += kPillHeight + kPillGap;

@@ -7,6 +7,7 @@
 #include "shared/widgets/painted_card_view.h"
 #include "views/Home/order/history/history_search_criteria.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QStringList>
@@ -24,6 +25,7 @@ public:
     HistoryPill(const QString &text, const QColor &color, const QString &iconName, QWidget *parent = nullptr);
     QString text() const { return m_text; }
     QColor color() const { return m_color; }
+    QString iconName() const { return m_iconName; }
     QSize sizeHint() const override;
     // A pill drawn by a view that paints its own cards.
     static void paintPill(QPainter &painter, const QRect &box, const QString &text, const QColor &color,
@@ -104,14 +106,29 @@ private:
         bool docType = false;
         bool isReturn = false;
     };
-    // What one card shows, worked out the first time it is drawn or asked for.
+    // What one card shows, worked out the first time it is drawn or asked
+    // for, with the widths of its texts: laying it out at any width measures
+    // nothing again.
     struct Card
     {
         bool receipt = false;
         QString title, subtitle, date, amountLabel;
         QStringList amounts; // net, taxes, total; the receipt's amount alone
         QList<Pill> pills;
+        int dateWidth = 0;
+        QList<int> labelWidths, amountWidths, pillWidths;
     };
+    // Line heights, the menu button's size and the widths of the texts every
+    // card shows, in the current look and language.
+    struct Metrics
+    {
+        int title = 0, subtitle = 0, plain = 0, strong = 0;
+        QSize button;
+        int summary = 0;
+        QList<int> orderLabels; // subtotal, taxes, total
+        int receiptLabel = 0;
+    };
+    int pillWidth(const Pill &pill) const;
     const Card &card(int index) const;
     CardLayout geometry(const Card &card, int width) const;
     void showMenu(int index);
@@ -122,6 +139,9 @@ private:
     mutable std::vector<std::optional<Card>> m_cards;
     QPointer<QMenu> m_menu;
     int m_cardHeight = 0;
+    Metrics m_metrics;
+    // Pill widths by text: the same few pills recur on every card.
+    mutable QHash<QString, int> m_pillWidths;
 };
 
 // The action menu of an order card; each action carries its value.

@@ -11,7 +11,6 @@
 #include "views/Home/order/history/order_history_repository.h"
 
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -91,10 +90,10 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
 
     m_statusLabel = new QLabel(middle);
     column->addWidget(m_statusLabel);
-    m_status = new QComboBox(middle);
+    m_status = new ChoiceBox(middle);
     m_status->setObjectName(QStringLiteral("statusBox"));
     // The lists take the drawer's width; a long entry (an organisation's
-    // name) is cut in the box instead of widening it past the edge.
+    // name) ends with "…" in the box instead of widening it past the edge.
     m_status->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_status->setMinimumContentsLength(12);
     column->addWidget(m_status);
@@ -110,7 +109,7 @@ HistorySearchDrawer::HistorySearchDrawer(OrderListState &state, QWidget *parent)
 
     m_organizationLabel = new QLabel(middle);
     column->addWidget(m_organizationLabel);
-    m_organization = new QComboBox(middle);
+    m_organization = new ChoiceBox(middle);
     m_organization->setObjectName(QStringLiteral("organizationBox"));
     m_organization->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_organization->setMinimumContentsLength(12);

@@ -1,12 +1,13 @@
 #pragma once
 // The history's search drawer: the criteria edited before they go to the
 // server, and the pinned filters. It slides in from the right edge.
+#include "shared/widgets/choice_box.h"
+
 #include <QFrame>
 
 class GlassSwitch;
 class OrderListState;
 class QBoxLayout;
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -24,8 +25,8 @@ public:
 
     TextfieldTheme *customerField() const { return m_customer; }
     TextfieldTheme *documentField() const { return m_document; }
-    QComboBox *statusBox() const { return m_status; }
-    QComboBox *organizationBox() const { return m_organization; }
+    ChoiceBox *statusBox() const { return m_status; }
+    ChoiceBox *organizationBox() const { return m_organization; }
     GlassSwitch *onlyMineSwitch() const { return m_onlyMine; }
     QPushButton *pinButton() const { return m_pin; }
     QPushButton *resetButton() const { return m_reset; }
@@ -55,8 +56,8 @@ private:
     OrderListState &m_state;
     TextfieldTheme *m_customer;
     TextfieldTheme *m_document;
-    QComboBox *m_status;
-    QComboBox *m_organization;
+    ChoiceBox *m_status;
+    ChoiceBox *m_organization;
     GlassSwitch *m_onlyMine;
     QLabel *m_title;
     QLabel *m_statusLabel;

@@ -240,6 +240,9 @@ void OrderListPage::build()
     m_range->setObjectName(QStringLiteral("historyRange"));
     m_range->setAlignment(Qt::AlignCenter);
     m_range->setFont(t.bodySmall);
+    // The filtered line is long: on one line it would widen the list past
+    // the window, cutting every card's right side.
+    m_range->setWordWrap(true);
     m_cardColumn->addWidget(m_range);
     m_cardColumn->addSpacing(10);
     m_pagination = new CustomPagination(0, 1, nullptr, nullptr, holder);
