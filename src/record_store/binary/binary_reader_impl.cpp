@@ -58,11 +58,16 @@ bool isValidUtf8(const uint8_t *s, qsizetype n)
 
 // Checked UTF-8 to a text with every character it was written with:
 // QString::fromUtf8 drops a leading U+FEFF as a byte-order mark, which would
-// make "\uFEFFx" come back as "x".
+// make "\uFEFFx" come back as "x". Only a text that starts with one takes the
+// slower decoder that keeps it.
 QString decodeCheckedUtf8(const char *data, qsizetype n)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(data, n));
+    const auto *u = reinterpret_cast<const uint8_t *>(data);
+    if (n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(data, n));
+    }
+    return QString::fromUtf8(data, n);
 }
 
 QString decodeUtf8(const char *data, qsizetype n)
