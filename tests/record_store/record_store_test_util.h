@@ -34,6 +34,7 @@ public:
     std::function<void(const QString &from, const QString &to)> beforeRename;
     std::function<void(const QString &path)> beforeOpen;
     std::function<void(const QString &path)> beforeRead;
+    std::function<void(const QString &directory)> beforeSyncDirectory;
 
     std::unique_ptr<record_store::io::RandomAccessFile> open(const QString &path, Mode mode) override
     {
@@ -51,7 +52,12 @@ public:
         m_real->rename(from, to);
     }
     void remove(const QString &p) override { m_real->remove(p); }
-    void syncDirectory(const QString &p) override { m_real->syncDirectory(p); }
+    void syncDirectory(const QString &p) override
+    {
+        if (beforeSyncDirectory)
+            beforeSyncDirectory(p);
+        m_real->syncDirectory(p);
+    }
 
 private:
     class File : public record_store::io::RandomAccessFile

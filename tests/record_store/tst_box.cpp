@@ -17,7 +17,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 
 using namespace record_store;
 using rstest::hex;
@@ -189,6 +191,60 @@ private slots:
         QCOMPARE(reopened->length(), qsizetype(accepted.size()));
         for (const auto &[key, value] : accepted)
             QVERIFY2(reopened->get(key)->deepEquals(value), qPrintable(key.toString()));
+        async::waitFor(reopened->close());
+    }
+
+    void byteOrderMarksStayWhereTheyWereWritten_data()
+    {
+        const QString bom(QChar(0xFEFF));
+        QTest::addColumn<QString>("text");
+        QTest::newRow("at the start") << bom + "x";
+        QTest::newRow("in the middle") << "x" + bom + "y";
+        QTest::newRow("at the end") << "x" + bom;
+        QTest::newRow("alone") << bom;
+        QTest::newRow("doubled") << bom + bom + "x";
+        QTest::newRow("before a long wide text") << bom + QString::fromUtf8("Descripción € del producto número 7");
+    }
+    void byteOrderMarksStayWhereTheyWereWritten()
+    {
+        // Every place a text can take, beside the same text without the marks.
+        QFETCH(QString, text);
+        QString plain = text;
+        plain.remove(QChar(0xFEFF));
+        StoredMap both;
+        both.insert(text, StoredValue::text(text));
+        both.insert(plain, StoredValue::text(plain));
+        StoredMap ids;
+        ids.insert("id", StoredValue::integer(1));
+        ids.insert(QChar(0xFEFF) + QString("id"), StoredValue::integer(2));
+        const Box::Entries entries{
+            {Key(text), StoredValue::text(text)},
+            {Key(plain), StoredValue::text(plain)},
+            {Key("text list"), StoredValue::textList({text, plain})},
+            {Key("text set"), StoredValue::textSet({text, plain})},
+            {Key("map"), StoredValue::map(both)},
+            {Key("list"), StoredValue::list({StoredValue::text(text), StoredValue::map(both)})},
+            {Key("ids"), StoredValue::map(ids)},
+        };
+        {
+            DorvekImpl store;
+            store.init(dir);
+            auto box = async::waitFor(store.openBox("marks"));
+            async::waitFor(box->putAll(entries));
+            async::waitFor(box->close());
+        }
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("marks"));
+        QCOMPARE(reopened->length(), qsizetype(entries.size()));
+        for (const auto &[key, value] : entries)
+            QVERIFY2(reopened->get(key)->deepEquals(value), qPrintable(key.toString()));
+        QCOMPARE(reopened->get(text)->toText(), text);
+        const StoredValue idsValue = *reopened->get("ids");
+        const StoredMap &readIds = idsValue.toMap();
+        QCOMPARE(readIds.size(), 2);
+        QCOMPARE(readIds.find("id")->toInt(), qint64(1));
+        QCOMPARE(readIds.find(QChar(0xFEFF) + QString("id"))->toInt(), qint64(2));
         async::waitFor(reopened->close());
     }
 
@@ -420,6 +476,134 @@ private slots:
         DorvekImpl again;
         again.init(dir);
         QCOMPARE(async::waitFor(again.openBox("rename"))->get("k")->toInt(), 99);
+    }
+
+    void directorySyncFailingAfterACompactionLosesNothing()
+    {
+        // The folder's sync fails right after a compaction's rename, and again
+        // at the next flush: the records live in the renamed file from then on.
+        auto fs = std::make_shared<rstest::FaultyFileSystem>();
+        std::atomic<int> failingSyncs = 0;
+        std::atomic<int> renames = 0;
+        fs->beforeSyncDirectory = [&](const QString &path) {
+            if (failingSyncs > 0) {
+                --failingSyncs;
+                throw io::FileSystemError("Cannot flush directory", path, EIO);
+            }
+        };
+        fs->beforeRename = [&](const QString &, const QString &) { ++renames; };
+        QStringList info;
+        Logger::setInfoSink([&](const QString &l) { info << l; });
+        auto record = [](int i, int round) {
+            StoredMap m;
+            m.insert("id", StoredValue::integer(i));
+            m.insert("Name", StoredValue::text(QString("Producto %1, ronda %2").arg(i).arg(round)));
+            return StoredValue::map(m);
+        };
+        DorvekImpl store(fs);
+        store.init(dir);
+        auto box = asImpl(async::waitFor(store.openBox("synced")));
+        Box::Entries all;
+        for (int i = 0; i < 300; ++i)
+            all.emplace_back(Key(QString("r%1").arg(i)), record(i, 0));
+        async::waitFor(box->putAll(all));
+        async::waitFor(box->flush());
+
+        failingSyncs = 2;
+        int failedPuts = 0;
+        int failedFlushes = 0;
+        for (int round = 1; round <= 3; ++round) {
+            for (int i = 0; i < 70; ++i) {
+                try {
+                    async::waitFor(box->put(QString("r%1").arg(i), record(i, round)));
+                } catch (const std::exception &) {
+                    ++failedPuts;
+                }
+                try {
+                    async::waitFor(box->flush());
+                } catch (const io::FileSystemError &e) {
+                    ++failedFlushes;
+                    QCOMPARE(e.osError(), EIO);
+                }
+            }
+        }
+        // The offsets follow the last compacted file.
+        qint64 end = 0;
+        for (const FramePtr &frame : box->getFrames())
+            end = std::max(end, frame->offset + *frame->length);
+        const qint64 size = QFileInfo(*box->path()).size();
+        async::waitFor(box->close());
+
+        DorvekImpl again;
+        again.init(dir);
+        auto reopened = async::waitFor(again.openBox("synced"));
+        int intact = 0;
+        for (int i = 0; i < 300; ++i) {
+            const std::optional<StoredValue> value = reopened->get(QString("r%1").arg(i));
+            intact += value && value->deepEquals(record(i, i < 70 ? 3 : 0));
+        }
+        QCOMPARE(intact, 300);
+        QCOMPARE(reopened->length(), 300);
+        async::waitFor(reopened->close());
+        QCOMPARE(failedPuts, 0);
+        QCOMPARE(renames.load(), 3);
+        QCOMPARE(failingSyncs.load(), 0); // the second failure went to a flush
+        QCOMPARE(failedFlushes, 1);
+        QCOMPARE(end, size);
+        QVERIFY(std::any_of(info.begin(), info.end(),
+                            [](const QString &l) { return l.contains("Cannot flush directory"); }));
+    }
+
+    void secondOpenerLeavesTheHoldersCompactionAlone()
+    {
+        // The holder's compaction waits in its first write to the compaction
+        // file while another copy of the application tries to open the box.
+        auto fs = std::make_shared<rstest::FaultyFileSystem>();
+        QSemaphore copying, release;
+        std::atomic<bool> held = false;
+        std::atomic<int> renames = 0;
+        fs->beforeRename = [&](const QString &, const QString &) { ++renames; };
+        fs->beforeWrite = [&](const QString &path, qint64, io::RandomAccessFile &) {
+            if (path.endsWith("shared.dorvekc") && !held.exchange(true)) {
+                copying.release();
+                release.tryAcquire(1, 10000);
+            }
+        };
+        auto record = [](int i, int round) {
+            StoredMap m;
+            m.insert("Name", StoredValue::text(QString("Producto %1, ronda %2 ").arg(i).arg(round).repeated(20)));
+            return StoredValue::map(m);
+        };
+        DorvekImpl holder(fs);
+        holder.init(dir);
+        auto box = asImpl(async::waitFor(holder.openBox("shared")));
+        Box::Entries all;
+        for (int i = 0; i < 300; ++i) // over 64000 bytes: the copy writes more than once
+            all.emplace_back(Key(i), record(i, 0));
+        async::waitFor(box->putAll(all));
+        for (int i = 0; i < 60; ++i)
+            async::waitFor(box->put(i, record(i, 1)));
+        auto compacting = box->put(60, record(60, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(copying.available(), 1, 10000);
+        auto queued = box->put(61, record(61, 1)); // waits for the compaction
+
+        DorvekImpl second;
+        second.init(dir);
+        for (int attempt = 0; attempt < 3; ++attempt)
+            QVERIFY_THROWS_EXCEPTION(io::FileSystemError, async::waitFor(second.openBox("shared")));
+        QVERIFY(QFile::exists(dir + "/shared.dorvekc"));
+        release.release();
+        async::waitFor(std::move(compacting));
+        async::waitFor(std::move(queued));
+        QCOMPARE(renames.load(), 1);
+        QVERIFY(!QFile::exists(dir + "/shared.dorvekc"));
+        async::waitFor(box->close());
+
+        auto reopened = async::waitFor(second.openBox("shared"));
+        QCOMPARE(reopened->length(), 300);
+        for (int i = 0; i < 300; ++i)
+            QVERIFY2(reopened->get(i)->deepEquals(record(i, i <= 61 ? 1 : 0)), qPrintable(QString::number(i)));
+        async::waitFor(reopened->close());
     }
 
     void lockIsExclusiveAndOnlyTheHolderDeletesIt()

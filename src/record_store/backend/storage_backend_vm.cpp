@@ -52,28 +52,36 @@ QCoro::Task<> StorageBackendVm::initialize(const TypeRegistry &registry, Keystor
     try {
         // Messages are logged here, on the main thread, in the order of the steps.
         FileWorker::Awaiter loading = m_worker.run([this, &keystore, &restored, &isolated, &recovered] {
+            // The lock comes first: a compaction file beside the box file
+            // belongs to the process that holds the lock, which may be
+            // writing it right now.
+            isolated = takeLock();
             if (m_prepare)
                 restored = m_prepare();
             openHandles();
-            recovered = load(keystore, isolated);
+            recovered = load(keystore);
         });
         co_await loading;
     } catch (...) {
         error = std::current_exception();
     }
-    if (restored)
-        Logger::info("Restoring compacted file.");
     if (isolated)
         Logger::info("Warning: this box was last opened in isolated mode. Sharing one box between independent "
                      "workers can corrupt it.");
+    if (restored)
+        Logger::info("Restoring compacted file.");
     if (error)
         std::rethrow_exception(error);
     if (recovered)
         Logger::info("Recovering corrupted box.");
 }
 
-bool StorageBackendVm::load(Keystore &keystore, bool &isolated)
+bool StorageBackendVm::takeLock()
 {
+    const QString home = QFileInfo(m_lockPath).path();
+    if (!m_fs->directoryExists(home))
+        m_fs->createDirectories(home);
+    bool isolated = false;
     if (m_fs->exists(m_lockPath)) {
         try {
             auto file = m_fs->open(m_lockPath, io::FileSystem::Mode::Read);
@@ -94,7 +102,11 @@ bool StorageBackendVm::load(Keystore &keystore, bool &isolated)
     m_lockRaf->setPosition(0);
     m_lockRaf->write(kLockContent, qint64(sizeof(kLockContent) - 1));
     m_lockRaf->flush();
+    return isolated;
+}
 
+bool StorageBackendVm::load(Keystore &keystore)
+{
     const qint64 length = m_readRaf->length();
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     m_readRaf->setPosition(0);
@@ -197,7 +209,13 @@ QCoro::Task<> StorageBackendVm::flush()
 {
     return m_sync.syncWrite([this]() -> QCoro::Task<> {
         requireHandles();
-        FileWorker::Awaiter flushing = m_worker.run([this] { m_writeRaf->flush(); });
+        FileWorker::Awaiter flushing = m_worker.run([this] {
+            m_writeRaf->flush();
+            if (m_directorySyncPending) {
+                m_fs->syncDirectory(QFileInfo(m_boxPath).absolutePath());
+                m_directorySyncPending = false;
+            }
+        });
         co_await flushing;
     });
 }
@@ -224,6 +242,7 @@ QCoro::Task<> StorageBackendVm::compact(std::function<std::vector<FramePtr>()> l
     ReadWriteSync::Job job = [this, liveFrames]() -> QCoro::Task<> {
         std::vector<FramePtr> frames;
         std::vector<Span> spans;
+        CompactionOutcome outcome;
         std::exception_ptr error;
         try {
             requireHandles();
@@ -241,26 +260,34 @@ QCoro::Task<> StorageBackendVm::compact(std::function<std::vector<FramePtr>()> l
         }
         if (!error) {
             try {
-                FileWorker::Awaiter compacting = m_worker.run([this, &spans] { compactNow(spans); });
+                FileWorker::Awaiter compacting = m_worker.run([this, &spans, &outcome] { compactNow(spans, outcome); });
                 co_await compacting;
             } catch (...) {
                 error = std::current_exception();
             }
         }
         m_compactionScheduled = false;
+        // Once the compacted file has replaced the box file, the frames are
+        // where it put them, whatever failed after the rename: later
+        // compactions copy from these offsets.
+        if (outcome.renamed) {
+            qint64 offset = 0;
+            for (const FramePtr &frame : frames) {
+                frame->offset = offset;
+                offset += frame->length.value_or(0);
+            }
+        }
+        if (!outcome.directorySyncFailure.isEmpty())
+            Logger::info("Compacted " + m_boxPath + ", but its folder was not flushed; the next flush tries again: "
+                         + outcome.directorySyncFailure);
         if (error)
             std::rethrow_exception(error);
-        qint64 offset = 0;
-        for (const FramePtr &frame : frames) {
-            frame->offset = offset;
-            offset += frame->length.value_or(0);
-        }
     };
     QCoro::Task<> task = m_sync.syncReadWrite(std::move(job));
     co_await std::move(task);
 }
 
-void StorageBackendVm::compactNow(const std::vector<Span> &spans)
+void StorageBackendVm::compactNow(const std::vector<Span> &spans, CompactionOutcome &outcome)
 {
     const QString compactPath = compactionPathOf(m_boxPath);
     {
@@ -294,13 +321,27 @@ void StorageBackendVm::compactNow(const std::vector<Span> &spans)
     std::exception_ptr renameError;
     try {
         m_fs->rename(compactPath, m_boxPath);
-        m_fs->syncDirectory(QFileInfo(m_boxPath).absolutePath());
+        outcome.renamed = true;
     } catch (...) {
         renameError = std::current_exception();
         if (m_fs->exists(compactPath)) {
             try {
                 m_fs->remove(compactPath);
             } catch (...) {}
+        }
+    }
+    if (outcome.renamed) {
+        // The rename stands either way; only its durability waits for the
+        // next flush, which reports a failure of its own.
+        try {
+            m_fs->syncDirectory(QFileInfo(m_boxPath).absolutePath());
+            m_directorySyncPending = false;
+        } catch (const std::exception &e) {
+            m_directorySyncPending = true;
+            outcome.directorySyncFailure = QString::fromUtf8(e.what());
+        } catch (...) {
+            m_directorySyncPending = true;
+            outcome.directorySyncFailure = QStringLiteral("unknown error");
         }
     }
     openHandles();
@@ -353,12 +394,11 @@ QCoro::Task<> StorageBackendVm::close()
 }
 
 namespace {
-// Creates the folder and settles an interrupted compaction; gives the box
-// file's path, and whether it was restored from a compaction file.
-QString prepareBoxFiles(io::FileSystem &fs, const QString &name, const QString &home, bool *restored = nullptr)
+// Settles an interrupted compaction and creates a missing box file; gives the
+// box file's path, and whether it was restored from a compaction file. Only
+// the holder of the box's lock may do this.
+QString settleBoxFiles(io::FileSystem &fs, const QString &name, const QString &home, bool *restored = nullptr)
 {
-    if (!fs.directoryExists(home))
-        fs.createDirectories(home);
     const QString boxPath = home + "/" + name + ".dorvek";
     const QString compactPath = home + "/" + name + ".dorvekc";
     if (fs.exists(boxPath)) {
@@ -387,7 +427,7 @@ std::shared_ptr<StorageBackendVm> BackendManager::open(const QString &name, cons
     std::shared_ptr<io::FileSystem> fs = m_fs;
     auto prepare = [fs, name, home] {
         bool restored = false;
-        prepareBoxFiles(*fs, name, home, &restored);
+        settleBoxFiles(*fs, name, home, &restored);
         return restored;
     };
     return std::make_shared<StorageBackendVm>(m_fs, home + "/" + name + ".dorvek", home + "/" + name + ".lock",
@@ -396,7 +436,9 @@ std::shared_ptr<StorageBackendVm> BackendManager::open(const QString &name, cons
 
 QString BackendManager::findDorvekFileAndCleanUp(const QString &name, const QString &homePath)
 {
-    return prepareBoxFiles(*m_fs, name, homePath);
+    if (!m_fs->directoryExists(homePath))
+        m_fs->createDirectories(homePath);
+    return settleBoxFiles(*m_fs, name, homePath);
 }
 
 } // namespace record_store

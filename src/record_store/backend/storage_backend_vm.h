@@ -27,8 +27,9 @@ struct EncodedBatch
 class StorageBackendVm
 {
 public:
-    // `prepare` runs on the worker before the box file is opened (creates the
-    // folder, restores or drops a compaction file); true when it restored one.
+    // `prepare` runs on the worker once the lock is held, before the box file
+    // is opened (restores or drops a compaction file, creates a missing box
+    // file); true when it restored one.
     StorageBackendVm(std::shared_ptr<io::FileSystem> fs, QString boxPath, QString lockPath,
                      std::function<bool()> prepare = {});
     ~StorageBackendVm();
@@ -47,10 +48,13 @@ public:
     // when one cannot be encoded.
     EncodedBatch encode(const std::vector<FramePtr> &frames);
     QCoro::Task<> writeFrames(std::vector<FramePtr> frames, EncodedBatch batch);
+    // Also syncs the folder when a compaction's sync of it failed.
     QCoro::Task<> flush();
     QCoro::Task<> clear();
     // Rewrites the box file with the frames that liveFrames gives; it is asked
     // inside the exclusive task, once every write queued before has ended.
+    // A failed sync of the folder after the new file is in place does not
+    // fail it: that is logged, and the next flush tries again.
     QCoro::Task<> compact(std::function<std::vector<FramePtr>()> liveFrames);
     QCoro::Task<> close();
 
@@ -60,13 +64,21 @@ private:
         qint64 offset;
         int length;
     };
+    // What a compaction got done, also when it then failed.
+    struct CompactionOutcome
+    {
+        bool renamed = false; // the box file is the compacted one
+        QString directorySyncFailure;
+    };
     void openHandles();
     void closeHandles();
     void requireHandles() const;
+    // Worker side: gives whether the last opening was isolated.
+    bool takeLock();
     // Worker side: returns whether a damaged tail was cut.
-    bool load(Keystore &keystore, bool &isolated);
+    bool load(Keystore &keystore);
     void appendBytes(QByteArrayView bytes);
-    void compactNow(const std::vector<Span> &spans);
+    void compactNow(const std::vector<Span> &spans, CompactionOutcome &outcome);
     void recycle(QByteArray buffer);
 
     std::shared_ptr<io::FileSystem> m_fs;
@@ -81,6 +93,7 @@ private:
     ReadWriteSync m_sync;
     bool m_compactionScheduled = false;
     std::atomic<bool> m_lockHeld = false;
+    bool m_directorySyncPending = false; // worker side
     std::vector<QByteArray> m_spareBuffers;
     // Last member: its thread ends (after the jobs given) before the rest goes.
     FileWorker m_worker;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 namespace record_store {
@@ -55,6 +56,20 @@ bool isValidUtf8(const uint8_t *s, qsizetype n)
     return true;
 }
 
+// Checked UTF-8 to a text with every character it was written with:
+// QString::fromUtf8 drops a leading U+FEFF as a byte-order mark, which would
+// make "\uFEFFx" come back as "x". Only a text that starts with one takes the
+// slower decoder that keeps it.
+QString decodeCheckedUtf8(const char *data, qsizetype n)
+{
+    const auto *u = reinterpret_cast<const uint8_t *>(data);
+    if (n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(data, n));
+    }
+    return QString::fromUtf8(data, n);
+}
+
 QString decodeUtf8(const char *data, qsizetype n)
 {
     const auto *u = reinterpret_cast<const uint8_t *>(data);
@@ -68,7 +83,7 @@ QString decodeUtf8(const char *data, qsizetype n)
         return QString::fromLatin1(data, n);
     if (!isValidUtf8(u, n))
         throw FormatError("Malformed UTF-8 data.");
-    return QString::fromUtf8(data, n);
+    return decodeCheckedUtf8(data, n);
 }
 } // namespace
 
@@ -167,7 +182,7 @@ StoredValue BinaryReaderImpl::textValue(const char *data, qsizetype n, detail::V
         }
         return StoredValue::latin1Text(out.data(), chars, arena);
     }
-    const QString wide = QString::fromUtf8(data, n);
+    const QString wide = decodeCheckedUtf8(data, n);
     return StoredValue::wideText(reinterpret_cast<const char16_t *>(wide.utf16()), wide.size(), arena);
 }
 

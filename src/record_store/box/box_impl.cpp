@@ -3,6 +3,7 @@
 #include "record_store/backend/storage_backend_vm.h"
 #include "record_store/box/dorvek_impl.h"
 #include "record_store/util/dorvek_error.h"
+#include "record_store/util/logger.h"
 
 namespace record_store {
 
@@ -128,7 +129,15 @@ QCoro::Task<> BoxImpl::writeFrames(std::vector<FramePtr> frames)
     }
     m_keystore.commitTransaction();
     m_keystore.settleArenas();
-    co_await performCompactionIfNeeded();
+    // The batch is on disk and committed: a compaction that fails after it
+    // is no failure of this write (its caller would take stored records for
+    // lost). The count of obsolete frames stays, so a later write tries again.
+    try {
+        QCoro::Task<> compacting = performCompactionIfNeeded();
+        co_await std::move(compacting);
+    } catch (const std::exception &e) {
+        Logger::info("Could not compact box " + m_name + ": " + QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<> BoxImpl::performCompactionIfNeeded()
