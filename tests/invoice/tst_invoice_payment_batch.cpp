@@ -315,7 +315,8 @@ private slots:
         QTest::newRow("200, not a list") << "notList" << false << invalid << true;
         QTest::newRow("200, empty") << "empty" << false << invalid << true;
         QTest::newRow("draft") << "draft" << false << "la asignación no completó el documento (estado: DR)." << false;
-        QTest::newRow("no id") << "noId" << false << "la traza del pago 2 no devolvió un ID válido." << false;
+        // A 2xx whose entry shows no record may have committed the rest.
+        QTest::newRow("no id") << "noId" << false << tx("invoicePaymentUnconfirmed") << true;
     }
     void replyShapes()
     {

@@ -87,6 +87,22 @@ class TestInvoicePaymentProcess : public QObject
         return ids;
     }
 
+    // How much sooner than the working time a read counts as too early: the
+    // steady clock also runs in real time meanwhile.
+    static constexpr std::chrono::seconds kEarly{5};
+
+    // The refusal names the moment from which a read lets Process run: about
+    // `expected` (real time passed since shifts it a little earlier).
+    static bool showsTheWaitUntil(const InvoicePaymentPageState &state, const QDateTime &expected)
+    {
+        const std::optional<QDateTime> shown = state.possiblySentSettlesAt();
+        if (!shown || *shown > expected || *shown < expected.addSecs(-2))
+            return false;
+        const QString warning = state.warningText();
+        return warning.contains(shown->toString(QStringLiteral("HH:mm:ss")))
+            || warning.contains(shown->addSecs(-1).toString(QStringLiteral("HH:mm:ss")));
+    }
+
     // The whole balance of the one invoice listed, paid in cash.
     static void chooseTheOnlyInvoice(InvoicePaymentPageState &state, const QString &cash, qint64 cashId)
     {
@@ -247,7 +263,7 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        Clock::setTimeScale(0.01);
+        Clock::setTimeScale(0.1);
         Clock::setNow(QDateTime::currentDateTime());
         std::unique_ptr<InvoicePaymentPageState> state = ready();
         QVERIFY(state);
@@ -272,14 +288,13 @@ private slots:
         QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
         QVERIFY(!state->_canProcessPayments());
         QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
-        const QDateTime settlesAt = Clock::now().addMSecs(api::serverWorkingTime().count());
-        QCOMPARE(state->possiblySentSettlesAt(), std::optional<QDateTime>(settlesAt));
-        QVERIFY(state->warningText().contains(settlesAt.toString(QStringLiteral("HH:mm:ss"))));
+        QVERIFY(showsTheWaitUntil(*state, Clock::now().addMSecs(api::serverWorkingTime().count())));
         QVERIFY(!async::waitFor(state->processPayments()));
 
         // Read again too early: what the batch paid is gone, yet the server
-        // may still be at work on something; the refusal stays.
-        Clock::advance(api::serverWorkingTime() - std::chrono::milliseconds(1));
+        // may still be at work on something; the refusal stays. (Real time
+        // passes on the steady clock as well: the early read leaves room.)
+        Clock::advance(api::serverWorkingTime() - kEarly);
         async::waitFor(state->reloadInvoices());
         QCOMPARE(idsOf(state->invoices()), QList<qint64>{invoiceC});
         chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
@@ -295,7 +310,7 @@ private slots:
         QVERIFY(state->_canProcessPayments());
 
         // Read after the working time: Process runs again for what is open.
-        Clock::advance(std::chrono::milliseconds(1));
+        Clock::advance(kEarly);
         async::waitFor(state->_selectCustomer(Json{{"id", customer}, {"name", "Ana Pérez"}}));
         QCOMPARE(idsOf(state->invoices()), QList<qint64>{invoiceC});
         chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
@@ -305,6 +320,39 @@ private slots:
         QCOMPARE(knobs->committedBatches, 1);
         QCOMPARE(stored("C_Payment"), 2);
         QCOMPARE(stored("C_AllocationHdr"), 1);
+    }
+
+    // The server committed the batch and answered 200 with less than one
+    // readable entry per operation: nothing says which of them ran, so the
+    // batch may be on the server. Process is refused, saying why, and a
+    // second press sends nothing.
+    void aBatchAnsweredWithoutEveryEntryIsPossiblySent_data()
+    {
+        QTest::addColumn<int>("reply");
+        using Reply = FakeInvoicePaymentKnobs::CommittedReply;
+        QTest::newRow("[]") << int(Reply::EmptyList);
+        QTest::newRow("[{}]") << int(Reply::EmptyEntry);
+        QTest::newRow("one answer missing") << int(Reply::LastMissing);
+        QTest::newRow("an answer without its status") << int(Reply::WithoutStatus);
+    }
+    void aBatchAnsweredWithoutEveryEntryIsPossiblySent()
+    {
+        QFETCH(int, reply);
+        std::unique_ptr<InvoicePaymentPageState> state = ready();
+        QVERIFY(state);
+        knobs->committedReply = FakeInvoicePaymentKnobs::CommittedReply(reply);
+        const std::optional<invoicepay::InvoicePaymentBatchResult> result = async::waitFor(state->processPayments());
+        QVERIFY(result);
+        QVERIFY(!result->success);
+        QVERIFY(result->possiblySent);
+        QVERIFY2(result->message.endsWith(tx("invoicePaymentCheckHistory")), qPrintable(result->message));
+        QVERIFY(!state->processing());
+        QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
+        QVERIFY(!state->_canProcessPayments());
+        QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
+        QVERIFY(!async::waitFor(state->processPayments()));
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 1);
     }
 
     void withoutOrganisationNothingIsSent()
