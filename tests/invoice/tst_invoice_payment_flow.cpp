@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/json_read.h"
+#include "platform/preferences.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
@@ -193,6 +194,8 @@ private slots:
     void init()
     {
         resetSessionState();
+        // No batch of an earlier test is waiting.
+        Preferences::instance().clear();
         invoicepay::_clearInvoicePaymentConfigurationCache();
         CurrentLogMessage::log.clear();
         fake = std::make_unique<FakeIdempiere>();
