@@ -166,6 +166,16 @@ class TestInvoicePaymentKill : public QObject
         return invoicepay::PossiblySentBatches().of(shop.customer);
     }
 
+    qint64 addInvoice(double total, const char *number)
+    {
+        FakeCustomerInvoice invoice;
+        invoice.customerId = shop.customer;
+        invoice.organizationId = invoicekill::kOrganization;
+        invoice.grandTotal = total;
+        invoice.documentNo = QString::fromLatin1(number);
+        return addFakeCustomerInvoice(*fake, invoice);
+    }
+
     static QList<qint64> idsOf(const QList<Json> &invoices)
     {
         QList<qint64> ids;
@@ -200,11 +210,8 @@ private slots:
         shop.card = fake->insert("C_POSTenderType", {{"Name", "Tarjeta"}, {"TenderType", "K"}});
         shop.pos = fake->insert("C_POS", {{"Name", "Caja 1"}});
         shop.rep = fake->insert("AD_User", {{"Name", "Cajera Ana"}});
-        const qint64 customer = shop.customer;
-        invoiceA = addFakeCustomerInvoice(*fake, {customer, 1000000, invoicekill::kOrganization, 100, 100.0, {},
-                                                  QStringLiteral("F-A"), {}, QStringLiteral("CO"), true, {}});
-        invoiceB = addFakeCustomerInvoice(*fake, {customer, 1000000, invoicekill::kOrganization, 100, 30.0, {},
-                                                  QStringLiteral("F-B"), {}, QStringLiteral("CO"), true, {}});
+        invoiceA = addInvoice(100.0, "F-A");
+        invoiceB = addInvoice(30.0, "F-B");
         shop.signIn();
         async::waitFor(OrderHistoryRepository::instance().writePage(HistorySearchCriteria(), {}, 0, {}, 0));
     }
@@ -236,8 +243,8 @@ private slots:
         fake->server().route("POST", batchPath, [&, f, k, commits](const FakeRequest &request) {
             storedWhenRead = storedBatch().has_value();
             batchRead = true;
-            const FakeBatchOutcome outcome = commits ? runFakeInvoicePaymentBatch(*f, *k, request.json())
-                                                     : FakeBatchOutcome{};
+            const FakeBatchOutcome outcome
+                = commits ? runFakeInvoicePaymentBatch(*f, *k, request.json()) : FakeBatchOutcome{};
             return FakeResponse::json(outcome.entries, 200).after(60000);
         });
 

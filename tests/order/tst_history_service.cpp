@@ -391,16 +391,17 @@ private slots:
             a.erase("isError");
             return FakeResponse::json(a);
         }) << true;
-        QTest::newRow("a map of something else")
-            << FakeDelivery([](const Json &) { return FakeResponse::json(Json{{"AD_PInstance_ID", 1}}); }) << true;
+        QTest::newRow("a map of something else") << FakeDelivery([](const Json &) {
+            return FakeResponse::json(Json{{"AD_PInstance_ID", 1}});
+        }) << true;
         QTest::newRow("isError as text") << FakeDelivery([](Json a) {
             a["isError"] = "true";
             return FakeResponse::json(a);
         }) << true;
-        QTest::newRow("gateway 502 page") << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(502); })
-                                          << true;
-        QTest::newRow("gateway 504 empty") << FakeDelivery([](const Json &) { return FakeResponse::raw(504, ""); })
-                                           << true;
+        QTest::newRow("gateway 502 page")
+            << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(502); }) << true;
+        QTest::newRow("gateway 504 empty")
+            << FakeDelivery([](const Json &) { return FakeResponse::raw(504, ""); }) << true;
         QTest::newRow("error page not JSON")
             << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(500); }) << true;
         QTest::newRow("the server's own error")

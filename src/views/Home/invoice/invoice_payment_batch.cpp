@@ -67,7 +67,7 @@ EntryReading readEntry(const Json &entry)
     operationAnswer.status = int(*status);
     operationAnswer.body = json::dump(body);
     return api::writeVerdict(operationAnswer) == api::WriteVerdict::NotSaved ? EntryReading::Refused
-                                                                               : EntryReading::Unreadable;
+                                                                             : EntryReading::Unreadable;
 }
 
 // What the batch's answer says about its payments. The server's own answer
@@ -333,8 +333,11 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         // On disk before the first byte goes out: a crash or a kill from here
         // on leaves the customer refused until the invoices are read again.
         const PossiblySentBatch outgoing = batchesOut.sending(request.customerId, invoiceIdsOf(request.invoices));
-        if (!batchesOut.store(outgoing))
+        if (!batchesOut.store(outgoing)) {
+            // Not on disk, not sent: nothing of it may hold the customer.
+            batchesOut.forget(outgoing);
             throw InvoicePaymentException(tx(QStringLiteral("invoicePaymentNotStored")));
+        }
         stored = true;
         sent = true;
         // Sent once: a lost answer is reported, never followed by a second

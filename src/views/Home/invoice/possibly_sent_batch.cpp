@@ -21,8 +21,8 @@ constexpr qint64 kServerTimeNoiseMs = 2000;
 
 QString batchesOutKey()
 {
-    return QStringLiteral("invoicePaymentsPossiblySent ") + EndPoints::baseURL.value_or(QString())
-        + QLatin1Char(' ') + QString::number(Token::clientId.value_or(0));
+    return QStringLiteral("invoicePaymentsPossiblySent ") + EndPoints::baseURL.value_or(QString()) + QLatin1Char(' ')
+        + QString::number(Token::clientId.value_or(0));
 }
 
 std::string instantText(const QDateTime &instant) { return instant.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
@@ -104,18 +104,22 @@ PossiblySentBatch PossiblySentBatches::sending(qint64 customerId, const QList<qi
     return batch;
 }
 
+namespace {
+
+// The stored list as it is; an unreadable text as none.
+Json storedBatchList()
+{
+    const std::optional<QString> text = Preferences::instance().getString(batchesOutKey());
+    const std::optional<Json> stored = text ? json::tryParse(text->toUtf8()) : std::nullopt;
+    return stored && stored->is_array() ? *stored : Json::array();
+}
+
+} // namespace
+
 QList<PossiblySentBatch> PossiblySentBatches::all() const
 {
     QList<PossiblySentBatch> batches;
-    const std::optional<QString> text = Preferences::instance().getString(batchesOutKey());
-    if (!text)
-        return batches;
-    // A damaged record cannot be told from a batch on its way: one that
-    // does not read is dropped, the others stay.
-    const std::optional<Json> stored = json::tryParse(text->toUtf8());
-    if (!stored || !stored->is_array())
-        return batches;
-    for (const Json &entry : *stored)
+    for (const Json &entry : storedBatchList())
         if (std::optional<PossiblySentBatch> batch = PossiblySentBatch::fromJson(entry))
             batches.append(std::move(*batch));
     return batches;
@@ -123,12 +127,25 @@ QList<PossiblySentBatch> PossiblySentBatches::all() const
 
 bool PossiblySentBatches::write(const QList<PossiblySentBatch> &batches) const
 {
-    if (batches.isEmpty())
-        return Preferences::instance().remove(batchesOutKey());
+    Preferences &preferences = Preferences::instance();
+    const QString key = batchesOutKey();
+    // What this version cannot read is kept as it was, never overwritten.
+    const std::optional<QString> text = preferences.getString(key);
+    const std::optional<Json> stored = text ? json::tryParse(text->toUtf8()) : std::nullopt;
     Json list = Json::array();
+    for (const Json &entry : storedBatchList())
+        if (!PossiblySentBatch::fromJson(entry))
+            list.push_back(entry);
     for (const PossiblySentBatch &batch : batches)
         list.push_back(batch.toJson());
-    return Preferences::instance().setString(batchesOutKey(), QString::fromUtf8(json::dump(list)));
+    return preferences.writeTogether([&] {
+        if (text && (!stored || !stored->is_array()))
+            preferences.setString(key + QStringLiteral(" unreadable"), *text);
+        if (list.empty())
+            preferences.remove(key);
+        else
+            preferences.setString(key, QString::fromUtf8(json::dump(list)));
+    });
 }
 
 bool PossiblySentBatches::store(const PossiblySentBatch &batch) const
