@@ -198,6 +198,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/invoice/open_invoice_record.h
     src/views/Home/invoice/open_invoices.cpp
     src/views/Home/invoice/open_invoices.h
+    src/views/Home/invoice/possibly_sent_batch.cpp
+    src/views/Home/invoice/possibly_sent_batch.h
     src/views/Home/order/history/active_return_check.cpp
     src/views/Home/order/history/active_return_check.h
     src/views/Home/order/sale/booked_orders.cpp

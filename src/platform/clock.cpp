@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <QElapsedTimer>
+#include <QUuid>
 #include <atomic>
 #include <cmath>
 
@@ -30,6 +31,12 @@ QDateTime Clock::now()
 }
 
 qint64 Clock::steadyMs() { return realSteadyMs() + g_steadyAdvanceMs.load(); }
+
+QString Clock::steadyRun()
+{
+    static const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return run;
+}
 
 void Clock::setNow(const QDateTime &fixed) { g_fixed = fixed; }
 

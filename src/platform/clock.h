@@ -17,6 +17,9 @@ public:
     // Milliseconds on a clock that only moves forward, from an arbitrary
     // start within this process; comparable only within one run.
     static qint64 steadyMs();
+    // Names this run of the process: a steady reading kept on disk counts
+    // only for the run that took it.
+    static QString steadyRun();
 
     static void setNow(const QDateTime &fixed);
     // Time passes: both clocks move on by `by`.

@@ -10,12 +10,14 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/preferences.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
 #include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
+#include "views/Home/invoice/possibly_sent_batch.h"
 
 #include <QtTest>
 #include <memory>
@@ -87,6 +89,7 @@ private slots:
     void init()
     {
         resetSessionState();
+        Preferences::instance().clear();
         _clearInvoicePaymentConfigurationCache();
         CurrentLogMessage::log.clear();
         fake = std::make_unique<FakeIdempiere>();
@@ -284,6 +287,7 @@ private slots:
         QCOMPARE(r.message, message);
         QVERIFY(!r.possiblySent);
         QCOMPARE(stored("C_Payment") + stored("QVR_POSPaymentTrace") + stored("C_AllocationLine"), 0);
+        QVERIFY(!PossiblySentBatches().of(customer));
         QCOMPARE(CurrentLogMessage::log.size(), 1);
         QCOMPARE(CurrentLogMessage::log.last().tag, QStringLiteral("postInvoicePaymentBatch"));
         QCOMPARE(CurrentLogMessage::log.last().level, QStringLiteral("ERROR"));
@@ -315,7 +319,8 @@ private slots:
         QTest::newRow("200, not a list") << "notList" << false << invalid << true;
         QTest::newRow("200, empty") << "empty" << false << invalid << true;
         QTest::newRow("draft") << "draft" << false << "la asignación no completó el documento (estado: DR)." << false;
-        QTest::newRow("no id") << "noId" << false << "la traza del pago 2 no devolvió un ID válido." << false;
+        // A 2xx whose entry shows no record may have committed the rest.
+        QTest::newRow("no id") << "noId" << false << tx("invoicePaymentUnconfirmed") << true;
     }
     void replyShapes()
     {
@@ -341,6 +346,11 @@ private slots:
         QCOMPARE(r.possiblySent, possiblySent);
         QCOMPARE(r.message.contains(tx("invoicePaymentCheckHistory")), possiblySent);
         QCOMPARE(stored("C_Payment"), success ? 2 : 0);
+        // Kept on disk while it may be on the server, with its invoices.
+        const std::optional<PossiblySentBatch> kept = PossiblySentBatches().of(customer);
+        QCOMPARE(kept.has_value(), possiblySent);
+        if (kept)
+            QCOMPARE(kept->invoiceIds, (QList<qint64>{invoiceA, invoiceB}));
     }
 
     void droppedAnswerIsNeverSentAgain()
@@ -415,6 +425,25 @@ private slots:
         QVERIFY(!r.possiblySent);
         QVERIFY2(!r.message.contains(tx("invoicePaymentCheckHistory")), qPrintable(r.message));
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 0);
+    }
+
+    // What may be sent is on disk before it leaves: when the preferences
+    // file cannot take the batch, nothing is sent.
+    void aBatchThatCannotBeStoredIsNotSent()
+    {
+        const QString preferences = Preferences::filePath();
+        QFile notAFolder(testenv::root() + QStringLiteral("/not-a-folder"));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        Preferences::setFilePath(notAFolder.fileName() + QStringLiteral("/preferences.json"));
+        const InvoicePaymentBatchResult r = pay(twoByTwo());
+        QVERIFY(!PossiblySentBatches().of(customer));
+        Preferences::setFilePath(preferences);
+        QVERIFY(!r.success);
+        QVERIFY(!r.possiblySent);
+        QCOMPARE(r.message, QStringLiteral("Exception: ") + tx("invoicePaymentNotStored"));
+        QCOMPARE(fake->server().countTo("POST", batchPath), 0);
         QCOMPARE(knobs->committedBatches, 0);
     }
 

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/json_read.h"
+#include "platform/preferences.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
@@ -193,6 +194,8 @@ private slots:
     void init()
     {
         resetSessionState();
+        // No batch of an earlier test is waiting.
+        Preferences::instance().clear();
         invoicepay::_clearInvoicePaymentConfigurationCache();
         CurrentLogMessage::log.clear();
         fake = std::make_unique<FakeIdempiere>();
@@ -519,12 +522,17 @@ private slots:
         QTRY_VERIFY(!page->state().processing());
         QCOMPARE(page->state().selectedInvoices().size(), qsizetype(2));
         QVERIFY(page->processButton() && !page->processButton()->isActive());
-        const QDateTime settlesAt = Clock::now().addMSecs(api::serverWorkingTime().count());
-        QVERIFY2(page->warningShown().contains(settlesAt.toString(QStringLiteral("HH:mm:ss"))),
+        const QDateTime settlesAt = *page->state().possiblySentSettlesAt();
+        QVERIFY(settlesAt <= Clock::now().addMSecs(api::serverWorkingTime().count()));
+        QVERIFY(settlesAt > Clock::now().addMSecs(api::serverWorkingTime().count()).addSecs(-2));
+        // Shown a moment earlier, when a second may have been left.
+        QVERIFY2(page->warningShown().contains(settlesAt.toString(QStringLiteral("HH:mm:ss")))
+                     || page->warningShown().contains(settlesAt.addSecs(1).toString(QStringLiteral("HH:mm:ss"))),
                  qPrintable(page->warningShown()));
         QVERIFY(page->invoiceReloadButton() && page->invoiceReloadButton()->isVisible());
 
-        Clock::advance(api::serverWorkingTime() - std::chrono::milliseconds(1));
+        // Too early by some seconds (real time runs on the steady clock too).
+        Clock::advance(api::serverWorkingTime() - std::chrono::seconds(10));
         QTest::mouseClick(page->invoiceReloadButton(), Qt::LeftButton);
         QTRY_VERIFY(page->state().selectedInvoices().isEmpty() && !page->state().loadingInvoices());
         QVERIFY(showsWhatTheBatchLeftOpen());
@@ -534,11 +542,76 @@ private slots:
         QVERIFY(!page->processButton()->isActive());
         QCOMPARE(page->warningShown(), page->state().warningText());
 
-        Clock::advance(std::chrono::milliseconds(1));
+        Clock::advance(std::chrono::seconds(10));
         QTRY_VERIFY(page->invoiceReloadButton());
         QTest::mouseClick(page->invoiceReloadButton(), Qt::LeftButton);
         QTRY_VERIFY(!page->state().loadingInvoices() && !page->invoiceReloadButton());
         QVERIFY(showsWhatTheBatchLeftOpen());
+        QTRY_COMPARE(page->invoiceEntries().size(), 2);
+        chooseInvoice(page, 1, "50");
+        QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");
+        QTRY_VERIFY(page->processButton() && page->processButton()->isActive());
+        QVERIFY(page->warningShown().isEmpty());
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 1);
+    }
+
+    // The server is still at work when the proxy gives up (504); the cashier
+    // leaves the screen and comes back, at once and 10 s later. The refusal
+    // is kept with the batch, not the screen: the new screen says why
+    // Process is refused until the invoices were read after the working time,
+    // and no second batch goes out.
+    void leavingAndReopeningTheScreenKeepsProcessRefused_data()
+    {
+        QTest::addColumn<int>("awaySeconds");
+        QTest::newRow("back at once") << 0;
+        QTest::newRow("back 10 s later") << 10;
+    }
+    void leavingAndReopeningTheScreenKeepsProcessRefused()
+    {
+        QFETCH(int, awaySeconds);
+        Clock::setTimeScale(0.25);
+        Clock::setNow(QDateTime::currentDateTime());
+        InvoicePaymentPage *page = open();
+        fillIn(page);
+        const qint64 invoiceC = addFakeCustomerInvoice(
+            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
+        FakeIdempiere *f = fake.get();
+        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
+        fake->server().route("POST", batchPath, [f, k](const FakeRequest &request) {
+            runFakeInvoicePaymentBatch(*f, *k, request.json());
+            return FakeResponse::htmlPage(504);
+        });
+        pressProcessAndConfirm(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts().isEmpty(), 20000);
+        QTRY_VERIFY(!page->state().processing());
+
+        QPointer<InvoicePaymentPage> left(page);
+        nav->pop();
+        QTRY_VERIFY(!left);
+        Clock::advance(std::chrono::seconds(awaySeconds));
+        page = open();
+        QLineEdit *field = page->customerField()->lineEdit();
+        field->setFocus();
+        QTest::keyClicks(field, "Ana");
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(page->invoiceEntries().size(), 2);
+        QCOMPARE(json::integer(page->state().invoices().last(), "id"), std::optional<qint64>(invoiceC));
+        chooseInvoice(page, 1, "50");
+        QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");
+        QVERIFY(page->processButton() && !page->processButton()->isActive());
+        QCOMPARE(page->warningShown(), page->state().warningText());
+        QVERIFY2(page->warningShown().startsWith(QStringLiteral("El pago anterior de este cliente")),
+                 qPrintable(page->warningShown()));
+        QTest::mouseClick(page->processButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(openQuestions(nav.get()).isEmpty());
+
+        // Read again after the working time: Process runs for what is open.
+        Clock::advance(api::serverWorkingTime());
+        QVERIFY(page->invoiceReloadButton());
+        QTest::mouseClick(page->invoiceReloadButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->state().loadingInvoices() && !page->invoiceReloadButton());
         QTRY_COMPARE(page->invoiceEntries().size(), 2);
         chooseInvoice(page, 1, "50");
         QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");

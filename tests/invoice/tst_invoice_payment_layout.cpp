@@ -62,15 +62,16 @@ InvoicePaymentSource layoutSource()
         QList<Json> reps{Json{{"id", 100}, {"name", "Yamileth Cajera"}}};
         co_return reps;
     };
-    s.openInvoices = [](qint64, ScreenContext) -> QCoro::Task<QList<Json>> {
-        QList<Json> invoices{
-            listedInvoice(801, "FAC-00012", "Venta a crédito", 100.0),
-            listedInvoice(802, "FAC-00019",
-                          "Venta a crédito con entrega a domicilio los martes y jueves por la tarde, "
-                          "según lo acordado con el encargado de compras de la sucursal",
-                          1234567.89),
-            listedInvoice(803, "FAC-2026-000000000000000000000000000000000000000000000000000023", "", 240.0)};
-        co_return invoices;
+    s.openInvoices = [](qint64, ScreenContext) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
+        invoicepay::OpenInvoicesRead read;
+        read.invoices
+            = {listedInvoice(801, "FAC-00012", "Venta a crédito", 100.0),
+               listedInvoice(802, "FAC-00019",
+                             "Venta a crédito con entrega a domicilio los martes y jueves por la tarde, "
+                             "según lo acordado con el encargado de compras de la sucursal",
+                             1234567.89),
+               listedInvoice(803, "FAC-2026-000000000000000000000000000000000000000000000000000023", "", 240.0)};
+        co_return read;
     };
     return s;
 }

@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "platform/http_settings.h"
 #include "platform/json_read.h"
+#include "platform/preferences.h"
+#include "platform/server_clock.h"
 #include "shared/localization/localization.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
@@ -37,7 +39,7 @@ class TestInvoicePaymentProcess : public QObject
 
     // Customers, tender types and sellers are stand-ins with the fake's ids;
     // the invoices and the batch are the server's.
-    std::unique_ptr<InvoicePaymentPageState> ready()
+    InvoicePaymentSource source() const
     {
         InvoicePaymentSource s = InvoicePaymentSource::server();
         const qint64 x = cash, k = card, r = rep;
@@ -50,11 +52,23 @@ class TestInvoicePaymentProcess : public QObject
             QList<Json> reps{Json{{"id", r}, {"name", "Cajera Ana"}}};
             co_return reps;
         };
+        return s;
+    }
+
+    // The screen opened with the customer chosen and its invoices read.
+    std::unique_ptr<InvoicePaymentPageState> opened(const InvoicePaymentSource &s) const
+    {
         auto state = std::make_unique<InvoicePaymentPageState>(s);
         async::waitFor(state->_loadPaymentMethods());
         async::waitFor(state->_loadSalesReps());
         async::waitFor(state->_selectCustomer(
             Json{{"id", customer}, {"name", "Ana Pérez"}, {"TaxID", "8-700-123"}, {"locationName", "Calle 50"}}));
+        return state;
+    }
+
+    std::unique_ptr<InvoicePaymentPageState> ready()
+    {
+        std::unique_ptr<InvoicePaymentPageState> state = opened(source());
         if (state->invoices().size() != 2)
             return nullptr;
         // The whole balance of each invoice, 60 in cash and the rest on card.
@@ -79,12 +93,39 @@ class TestInvoicePaymentProcess : public QObject
         return n;
     }
 
+    // The server commits each batch; the shop's proxy answers 504 with its page.
+    void answerEveryBatchWithAGatewayPageAfterCommitting()
+    {
+        FakeIdempiere *f = fake.get();
+        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
+        fake->server().route("POST", batchPath, [f, k](const FakeRequest &request) {
+            runFakeInvoicePaymentBatch(*f, *k, request.json());
+            return FakeResponse::htmlPage(504);
+        });
+    }
+
     static QList<qint64> idsOf(const QList<Json> &invoices)
     {
         QList<qint64> ids;
         for (const Json &invoice : invoices)
             ids << json::integer(invoice, "id").value_or(0);
         return ids;
+    }
+
+    // How much sooner than the working time a read counts as too early: the
+    // steady clock also runs in real time meanwhile.
+    static constexpr std::chrono::seconds kEarly{5};
+
+    // The refusal names the moment from which a read lets Process run: about
+    // `expected` (real time passed since shifts it a little earlier).
+    static bool showsTheWaitUntil(const InvoicePaymentPageState &state, const QDateTime &expected)
+    {
+        const std::optional<QDateTime> shown = state.possiblySentSettlesAt();
+        if (!shown || *shown > expected || *shown < expected.addSecs(-2))
+            return false;
+        const QString warning = state.warningText();
+        return warning.contains(shown->toString(QStringLiteral("HH:mm:ss")))
+            || warning.contains(shown->addSecs(-1).toString(QStringLiteral("HH:mm:ss")));
     }
 
     // The whole balance of the one invoice listed, paid in cash.
@@ -110,6 +151,8 @@ private slots:
     void init()
     {
         resetSessionState();
+        // No batch of an earlier test is waiting.
+        Preferences::instance().clear();
         invoicepay::_clearInvoicePaymentConfigurationCache();
         fake = std::make_unique<FakeIdempiere>();
         QVERIFY(fake->start());
@@ -142,6 +185,7 @@ private slots:
     void cleanup()
     {
         Clock::reset();
+        ServerClock::reset();
         fake.reset();
     }
 
@@ -247,7 +291,7 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        Clock::setTimeScale(0.01);
+        Clock::setTimeScale(0.1);
         Clock::setNow(QDateTime::currentDateTime());
         std::unique_ptr<InvoicePaymentPageState> state = ready();
         QVERIFY(state);
@@ -272,14 +316,13 @@ private slots:
         QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
         QVERIFY(!state->_canProcessPayments());
         QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
-        const QDateTime settlesAt = Clock::now().addMSecs(api::serverWorkingTime().count());
-        QCOMPARE(state->possiblySentSettlesAt(), std::optional<QDateTime>(settlesAt));
-        QVERIFY(state->warningText().contains(settlesAt.toString(QStringLiteral("HH:mm:ss"))));
+        QVERIFY(showsTheWaitUntil(*state, Clock::now().addMSecs(api::serverWorkingTime().count())));
         QVERIFY(!async::waitFor(state->processPayments()));
 
         // Read again too early: what the batch paid is gone, yet the server
-        // may still be at work on something; the refusal stays.
-        Clock::advance(api::serverWorkingTime() - std::chrono::milliseconds(1));
+        // may still be at work on something; the refusal stays. (Real time
+        // passes on the steady clock as well: the early read leaves room.)
+        Clock::advance(api::serverWorkingTime() - kEarly);
         async::waitFor(state->reloadInvoices());
         QCOMPARE(idsOf(state->invoices()), QList<qint64>{invoiceC});
         chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
@@ -295,7 +338,7 @@ private slots:
         QVERIFY(state->_canProcessPayments());
 
         // Read after the working time: Process runs again for what is open.
-        Clock::advance(std::chrono::milliseconds(1));
+        Clock::advance(kEarly);
         async::waitFor(state->_selectCustomer(Json{{"id", customer}, {"name", "Ana Pérez"}}));
         QCOMPARE(idsOf(state->invoices()), QList<qint64>{invoiceC});
         chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
@@ -305,6 +348,136 @@ private slots:
         QCOMPARE(knobs->committedBatches, 1);
         QCOMPARE(stored("C_Payment"), 2);
         QCOMPARE(stored("C_AllocationHdr"), 1);
+    }
+
+    // The server committed the batch and answered 200 with less than one
+    // readable entry per operation: nothing says which of them ran, so the
+    // batch may be on the server. Process is refused, saying why, and a
+    // second press sends nothing.
+    void aBatchAnsweredWithoutEveryEntryIsPossiblySent_data()
+    {
+        QTest::addColumn<int>("reply");
+        using Reply = FakeInvoicePaymentKnobs::CommittedReply;
+        QTest::newRow("[]") << int(Reply::EmptyList);
+        QTest::newRow("[{}]") << int(Reply::EmptyEntry);
+        QTest::newRow("one answer missing") << int(Reply::LastMissing);
+        QTest::newRow("an answer without its status") << int(Reply::WithoutStatus);
+    }
+    void aBatchAnsweredWithoutEveryEntryIsPossiblySent()
+    {
+        QFETCH(int, reply);
+        std::unique_ptr<InvoicePaymentPageState> state = ready();
+        QVERIFY(state);
+        knobs->committedReply = FakeInvoicePaymentKnobs::CommittedReply(reply);
+        const std::optional<invoicepay::InvoicePaymentBatchResult> result = async::waitFor(state->processPayments());
+        QVERIFY(result);
+        QVERIFY(!result->success);
+        QVERIFY(result->possiblySent);
+        QVERIFY2(result->message.endsWith(tx("invoicePaymentCheckHistory")), qPrintable(result->message));
+        QVERIFY(!state->processing());
+        QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
+        QVERIFY(!state->_canProcessPayments());
+        QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
+        QVERIFY(!async::waitFor(state->processPayments()));
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 1);
+    }
+
+    // The batch answered by a gateway after the server committed it, an
+    // invoice it does not pay still open. The screen left and opened again,
+    // then the application restarted with the terminal's clock an hour
+    // behind (a new state of another run; the server's clock as it was):
+    // Process stays refused for the customer until the invoices are read
+    // after the working time, counted then on the server's clock. The batch
+    // went out once.
+    void aPossiblySentBatchOutlivesTheScreenAndARestart()
+    {
+        Clock::setTimeScale(0.1);
+        Clock::setNow(QDateTime::currentDateTime());
+        std::unique_ptr<InvoicePaymentPageState> state = ready();
+        QVERIFY(state);
+        const qint64 invoiceC = addFakeCustomerInvoice(
+            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
+        answerEveryBatchWithAGatewayPageAfterCommitting();
+        QVERIFY(async::waitFor(state->processPayments())->possiblySent);
+        state.reset();
+
+        std::unique_ptr<InvoicePaymentPageState> again = opened(source());
+        QCOMPARE(idsOf(again->invoices()), QList<qint64>{invoiceC});
+        chooseTheOnlyInvoice(*again, QStringLiteral("50"), cash);
+        QVERIFY(!again->_canProcessPayments());
+        QCOMPARE(again->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
+        QVERIFY(!async::waitFor(again->processPayments()));
+        again.reset();
+
+        const std::chrono::hours behind(1);
+        Clock::correctWallClock(-behind);
+        fake->server().setClockSkew(behind);
+        ServerClock::forgetRunForTests();
+        InvoicePaymentSource restarted = source();
+        restarted.batchesOut = invoicepay::PossiblySentBatches(QStringLiteral("the run after a restart"));
+        std::unique_ptr<InvoicePaymentPageState> afterRestart = opened(restarted);
+        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), cash);
+        QVERIFY(!afterRestart->_canProcessPayments());
+        // The moment shown is on the terminal's clock, an hour off or not.
+        const std::optional<QDateTime> shown = afterRestart->possiblySentSettlesAt();
+        QVERIFY(shown && *shown > Clock::now().addMSecs(api::serverWorkingTime().count()));
+        QVERIFY(*shown < Clock::now().addMSecs(api::serverWorkingTime().count()).addSecs(4));
+
+        Clock::advance(api::serverWorkingTime() - kEarly);
+        async::waitFor(afterRestart->reloadInvoices());
+        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), cash);
+        QVERIFY(!afterRestart->_canProcessPayments());
+
+        // The server's Date has whole seconds: past the working time by more.
+        Clock::advance(kEarly + std::chrono::seconds(3));
+        async::waitFor(afterRestart->reloadInvoices());
+        QCOMPARE(idsOf(afterRestart->invoices()), QList<qint64>{invoiceC});
+        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), cash);
+        QVERIFY(afterRestart->_canProcessPayments());
+        QCOMPARE(afterRestart->warningKey(), std::nullopt);
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+        QCOMPARE(knobs->committedBatches, 1);
+    }
+
+    // The terminal's clock is set right after the gateway's answer (the
+    // server's stays): a jump ahead does not lift the refusal early, a jump
+    // back does not hold it past the working time, and the moment shown
+    // follows real time.
+    void aWallClockCorrectionNeitherLiftsNorProlongsTheRefusal_data()
+    {
+        QTest::addColumn<int>("correctionSeconds");
+        QTest::newRow("+600 s") << 600;
+        QTest::newRow("-3600 s") << -3600;
+    }
+    void aWallClockCorrectionNeitherLiftsNorProlongsTheRefusal()
+    {
+        QFETCH(int, correctionSeconds);
+        Clock::setTimeScale(0.1);
+        Clock::setNow(QDateTime::currentDateTime());
+        std::unique_ptr<InvoicePaymentPageState> state = ready();
+        QVERIFY(state);
+        addFakeCustomerInvoice(
+            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
+        answerEveryBatchWithAGatewayPageAfterCommitting();
+        QVERIFY(async::waitFor(state->processPayments())->possiblySent);
+
+        const std::chrono::seconds correction(correctionSeconds);
+        Clock::correctWallClock(correction);
+        fake->server().setClockSkew(-correction);
+        QVERIFY(showsTheWaitUntil(*state, Clock::now().addMSecs(api::serverWorkingTime().count())));
+
+        Clock::advance(api::serverWorkingTime() - kEarly);
+        async::waitFor(state->reloadInvoices());
+        chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
+        QVERIFY(!state->_canProcessPayments());
+        QVERIFY(showsTheWaitUntil(*state, Clock::now().addMSecs(std::chrono::milliseconds(kEarly).count())));
+
+        Clock::advance(kEarly);
+        async::waitFor(state->reloadInvoices());
+        chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
+        QVERIFY(state->_canProcessPayments());
+        QCOMPARE(fake->server().countTo("POST", batchPath), 1);
     }
 
     void withoutOrganisationNothingIsSent()

@@ -72,14 +72,15 @@ class TestInvoicePaymentState : public QObject
             QList<Json> copy = m_reps;
             co_return copy;
         };
-        s.openInvoices = [this](qint64 customerId, ScreenContext) -> QCoro::Task<QList<Json>> {
+        s.openInvoices = [this](qint64 customerId, ScreenContext) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
             QPointer<Gate> gate = m_invoiceGate;
             if (gate)
                 co_await qCoro(gate.data(), &Gate::opened);
             if (!m_invoices.contains(customerId))
                 throw std::runtime_error("sin conexión");
-            QList<Json> copy = m_invoices.value(customerId);
-            co_return copy;
+            invoicepay::OpenInvoicesRead read;
+            read.invoices = m_invoices.value(customerId);
+            co_return read;
         };
         return s;
     }

@@ -691,6 +691,8 @@ private slots:
         QTest::newRow("answer lost") << lostAnswer();
         QTest::newRow("200 with a cut body") << cutAnswer();
         QTest::newRow("gateway page") << gatewayPage();
+        QTest::newRow("200 without isError") << withoutIsError();
+        QTest::newRow("200 with isError as text") << isErrorAsText();
     }
     void aCreditMemoWithoutAReadableAnswerReadsTheOrdersAgain()
     {
@@ -701,9 +703,16 @@ private slots:
         const Json invoices = Json::array({Json{{"id", fx.fake->records("C_Invoice").back()["id"]}}});
         OrderListPage *page = pushHistory();
         QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        // Taken for "sent, no answer", not for a credit note made: the list
+        // is checked, not merely refreshed.
+        bool checked = false;
+        connect(&page->state(), &OrderListState::changed, page, [&checked, page] {
+            checked = checked || page->state().unsureWriteCheck() == UnsureWriteCheck::reading;
+        });
         auto action = page->onOrderAction("arc", record(id, "CO", invoices));
         answer(true);
         async::waitFor(std::move(action));
+        QTRY_VERIFY(checked);
         const QString process = QStringLiteral("/api/v1/processes/qvr-invoicecreatecreditmemo");
         QCOMPARE(fx.countTo("POST", process), 1);
         const int sent = lastRequestTo("POST", process);
@@ -726,6 +735,8 @@ private slots:
         QTest::newRow("resend, without isError") << "resend" << withoutIsError() << "factelecsyncinvoice";
         QTest::newRow("resend, isError as text") << "resend" << isErrorAsText() << "factelecsyncinvoice";
         QTest::newRow("credit memo, cut body") << "arc" << cutAnswer() << "qvr-invoicecreatecreditmemo";
+        QTest::newRow("credit memo, without isError") << "arc" << withoutIsError() << "qvr-invoicecreatecreditmemo";
+        QTest::newRow("credit memo, isError as text") << "arc" << isErrorAsText() << "qvr-invoicecreatecreditmemo";
         QTest::newRow("complete, without isError") << "complete" << withoutIsError() << "orderexecutedocaction";
     }
     void aDetailActionWithoutAReadableAnswerHasTheHistoryReadAgain()
@@ -739,6 +750,10 @@ private slots:
         const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
         OrderListPage *page = pushHistory();
         QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        bool checked = false;
+        connect(&page->state(), &OrderListState::changed, page, [&checked, page] {
+            checked = checked || page->state().unsureWriteCheck() == UnsureWriteCheck::reading;
+        });
         QPointer<OrderDetailPage> detail = openDetail(page, id);
         QVERIFY(detail);
         if (action == QLatin1String("resend")) {
@@ -753,6 +768,7 @@ private slots:
         QTRY_VERIFY(!detail);
         QCOMPARE(fx.countTo("POST", "/api/v1/processes/" + process), 1);
         QTRY_VERIFY(historyReadAfter(lastRequestTo("POST", "/api/v1/processes/" + process)) > 0);
+        QTRY_VERIFY(checked);
         QTRY_COMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::none);
         if (action == QLatin1String("resend")) {
             BottomMessageBar *bar = BottomMessageBar::current(window.get());

@@ -324,7 +324,7 @@ private slots:
             {"credit memo answered 201",
              [&] {
                  server().route("POST", processes + "qvr-invoicecreatecreditmemo", [](const FakeRequest &) {
-                     return FakeResponse::json(Json{{"summary", "Nota de crédito creada"}}, 201);
+                     return FakeResponse::json(Json{{"summary", "Nota de crédito creada"}, {"isError", false}}, 201);
                  });
              },
              [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); },
@@ -376,44 +376,42 @@ private slots:
     }
 
     // A process that ran and whose answer cannot be read: each write goes
-    // out once and comes back possibly done, never as a success. Only the
-    // server's own JSON error says that nothing ran. The credit memo reads
-    // no verdict: any JSON map is its accepted answer.
+    // out once and comes back possibly done, never as a success, the credit
+    // memo too: only an "isError" that is exactly false made it. Only the
+    // server's own JSON error says that nothing ran.
     void unreadableAnswersLeaveTheWritePossiblyDone_data()
     {
         QTest::addColumn<FakeDelivery>("delivery");
         QTest::addColumn<bool>("possiblyDone");
-        QTest::addColumn<bool>("creditMemoCreated");
-        QTest::newRow("cut body") << FakeDelivery([](const Json &a) { return FakeResponse::cutBody(a); }) << true
-                                  << false;
-        QTest::newRow("HTML page") << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(200); }) << true
-                                   << false;
-        QTest::newRow("empty") << FakeDelivery([](const Json &) { return FakeResponse::raw(200, ""); }) << true << false;
-        QTest::newRow("a list") << FakeDelivery([](const Json &) { return FakeResponse::raw(200, "[]"); }) << true
-                                << false;
+        QTest::newRow("cut body") << FakeDelivery([](const Json &a) { return FakeResponse::cutBody(a); }) << true;
+        QTest::newRow("HTML page") << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(200); }) << true;
+        QTest::newRow("empty") << FakeDelivery([](const Json &) { return FakeResponse::raw(200, ""); }) << true;
+        QTest::newRow("a list") << FakeDelivery([](const Json &) { return FakeResponse::raw(200, "[]"); }) << true;
         QTest::newRow("no isError") << FakeDelivery([](Json a) {
             a.erase("isError");
             return FakeResponse::json(a);
-        }) << true << true;
+        }) << true;
+        QTest::newRow("a map of something else") << FakeDelivery([](const Json &) {
+            return FakeResponse::json(Json{{"AD_PInstance_ID", 1}});
+        }) << true;
         QTest::newRow("isError as text") << FakeDelivery([](Json a) {
             a["isError"] = "true";
             return FakeResponse::json(a);
-        }) << true << true;
-        QTest::newRow("gateway 502 page") << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(502); })
-                                          << true << false;
-        QTest::newRow("gateway 504 empty") << FakeDelivery([](const Json &) { return FakeResponse::raw(504, ""); })
-                                           << true << false;
+        }) << true;
+        QTest::newRow("gateway 502 page")
+            << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(502); }) << true;
+        QTest::newRow("gateway 504 empty")
+            << FakeDelivery([](const Json &) { return FakeResponse::raw(504, ""); }) << true;
         QTest::newRow("error page not JSON")
-            << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(500); }) << true << false;
+            << FakeDelivery([](const Json &) { return FakeResponse::htmlPage(500); }) << true;
         QTest::newRow("the server's own error")
             << FakeDelivery([](const Json &) { return FakeResponse::error(500, "Internal Server Error", "x"); })
-            << false << false;
+            << false;
     }
     void unreadableAnswersLeaveTheWritePossiblyDone()
     {
         QFETCH(FakeDelivery, delivery);
         QFETCH(bool, possiblyDone);
-        QFETCH(bool, creditMemoCreated);
         const qint64 draft = addOrder("2026-12-01T10:00:00Z", "DR", false);
         const qint64 done = addOrder("2026-12-01T11:00:00Z");
         const qint64 invoice = firstWhere("C_Invoice", "C_Order_ID", done);
@@ -426,8 +424,8 @@ private slots:
         QCOMPARE(async::waitFor(docComplete(draft)), failed);
         QCOMPARE(async::waitFor(syncFEProcess(invoice)), failed);
         const CreditMemoOutcome credit = async::waitFor(createCreditMemo(invoice));
-        QCOMPARE(credit.created, creditMemoCreated);
-        QCOMPARE(credit.sentNoAnswer, possiblyDone && !creditMemoCreated);
+        QCOMPARE(credit.created, false);
+        QCOMPARE(credit.sentNoAnswer, possiblyDone);
         const QString processes = "/api/v1/processes/";
         for (const char *process : {"orderexecutedocaction", "factelecsyncinvoice", "qvr-invoicecreatecreditmemo"})
             QCOMPARE(server().countTo("POST", processes + process), 1);

@@ -349,6 +349,17 @@ std::shared_ptr<FakeInvoicePaymentKnobs> installInvoicePaymentRoutes(FakeIdempie
             return FakeResponse::raw(200, QByteArray());
         if (k->replyShape == FakeInvoicePaymentKnobs::ReplyShape::NotList)
             return FakeResponse::json(Json{{"message", "batch ejecutado"}}, 200);
+        if (outcome.committed && k->committedReply != FakeInvoicePaymentKnobs::CommittedReply::Whole) {
+            Json entries = outcome.entries;
+            switch (k->committedReply) {
+            case FakeInvoicePaymentKnobs::CommittedReply::EmptyList: entries = Json::array(); break;
+            case FakeInvoicePaymentKnobs::CommittedReply::EmptyEntry: entries = Json::array({Json::object()}); break;
+            case FakeInvoicePaymentKnobs::CommittedReply::LastMissing: entries.erase(entries.size() - 1); break;
+            case FakeInvoicePaymentKnobs::CommittedReply::WithoutStatus: entries.back().erase("statusCode"); break;
+            case FakeInvoicePaymentKnobs::CommittedReply::Whole: break;
+            }
+            return FakeResponse::json(entries, 200);
+        }
         return FakeResponse::json(outcome.entries, outcome.status);
     });
     fake.server().routeRegex(

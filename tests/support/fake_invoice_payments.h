@@ -29,6 +29,15 @@ struct FakeInvoicePaymentKnobs
     bool idsAsFloats = false; // "id": 1000134.0
     bool statusCodeAsText = false; // "statusCode": "201"
     bool dropAfterCommit = false; // commits, then closes without answer
+    // A committed batch answered 200 with less than one entry per operation.
+    enum class CommittedReply {
+        Whole,
+        EmptyList, // []
+        EmptyEntry, // [{}]
+        LastMissing, // the allocation's entry left out
+        WithoutStatus, // the allocation's entry without "statusCode"
+    };
+    CommittedReply committedReply = CommittedReply::Whole;
 
     // ---- Reads ------------------------------------------------------------
     // QVR_POSPaymentTrace reads answer 404 (a server without the table).

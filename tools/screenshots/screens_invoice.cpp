@@ -57,12 +57,13 @@ InvoicePaymentSource shopSource()
                          Json{{"id", 101}, {"name", "Rogelio Gerente"}}};
         co_return reps;
     };
-    s.openInvoices = [](qint64, ScreenContext) -> QCoro::Task<QList<Json>> {
-        QList<Json> invoices{invoice(801, "FAC-00012", 150.0, 50.0, "Venta a crédito"),
-                             invoice(802, "FAC-00019", 89.9, 0, ""), invoice(803, "FAC-00023", 240.0, 140.0, ""),
-                             // Owed to another shop of the client: not offered, noted.
-                             invoice(804, "FAC-00031", 64.5, 0, "", kShopOrganizationId + 2)};
-        co_return invoices;
+    s.openInvoices = [](qint64, ScreenContext) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
+        invoicepay::OpenInvoicesRead read;
+        read.invoices = {invoice(801, "FAC-00012", 150.0, 50.0, "Venta a crédito"),
+                         invoice(802, "FAC-00019", 89.9, 0, ""), invoice(803, "FAC-00023", 240.0, 140.0, ""),
+                         // Owed to another shop of the client: not offered, noted.
+                         invoice(804, "FAC-00031", 64.5, 0, "", kShopOrganizationId + 2)};
+        co_return read;
     };
     return s;
 }

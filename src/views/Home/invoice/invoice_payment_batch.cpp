@@ -3,15 +3,16 @@
 #include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
-#include "platform/clock.h"
 #include "API/token.h"
 #include "API/write_answer.h"
+#include "platform/clock.h"
 #include "platform/json_read.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_allocation.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
+#include "views/Home/invoice/possibly_sent_batch.h"
 
 namespace invoicepay {
 
@@ -48,30 +49,60 @@ bool batchAnswerLost(const std::exception &failure)
     return http::sentWithoutAnswer(failure) || dynamic_cast<const HttpAnswerTooLargeError *>(&failure);
 }
 
-// What the batch's answer says about its payments. The server's own answer
-// is the list of its operations' entries (the reply); a refused batch is
-// rolled back and shows, in its entry, the server's error object of the
-// operation that failed.
-api::WriteVerdict batchVerdict(const HttpResponse &response, const Json &reply)
+// One entry of the reply that tells what its operation did: a success with
+// the record it made (a map with an id), or a refusal in the server's own
+// words.
+enum class EntryReading { Made, Refused, Unreadable };
+EntryReading readEntry(const Json &entry)
 {
-    if (response.status >= 200 && response.status < 300)
-        return reply.is_array() ? api::WriteVerdict::Done : api::WriteVerdict::PossiblyDone;
-    const api::WriteVerdict whole = api::writeVerdict(response);
+    const std::optional<qint64> status = _asInt(member(entry, "statusCode"));
+    if (!entry.is_object() || !status)
+        return EntryReading::Unreadable;
+    const Json body = member(entry, "body");
+    if (*status >= 200 && *status < 300) {
+        const std::optional<qint64> id = body.is_object() ? _asInt(member(body, "id")) : std::nullopt;
+        return id && *id >= 1 ? EntryReading::Made : EntryReading::Unreadable;
+    }
+    HttpResponse operationAnswer;
+    operationAnswer.status = int(*status);
+    operationAnswer.body = json::dump(body);
+    return api::writeVerdict(operationAnswer) == api::WriteVerdict::NotSaved ? EntryReading::Refused
+                                                                             : EntryReading::Unreadable;
+}
+
+// What the batch's answer says about its payments. The server's own answer
+// is the list of its operations' entries (the reply), read whole: a 2xx is
+// done only with one entry per operation, each with its record; a refused
+// batch is rolled back and shows, in its entry, the server's error object of
+// the operation that failed. Anything else ([], [{}], entries missing or
+// without their status) leaves the batch possibly committed.
+api::WriteVerdict batchVerdict(const HttpResponse &response, const Json &reply, qsizetype operations)
+{
+    const bool answered2xx = response.status >= 200 && response.status < 300;
+    if (!reply.is_array())
+        return answered2xx ? api::WriteVerdict::PossiblyDone : api::writeVerdict(response);
     // A gateway's status says nothing of the server behind it, whatever
     // its body holds.
-    if (whole == api::WriteVerdict::NotSaved || response.status == 502 || response.status == 504 || !reply.is_array())
-        return whole;
+    if (response.status == 502 || response.status == 504)
+        return api::WriteVerdict::PossiblyDone;
+    qsizetype made = 0;
     for (const Json &entry : reply) {
-        const std::optional<qint64> status = _asInt(member(entry, "statusCode"));
-        if (!status || (*status >= 200 && *status < 300))
-            continue;
-        HttpResponse operationAnswer;
-        operationAnswer.status = int(*status);
-        operationAnswer.body = json::dump(member(entry, "body"));
-        if (api::writeVerdict(operationAnswer) == api::WriteVerdict::NotSaved)
+        const EntryReading reading = readEntry(entry);
+        if (reading == EntryReading::Refused)
             return api::WriteVerdict::NotSaved;
+        made += reading == EntryReading::Made ? 1 : 0;
     }
+    if (answered2xx && made == operations && qsizetype(reply.size()) == operations)
+        return api::WriteVerdict::Done;
     return api::WriteVerdict::PossiblyDone;
+}
+
+QList<qint64> invoiceIdsOf(const QList<OpenInvoiceRecord> &invoices)
+{
+    QList<qint64> ids;
+    for (const OpenInvoiceRecord &invoice : invoices)
+        ids.append(_asInt(member(invoice, "id")).value_or(0));
+    return ids;
 }
 
 InvoicePaymentBatchResult failed(const QString &message)
@@ -277,6 +308,8 @@ InvoicePaymentReceipt buildInvoicePaymentReceiptFromBatch(const QString &custome
 QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBatchRequest request,
                                                                ScreenContext context)
 {
+    const PossiblySentBatches batchesOut;
+    bool stored = false;
     bool sent = false;
     bool checkingContext = false;
     try {
@@ -297,6 +330,15 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         const QUrl url(EndPoints::batch());
         const QByteArray contentType = serverread::contentTypeUtf8;
         const QByteArray payload = json::dump(operations);
+        // On disk before the first byte goes out: a crash or a kill from here
+        // on leaves the customer refused until the invoices are read again.
+        const PossiblySentBatch outgoing = batchesOut.sending(request.customerId, invoiceIdsOf(request.invoices));
+        if (!batchesOut.store(outgoing)) {
+            // Not on disk, not sent: nothing of it may hold the customer.
+            batchesOut.forget(outgoing);
+            throw InvoicePaymentException(tx(QStringLiteral("invoicePaymentNotStored")));
+        }
+        stored = true;
         sent = true;
         // Sent once: a lost answer is reported, never followed by a second
         // batch that could pay the same invoices twice. A 401 ran nothing:
@@ -311,19 +353,30 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
                 reply = *parsed;
         }
         const bool answered2xx = response.status >= 200 && response.status < 300;
-        if (batchVerdict(response, reply) == api::WriteVerdict::PossiblyDone) {
+        const qsizetype operationCount = qsizetype(operations.size());
+        if (batchVerdict(response, reply, operationCount) == api::WriteVerdict::PossiblyDone) {
+            batchesOut.markFailed(request.customerId);
             // Not the server's own answer (a proxy's page, a cut body, a
-            // gateway time-out): the batch may have committed, so nothing
-            // here may suggest sending it again.
+            // gateway time-out, a reply short of its entries): the batch may
+            // have committed, so nothing here may suggest sending it again.
             // A proxy's page is no batch reply: it goes to the log, not to
             // the cashier.
             QString message = QStringLiteral("Error en el batch (%1).").arg(response.status);
             QString logged = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(response.logText());
-            if (answered2xx) {
+            if (answered2xx && !reply.is_array()) {
                 // The server answered, with no reply that can be read.
                 message
                     = validateInvoicePaymentBatchResponse(reply, int(request.paymentMethods.size())).value_or(message);
                 logged = message;
+            } else if (answered2xx) {
+                // Entries missing or unreadable: not one of them a refusal.
+                message = tx(QStringLiteral("invoicePaymentUnconfirmed"));
+                const std::optional<QString> unconfirmed
+                    = validateInvoicePaymentBatchResponse(reply, int(request.paymentMethods.size()));
+                logged = QStringLiteral("%1 %2 (%3): %4")
+                             .arg(message, unconfirmed.value_or(QString()))
+                             .arg(response.status)
+                             .arg(response.logText());
             }
             CurrentLogMessage::add(logged, kTag, QStringLiteral("ERROR"));
             message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
@@ -345,8 +398,11 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
             result.allocationDocumentNo = receipt.documentNo;
             result.payments = receipt.payments;
             result.receipt = std::move(receipt);
+            batchesOut.forget(request.customerId);
             co_return result;
         }
+        // The server's own answer: refused, or made what it says.
+        batchesOut.forget(request.customerId);
         if (!message)
             message = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(response.logText());
         CurrentLogMessage::add(*message, kTag, QStringLiteral("ERROR"));
@@ -364,6 +420,10 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         const bool possiblySent = sent && batchAnswerLost(failure);
         if (possiblySent)
             message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
+        if (stored && possiblySent)
+            batchesOut.markFailed(request.customerId);
+        else if (stored)
+            batchesOut.forget(request.customerId);
         InvoicePaymentBatchResult result = failed(message);
         result.possiblySent = possiblySent;
         co_return result;
@@ -371,7 +431,13 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         const QString text = QStringLiteral("error desconocido");
         CurrentLogMessage::add(QStringLiteral("Excepción en pago y asignación: ") + text, kTag,
                                QStringLiteral("ERROR"));
+        // Nothing tells what happened to a batch that went out.
+        if (stored && sent)
+            batchesOut.markFailed(request.customerId);
+        else if (stored)
+            batchesOut.forget(request.customerId);
         InvoicePaymentBatchResult result = failed(text);
+        result.possiblySent = stored && sent;
         co_return result;
     }
 }

@@ -53,7 +53,10 @@ struct InvoicePaymentBatchResult
 // Never raises: every failure is one ERROR log line and a failed result.
 // The check that the invoices belong to the active organisation and the
 // bank account's currency gives its message alone; other failures their
-// text form ("Invalid argument(s): ", "Exception: " ...).
+// text form ("Invalid argument(s): ", "Exception: " ...). The batch is kept
+// as possibly sent (PossiblySentBatches) before it goes out, and nothing is
+// sent when that fails; a readable answer or the server's own refusal
+// removes it, anything else marks it failed and leaves it.
 QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBatchRequest request,
                                                                ScreenContext context);
 

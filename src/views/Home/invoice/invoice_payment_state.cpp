@@ -3,7 +3,6 @@
 #include "API/pos.h"
 #include "API/token.h"
 #include "API/user_data.h"
-#include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/json_read.h"
@@ -69,9 +68,9 @@ InvoicePaymentSource InvoicePaymentSource::server()
         QList<Json> reps = co_await fetctSalesRep();
         co_return reps;
     };
-    source.openInvoices = [](qint64 customerId, ScreenContext context) -> QCoro::Task<QList<Json>> {
-        QList<Json> invoices = co_await invoicepay::fetchCompletedCustomerInvoices(customerId, context);
-        co_return invoices;
+    source.openInvoices = [](qint64 customerId, ScreenContext context) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
+        invoicepay::OpenInvoicesRead read = co_await invoicepay::readOpenCustomerInvoices(customerId, context);
+        co_return read;
     };
     return source;
 }
@@ -137,6 +136,7 @@ QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
     m_customerText = *m_selectedCustomerName;
     m_invoices.clear();
     m_invoicesElsewhere = false;
+    m_invoicesReadWhileBatchOut = false;
     m_selectedInvoices.clear();
     m_invoiceLoadError.reset();
     m_loadingInvoices = true;
@@ -144,12 +144,15 @@ QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
     emit changed();
 
     const qint64 customerId = *id;
-    const QDateTime readStarted = Clock::now();
-    QList<Json> invoices;
+    const invoicepay::PossiblySentBatches batchesOut = m_source.batchesOut;
+    const bool outWhenStarted = batchesOut.of(customerId).has_value();
+    invoicepay::OpenInvoicesReadTime readTime;
+    readTime.startedSteadyMs = Clock::steadyMs();
+    invoicepay::OpenInvoicesRead read;
     bool failed = false;
     try {
         if (m_source.openInvoices)
-            invoices = co_await m_source.openInvoices(customerId, m_context);
+            read = co_await m_source.openInvoices(customerId, m_context);
     } catch (...) {
         failed = true;
     }
@@ -159,11 +162,16 @@ QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
     if (failed) {
         m_invoiceLoadError = tx(QStringLiteral("invoiceLoadError"));
     } else {
-        storeInvoices(invoices);
+        storeInvoices(read.invoices);
+        readTime.answeredServerAt = read.answeredServerAt;
         // Read after the server could have finished a lost batch: what it
-        // paid no longer shows as open, so Process may run again.
-        if (m_possiblySent && m_possiblySent->customerId == customerId && readStarted >= m_possiblySent->settlesAt)
-            m_possiblySent.reset();
+        // paid no longer shows as open, so Process may run again. A batch
+        // answered while the read ran may have paid what it shows.
+        const std::optional<invoicepay::PossiblySentBatch> out = batchesOut.of(customerId);
+        if (out && batchesOut.settledBy(*out, readTime))
+            batchesOut.forget(*out);
+        else
+            m_invoicesReadWhileBatchOut = out.has_value() || outWhenStarted;
     }
     m_loadingInvoices = false;
     emit changed();
@@ -333,6 +341,7 @@ void InvoicePaymentPageState::forgetCustomer()
     m_customerText.clear();
     m_invoices.clear();
     m_invoicesElsewhere = false;
+    m_invoicesReadWhileBatchOut = false;
     m_selectedInvoices.clear();
     m_invoiceLoadError.reset();
 }
@@ -414,9 +423,13 @@ bool InvoicePaymentPageState::_paymentTotalsMatch() const
 
 std::optional<QDateTime> InvoicePaymentPageState::possiblySentSettlesAt() const
 {
-    if (!m_possiblySent || m_possiblySent->customerId != m_selectedCustomerId)
+    if (m_processing || !m_selectedCustomerId)
         return std::nullopt;
-    return m_possiblySent->settlesAt;
+    if (const auto out = m_source.batchesOut.of(*m_selectedCustomerId))
+        return m_source.batchesOut.settlesAt(*out);
+    if (m_invoicesReadWhileBatchOut)
+        return Clock::now();
+    return std::nullopt;
 }
 
 bool InvoicePaymentPageState::_canProcessPayments() const
@@ -503,9 +516,9 @@ QCoro::Task<std::optional<invoicepay::InvoicePaymentBatchResult>> InvoicePayment
 
     setProcessing(true);
     const ScreenContext context = m_context;
-    const QDateTime sentAt = Clock::now();
+    // A batch that may be on the server is kept on disk by the batch itself:
+    // this state may be gone when its answer comes.
     const invoicepay::InvoicePaymentBatchResult result = co_await invoicepay::postInvoicePaymentBatch(request, context);
-    const QDateTime arrivedAt = Clock::now();
 
     // Nothing of the state is touched here: it may be gone, the store needs none.
     if (result.success && result.receipt) {
@@ -525,12 +538,6 @@ QCoro::Task<std::optional<invoicepay::InvoicePaymentBatchResult>> InvoicePayment
     }
     if (!self)
         co_return std::nullopt;
-    if (result.possiblySent) {
-        // The server may go on with the batch after the answer was lost:
-        // count its working time from the later of both moments.
-        const QDateTime from = std::max(sentAt, arrivedAt);
-        m_possiblySent = PossiblySentBatch{request.customerId, from.addMSecs(api::serverWorkingTime().count())};
-    }
     if (!result.success || !result.receipt)
         setProcessing(false);
     std::optional<invoicepay::InvoicePaymentBatchResult> answer = result;

@@ -7,10 +7,13 @@
 // Only the active organisation's invoices are offered: a payment and its
 // allocation belong to one organisation. A batch whose answer was lost may
 // be on the server: Process waits for that customer until its invoices have
-// been read again after the server's working time.
+// been read again after the server's working time. The wait is kept with the
+// batch's stored record, not here: a new screen, session or run keeps it.
 #include "platform/json.h"
 #include "shared/session_ui.h"
 #include "views/Home/invoice/invoice_payment_batch.h"
+#include "views/Home/invoice/open_invoices.h"
+#include "views/Home/invoice/possibly_sent_batch.h"
 
 #include <QList>
 #include <QMap>
@@ -40,7 +43,9 @@ struct InvoicePaymentSource
     std::function<QCoro::Task<QList<Json>>()> paymentMethods;
     std::function<QCoro::Task<QList<Json>>()> salesReps;
     // Raises on failure.
-    std::function<QCoro::Task<QList<Json>>(qint64 customerId, ScreenContext)> openInvoices;
+    std::function<QCoro::Task<invoicepay::OpenInvoicesRead>(qint64 customerId, ScreenContext)> openInvoices;
+    // The batches that may be on the server, as this run sees them.
+    invoicepay::PossiblySentBatches batchesOut;
 
     static InvoicePaymentSource server();
 };
@@ -116,8 +121,10 @@ public:
     // The selected customer has open invoices in other organisations, which
     // are not offered here.
     bool hasInvoicesInOtherOrganizations() const { return m_invoicesElsewhere; }
-    // A batch for the selected customer may be on the server: Process stays
-    // refused until its invoices are read again from this moment on.
+    // A batch for the selected customer may be on the server (sent from
+    // any screen or run), or was answered while its invoices were being
+    // read: Process stays refused until they are read again from this
+    // moment on. Nothing while this screen's own batch is out.
     std::optional<QDateTime> possiblySentSettlesAt() const;
 
     // ---- Totals and rules (plain sums, not rounded) ----
@@ -150,14 +157,6 @@ signals:
     void customerFocusReleased();
 
 private:
-    // A batch for a customer whose answer never came readable.
-    struct PossiblySentBatch
-    {
-        qint64 customerId = 0;
-        // Until then the server may still be committing it.
-        QDateTime settlesAt;
-    };
-
     // The customer's invoices as read: the active organisation's offered,
     // the others only noted.
     void storeInvoices(const QList<Json> &invoices);
@@ -187,5 +186,7 @@ private:
     bool m_processing = false;
     std::optional<QString> m_invoiceLoadError;
     bool m_invoicesElsewhere = false;
-    std::optional<PossiblySentBatch> m_possiblySent;
+    // The invoices were read while a batch for the customer was out or
+    // unsettled: they may not show what it paid.
+    bool m_invoicesReadWhileBatchOut = false;
 };

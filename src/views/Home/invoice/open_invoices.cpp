@@ -5,11 +5,14 @@
 #include "API/paged_read.h"
 #include "API/server_read.h"
 #include "platform/json_read.h"
+#include "platform/server_clock.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/invoice/invoice_allocation.h"
 #include "views/Home/invoice/invoice_payment_errors.h"
+
+#include <memory>
 
 namespace invoicepay {
 
@@ -56,7 +59,7 @@ Json invoiceLine(const Json &line)
 
 } // namespace
 
-QCoro::Task<QList<OpenInvoiceRecord>> fetchCompletedCustomerInvoices(qint64 customerId, ScreenContext context)
+QCoro::Task<OpenInvoicesRead> readOpenCustomerInvoices(qint64 customerId, ScreenContext context)
 {
     co_await usuarioAuth(context);
     try {
@@ -69,17 +72,32 @@ QCoro::Task<QList<OpenInvoiceRecord>> fetchCompletedCustomerInvoices(qint64 cust
         // all, or a customer with many invoices would lose the older ones.
         const serverread::PageFetch fetch
             = [](QUrl url) { return api::authorizedGet(std::move(url), serverread::contentTypeUtf8); };
-        const serverread::PageDecode decode = decodeInvoicePage;
+        // The first answer's Date: every page was read from then on.
+        auto firstAnswerAt = std::make_shared<QDateTime>();
+        const serverread::PageDecode decode = [firstAnswerAt](const HttpResponse &response) {
+            if (!firstAnswerAt->isValid())
+                *firstAnswerAt = ServerClock::parseHttpDate(response.header("Date"));
+            return decodeInvoicePage(response);
+        };
         const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed)
             throw InvoicePaymentException(QStringLiteral("Error al cargar facturas: %1").arg(all.failed->status));
-        QList<OpenInvoiceRecord> invoices = normalizeOutstandingCustomerInvoices(all.records);
-        co_return invoices;
+        OpenInvoicesRead read;
+        read.invoices = normalizeOutstandingCustomerInvoices(all.records);
+        read.answeredServerAt = *firstAnswerAt;
+        co_return read;
     } catch (const std::exception &failure) {
         CurrentLogMessage::add(QStringLiteral("Excepción al obtener facturas del tercero: ") + failureText(failure),
                                kOpenInvoicesTag, QStringLiteral("ERROR"));
         throw;
     }
+}
+
+QCoro::Task<QList<OpenInvoiceRecord>> fetchCompletedCustomerInvoices(qint64 customerId, ScreenContext context)
+{
+    const OpenInvoicesRead read = co_await readOpenCustomerInvoices(customerId, std::move(context));
+    QList<OpenInvoiceRecord> invoices = read.invoices;
+    co_return invoices;
 }
 
 QList<OpenInvoiceRecord> normalizeOutstandingCustomerInvoices(const Json &records)

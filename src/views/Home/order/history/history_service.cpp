@@ -389,15 +389,17 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
         const QUrl url(Processes::createCreditMemo());
         const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
         requireStatus(response, {200, 201}, QStringLiteral("Error al ejecutar proceso Crear Nota Crédito: "));
-        // Accepted only with a readable answer: a cut, empty or foreign body
+        // The verdict of every process: made only when "isError" is exactly
+        // false. Any other answer (cut, empty, a foreign map, "true" as text)
         // may hide a credit note that was made.
-        if (api::writeVerdict(response) != api::WriteVerdict::Done)
+        const api::ProcessVerdict verdict = api::processVerdict(response);
+        if (verdict == api::ProcessVerdict::Unreadable)
             throw UnreadableWriteAnswer(
                 QStringLiteral("respuesta ilegible (%1): %2").arg(response.status).arg(response.logText()).toStdString());
         // A process that ran and refused the credit note is no success.
-        const auto answer = json::tryParse(response.body);
-        if (answer && answer->is_object() && at(*answer, {"isError"}) == Json(true)) {
-            const Json summary = at(*answer, {"summary"});
+        if (verdict == api::ProcessVerdict::Failed) {
+            const Json answer = json::tryParse(response.body).value_or(Json());
+            const Json summary = at(answer, {"summary"});
             QString summaryText;
             if (!summary.is_null()) {
                 summaryText = json::textOf(summary);

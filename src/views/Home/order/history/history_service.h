@@ -37,10 +37,11 @@ QCoro::Task<QList<Json>> conversionDocTypes();
 // "isError" or a gateway's page may hide a completion. Never raises.
 QCoro::Task<ActionResult> docComplete(qint64 orderId);
 
-// What a credit-memo request came to: created when the server accepted it
-// with a readable answer (a 2xx JSON map); sentNoAnswer when it went out and
-// no readable answer came (lost, cut, empty, a gateway's page), so the
-// server may hold the credit note and the caller reads the order again.
+// What a credit-memo request came to: created when the process answered a
+// 2xx whose "isError" is exactly false; sentNoAnswer when it went out and no
+// readable verdict came (lost, cut, empty, a gateway's page, a map without a
+// boolean "isError"), so the server may hold the credit note and the caller
+// reads the order again. Neither when the process refused it.
 struct CreditMemoOutcome
 {
     bool created = false;
