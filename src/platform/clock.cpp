@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <QElapsedTimer>
+#include <QUuid>
 #include <atomic>
 #include <cmath>
 
@@ -9,6 +10,12 @@ QDateTime g_fixed;                        // invalid while the real time is used
 std::atomic<qint64> g_wallShiftMs{0};     // a test's correction of the real wall clock
 std::atomic<qint64> g_steadyAdvanceMs{0}; // time a test let pass on the steady clock
 std::atomic<double> g_scale{1.0};
+
+QString &currentRunId()
+{
+    static QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return id;
+}
 
 qint64 realSteadyMs()
 {
@@ -30,6 +37,10 @@ QDateTime Clock::now()
 }
 
 qint64 Clock::steadyMs() { return realSteadyMs() + g_steadyAdvanceMs.load(); }
+
+QString Clock::runId() { return currentRunId(); }
+
+void Clock::startNewRunForTests() { currentRunId() = QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 void Clock::setNow(const QDateTime &fixed) { g_fixed = fixed; }
 

@@ -227,9 +227,9 @@ private slots:
         HttpResponse dated;
         dated.headers.append({QByteArray("Date"), QByteArray("Tue, 15 Dec 2026 22:10:00 GMT")});
         ServerClock::observe(url, dated);
-        SalesOrderInput input;
-        PossiblySentSale sent = PossiblySentSale::firstSend(input, t0);
-        sent.sentAgain(t0.addSecs(60));
+        PossiblySentSale sent;
+        sent.firstSentServerAt = t0;
+        sent.lastSentServerAt = t0.addSecs(60);
         const CreatedWindow unknown = createdWindow(sent);
         QVERIFY(unknown.ambiguous);
         QCOMPARE(unknown.from, QStringLiteral("2026-12-15T17:09:45Z"));
@@ -302,7 +302,7 @@ private slots:
         QCOMPARE(posts, 1);
         QVERIFY(hasToast(sale->window, QStringLiteral("se está comprobando")));
         QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
-        QVERIFY(sale->state->possiblySentNotice(Clock::now()).contains(QStringLiteral("0:01")));
+        QVERIFY(sale->state->possiblySentNotice().contains(QStringLiteral("0:01")));
 
         Clock::advance(4s);
         QVERIFY(heldBack);

@@ -29,6 +29,7 @@
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
+#include "views/Home/order/sale/sale_waiting_notice.h"
 #include "views/Home/order/sale/yappy_qr_payment.h"
 
 #include <QApplication>
@@ -160,6 +161,8 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_waiting = new SaleWaitingNotice(m_state, holder);
+    holderLayout->addWidget(m_waiting);
     auto *cards = new QWidget(holder);
     m_flow = new SaleCardFlow([this] { return width(); }, cards);
     CustomContainer::Options box;
@@ -277,6 +280,12 @@ void OrderNewPage::connectCards()
             [state] { async::spawn(state->_putOnHold(true), saleLogTag()); });
     connect(m_summary, &SaleSummaryCard::processRequested, this,
             [this] { async::spawn(_createInvoice(), saleLogTag()); });
+
+    // Held sales possibly booked: their list, where each is looked up on resuming.
+    connect(m_waiting, &SaleWaitingNotice::openRequested, this, [this] {
+        if (Navigator *nav = navigatorOf(this))
+            nav->push(makeScreen(route::heldTickets));
+    });
 }
 
 QCoro::Task<> OrderNewPage::confirmQrCancellation(qint64 tenderId)
@@ -422,6 +431,7 @@ void OrderNewPage::refresh()
     m_main->refresh();
     m_payments->refresh();
     m_summary->refresh();
+    m_waiting->refresh();
     m_flow->invalidate();
     refreshTabOrder();
 }
