@@ -529,8 +529,13 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
             co_return;
         }
         const bool reset = co_await s._resetPaymentsForProductChange();
-        if (!self || !reset)
+        if (!self)
             co_return;
+        if (!reset) {
+            s._restoreCustomerText();
+            m_main->setCustomerText(s.customerNameText());
+            co_return;
+        }
         s.clearLines();
     }
     const auto before = effectivePriceList(s.bpartnerPriceListID());
@@ -539,6 +544,17 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
     const auto location = record.find("C_BPartner_Location_ID");
     const bool hasLocation = location != record.end() && !location->is_null();
     s.setCustomer(pickedId, json::text(record, "name"), hasLocation, pickedList);
+    if (s.customerId() != pickedId) {
+        // Refused (a possibly-sent sale keeps its customer): the field shows
+        // the sale's customer again once it has written the pick.
+        QTimer::singleShot(0, this, [self] {
+            if (!self)
+                return;
+            self->m_state->_restoreCustomerText();
+            self->m_main->setCustomerText(self->m_state->customerNameText());
+        });
+        co_return;
+    }
     // The pick closed the list: the next scan goes to the products.
     m_main->focusProductField();
     if (!POS::isPOSMode && before != after) {
@@ -601,7 +617,8 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
             co_return;
     }
     s.clearCustomer();
-    m_main->setCustomerText(QString());
+    // Empty, or the customer still there when the sale refused the change.
+    m_main->setCustomerText(s.customerNameText());
     if (!POS::isPOSMode)
         s.clearLines();
     if (!POS::isPOSMode) {
