@@ -681,8 +681,11 @@ private slots:
         if (byIdentifier) {
             // A terminal without its document type: the request names it.
             POS::docTypeID.reset();
-            fx.fake->insert("C_DocType", {{"Name", "POS Order"}, {"DocBaseType", "SOO"}, {"DocSubTypeSO", "WR"},
-                                          {"AD_Client_ID", DemoShop::kClientId}});
+            fx.fake->insert("C_DocType",
+                            {{"Name", "POS Order"},
+                             {"DocBaseType", "SOO"},
+                             {"DocSubTypeSO", "WR"},
+                             {"AD_Client_ID", DemoShop::kClientId}});
         }
         knowTheServersConvention();
         openSale();
@@ -762,9 +765,17 @@ private slots:
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("terminal");
-        const char *edits[] = {"picker",           "scan",           "line editor",     "delete",
-                               "customer removed", "customer picked", "retiree discount", "global discount",
-                               "seller",           "document action", "tender"};
+        const char *edits[] = {"picker",
+                               "scan",
+                               "line editor",
+                               "delete",
+                               "customer removed",
+                               "customer picked",
+                               "retiree discount",
+                               "global discount",
+                               "seller",
+                               "document action",
+                               "tender"};
         for (const bool terminal : {true, false})
             for (const char *edit : edits)
                 QTest::addRow("%s, %s", edit, terminal ? "with a terminal" : "without a terminal")
@@ -838,7 +849,8 @@ private slots:
             picker->tabs()->setCurrentIndex(ProductPickerState::Products);
             ProductPickerGrid *grid = picker->productGrid();
             const qint64 other = json::integer(products[1], "id").value_or(0);
-            QVERIFY(waitUntil([&] { return !picker->state().isLoading && grid->isVisible() && grid->indexOf(other) >= 0; }));
+            QVERIFY(waitUntil(
+                [&] { return !picker->state().isLoading && grid->isVisible() && grid->indexOf(other) >= 0; }));
             const QRect c = grid->cardRect(grid->indexOf(other));
             QTest::mouseClick(grid, Qt::LeftButton, {}, c.bottomLeft() + QPoint(20, -8));
             QVERIFY(waitUntil([&] { return picker->state().selection.unitCount() == 2; }));
@@ -851,13 +863,16 @@ private slots:
             if (!terminal) {
                 // Without a terminal the line editor opens; its line is refused.
                 LineEditorDialog *editor = nullptr;
-                QVERIFY(waitUntil([&] { return (editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(); }));
+                QVERIFY(waitUntil(
+                    [&] { return (editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(); }));
                 QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
             }
         } else if (edit == QLatin1String("line editor")) {
-            QTest::mouseClick(card->lineList(), Qt::LeftButton, {}, card->lineList()->cardRect(0).bottomLeft() + QPoint(30, -8));
+            QTest::mouseClick(card->lineList(), Qt::LeftButton, {},
+                              card->lineList()->cardRect(0).bottomLeft() + QPoint(30, -8));
             LineEditorDialog *editor = nullptr;
-            QVERIFY(waitUntil([&] { return (editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(); }));
+            QVERIFY(
+                waitUntil([&] { return (editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(); }));
             QTest::mouseClick(editor->plusButton(), Qt::LeftButton);
             QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
         } else if (edit == QLatin1String("delete")) {

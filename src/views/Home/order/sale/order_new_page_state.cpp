@@ -78,9 +78,8 @@ void OrderNewPageState::open()
     m_bpartnerListener = connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this,
                                  &OrderNewPageState::_onBPartnerRepositoryChanged);
     // A sale of an earlier run may wait with its request possibly booked.
-    m_heldListener = connect(&HeldTicketStore::instance(), &HeldTicketStore::countChanged, this, [this] {
-        async::spawn(_countWaitingSentSales(), QStringLiteral("OrderNewPage"));
-    });
+    m_heldListener = connect(&HeldTicketStore::instance(), &HeldTicketStore::countChanged, this,
+                             [this] { async::spawn(_countWaitingSentSales(), QStringLiteral("OrderNewPage")); });
     async::spawn(_countWaitingSentSales(), QStringLiteral("OrderNewPage"));
     m_isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)

@@ -20,10 +20,7 @@ namespace {
 
 const QString kPossiblySentTag = QStringLiteral("findPossiblySentOrder");
 
-double sentNumber(const Json &object, const char *key)
-{
-    return sale::numberOf(json::member(object, key)).value_or(0);
-}
+double sentNumber(const Json &object, const char *key) { return sale::numberOf(json::member(object, key)).value_or(0); }
 
 // An instant with its zone, so a restart in another zone reads it back the same.
 Json sentInstantJson(const QDateTime &at)
@@ -107,9 +104,8 @@ SentOrderShape SentOrderShape::ofOrder(const Json &order)
 
 bool SentOrderShape::matches(const SentOrderShape &order) const
 {
-    const auto carried = [](const std::optional<qint64> &sent, const std::optional<qint64> &found) {
-        return !sent || sent == found;
-    };
+    const auto carried
+        = [](const std::optional<qint64> &sent, const std::optional<qint64> &found) { return !sent || sent == found; };
     if (customerId != order.customerId || !carried(organizationId, order.organizationId)
         || !carried(warehouseId, order.warehouseId) || !carried(docTypeId, order.docTypeId)
         || !carried(salesRepId, order.salesRepId))

@@ -478,8 +478,8 @@ bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::op
         failure = orderhttp::errorText(std::current_exception());
     }
     if (!stored)
-        CurrentLogMessage::add(QStringLiteral("No se pudo guardar la orden %1 como registrada: ").arg(orderId.value_or(0))
-                                   + failure,
-                               kCompletionTag, QStringLiteral("ERROR"));
+        CurrentLogMessage::add(
+            QStringLiteral("No se pudo guardar la orden %1 como registrada: ").arg(orderId.value_or(0)) + failure,
+            kCompletionTag, QStringLiteral("ERROR"));
     return stored;
 }

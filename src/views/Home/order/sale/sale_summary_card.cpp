@@ -98,9 +98,7 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     // The notice's elapsed time moves while the sale is being checked.
     m_sentClock = new QTimer(this);
     m_sentClock->setInterval(1000);
-    connect(m_sentClock, &QTimer::timeout, this, [this] {
-        m_sentNotice->setText(m_state->possiblySentNotice());
-    });
+    connect(m_sentClock, &QTimer::timeout, this, [this] { m_sentNotice->setText(m_state->possiblySentNotice()); });
     m_process = new ButtonPrimary(
         tx(QStringLiteral("process")), [this] { emit processRequested(); }, this);
     m_process->setObjectName(QStringLiteral("processButton"));

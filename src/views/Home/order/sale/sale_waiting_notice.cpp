@@ -61,6 +61,7 @@ void SaleWaitingNotice::refresh()
     if (waiting == 1)
         m_text->setText(tx(QStringLiteral("saleWaitingSent")));
     else
-        m_text->setText(tx(QStringLiteral("saleWaitingSentMany"), {{QStringLiteral("count"), QString::number(waiting)}}));
+        m_text->setText(
+            tx(QStringLiteral("saleWaitingSentMany"), {{QStringLiteral("count"), QString::number(waiting)}}));
     m_open->setText(tx(QStringLiteral("saleWaitingOpen")));
 }
