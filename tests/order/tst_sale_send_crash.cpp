@@ -8,6 +8,7 @@
 // held count never moves.
 #include "completion_fixture.h"
 #include "API/write_answer.h"
+#include "platform/json_read.h"
 #include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
@@ -226,7 +227,8 @@ class TestSaleSendCrash : public QObject
     bool recordOnItsWay() const
     {
         const QList<Json> tickets = storedTickets();
-        return tickets.size() == 1 && json::boolean(tickets.first()["data"][kPossiblySentKey], "out");
+        return tickets.size() == 1
+            && json::boolean(json::member(json::member(tickets.first(), "data"), kPossiblySentKey), "out");
     }
     // The answer came, but the file cannot take the success: it has become a folder.
     void blockTheFile()
@@ -369,7 +371,7 @@ private slots:
             if (killAt == KillPoint::Refused && resumed) {
                 // The server's refusal takes only the mark: the held sale stays as it was.
                 QCOMPARE(storedTickets().size(), 1);
-                QVERIFY(!storedTickets().first()["data"].contains(kPossiblySentKey));
+                QVERIFY(!json::member(storedTickets().first(), "data").contains(kPossiblySentKey));
             } else {
                 QVERIFY(storedTickets().isEmpty());
             }

@@ -197,8 +197,9 @@ class TestSaleSentOnce : public QObject
     QList<Json> orderLinesSent(int post) const
     {
         const QList<FakeRequest> sent = fx.requestsTo("POST", "/api/v1/windows/sales-order");
+        const Json body = sent.value(post).json();
         QList<Json> lines;
-        for (const Json &line : sent.value(post).json()["order-line"])
+        for (const Json &line : body["order-line"])
             lines << line;
         return lines;
     }
