@@ -5,6 +5,7 @@
 // detail on the real sale screen. The real dialogs are answered by clicking
 // their buttons.
 #include "completion_fixture.h"
+#include "platform/preferences.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
@@ -154,6 +155,9 @@ private slots:
 
     void init()
     {
+        // Each test's fake may get an earlier one's port: orders booked there
+        // (kept per server address) must not be taken for this test's.
+        Preferences::instance().clear();
         fx.setUpWithEmptyCaches();
         POS::documentActions.clear();
         auto p = std::make_unique<RecordingPrintService>();

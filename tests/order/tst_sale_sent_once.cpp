@@ -236,6 +236,9 @@ private slots:
 
     void init()
     {
+        // Each test's fake may get an earlier one's port: orders booked there
+        // (kept per server address) must not be taken for this test's.
+        Preferences::instance().clear();
         Clock::setTimeScale(0.01);
         fx.setUpWithEmptyCaches();
         Clock::setNow(t0);
