@@ -938,6 +938,9 @@ private slots:
         QCOMPARE(card->lineList()->count(), 1);
 
         Clock::advance(api::serverWorkingTime() + 1s);
+        // The refusals' toasts gone first: on a slow machine they may still
+        // stand over the button.
+        QVERIFY(waitUntil([window] { return toastTexts(window).isEmpty(); }));
         QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
         QuestionCard *print = nextQuestion(window, confirm);
         QVERIFY(print);
