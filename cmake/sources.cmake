@@ -526,6 +526,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/views/Home/order/sale/sale_payments_card.h
     src/views/Home/order/sale/sale_summary_card.cpp
     src/views/Home/order/sale/sale_summary_card.h
+    src/views/Home/order/sale/sale_waiting_notice.cpp
+    src/views/Home/order/sale/sale_waiting_notice.h
     src/views/Home/order/sale/shimmer_field.cpp
     src/views/Home/order/sale/shimmer_field.h
     src/views/Home/order/sale/yappy_qr_payment.cpp

@@ -11,6 +11,12 @@ std::atomic<qint64> g_wallShiftMs{0};     // a test's correction of the real wal
 std::atomic<qint64> g_steadyAdvanceMs{0}; // time a test let pass on the steady clock
 std::atomic<double> g_scale{1.0};
 
+QString &currentRunId()
+{
+    static QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return id;
+}
+
 qint64 realSteadyMs()
 {
     static const QElapsedTimer started = [] {
@@ -32,11 +38,9 @@ QDateTime Clock::now()
 
 qint64 Clock::steadyMs() { return realSteadyMs() + g_steadyAdvanceMs.load(); }
 
-QString Clock::steadyRun()
-{
-    static const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return run;
-}
+QString Clock::runId() { return currentRunId(); }
+
+void Clock::startNewRunForTests() { currentRunId() = QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 void Clock::setNow(const QDateTime &fixed) { g_fixed = fixed; }
 

@@ -8,6 +8,7 @@
 // clock alone (as an owner or NTP would), and shrink the long timers
 // (40 minutes, 7 days, 30 s, ...) so they run in milliseconds.
 #include <QDateTime>
+#include <QString>
 #include <chrono>
 
 class Clock
@@ -17,9 +18,9 @@ public:
     // Milliseconds on a clock that only moves forward, from an arbitrary
     // start within this process; comparable only within one run.
     static qint64 steadyMs();
-    // Names this run of the process: a steady reading kept on disk counts
-    // only for the run that took it.
-    static QString steadyRun();
+    // This run of the program, new at every start: a steady time is
+    // comparable only with another of the same run.
+    static QString runId();
 
     static void setNow(const QDateTime &fixed);
     // Time passes: both clocks move on by `by`.
@@ -28,6 +29,9 @@ public:
     // `by`, the steady clock does not move.
     static void correctWallClock(std::chrono::milliseconds by);
     static void reset();
+    // A restart as far as the clocks go (tests): a new run, whose steady
+    // times compare with none of the old one's.
+    static void startNewRunForTests();
 
     // A duration of the application's own timers, multiplied by the scale.
     static std::chrono::milliseconds scaled(std::chrono::milliseconds duration);

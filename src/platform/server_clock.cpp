@@ -20,6 +20,9 @@ struct State
 {
     QString origin;
     std::optional<qint64> offsetMs;
+    // The last Date header (its middle) and the steady time it arrived at.
+    QDateTime lastDate;
+    qint64 lastDateSteadyMs = 0;
     ServerClock::Convention convention = ServerClock::Convention::Unknown;
     std::optional<qint64> stampGapMs;
 };
@@ -128,7 +131,9 @@ void ServerClock::observe(const QUrl &url, const HttpResponse &response)
     switchTo(url);
     // The header cuts the server's time to the second: its middle is the
     // better guess of the moment it was written.
-    const qint64 offset = Clock::now().msecsTo(date) + 500;
+    state().lastDate = date.addMSecs(500);
+    state().lastDateSteadyMs = Clock::steadyMs();
+    const qint64 offset = Clock::now().msecsTo(state().lastDate);
     state().offsetMs = std::llabs(offset) < kNoiseMs ? 0 : offset;
 }
 
@@ -167,7 +172,12 @@ void ServerClock::learnFromWrite(const QUrl &url, const HttpResponse &response, 
         keepStampGap(localGap);
 }
 
-QDateTime ServerClock::now() { return toServerTime(Clock::now()); }
+QDateTime ServerClock::now()
+{
+    if (!state().lastDate.isValid())
+        return Clock::now().toLocalTime();
+    return state().lastDate.addMSecs(Clock::steadyMs() - state().lastDateSteadyMs).toLocalTime();
+}
 
 QDateTime ServerClock::toServerTime(const QDateTime &terminalTime)
 {

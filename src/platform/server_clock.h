@@ -1,8 +1,8 @@
 #pragma once
 // The server's clock as this terminal sees it. Two things are learned from
 // the server's own answers and kept for the process:
-// - the offset between the terminal's clock and the server's, from the HTTP
-//   `Date` header (GMT) that every answer carries;
+// - the server's time, from the HTTP `Date` header (GMT) that every answer
+//   carries, carried on by the steady clock between answers;
 // - how the server writes and reads date-times: newer servers keep the UTC
 //   instant followed by "Z", older ones their local wall clock followed by a
 //   literal "Z". A record the server has just written tells which: its time
@@ -36,11 +36,17 @@ public:
     // two agree one way and not the other.
     static void learnFromWrite(const QUrl &url, const HttpResponse &response, const QString &stamp);
 
-    // Terminal time + offset: the server's "now" (local time spec).
+    // The server's "now" (local time spec): the Date of its last answer plus
+    // the steady time since that answer arrived, so a correction of the
+    // terminal's clock never moves it. The terminal's clock until an answer
+    // of this run told the server's.
     static QDateTime now();
+    // A time stamp the terminal's clock gave, as the server's clock read then
+    // (terminal time + offset); for measuring, take now() at the moment.
     static QDateTime toServerTime(const QDateTime &terminalTime);
-    // Zero until measured; differences under two seconds are the header's
-    // own rounding and count as zero.
+    // How far the terminal's clock lies behind the server's. Zero until
+    // measured; differences under two seconds are the header's own rounding
+    // and count as zero.
     static std::chrono::milliseconds offset();
     static Convention convention();
     // How far a fresh record's stamp lay from the Date header of its answer,

@@ -409,7 +409,9 @@ private slots:
                                   "success"));
         fake->server().clearRequests();
 
-        Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(17, 10)));
+        // Five minutes pass (the server's time follows real time, not a
+        // jump of the terminal's clock).
+        Clock::advance(std::chrono::minutes(5));
         const ActionResult made = run(postNewCloseCash(nullptr, closeCashNowText(), ana, pos));
         QVERIFY(json::boolean(made, "success"));
         const qint64 id = json::integer(made, "Record_ID").value_or(0);

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
+#include "platform/server_clock.h"
 #include "API/write_answer.h"
 #include "support/fake_orders.h"
 #include "shared/app/app_wiring.h"
@@ -68,6 +69,7 @@
 #include "views/Home/order/sale/sale_line_list.h"
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
+#include "views/Home/order/sale/sale_waiting_notice.h"
 #include "shared/widgets/custom_search_field.h"
 #include "views/Home/product/product_category_dialog.h"
 #include "views/Home/product/product_create_page.h"
@@ -423,6 +425,133 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(listed(first) && listed(second), 20000);
         shot(app.get(), "sent-once-history");
+    }
+
+    // A sale whose answer is lost after the server booked it; the till quits
+    // and starts again. The sale screen says a sale is waiting and leads to
+    // the held tickets, where its card carries the mark; resumed, its press
+    // takes the order the server booked: one order for the sale.
+    void aLostSaleWaitsThroughARestart()
+    {
+        m_prefix = "lost-restart";
+        auto app = signIn("cajero", "Caja.2024", "1000000");
+        QVERIFY(app);
+        const auto openSale = [&app]() -> OrderNewPage * {
+            Navigator *nav = app->navigator();
+            if (!QTest::qWaitFor([nav] { return currentScreen<OrderNewPage>(nav) != nullptr; }, 30000))
+                return nullptr;
+            OrderNewPage *sale = currentScreen<OrderNewPage>(nav);
+            const OrderNewPageState &s = sale->state();
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return s.customerId() && !s.isLoadingInitialProducts() && !s.isLoadingPaymentMethods()
+                            && sale->mainCard()->showsProductsSection();
+                    },
+                    90000))
+                return nullptr;
+            return sale;
+        };
+        OrderNewPage *sale = openSale();
+        QVERIFY(sale);
+        QVERIFY(!sale->waitingNotice()->isVisible());
+        // A product the other walks do not sell: their orders of minutes ago
+        // are no candidates (the preferences that name them as booked are
+        // cleared between the walks).
+        const QString code = json::text(m_fake.records("M_Product")[9], "UPC");
+        QVERIFY(!code.isEmpty());
+        qint64 cash = 0;
+        for (const Json &m : sale->state().paymentMethods())
+            if (json::text(m, "name") == QLatin1String("Efectivo"))
+                cash = json::integer(m, "id").value_or(0);
+        QVERIFY(cash > 0);
+        int posts = 0;
+        auto dropNext = std::make_shared<bool>(false);
+        FakeIdempiere *fake = &m_fake;
+        m_fake.server().route("POST", "/api/v1/windows/sales-order", [fake, dropNext, &posts](const FakeRequest &r) {
+            ++posts;
+            FakeResponse created = fakeorders::createOrder(*fake, r);
+            if (*dropNext)
+                created.fault = FakeResponse::Fault::DropConnection;
+            *dropNext = false;
+            return created;
+        });
+        const auto sellOne = [&] {
+            OrderNewPageState &s = sale->state();
+            QTRY_VERIFY(sale->mainCard()->productField()->lineEdit()->hasFocus());
+            QTest::keyClicks(QApplication::focusWidget(), code);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), 1, 10000);
+            clickAmount(sale->paymentsCard()->row(cash)->field->lineEdit());
+            QTest::keyClicks(sale->paymentsCard()->row(cash)->field->lineEdit(), sale::moneyText(s.total()));
+            QTRY_VERIFY(s.isFormValid());
+            QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+            QuestionCard *confirm = waitForQuestion(app.get(), 30000);
+            QVERIFY(confirm);
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        };
+        const auto noTicket = [&] {
+            QuestionCard *print = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    for (QuestionCard *c : openQuestions(app.get()))
+                        if (c->findChild<QLabel *>("questionTitle")->text() == tx("confirmPrintTicket"))
+                            print = c;
+                    return print != nullptr;
+                }(),
+                30000);
+            QTest::mouseClick(print->noButton(), Qt::LeftButton);
+        };
+        // A first sale teaches the till how the server writes its times.
+        const int ordersBefore = int(m_fake.records("C_Order").size());
+        sellOne();
+        noTicket();
+        QTRY_VERIFY_WITH_TIMEOUT(sale->state().invoiceLines().isEmpty() && !sale->state().isSubmitting(), 20000);
+
+        *dropNext = true;
+        sellOne();
+        QTRY_VERIFY_WITH_TIMEOUT(sale->state().isCartLocked() && !sale->state().isSubmitting(), 30000);
+        QTRY_VERIFY(toastTexts(app.get()).contains(tx("saleSentNoAnswer")));
+        QVERIFY(!toastTexts(app.get()).contains(QStringLiteral("Error al guardar o actualizar la orden.")));
+        QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 2);
+        QCOMPARE(posts, 2);
+        shot(app.get(), "lost-locked");
+
+        // The till quits and starts again: only the preferences are left.
+        app.reset();
+        resetSessionState();
+        ServerClock::forgetRunForTests();
+        Clock::startNewRunForTests();
+        Preferences::instance().reload();
+        app = signIn("cajero", "Caja.2024", "1000000");
+        QVERIFY(app);
+        sale = openSale();
+        QVERIFY(sale);
+        QTRY_VERIFY(sale->waitingNotice()->isVisible());
+        QCOMPARE(sale->waitingNotice()->text()->text(), tx("saleWaitingSent"));
+        QVERIFY(!sale->state().isCartLocked());
+        shot(app.get(), "lost-waiting");
+
+        Navigator *nav = app->navigator();
+        QTest::mouseClick(sale->waitingNotice()->openButton(), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
+        auto *held = currentScreen<HeldTicketPage>(nav);
+        QTRY_COMPARE(held->cards().size(), 1);
+        HeldTicketCard *card = held->cards().first();
+        QVERIFY(card->sentMark());
+        QTRY_VERIFY(card->sentMark()->isVisible());
+        shot(app.get(), "lost-held-card");
+        QTest::mouseClick(card->resumeButton(), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != sale);
+        OrderNewPage *resumed = currentScreen<OrderNewPage>(nav);
+        QTRY_VERIFY_WITH_TIMEOUT(resumed->state().isCartLocked(), 30000);
+        QTRY_VERIFY(resumed->summaryCard()->sentNotice()->isVisible());
+        QVERIFY(!resumed->waitingNotice()->isVisible()); // its own sale is the one on screen
+        QTest::mouseClick(resumed->summaryCard()->processButton(), Qt::LeftButton);
+        noTicket();
+        QTRY_VERIFY_WITH_TIMEOUT(!resumed->state().isCartLocked() && resumed->state().invoiceLines().isEmpty(), 30000);
+        QCOMPARE(posts, 2);
+        QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 2);
+        QCOMPARE(HeldTicketStore::instance().count(), 0);
     }
 
     // The back office keeps its catalogue through the real screens and their

@@ -7,7 +7,11 @@
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/question_dialog.h"
+#include "shared/app/navigator.h"
+#include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/order_new_page_state.h"
+#include "views/Home/order/sale/order_service.h"
+#include "views/Home/order/sale/possibly_sent_order.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -126,11 +130,63 @@ inline void learnServerConvention(FakeIdempiere &fake)
     ServerClock::learnFromWrite(url, answer, fake.server().nowText());
 }
 
+// The sale's request, sent now and its answer lost (`booked`: a 2xx that
+// could not be read).
+inline PossiblySentSale lostNow(const SalesOrderInput &input, bool booked = false)
+{
+    PossiblySentSale sent = PossiblySentSale::ofRequest(salesOrderBody(input));
+    sent.sendingNow();
+    sent.answerLost(booked);
+    return sent;
+}
+
 // A cart line of a product at a price the server confirms (not from the cache).
 inline Json productLine(qint64 productId, const char *name, double price, double quantity, qint64 taxId)
 {
     return Json{{"id", productId},    {"name", name},      {"price", price},   {"quantity", quantity},
                 {"PriceList", price}, {"C_Tax_ID", taxId}, {"Description", ""}};
 }
+
+// The sale screen as the application shows it: pushed on a navigator over
+// the screen that opened it, which gets the screen's result.
+struct ScreenOnNavigator
+{
+    std::unique_ptr<QWidget> window;
+    QPointer<Navigator> nav;
+    QWidget *opener = nullptr;
+    QVariant result;
+    bool closed = false;
+    // The navigator answers its awaiters even as it goes: the answer must not
+    // reach a fixture that has gone first.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~ScreenOnNavigator() { *alive = false; }
+
+    OrderNewPage *open(OrderNewPageArgs args = {})
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1366, 768);
+        nav = new Navigator(window.get());
+        nav->setGeometry(window->rect());
+        navigatorKey().attach(nav);
+        opener = new QWidget;
+        nav->push(opener);
+        window->show();
+        auto *page = new OrderNewPage(std::move(args));
+        async::spawn(
+            [](ScreenOnNavigator *self, Navigator *on, QWidget *screen, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+                const QVariant answer = co_await on->push(screen);
+                if (!*alive)
+                    co_return;
+                self->result = answer;
+                self->closed = true;
+            }(this, nav, page, alive));
+        const bool loaded = waitUntil([page] {
+            const OrderNewPageState &s = page->state();
+            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingDocumentActions()
+                && !s.isLoadingPaymentMethods() && !s.isLoadingCustomers() && s.customerId().has_value();
+        });
+        return loaded ? page : nullptr;
+    }
+};
 
 } // namespace completionfx

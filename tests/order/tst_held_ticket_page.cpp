@@ -111,6 +111,21 @@ private slots:
         for (QLabel *l : c->findChildren<QLabel *>("heldTicketBadge"))
             countsEveryLine = countsEveryLine || l->text() == QStringLiteral("2 productos");
         QVERIFY(countsEveryLine);
+        QVERIFY(!c->sentMark());
+
+        // A sale whose request went out without an answer carries its mark, in sight.
+        async::waitFor(HeldTicketStore::instance().save(ticketHeldNow(
+            "sent", Json{{"isRefund", false}, {kPossiblySentKey, Json{{"out", false}, {"run", "an earlier run"}}}})));
+        page->_reload();
+        QVERIFY(waitUntil([page] { return page->cards().size() == 2; }));
+        HeldTicketCard *sent = page->cards().first()->ticket().id() == QLatin1String("sent") ? page->cards().first()
+                                                                                             : page->cards().last();
+        QVERIFY(sent->sentMark());
+        QVERIFY(waitUntil([sent] { return sent->sentMark()->isVisible(); }));
+        QStringList badges;
+        for (QLabel *l : sent->findChildren<QLabel *>("heldTicketBadge"))
+            badges << l->text();
+        QVERIFY(badges.contains(QStringLiteral("Enviada, sin respuesta")));
     }
 
     // The state alone: the method names come from the server's read (the

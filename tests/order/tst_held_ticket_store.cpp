@@ -5,6 +5,7 @@
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "support/test_environment.h"
 #include "views/Home/order/held/held_ticket_store.h"
@@ -161,6 +162,27 @@ private slots:
         async::waitFor(store().deleteTicket("new"));
         QCOMPARE(store().count(), 3);
         QVERIFY(!ids(async::waitFor(store().loadTickets())).contains("new"));
+    }
+
+    // A sale whose request is on its way from this run is neither listed nor
+    // counted, and the writes of other tickets keep it; once the run that
+    // sent it is over, it is a held ticket like the others.
+    void aSaleBeingSentIsNotListedButKept()
+    {
+        const Json onItsWay{{kPossiblySentKey, Json{{"out", true}, {"run", Clock::runId().toStdString()}}}};
+        async::waitFor(store().save(ticket("sending", onItsWay)));
+        async::waitFor(store().save(ticket("held")));
+        QCOMPARE(store().count(), 1);
+        QCOMPARE(ids(async::waitFor(store().loadTickets())), QStringList{"held"});
+        async::waitFor(store().deleteTicket("held"));
+        QCOMPARE(store().count(), 0);
+        QVERIFY(store().storedTicket("sending").has_value());
+
+        Clock::startNewRunForTests();
+        const QList<HeldTicket> afterRestart = async::waitFor(store().loadTickets());
+        QCOMPARE(ids(afterRestart), QStringList{"sending"});
+        QVERIFY(afterRestart.first().isPossiblySent() && !afterRestart.first().isBeingSent());
+        QCOMPARE(store().count(), 1);
     }
 
     // A hold that could not be written raises, and nothing reads as held.

@@ -5,6 +5,7 @@
 // detail on the real sale screen. The real dialogs are answered by clicking
 // their buttons.
 #include "completion_fixture.h"
+#include "platform/preferences.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
@@ -82,48 +83,6 @@ public:
     }
 };
 
-// The sale screen as the application shows it: pushed on a navigator over
-// the screen that opened it, which gets the screen's result.
-struct ScreenOnNavigator
-{
-    std::unique_ptr<QWidget> window;
-    QPointer<Navigator> nav;
-    QWidget *opener = nullptr;
-    QVariant result;
-    bool closed = false;
-    // The navigator answers its awaiters even as it goes: the answer must not
-    // reach a fixture that has gone first.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    ~ScreenOnNavigator() { *alive = false; }
-
-    OrderNewPage *open(OrderNewPageArgs args = {})
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(1366, 768);
-        nav = new Navigator(window.get());
-        nav->setGeometry(window->rect());
-        navigatorKey().attach(nav);
-        opener = new QWidget;
-        nav->push(opener);
-        window->show();
-        auto *page = new OrderNewPage(std::move(args));
-        async::spawn(
-            [](ScreenOnNavigator *self, Navigator *on, QWidget *screen, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-                const QVariant answer = co_await on->push(screen);
-                if (!*alive)
-                    co_return;
-                self->result = answer;
-                self->closed = true;
-            }(this, nav, page, alive));
-        const bool loaded = waitUntil([page] {
-            const OrderNewPageState &s = page->state();
-            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingDocumentActions()
-                && !s.isLoadingPaymentMethods() && !s.isLoadingCustomers() && s.customerId().has_value();
-        });
-        return loaded ? page : nullptr;
-    }
-};
-
 } // namespace
 
 class TestSaleCompletion : public QObject
@@ -197,6 +156,9 @@ private slots:
 
     void init()
     {
+        // Each test's fake may get an earlier one's port: orders booked there
+        // (kept per server address) must not be taken for this test's.
+        Preferences::instance().clear();
         fx.setUpWithEmptyCaches();
         POS::documentActions.clear();
         auto p = std::make_unique<RecordingPrintService>();
@@ -643,7 +605,9 @@ private slots:
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(posts, 1);
         QCOMPARE(fx.fake->records("C_Order").size(), size_t(1));
-        QVERIFY(hasToast(sale->window, QStringLiteral("Excepción inesperada: ")));
+        // What the cashier reads agrees with the notice: no answer, maybe booked, checked first.
+        QVERIFY(hasToast(sale->window, tx(QStringLiteral("saleSentNoAnswer"))));
+        QVERIFY(!hasToast(sale->window, QStringLiteral("Excepción inesperada: ")));
         QVERIFY(sale->state->isCartLocked());
         QCOMPARE(sale->state->invoiceLines().size(), 2);
         QCOMPARE(heldIds(), QStringList{"h-lost"});
@@ -675,29 +639,29 @@ private slots:
     {
         openSale();
         fillSale(QStringLiteral("15.50"));
-        const QDateTime at = QDateTime::currentDateTime().addSecs(-30);
-        PossiblySentSale sent = PossiblySentSale::firstSend(sale->state->orderInput(), at);
-        sent.booked = true;
+        const PossiblySentSale sent = lostNow(sale->state->orderInput(), true);
         sale->state->markPossiblySent(sent);
         const Json data = sale->state->_heldTicketData();
         sale->state->clearPossiblySent();
         sale->state->_applyHeldTicketData(data);
         QVERIFY(sale->state->isCartLocked());
         const PossiblySentSale back = *sale->state->possiblySent();
-        QCOMPARE(back.firstSentAt.toMSecsSinceEpoch(), at.toMSecsSinceEpoch());
-        QVERIFY(back.booked);
-        QCOMPARE(back.customerId, DemoShop::kCashCustomerId);
-        QCOMPARE(back.lineCount, 1);
-        QCOMPARE(back.totalLines, 15.5);
-        QCOMPARE(salesOrderInputFrom(back.request)->productLines, sale->state->orderInput().productLines);
+        QCOMPARE(back.firstSentServerAt.toMSecsSinceEpoch(), sent.firstSentServerAt.toMSecsSinceEpoch());
+        QCOMPARE(back.failureSteadyMs, sent.failureSteadyMs);
+        QVERIFY(back.booked && !back.out);
+        QCOMPARE(back.body, salesOrderBody(sale->state->orderInput()));
+        QCOMPARE(back.shape().customerId, DemoShop::kCashCustomerId);
+        QCOMPARE(back.shape().lines.size(), 1);
+        QCOMPARE(back.shape().totalLines, 15.5);
 
+        const QDateTime at = QDateTime::currentDateTime().addSecs(-30);
         Json legacy = data;
         legacy.erase(kPossiblySentKey);
         legacy[kPossiblySentAtKey] = at.toString(Qt::ISODateWithMs).toStdString();
         sale->state->clearPossiblySent();
         sale->state->_applyHeldTicketData(legacy);
         QVERIFY(sale->state->isCartLocked());
-        QCOMPARE(sale->state->possiblySent()->totalLines, 15.5);
+        QCOMPARE(sale->state->possiblySent()->shape().totalLines, 15.5);
         QVERIFY(!sale->state->possiblySent()->booked);
 
         Json damaged = data;
@@ -717,7 +681,7 @@ private slots:
         learnServerConvention(*fx.fake);
         openSale();
         fillSale(QStringLiteral("15.50"));
-        sale->state->markPossiblySent(PossiblySentSale::firstSend(sale->state->orderInput(), Clock::now()));
+        sale->state->markPossiblySent(lostNow(sale->state->orderInput()));
         bool *done = process();
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(orderBodies().size(), 0);

@@ -18,8 +18,24 @@
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/sale_completion.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/textfield_theme.h"
+#include "views/Home/order/sale/line_editor_dialog.h"
+#include "views/Home/order/sale/product_picker_grid.h"
+#include "views/Home/order/sale/product_selection_popup.h"
+#include "views/Home/order/sale/sale_line_list.h"
+#include "views/Home/order/sale/sale_main_card.h"
+#include "views/Home/order/sale/sale_payments_card.h"
+#include "views/Home/order/sale/sale_reference_reads.h"
+#include "views/Home/order/sale/sale_summary_card.h"
 
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -57,6 +73,7 @@ class TestSaleSentOnce : public QObject
     // A request read and kept, to be committed when the test says.
     std::optional<FakeRequest> heldBack;
     int posts = 0;
+    std::chrono::seconds serverSkew{0};
 
     const QDateTime t0{QDate(2026, 12, 15), QTime(22, 10), QTimeZone::utc()}; // 17:10 in Panama
 
@@ -141,6 +158,52 @@ class TestSaleSentOnce : public QObject
     }
     void pastTheWorkingTime() { Clock::advance(api::serverWorkingTime() + 1s); }
 
+    // The terminal's clock set right or wrong by `by`; the server's stays.
+    void correctTerminalClock(std::chrono::seconds by)
+    {
+        Clock::correctWallClock(by);
+        serverSkew -= by;
+        fx.fake->server().setClockSkew(serverSkew);
+    }
+    // A restart: what the run measured and its steady clock are gone, the
+    // preferences stay.
+    void restart()
+    {
+        sale.reset();
+        ServerClock::forgetRunForTests();
+        Clock::startNewRunForTests();
+    }
+    // The "m:ss" the notice shows, in seconds; -1 without one.
+    int shownElapsedSeconds() const
+    {
+        static const QRegularExpression elapsed(QStringLiteral("(\\d+):(\\d\\d)"));
+        const QRegularExpressionMatch m = elapsed.match(sale->state->possiblySentNotice());
+        return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+    }
+    // An order like the one this sale sent, with `change` made to its
+    // request, booked by the same user on another till.
+    void bookVariant(const std::function<void(Json &)> &change)
+    {
+        QVERIFY(sale->state->possiblySent());
+        Json body = sale->state->possiblySent()->body;
+        change(body);
+        FakeRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/api/v1/windows/sales-order");
+        request.headers.insert("authorization", Token::authorization->toUtf8());
+        request.body = json::dump(body);
+        QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
+    }
+    QList<Json> orderLinesSent(int post) const
+    {
+        const QList<FakeRequest> sent = fx.requestsTo("POST", "/api/v1/windows/sales-order");
+        const Json body = sent.value(post).json();
+        QList<Json> lines;
+        for (const Json &line : body["order-line"])
+            lines << line;
+        return lines;
+    }
+
     // The server's way of writing time stamps, known as a finished sale teaches it.
     void knowTheServersConvention()
     {
@@ -173,6 +236,9 @@ private slots:
 
     void init()
     {
+        // Each test's fake may get an earlier one's port: orders booked there
+        // (kept per server address) must not be taken for this test's.
+        Preferences::instance().clear();
         Clock::setTimeScale(0.01);
         fx.setUpWithEmptyCaches();
         Clock::setNow(t0);
@@ -186,6 +252,7 @@ private slots:
         answers.clear();
         heldBack.reset();
         posts = 0;
+        serverSkew = std::chrono::seconds(0);
         FakeIdempiere *fake = fx.fake.get();
         fx.fake->server().route("POST", "/api/v1/windows/sales-order", [this, fake](const FakeRequest &r) {
             ++posts;
@@ -227,9 +294,9 @@ private slots:
         HttpResponse dated;
         dated.headers.append({QByteArray("Date"), QByteArray("Tue, 15 Dec 2026 22:10:00 GMT")});
         ServerClock::observe(url, dated);
-        SalesOrderInput input;
-        PossiblySentSale sent = PossiblySentSale::firstSend(input, t0);
-        sent.sentAgain(t0.addSecs(60));
+        PossiblySentSale sent;
+        sent.firstSentServerAt = t0;
+        sent.lastSentServerAt = t0.addSecs(60);
         const CreatedWindow unknown = createdWindow(sent);
         QVERIFY(unknown.ambiguous);
         QCOMPARE(unknown.from, QStringLiteral("2026-12-15T17:09:45Z"));
@@ -302,7 +369,7 @@ private slots:
         QCOMPARE(posts, 1);
         QVERIFY(hasToast(sale->window, QStringLiteral("se está comprobando")));
         QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
-        QVERIFY(sale->state->possiblySentNotice(Clock::now()).contains(QStringLiteral("0:01")));
+        QVERIFY(sale->state->possiblySentNotice().contains(QStringLiteral("0:01")));
 
         Clock::advance(4s);
         QVERIFY(heldBack);
@@ -505,6 +572,383 @@ private slots:
         QCOMPARE(posts, 1);
         QCOMPARE(orders(), size_t(1));
         QVERIFY(storedHeldTickets().isEmpty());
+    }
+
+    // A 504 before the commit; the terminal's clock corrected at +1 s (a
+    // press follows), or just before the press at +5 s, or 1 h off after a
+    // restart (the server's clock stays); the commit lands at +5 s or never. The working time is
+    // the shop's two minutes. Nothing is sent before it has passed in real
+    // time; the order committed is taken; without one the lock goes after
+    // the working time; the elapsed time shown follows real time.
+    void clockCorrectionsNeitherSendEarlyNorLockForever_data()
+    {
+        QTest::addColumn<int>("correction");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("commits");
+        for (const int by : {180, 600, -3600})
+            for (const char *when : {"at +1 s", "before the press"})
+                for (const bool commits : {true, false})
+                    QTest::addRow("%+d s %s, %s", by, when, commits ? "committed at +5 s" : "never committed")
+                        << by << QString::fromLatin1(when) << commits;
+        for (const int by : {3600, -3600})
+            for (const bool commits : {true, false})
+                QTest::addRow("restart %+d s, %s", by, commits ? "committed at +5 s" : "never committed")
+                    << by << QStringLiteral("restart") << commits;
+    }
+    void clockCorrectionsNeitherSendEarlyNorLockForever()
+    {
+        QFETCH(int, correction);
+        QFETCH(QString, when);
+        QFETCH(bool, commits);
+        const std::chrono::seconds by(correction);
+        knowTheServersConvention();
+        openSale();
+        Clock::setTimeScale(1.0);
+        const std::chrono::milliseconds working = api::serverWorkingTime();
+        QCOMPARE(working, std::chrono::milliseconds(120'000));
+        fillCoffee();
+        answers = {OrderAnswer::GatewayWithoutCommit};
+        pressFirst();
+        QCOMPARE(posts, 1);
+        QVERIFY(heldBack);
+
+        if (when == QLatin1String("restart")) {
+            const QList<HeldTicket> held = storedHeldTickets();
+            QCOMPARE(held.size(), 1);
+            restart();
+            correctTerminalClock(by);
+            Clock::advance(1s);
+            resumeHeld(held.first());
+        } else {
+            Clock::advance(1s);
+            if (when == QLatin1String("at +1 s"))
+                correctTerminalClock(by);
+        }
+        pressQuietly();
+        QCOMPARE(posts, 1);
+        QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
+        QVERIFY2(qAbs(shownElapsedSeconds() - 1) <= 1, qPrintable(sale->state->possiblySentNotice()));
+
+        Clock::advance(4s);
+        if (commits)
+            QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
+        if (when == QLatin1String("before the press"))
+            correctTerminalClock(by);
+        if (commits) {
+            pressToComplete();
+            QCOMPARE(posts, 1);
+            QCOMPARE(orders(), size_t(1));
+            QVERIFY(!sale->state->isCartLocked());
+            return;
+        }
+        pressQuietly();
+        QVERIFY2(qAbs(shownElapsedSeconds() - 5) <= 1, qPrintable(sale->state->possiblySentNotice()));
+        // Two seconds short of the working time in real time: still nothing sent.
+        Clock::advance(working - 7s);
+        pressQuietly();
+        QCOMPARE(posts, 1);
+        QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
+        Clock::advance(3s);
+        pressToComplete();
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(1));
+        QVERIFY(!sale->state->isCartLocked());
+        QVERIFY(storedHeldTickets().isEmpty());
+    }
+
+    // This sale's request was read and dropped, never committed; 30 s later
+    // the same user booked an order like it on another till, with one thing
+    // other than this request carried. The press after the working time does
+    // not take that order: it sends this one, 2 orders. The sale's own order,
+    // its lines given back in another order (or its document type sent by
+    // identifier alone), is taken: 1 order.
+    void lookUpMatchesOnlyThisRequest_data()
+    {
+        QTest::addColumn<QString>("differs");
+        QTest::addColumn<bool>("byIdentifier");
+        QTest::addColumn<int>("ordersAtTheEnd");
+        QTest::newRow("organisation") << "organisation" << false << 2;
+        QTest::newRow("warehouse") << "warehouse" << false << 2;
+        QTest::newRow("document type") << "document type" << false << 2;
+        QTest::newRow("document type, sent by identifier") << "document type" << true << 2;
+        QTest::newRow("seller") << "seller" << false << 2;
+        QTest::newRow("other products, same count and total") << "products" << false << 2;
+        QTest::newRow("quantities the other way, same count and total") << "quantities" << false << 2;
+        QTest::newRow("its own order, lines in another order") << "" << false << 1;
+        QTest::newRow("its own order, document type by identifier") << "" << true << 1;
+    }
+    void lookUpMatchesOnlyThisRequest()
+    {
+        QFETCH(QString, differs);
+        QFETCH(bool, byIdentifier);
+        QFETCH(int, ordersAtTheEnd);
+        if (byIdentifier) {
+            // A terminal without its document type: the request names it.
+            POS::docTypeID.reset();
+            fx.fake->insert("C_DocType",
+                            {{"Name", "POS Order"},
+                             {"DocBaseType", "SOO"},
+                             {"DocSubTypeSO", "WR"},
+                             {"AD_Client_ID", DemoShop::kClientId}});
+        }
+        knowTheServersConvention();
+        openSale();
+        Clock::setTimeScale(1.0);
+        const std::vector<Json> products = fx.fake->records("M_Product");
+        const qint64 first = json::integer(products[0], "id").value_or(0);
+        const qint64 second = json::integer(products[1], "id").value_or(0);
+        const qint64 third = json::integer(products[2], "id").value_or(0);
+        sale->state->setCustomerFromOrder(DemoShop::kCashCustomerId, sale->state->customerNameText(),
+                                          sale->state->hasLocationBPartner());
+        // 2 x 5.00 and 1 x 10.00: 20.00 in two lines.
+        sale->state->_addCartLine(productLine(first, "Café", 5.0, 2, exemptTax()));
+        sale->state->_addCartLine(productLine(second, "Arroz", 10.0, 1, exemptTax()));
+        sale->state->onPaymentTyped(cashId(), QStringLiteral("20.00"));
+        QVERIFY(sale->state->isFormValid());
+        if (byIdentifier)
+            QVERIFY(salesOrderBody(sale->state->orderInput())["C_DocTypeTarget_ID"].contains("identifier"));
+
+        if (differs.isEmpty()) {
+            fx.fake->onModelsAnswer = [](const QString &table, Json &answer) {
+                if (table != QLatin1String("C_Order") || !answer.contains("records"))
+                    return;
+                for (Json &order : answer["records"])
+                    if (order.contains("C_OrderLine"))
+                        std::reverse(order["C_OrderLine"].begin(), order["C_OrderLine"].end());
+            };
+            answers = {OrderAnswer::CommitThenDrop};
+            pressFirst();
+            pressToComplete();
+            fx.fake->onModelsAnswer = nullptr;
+            QCOMPARE(posts, 1);
+            QCOMPARE(orders(), size_t(ordersAtTheEnd));
+            QVERIFY(!sale->state->isCartLocked());
+            return;
+        }
+
+        answers = {OrderAnswer::DropWithoutCommit};
+        pressFirst();
+        QCOMPARE(orders(), size_t(0));
+        Clock::advance(30s);
+        const qint64 otherDocType = fx.docTypeId("Orden de venta");
+        bookVariant([&](Json &body) {
+            if (differs == QLatin1String("organisation"))
+                body["AD_Org_ID"] = Json{{"id", DemoShop::kOtherOrgId}};
+            else if (differs == QLatin1String("warehouse"))
+                body["M_Warehouse_ID"] = Json{{"id", DemoShop::kOtherWarehouseId}};
+            else if (differs == QLatin1String("document type"))
+                body["C_DocTypeTarget_ID"] = Json{{"id", otherDocType}};
+            else if (differs == QLatin1String("seller"))
+                body["SalesRep_ID"] = Json{{"id", DemoShop::kAdminUserId}};
+            else if (differs == QLatin1String("products"))
+                body["order-line"][0]["M_Product_ID"] = Json{{"id", third}};
+            else {
+                // 1 x 10.00 and 2 x 5.00.
+                for (Json &line : body["order-line"]) {
+                    const bool wasTwo = line["QtyOrdered"] == Json(2);
+                    line["QtyOrdered"] = line["QtyEntered"] = wasTwo ? 1 : 2;
+                    line["PriceActual"] = line["PriceEntered"] = line["PriceList"] = wasTwo ? 10.0 : 5.0;
+                }
+            }
+        });
+        QCOMPARE(orders(), size_t(1));
+        QCOMPARE(fx.fake->records("C_Order").back()["TotalLines"], Json(20.0));
+        pastTheWorkingTime();
+        pressToComplete();
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(ordersAtTheEnd));
+        // The order sent again is this request, as it was sent.
+        QCOMPARE(orderLinesSent(1), orderLinesSent(0));
+    }
+
+    // After a lost answer each edit of the sale through its own control, on
+    // a terminal and without one, is refused with the reason shown: the
+    // cart stays as it was sent, and the press after the working time books
+    // it with the lines that were sent.
+    void everyEditIsRefusedWhileSent_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("terminal");
+        const char *edits[] = {"picker",
+                               "scan",
+                               "line editor",
+                               "delete",
+                               "customer removed",
+                               "customer picked",
+                               "retiree discount",
+                               "global discount",
+                               "seller",
+                               "document action",
+                               "tender"};
+        for (const bool terminal : {true, false})
+            for (const char *edit : edits)
+                QTest::addRow("%s, %s", edit, terminal ? "with a terminal" : "without a terminal")
+                    << QString::fromLatin1(edit) << terminal;
+    }
+    void everyEditIsRefusedWhileSent()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, terminal);
+        if (terminal)
+            POS::cPosID = DemoShop::kPosId;
+        else
+            POS::cPosID.reset();
+        knowTheServersConvention();
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(args);
+        QVERIFY(page);
+        QWidget *window = screen.window.get();
+        OrderNewPageState &s = page->state();
+        SaleMainCard *card = page->mainCard();
+        QVERIFY(waitUntil([&] {
+            return card->showsProductsSection() && !s.isLoadingInitialProducts() && !s.isLoadingCategories()
+                && s.salesReps().size() > 1 && POS::documentActions.size() > 1;
+        }));
+        const std::vector<Json> products = fx.fake->records("M_Product");
+        s._addCartLine(productLine(json::integer(products[0], "id").value_or(0), "Café", 15.5, 1, exemptTax()));
+        s.onPaymentTyped(cashId(), QStringLiteral("15.50"));
+        QVERIFY(s.isFormValid());
+        answers = {OrderAnswer::DropWithoutCommit};
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = nextQuestion(window);
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return s.isCartLocked() && !s.isSubmitting(); }));
+        QCOMPARE(posts, 1);
+
+        const QList<CartLine> lines = s.invoiceLines();
+        const auto customer = s.customerId();
+        const QString customerName = s.customerNameText();
+        const auto seller = s.salesRepID();
+        const auto action = s.docActionCode();
+        QStringList amounts;
+        for (const auto &f : s.paymentControllers())
+            amounts << f.text;
+        QSignalSpy toasts(&s, &OrderNewPageState::toastRequested);
+        const auto refusedSaid = [&] {
+            for (const QList<QVariant> &t : std::as_const(toasts))
+                if (t.first().toString() == tx(QStringLiteral("saleLockedWhileSent")))
+                    return true;
+            return false;
+        };
+
+        const auto pickFrom = [](SearchableDropdown *dropdown, const QString &text) {
+            QTest::mouseClick(dropdown, Qt::LeftButton);
+            QVERIFY(waitUntil([dropdown] { return dropdown->isMenuOpen(); }));
+            QListWidget *menu = dropdown->menuList();
+            const int row = dropdown->menuTexts().indexOf(text);
+            QVERIFY(row >= 0);
+            QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(row)).center());
+        };
+        const auto closeLineEditor = [window] {
+            if (auto *editor = window->findChild<LineEditorDialog *>(); editor && editor->isVisible())
+                QTest::keyClick(editor, Qt::Key_Escape);
+        };
+        if (edit == QLatin1String("picker")) {
+            QTest::mouseClick(card->multiSelectButton(), Qt::LeftButton);
+            ProductSelectionPopup *picker = nullptr;
+            QVERIFY(waitUntil([&] { return (picker = ProductSelectionPopup::openOn(window)) != nullptr; }));
+            picker->tabs()->setCurrentIndex(ProductPickerState::Products);
+            ProductPickerGrid *grid = picker->productGrid();
+            const qint64 other = json::integer(products[1], "id").value_or(0);
+            QVERIFY(waitUntil(
+                [&] { return !picker->state().isLoading && grid->isVisible() && grid->indexOf(other) >= 0; }));
+            const QRect c = grid->cardRect(grid->indexOf(other));
+            QTest::mouseClick(grid, Qt::LeftButton, {}, c.bottomLeft() + QPoint(20, -8));
+            QVERIFY(waitUntil([&] { return picker->state().selection.unitCount() == 2; }));
+            QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+        } else if (edit == QLatin1String("scan")) {
+            QLineEdit *field = card->productField()->lineEdit();
+            field->setFocus();
+            QTest::keyClicks(field, json::text(products[1], "UPC"));
+            QTest::keyClick(field, Qt::Key_Return);
+            if (!terminal) {
+                // Without a terminal the line editor opens; its line is refused.
+                LineEditorDialog *editor = nullptr;
+                QVERIFY(waitUntil(
+                    [&] { return (editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(); }));
+                QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+            }
+        } else if (edit == QLatin1String("line editor")) {
+            QTest::mouseClick(card->lineList(), Qt::LeftButton, {},
+                              card->lineList()->cardRect(0).bottomLeft() + QPoint(30, -8));
+            LineEditorDialog *editor = nullptr;
+            QVERIFY(
+                waitUntil([&] { return (editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(); }));
+            QTest::mouseClick(editor->plusButton(), Qt::LeftButton);
+            QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+        } else if (edit == QLatin1String("delete")) {
+            SaleLineList *list = card->lineList();
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->partRect(0, SaleLineList::DeletePart).center());
+        } else if (edit == QLatin1String("customer removed")) {
+            QTest::mouseClick(card->customerButton(), Qt::LeftButton);
+        } else if (edit == QLatin1String("customer picked")) {
+            Json other;
+            for (const Json &c : s.customers())
+                if (json::integer(c, "id") != customer && c.contains("C_BPartner_Location_ID"))
+                    other = c;
+            QVERIFY(other.is_object());
+            CustomSearchField *field = card->customerField();
+            field->lineEdit()->setFocus();
+            field->lineEdit()->selectAll();
+            field->lineEdit()->insert(json::text(other, "name")); // names carry accents
+            QVERIFY(waitUntil([field] { return field->isListOpen() && field->suggestionCount() > 0; }));
+            QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        } else if (edit == QLatin1String("retiree discount")) {
+            QTest::mouseClick(page->paymentsCard()->row(fx.tenderId("Descuento jubilado"))->percent, Qt::LeftButton);
+        } else if (edit == QLatin1String("global discount")) {
+            QLineEdit *field = page->paymentsCard()->row(fx.tenderId("Descuento global"))->field->lineEdit();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("2.00"));
+        } else if (edit == QLatin1String("seller")) {
+            QString other;
+            for (const Json &rep : s.salesReps())
+                if (json::integer(rep, "id") != seller)
+                    other = json::text(rep, "name");
+            pickFrom(card->sellerDropdown(), other);
+        } else if (edit == QLatin1String("document action")) {
+            QString other;
+            for (const auto &a : std::as_const(POS::documentActions))
+                if (a.value(QStringLiteral("code")) != action)
+                    other = documentActionText(a);
+            pickFrom(page->summaryCard()->documentAction(), other);
+        } else {
+            QLineEdit *field = page->paymentsCard()->row(cashId())->field->lineEdit();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("20.00"));
+        }
+        QVERIFY2(waitUntil(refusedSaid), qPrintable(edit));
+        closeLineEditor();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.invoiceLines(), lines);
+        QCOMPARE(s.customerId(), customer);
+        QCOMPARE(s.salesRepID(), seller);
+        QCOMPARE(s.docActionCode(), action);
+        QStringList after;
+        for (const auto &f : s.paymentControllers())
+            after << f.text;
+        QCOMPARE(after, amounts);
+        // What the controls show is the sale as sent.
+        QVERIFY(waitUntil([&] { return card->customerField()->text() == customerName; }));
+        QCOMPARE(page->paymentsCard()->row(cashId())->field->lineEdit()->text(), QStringLiteral("15.50"));
+        QCOMPARE(card->lineList()->count(), 1);
+
+        Clock::advance(api::serverWorkingTime() + 1s);
+        // The refusals' toasts gone first: on a slow machine they may still
+        // stand over the button.
+        QVERIFY(waitUntil([window] { return toastTexts(window).isEmpty(); }));
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *print = nextQuestion(window, confirm);
+        QVERIFY(print);
+        QTest::mouseClick(print->noButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !s.isCartLocked() && !s.isSubmitting() && s.invoiceLines().isEmpty(); }));
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(1));
+        QCOMPARE(orderLinesSent(1), orderLinesSent(0));
     }
 
     // A return whose answer was lost after the server booked it: the press

@@ -97,6 +97,22 @@ private slots:
         QVERIFY(qAbs(ServerClock::offset().count() - 120'000) <= 1000);
     }
 
+    // The server's time goes on from its last Date header with the steady
+    // clock: a correction of the terminal's clock does not move it, time
+    // that passes does. Before any answer it is the terminal's own clock.
+    void nowFollowsTheSteadyClock()
+    {
+        QCOMPARE(ServerClock::now(), terminalNow.toLocalTime());
+        ServerClock::observe(server, answerDated(terminalNow.addSecs(600)));
+        const QDateTime first = ServerClock::now();
+        QVERIFY(qAbs(terminalNow.addSecs(600).msecsTo(first)) <= 1000);
+        Clock::correctWallClock(std::chrono::hours(-1));
+        QVERIFY(qAbs(first.msecsTo(ServerClock::now())) < 1000);
+        Clock::correctWallClock(std::chrono::minutes(10));
+        Clock::advance(std::chrono::seconds(90));
+        QVERIFY(qAbs(first.msecsTo(ServerClock::now()) - 90'000) < 1000);
+    }
+
     void conventionFromAFreshRecord_data()
     {
         QTest::addColumn<QString>("stamp");

@@ -24,10 +24,14 @@ std::optional<Json> resolve(FakeIdempiere &fake, const QString &column, const Js
         return std::nullopt;
     const QString wanted = qs(value["identifier"]);
     const QString table = fake.referenceTable(column);
-    for (const Json &row : fake.records(table)) {
+    // The record of that identifier (its name), as the server looks it up;
+    // the order then carries that identifier back.
+    for (const Json &row : fake.records(table))
         if (qs(row.value("Name", Json())) == wanted)
             return row["id"];
-        // A document type is also known by its subtype's name ("POS Order").
+    // Without one, a document type is also known by its subtype's name
+    // ("POS Order"): a leniency of the fake.
+    for (const Json &row : fake.records(table)) {
         const Json subtype = row.value("DocSubTypeSO", Json());
         if (subtype.is_object() && qs(subtype.value("identifier", Json())) == wanted)
             return row["id"];

@@ -131,6 +131,18 @@ void FakeServer::stop()
 
 quint16 FakeServer::port() const { return m_server ? m_server->serverPort() : 0; }
 
+void FakeServer::pauseAccepting()
+{
+    if (m_server)
+        m_server->pauseAccepting();
+}
+
+void FakeServer::resumeAccepting()
+{
+    if (m_server)
+        m_server->resumeAccepting();
+}
+
 QString FakeServer::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
 
 void FakeServer::route(const QByteArray &method, const QString &path, FakeHandler handler)

@@ -92,6 +92,11 @@ public:
     bool startWith(const QString &certFile, const QString &keyFile, quint16 port = 0);
     void stop();
     quint16 port() const;
+    // New connections wait in the system's queue with their TLS handshake not
+    // begun, so no request can come through them (a server that has read
+    // nothing yet) until accepting resumes. Open connections go on.
+    void pauseAccepting();
+    void resumeAccepting();
     QString baseUrl() const; // "https://127.0.0.1:<port>"
 
     // Routes: the newest matching route answers, so tests can override.

@@ -12,12 +12,17 @@ const TextEntry saleCompletionEs[] = {
     {"saleSellerRequired", "Seleccione un vendedor antes de procesar."},
     {"saleSentCheckFailed",
      "No se pudo comprobar si la orden ya llegó al servidor. Intente nuevamente; no se envió nada."},
+    {"saleSentNoAnswer",
+     "El servidor no respondió: la venta puede haber quedado registrada. Se comprobará antes de enviar nada de "
+     "nuevo; pulse Procesar para buscarla."},
+    {"saleNotStoredNotSent", "No se pudo guardar la venta en este equipo antes de enviarla: no se envió nada."},
+    {"saleLockedWhileSending", "La venta se está enviando: no se puede cambiar hasta que el servidor responda."},
     {"saleLockedWhileSent",
-     "Esta venta se envió sin una respuesta legible del servidor: no se puede cambiar hasta comprobar si quedó "
-     "registrada. Pulse Procesar para comprobarla."},
+     "El servidor no respondió a esta venta y puede haberla registrado: no se puede cambiar hasta comprobarlo. "
+     "Pulse Procesar para buscarla."},
     {"saleSentNoticeLocked",
-     "Venta enviada hace {elapsed} sin respuesta legible del servidor. El carrito queda bloqueado hasta comprobar si "
-     "el servidor la registró: pulse Procesar para buscarla."},
+     "El servidor no respondió a la venta enviada hace {elapsed}: puede haber quedado registrada. El carrito queda "
+     "bloqueado y se comprobará antes de enviar nada de nuevo: pulse Procesar para buscarla."},
     {"saleSentNoticeChecking", "Comprobando si el servidor registró la venta enviada hace {elapsed}…"},
     {"saleSentNoticeWaiting",
      "La venta enviada hace {elapsed} aún no aparece en el servidor, que puede seguir trabajando en ella. No se "
@@ -29,6 +34,14 @@ const TextEntry saleCompletionEs[] = {
      "La venta se está comprobando ({elapsed}): aún no aparece en el servidor y no se enviará de nuevo mientras pueda "
      "llegar."},
     {"saleSentBookedNotFound", "El servidor registró la venta, pero no se encontró. No se enviará de nuevo."},
+    {"saleWaitingSent",
+     "Una venta enviada quedó sin respuesta del servidor y puede estar registrada: espera en los tickets en espera y "
+     "se comprobará antes de enviarla de nuevo."},
+    {"saleWaitingSentMany",
+     "{count} ventas enviadas quedaron sin respuesta del servidor y pueden estar registradas: esperan en los tickets "
+     "en espera y se comprobarán antes de enviarlas de nuevo."},
+    {"saleWaitingOpen", "Ver tickets en espera"},
+    {"heldTicketSentNoAnswer", "Enviada, sin respuesta"},
     {"saleSentChooseTitle", "¿Cuál es la venta enviada?"},
     {"saleSentChooseText",
      "El servidor tiene órdenes iguales a la venta enviada sin respuesta. Tome la que es esta venta, o envíela de "
@@ -67,12 +80,17 @@ const TextEntry saleCompletionEn[] = {
     {"saleSellerRequired", "Select a seller before processing."},
     {"saleSentCheckFailed",
      "Could not check whether the order already reached the server. Please try again; nothing was sent."},
+    {"saleSentNoAnswer",
+     "The server did not answer: the sale may have been booked. It will be checked before anything is sent again; "
+     "press Process to look for it."},
+    {"saleNotStoredNotSent", "The sale could not be saved on this terminal before sending it: nothing was sent."},
+    {"saleLockedWhileSending", "The sale is being sent: it cannot change until the server answers."},
     {"saleLockedWhileSent",
-     "This sale was sent without a readable answer from the server: it cannot change until it is checked whether "
-     "it was booked. Press Process to check it."},
+     "The server did not answer this sale and may have booked it: it cannot change until that is checked. Press "
+     "Process to look for it."},
     {"saleSentNoticeLocked",
-     "Sale sent {elapsed} ago without a readable answer from the server. The cart stays locked until it is checked "
-     "whether the server booked it: press Process to look for it."},
+     "The server did not answer the sale sent {elapsed} ago: it may have been booked. The cart stays locked and it "
+     "will be checked before anything is sent again: press Process to look for it."},
     {"saleSentNoticeChecking", "Checking whether the server booked the sale sent {elapsed} ago…"},
     {"saleSentNoticeWaiting",
      "The sale sent {elapsed} ago does not show on the server yet, which may still be working on it. It will not be "
@@ -84,6 +102,14 @@ const TextEntry saleCompletionEn[] = {
      "The sale is being checked ({elapsed}): it does not show on the server yet and will not be sent again while it "
      "may still arrive."},
     {"saleSentBookedNotFound", "The server booked the sale, but it was not found. It will not be sent again."},
+    {"saleWaitingSent",
+     "A sale was sent without an answer from the server and may have been booked: it waits among the held tickets "
+     "and will be checked before it is sent again."},
+    {"saleWaitingSentMany",
+     "{count} sales were sent without an answer from the server and may have been booked: they wait among the held "
+     "tickets and will be checked before they are sent again."},
+    {"saleWaitingOpen", "Open held tickets"},
+    {"heldTicketSentNoAnswer", "Sent, no answer"},
     {"saleSentChooseTitle", "Which order is the sale sent?"},
     {"saleSentChooseText",
      "The server has orders like the sale sent without an answer. Take the one that is this sale, or send it again "

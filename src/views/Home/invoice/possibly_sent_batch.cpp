@@ -85,7 +85,7 @@ std::optional<PossiblySentBatch> PossiblySentBatch::fromJson(const Json &value)
 }
 
 PossiblySentBatches::PossiblySentBatches()
-    : m_run(Clock::steadyRun())
+    : m_run(Clock::runId())
 {}
 
 PossiblySentBatches::PossiblySentBatches(QString run)

@@ -1,5 +1,6 @@
 #include "views/Home/order/held/held_ticket.h"
 
+#include "platform/clock.h"
 #include "platform/json_read.h"
 
 #include <QRegularExpression>
@@ -109,4 +110,19 @@ bool HeldTicket::isRefundOf(qint64 orderId) const
     bool ok = false;
     const qint64 id = json::textOrEmpty(*source).trimmed().toLongLong(&ok);
     return ok && id == orderId;
+}
+
+bool HeldTicket::isPossiblySent() const
+{
+    const auto record = m_data.find(kPossiblySentKey);
+    const auto legacy = m_data.find(kPossiblySentAtKey);
+    return (record != m_data.end() && record->is_object()) || (legacy != m_data.end() && legacy->is_string());
+}
+
+bool HeldTicket::isBeingSent() const
+{
+    const auto record = m_data.find(kPossiblySentKey);
+    if (record == m_data.end() || !record->is_object())
+        return false;
+    return json::boolean(*record, "out") && json::textOrEmpty(*record, "run") == Clock::runId();
 }

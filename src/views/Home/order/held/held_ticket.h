@@ -26,6 +26,13 @@ std::optional<HeldTime> parseHeldTime(const QString &text);
 // terminals of one store never make the same.
 QString newHeldTicketId(const QDateTime &at, qint64 userId);
 
+// The record a sale keeps in its data once its order request has gone out
+// (written and read by the sale): {"out": the request is on its way, "run":
+// the run that sent it, ...}. An older version kept only the time of
+// sending, under the second key.
+inline constexpr const char *kPossiblySentKey = "possiblySent";
+inline constexpr const char *kPossiblySentAtKey = "possiblySentAt";
+
 class HeldTicket
 {
 public:
@@ -45,6 +52,13 @@ public:
     // The sale is a return of an existing order `orderId` ("sourceOrderId"
     // as a number or as its text).
     bool isRefundOf(qint64 orderId) const;
+
+    // The sale's order request went out and no readable answer came back
+    // (or has not come yet): the order may exist on the server.
+    bool isPossiblySent() const;
+    // Its request is on its way from this run: the sale is being sent, not
+    // waiting, so it is neither listed nor counted.
+    bool isBeingSent() const;
 
 private:
     QString m_id;

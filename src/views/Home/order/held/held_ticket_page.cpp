@@ -238,6 +238,11 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     badges->addWidget(badge(QStringLiteral("schedule"),
                             formatDateUI(heldTimeToDateTime(ticket.updatedAt()).toString(Qt::ISODateWithMs)),
                             isReturn ? m_accent : theme.secondary, this));
+    // Its order may exist: resuming it looks the order up before anything is sent.
+    if (ticket.isPossiblySent()) {
+        m_sentMark = badge(QStringLiteral("warning"), tx(QStringLiteral("heldTicketSentNoAnswer")), theme.error, this);
+        badges->addWidget(m_sentMark);
+    }
     badges->addStretch();
     column->addLayout(badges);
 

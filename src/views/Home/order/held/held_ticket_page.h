@@ -76,6 +76,8 @@ public:
     QWidget *details() const { return m_details; }
     QColor accent() const { return m_accent; }
     QStringList paymentRows() const { return m_paymentRows; }
+    // The "sent, no answer" mark of a sale whose order may exist; null without one.
+    QWidget *sentMark() const { return m_sentMark; }
     void setExpanded(bool expanded);
 
 signals:
@@ -92,5 +94,6 @@ private:
     class QPushButton *m_resume;
     class QToolButton *m_delete;
     QWidget *m_details;
+    QWidget *m_sentMark = nullptr;
     QStringList m_paymentRows;
 };

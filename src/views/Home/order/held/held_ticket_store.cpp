@@ -58,9 +58,18 @@ QList<HeldTicket> HeldTicketStore::read()
     return tickets;
 }
 
+QList<HeldTicket> HeldTicketStore::listed(const QList<HeldTicket> &stored)
+{
+    QList<HeldTicket> out;
+    for (const HeldTicket &t : stored)
+        if (!t.isBeingSent())
+            out << t;
+    return out;
+}
+
 QCoro::Task<QList<HeldTicket>> HeldTicketStore::loadTickets()
 {
-    QList<HeldTicket> tickets = read();
+    QList<HeldTicket> tickets = listed(read());
     setCount(static_cast<int>(tickets.size()));
     co_return tickets;
 }
@@ -78,11 +87,7 @@ QCoro::Task<> HeldTicketStore::refresh() { co_await loadTickets(); }
 
 QCoro::Task<> HeldTicketStore::save(HeldTicket ticket)
 {
-    QList<HeldTicket> tickets = read();
-    const QString id = ticket.id();
-    tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
-    tickets.prepend(std::move(ticket));
-    _write(tickets);
+    saveNow(std::move(ticket));
     co_return;
 }
 
@@ -97,18 +102,46 @@ QCoro::Task<> HeldTicketStore::save(Json ticket)
 
 QCoro::Task<> HeldTicketStore::deleteTicket(QString id)
 {
-    QList<HeldTicket> tickets = read();
-    tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
-    _write(tickets);
+    deleteNow(id);
     co_return;
 }
 
 QCoro::Task<> HeldTicketStore::deleteRefundsForSourceOrder(qint64 orderId)
 {
+    deleteRefundsNow(orderId);
+    co_return;
+}
+
+std::optional<HeldTicket> HeldTicketStore::storedTicket(const QString &id)
+{
+    const QList<HeldTicket> tickets = read();
+    for (const HeldTicket &t : tickets)
+        if (t.id() == id)
+            return t;
+    return std::nullopt;
+}
+
+void HeldTicketStore::saveNow(HeldTicket ticket)
+{
+    QList<HeldTicket> tickets = read();
+    const QString id = ticket.id();
+    tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
+    tickets.prepend(std::move(ticket));
+    _write(tickets);
+}
+
+void HeldTicketStore::deleteNow(const QString &id)
+{
+    QList<HeldTicket> tickets = read();
+    tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
+    _write(tickets);
+}
+
+void HeldTicketStore::deleteRefundsNow(qint64 orderId)
+{
     QList<HeldTicket> tickets = read();
     tickets.removeIf([&](const HeldTicket &t) { return t.isRefundOf(orderId); });
     _write(tickets);
-    co_return;
 }
 
 void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
@@ -136,7 +169,7 @@ void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
             prefs.remove(key);
         throw HeldTicketWriteError("Held tickets could not be stored");
     }
-    setCount(static_cast<int>(tickets.size()));
+    setCount(static_cast<int>(listed(tickets).size()));
 }
 
 void HeldTicketStore::setCount(int count)

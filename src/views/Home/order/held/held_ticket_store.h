@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 // The open sale screen's hold action; completes when the ticket is stored.
@@ -27,11 +28,13 @@ class HeldTicketStore : public QObject
 public:
     static HeldTicketStore &instance();
 
-    // Number of held tickets found by the last load or written by the last write.
+    // Number of held tickets found by the last load or written by the last
+    // write; a sale being sent (HeldTicket::isBeingSent) is not one.
     int count() const { return m_count; }
 
-    // The stored tickets, newest `updatedAt` first; sets the count. A stored
-    // text that does not decode counts as no tickets.
+    // The stored tickets, newest `updatedAt` first, without a sale being
+    // sent; sets the count. A stored text that does not decode counts as no
+    // tickets.
     QCoro::Task<QList<HeldTicket>> loadTickets();
     // The same as JSON objects (their toJson form).
     QCoro::Task<QList<Json>> load();
@@ -46,6 +49,15 @@ public:
     QCoro::Task<> deleteTicket(QString id);
     // Removes every stored return whose source order is `orderId`.
     QCoro::Task<> deleteRefundsForSourceOrder(qint64 orderId);
+
+    // The same changes at once, for a caller that joins them with other
+    // preferences in one write (Preferences::writeTogether): the ticket
+    // stored under `id` (one being sent too), the save, the deletions.
+    // saveNow and the deletions raise HeldTicketWriteError as above.
+    std::optional<HeldTicket> storedTicket(const QString &id);
+    void saveNow(HeldTicket ticket);
+    void deleteNow(const QString &id);
+    void deleteRefundsNow(qint64 orderId);
 
     // The sale screen registers its hold action while it exists; the owner
     // token lets a closing screen clear only its own.
@@ -63,8 +75,10 @@ signals:
 
 private:
     HeldTicketStore() = default;
+    // Every stored ticket, a sale being sent included.
     QList<HeldTicket> read();
     void _write(const QList<HeldTicket> &tickets);
+    static QList<HeldTicket> listed(const QList<HeldTicket> &stored);
     void setCount(int count);
 
     int m_count = 0;

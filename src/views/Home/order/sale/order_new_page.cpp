@@ -30,6 +30,7 @@
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
+#include "views/Home/order/sale/sale_waiting_notice.h"
 #include "views/Home/order/sale/yappy_qr_payment.h"
 
 #include <QApplication>
@@ -164,6 +165,8 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_waiting = new SaleWaitingNotice(m_state, holder);
+    holderLayout->addWidget(m_waiting);
     auto *cards = new QWidget(holder);
     m_flow = new SaleCardFlow([this] { return width(); }, cards);
     CustomContainer::Options box;
@@ -286,6 +289,12 @@ void OrderNewPage::connectCards()
             [state] { async::spawn(state->_putOnHold(true), saleLogTag()); });
     connect(m_summary, &SaleSummaryCard::processRequested, this,
             [this] { async::spawn(_createInvoice(), saleLogTag()); });
+
+    // Held sales possibly booked: their list, where each is looked up on resuming.
+    connect(m_waiting, &SaleWaitingNotice::openRequested, this, [this] {
+        if (Navigator *nav = navigatorOf(this))
+            nav->push(makeScreen(route::heldTickets));
+    });
 }
 
 QCoro::Task<> OrderNewPage::confirmQrCancellation(qint64 tenderId)
@@ -437,6 +446,7 @@ void OrderNewPage::refresh()
     m_main->refresh();
     m_payments->refresh();
     m_summary->refresh();
+    m_waiting->refresh();
     m_flow->invalidate();
     refreshTabOrder();
 }
@@ -551,8 +561,13 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
             co_return;
         }
         const bool reset = co_await s._resetPaymentsForProductChange();
-        if (!self || !reset)
+        if (!self)
             co_return;
+        if (!reset) {
+            s._restoreCustomerText();
+            m_main->setCustomerText(s.customerNameText());
+            co_return;
+        }
         s.clearLines();
     }
     const auto before = effectivePriceList(s.bpartnerPriceListID());
@@ -561,6 +576,17 @@ QCoro::Task<> OrderNewPage::_onCustomerPicked(Json record)
     const auto location = record.find("C_BPartner_Location_ID");
     const bool hasLocation = location != record.end() && !location->is_null();
     s.setCustomer(pickedId, json::text(record, "name"), hasLocation, pickedList);
+    if (s.customerId() != pickedId) {
+        // Refused (a possibly-sent sale keeps its customer): the field shows
+        // the sale's customer again once it has written the pick.
+        QTimer::singleShot(0, this, [self] {
+            if (!self)
+                return;
+            self->m_state->_restoreCustomerText();
+            self->m_main->setCustomerText(self->m_state->customerNameText());
+        });
+        co_return;
+    }
     // The pick closed the list: the next scan goes to the products.
     m_main->focusProductField();
     if (!POS::isPOSMode && before != after) {
@@ -623,7 +649,8 @@ QCoro::Task<> OrderNewPage::_removeCustomer()
             co_return;
     }
     s.clearCustomer();
-    m_main->setCustomerText(QString());
+    // Empty, or the customer still there when the sale refused the change.
+    m_main->setCustomerText(s.customerNameText());
     if (!POS::isPOSMode)
         s.clearLines();
     if (!POS::isPOSMode) {

@@ -22,6 +22,7 @@ class SaleCardFlow;
 class SaleMainCard;
 class SalePaymentsCard;
 class SaleSummaryCard;
+class SaleWaitingNotice;
 class CustomContainer;
 class MenuDrawerButton;
 
@@ -75,6 +76,8 @@ public:
     SaleMainCard *mainCard() const { return m_main; }
     SalePaymentsCard *paymentsCard() const { return m_payments; }
     SaleSummaryCard *summaryCard() const { return m_summary; }
+    // Says when held sales wait with their request possibly booked.
+    SaleWaitingNotice *waitingNotice() const { return m_waiting; }
     // The card boxes as laid out (the payments box hidden when it does not exist).
     QWidget *mainBox() const;
     QWidget *paymentsBox() const;
@@ -124,6 +127,7 @@ private:
     SaleMainCard *m_main = nullptr;
     SalePaymentsCard *m_payments = nullptr;
     SaleSummaryCard *m_summary = nullptr;
+    SaleWaitingNotice *m_waiting = nullptr;
     QPointer<QWidget> m_watchedWindow;
     // The chain as last laid (a widget gone since is null).
     QList<QPointer<QWidget>> m_tabChain;

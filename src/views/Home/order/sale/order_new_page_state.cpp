@@ -8,6 +8,7 @@
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "shared/current_log_message.h"
 #include "platform/clock.h"
+#include "platform/server_clock.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/sale/order_service.h"
@@ -76,6 +77,10 @@ void OrderNewPageState::open()
                                 &OrderNewPageState::_onProductRepositoryChanged);
     m_bpartnerListener = connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this,
                                  &OrderNewPageState::_onBPartnerRepositoryChanged);
+    // A sale of an earlier run may wait with its request possibly booked.
+    m_heldListener = connect(&HeldTicketStore::instance(), &HeldTicketStore::countChanged, this,
+                             [this] { async::spawn(_countWaitingSentSales(), QStringLiteral("OrderNewPage")); });
+    async::spawn(_countWaitingSentSales(), QStringLiteral("OrderNewPage"));
     m_isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
@@ -108,6 +113,7 @@ void OrderNewPageState::close()
 {
     disconnect(m_productListener);
     disconnect(m_bpartnerListener);
+    disconnect(m_heldListener);
     if (m_opened)
         HeldTicketStore::instance().clearActiveOrderSaver(this);
     m_opened = false;
@@ -1159,25 +1165,49 @@ bool OrderNewPageState::refusedWhileSent()
 {
     if (!m_possiblySent)
         return false;
-    toast(tx(QStringLiteral("saleLockedWhileSent")), ToastKind::Warning);
+    QString key = QStringLiteral("saleLockedWhileSent");
+    if (m_possiblySent->out)
+        key = QStringLiteral("saleLockedWhileSending");
+    toast(tx(key), ToastKind::Warning);
     // Whatever a field shows already goes back to the sale as it is.
     emit changed();
     return true;
 }
 
-QString OrderNewPageState::possiblySentNotice(const QDateTime &now) const
+QString OrderNewPageState::possiblySentNotice() const
 {
-    if (!m_possiblySent)
+    if (!m_possiblySent || m_possiblySent->out)
         return QString();
-    const QString elapsed = elapsedSinceSent(*m_possiblySent, now);
+    const QString elapsed = elapsedSinceSent(*m_possiblySent);
     QString key = QStringLiteral("saleSentNoticeLocked");
     if (m_sentCheck == SentCheck::Checking)
         key = QStringLiteral("saleSentNoticeChecking");
     else if (m_sentCheck == SentCheck::BookedNotFound)
         key = QStringLiteral("saleSentNoticeBookedNotFound");
-    else if (m_sentCheck == SentCheck::Waiting && !m_possiblySent->settled(now))
+    else if (m_sentCheck == SentCheck::Waiting && !m_possiblySent->workingTimeOver(ServerClock::now()))
         key = QStringLiteral("saleSentNoticeWaiting");
     return tx(key, {{QStringLiteral("elapsed"), elapsed}});
+}
+
+QCoro::Task<> OrderNewPageState::_countWaitingSentSales()
+{
+    Guard self(this);
+    QList<HeldTicket> tickets;
+    try {
+        tickets = co_await HeldTicketStore::instance().loadTickets();
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    int waiting = 0;
+    for (const HeldTicket &t : tickets)
+        if (t.isPossiblySent() && t.id() != m_activeHeldTicketId)
+            ++waiting;
+    if (waiting == m_waitingSentSales)
+        co_return;
+    m_waitingSentSales = waiting;
+    emit changed();
 }
 
 void OrderNewPageState::clearHeldTicket()

@@ -123,9 +123,14 @@ public:
     // What the last look-up of the possibly-sent sale concluded.
     enum class SentCheck { None, Checking, Waiting, BookedNotFound };
     SentCheck sentCheck() const { return m_sentCheck; }
-    // Why the cart is locked and how the check stands at `now` (empty when
-    // the sale is not possibly sent).
-    QString possiblySentNotice(const QDateTime &now) const;
+    // Why the cart is locked and how the check stands now (empty when the
+    // sale is not possibly sent, or while its request is on its way).
+    QString possiblySentNotice() const;
+    // Held sales of this namespace whose order request went out without a
+    // readable answer (a crash or a lost answer of an earlier run among
+    // them): each waits for its look-up. Read when the screen opens and
+    // whenever the held tickets change.
+    int waitingSentSales() const { return m_waitingSentSales; }
     const QHash<qint64, record_store::SharedResult<>> &priceChecks() const { return m_priceChecks; }
 
     // ---- Reference lists and flags (read) -----------------------------------
@@ -349,6 +354,7 @@ private:
     void clearInvoiceFields();
     // True, with the reason shown, while the sale is possibly sent.
     bool refusedWhileSent();
+    QCoro::Task<> _countWaitingSentSales();
     // Through the writer given, else the held tickets' store; throws as they do.
     QCoro::Task<> writeHeldTicket(Json ticket);
     void toast(const QString &text, ToastKind kind);
@@ -380,6 +386,7 @@ private:
     std::optional<QDateTime> m_activeHeldTicketCreatedAt;
     std::optional<PossiblySentSale> m_possiblySent;
     SentCheck m_sentCheck = SentCheck::None;
+    int m_waitingSentSales = 0;
     QHash<qint64, record_store::SharedResult<>> m_priceChecks;
 
     // Reference lists and flags.
@@ -421,5 +428,6 @@ private:
     std::function<QCoro::Task<>()> m_autoPutOnHold;
     QMetaObject::Connection m_productListener;
     QMetaObject::Connection m_bpartnerListener;
+    QMetaObject::Connection m_heldListener;
     bool m_opened = false;
 };

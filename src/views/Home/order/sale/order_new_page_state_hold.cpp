@@ -274,7 +274,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     // is the restored cart, as it was then.
     if (!m_possiblySent)
         if (const std::optional<QDateTime> mark = legacyPossiblySentMark(data))
-            m_possiblySent = PossiblySentSale::firstSend(orderInput(), *mark);
+            m_possiblySent = PossiblySentSale::sentBefore(salesOrderBody(orderInput()), *mark);
     // Restored lines whose check had not ended are checked again now.
     for (int i = 0; i < m_invoiceLines.size(); ++i)
         if (sale::priceSyncState(m_invoiceLines[i]) == QLatin1String("pending")

@@ -62,6 +62,9 @@ QCoro::Task<bool> OrderNewPageState::_applyProductSelection(picker::ProductSelec
 {
     Guard self(this);
     m_selectedCategories = result.selectedCategoryIDs;
+    // With or without a terminal: a possibly-sent cart stays as it was sent.
+    if (refusedWhileSent())
+        co_return false;
     if (POS::cPosID) {
         const bool reset = co_await _resetPaymentsForProductChange();
         if (!self)

@@ -203,19 +203,33 @@ std::optional<SalesOrderInput> salesOrderInputFrom(const Json &value)
     return input;
 }
 
+QString orderRefusedBeforeSending(const SalesOrderInput &input)
+{
+    if (!input.discountLines.isEmpty() && !(POS::discountChargeID && POS::discountTaxID && POS::discountTaxRate))
+        return kDiscountNotConfigured;
+    return QString();
+}
+
 QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput input)
 {
-    if (!input.discountLines.isEmpty() && !(POS::discountChargeID && POS::discountTaxID && POS::discountTaxRate)) {
-        CurrentLogMessage::add(kDiscountNotConfigured, kPostTag, QStringLiteral("ERROR"));
-        const ActionResult result{{"success", false}, {"message", kDiscountNotConfigured.toStdString()}};
+    const QString refusal = orderRefusedBeforeSending(input);
+    if (!refusal.isEmpty()) {
+        CurrentLogMessage::add(refusal, kPostTag, QStringLiteral("ERROR"));
+        const ActionResult result{{"success", false}, {"message", refusal.toStdString()}};
         co_return result;
     }
+    Json body = salesOrderBody(input);
+    const ActionResult result = co_await postSalesOrder(std::move(context), std::move(body));
+    co_return result;
+}
+
+QCoro::Task<ActionResult> postSalesOrder(ScreenContext context, Json body)
+{
     QString failure;
     bool possiblySent = false;
     bool booked = false;
     try {
         co_await usuarioAuth(context);
-        const Json body = salesOrderBody(input);
         if (!EndPoints::baseURL)
             throw std::runtime_error("sin URL del servidor");
         const QUrl url = query::strictUrl(*EndPoints::baseURL + QStringLiteral("/api/v1/windows/sales-order"));

@@ -47,6 +47,13 @@ std::optional<SalesOrderInput> salesOrderInputFrom(const Json &value);
 // bare 401 of an ended token) means that nothing was saved.
 QCoro::Task<ActionResult> postInvoice(ScreenContext context, SalesOrderInput input);
 
+// postInvoice's refusal before anything is sent: discount lines on a terminal
+// without its discount charge, tax or rate. Empty when the order may go out.
+QString orderRefusedBeforeSending(const SalesOrderInput &input);
+// postInvoice's send of a body already built (salesOrderBody), with the same
+// answers: the sale's stored request goes out as it was stored.
+QCoro::Task<ActionResult> postSalesOrder(ScreenContext context, Json body);
+
 // The request body, keys in the order the server is sent them.
 Json salesOrderBody(const SalesOrderInput &input);
 

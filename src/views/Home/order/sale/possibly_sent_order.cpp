@@ -3,6 +3,8 @@
 #include "API/authorized_request.h"
 #include "API/user_data.h"
 #include "API/write_answer.h"
+#include "platform/clock.h"
+#include "platform/json_read.h"
 #include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "views/Home/order/order_http.h"
@@ -18,23 +20,17 @@ namespace {
 
 const QString kPossiblySentTag = QStringLiteral("findPossiblySentOrder");
 
-double numberAt(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return 0;
-    const auto it = object.find(key);
-    return it == object.end() ? 0 : sale::numberOf(*it).value_or(0);
-}
+double sentNumber(const Json &object, const char *key) { return sale::numberOf(json::member(object, key)).value_or(0); }
 
 // An instant with its zone, so a restart in another zone reads it back the same.
-Json instantJson(const QDateTime &at)
+Json sentInstantJson(const QDateTime &at)
 {
     if (!at.isValid())
         return Json();
     return at.toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
-QDateTime instantFrom(const Json &record, const char *key)
+QDateTime sentInstantFrom(const Json &record, const char *key)
 {
     const auto it = record.find(key);
     if (it == record.end() || !it->is_string())
@@ -42,49 +38,164 @@ QDateTime instantFrom(const Json &record, const char *key)
     return QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs);
 }
 
+Json sentOptionalMs(const std::optional<qint64> &ms) { return ms ? Json(*ms) : Json(); }
+
+// A line's product or charge and its quantity, as the multiset compares them.
+QPair<QString, qint64> sentLineKey(const Json &line)
+{
+    QString item;
+    if (const auto product = json::referenceId(json::member(line, "M_Product_ID")))
+        item = QStringLiteral("P%1").arg(*product);
+    else if (const auto charge = json::referenceId(json::member(line, "C_Charge_ID")))
+        item = QStringLiteral("C%1").arg(*charge);
+    const double quantity = sentNumber(line, "QtyOrdered");
+    return {item, qint64(std::llround(quantity * 10000))};
+}
+
+void fillSentLines(SentOrderShape &shape, const Json &lines)
+{
+    double total = 0;
+    if (lines.is_array())
+        for (const Json &line : lines) {
+            if (!line.is_object())
+                continue;
+            shape.lines.append(sentLineKey(line));
+            total += sale::r2(sentNumber(line, "PriceActual") * sentNumber(line, "QtyOrdered"));
+        }
+    std::sort(shape.lines.begin(), shape.lines.end());
+    shape.totalLines = sale::r2(total);
+}
+
 } // namespace
 
-PossiblySentSale PossiblySentSale::firstSend(const SalesOrderInput &input, const QDateTime &sentAt)
+// ---- The request's shape --------------------------------------------------------
+
+SentOrderShape SentOrderShape::ofRequest(const Json &body)
+{
+    SentOrderShape shape;
+    shape.customerId = json::referenceId(json::member(body, "C_BPartner_ID")).value_or(0);
+    shape.organizationId = json::referenceId(json::member(body, "AD_Org_ID"));
+    shape.warehouseId = json::referenceId(json::member(body, "M_Warehouse_ID"));
+    const Json &docType = json::member(body, "C_DocTypeTarget_ID");
+    shape.docTypeId = json::referenceId(docType);
+    if (!shape.docTypeId)
+        shape.docTypeIdentifier = json::textOrEmpty(docType, "identifier");
+    shape.salesRepId = json::referenceId(json::member(body, "SalesRep_ID"));
+    fillSentLines(shape, json::member(body, "order-line"));
+    return shape;
+}
+
+SentOrderShape SentOrderShape::ofOrder(const Json &order)
+{
+    SentOrderShape shape;
+    shape.customerId = json::referenceId(json::member(order, "C_BPartner_ID")).value_or(0);
+    shape.organizationId = json::referenceId(json::member(order, "AD_Org_ID"));
+    shape.warehouseId = json::referenceId(json::member(order, "M_Warehouse_ID"));
+    const Json &docType = json::member(order, "C_DocTypeTarget_ID");
+    shape.docTypeId = json::referenceId(docType);
+    shape.docTypeIdentifier = json::textOrEmpty(docType, "identifier");
+    shape.salesRepId = json::referenceId(json::member(order, "SalesRep_ID"));
+    fillSentLines(shape, json::member(order, "C_OrderLine"));
+    // The server's own total, where it sends one.
+    if (const auto total = sale::numberOf(json::member(order, "TotalLines")))
+        shape.totalLines = *total;
+    return shape;
+}
+
+bool SentOrderShape::matches(const SentOrderShape &order) const
+{
+    const auto carried
+        = [](const std::optional<qint64> &sent, const std::optional<qint64> &found) { return !sent || sent == found; };
+    if (customerId != order.customerId || !carried(organizationId, order.organizationId)
+        || !carried(warehouseId, order.warehouseId) || !carried(docTypeId, order.docTypeId)
+        || !carried(salesRepId, order.salesRepId))
+        return false;
+    if (!docTypeId && !docTypeIdentifier.isEmpty() && docTypeIdentifier != order.docTypeIdentifier)
+        return false;
+    return lines == order.lines && std::fabs(totalLines - order.totalLines) < 0.005;
+}
+
+// ---- The record ---------------------------------------------------------------------
+
+PossiblySentSale PossiblySentSale::ofRequest(Json body)
 {
     PossiblySentSale sale;
-    sale.firstSentAt = sentAt;
-    sale.lastSentAt = sentAt;
-    sale.failureAt = sentAt;
-    sale.firstSentServerAt = ServerClock::toServerTime(sentAt);
-    sale.lastSentServerAt = sale.firstSentServerAt;
-    sale.request = salesOrderInputJson(input);
-    sale.customerId = input.customerId;
-    sale.lineCount = input.productLines.size() + input.discountLines.size();
-    sale.totalLines = sentLinesTotal(input.productLines, input.discountLines);
+    sale.body = std::move(body);
     return sale;
 }
 
-void PossiblySentSale::sentAgain(const QDateTime &sentAt)
+PossiblySentSale PossiblySentSale::sentBefore(Json body, const QDateTime &sentAt)
 {
-    lastSentAt = sentAt;
-    failureAt = sentAt;
-    lastSentServerAt = ServerClock::toServerTime(sentAt);
+    PossiblySentSale sale = ofRequest(std::move(body));
+    sale.firstSentServerAt = ServerClock::toServerTime(sentAt);
+    sale.lastSentServerAt = sale.firstSentServerAt;
+    sale.failureServerAt = sale.firstSentServerAt;
+    return sale;
 }
 
-QDateTime PossiblySentSale::settlesAt() const
+void PossiblySentSale::sendingNow()
 {
-    const QDateTime from = std::max(lastSentAt, failureAt);
-    return from.addMSecs(api::serverWorkingTime().count());
+    // Steady times of another run mean nothing here.
+    if (!ofThisRun()) {
+        run = Clock::runId();
+        firstSentSteadyMs.reset();
+        failureSteadyMs.reset();
+    }
+    const qint64 steady = Clock::steadyMs();
+    const QDateTime server = ServerClock::now();
+    if (!firstSentServerAt.isValid()) {
+        firstSentServerAt = server;
+        firstSentSteadyMs = steady;
+    }
+    lastSentServerAt = server;
+    lastSentSteadyMs = steady;
+    out = true;
+}
+
+void PossiblySentSale::answerLost(bool bookedAnswer)
+{
+    out = false;
+    booked = booked || bookedAnswer;
+    failureServerAt = ServerClock::now();
+    if (ofThisRun())
+        failureSteadyMs = Clock::steadyMs();
+}
+
+bool PossiblySentSale::ofThisRun() const { return !run.isEmpty() && run == Clock::runId(); }
+
+bool PossiblySentSale::workingTimeOver(const QDateTime &serverNow) const
+{
+    const qint64 working = api::serverWorkingTime().count();
+    if (ofThisRun() && lastSentSteadyMs) {
+        const qint64 from = std::max(*lastSentSteadyMs, failureSteadyMs.value_or(*lastSentSteadyMs));
+        return Clock::steadyMs() >= from + working;
+    }
+    QDateTime from = lastSentServerAt;
+    if (failureServerAt.isValid() && failureServerAt > from)
+        from = failureServerAt;
+    return serverNow.isValid() && from.isValid() && serverNow >= from.addMSecs(working);
+}
+
+qint64 PossiblySentSale::elapsedMs() const
+{
+    if (ofThisRun() && firstSentSteadyMs)
+        return std::max<qint64>(0, Clock::steadyMs() - *firstSentSteadyMs);
+    return std::max<qint64>(0, firstSentServerAt.msecsTo(ServerClock::now()));
 }
 
 Json PossiblySentSale::toJson() const
 {
     Json out = Json::object();
-    out["firstSentAt"] = instantJson(firstSentAt);
-    out["lastSentAt"] = instantJson(lastSentAt);
-    out["failureAt"] = instantJson(failureAt);
-    out["firstSentServerAt"] = instantJson(firstSentServerAt);
-    out["lastSentServerAt"] = instantJson(lastSentServerAt);
+    out["run"] = run.toStdString();
+    out["out"] = this->out;
     out["booked"] = booked;
-    out["customerId"] = customerId;
-    out["lineCount"] = lineCount;
-    out["totalLines"] = totalLines;
-    out["request"] = request;
+    out["firstSentSteadyMs"] = sentOptionalMs(firstSentSteadyMs);
+    out["lastSentSteadyMs"] = sentOptionalMs(lastSentSteadyMs);
+    out["failureSteadyMs"] = sentOptionalMs(failureSteadyMs);
+    out["firstSentServerAt"] = sentInstantJson(firstSentServerAt);
+    out["lastSentServerAt"] = sentInstantJson(lastSentServerAt);
+    out["failureServerAt"] = sentInstantJson(failureServerAt);
+    out["body"] = body;
     return out;
 }
 
@@ -93,38 +204,36 @@ std::optional<PossiblySentSale> PossiblySentSale::fromJson(const Json &value)
     if (!value.is_object())
         return std::nullopt;
     PossiblySentSale sale;
-    sale.firstSentAt = instantFrom(value, "firstSentAt");
-    sale.lastSentAt = instantFrom(value, "lastSentAt");
-    sale.failureAt = instantFrom(value, "failureAt");
-    sale.firstSentServerAt = instantFrom(value, "firstSentServerAt");
-    sale.lastSentServerAt = instantFrom(value, "lastSentServerAt");
-    const std::optional<qint64> customer = json::integer(value, "customerId");
-    const std::optional<qint64> lines = json::integer(value, "lineCount");
-    const std::optional<double> total = json::number(value, "totalLines");
-    if (!sale.firstSentAt.isValid() || !sale.lastSentAt.isValid() || !sale.firstSentServerAt.isValid()
-        || !sale.lastSentServerAt.isValid() || !customer || !lines || !total)
+    sale.firstSentServerAt = sentInstantFrom(value, "firstSentServerAt");
+    sale.lastSentServerAt = sentInstantFrom(value, "lastSentServerAt");
+    sale.failureServerAt = sentInstantFrom(value, "failureServerAt");
+    if (!sale.firstSentServerAt.isValid() || !sale.lastSentServerAt.isValid())
         return std::nullopt;
-    if (!sale.failureAt.isValid())
-        sale.failureAt = sale.lastSentAt;
+    sale.body = json::member(value, "body");
+    if (!sale.body.is_object()) {
+        // Kept by an older version: the input the request was made of.
+        const std::optional<SalesOrderInput> input = salesOrderInputFrom(json::member(value, "request"));
+        if (!input)
+            return std::nullopt;
+        sale.body = salesOrderBody(*input);
+    }
+    sale.run = json::textOrEmpty(value, "run");
+    sale.out = json::boolean(value, "out");
     sale.booked = json::boolean(value, "booked");
-    sale.customerId = *customer;
-    sale.lineCount = qsizetype(*lines);
-    sale.totalLines = *total;
-    const auto request = value.find("request");
-    if (request != value.end())
-        sale.request = *request;
+    sale.firstSentSteadyMs = json::integer(value, "firstSentSteadyMs");
+    sale.lastSentSteadyMs = json::integer(value, "lastSentSteadyMs");
+    sale.failureSteadyMs = json::integer(value, "failureSteadyMs");
+    if (!sale.failureServerAt.isValid())
+        sale.failureServerAt = sale.lastSentServerAt;
+    if (sale.out && !sale.ofThisRun()) {
+        // The run that sent it ended before the answer came.
+        sale.out = false;
+        sale.failureServerAt = sale.lastSentServerAt;
+    }
     return sale;
 }
 
-double sentLinesTotal(const QList<Json> &productLines, const QList<Json> &discountLines)
-{
-    double total = 0;
-    for (const Json &line : productLines)
-        total += sale::r2(numberAt(line, "Price") * numberAt(line, "Quantity"));
-    for (const Json &line : discountLines)
-        total -= sale::r2(numberAt(line, "Amount"));
-    return sale::r2(total);
-}
+// ---- The look-up ------------------------------------------------------------------------
 
 CreatedWindow createdWindow(const PossiblySentSale &sale)
 {
@@ -143,18 +252,38 @@ CreatedWindow createdWindow(const PossiblySentSale &sale)
     return {std::min(fromUtc, fromLocal), std::max(toUtc, toLocal), fromUtc != fromLocal || toUtc != toLocal};
 }
 
+QString sentOrderFilter(const SentOrderShape &shape, qint64 userId, const CreatedWindow &window)
+{
+    QString filter = QStringLiteral("CreatedBy eq %1 and C_BPartner_ID eq %2 and Created ge '%3' and Created le '%4'")
+                         .arg(userId)
+                         .arg(shape.customerId)
+                         .arg(window.from, window.to);
+    const auto also = [&filter](const char *column, const std::optional<qint64> &id) {
+        if (id)
+            filter += QStringLiteral(" and %1 eq %2").arg(QLatin1String(column)).arg(*id);
+    };
+    also("AD_Org_ID", shape.organizationId);
+    also("M_Warehouse_ID", shape.warehouseId);
+    also("C_DocTypeTarget_ID", shape.docTypeId);
+    also("SalesRep_ID", shape.salesRepId);
+    return filter;
+}
+
 namespace {
+
+struct MatchingOrders
+{
+    QList<SentOrderCandidate> found;
+    QDateTime serverNow;
+};
 
 // The orders of the window that match the sale, newest first; throws when
 // they cannot be read.
-QCoro::Task<QList<SentOrderCandidate>> matchingOrders(PossiblySentSale sale, CreatedWindow window)
+QCoro::Task<MatchingOrders> matchingOrders(PossiblySentSale sale, CreatedWindow window)
 {
+    const SentOrderShape sent = sale.shape();
     const QUrl url = orderhttp::model(QStringLiteral("C_Order"))
-                         .filter(QStringLiteral("CreatedBy eq %1 and C_BPartner_ID eq %2 and Created ge '%3' "
-                                                "and Created le '%4'")
-                                     .arg(*UserData::id)
-                                     .arg(sale.customerId)
-                                     .arg(window.from, window.to))
+                         .filter(sentOrderFilter(sent, *UserData::id, window))
                          .expand(QStringLiteral("C_OrderLine"))
                          .orderBy(QStringLiteral("Created desc"))
                          .url();
@@ -164,31 +293,31 @@ QCoro::Task<QList<SentOrderCandidate>> matchingOrders(PossiblySentSale sale, Cre
     const Json page = orderhttp::decode(r);
     if (!page.is_object())
         throw std::runtime_error("la respuesta no es un objeto JSON");
+    MatchingOrders outcome;
+    outcome.serverNow = ServerClock::parseHttpDate(r.header("Date"));
+    if (!outcome.serverNow.isValid())
+        outcome.serverNow = ServerClock::now();
     const auto records = page.find("records");
     if (records == page.end() || records->is_null())
-        co_return QList<SentOrderCandidate>(); // no order at all
+        co_return outcome; // no order at all
     if (!records->is_array())
         throw std::runtime_error("la respuesta no trae registros");
-    QList<SentOrderCandidate> found;
     for (const Json &order : *records) {
         if (!order.is_object())
             throw std::runtime_error("un registro no es un objeto JSON");
-        const auto lines = order.find("C_OrderLine");
-        const qsizetype count = lines != order.end() && lines->is_array() ? qsizetype(lines->size()) : 0;
-        if (count != sale.lineCount || std::fabs(numberAt(order, "TotalLines") - sale.totalLines) >= 0.005)
+        if (!sent.matches(SentOrderShape::ofOrder(order)))
             continue;
-        const auto id = order.find("id");
-        const std::optional<qint64> orderId = id == order.end() ? std::nullopt : json::referenceId(*id);
+        const std::optional<qint64> orderId = json::referenceId(json::member(order, "id"));
         if (!orderId || bookedorders::contains(*orderId))
             continue;
         SentOrderCandidate candidate;
         candidate.id = *orderId;
         candidate.documentNo = json::text(order, "DocumentNo");
         candidate.created = json::text(order, "Created");
-        candidate.grandTotal = numberAt(order, "GrandTotal");
-        found.append(candidate);
+        candidate.grandTotal = sentNumber(order, "GrandTotal");
+        outcome.found.append(candidate);
     }
-    co_return found;
+    co_return outcome;
 }
 
 } // namespace
@@ -203,7 +332,9 @@ QCoro::Task<SentOrderLookup> findPossiblySentOrder(PossiblySentSale sale)
         const CreatedWindow window = createdWindow(sale);
         // Where the terminal's zone is UTC the two readings are one.
         outcome.conventionKnown = !window.ambiguous;
-        outcome.candidates = co_await matchingOrders(sale, window);
+        const MatchingOrders read = co_await matchingOrders(sale, window);
+        outcome.candidates = read.found;
+        outcome.serverNow = read.serverNow;
         CurrentLogMessage::add(QStringLiteral("Órdenes que pueden ser la venta enviada sin respuesta: %1")
                                    .arg(outcome.candidates.size()),
                                kPossiblySentTag, QStringLiteral("INFO"));
@@ -217,7 +348,7 @@ QCoro::Task<SentOrderLookup> findPossiblySentOrder(PossiblySentSale sale)
     co_return outcome;
 }
 
-SentCheckStep nextSentCheckStep(const PossiblySentSale &sale, const SentOrderLookup &lookup, const QDateTime &now)
+SentCheckStep nextSentCheckStep(const PossiblySentSale &sale, const SentOrderLookup &lookup)
 {
     if (lookup.failed)
         return SentCheckStep::CheckFailed;
@@ -227,14 +358,14 @@ SentCheckStep nextSentCheckStep(const PossiblySentSale &sale, const SentOrderLoo
         return SentCheckStep::Choose;
     if (sale.booked)
         return SentCheckStep::BookedNotFound;
-    if (!sale.settled(now))
+    if (!sale.workingTimeOver(lookup.serverNow))
         return SentCheckStep::Wait;
     return SentCheckStep::SendAgain;
 }
 
-QString elapsedSinceSent(const PossiblySentSale &sale, const QDateTime &now)
+QString elapsedSinceSent(const PossiblySentSale &sale)
 {
-    const qint64 seconds = std::max<qint64>(0, sale.firstSentAt.secsTo(now));
+    const qint64 seconds = sale.elapsedMs() / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 

@@ -1,64 +1,104 @@
 #pragma once
 // A sale whose order request went out and whose answer was not the server's
-// own readable answer (lost, cut, a proxy's 502/504 page) may already be an
-// order on the server, or become one while the server is still working on
-// it. The sale keeps what was sent (PossiblySentSale) and, until that is
-// settled, every press of the process button looks for the order that
-// request created instead of sending it again: only orders of the signed-in
-// user for the same customer, created between the first send and the last
-// send plus the server's working time, with as many lines and the same line
-// total, and none this terminal booked already.
+// own readable answer (lost, cut, a proxy's 502/504 page, or a crash while it
+// was on its way) may already be an order on the server, or become one while
+// the server is still working on it. The sale keeps what was sent
+// (PossiblySentSale, in its held ticket, written before the request leaves)
+// and, until that is settled, every press of the process button looks for
+// the order that request created instead of sending it again: only orders of
+// the signed-in user for the same customer, organisation, warehouse,
+// document type and seller, created between the first send and the last send
+// plus the server's working time, with the same lines (product or charge and
+// quantity) and line total, and none this terminal booked already.
 #include "platform/json.h"
+#include "views/Home/order/held/held_ticket.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <optional>
 
-struct SalesOrderInput;
+// What a look-up compares an order with: what the request carried that the
+// server keeps on the order.
+struct SentOrderShape
+{
+    qint64 customerId = 0;
+    // Each as the request carried it; none when it carried none (the server
+    // then chose, and nothing here tells two tills apart by it).
+    std::optional<qint64> organizationId;
+    std::optional<qint64> warehouseId;
+    std::optional<qint64> docTypeId;
+    // The document type sent by its identifier alone ("POS Order").
+    QString docTypeIdentifier;
+    std::optional<qint64> salesRepId;
+    // Each line as "P<product id>" or "C<charge id>" with its quantity in
+    // ten-thousandths, sorted: the lines as a multiset.
+    QList<QPair<QString, qint64>> lines;
+    // Each line's price times quantity in cents, summed.
+    double totalLines = 0;
+
+    // From the request body (salesOrderBody).
+    static SentOrderShape ofRequest(const Json &body);
+    // From a server order with its "C_OrderLine".
+    static SentOrderShape ofOrder(const Json &order);
+    // Whether `order` agrees with this request in everything it carried.
+    bool matches(const SentOrderShape &order) const;
+};
 
 // What a possibly-sent sale keeps, saved with its held ticket so that a
 // restart does not lose it.
 struct PossiblySentSale
 {
-    // The terminal's clock: when the request first and last went out and
-    // when the last failure arrived.
-    QDateTime firstSentAt;
-    QDateTime lastSentAt;
-    QDateTime failureAt;
-    // The server's clock at the first and the last send: the look-up's window.
+    // The run that sent it (Clock::runId): its steady times below count only
+    // in that run.
+    QString run;
+    std::optional<qint64> firstSentSteadyMs;
+    std::optional<qint64> lastSentSteadyMs;
+    std::optional<qint64> failureSteadyMs;
+    // The server's clock (ServerClock::now) at the first and the last send
+    // and at the failure: the look-up's window, and the working time across
+    // a restart.
     QDateTime firstSentServerAt;
     QDateTime lastSentServerAt;
+    QDateTime failureServerAt;
+    // The request is on its way and its answer not in yet.
+    bool out = false;
     // A 2xx arrived whose body could not be read: the server booked the
     // order, so it is never sent again.
     bool booked = false;
-    // The request as sent; every later press matches and sends this, never
-    // the cart as it is at that press.
-    Json request;
-    qint64 customerId = 0;
-    qsizetype lineCount = 0;
-    double totalLines = 0;
+    // The request body as sent; every later send sends this, never the cart
+    // as it is at that press.
+    Json body;
 
-    // From the request about to go out at `sentAt` (terminal clock).
-    static PossiblySentSale firstSend(const SalesOrderInput &input, const QDateTime &sentAt);
-    // The same request sent once more at `sentAt`.
-    void sentAgain(const QDateTime &sentAt);
+    // A request about to go out for the first time.
+    static PossiblySentSale ofRequest(Json body);
+    // A request that the terminal's clock says went out at `sentAt` (older
+    // held tickets kept no more), in another run.
+    static PossiblySentSale sentBefore(Json body, const QDateTime &sentAt);
+    // The request goes out now: the first or the last send, on its way.
+    void sendingNow();
+    // Its answer was not the server's own (`bookedAnswer`: a 2xx that could
+    // not be read).
+    void answerLost(bool bookedAnswer);
 
-    // When "not found" starts to mean "not done": the working time after
-    // the later of the last send and the last failure.
-    QDateTime settlesAt() const;
-    bool settled(const QDateTime &now) const { return now >= settlesAt(); }
+    bool ofThisRun() const;
+    // The working time has passed since the later of the last send and the
+    // failure: on the steady clock in the run that sent it, else on the
+    // server's clock, `serverNow` (the Date of the look-up's answer) against
+    // the server's time of those.
+    bool workingTimeOver(const QDateTime &serverNow) const;
+    // How long ago the request first went out, following real time.
+    qint64 elapsedMs() const;
+    SentOrderShape shape() const { return SentOrderShape::ofRequest(body); }
 
     Json toJson() const;
-    // Nothing for anything but a record written by toJson.
+    // Nothing for anything but a record written by toJson (or by an older
+    // version, whose request is rebuilt as it would be sent now). A request
+    // left on its way by another run is a lost answer, lost at the last send.
     static std::optional<PossiblySentSale> fromJson(const Json &value);
 };
-
-// The line total the server computes for the request: each product line's
-// price times quantity and each discount line's amount times -1, per line
-// in cents.
-double sentLinesTotal(const QList<Json> &productLines, const QList<Json> &discountLines);
 
 // How far the window reaches past the sends, on top of the measured gap
 // between a fresh record's stamp and the Date header.
@@ -76,6 +116,10 @@ struct CreatedWindow
 };
 CreatedWindow createdWindow(const PossiblySentSale &sale);
 
+// The look-up's "$filter": creator, customer, the window and every field
+// of the shape the server can compare.
+QString sentOrderFilter(const SentOrderShape &shape, qint64 userId, const CreatedWindow &window);
+
 struct SentOrderCandidate
 {
     qint64 id = 0;
@@ -89,6 +133,8 @@ struct SentOrderLookup
     bool failed = false; // the orders could not be read: nothing may be sent
     bool conventionKnown = false;
     QList<SentOrderCandidate> candidates; // newest first
+    // The server's time of the answer (its Date header).
+    QDateTime serverNow;
 };
 
 // Looks for the order; never raises.
@@ -103,14 +149,10 @@ enum class SentCheckStep {
     BookedNotFound, // booked by the server and not found: look again, never send
     SendAgain, // the working time passed and nothing came of the request
 };
-SentCheckStep nextSentCheckStep(const PossiblySentSale &sale, const SentOrderLookup &lookup, const QDateTime &now);
+SentCheckStep nextSentCheckStep(const PossiblySentSale &sale, const SentOrderLookup &lookup);
 
-// "m:ss" from the first send to `now`, as the screen shows it.
-QString elapsedSinceSent(const PossiblySentSale &sale, const QDateTime &now);
+// "m:ss" since the first send, as the screen shows it.
+QString elapsedSinceSent(const PossiblySentSale &sale);
 
-// How the record travels in a held ticket's data.
-inline constexpr const char *kPossiblySentKey = "possiblySent";
-// The mark of older versions: only the time of sending ("possiblySentAt",
-// local ISO time); its request is taken from the restored cart.
-inline constexpr const char *kPossiblySentAtKey = "possiblySentAt";
+// The time of sending of an older held ticket ("possiblySentAt", local ISO time).
 std::optional<QDateTime> legacyPossiblySentMark(const Json &ticketData);

@@ -4,6 +4,7 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/preferences.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/app/routes.h"
@@ -174,44 +175,62 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         co_return;
     }
 
-    // 7. The order.
-    const std::optional<PossiblySentSale> firstSend;
-    co_await sendOrder(std::move(input), firstSend);
+    // 7. The order, unless the terminal cannot send it as it stands.
+    const QString refusal = orderRefusedBeforeSending(input);
+    if (!refusal.isEmpty()) {
+        CurrentLogMessage::add(refusal, QStringLiteral("postInvoice"), QStringLiteral("ERROR"));
+        toast(refusal, int(ToastType::failure));
+        co_return;
+    }
+    PossiblySentSale sending = PossiblySentSale::ofRequest(salesOrderBody(input));
+    co_await sendOrder(std::move(sending));
 }
 
-QCoro::Task<> SaleCompletion::sendOrder(SalesOrderInput input, std::optional<PossiblySentSale> earlier)
+QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
 {
     QPointer<SaleCompletion> self(this);
     auto stillHere = [self] { return self && self->alive(); };
     QPointer<OrderNewPageState> state = m_state;
     const OrderNewPageArgs args = state->args();
+    HeldTicketStore &store = HeldTicketStore::instance();
 
-    // What the held-ticket clean-up needs even if the screen goes meanwhile,
-    // and the sale as a held ticket should its answer be lost then.
-    const std::optional<QString> heldTicketId = state->activeHeldTicketId();
-    const QDateTime sentAt = Clock::now();
-    const HeldTime heldCreated = heldTimeFrom(state->activeHeldTicketCreatedAt().value_or(sentAt));
+    // 1. On disk before it leaves: the sale's held ticket (its own, when it
+    // continues one) with the request, marked as on its way; until the
+    // answer it is neither listed nor counted. What that id held before is
+    // what a refusal puts back.
+    std::optional<HeldTicket> before;
+    if (const std::optional<QString> id = state->activeHeldTicketId())
+        before = store.storedTicket(*id);
+    const bool continuesTicket = state->activeHeldTicketId().has_value();
+    sending.sendingNow();
+    state->markPossiblySent(sending);
+    const bool stored = co_await state->_saveHeldInPlace();
+    if (!stored || !state) {
+        if (state) {
+            state->clearPossiblySent();
+            if (!continuesTicket)
+                state->clearHeldTicket();
+        }
+        if (stillHere())
+            toast(tx(QStringLiteral("saleNotStoredNotSent")), int(ToastType::failure));
+        co_return;
+    }
+    const QString ticketId = state->activeHeldTicketId().value_or(QString());
+    const QDateTime ticketCreated = state->activeHeldTicketCreatedAt().value_or(Clock::now());
     const Json heldData = state->_heldTicketData();
 
-    PossiblySentSale sending = PossiblySentSale::firstSend(input, sentAt);
-    if (earlier) {
-        sending = *earlier;
-        sending.sentAgain(sentAt);
-    }
-
-    // From here until its read-back is stored, a history that opens waits for it.
+    // 2. The request, once. From here until its read-back is stored, a
+    // history that opens waits for it.
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     ScreenContext context(m_screen.data());
-    const ActionResult result = co_await postInvoice(context, std::move(input));
+    Json body = sending.body;
+    const ActionResult result = co_await postSalesOrder(context, std::move(body));
 
     if (json::boolean(result, "success")) {
         const std::optional<qint64> created = idFromText(result.value("Record_ID", Json()));
-        if (created)
-            bookedorders::remember(*created);
+        storeBookedSale(args.isRefund, args.sourceOrderId, ticketId, created);
         if (!stillHere()) {
-            // The order exists: a resumed copy of its held ticket would book it
-            // twice, and the history is to list it.
-            co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
+            // The history is to list it all the same.
             if (created)
                 co_await storeSaleOfClosedScreen(*created);
             co_return;
@@ -221,24 +240,19 @@ QCoro::Task<> SaleCompletion::sendOrder(SalesOrderInput input, std::optional<Pos
         co_return;
     }
 
-    QString message = json::text(result, "message");
-    if (message.isEmpty())
-        message = tx(QStringLiteral("errorCompleteOrder"));
     if (json::boolean(result, "possiblySent")) {
-        // 8. Possibly booked: the cart locks and the sale is held at once with
-        // what was sent, so neither a press nor a restart sends it blind.
-        sending.failureAt = Clock::now();
-        sending.booked = sending.booked || json::boolean(result, "booked");
+        // 3. Possibly booked: the cart stays locked and the ticket waits,
+        // marked, so neither a press nor a restart sends it blind.
+        sending.answerLost(json::boolean(result, "booked"));
         if (state) {
             state->markPossiblySent(sending);
             co_await state->_saveHeldInPlace();
         } else {
             Json data = heldData;
             data[kPossiblySentKey] = sending.toJson();
-            const QString id = heldTicketId.value_or(newHeldTicketId(sentAt, UserData::id.value_or(0)));
-            HeldTicket ticket(id, heldCreated, heldTimeNow(), std::move(data));
+            HeldTicket ticket(ticketId, heldTimeFrom(ticketCreated), heldTimeNow(), std::move(data));
             try {
-                co_await HeldTicketStore::instance().save(std::move(ticket));
+                store.saveNow(std::move(ticket));
             } catch (...) {
                 CurrentLogMessage::add(QStringLiteral("No se pudo guardar la venta enviada sin respuesta: ")
                                            + orderhttp::errorText(std::current_exception()),
@@ -246,20 +260,37 @@ QCoro::Task<> SaleCompletion::sendOrder(SalesOrderInput input, std::optional<Pos
             }
         }
         if (stillHere())
-            toast(message, int(ToastType::failure));
+            toast(tx(QStringLiteral("saleSentNoAnswer")), int(ToastType::failure));
         co_return;
     }
 
-    // 8. Refused: nothing was saved, and the sale stays as it was. A send
-    // again that the server refused settles the sale: it may change again.
+    // 4. Refused by the server itself: nothing was saved. The ticket goes
+    // back to what it was before this send (a new sale's goes), and the sale
+    // may change again.
+    try {
+        if (before) {
+            Json data = before->data();
+            data.erase(kPossiblySentKey);
+            data.erase(kPossiblySentAtKey);
+            store.saveNow(HeldTicket(before->id(), before->createdAt(), before->updatedAt(), std::move(data)));
+        } else {
+            store.deleteNow(ticketId);
+        }
+    } catch (...) {
+        CurrentLogMessage::add(QStringLiteral("No se pudo devolver el ticket en espera de la venta rechazada: ")
+                                   + orderhttp::errorText(std::current_exception()),
+                               kCompletionTag, QStringLiteral("ERROR"));
+    }
+    if (state) {
+        state->clearPossiblySent();
+        if (!before)
+            state->clearHeldTicket();
+    }
     if (!stillHere())
         co_return;
-    if (earlier) {
-        m_state->clearPossiblySent();
-        co_await m_state->_saveHeldInPlace();
-        if (!stillHere())
-            co_return;
-    }
+    QString message = json::text(result, "message");
+    if (message.isEmpty())
+        message = tx(QStringLiteral("errorCompleteOrder"));
     toast(message, int(ToastType::failure));
 }
 
@@ -275,17 +306,16 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     // again when it is resumed.
     if (!stillHere())
         co_return;
-    const QDateTime now = Clock::now();
     std::optional<qint64> adopted;
     bool sendAgain = false;
-    switch (nextSentCheckStep(sent, lookup, now)) {
+    switch (nextSentCheckStep(sent, lookup)) {
     case SentCheckStep::CheckFailed:
         m_state->setSentCheck(OrderNewPageState::SentCheck::None);
         toast(tx(QStringLiteral("saleSentCheckFailed")), int(ToastType::failure));
         co_return;
     case SentCheckStep::Wait: {
         m_state->setSentCheck(OrderNewPageState::SentCheck::Waiting);
-        const QString elapsed = elapsedSinceSent(sent, now);
+        const QString elapsed = elapsedSinceSent(sent);
         toast(tx(QStringLiteral("saleSentStillChecking"), {{QStringLiteral("elapsed"), elapsed}}),
               int(ToastType::warning));
         co_return;
@@ -297,7 +327,7 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     case SentCheckStep::Adopt: adopted = lookup.candidates.first().id; break;
     case SentCheckStep::SendAgain: sendAgain = true; break;
     case SentCheckStep::Choose: {
-        const bool sendAllowed = !sent.booked && sent.settled(now);
+        const bool sendAllowed = !sent.booked && sent.workingTimeOver(lookup.serverNow);
         const QList<SentOrderCandidate> candidates = lookup.candidates;
         const SentOrderChoice choice = co_await chooseSentOrder(m_screen, candidates, sendAllowed);
         if (!stillHere())
@@ -312,7 +342,8 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     if (adopted) {
         CurrentLogMessage::add(QStringLiteral("La venta enviada sin respuesta es la orden %1").arg(*adopted),
                                kCompletionTag, QStringLiteral("INFO"));
-        bookedorders::remember(*adopted);
+        const OrderNewPageArgs args = m_state->args();
+        storeBookedSale(args.isRefund, args.sourceOrderId, m_state->activeHeldTicketId(), adopted);
         m_state->clearPossiblySent();
         co_await completeSale(adopted, std::move(inFlight));
         co_return;
@@ -323,12 +354,9 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     }
     inFlight.end();
     // Nothing came of the request within the working time: the same request
-    // goes out once more (the cart as it was sent, whatever it shows).
-    std::optional<SalesOrderInput> input = salesOrderInputFrom(sent.request);
-    if (!input)
-        input = m_state->orderInput();
-    const std::optional<PossiblySentSale> earlier = sent;
-    co_await sendOrder(std::move(*input), earlier);
+    // goes out once more (as it was sent, whatever the cart shows).
+    PossiblySentSale again = sent;
+    co_await sendOrder(std::move(again));
 }
 
 QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderHistoryRepository::SaleInFlight inFlight)
@@ -336,13 +364,9 @@ QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderH
     QPointer<SaleCompletion> self(this);
     auto stillHere = [self] { return self && self->alive(); };
     const OrderNewPageArgs args = m_state->args();
-    const std::optional<QString> heldTicketId = m_state->activeHeldTicketId();
     emit orderCreated(orderId.value_or(0));
 
-    // 9. Held tickets of the sale.
-    co_await deleteHeldTicketsOfCompletedSale(args.isRefund, args.sourceOrderId, heldTicketId);
-    if (!stillHere())
-        co_return;
+    // 9. The held tickets of the sale went with the booking (storeBookedSale).
     m_state->clearHeldTicket();
 
     // 10. The change.
@@ -435,17 +459,27 @@ void SaleCompletion::closeScreen(const QVariant &result)
         nav->pop(result);
 }
 
-QCoro::Task<> deleteHeldTicketsOfCompletedSale(bool isRefund, std::optional<qint64> sourceOrderId,
-                                               std::optional<QString> heldTicketId)
+bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::optional<QString> heldTicketId,
+                     std::optional<qint64> orderId)
 {
+    bool stored = false;
+    QString failure = QStringLiteral("el archivo no tomó los cambios");
     try {
-        if (isRefund && sourceOrderId)
-            co_await HeldTicketStore::instance().deleteRefundsForSourceOrder(*sourceOrderId);
-        else if (heldTicketId)
-            co_await HeldTicketStore::instance().deleteTicket(*heldTicketId);
+        stored = Preferences::instance().writeTogether([&] {
+            HeldTicketStore &store = HeldTicketStore::instance();
+            if (isRefund && sourceOrderId)
+                store.deleteRefundsNow(*sourceOrderId);
+            if (heldTicketId)
+                store.deleteNow(*heldTicketId);
+            if (orderId)
+                bookedorders::remember(*orderId);
+        });
     } catch (...) {
-        CurrentLogMessage::add(QStringLiteral("No se pudieron quitar los tickets en espera de la orden: ")
-                                   + orderhttp::errorText(std::current_exception()),
-                               kCompletionTag, QStringLiteral("ERROR"));
+        failure = orderhttp::errorText(std::current_exception());
     }
+    if (!stored)
+        CurrentLogMessage::add(
+            QStringLiteral("No se pudo guardar la orden %1 como registrada: ").arg(orderId.value_or(0)) + failure,
+            kCompletionTag, QStringLiteral("ERROR"));
+    return stored;
 }

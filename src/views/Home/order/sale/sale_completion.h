@@ -42,8 +42,9 @@ signals:
 
 private:
     // Sends the request (the first time, or once more for a possibly-sent
-    // sale `earlier`) and completes, locks or reports the sale by its answer.
-    QCoro::Task<> sendOrder(SalesOrderInput input, std::optional<PossiblySentSale> earlier);
+    // sale `sending`): stored first as the sale's held ticket, marked as on
+    // its way; then, by the answer, completed, kept locked or set free.
+    QCoro::Task<> sendOrder(PossiblySentSale sending);
     // A press on a possibly-sent sale: the look-up, then the order taken,
     // a wait, a choice for the cashier, or the same request sent once more.
     QCoro::Task<> resolvePossiblySent();
@@ -61,8 +62,11 @@ private:
     QPointer<QWidget> m_screen;
 };
 
-// Removes the held tickets of an accepted order: every held return of the
-// source order for a return of an existing order, else the sale's own ticket.
-// Failures are logged; never raises.
-QCoro::Task<> deleteHeldTicketsOfCompletedSale(bool isRefund, std::optional<qint64> sourceOrderId,
-                                               std::optional<QString> heldTicketId);
+// The server booked the sale as `orderId` (none when its answer named no
+// order): the sale's held tickets go (every held return of the source order
+// for a return of an existing order, else the sale's own ticket) and the
+// order joins the terminal's booked orders, in one write of the preferences,
+// so that a crash leaves both or neither. False (logged) when the file did
+// not take it; this run goes on from what it holds in memory.
+bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::optional<QString> heldTicketId,
+                     std::optional<qint64> orderId);

@@ -2,7 +2,6 @@
 
 #include "API/pos.h"
 #include "platform/async.h"
-#include "platform/clock.h"
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_loading.h"
@@ -99,9 +98,7 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     // The notice's elapsed time moves while the sale is being checked.
     m_sentClock = new QTimer(this);
     m_sentClock->setInterval(1000);
-    connect(m_sentClock, &QTimer::timeout, this, [this] {
-        m_sentNotice->setText(m_state->possiblySentNotice(Clock::now()));
-    });
+    connect(m_sentClock, &QTimer::timeout, this, [this] { m_sentNotice->setText(m_state->possiblySentNotice()); });
     m_process = new ButtonPrimary(
         tx(QStringLiteral("process")), [this] { emit processRequested(); }, this);
     m_process->setObjectName(QStringLiteral("processButton"));
@@ -212,8 +209,8 @@ void SaleSummaryCard::refresh()
     m_priceWarning->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 
     const bool locked = s.isCartLocked();
-    m_sentNotice->setVisible(locked);
-    m_sentNotice->setText(s.possiblySentNotice(Clock::now()));
+    m_sentNotice->setText(s.possiblySentNotice());
+    m_sentNotice->setVisible(!m_sentNotice->text().isEmpty());
     m_sentNotice->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
     if (locked && !m_sentClock->isActive())
         m_sentClock->start();
