@@ -1364,7 +1364,7 @@ private slots:
         QVERIFY(sale);
         POS::cPosID = 1;
         OrderNewPageState &s = sale->state();
-        s.markPossiblySent(PossiblySentSale::firstSend(s.orderInput(), Clock::now()));
+        s.markPossiblySent(completionfx::lostNow(s.orderInput()));
         QVERIFY(s.isCartLocked());
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
