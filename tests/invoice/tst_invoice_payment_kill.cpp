@@ -18,7 +18,6 @@
 #include "shared/localization/localization.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
-#include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 #include "views/Home/invoice/invoice_payment_configuration.h"

@@ -4,20 +4,19 @@
 // kept, and a batch whose answer was lost, after which Process waits until the
 // customer's invoices were read again after the server's working time.
 #include "invoice_payment_fixture.h"
+#include "API/end_points.h"
+#include "API/token.h"
 #include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_settings.h"
 #include "platform/json_read.h"
-#include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
-#include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/invoice_payment_state.h"
 #include "views/Home/order/history/order_history_repository.h"
 
