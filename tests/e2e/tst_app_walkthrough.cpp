@@ -336,10 +336,7 @@ private slots:
                                      && card->showsProductsSection(),
                                  90000);
         const QString code = json::text(m_fake.records("M_Product").front(), "UPC");
-        qint64 cash = 0;
-        for (const Json &m : s.paymentMethods())
-            if (json::text(m, "name") == QLatin1String("Efectivo"))
-                cash = json::integer(m, "id").value_or(0);
+        const qint64 cash = cashMethodOf(s);
         QVERIFY(cash > 0);
 
         auto dropNext = std::make_shared<bool>(false);
@@ -351,39 +348,14 @@ private slots:
             }
             return fakeorders::createOrder(*fake, r);
         });
-        const auto sellOne = [&] {
-            QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
-            QTest::keyClicks(QApplication::focusWidget(), code);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), 1, 10000);
-            clickAmount(sale->paymentsCard()->row(cash)->field->lineEdit());
-            QTest::keyClicks(sale->paymentsCard()->row(cash)->field->lineEdit(), sale::moneyText(s.total()));
-            QTRY_VERIFY(s.isFormValid());
-            QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
-            QuestionCard *confirm = waitForQuestion(app.get(), 30000);
-            QVERIFY(confirm);
-            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-        };
-        const auto noTicket = [&] {
-            QuestionCard *print = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT(
-                [&] {
-                    for (QuestionCard *c : openQuestions(app.get()))
-                        if (c->findChild<QLabel *>("questionTitle")->text() == tx("confirmPrintTicket"))
-                            print = c;
-                    return print != nullptr;
-                }(),
-                30000);
-            QTest::mouseClick(print->noButton(), Qt::LeftButton);
-        };
         const int ordersBefore = int(m_fake.records("C_Order").size());
-        sellOne();
-        noTicket();
+        sellOneInCash(app.get(), sale, code, cash);
+        declineTheTicket(app.get());
         QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
         QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 1);
 
         *dropNext = true;
-        sellOne();
+        sellOneInCash(app.get(), sale, code, cash);
         QTRY_VERIFY_WITH_TIMEOUT(s.isCartLocked() && !s.isSubmitting(), 30000);
         QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 1);
         QLabel *notice = sale->summaryCard()->sentNotice();
@@ -404,7 +376,7 @@ private slots:
 
         QTest::qWait(int(api::serverWorkingTime().count()) + 100);
         QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
-        noTicket();
+        declineTheTicket(app.get());
         QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isCartLocked() && !s.isSubmitting(), 20000);
         QCOMPARE(m_fake.server().countTo("POST", "/api/v1/windows/sales-order"), postsBefore + 1);
         QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 2);
@@ -459,10 +431,7 @@ private slots:
         // cleared between the walks).
         const QString code = json::text(m_fake.records("M_Product")[9], "UPC");
         QVERIFY(!code.isEmpty());
-        qint64 cash = 0;
-        for (const Json &m : sale->state().paymentMethods())
-            if (json::text(m, "name") == QLatin1String("Efectivo"))
-                cash = json::integer(m, "id").value_or(0);
+        const qint64 cash = cashMethodOf(sale->state());
         QVERIFY(cash > 0);
         int posts = 0;
         auto dropNext = std::make_shared<bool>(false);
@@ -475,40 +444,14 @@ private slots:
             *dropNext = false;
             return created;
         });
-        const auto sellOne = [&] {
-            OrderNewPageState &s = sale->state();
-            QTRY_VERIFY(sale->mainCard()->productField()->lineEdit()->hasFocus());
-            QTest::keyClicks(QApplication::focusWidget(), code);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), 1, 10000);
-            clickAmount(sale->paymentsCard()->row(cash)->field->lineEdit());
-            QTest::keyClicks(sale->paymentsCard()->row(cash)->field->lineEdit(), sale::moneyText(s.total()));
-            QTRY_VERIFY(s.isFormValid());
-            QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
-            QuestionCard *confirm = waitForQuestion(app.get(), 30000);
-            QVERIFY(confirm);
-            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-        };
-        const auto noTicket = [&] {
-            QuestionCard *print = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT(
-                [&] {
-                    for (QuestionCard *c : openQuestions(app.get()))
-                        if (c->findChild<QLabel *>("questionTitle")->text() == tx("confirmPrintTicket"))
-                            print = c;
-                    return print != nullptr;
-                }(),
-                30000);
-            QTest::mouseClick(print->noButton(), Qt::LeftButton);
-        };
         // A first sale teaches the till how the server writes its times.
         const int ordersBefore = int(m_fake.records("C_Order").size());
-        sellOne();
-        noTicket();
+        sellOneInCash(app.get(), sale, code, cash);
+        declineTheTicket(app.get());
         QTRY_VERIFY_WITH_TIMEOUT(sale->state().invoiceLines().isEmpty() && !sale->state().isSubmitting(), 20000);
 
         *dropNext = true;
-        sellOne();
+        sellOneInCash(app.get(), sale, code, cash);
         QTRY_VERIFY_WITH_TIMEOUT(sale->state().isCartLocked() && !sale->state().isSubmitting(), 30000);
         QTRY_VERIFY(toastTexts(app.get()).contains(tx("saleSentNoAnswer")));
         QVERIFY(!toastTexts(app.get()).contains(QStringLiteral("Error al guardar o actualizar la orden.")));
@@ -547,7 +490,7 @@ private slots:
         QTRY_VERIFY(resumed->summaryCard()->sentNotice()->isVisible());
         QVERIFY(!resumed->waitingNotice()->isVisible()); // its own sale is the one on screen
         QTest::mouseClick(resumed->summaryCard()->processButton(), Qt::LeftButton);
-        noTicket();
+        declineTheTicket(app.get());
         QTRY_VERIFY_WITH_TIMEOUT(!resumed->state().isCartLocked() && resumed->state().invoiceLines().isEmpty(), 30000);
         QCOMPARE(posts, 2);
         QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 2);
@@ -1113,18 +1056,53 @@ private:
         // Paid exactly in cash and processed: the order's total is the screen's.
         const double total = s.total();
         QCOMPARE(s.netTotalAmount(), total);
+        const int ordersBefore = int(m_fake.records("C_Order").size());
+        payInCashAndProcess(app, sale, cashMethodOf(s));
+        declineTheTicket(app);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_fake.records("C_Order").size()), ordersBefore + 1, 20000);
+        const Json order = m_fake.records("C_Order").back();
+        qInfo("four scans of %s: screen total %.2f, order GrandTotal %.2f", qPrintable(json::text(scanned, "Name")),
+              total, json::number(order, "GrandTotal").value_or(-1));
+        QCOMPARE(json::number(order, "GrandTotal").value_or(-1), total);
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
+    }
+
+    // The id of the sale's cash payment method; 0 when it has none.
+    static qint64 cashMethodOf(const OrderNewPageState &s)
+    {
         qint64 cash = 0;
         for (const Json &m : s.paymentMethods())
             if (json::text(m, "name") == QLatin1String("Efectivo"))
                 cash = json::integer(m, "id").value_or(0);
+        return cash;
+    }
+
+    // One of `code` scanned into the empty sale, paid in cash and processed.
+    static void sellOneInCash(QWidget *app, OrderNewPage *sale, const QString &code, qint64 cash)
+    {
+        QTRY_VERIFY(sale->mainCard()->productField()->lineEdit()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), code);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(int(sale->state().invoiceLines().size()), 1, 10000);
+        payInCashAndProcess(app, sale, cash);
+    }
+
+    // The sale's total typed into its cash row, Process pressed and confirmed.
+    static void payInCashAndProcess(QWidget *app, OrderNewPage *sale, qint64 cash)
+    {
+        OrderNewPageState &s = sale->state();
         clickAmount(sale->paymentsCard()->row(cash)->field->lineEdit());
-        QTest::keyClicks(sale->paymentsCard()->row(cash)->field->lineEdit(), sale::moneyText(total));
+        QTest::keyClicks(sale->paymentsCard()->row(cash)->field->lineEdit(), sale::moneyText(s.total()));
         QTRY_VERIFY(s.isFormValid());
-        const int ordersBefore = int(m_fake.records("C_Order").size());
         QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
         QuestionCard *confirm = waitForQuestion(app, 30000);
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+    }
+
+    // No ticket printed, once the sale asks.
+    static void declineTheTicket(QWidget *app)
+    {
         QuestionCard *print = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
@@ -1135,12 +1113,6 @@ private:
             }(),
             30000);
         QTest::mouseClick(print->noButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_fake.records("C_Order").size()), ordersBefore + 1, 20000);
-        const Json order = m_fake.records("C_Order").back();
-        qInfo("four scans of %s: screen total %.2f, order GrandTotal %.2f", qPrintable(json::text(scanned, "Name")),
-              total, json::number(order, "GrandTotal").value_or(-1));
-        QCOMPARE(json::number(order, "GrandTotal").value_or(-1), total);
-        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
     }
 
     // A click into an amount field: a zero there is selected, to be typed over.

@@ -5,16 +5,15 @@
 // failures that keep every entry, a batch answered by a gateway after the
 // server committed it, and a customer who also owes another organisation. Customers, tender types and sellers come
 // from stand-ins with the fake's ids; invoices, batch and store are real.
+#include "invoice_payment_fixture.h"
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/token.h"
-#include "API/user_data.h"
 #include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/json_read.h"
-#include "platform/preferences.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
@@ -28,10 +27,8 @@
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
 #include "support/recording_print_service.h"
-#include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 #include "views/Home/order/history/order_history_repository.h"
@@ -49,32 +46,23 @@ class TestInvoicePaymentFlow : public QObject
 {
     Q_OBJECT
 
-    static constexpr qint64 kOrg = 1000000;
     std::unique_ptr<FakeIdempiere> fake;
     std::shared_ptr<FakeInvoicePaymentKnobs> knobs;
     std::unique_ptr<Navigator> nav;
     RecordingPrintService *printer = nullptr;
     RecordingShareService *share = nullptr;
-    qint64 customer = 0, bank = 0, cash = 0, card = 0, invoiceA = 0, invoiceB = 0, pos = 0, rep = 0;
+    invoicefx::Shop shop;
+    qint64 invoiceA = 0, invoiceB = 0;
     const QString batchPath = QStringLiteral("/api/v1/batch");
 
     InvoicePaymentSource source()
     {
-        InvoicePaymentSource s = InvoicePaymentSource::server();
-        const qint64 c = customer, x = cash, k = card, r = rep;
+        InvoicePaymentSource s = shop.source();
+        const qint64 c = shop.customer;
         s.searchCustomers = [c](ScreenContext, QString) -> QCoro::Task<QList<Json>> {
             QList<Json> found{
                 Json{{"id", c}, {"name", "Ana Pérez"}, {"TaxID", "8-700-123"}, {"locationName", "Calle 50"}}};
             co_return found;
-        };
-        s.paymentMethods = [x, k]() -> QCoro::Task<QList<Json>> {
-            QList<Json> methods{Json{{"id", x}, {"name", "Efectivo"}, {"tenderTypeID", "X"}, {"isDiscount", false}},
-                                Json{{"id", k}, {"name", "Tarjeta"}, {"tenderTypeID", "K"}, {"isDiscount", false}}};
-            co_return methods;
-        };
-        s.salesReps = [r]() -> QCoro::Task<QList<Json>> {
-            QList<Json> reps{Json{{"id", r}, {"name", "Cajera Ana"}}};
-            co_return reps;
         };
         return s;
     }
@@ -113,13 +101,13 @@ class TestInvoicePaymentFlow : public QObject
         field->setFocus();
         QTest::keyClicks(field, "Ana");
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_COMPARE(page->state().selectedCustomerId(), std::optional<qint64>(customer));
+        QTRY_COMPARE(page->state().selectedCustomerId(), std::optional<qint64>(shop.customer));
         QTRY_COMPARE(page->invoiceEntries().size(), 2);
         chooseInvoice(page, 0, "70");
         chooseInvoice(page, 1, "30");
-        QTest::keyClicks(page->amountField(cash)->lineEdit(), "60");
-        QTest::mouseClick(page->fillButton(card), Qt::LeftButton);
-        QCOMPARE(page->amountField(card)->text(), QStringLiteral("40.00"));
+        QTest::keyClicks(page->amountField(shop.cash)->lineEdit(), "60");
+        QTest::mouseClick(page->fillButton(shop.card), Qt::LeftButton);
+        QCOMPARE(page->amountField(shop.card)->text(), QStringLiteral("40.00"));
         QTRY_VERIFY(page->processButton() && page->processButton()->isActive());
     }
 
@@ -174,11 +162,11 @@ class TestInvoicePaymentFlow : public QObject
 
     void assertEverythingKept(InvoicePaymentPage *page)
     {
-        QCOMPARE(page->state().selectedCustomerId(), std::optional<qint64>(customer));
+        QCOMPARE(page->state().selectedCustomerId(), std::optional<qint64>(shop.customer));
         QCOMPARE(page->state().selectedInvoices().size(), 2);
-        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(rep));
-        QCOMPARE(page->amountField(cash)->text(), QStringLiteral("60"));
-        QCOMPARE(page->amountField(card)->text(), QStringLiteral("40.00"));
+        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(shop.rep));
+        QCOMPARE(page->amountField(shop.cash)->text(), QStringLiteral("60"));
+        QCOMPARE(page->amountField(shop.card)->text(), QStringLiteral("40.00"));
         QVERIFY(!page->state().processing());
         QVERIFY(page->processButton() && page->processButton()->isActive());
     }
@@ -193,36 +181,14 @@ private slots:
 
     void init()
     {
-        resetSessionState();
-        // No batch of an earlier test is waiting.
-        Preferences::instance().clear();
-        invoicepay::_clearInvoicePaymentConfigurationCache();
         CurrentLogMessage::log.clear();
         fake = std::make_unique<FakeIdempiere>();
-        QVERIFY(fake->start());
-        fake->setAuthRequired(false);
-        knobs = installInvoicePaymentRoutes(*fake);
-        EndPoints::baseURL = fake->baseUrl();
-        Token::authorization = QStringLiteral("Bearer pay-token");
-        Token::clientId = 1000000;
-        Token::organizationId = kOrg;
-        fake->insert("C_Currency", {{"id", 100}, {"ISO_Code", "USD"}});
-        bank = fake->insert("C_BankAccount", {{"Name", "Caja"}, {"C_Currency_ID", 100}});
-        customer = fake->insert("C_BPartner", {{"Name", "Ana Pérez"}, {"TaxID", "8-700-123"}});
-        cash = fake->insert("C_POSTenderType", {{"Name", "Efectivo"}, {"TenderType", "X"}});
-        card = fake->insert("C_POSTenderType", {{"Name", "Tarjeta"}, {"TenderType", "K"}});
-        pos = fake->insert("C_POS", {{"Name", "Caja 1"}});
-        rep = fake->insert("AD_User", {{"Name", "Cajera Ana"}});
-        invoiceA = addFakeCustomerInvoice(
-            *fake,
-            {customer, 1000000, kOrg, 100, 100.0, {}, QStringLiteral("F-A"), {}, QStringLiteral("CO"), true, {}});
-        invoiceB = addFakeCustomerInvoice(
-            *fake, {customer, 1000000, kOrg, 100, 30.0, {}, QStringLiteral("F-B"), {}, QStringLiteral("CO"), true, {}});
-        UserData::id = rep;
-        UserData::name = QStringLiteral("Cajera Ana");
-        POS::bankAccountID = bank;
-        POS::cPosID = pos;
-        POS::isPOSMode = true;
+        knobs = invoicefx::startAfresh(*fake);
+        QVERIFY(knobs);
+        shop.insertInto(*fake);
+        invoiceA = invoicefx::addInvoice(*fake, shop.customer, 100.0, "F-A");
+        invoiceB = invoicefx::addInvoice(*fake, shop.customer, 30.0, "F-B");
+        shop.signInAt(fake->baseUrl(), QStringLiteral("Bearer pay-token"));
 
         auto p = std::make_unique<RecordingPrintService>();
         auto s = std::make_unique<RecordingShareService>();
@@ -251,7 +217,7 @@ private slots:
     void paysTwoInvoicesInOneBatchAndKeepsTheReceipt()
     {
         InvoicePaymentPage *page = open();
-        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(rep));
+        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(shop.rep));
         fillIn(page);
         pressProcessAndConfirm(page);
         QTRY_VERIFY(page->showsProgressButton());
@@ -264,8 +230,8 @@ private slots:
         QCOMPARE(ops.size(), std::size_t(5));
         QCOMPARE(ops[0]["body"]["PayAmt"], Json(60.0));
         QCOMPARE(ops[2]["body"]["PayAmt"], Json(40.0));
-        QCOMPARE(ops[1]["body"]["SalesRep_ID"], Json(rep));
-        QCOMPARE(ops[1]["body"]["C_POS_ID"], Json(pos));
+        QCOMPARE(ops[1]["body"]["SalesRep_ID"], Json(shop.rep));
+        QCOMPARE(ops[1]["body"]["C_POS_ID"], Json(shop.pos));
         QCOMPARE(ops[4]["body"]["C_AllocationLine"].size(), std::size_t(3));
         QCOMPARE(knobs->committedBatches, 1);
 
@@ -281,8 +247,8 @@ private slots:
         QVERIFY(!page->state().selectedCustomerId());
         QVERIFY(page->state().selectedInvoices().isEmpty());
         QCOMPARE(page->customerField()->text(), QString());
-        QCOMPARE(page->amountField(cash)->text(), QString());
-        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(rep));
+        QCOMPARE(page->amountField(shop.cash)->text(), QString());
+        QCOMPARE(page->state().selectedSalesRepId(), std::optional<qint64>(shop.rep));
         QVERIFY(!page->showsProgressButton());
         QVERIFY(printer->jobs.isEmpty() && share->files.isEmpty());
     }
@@ -439,12 +405,12 @@ private slots:
         InvoicePaymentPage *page = open();
         fillIn(page);
         if (how == "organisation")
-            Token::organizationId = kOrg + 2;
+            Token::organizationId = invoicefx::kOrganization + 2;
         pressProcessAndConfirm(page);
         QTRY_VERIFY(!toasts().isEmpty());
         QCOMPARE(toasts(), QStringList{message});
         QCOMPARE(fake->server().countTo("POST", batchPath), 0);
-        Token::organizationId = kOrg;
+        Token::organizationId = invoicefx::kOrganization;
         assertEverythingKept(page);
     }
 
@@ -499,22 +465,13 @@ private slots:
         Clock::setNow(QDateTime::currentDateTime());
         InvoicePaymentPage *page = open();
         fillIn(page);
-        const qint64 invoiceC = addFakeCustomerInvoice(
-            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
+        const qint64 invoiceC = invoicefx::addInvoice(*fake, shop.customer, 50.0, "F-C");
         // What the server holds as open after the batch: 30 of A, and C.
         auto showsWhatTheBatchLeftOpen = [&] {
-            QList<qint64> ids;
-            for (const Json &invoice : page->state().invoices())
-                ids << json::integer(invoice, "id").value_or(0);
-            return ids == QList<qint64>{invoiceA, invoiceC}
+            return invoicefx::idsOf(page->state().invoices()) == QList<qint64>{invoiceA, invoiceC}
             && page->state().invoices().first()["outstandingDebt"] == Json(30.0);
         };
-        FakeIdempiere *f = fake.get();
-        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
-        fake->server().route("POST", batchPath, [f, k](const FakeRequest &request) {
-            runFakeInvoicePaymentBatch(*f, *k, request.json());
-            return FakeResponse::htmlPage(504);
-        });
+        fake->server().route("POST", batchPath, invoicefx::gatewayPageAfterCommitting(*fake, knobs));
         pressProcessAndConfirm(page);
         QTRY_VERIFY_WITH_TIMEOUT(!toasts().isEmpty(), 20000);
         QVERIFY2(toasts().first().endsWith(tx("invoicePaymentCheckHistory")), qPrintable(toasts().first()));
@@ -538,7 +495,7 @@ private slots:
         QVERIFY(showsWhatTheBatchLeftOpen());
         QTRY_COMPARE(page->invoiceEntries().size(), 2);
         chooseInvoice(page, 1, "50");
-        QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");
+        QTest::keyClicks(page->amountField(shop.cash)->lineEdit(), "50");
         QVERIFY(!page->processButton()->isActive());
         QCOMPARE(page->warningShown(), page->state().warningText());
 
@@ -549,7 +506,7 @@ private slots:
         QVERIFY(showsWhatTheBatchLeftOpen());
         QTRY_COMPARE(page->invoiceEntries().size(), 2);
         chooseInvoice(page, 1, "50");
-        QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");
+        QTest::keyClicks(page->amountField(shop.cash)->lineEdit(), "50");
         QTRY_VERIFY(page->processButton() && page->processButton()->isActive());
         QVERIFY(page->warningShown().isEmpty());
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
@@ -574,14 +531,8 @@ private slots:
         Clock::setNow(QDateTime::currentDateTime());
         InvoicePaymentPage *page = open();
         fillIn(page);
-        const qint64 invoiceC = addFakeCustomerInvoice(
-            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
-        FakeIdempiere *f = fake.get();
-        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
-        fake->server().route("POST", batchPath, [f, k](const FakeRequest &request) {
-            runFakeInvoicePaymentBatch(*f, *k, request.json());
-            return FakeResponse::htmlPage(504);
-        });
+        const qint64 invoiceC = invoicefx::addInvoice(*fake, shop.customer, 50.0, "F-C");
+        fake->server().route("POST", batchPath, invoicefx::gatewayPageAfterCommitting(*fake, knobs));
         pressProcessAndConfirm(page);
         QTRY_VERIFY_WITH_TIMEOUT(!toasts().isEmpty(), 20000);
         QTRY_VERIFY(!page->state().processing());
@@ -598,7 +549,7 @@ private slots:
         QTRY_COMPARE(page->invoiceEntries().size(), 2);
         QCOMPARE(json::integer(page->state().invoices().last(), "id"), std::optional<qint64>(invoiceC));
         chooseInvoice(page, 1, "50");
-        QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");
+        QTest::keyClicks(page->amountField(shop.cash)->lineEdit(), "50");
         QVERIFY(page->processButton() && !page->processButton()->isActive());
         QCOMPARE(page->warningShown(), page->state().warningText());
         QVERIFY2(page->warningShown().startsWith(QStringLiteral("El pago anterior de este cliente")),
@@ -614,7 +565,7 @@ private slots:
         QTRY_VERIFY(!page->state().loadingInvoices() && !page->invoiceReloadButton());
         QTRY_COMPARE(page->invoiceEntries().size(), 2);
         chooseInvoice(page, 1, "50");
-        QTest::keyClicks(page->amountField(cash)->lineEdit(), "50");
+        QTest::keyClicks(page->amountField(shop.cash)->lineEdit(), "50");
         QTRY_VERIFY(page->processButton() && page->processButton()->isActive());
         QVERIFY(page->warningShown().isEmpty());
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
@@ -626,9 +577,7 @@ private slots:
     // are others, and the payment goes through.
     void offersOnlyTheActiveOrganisationsInvoices()
     {
-        const qint64 elsewhere = addFakeCustomerInvoice(
-            *fake,
-            {customer, 1000000, kOrg + 2, 100, 64.5, {}, QStringLiteral("F-N"), {}, QStringLiteral("CO"), true, {}});
+        const qint64 elsewhere = invoicefx::addInvoice(*fake, shop.customer, 64.5, "F-N", invoicefx::kOrganization + 2);
         InvoicePaymentPage *page = open();
         fillIn(page);
         QVERIFY(page->otherOrganizationsNote() && page->otherOrganizationsNote()->isVisible());

@@ -7,10 +7,7 @@
 // next start of the application would: the customer's Process stays refused
 // until the invoices are read after the working time, on the server's clock,
 // and the invoices end up paid by exactly one batch.
-#include "API/end_points.h"
-#include "API/pos.h"
-#include "API/token.h"
-#include "API/user_data.h"
+#include "invoice_payment_fixture.h"
 #include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -21,7 +18,6 @@
 #include "shared/localization/localization.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
-#include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 #include "views/Home/invoice/invoice_payment_configuration.h"
@@ -40,15 +36,12 @@
 
 namespace invoicekill {
 
-constexpr qint64 kOrganization = 1000000;
-
 // What both processes know of the shop.
-struct Shop
+struct Shop : invoicefx::Shop
 {
     QString preferencesFile;
     QString baseUrl;
     QString caFile;
-    qint64 customer = 0, bank = 0, cash = 0, card = 0, pos = 0, rep = 0;
 
     QStringList arguments() const
     {
@@ -70,55 +63,15 @@ struct Shop
     }
 
     // The signed-in terminal of the shop.
-    void signIn() const
-    {
-        EndPoints::baseURL = baseUrl;
-        Token::authorization = QStringLiteral("Bearer kill-token");
-        Token::clientId = 1000000;
-        Token::organizationId = kOrganization;
-        UserData::id = rep;
-        UserData::name = QStringLiteral("Cajera Ana");
-        POS::bankAccountID = bank;
-        POS::cPosID = pos;
-        POS::isPOSMode = true;
-    }
-
-    // Tender types and sellers are stand-ins with the fake's ids; the
-    // invoices and the batch are the server's.
-    InvoicePaymentSource source() const
-    {
-        InvoicePaymentSource s = InvoicePaymentSource::server();
-        const qint64 x = cash, k = card, r = rep;
-        s.paymentMethods = [x, k]() -> QCoro::Task<QList<Json>> {
-            QList<Json> methods{Json{{"id", x}, {"name", "Efectivo"}, {"tenderTypeID", "X"}, {"isDiscount", false}},
-                                Json{{"id", k}, {"name", "Tarjeta"}, {"tenderTypeID", "K"}, {"isDiscount", false}}};
-            co_return methods;
-        };
-        s.salesReps = [r]() -> QCoro::Task<QList<Json>> {
-            QList<Json> reps{Json{{"id", r}, {"name", "Cajera Ana"}}};
-            co_return reps;
-        };
-        return s;
-    }
+    void signIn() const { signInAt(baseUrl, QStringLiteral("Bearer kill-token")); }
 
     // The screen's state with the customer chosen, every listed invoice
     // paid in full: 60 in cash, the rest on card.
     std::unique_ptr<InvoicePaymentPageState> filledIn() const
     {
-        auto state = std::make_unique<InvoicePaymentPageState>(source());
-        async::waitFor(state->_loadPaymentMethods());
-        async::waitFor(state->_loadSalesReps());
-        async::waitFor(state->_selectCustomer(Json{{"id", customer}, {"name", "Ana Pérez"}}));
-        for (const Json &invoice : state->invoices()) {
-            const double owed = invoiceScreenNumber(invoice["outstandingDebt"]);
-            state->setInvoiceDialog([owed](Json, std::optional<double>) -> QCoro::Task<std::optional<double>> {
-                std::optional<double> amount = owed;
-                co_return amount;
-            });
-            async::waitFor(state->_showInvoiceDialog(invoice));
-        }
-        state->setAmountText(cash, QStringLiteral("60"));
-        state->fillWithRemaining(card);
+        std::unique_ptr<InvoicePaymentPageState> state
+            = invoicefx::openedFor(source(), Json{{"id", customer}, {"name", "Ana Pérez"}});
+        invoicefx::payEveryInvoiceInFull(*state, *this);
         return state;
     }
 };
@@ -166,24 +119,6 @@ class TestInvoicePaymentKill : public QObject
         return invoicepay::PossiblySentBatches().of(shop.customer);
     }
 
-    qint64 addInvoice(double total, const char *number)
-    {
-        FakeCustomerInvoice invoice;
-        invoice.customerId = shop.customer;
-        invoice.organizationId = invoicekill::kOrganization;
-        invoice.grandTotal = total;
-        invoice.documentNo = QString::fromLatin1(number);
-        return addFakeCustomerInvoice(*fake, invoice);
-    }
-
-    static QList<qint64> idsOf(const QList<Json> &invoices)
-    {
-        QList<qint64> ids;
-        for (const Json &invoice : invoices)
-            ids << json::integer(invoice, "id").value_or(0);
-        return ids;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -193,25 +128,15 @@ private slots:
 
     void init()
     {
-        resetSessionState();
-        Preferences::instance().clear();
-        invoicepay::_clearInvoicePaymentConfigurationCache();
         fake = std::make_unique<FakeIdempiere>();
-        QVERIFY(fake->start());
-        fake->setAuthRequired(false);
-        knobs = installInvoicePaymentRoutes(*fake);
-        fake->insert("C_Currency", {{"id", 100}, {"ISO_Code", "USD"}});
+        knobs = invoicefx::startAfresh(*fake);
+        QVERIFY(knobs);
         shop.preferencesFile = Preferences::filePath();
         shop.baseUrl = fake->baseUrl();
         shop.caFile = TestCa::shared().caFile;
-        shop.bank = fake->insert("C_BankAccount", {{"Name", "Caja"}, {"C_Currency_ID", 100}});
-        shop.customer = fake->insert("C_BPartner", {{"Name", "Ana Pérez"}, {"TaxID", "8-700-123"}});
-        shop.cash = fake->insert("C_POSTenderType", {{"Name", "Efectivo"}, {"TenderType", "X"}});
-        shop.card = fake->insert("C_POSTenderType", {{"Name", "Tarjeta"}, {"TenderType", "K"}});
-        shop.pos = fake->insert("C_POS", {{"Name", "Caja 1"}});
-        shop.rep = fake->insert("AD_User", {{"Name", "Cajera Ana"}});
-        invoiceA = addInvoice(100.0, "F-A");
-        invoiceB = addInvoice(30.0, "F-B");
+        shop.insertInto(*fake);
+        invoiceA = invoicefx::addInvoice(*fake, shop.customer, 100.0, "F-A");
+        invoiceB = invoicefx::addInvoice(*fake, shop.customer, 30.0, "F-B");
         shop.signIn();
         async::waitFor(OrderHistoryRepository::instance().writePage(HistorySearchCriteria(), {}, 0, {}, 0));
     }
@@ -297,7 +222,7 @@ private slots:
             // The child's batch paid them: nothing is left to pay.
             QVERIFY(state->invoices().isEmpty());
         } else {
-            QCOMPARE(idsOf(state->invoices()), (QList<qint64>{invoiceA, invoiceB}));
+            QCOMPARE(invoicefx::idsOf(state->invoices()), (QList<qint64>{invoiceA, invoiceB}));
             QVERIFY(state->_canProcessPayments());
             const auto paid = async::waitFor(state->processPayments());
             QVERIFY(paid && paid->success);

@@ -3,24 +3,20 @@
 // success, a failed batch that saved nothing and unlocks it with every entry
 // kept, and a batch whose answer was lost, after which Process waits until the
 // customer's invoices were read again after the server's working time.
+#include "invoice_payment_fixture.h"
 #include "API/end_points.h"
-#include "API/pos.h"
 #include "API/token.h"
-#include "API/user_data.h"
 #include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_settings.h"
 #include "platform/json_read.h"
-#include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
-#include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Home/invoice/invoice_payment_configuration.h"
 #include "views/Home/invoice/invoice_payment_state.h"
 #include "views/Home/order/history/order_history_repository.h"
 
@@ -31,57 +27,25 @@ class TestInvoicePaymentProcess : public QObject
 {
     Q_OBJECT
 
-    static constexpr qint64 kOrg = 1000000;
     std::unique_ptr<FakeIdempiere> fake;
     std::shared_ptr<FakeInvoicePaymentKnobs> knobs;
-    qint64 customer = 0, bank = 0, cash = 0, card = 0, pos = 0, rep = 0;
+    invoicefx::Shop shop;
     const QString batchPath = QStringLiteral("/api/v1/batch");
-
-    // Customers, tender types and sellers are stand-ins with the fake's ids;
-    // the invoices and the batch are the server's.
-    InvoicePaymentSource source() const
-    {
-        InvoicePaymentSource s = InvoicePaymentSource::server();
-        const qint64 x = cash, k = card, r = rep;
-        s.paymentMethods = [x, k]() -> QCoro::Task<QList<Json>> {
-            QList<Json> methods{Json{{"id", x}, {"name", "Efectivo"}, {"tenderTypeID", "X"}, {"isDiscount", false}},
-                                Json{{"id", k}, {"name", "Tarjeta"}, {"tenderTypeID", "K"}, {"isDiscount", false}}};
-            co_return methods;
-        };
-        s.salesReps = [r]() -> QCoro::Task<QList<Json>> {
-            QList<Json> reps{Json{{"id", r}, {"name", "Cajera Ana"}}};
-            co_return reps;
-        };
-        return s;
-    }
 
     // The screen opened with the customer chosen and its invoices read.
     std::unique_ptr<InvoicePaymentPageState> opened(const InvoicePaymentSource &s) const
     {
-        auto state = std::make_unique<InvoicePaymentPageState>(s);
-        async::waitFor(state->_loadPaymentMethods());
-        async::waitFor(state->_loadSalesReps());
-        async::waitFor(state->_selectCustomer(
-            Json{{"id", customer}, {"name", "Ana Pérez"}, {"TaxID", "8-700-123"}, {"locationName", "Calle 50"}}));
-        return state;
+        return invoicefx::openedFor(
+            s,
+            Json{{"id", shop.customer}, {"name", "Ana Pérez"}, {"TaxID", "8-700-123"}, {"locationName", "Calle 50"}});
     }
 
     std::unique_ptr<InvoicePaymentPageState> ready()
     {
-        std::unique_ptr<InvoicePaymentPageState> state = opened(source());
+        std::unique_ptr<InvoicePaymentPageState> state = opened(shop.source());
         if (state->invoices().size() != 2)
             return nullptr;
-        // The whole balance of each invoice, 60 in cash and the rest on card.
-        for (const Json &invoice : state->invoices()) {
-            const double owed = invoiceScreenNumber(invoice["outstandingDebt"]);
-            state->setInvoiceDialog([owed](Json, std::optional<double>) -> QCoro::Task<std::optional<double>> {
-                std::optional<double> amount = owed;
-                co_return amount;
-            });
-            async::waitFor(state->_showInvoiceDialog(invoice));
-        }
-        state->setAmountText(cash, QStringLiteral("60"));
-        state->fillWithRemaining(card);
+        invoicefx::payEveryInvoiceInFull(*state, shop);
         return state;
     }
 
@@ -91,25 +55,6 @@ class TestInvoicePaymentProcess : public QObject
         for (const Json &r : fake->records(QString::fromLatin1(table)))
             n += r.value("IsActive", true) != false;
         return n;
-    }
-
-    // The server commits each batch; the shop's proxy answers 504 with its page.
-    void answerEveryBatchWithAGatewayPageAfterCommitting()
-    {
-        FakeIdempiere *f = fake.get();
-        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
-        fake->server().route("POST", batchPath, [f, k](const FakeRequest &request) {
-            runFakeInvoicePaymentBatch(*f, *k, request.json());
-            return FakeResponse::htmlPage(504);
-        });
-    }
-
-    static QList<qint64> idsOf(const QList<Json> &invoices)
-    {
-        QList<qint64> ids;
-        for (const Json &invoice : invoices)
-            ids << json::integer(invoice, "id").value_or(0);
-        return ids;
     }
 
     // How much sooner than the working time a read counts as too early: the
@@ -128,16 +73,27 @@ class TestInvoicePaymentProcess : public QObject
             || warning.contains(shown->addSecs(-1).toString(QStringLiteral("HH:mm:ss")));
     }
 
+    // Process pressed on the two invoices, and the batch may be on the
+    // server: the failure says to check the history, everything entered
+    // stays, and Process is refused, saying why.
+    static void processAndExpectPossiblySent(InvoicePaymentPageState &state)
+    {
+        const std::optional<invoicepay::InvoicePaymentBatchResult> result = async::waitFor(state.processPayments());
+        QVERIFY(result);
+        QVERIFY(!result->success);
+        QVERIFY(result->possiblySent);
+        QVERIFY2(result->message.endsWith(tx("invoicePaymentCheckHistory")), qPrintable(result->message));
+        QVERIFY(!state.processing());
+        QCOMPARE(state.selectedInvoices().size(), qsizetype(2));
+        QVERIFY(!state._canProcessPayments());
+        QCOMPARE(state.warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
+    }
+
     // The whole balance of the one invoice listed, paid in cash.
     static void chooseTheOnlyInvoice(InvoicePaymentPageState &state, const QString &cash, qint64 cashId)
     {
         const Json invoice = state.invoices().first();
-        const double owed = invoiceScreenNumber(invoice["outstandingDebt"]);
-        state.setInvoiceDialog([owed](Json, std::optional<double>) -> QCoro::Task<std::optional<double>> {
-            std::optional<double> amount = owed;
-            co_return amount;
-        });
-        async::waitFor(state._showInvoiceDialog(invoice));
+        invoicefx::chooseInFull(state, invoice);
         state.setAmountText(cashId, cash);
     }
 
@@ -150,35 +106,13 @@ private slots:
 
     void init()
     {
-        resetSessionState();
-        // No batch of an earlier test is waiting.
-        Preferences::instance().clear();
-        invoicepay::_clearInvoicePaymentConfigurationCache();
         fake = std::make_unique<FakeIdempiere>();
-        QVERIFY(fake->start());
-        fake->setAuthRequired(false);
-        knobs = installInvoicePaymentRoutes(*fake);
-        EndPoints::baseURL = fake->baseUrl();
-        Token::authorization = QStringLiteral("Bearer pay-token");
-        Token::clientId = 1000000;
-        Token::organizationId = kOrg;
-        fake->insert("C_Currency", {{"id", 100}, {"ISO_Code", "USD"}});
-        bank = fake->insert("C_BankAccount", {{"Name", "Caja"}, {"C_Currency_ID", 100}});
-        customer = fake->insert("C_BPartner", {{"Name", "Ana Pérez"}, {"TaxID", "8-700-123"}});
-        cash = fake->insert("C_POSTenderType", {{"Name", "Efectivo"}, {"TenderType", "X"}});
-        card = fake->insert("C_POSTenderType", {{"Name", "Tarjeta"}, {"TenderType", "K"}});
-        pos = fake->insert("C_POS", {{"Name", "Caja 1"}});
-        rep = fake->insert("AD_User", {{"Name", "Cajera Ana"}});
-        addFakeCustomerInvoice(
-            *fake,
-            {customer, 1000000, kOrg, 100, 100.0, {}, QStringLiteral("F-A"), {}, QStringLiteral("CO"), true, {}});
-        addFakeCustomerInvoice(
-            *fake, {customer, 1000000, kOrg, 100, 30.0, {}, QStringLiteral("F-B"), {}, QStringLiteral("CO"), true, {}});
-        UserData::id = rep;
-        UserData::name = QStringLiteral("Cajera Ana");
-        POS::bankAccountID = bank;
-        POS::cPosID = pos;
-        POS::isPOSMode = true;
+        knobs = invoicefx::startAfresh(*fake);
+        QVERIFY(knobs);
+        shop.insertInto(*fake);
+        invoicefx::addInvoice(*fake, shop.customer, 100.0, "F-A");
+        invoicefx::addInvoice(*fake, shop.customer, 30.0, "F-B");
+        shop.signInAt(fake->baseUrl(), QStringLiteral("Bearer pay-token"));
         async::waitFor(OrderHistoryRepository::instance().writePage(HistorySearchCriteria(), {}, 0, {}, 0));
     }
 
@@ -205,8 +139,8 @@ private slots:
         QCOMPARE(knobs->committedBatches, 1);
         // Locked while the cashier answers the print question.
         QVERIFY(state->processing());
-        state->setAmountText(cash, QStringLiteral("1"));
-        QCOMPARE(state->amountText(cash), QStringLiteral("60"));
+        state->setAmountText(shop.cash, QStringLiteral("1"));
+        QCOMPARE(state->amountText(shop.cash), QStringLiteral("60"));
         state->resetAfterPayment();
         QVERIFY(!state->processing());
         QVERIFY(!state->selectedCustomerId());
@@ -261,7 +195,7 @@ private slots:
         QCOMPARE(knobs->committedBatches, 0);
         QVERIFY(!state->processing());
         QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
-        QCOMPARE(state->amountText(cash), QStringLiteral("60"));
+        QCOMPARE(state->amountText(shop.cash), QStringLiteral("60"));
         QVERIFY(state->_canProcessPayments());
         QCOMPARE(state->warningKey(), std::nullopt);
 
@@ -296,8 +230,7 @@ private slots:
         std::unique_ptr<InvoicePaymentPageState> state = ready();
         QVERIFY(state);
         // An invoice the batch does not pay.
-        const qint64 invoiceC = addFakeCustomerInvoice(
-            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
+        const qint64 invoiceC = invoicefx::addInvoice(*fake, shop.customer, 50.0, "F-C");
         FakeIdempiere *f = fake.get();
         std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
         fake->server().route("POST", batchPath, [f, k, status, body](const FakeRequest &request) {
@@ -306,16 +239,9 @@ private slots:
             return FakeResponse::raw(status, body, "text/html");
         });
 
-        const std::optional<invoicepay::InvoicePaymentBatchResult> result = async::waitFor(state->processPayments());
-        QVERIFY(result);
-        QVERIFY(!result->success);
-        QVERIFY(result->possiblySent);
-        QVERIFY2(result->message.endsWith(tx("invoicePaymentCheckHistory")), qPrintable(result->message));
-        // Everything entered stays; Process is refused and says why.
-        QVERIFY(!state->processing());
-        QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
-        QVERIFY(!state->_canProcessPayments());
-        QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
+        processAndExpectPossiblySent(*state);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(showsTheWaitUntil(*state, Clock::now().addMSecs(api::serverWorkingTime().count())));
         QVERIFY(!async::waitFor(state->processPayments()));
 
@@ -324,24 +250,23 @@ private slots:
         // passes on the steady clock as well: the early read leaves room.)
         Clock::advance(api::serverWorkingTime() - kEarly);
         async::waitFor(state->reloadInvoices());
-        QCOMPARE(idsOf(state->invoices()), QList<qint64>{invoiceC});
-        chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
+        QCOMPARE(invoicefx::idsOf(state->invoices()), QList<qint64>{invoiceC});
+        chooseTheOnlyInvoice(*state, QStringLiteral("50"), shop.cash);
         QVERIFY(!state->_canProcessPayments());
         QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
 
         // Another customer's payment is no part of it.
         const qint64 other = fake->insert("C_BPartner", {{"Name", "Beto Ruiz"}});
-        addFakeCustomerInvoice(
-            *fake, {other, 1000000, kOrg, 100, 20.0, {}, QStringLiteral("F-D"), {}, QStringLiteral("CO"), true, {}});
+        invoicefx::addInvoice(*fake, other, 20.0, "F-D");
         async::waitFor(state->_selectCustomer(Json{{"id", other}, {"name", "Beto Ruiz"}}));
-        chooseTheOnlyInvoice(*state, QStringLiteral("20"), cash);
+        chooseTheOnlyInvoice(*state, QStringLiteral("20"), shop.cash);
         QVERIFY(state->_canProcessPayments());
 
         // Read after the working time: Process runs again for what is open.
         Clock::advance(kEarly);
-        async::waitFor(state->_selectCustomer(Json{{"id", customer}, {"name", "Ana Pérez"}}));
-        QCOMPARE(idsOf(state->invoices()), QList<qint64>{invoiceC});
-        chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
+        async::waitFor(state->_selectCustomer(Json{{"id", shop.customer}, {"name", "Ana Pérez"}}));
+        QCOMPARE(invoicefx::idsOf(state->invoices()), QList<qint64>{invoiceC});
+        chooseTheOnlyInvoice(*state, QStringLiteral("50"), shop.cash);
         QVERIFY(state->_canProcessPayments());
         QCOMPARE(state->warningKey(), std::nullopt);
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
@@ -369,15 +294,9 @@ private slots:
         std::unique_ptr<InvoicePaymentPageState> state = ready();
         QVERIFY(state);
         knobs->committedReply = FakeInvoicePaymentKnobs::CommittedReply(reply);
-        const std::optional<invoicepay::InvoicePaymentBatchResult> result = async::waitFor(state->processPayments());
-        QVERIFY(result);
-        QVERIFY(!result->success);
-        QVERIFY(result->possiblySent);
-        QVERIFY2(result->message.endsWith(tx("invoicePaymentCheckHistory")), qPrintable(result->message));
-        QVERIFY(!state->processing());
-        QCOMPARE(state->selectedInvoices().size(), qsizetype(2));
-        QVERIFY(!state->_canProcessPayments());
-        QCOMPARE(state->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
+        processAndExpectPossiblySent(*state);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!async::waitFor(state->processPayments()));
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
         QCOMPARE(knobs->committedBatches, 1);
@@ -396,15 +315,14 @@ private slots:
         Clock::setNow(QDateTime::currentDateTime());
         std::unique_ptr<InvoicePaymentPageState> state = ready();
         QVERIFY(state);
-        const qint64 invoiceC = addFakeCustomerInvoice(
-            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
-        answerEveryBatchWithAGatewayPageAfterCommitting();
+        const qint64 invoiceC = invoicefx::addInvoice(*fake, shop.customer, 50.0, "F-C");
+        fake->server().route("POST", batchPath, invoicefx::gatewayPageAfterCommitting(*fake, knobs));
         QVERIFY(async::waitFor(state->processPayments())->possiblySent);
         state.reset();
 
-        std::unique_ptr<InvoicePaymentPageState> again = opened(source());
-        QCOMPARE(idsOf(again->invoices()), QList<qint64>{invoiceC});
-        chooseTheOnlyInvoice(*again, QStringLiteral("50"), cash);
+        std::unique_ptr<InvoicePaymentPageState> again = opened(shop.source());
+        QCOMPARE(invoicefx::idsOf(again->invoices()), QList<qint64>{invoiceC});
+        chooseTheOnlyInvoice(*again, QStringLiteral("50"), shop.cash);
         QVERIFY(!again->_canProcessPayments());
         QCOMPARE(again->warningKey(), std::optional<QString>("invoicePaymentAwaitingServer"));
         QVERIFY(!async::waitFor(again->processPayments()));
@@ -414,10 +332,10 @@ private slots:
         Clock::correctWallClock(-behind);
         fake->server().setClockSkew(behind);
         ServerClock::forgetRunForTests();
-        InvoicePaymentSource restarted = source();
+        InvoicePaymentSource restarted = shop.source();
         restarted.batchesOut = invoicepay::PossiblySentBatches(QStringLiteral("the run after a restart"));
         std::unique_ptr<InvoicePaymentPageState> afterRestart = opened(restarted);
-        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), cash);
+        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), shop.cash);
         QVERIFY(!afterRestart->_canProcessPayments());
         // The moment shown is on the terminal's clock, an hour off or not.
         const std::optional<QDateTime> shown = afterRestart->possiblySentSettlesAt();
@@ -426,14 +344,14 @@ private slots:
 
         Clock::advance(api::serverWorkingTime() - kEarly);
         async::waitFor(afterRestart->reloadInvoices());
-        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), cash);
+        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), shop.cash);
         QVERIFY(!afterRestart->_canProcessPayments());
 
         // The server's Date has whole seconds: past the working time by more.
         Clock::advance(kEarly + std::chrono::seconds(3));
         async::waitFor(afterRestart->reloadInvoices());
-        QCOMPARE(idsOf(afterRestart->invoices()), QList<qint64>{invoiceC});
-        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), cash);
+        QCOMPARE(invoicefx::idsOf(afterRestart->invoices()), QList<qint64>{invoiceC});
+        chooseTheOnlyInvoice(*afterRestart, QStringLiteral("50"), shop.cash);
         QVERIFY(afterRestart->_canProcessPayments());
         QCOMPARE(afterRestart->warningKey(), std::nullopt);
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
@@ -457,9 +375,8 @@ private slots:
         Clock::setNow(QDateTime::currentDateTime());
         std::unique_ptr<InvoicePaymentPageState> state = ready();
         QVERIFY(state);
-        addFakeCustomerInvoice(
-            *fake, {customer, 1000000, kOrg, 100, 50.0, {}, QStringLiteral("F-C"), {}, QStringLiteral("CO"), true, {}});
-        answerEveryBatchWithAGatewayPageAfterCommitting();
+        invoicefx::addInvoice(*fake, shop.customer, 50.0, "F-C");
+        fake->server().route("POST", batchPath, invoicefx::gatewayPageAfterCommitting(*fake, knobs));
         QVERIFY(async::waitFor(state->processPayments())->possiblySent);
 
         const std::chrono::seconds correction(correctionSeconds);
@@ -469,13 +386,13 @@ private slots:
 
         Clock::advance(api::serverWorkingTime() - kEarly);
         async::waitFor(state->reloadInvoices());
-        chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
+        chooseTheOnlyInvoice(*state, QStringLiteral("50"), shop.cash);
         QVERIFY(!state->_canProcessPayments());
         QVERIFY(showsTheWaitUntil(*state, Clock::now().addMSecs(std::chrono::milliseconds(kEarly).count())));
 
         Clock::advance(kEarly);
         async::waitFor(state->reloadInvoices());
-        chooseTheOnlyInvoice(*state, QStringLiteral("50"), cash);
+        chooseTheOnlyInvoice(*state, QStringLiteral("50"), shop.cash);
         QVERIFY(state->_canProcessPayments());
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
     }

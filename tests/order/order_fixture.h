@@ -21,6 +21,35 @@
 #include "views/Home/product/product_repository.h"
 
 #include <memory>
+#include <optional>
+
+// The demo shop's cashier signed in on a till that points at `baseUrl`. The
+// discount tax and the document types carry the ids the server gave them.
+inline void signInAsDemoCashier(const QString &baseUrl, const QString &token, std::optional<qint64> discountTax,
+                                std::optional<qint64> docType, std::optional<qint64> refundDocType)
+{
+    EndPoints::baseURL = baseUrl;
+    Token::authorization = token;
+    Token::clientId = DemoShop::kClientId;
+    Token::roleId = DemoShop::kCashierRoleId;
+    Token::organizationId = DemoShop::kOrgId;
+    Token::warehouseId = DemoShop::kWarehouseId;
+    UserData::id = DemoShop::kCashierUserId;
+    POS::isPOSMode = true;
+    POS::multiplePayments = true;
+    POS::priceListID = DemoShop::kPriceListId;
+    POS::priceListVersionID = DemoShop::kPriceListVersionId;
+    POS::warehouseID = DemoShop::kWarehouseId;
+    POS::defaultCustomerID = DemoShop::kCashCustomerId;
+    POS::defaultCustomerName = QStringLiteral("Consumidor Final");
+    POS::discountChargeID = DemoShop::kDiscountChargeId;
+    POS::discountTaxID = discountTax;
+    POS::discountTaxRate = 7.0;
+    POS::docTypeID = docType;
+    POS::refundDocTypeID = refundDocType;
+    // The full sign-in is not under test here: the token window stays open.
+    session::_saveLastTokenGeneratedAt();
+}
 
 struct OrderFixture
 {
@@ -37,27 +66,8 @@ struct OrderFixture
         options.products = products;
         options.customers = customers;
         DemoShop::seed(*fake, options);
-        EndPoints::baseURL = fake->baseUrl();
-        Token::authorization = fake->signIn(DemoShop::kCashierName);
-        Token::clientId = DemoShop::kClientId;
-        Token::roleId = DemoShop::kCashierRoleId;
-        Token::organizationId = DemoShop::kOrgId;
-        Token::warehouseId = DemoShop::kWarehouseId;
-        UserData::id = DemoShop::kCashierUserId;
-        POS::isPOSMode = true;
-        POS::multiplePayments = true;
-        POS::priceListID = DemoShop::kPriceListId;
-        POS::priceListVersionID = DemoShop::kPriceListVersionId;
-        POS::warehouseID = DemoShop::kWarehouseId;
-        POS::defaultCustomerID = DemoShop::kCashCustomerId;
-        POS::defaultCustomerName = QStringLiteral("Consumidor Final");
-        POS::discountChargeID = DemoShop::kDiscountChargeId;
-        POS::discountTaxID = taxId("ITBMS 7%");
-        POS::discountTaxRate = 7.0;
-        POS::docTypeID = docTypeId("Orden POS");
-        POS::refundDocTypeID = docTypeId("Devolución POS");
-        // The full sign-in is not under test here: the token window stays open.
-        session::_saveLastTokenGeneratedAt();
+        signInAsDemoCashier(fake->baseUrl(), fake->signIn(DemoShop::kCashierName), taxId("ITBMS 7%"),
+                            docTypeId("Orden POS"), docTypeId("Devolución POS"));
         CurrentLogMessage::log.clear();
         // The order screens open one another through the application's routes.
         Routes::instance().clear();

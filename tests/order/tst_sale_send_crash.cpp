@@ -56,26 +56,8 @@ void setUpChildTill(const Json &till)
     Preferences::setFilePath(json::text(till, "preferences"));
     resetSessionState();
     HttpSettings::setExtraCaFile(json::text(till, "ca"));
-    EndPoints::baseURL = json::text(till, "baseUrl");
-    Token::authorization = json::text(till, "token");
-    Token::clientId = DemoShop::kClientId;
-    Token::roleId = DemoShop::kCashierRoleId;
-    Token::organizationId = DemoShop::kOrgId;
-    Token::warehouseId = DemoShop::kWarehouseId;
-    UserData::id = DemoShop::kCashierUserId;
-    POS::isPOSMode = true;
-    POS::multiplePayments = true;
-    POS::priceListID = DemoShop::kPriceListId;
-    POS::priceListVersionID = DemoShop::kPriceListVersionId;
-    POS::warehouseID = DemoShop::kWarehouseId;
-    POS::defaultCustomerID = DemoShop::kCashCustomerId;
-    POS::defaultCustomerName = QStringLiteral("Consumidor Final");
-    POS::discountChargeID = DemoShop::kDiscountChargeId;
-    POS::discountTaxID = json::integer(till, "discountTax");
-    POS::discountTaxRate = 7.0;
-    POS::docTypeID = json::integer(till, "docType");
-    POS::refundDocTypeID = json::integer(till, "refundDocType");
-    session::_saveLastTokenGeneratedAt();
+    signInAsDemoCashier(json::text(till, "baseUrl"), json::text(till, "token"), json::integer(till, "discountTax"),
+                        json::integer(till, "docType"), json::integer(till, "refundDocType"));
     Localization::instance().setLanguage("es");
     Clock::setTimeScale(0.01);
     setOrderHistoryWriterForTests([](const Json &) -> QCoro::Task<> { co_return; });

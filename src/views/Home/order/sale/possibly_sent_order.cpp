@@ -66,36 +66,38 @@ void fillSentLines(SentOrderShape &shape, const Json &lines)
     shape.totalLines = sale::r2(total);
 }
 
+// What a request and an order written from it both carry; their lines
+// stand under different names.
+SentOrderShape sentShapeOf(const Json &record, const char *linesKey)
+{
+    SentOrderShape shape;
+    shape.customerId = json::referenceId(json::member(record, "C_BPartner_ID")).value_or(0);
+    shape.organizationId = json::referenceId(json::member(record, "AD_Org_ID"));
+    shape.warehouseId = json::referenceId(json::member(record, "M_Warehouse_ID"));
+    const Json &docType = json::member(record, "C_DocTypeTarget_ID");
+    shape.docTypeId = json::referenceId(docType);
+    shape.docTypeIdentifier = json::textOrEmpty(docType, "identifier");
+    shape.salesRepId = json::referenceId(json::member(record, "SalesRep_ID"));
+    fillSentLines(shape, json::member(record, linesKey));
+    return shape;
+}
+
 } // namespace
 
 // ---- The request's shape --------------------------------------------------------
 
 SentOrderShape SentOrderShape::ofRequest(const Json &body)
 {
-    SentOrderShape shape;
-    shape.customerId = json::referenceId(json::member(body, "C_BPartner_ID")).value_or(0);
-    shape.organizationId = json::referenceId(json::member(body, "AD_Org_ID"));
-    shape.warehouseId = json::referenceId(json::member(body, "M_Warehouse_ID"));
-    const Json &docType = json::member(body, "C_DocTypeTarget_ID");
-    shape.docTypeId = json::referenceId(docType);
-    if (!shape.docTypeId)
-        shape.docTypeIdentifier = json::textOrEmpty(docType, "identifier");
-    shape.salesRepId = json::referenceId(json::member(body, "SalesRep_ID"));
-    fillSentLines(shape, json::member(body, "order-line"));
+    SentOrderShape shape = sentShapeOf(body, "order-line");
+    // A request's document type is matched by its name only where it has no id.
+    if (shape.docTypeId)
+        shape.docTypeIdentifier.clear();
     return shape;
 }
 
 SentOrderShape SentOrderShape::ofOrder(const Json &order)
 {
-    SentOrderShape shape;
-    shape.customerId = json::referenceId(json::member(order, "C_BPartner_ID")).value_or(0);
-    shape.organizationId = json::referenceId(json::member(order, "AD_Org_ID"));
-    shape.warehouseId = json::referenceId(json::member(order, "M_Warehouse_ID"));
-    const Json &docType = json::member(order, "C_DocTypeTarget_ID");
-    shape.docTypeId = json::referenceId(docType);
-    shape.docTypeIdentifier = json::textOrEmpty(docType, "identifier");
-    shape.salesRepId = json::referenceId(json::member(order, "SalesRep_ID"));
-    fillSentLines(shape, json::member(order, "C_OrderLine"));
+    SentOrderShape shape = sentShapeOf(order, "C_OrderLine");
     // The server's own total, where it sends one.
     if (const auto total = sale::numberOf(json::member(order, "TotalLines")))
         shape.totalLines = *total;
