@@ -207,6 +207,21 @@ class TestSaleSentOnce : public QObject
         return lines;
     }
 
+    // The same coffee on the screen as the application shows it: Process
+    // pressed and confirmed, its answer lost as `how` says.
+    void sellCoffeeAndLoseTheAnswer(ScreenOnNavigator &screen, OrderNewPage *page, OrderAnswer how)
+    {
+        OrderNewPageState &s = page->state();
+        s._addCartLine(productLine(fx.anyProduct(), "Café", 15.5, 1, exemptTax()));
+        s.onPaymentTyped(cashId(), QStringLiteral("15.50"));
+        QVERIFY(s.isFormValid());
+        answers = {how};
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = nextQuestion(screen.window.get());
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return s.isCartLocked() && !s.isSubmitting(); }));
+    }
     // The server's way of writing time stamps, known as a finished sale teaches it.
     void knowTheServersConvention()
     {
@@ -1045,15 +1060,9 @@ private slots:
         OrderNewPage *page = screen.open();
         QVERIFY(page);
         OrderNewPageState &s = page->state();
-        s._addCartLine(productLine(fx.anyProduct(), "Café", 15.5, 1, exemptTax()));
-        s.onPaymentTyped(cashId(), QStringLiteral("15.50"));
-        QVERIFY(s.isFormValid());
-        answers = {OrderAnswer::DropWithoutCommit};
-        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        QuestionCard *confirm = nextQuestion(screen.window.get());
-        QVERIFY(confirm);
-        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return s.isCartLocked() && !s.isSubmitting(); }));
+        sellCoffeeAndLoseTheAnswer(screen, page, OrderAnswer::DropWithoutCommit);
+        if (QTest::currentTestFailed())
+            return;
         // Its own sale is the one on screen, under its lock notice.
         QVERIFY(!page->waitingNotice()->isVisible());
 
@@ -1086,14 +1095,9 @@ private slots:
             QVERIFY(waitUntil([&] { return s.expectedDocumentNo().has_value(); }));
             own = *s.expectedDocumentNo();
             QCOMPARE(page->saleTitleText(), bare + own);
-            s._addCartLine(productLine(fx.anyProduct(), "Café", 15.5, 1, exemptTax()));
-            s.onPaymentTyped(cashId(), QStringLiteral("15.50"));
-            answers = {OrderAnswer::CommitThenDrop};
-            QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-            QuestionCard *confirm = nextQuestion(screen.window.get());
-            QVERIFY(confirm);
-            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-            QVERIFY(waitUntil([&] { return s.isCartLocked() && !s.isSubmitting(); }));
+            sellCoffeeAndLoseTheAnswer(screen, page, OrderAnswer::CommitThenDrop);
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(orders(), size_t(1));
             QCOMPARE(json::text(fx.fake->records("C_Order").back(), "DocumentNo"), own);
             QCOMPARE(page->saleTitleText(), bare);
