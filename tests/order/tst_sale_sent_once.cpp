@@ -12,6 +12,7 @@
 #include "support/fake_orders.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
+#include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/booked_orders.h"
 #include "views/Home/order/sale/order_service.h"
@@ -30,7 +31,9 @@
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
 #include "views/Home/order/sale/sale_summary_card.h"
+#include "views/Home/order/sale/sale_waiting_notice.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -204,6 +207,21 @@ class TestSaleSentOnce : public QObject
         return lines;
     }
 
+    // The same coffee on the screen as the application shows it: Process
+    // pressed and confirmed, its answer lost as `how` says.
+    void sellCoffeeAndLoseTheAnswer(ScreenOnNavigator &screen, OrderNewPage *page, OrderAnswer how)
+    {
+        OrderNewPageState &s = page->state();
+        s._addCartLine(productLine(fx.anyProduct(), "Café", 15.5, 1, exemptTax()));
+        s.onPaymentTyped(cashId(), QStringLiteral("15.50"));
+        QVERIFY(s.isFormValid());
+        answers = {how};
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = nextQuestion(screen.window.get());
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return s.isCartLocked() && !s.isSubmitting(); }));
+    }
     // The server's way of writing time stamps, known as a finished sale teaches it.
     void knowTheServersConvention()
     {
@@ -949,6 +967,165 @@ private slots:
         QCOMPARE(posts, 2);
         QCOMPARE(orders(), size_t(1));
         QCOMPARE(orderLinesSent(1), orderLinesSent(0));
+    }
+
+    // The held tickets screen refuses to delete a sale that may be booked,
+    // saying why, and deletes it as any other once the sale is decided. A
+    // look-up that finds nothing after the working time sends the request
+    // again at once: that send's answer decides the ticket.
+    void aTicketWhoseSaleMayBeBookedIsNotDeleted_data()
+    {
+        QTest::addColumn<QString>("story");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("held, never sent") << QStringLiteral("held") << true;
+        QTest::newRow("sent, answer lost") << QStringLiteral("lost") << false;
+        QTest::newRow("nothing found after the working time, sent again, refused")
+            << QStringLiteral("refused") << true;
+        QTest::newRow("nothing found after the working time, sent again, lost again")
+            << QStringLiteral("lost again") << false;
+    }
+    void aTicketWhoseSaleMayBeBookedIsNotDeleted()
+    {
+        QFETCH(QString, story);
+        QFETCH(bool, deletes);
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        if (story == QLatin1String("held")) {
+            QVERIFY(async::waitFor(sale->state->_putOnHold(false)));
+        } else {
+            answers = {OrderAnswer::DropWithoutCommit};
+            pressFirst();
+            QVERIFY(sale->state->isCartLocked());
+        }
+        if (story == QLatin1String("refused") || story == QLatin1String("lost again")) {
+            const HeldTicket waiting = storedHeldTickets().first();
+            sale.reset();
+            resumeHeld(waiting);
+            pastTheWorkingTime();
+            answers = {story == QLatin1String("refused") ? OrderAnswer::ServerError500 : OrderAnswer::DropWithoutCommit};
+            pressQuietly();
+            QCOMPARE(posts, 2);
+            QCOMPARE(sale->state->isCartLocked(), !deletes);
+        }
+        sale.reset();
+        QCOMPARE(orders(), size_t(0));
+        QCOMPARE(storedHeldTickets().size(), 1);
+        const QString id = storedHeldTickets().first().id();
+
+        auto nav = std::make_unique<Navigator>();
+        nav->resize(1000, 720);
+        nav->show();
+        nav->push(new QWidget);
+        auto *page = new HeldTicketPage;
+        nav->push(page);
+        QVERIFY(waitUntil([page] {
+            return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().size() == 1;
+        }));
+        HeldTicketCard *card = page->cards().first();
+        QCOMPARE(card->sentMark() != nullptr, !deletes);
+        QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
+        if (deletes) {
+            QuestionCard *question = nextQuestion(page);
+            QVERIFY(question);
+            QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([page] {
+                return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty();
+            }));
+            QVERIFY(storedHeldTickets().isEmpty());
+            return;
+        }
+        QVERIFY(waitUntil([page] { return hasToast(page, tx(QStringLiteral("heldTicketWaitsNoDelete"))); }));
+        QVERIFY(openQuestions(page->window()).isEmpty());
+        QCOMPARE(page->cards().size(), 1);
+        // The store itself keeps it: no other road deletes it either.
+        QVERIFY(!async::waitFor(HeldTicketStore::instance().deleteTicket(id)));
+        QCOMPARE(storedHeldTickets().size(), 1);
+        QVERIFY(storedHeldTickets().first().isPossiblySent());
+    }
+
+    // A lost answer, then the sale held from the same screen: the new sale
+    // says that a sale waits, whichever way it was held.
+    void theNewSaleSaysTheHeldOneWaits_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::newRow("Poner en espera") << QStringLiteral("button");
+        QTest::newRow("held before the drawer leaves") << QStringLiteral("drawer");
+    }
+    void theNewSaleSaysTheHeldOneWaits()
+    {
+        QFETCH(QString, hold);
+        knowTheServersConvention();
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open();
+        QVERIFY(page);
+        OrderNewPageState &s = page->state();
+        sellCoffeeAndLoseTheAnswer(screen, page, OrderAnswer::DropWithoutCommit);
+        if (QTest::currentTestFailed())
+            return;
+        // Its own sale is the one on screen, under its lock notice.
+        QVERIFY(!page->waitingNotice()->isVisible());
+
+        if (hold == QLatin1String("button"))
+            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+        else
+            async::waitFor(HeldTicketStore::instance().activeOrderSaver()());
+        QVERIFY(waitUntil([&] { return s.invoiceLines().isEmpty() && !s.isCartLocked(); }));
+        QVERIFY(waitUntil([page] { return page->waitingNotice()->isVisible(); }));
+        QCOMPARE(page->waitingNotice()->text()->text(), tx(QStringLiteral("saleWaitingSent")));
+        QCOMPARE(posts, 1);
+    }
+
+    // A sale waiting for its answer shows no number in the header: the one
+    // read is the next, not its own. Resumed after a restart it shows none
+    // either; once its order is taken, that order's number.
+    void aWaitingSaleShowsNoNumberUntilItsOrderIsTaken()
+    {
+        knowTheServersConvention();
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        args.orderName = QStringLiteral("Orden POS");
+        const QString bare = QStringLiteral("Orden POS: ");
+        QString own;
+        {
+            ScreenOnNavigator screen;
+            OrderNewPage *page = screen.open(args);
+            QVERIFY(page);
+            OrderNewPageState &s = page->state();
+            QVERIFY(waitUntil([&] { return s.expectedDocumentNo().has_value(); }));
+            own = *s.expectedDocumentNo();
+            QCOMPARE(page->saleTitleText(), bare + own);
+            sellCoffeeAndLoseTheAnswer(screen, page, OrderAnswer::CommitThenDrop);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(orders(), size_t(1));
+            QCOMPARE(json::text(fx.fake->records("C_Order").back(), "DocumentNo"), own);
+            QCOMPARE(page->saleTitleText(), bare);
+        }
+        restart();
+
+        const QList<HeldTicket> held = storedHeldTickets();
+        QCOMPARE(held.size(), 1);
+        args.heldTicket = held.first().toJson();
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(args);
+        QVERIFY(page);
+        OrderNewPageState &s = page->state();
+        QVERIFY(waitUntil([&] { return s.isCartLocked() && s.expectedDocumentNo().has_value(); }));
+        const QString next = *s.expectedDocumentNo();
+        QVERIFY(next != own);
+        QCOMPARE(page->saleTitleText(), bare);
+
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *print = nextQuestion(screen.window.get());
+        QVERIFY(print);
+        QCOMPARE(page->saleTitleText(), bare + own);
+        QTest::mouseClick(print->noButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !s.isCartLocked() && s.invoiceLines().isEmpty(); }));
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
+        // The next sale: the next number.
+        QVERIFY(waitUntil([&] { return page->saleTitleText() == bare + next; }));
     }
 
     // A return whose answer was lost after the server booked it: the press

@@ -42,6 +42,9 @@ const TextEntry saleCompletionEs[] = {
      "en espera y se comprobarán antes de enviarlas de nuevo."},
     {"saleWaitingOpen", "Ver tickets en espera"},
     {"heldTicketSentNoAnswer", "Enviada, sin respuesta"},
+    {"heldTicketWaitsNoDelete",
+     "Este ticket no se puede eliminar: su venta se envió sin respuesta del servidor y puede estar ya registrada. "
+     "Reanúdelo para comprobarla."},
     {"saleSentChooseTitle", "¿Cuál es la venta enviada?"},
     {"saleSentChooseText",
      "El servidor tiene órdenes iguales a la venta enviada sin respuesta. Tome la que es esta venta, o envíela de "
@@ -110,6 +113,9 @@ const TextEntry saleCompletionEn[] = {
      "tickets and will be checked before they are sent again."},
     {"saleWaitingOpen", "Open held tickets"},
     {"heldTicketSentNoAnswer", "Sent, no answer"},
+    {"heldTicketWaitsNoDelete",
+     "This ticket cannot be deleted: its sale was sent without an answer from the server and may already be booked. "
+     "Resume it to have it checked."},
     {"saleSentChooseTitle", "Which order is the sale sent?"},
     {"saleSentChooseText",
      "The server has orders like the sale sent without an answer. Take the one that is this sale, or send it again "

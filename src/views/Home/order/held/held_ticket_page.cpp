@@ -14,6 +14,7 @@
 #include "shared/widgets/page_frame.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
+#include "shared/toast/toast_message.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/order/sale/order_new_page_args.h"
@@ -420,6 +421,13 @@ QCoro::Task<> HeldTicketPage::_resume(HeldTicket ticket)
 QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
 {
     QPointer<HeldTicketPage> self(this);
+    const QString id = ticket.id();
+    // Its sale may be booked already: deleting it and ringing the sale again
+    // would book it twice. Resuming it looks the order up.
+    if (m_state->waitsForItsAnswer(id)) {
+        ToastMessage::show(this, tx(QStringLiteral("heldTicketWaitsNoDelete")), ToastType::warning);
+        co_return;
+    }
     Question question;
     question.title = tx(QStringLiteral("deleteHeldTicket"));
     question.text = tx(QStringLiteral("deleteHeldTicketMessage"));
@@ -438,8 +446,10 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     const bool yes = co_await askWithCard(this, card);
     if (!self || !yes)
         co_return;
-    const QString id = ticket.id();
-    co_await m_state->deleteTicket(id);
-    if (self && isScreenShown(self))
-        self->_reload();
+    const bool deleted = co_await m_state->deleteTicket(id);
+    if (!self || !isScreenShown(self))
+        co_return;
+    if (!deleted)
+        ToastMessage::show(self, tx(QStringLiteral("heldTicketWaitsNoDelete")), ToastType::warning);
+    self->_reload();
 }

@@ -61,7 +61,14 @@ QCoro::Task<HeldTicket> HeldTicketState::ticketToResume(HeldTicket ticket)
     co_return chosen;
 }
 
-QCoro::Task<> HeldTicketState::deleteTicket(QString id)
+bool HeldTicketState::waitsForItsAnswer(const QString &id) const
 {
-    co_await HeldTicketStore::instance().deleteTicket(id);
+    const std::optional<HeldTicket> stored = HeldTicketStore::instance().storedTicket(id);
+    return stored && stored->isPossiblySent();
+}
+
+QCoro::Task<bool> HeldTicketState::deleteTicket(QString id)
+{
+    const bool deleted = co_await HeldTicketStore::instance().deleteTicket(id);
+    co_return deleted;
 }

@@ -34,8 +34,13 @@ public:
     // The ticket as stored once the open sale has held its own sale first
     // (`ticket` itself when it is no longer stored).
     QCoro::Task<HeldTicket> ticketToResume(HeldTicket ticket);
-    // Deletes the ticket (the screen reads the tickets again while it shows).
-    QCoro::Task<> deleteTicket(QString id);
+    // The stored ticket's sale may already be booked: its order request went
+    // out and is not decided. It cannot be deleted, only resumed, which looks
+    // its order up.
+    bool waitsForItsAnswer(const QString &id) const;
+    // Deletes the ticket (the screen reads the tickets again while it shows);
+    // false, deleting nothing, when it waits for its answer.
+    QCoro::Task<bool> deleteTicket(QString id);
 
 signals:
     void changed();

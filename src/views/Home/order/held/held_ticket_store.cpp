@@ -69,8 +69,9 @@ QList<HeldTicket> HeldTicketStore::listed(const QList<HeldTicket> &stored)
 
 QCoro::Task<QList<HeldTicket>> HeldTicketStore::loadTickets()
 {
-    QList<HeldTicket> tickets = listed(read());
-    setCount(static_cast<int>(tickets.size()));
+    const QList<HeldTicket> stored = read();
+    noteStored(stored);
+    QList<HeldTicket> tickets = listed(stored);
     co_return tickets;
 }
 
@@ -100,10 +101,13 @@ QCoro::Task<> HeldTicketStore::save(Json ticket)
     co_await save(std::move(value));
 }
 
-QCoro::Task<> HeldTicketStore::deleteTicket(QString id)
+QCoro::Task<bool> HeldTicketStore::deleteTicket(QString id)
 {
+    const std::optional<HeldTicket> stored = storedTicket(id);
+    if (stored && stored->isPossiblySent())
+        co_return false;
     deleteNow(id);
-    co_return;
+    co_return true;
 }
 
 QCoro::Task<> HeldTicketStore::deleteRefundsForSourceOrder(qint64 orderId)
@@ -169,15 +173,25 @@ void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
             prefs.remove(key);
         throw HeldTicketWriteError("Held tickets could not be stored");
     }
-    setCount(static_cast<int>(listed(tickets).size()));
+    noteStored(tickets);
 }
 
-void HeldTicketStore::setCount(int count)
+void HeldTicketStore::noteStored(const QList<HeldTicket> &stored)
 {
-    if (m_count == count)
-        return;
-    m_count = count;
-    emit countChanged(count);
+    QStringList waiting;
+    for (const HeldTicket &t : stored)
+        if (t.isPossiblySent() && !t.isBeingSent())
+            waiting << t.id();
+    waiting.sort(); // a sale held again moves up the list, not in or out of it
+    const int count = static_cast<int>(listed(stored).size());
+    if (waiting != m_waitingIds) {
+        m_waitingIds = waiting;
+        emit waitingChanged();
+    }
+    if (m_count != count) {
+        m_count = count;
+        emit countChanged(count);
+    }
 }
 
 void HeldTicketStore::setActiveOrderSaver(ActiveOrderSaver saver, const void *owner)

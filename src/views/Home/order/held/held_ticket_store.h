@@ -6,6 +6,7 @@
 #include "views/Home/order/held/held_ticket.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
@@ -45,8 +46,13 @@ public:
     // std::invalid_argument for JSON that is no ticket.
     QCoro::Task<> save(HeldTicket ticket);
     QCoro::Task<> save(Json ticket);
-    // Removes every stored ticket of that id (writes also when none was).
-    QCoro::Task<> deleteTicket(QString id);
+    // Removes every stored ticket of that id (writes also when none was),
+    // unless its sale may already be booked: a ticket whose order request
+    // went out and is not decided yet (HeldTicket::isPossiblySent) stays, and
+    // the answer is false. Deciding the sale (its order taken, the request
+    // refused, or sent again after a look-up found nothing) removes the mark
+    // or the ticket.
+    QCoro::Task<bool> deleteTicket(QString id);
     // Removes every stored return whose source order is `orderId`.
     QCoro::Task<> deleteRefundsForSourceOrder(qint64 orderId);
 
@@ -65,6 +71,11 @@ public:
     void clearActiveOrderSaver(const void *owner);
     const ActiveOrderSaver &activeOrderSaver() const { return m_saver; }
 
+    // Ids of the stored tickets whose sale waits for its answer: sent, not
+    // decided, and not on its way (HeldTicket::isPossiblySent, not
+    // isBeingSent), as the last load or write found them.
+    const QStringList &waitingTicketIds() const { return m_waitingIds; }
+
     // The preferences key of the current namespace.
     static QString _key();
     // Where a stored text that did not decode is kept before a write replaces it.
@@ -72,6 +83,8 @@ public:
 
 signals:
     void countChanged(int count);
+    // waitingTicketIds changed.
+    void waitingChanged();
 
 private:
     HeldTicketStore() = default;
@@ -79,9 +92,11 @@ private:
     QList<HeldTicket> read();
     void _write(const QList<HeldTicket> &tickets);
     static QList<HeldTicket> listed(const QList<HeldTicket> &stored);
-    void setCount(int count);
+    // Count and waiting ids of what is now stored (`stored`: every ticket).
+    void noteStored(const QList<HeldTicket> &stored);
 
     int m_count = 0;
+    QStringList m_waitingIds;
     ActiveOrderSaver m_saver;
     const void *m_saverOwner = nullptr;
 };

@@ -411,7 +411,7 @@ void OrderNewPage::keyPressEvent(QKeyEvent *event)
 
 QString OrderNewPage::saleTitleText() const
 {
-    const auto &number = m_state->expectedDocumentNo();
+    const std::optional<QString> number = m_state->shownDocumentNo();
     if (args().orderName)
         return *args().orderName + QStringLiteral(": ") + number.value_or(QString());
     const QString base = tx(isRefund() ? QStringLiteral("creditNote") : QStringLiteral("newOrder"));

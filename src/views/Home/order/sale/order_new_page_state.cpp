@@ -77,10 +77,11 @@ void OrderNewPageState::open()
                                 &OrderNewPageState::_onProductRepositoryChanged);
     m_bpartnerListener = connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this,
                                  &OrderNewPageState::_onBPartnerRepositoryChanged);
-    // A sale of an earlier run may wait with its request possibly booked.
-    m_heldListener = connect(&HeldTicketStore::instance(), &HeldTicketStore::countChanged, this,
-                             [this] { async::spawn(_countWaitingSentSales(), QStringLiteral("OrderNewPage")); });
-    async::spawn(_countWaitingSentSales(), QStringLiteral("OrderNewPage"));
+    // A sale of an earlier run may wait with its request possibly booked;
+    // one of this run waits from the moment it is held.
+    m_heldListener = connect(&HeldTicketStore::instance(), &HeldTicketStore::waitingChanged, this,
+                             &OrderNewPageState::changed);
+    async::spawn(HeldTicketStore::instance().refresh(), QStringLiteral("OrderNewPage"));
     m_isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
@@ -1155,6 +1156,13 @@ void OrderNewPageState::clearPossiblySent()
     emit changed();
 }
 
+void OrderNewPageState::takeSentOrder(const QString &documentNo)
+{
+    if (!documentNo.isEmpty())
+        m_takenDocumentNo = documentNo;
+    clearPossiblySent();
+}
+
 void OrderNewPageState::setSentCheck(SentCheck check)
 {
     m_sentCheck = check;
@@ -1189,25 +1197,22 @@ QString OrderNewPageState::possiblySentNotice() const
     return tx(key, {{QStringLiteral("elapsed"), elapsed}});
 }
 
-QCoro::Task<> OrderNewPageState::_countWaitingSentSales()
+int OrderNewPageState::waitingSentSales() const
 {
-    Guard self(this);
-    QList<HeldTicket> tickets;
-    try {
-        tickets = co_await HeldTicketStore::instance().loadTickets();
-    } catch (...) {
-        co_return;
-    }
-    if (!self)
-        co_return;
     int waiting = 0;
-    for (const HeldTicket &t : tickets)
-        if (t.isPossiblySent() && t.id() != m_activeHeldTicketId)
+    for (const QString &id : HeldTicketStore::instance().waitingTicketIds())
+        if (id != m_activeHeldTicketId)
             ++waiting;
-    if (waiting == m_waitingSentSales)
-        co_return;
-    m_waitingSentSales = waiting;
-    emit changed();
+    return waiting;
+}
+
+std::optional<QString> OrderNewPageState::shownDocumentNo() const
+{
+    if (m_takenDocumentNo)
+        return m_takenDocumentNo;
+    if (m_possiblySent && !m_possiblySent->out)
+        return std::nullopt;
+    return m_expectedDocumentNo;
 }
 
 void OrderNewPageState::clearHeldTicket()
@@ -1261,6 +1266,7 @@ void OrderNewPageState::clearInvoiceFields()
     m_lockedPayments.clear();
     m_possiblySent.reset();
     m_sentCheck = SentCheck::None;
+    m_takenDocumentNo.reset();
 }
 
 void OrderNewPageState::_resetAfterCompletion()

@@ -128,9 +128,14 @@ public:
     QString possiblySentNotice() const;
     // Held sales of this namespace whose order request went out without a
     // readable answer (a crash or a lost answer of an earlier run among
-    // them): each waits for its look-up. Read when the screen opens and
-    // whenever the held tickets change.
-    int waitingSentSales() const { return m_waitingSentSales; }
+    // them), this screen's own sale aside: each waits for its look-up. As
+    // stored now (HeldTicketStore::waitingTicketIds); the state reports a
+    // change of them as any other.
+    int waitingSentSales() const;
+    // The number the header shows: none while the sale waits for its answer
+    // (the number read is the next one, not its own), its own order's once
+    // that order is taken, else the number read.
+    std::optional<QString> shownDocumentNo() const;
     const QHash<qint64, record_store::SharedResult<>> &priceChecks() const { return m_priceChecks; }
 
     // ---- Reference lists and flags (read) -----------------------------------
@@ -200,6 +205,9 @@ public:
     void markPossiblySent(PossiblySentSale sale);
     // Settled: the order was found, or a send again was refused by the server.
     void clearPossiblySent();
+    // Settled as the order found on the server, numbered `documentNo`: the
+    // header shows that number until the next sale.
+    void takeSentOrder(const QString &documentNo);
     void setSentCheck(SentCheck check);
     // The sale no longer continues a held ticket (it was completed).
     void clearHeldTicket();
@@ -354,7 +362,6 @@ private:
     void clearInvoiceFields();
     // True, with the reason shown, while the sale is possibly sent.
     bool refusedWhileSent();
-    QCoro::Task<> _countWaitingSentSales();
     // Through the writer given, else the held tickets' store; throws as they do.
     QCoro::Task<> writeHeldTicket(Json ticket);
     void toast(const QString &text, ToastKind kind);
@@ -386,7 +393,8 @@ private:
     std::optional<QDateTime> m_activeHeldTicketCreatedAt;
     std::optional<PossiblySentSale> m_possiblySent;
     SentCheck m_sentCheck = SentCheck::None;
-    int m_waitingSentSales = 0;
+    // The number of the order found for the possibly-sent sale.
+    std::optional<QString> m_takenDocumentNo;
     QHash<qint64, record_store::SharedResult<>> m_priceChecks;
 
     // Reference lists and flags.

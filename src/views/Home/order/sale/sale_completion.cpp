@@ -344,7 +344,11 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
                                kCompletionTag, QStringLiteral("INFO"));
         const OrderNewPageArgs args = m_state->args();
         storeBookedSale(args.isRefund, args.sourceOrderId, m_state->activeHeldTicketId(), adopted);
-        m_state->clearPossiblySent();
+        QString documentNo;
+        for (const SentOrderCandidate &candidate : lookup.candidates)
+            if (candidate.id == *adopted)
+                documentNo = candidate.documentNo;
+        m_state->takeSentOrder(documentNo);
         co_await completeSale(adopted, std::move(inFlight));
         co_return;
     }
