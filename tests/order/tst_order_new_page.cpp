@@ -89,6 +89,23 @@ class TestOrderNewPage : public QObject
         s.setLines({cartLine(fx.anyProduct(), 5, 1, fx.taxId("ITBMS 7%"))});
         return sale;
     }
+    // The sale screen at a terminal (a scan adds its product at once) or in
+    // the back office without one, with `count` lines and two sellers.
+    OrderNewPage *openWithLines(bool terminal, int count)
+    {
+        OrderNewPage *sale = openOnNavigator();
+        if (!sale)
+            return nullptr;
+        POS::cPosID = terminal ? std::optional<qint64>(1) : std::nullopt;
+        POS::isPOSMode = terminal;
+        const std::vector<Json> catalogue = fx.fake->records("M_Product");
+        QList<Json> lines;
+        for (int i = 0; i < count; ++i)
+            lines << cartLine(json::integer(catalogue[6 + i], "id").value_or(0), 1 + i, 1, fx.taxId("ITBMS 7%"));
+        sale->state().setLines(lines);
+        sale->state().applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
+        return sale;
+    }
     // The creation entry is listed, open and whole: the list is as high as it.
     static bool createEntryWhole(CustomSearchField *field)
     {
@@ -1202,26 +1219,18 @@ private slots:
     {
         QFETCH(QString, click);
         QFETCH(bool, terminal);
-        OrderNewPage *sale = openOnNavigator();
+        // Five lines, or one when it is the one deleted.
+        OrderNewPage *sale = openWithLines(terminal, click == "X of the last line" ? 1 : 5);
         QVERIFY(sale);
-        // A terminal: a scan adds its product at once.
-        POS::cPosID = terminal ? std::optional<qint64>(1) : std::nullopt;
-        POS::isPOSMode = terminal;
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
         QLineEdit *product = card->productField()->lineEdit();
-        const std::vector<Json> catalogue = fx.fake->records("M_Product");
-        const Json scanned = catalogue[4];
+        const Json scanned = fx.fake->records("M_Product")[4];
         const auto scannedCategory = json::referenceId(scanned.value("M_Product_Category_ID", Json()));
         QVERIFY(scannedCategory);
-        // Five lines, or one when it is the one deleted.
-        QList<Json> lines;
-        for (int i = 0; i < (click == "X of the last line" ? 1 : 5); ++i)
-            lines << cartLine(json::integer(catalogue[6 + i], "id").value_or(0), 1 + i, 1, fx.taxId("ITBMS 7%"));
-        s.setLines(lines);
+        const QList<Json> lines = s.invoiceLines();
         if (click == "chip")
             s.setSelectedCategories({*scannedCategory});
-        s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
         struct ActionsBack
         {
             ~ActionsBack() { POS::documentActions.clear(); }
@@ -1357,18 +1366,11 @@ private slots:
     {
         QFETCH(QString, into);
         QFETCH(bool, terminal);
-        OrderNewPage *sale = openOnNavigator();
+        OrderNewPage *sale = openWithLines(terminal, 3);
         QVERIFY(sale);
-        POS::cPosID = terminal ? std::optional<qint64>(1) : std::nullopt;
-        POS::isPOSMode = terminal;
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
-        const std::vector<Json> catalogue = fx.fake->records("M_Product");
-        QList<Json> lines;
-        for (int i = 0; i < 3; ++i)
-            lines << cartLine(json::integer(catalogue[6 + i], "id").value_or(0), 1 + i, 1, fx.taxId("ITBMS 7%"));
-        s.setLines(lines);
-        s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
+        const QList<Json> lines = s.invoiceLines();
         QVERIFY(s.salesRepID() != std::optional<qint64>(12));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
