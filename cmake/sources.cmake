@@ -143,6 +143,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/url_opener.h
     src/shared/widgets/paint_helpers.cpp
     src/shared/widgets/paint_helpers.h
+    src/shared/widgets/scanner_burst.cpp
+    src/shared/widgets/scanner_burst.h
     src/shared/widgets/search_suggestions.cpp
     src/shared/widgets/search_suggestions.h
     src/shared/widgets/search_submissions.cpp
@@ -424,6 +426,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/print_dialogs.h
     src/shared/widgets/question_dialog.cpp
     src/shared/widgets/question_dialog.h
+    src/shared/widgets/scan_catcher.cpp
+    src/shared/widgets/scan_catcher.h
     src/shared/widgets/searchable_dropdown.cpp
     src/shared/widgets/searchable_dropdown.h
     src/shared/widgets/shimmer_list.cpp

@@ -89,6 +89,23 @@ class TestOrderNewPage : public QObject
         s.setLines({cartLine(fx.anyProduct(), 5, 1, fx.taxId("ITBMS 7%"))});
         return sale;
     }
+    // The sale screen at a terminal (a scan adds its product at once) or in
+    // the back office without one, with `count` lines and two sellers.
+    OrderNewPage *openWithLines(bool terminal, int count)
+    {
+        OrderNewPage *sale = openOnNavigator();
+        if (!sale)
+            return nullptr;
+        POS::cPosID = terminal ? std::optional<qint64>(1) : std::nullopt;
+        POS::isPOSMode = terminal;
+        const std::vector<Json> catalogue = fx.fake->records("M_Product");
+        QList<Json> lines;
+        for (int i = 0; i < count; ++i)
+            lines << cartLine(json::integer(catalogue[6 + i], "id").value_or(0), 1 + i, 1, fx.taxId("ITBMS 7%"));
+        sale->state().setLines(lines);
+        sale->state().applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
+        return sale;
+    }
     // The creation entry is listed, open and whole: the list is as high as it.
     static bool createEntryWhole(CustomSearchField *field)
     {
@@ -1182,41 +1199,47 @@ private slots:
     // changes; the keys are in the product field. A line's delete button,
     // a chip's, "%" and "$" press what they show and leave nothing current
     // for the scan's Return; the seller's list (which gave the keys back
-    // already) stands guard. In the back office, without a terminal, the
-    // scan opens the line editor, which Return confirms.
+    // already) stands guard. A tap on a line opens its editor, a click on
+    // the seller's or the document action's box opens its list: the scan
+    // closes it unchanged and is added all the same. In the back office,
+    // without a terminal, the scan opens the line editor, which Return
+    // confirms.
     void aScanRightAfterAClick_data()
     {
         QTest::addColumn<QString>("click");
         QTest::addColumn<bool>("terminal");
-        for (const char *click :
-             {"X of a middle line", "X of the bottom line", "X of the last line", "chip", "%", "$", "seller"})
+        for (const char *click : {"X of a middle line", "X of the bottom line", "X of the last line", "chip", "%", "$",
+                                  "seller", "line", "seller's list", "document action's list"})
             QTest::newRow(click) << QString::fromLatin1(click) << true;
-        QTest::newRow("X of a middle line, back office") << QStringLiteral("X of a middle line") << false;
+        for (const char *click : {"X of a middle line", "line", "seller's list", "document action's list"})
+            QTest::newRow(qPrintable(QString::fromLatin1(click) + QStringLiteral(", back office")))
+                << QString::fromLatin1(click) << false;
     }
     void aScanRightAfterAClick()
     {
         QFETCH(QString, click);
         QFETCH(bool, terminal);
-        OrderNewPage *sale = openOnNavigator();
+        // Five lines, or one when it is the one deleted.
+        OrderNewPage *sale = openWithLines(terminal, click == "X of the last line" ? 1 : 5);
         QVERIFY(sale);
-        // A terminal: a scan adds its product at once.
-        POS::cPosID = terminal ? std::optional<qint64>(1) : std::nullopt;
-        POS::isPOSMode = terminal;
         OrderNewPageState &s = sale->state();
         SaleMainCard *card = sale->mainCard();
         QLineEdit *product = card->productField()->lineEdit();
-        const std::vector<Json> catalogue = fx.fake->records("M_Product");
-        const Json scanned = catalogue[4];
+        const Json scanned = fx.fake->records("M_Product")[4];
         const auto scannedCategory = json::referenceId(scanned.value("M_Product_Category_ID", Json()));
         QVERIFY(scannedCategory);
-        // Five lines, or one when it is the one deleted.
-        QList<Json> lines;
-        for (int i = 0; i < (click == "X of the last line" ? 1 : 5); ++i)
-            lines << cartLine(json::integer(catalogue[6 + i], "id").value_or(0), 1 + i, 1, fx.taxId("ITBMS 7%"));
-        s.setLines(lines);
+        const QList<Json> lines = s.invoiceLines();
         if (click == "chip")
             s.setSelectedCategories({*scannedCategory});
-        s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
+        struct ActionsBack
+        {
+            ~ActionsBack() { POS::documentActions.clear(); }
+        } actionsBack;
+        POS::documentActions = {{{"code", "CO"}, {"name", "Completar"}}, {{"code", "PR"}, {"name", "Preparar"}}};
+        QTRY_VERIFY(!s.isLoadingDocumentActions());
+        s.applyDocumentActions();
+        const std::optional<qint64> seller = s.salesRepID();
+        const std::optional<QString> action = s.docActionCode();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         SaleLineList *list = card->lineList();
@@ -1249,6 +1272,18 @@ private slots:
             QTest::mouseClick(retire->percent, Qt::LeftButton);
         } else if (click == "$") {
             QTest::mouseClick(sale->paymentsCard()->row(cash)->fill, Qt::LeftButton);
+        } else if (click == "line") {
+            // The editor has the keys, its quantity selected.
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->cardRect(1).bottomLeft() + QPoint(30, -8));
+            LineEditorDialog *editor = nullptr;
+            QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->quantityField()));
+        } else if (click == "seller's list" || click == "document action's list") {
+            SearchableDropdown *box
+                = click == "seller's list" ? card->sellerDropdown() : sale->summaryCard()->documentAction();
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTRY_VERIFY(box->isMenuOpen());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box->menuList()));
         } else {
             SearchableDropdown *seller = card->sellerDropdown();
             QTest::mouseClick(seller, Qt::LeftButton);
@@ -1265,6 +1300,11 @@ private slots:
         scan(json::text(scanned, "UPC"));
         if (QTest::currentTestFailed())
             return;
+        if (click.endsWith(QStringLiteral("list"))) {
+            QVERIFY(!card->sellerDropdown()->isMenuOpen() && !sale->summaryCard()->documentAction()->isMenuOpen());
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        }
         if (!terminal) {
             LineEditorDialog *editor = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible(), 20000);
@@ -1298,6 +1338,69 @@ private slots:
             QVERIFY(s.selectedCategories().isEmpty());
         if (click == "seller")
             QCOMPARE(s.salesRepID(), std::optional<qint64>(12));
+        else
+            QCOMPARE(s.salesRepID(), seller);
+        QCOMPARE(s.docActionCode(), action);
+        // Every line as it was: the scan's digits made no quantity.
+        for (int i = 0; i < lines.size() && i < s.invoiceLines().size(); ++i)
+            if (json::integer(s.invoiceLines()[i], "id") == json::integer(lines[i], "id"))
+                QCOMPARE(s.invoiceLines()[i]["quantity"], lines[i]["quantity"]);
+    }
+
+    // A person's keys in the line editor or in an open list, 100 ms or more
+    // apart, are no scan, however many: the quantity typed applies and the
+    // seller typed is picked.
+    void aPersonTypingInTheEditorOrAListKeepsIt_data()
+    {
+        QTest::addColumn<QString>("into");
+        QTest::addColumn<bool>("terminal");
+        for (const bool terminal : {true, false})
+            for (const char *into : {"quantity", "seller's list"}) {
+                QString name = QString::fromLatin1(into);
+                if (!terminal)
+                    name += QStringLiteral(", back office");
+                QTest::newRow(qPrintable(name)) << QString::fromLatin1(into) << terminal;
+            }
+    }
+    void aPersonTypingInTheEditorOrAListKeepsIt()
+    {
+        QFETCH(QString, into);
+        QFETCH(bool, terminal);
+        OrderNewPage *sale = openWithLines(terminal, 3);
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        const QList<Json> lines = s.invoiceLines();
+        QVERIFY(s.salesRepID() != std::optional<qint64>(12));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        SaleLineList *list = card->lineList();
+        QTRY_VERIFY(list->count() == lines.size() && list->isVisible() && !s.isRefreshingProducts());
+        constexpr int kPersonMs = 120;
+        if (into == "quantity") {
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->cardRect(1).bottomLeft() + QPoint(30, -8));
+            LineEditorDialog *editor = nullptr;
+            QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->quantityField()));
+            QTest::keyClicks(editor->quantityField(), QStringLiteral("1250"), {}, kPersonMs);
+            QTest::qWait(kPersonMs); // not as the key's delay: its release would come as late
+            QTest::keyClick(editor->quantityField(), Qt::Key_Return);
+            QTRY_COMPARE(s.invoiceLines()[1]["quantity"], Json(1250));
+            QTRY_VERIFY(ModalOverlay::openOn(window.get()).isEmpty());
+        } else {
+            SearchableDropdown *seller = card->sellerDropdown();
+            QTest::mouseClick(seller, Qt::LeftButton);
+            QTRY_VERIFY(seller->isMenuOpen());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(seller->menuList()));
+            QTest::keyClicks(seller->menuList(), QStringLiteral("Luis"), {}, kPersonMs);
+            QTest::qWait(kPersonMs); // not as the key's delay: its release would come as late
+            QTest::keyClick(seller->menuList(), Qt::Key_Return);
+            QTRY_VERIFY(!seller->isMenuOpen());
+            QCOMPARE(s.salesRepID(), std::optional<qint64>(12));
+        }
+        QTest::qWait(100); // a product the keys found would come now
+        QCOMPARE(int(s.invoiceLines().size()), lines.size());
+        QCOMPARE(toastTexts(), QStringList());
     }
 
     // Twelve codes scanned at a terminal on a window 768 high: the line

@@ -409,6 +409,26 @@ void CustomSearchField::chooseSuggestion(int row)
     m_settingOwnText = false;
 }
 
+void CustomSearchField::answerEnter()
+{
+    // Without a queue, while the list still shows an older text's result,
+    // Enter waits for this text's own: picking from the older one would add
+    // what the previous keystrokes found.
+    if (m_options.queueSubmissions)
+        takeSubmission();
+    else if (m_shownGeneration != m_generation)
+        m_enterPending = true;
+    else
+        submitOrPick();
+}
+
+void CustomSearchField::enterText(const QString &text)
+{
+    m_listHeld = false;
+    m_edit->insert(text);
+    answerEnter();
+}
+
 bool CustomSearchField::isListOpen() const { return m_list->isVisible(); }
 
 void CustomSearchField::holdListClosed()
@@ -504,15 +524,7 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                // Without a queue, while the list still shows an older text's
-                // result, Enter waits for this text's own: picking from the
-                // older one would add what the previous keystrokes found.
-                if (m_options.queueSubmissions)
-                    takeSubmission();
-                else if (m_shownGeneration != m_generation)
-                    m_enterPending = true;
-                else
-                    submitOrPick();
+                answerEnter();
                 return true;
             }
             break;

@@ -95,6 +95,9 @@ public:
     void chooseSuggestion(int row);
     // Enter's answer: the highlighted suggestion, else the submit callback.
     void submitOrPick();
+    // `text` as if typed at the cursor and ended with Enter (a code read
+    // while another control had the keys).
+    void enterText(const QString &text);
     // Closes the list and keeps it closed, focus or not, until the user types,
     // presses Down or clicks into the field, or reaches it with Tab.
     void holdListClosed();
@@ -119,6 +122,8 @@ private:
     void startSearch(const QString &query);
     bool wantsSearch(int generation) const;
     void searchEnded(int generation, std::vector<Json> records, bool failed);
+    // Enter in the field: taken as a submission, or picked or submitted.
+    void answerEnter();
     void takeSubmission();
     SubmissionOutcome outcomeOfRow(int row) const;
     void clearForNextText();

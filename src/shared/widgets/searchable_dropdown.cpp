@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "shared/icons/icon.h"
+#include "shared/widgets/scan_catcher.h"
 #include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/widget_theme.h"
 
@@ -203,6 +204,13 @@ void SearchableDropdown::openMenu()
     connect(m_list, &QListWidget::itemClicked, m_menu, [this](QListWidgetItem *item) { choose(m_list->row(item)); });
     connect(m_list, &QListWidget::itemActivated, m_menu, [this](QListWidgetItem *item) { choose(m_list->row(item)); });
     fillList(QString());
+    if (m_options.handsOverScans) {
+        auto *catcher = new ScanCatcher(m_menu);
+        connect(catcher, &ScanCatcher::scanned, this, [this](const QString &code) {
+            closeMenu();
+            emit scanned(code);
+        });
+    }
 
     const int searchH = m_search ? m_search->sizeHint().height() + 6 : 0;
     const int rows = std::max<int>(1, int(m_rowItems.size()));

@@ -27,6 +27,9 @@ public:
         bool enabled = true;
         bool showSearchBox = false;
         std::function<QString(const Json &)> itemText; // default: the item's "name"
+        // A code scanned into the open menu closes it, the choice unchanged,
+        // and is handed on by `scanned` (to a screen's product field).
+        bool handsOverScans = false;
     };
 
     // `selected` is an integer or text id, or absent (null).
@@ -61,6 +64,8 @@ signals:
     void valueChosen(const Json &value);
     // The open menu went away: a choice, Escape or a click outside.
     void menuClosed();
+    // A code scanned into the open menu (with `handsOverScans`), after the menu closed.
+    void scanned(const QString &code);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

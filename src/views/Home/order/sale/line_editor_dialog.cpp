@@ -2,6 +2,7 @@
 
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/scan_catcher.h"
 #include "shared/widgets/themed_icon.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/text_field_comments.h"
@@ -151,6 +152,7 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     std::vector<Json> taxItems(taxes.begin(), taxes.end());
     SearchableDropdown::Options taxOptions;
     taxOptions.itemText = taxEntryText;
+    taxOptions.handsOverScans = true;
     m_tax = new SearchableDropdown(
         taxItems, m_taxId, tx(QStringLiteral("taxType")),
         // The drop-down hands over the chosen tax's id.
@@ -160,6 +162,7 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
         },
         taxOptions, this);
     m_tax->setFocusPolicy(Qt::StrongFocus);
+    connect(m_tax, &SearchableDropdown::scanned, this, &LineEditorDialog::leaveForScan);
     layout->addWidget(m_tax);
 
     m_description = new TextFieldComments(
@@ -179,6 +182,10 @@ LineEditorDialog::LineEditorDialog(sale::LineEditorStart start, QList<TaxRecord>
     layout->addLayout(actions);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &LineEditorDialog::submitRequested);
+
+    // The quantity has the keys: a scanner's digits would replace it and
+    // its Return confirm them.
+    connect(new ScanCatcher(this), &ScanCatcher::scanned, this, &LineEditorDialog::leaveForScan);
 
     setTabOrder(m_minus, m_quantity);
     setTabOrder(m_quantity, m_plus);
@@ -216,4 +223,10 @@ void LineEditorDialog::onDiscountEdited(const QString &text)
         return;
     const double price = sale::calcPrice(m_start.listPrice, sale::parseAmount(text));
     m_price->setText(sale::moneyText(price));
+}
+
+void LineEditorDialog::leaveForScan(const QString &code)
+{
+    m_scannedCode = code;
+    reject();
 }

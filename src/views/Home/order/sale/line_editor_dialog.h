@@ -2,11 +2,14 @@
 // The sale's line editor: quantity with its stepper, the list price, the
 // price and discount fields that follow each other, the tax and a
 // description. The confirm button asks the owner to write the line; the
-// dialog stays open until the owner accepts it.
+// dialog stays open until the owner accepts it. A code scanned into it
+// (the keys a tap on a line leaves here) closes it unchanged.
 #include "views/Home/order/sale/sale_line_editor.h"
 
 #include <QDialog>
 #include <QList>
+#include <QString>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -28,6 +31,8 @@ public:
     QString discountText() const;
     QString descriptionText() const;
     Json taxId() const { return m_taxId; }
+    // The code whose scan closed the dialog (rejected, nothing applied).
+    const std::optional<QString> &scannedCode() const { return m_scannedCode; }
     // Marks the quantity field as refused (below 1) and says why under it.
     void markQuantityRefused(bool refused);
     QLabel *quantityReason() const { return m_quantityReason; }
@@ -51,6 +56,7 @@ signals:
 private:
     void onPriceEdited(const QString &text);
     void onDiscountEdited(const QString &text);
+    void leaveForScan(const QString &code);
 
     sale::LineEditorStart m_start;
     Json m_taxId;
@@ -66,4 +72,5 @@ private:
     TextFieldComments *m_description;
     QPushButton *m_cancel;
     QPushButton *m_confirm;
+    std::optional<QString> m_scannedCode;
 };

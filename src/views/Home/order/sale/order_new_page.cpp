@@ -285,6 +285,7 @@ void OrderNewPage::connectCards()
     connect(m_summary, &SaleSummaryCard::documentActionPicked, state, &OrderNewPageState::setDocAction);
     // As the seller list does: the next scan goes to the products, not into the closed list.
     connect(m_summary->documentAction(), &SearchableDropdown::menuClosed, m_main, &SaleMainCard::keysBackAfterList);
+    connect(m_summary->documentAction(), &SearchableDropdown::scanned, m_main, &SaleMainCard::takeScannedCode);
     connect(m_summary, &SaleSummaryCard::holdRequested, this,
             [state] { async::spawn(state->_putOnHold(true), saleLogTag()); });
     connect(m_summary, &SaleSummaryCard::processRequested, this,
@@ -756,14 +757,20 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
     ModalOverlay::embed(dialog, this, 460);
     QDialog *shown = dialog.data();
     const int answer = co_await waitForAnswer(shown);
-    if (dialog)
+    std::optional<QString> scanned;
+    if (dialog) {
+        scanned = dialog->scannedCode();
         dialog->deleteLater();
+    }
     if (!self)
         co_return;
     if (answer != QDialog::Accepted) {
         m_state->setProductQueryText(QString());
         m_main->setProductText(QString());
     }
+    // Closed by a scan: the code is the product field's, after the cancel's emptying.
+    if (scanned)
+        m_main->takeScannedCode(*scanned);
 }
 
 QCoro::Task<> OrderNewPage::_showProductSelectionPopup()

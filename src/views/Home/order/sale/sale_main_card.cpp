@@ -171,12 +171,15 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     layout->setSpacing(8);
 
     SearchableDropdown::Options sellerOptions;
+    // A code scanned into the open list belongs to the products.
+    sellerOptions.handsOverScans = true;
     m_seller = new SearchableDropdown(
         {}, Json(), tx(QStringLiteral("seller")), [this](const Json &item) { emit sellerPicked(item); }, sellerOptions,
         this);
     m_seller->setFocusPolicy(Qt::StrongFocus);
     // A closed seller list hands the keyboard back to the product field.
     connect(m_seller, &SearchableDropdown::menuClosed, this, &SaleMainCard::keysBackAfterList);
+    connect(m_seller, &SearchableDropdown::scanned, this, &SaleMainCard::takeScannedCode);
     layout->addWidget(m_seller);
 
     m_customerProgress = thinProgress(this);
@@ -402,6 +405,12 @@ bool SaleMainCard::takeKeysToProductField()
         edit->end(false);
     }
     return true;
+}
+
+void SaleMainCard::takeScannedCode(const QString &code)
+{
+    if (takeKeysToProductField())
+        m_productField->enterText(code);
 }
 
 void SaleMainCard::focusProductField()

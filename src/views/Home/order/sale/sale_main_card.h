@@ -67,6 +67,9 @@ public:
     // A list of the screen closed (the seller's, the document action's): the
     // next scan goes to the products, not into the field of the list.
     void keysBackAfterList();
+    // A code scanned while a list or the line editor had the keys: it goes
+    // into the product field and is taken there as a scan is.
+    void takeScannedCode(const QString &code);
     void setCustomerText(const QString &text);
     void setProductText(const QString &text);
     // The amount line of a cart line: "2 x $5.00 = $10.00 + 7%".

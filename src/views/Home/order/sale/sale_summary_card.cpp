@@ -69,6 +69,10 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     m_layout->addWidget(divider);
     m_actionShimmer = new ShimmerList(1, 8, this);
     m_layout->addWidget(m_actionShimmer);
+    SearchableDropdown::Options actionOptions;
+    actionOptions.valueKey = QStringLiteral("code");
+    // A code scanned into the open list belongs to the products.
+    actionOptions.handsOverScans = true;
     m_action = new SearchableDropdown(
         {}, Json(), tx(QStringLiteral("documentAction")),
         [this](const Json &value) {
@@ -76,7 +80,7 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
             const QString code = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
             emit documentActionPicked(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
         },
-        SearchableDropdown::Options{QStringLiteral("code"), QStringLiteral("name"), true, false, {}}, this);
+        actionOptions, this);
     m_action->setFocusPolicy(Qt::StrongFocus);
     m_layout->addWidget(m_action);
     m_hold = new QPushButton(this);
