@@ -1,5 +1,6 @@
 #include "views/Home/order/history/history_cards.h"
 
+#include "shared/doc_status_color.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/doc_type_chip.h"
@@ -53,8 +54,10 @@ std::optional<PillLook> statusPillLook(const OrderRecord &order)
     if (code.isEmpty())
         return std::nullopt;
     const WidgetTheme &t = WidgetTheme::current();
-    const DocStatusStyle style = docStatusStyle(code, t.primary);
-    QColor color = style.color;
+    const DocStatusStyle style = docStatusStyle(code);
+    QColor color = docStatusColor(code, t.dark);
+    if (!color.isValid())
+        color = t.primary;
     if (t.dark)
         color = blend(color, withOpacity(Qt::white, 0.4));
     return PillLook{tx(style.labelKey), color, statusIconName(style.glyph)};
