@@ -1,6 +1,6 @@
 #include "shared/doc_status_color.h"
 
-QColor docStatusColor(const QString &code, bool darkTheme)
+QColor docStatusColor(const QString &code, bool onDarkSurface)
 {
     if (code == QLatin1String("DR"))
         return QColor(0x9E9E9E); // grey
@@ -10,13 +10,13 @@ QColor docStatusColor(const QString &code, bool darkTheme)
         return QColor(0x607D8B); // blue grey
     if (code == QLatin1String("VO"))
         return QColor(0xF44336); // red
-    // The bright oranges read on the dark theme's cards but not on light
-    // ones (1.9:1 on their own tint): the light theme takes a deep orange and
-    // a deep orange accent that read at 4.5:1 or more there.
+    // The bright oranges read on dark cards but not on light ones (1.9:1 on
+    // their own tint): a light surface takes a deep orange and a deep orange
+    // accent that read at 4.5:1 or more there.
     if (code == QLatin1String("IP") || code == QLatin1String("PR"))
-        return darkTheme ? QColor(0xFF9800) : QColor(0xA04A00);
+        return onDarkSurface ? QColor(0xFF9800) : QColor(0xA04A00);
     if (code == QLatin1String("WC"))
-        return darkTheme ? QColor(0xFFAB40) : QColor(0xB03E00);
+        return onDarkSurface ? QColor(0xFFAB40) : QColor(0xB03E00);
     if (code == QLatin1String("AP"))
         return QColor(0x2196F3); // blue
     if (code == QLatin1String("RJ"))

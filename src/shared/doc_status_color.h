@@ -6,5 +6,6 @@
 #include <QString>
 
 // Draft, completed, closed, voided, in progress, prepared, waiting for
-// completion, approved and rejected; an invalid colour for any other code.
-QColor docStatusColor(const QString &code, bool darkTheme);
+// completion, approved and rejected, on a dark surface (the dark theme's
+// cards) or a light one; an invalid colour for any other code.
+QColor docStatusColor(const QString &code, bool onDarkSurface);
