@@ -306,16 +306,11 @@ private slots:
         const double title = measuredContrast(page.findChild<QLabel *>(QStringLiteral("receiptTitle")));
         QVERIFY2(title >= 4.5, qPrintable(QString::number(title)));
 
-        // Where the logo's name is drawn, inside the plate's rounded corners:
-        // the bag beside the name carries a white bar that shows on any card.
-        // Before: the logo bare on the dark card, 1.04.
+        // Inside the plate's rounded corners. Before: the logo bare on the
+        // dark card, 1.04.
         auto *logo = page.findChild<QLabel *>(QStringLiteral("receiptLogo"));
         QVERIFY(logo && !logo->pixmap().isNull());
-        QRect drawn(QPoint(), logo->pixmap().deviceIndependentSize().toSize());
-        drawn.moveCenter(logo->contentsRect().center());
-        drawn.setLeft(drawn.center().x());
-        const QRect area(logo->mapTo(&page, drawn.topLeft()), drawn.size());
-        const double ink = measuredContrast(page.grab(area).toImage());
+        const double ink = measuredLogoNameContrast(logo);
         QVERIFY2(ink >= 4.5, qPrintable(QString::number(ink)));
     }
 };

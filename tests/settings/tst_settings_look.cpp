@@ -283,14 +283,8 @@ private slots:
         QVERIFY(!card->isBusy());
         auto *image = card->findChild<QLabel *>(QStringLiteral("logoImage"));
         QVERIFY(image && !image->pixmap().isNull());
-        // Where the logo's name is drawn: the pick pill shares the box, and the
-        // bag beside the name carries a white bar that shows on any card.
-        QRect drawn(QPoint(), image->pixmap().deviceIndependentSize().toSize());
-        drawn.moveCenter(image->contentsRect().center());
-        drawn.setLeft(drawn.center().x());
-        QWidget *window = image->window();
-        const QRect area(image->mapTo(window, drawn.topLeft()), drawn.size());
-        const double contrast = measuredContrast(window->grab(area).toImage());
+        // Where the logo's name is drawn, clear of the pick pill in the box.
+        const double contrast = measuredLogoNameContrast(image);
         QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 

@@ -5,8 +5,13 @@
 #include <QImage>
 #include <QRect>
 
+class QLabel;
 class QWidget;
 
 double measuredContrast(const QImage &image, const QRect &area = {});
 // The widget drawn as it shows now.
 double measuredContrast(QWidget *widget);
+// The logo a label shows (its picture centred in the label), measured where
+// the built-in logo's name is drawn: the picture's right half. The bag beside
+// the name carries a white bar that shows on any card.
+double measuredLogoNameContrast(QLabel *image);
