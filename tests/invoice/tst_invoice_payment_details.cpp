@@ -14,7 +14,6 @@
 #include "theme/app_themes.h"
 #include "views/Home/invoice/invoice_payment_details_page.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -293,10 +292,8 @@ private slots:
     {
         QFETCH(bool, dark);
         const AppliedTheme theme(dark);
-        Q_INIT_RESOURCE(resources);
-        QFile builtIn(QStringLiteral(":/assets/img/logo.png"));
-        QVERIFY(builtIn.open(QIODevice::ReadOnly));
-        POS::printerLogo = builtIn.readAll();
+        POS::printerLogo = builtInLogo();
+        QVERIFY(!POS::printerLogo->isEmpty());
         InvoicePaymentDetailsPage page(receipt());
         page.resize(800, 900);
         page.show();

@@ -28,7 +28,6 @@
 #include "views/Home/settings/settings_page.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -273,10 +272,8 @@ private slots:
     {
         QFETCH(bool, dark);
         const AppliedTheme theme(dark);
-        Q_INIT_RESOURCE(resources);
-        QFile builtIn(QStringLiteral(":/assets/img/logo.png"));
-        QVERIFY(builtIn.open(QIODevice::ReadOnly));
-        POS::printerLogo = builtIn.readAll();
+        POS::printerLogo = builtInLogo();
+        QVERIFY(!POS::printerLogo->isEmpty());
         auto *card = new OrgSettingsCard(nullptr, false);
         card->showLoaded(Json{{"adOrgId", 11}, {"name", "Tienda"}, {"taxId", "155-1"}}, {}, {}, Json());
         show(new SettingsContentPage(QStringLiteral("x"), card));

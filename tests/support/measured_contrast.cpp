@@ -2,6 +2,7 @@
 
 #include "theme/contrast.h"
 
+#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QWidget>
@@ -33,6 +34,13 @@ double measuredContrast(QWidget *widget)
     QWidget *window = widget->window();
     const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
     return measuredContrast(window->grab(area).toImage());
+}
+
+QByteArray builtInLogo()
+{
+    Q_INIT_RESOURCE(resources);
+    QFile file(QStringLiteral(":/assets/img/logo.png"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 double measuredLogoNameContrast(QLabel *image)
