@@ -85,6 +85,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/cache/sync_state.h
     src/shared/current_log_message.cpp
     src/shared/current_log_message.h
+    src/shared/doc_status_color.cpp
+    src/shared/doc_status_color.h
     src/shared/document_number_barcode.cpp
     src/shared/document_number_barcode.h
     src/shared/format/failure_text.cpp
@@ -412,6 +414,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/logo.h
     src/shared/widgets/logo_pill.cpp
     src/shared/widgets/logo_pill.h
+    src/shared/widgets/logo_plate.cpp
+    src/shared/widgets/logo_plate.h
     src/shared/widgets/modal_overlay.cpp
     src/shared/widgets/modal_overlay.h
     src/shared/widgets/outlined_field_frame.cpp

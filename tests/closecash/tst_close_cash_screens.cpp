@@ -1,6 +1,8 @@
 #include "shared/app/app_wiring.h"
+#include "support/applied_theme.h"
 #include "support/fake_close_cash.h"
 #include "support/fake_idempiere.h"
+#include "support/measured_contrast.h"
 #include "support/recording_print_service.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
@@ -476,30 +478,56 @@ private slots:
     }
 
     // The waiting statuses' hourglasses: the sand at the bottom for in
-    // progress and prepared, at the top for waiting for completion.
+    // progress and prepared, at the top for waiting for completion. Their
+    // orange pills read on their own tint, in the detail and in the list, in
+    // both themes (in the light theme they read at 1.67 to 1.87 before).
     void detailStatusHourglasses_data()
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("IP") << "IP" << "En proceso" << "hourglass_bottom";
-        QTest::newRow("PR") << "PR" << "Preparado" << "hourglass_bottom";
-        QTest::newRow("WC") << "WC" << "Esperando completar" << "hourglass_top";
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("IP %s", theme) << "IP" << "En proceso" << "hourglass_bottom" << dark;
+            QTest::addRow("PR %s", theme) << "PR" << "Preparado" << "hourglass_bottom" << dark;
+            QTest::addRow("WC %s", theme) << "WC" << "Esperando completar" << "hourglass_top" << dark;
+        }
     }
     void detailStatusHourglasses()
     {
         QFETCH(QString, status);
         QFETCH(QString, label);
         QFETCH(QString, icon);
-        fake->insert("QVR_CloseCash",
-                     {{"id", 58}, {"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DocStatus", status.toStdString()}});
+        QFETCH(bool, dark);
+        const AppliedTheme theme(dark);
+        const auto pillOf = [&label](QWidget *root) -> StatusPillLabel * {
+            for (StatusPillLabel *p : root->findChildren<StatusPillLabel *>())
+                if (p->text() == label)
+                    return p;
+            return nullptr;
+        };
+        fake->insert("QVR_CloseCash", {{"id", 58},
+                                       {"SalesRep_ID", ana},
+                                       {"C_POS_ID", pos},
+                                       {"DocStatus", status.toStdString()},
+                                       {"DateTrx", "2024-05-06T08:00:00Z"}});
         auto *page = openDetail(Json{{"success", true}, {"Record_ID", 58}});
-        StatusPillLabel *pill = nullptr;
-        for (StatusPillLabel *p : page->body()->findChildren<StatusPillLabel *>())
-            if (p->text() == label)
-                pill = p;
+        StatusPillLabel *pill = pillOf(page->body());
         QVERIFY(pill);
         QCOMPARE(pill->iconName(), icon);
+        const double inDetail = measuredContrast(pill);
+        QVERIFY2(inDetail >= 4.5, qPrintable(QString::number(inDetail)));
+
+        nav->pop();
+        auto *list = new CloseCashPage;
+        nav->push(list);
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(list->cards().size(), 1);
+        pill = pillOf(list->cards()[0]);
+        QVERIFY(pill);
+        const double inList = measuredContrast(pill);
+        QVERIFY2(inList >= 4.5, qPrintable(QString::number(inList)));
     }
 
     void closingReloadsTheClose()

@@ -7,6 +7,8 @@
 #include "shared/app/main_app.h"
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/question_dialog.h"
+#include "support/applied_theme.h"
+#include "support/measured_contrast.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "theme/app_themes.h"
@@ -275,6 +277,38 @@ private slots:
         }
         appThemeNotifier().setValue(AppThemes::lightTheme());
         qApp->setStyleSheet(QString());
+    }
+
+    // As a person sees them in each theme: the bar's title on the primary
+    // colour, and the organisation's logo (the built-in one, dark ink drawn
+    // for white paper) on the card.
+    void theBarTitleAndTheLogoRead_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theBarTitleAndTheLogoRead()
+    {
+        QFETCH(bool, dark);
+        const AppliedTheme theme(dark);
+        POS::printerLogo = builtInLogo();
+        QVERIFY(!POS::printerLogo->isEmpty());
+        InvoicePaymentDetailsPage page(receipt());
+        page.resize(800, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        // Before: white on the dark theme's light primary, 1.70.
+        const double title = measuredContrast(page.findChild<QLabel *>(QStringLiteral("receiptTitle")));
+        QVERIFY2(title >= 4.5, qPrintable(QString::number(title)));
+
+        // Inside the plate's rounded corners. Before: the logo bare on the
+        // dark card, 1.04.
+        auto *logo = page.findChild<QLabel *>(QStringLiteral("receiptLogo"));
+        QVERIFY(logo && !logo->pixmap().isNull());
+        const double ink = measuredLogoNameContrast(logo);
+        QVERIFY2(ink >= 4.5, qPrintable(QString::number(ink)));
     }
 };
 

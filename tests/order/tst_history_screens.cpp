@@ -2,6 +2,7 @@
 #include "support/demo_charts.h"
 #include "support/fake_electronic_invoices.h"
 #include "support/fake_history.h"
+#include "support/measured_contrast.h"
 #include "support/applied_theme.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
@@ -1184,30 +1185,61 @@ private slots:
 
     // In progress and prepared wait with the sand run down, waiting for
     // completion with the sand still up: two hourglasses, on the history's
-    // card and on the order's detail.
+    // card and on the order's detail. Their orange pills read on their own
+    // tint in both themes (in the light theme they read at 1.67 to 1.87 before).
     void theHourglassesShowWhereTheSandIs_data()
     {
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("IP") << "IP" << "hourglass_bottom";
-        QTest::newRow("PR") << "PR" << "hourglass_bottom";
-        QTest::newRow("WC") << "WC" << "hourglass_top";
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("IP %s", theme) << "IP" << "statusInProgress" << "hourglass_bottom" << dark;
+            QTest::addRow("PR %s", theme) << "PR" << "statusPrepared" << "hourglass_bottom" << dark;
+            QTest::addRow("WC %s", theme) << "WC" << "statusWaitingCompletion" << "hourglass_top" << dark;
+        }
     }
     void theHourglassesShowWhereTheSandIs()
     {
         QFETCH(QString, status);
+        QFETCH(QString, label);
         QFETCH(QString, icon);
+        QFETCH(bool, dark);
+        const AppliedTheme theme(dark);
         const QImage top = icons::pixmap("hourglass_top", Qt::black, 24).toImage();
         const QImage bottom = icons::pixmap("hourglass_bottom", Qt::black, 24).toImage();
         QVERIFY(!top.isNull() && !bottom.isNull() && top != bottom);
 
+        // The card as the history's list paints it.
+        auto *list = new HistoryCardList(window.get());
+        list->setItems({record(0, status)}, true);
+        list->setGeometry(0, 0, 600, 300);
+        list->show();
+        QCoreApplication::processEvents();
+        const int onCard = list->pillTexts(0).indexOf(tx(label));
+        QVERIFY(onCard >= 0);
+        const QRect pillBox = list->cardLayout(0).pills.at(onCard);
+        const QImage card = window->grab(QRect(list->mapTo(window.get(), pillBox.topLeft()), pillBox.size())).toImage();
+        const double cardContrast = measuredContrast(card);
+        QVERIFY2(cardContrast >= 4.5, qPrintable(QString::number(cardContrast)));
+        delete list;
+
         auto *detail = new OrderDetailPage(record(0, status));
         nav->push(detail);
         QStringList shown;
-        for (HistoryPill *pill : detail->findChildren<HistoryPill *>())
+        HistoryPill *statusPill = nullptr;
+        for (HistoryPill *pill : detail->findChildren<HistoryPill *>()) {
             shown << pill->iconName();
+            if (pill->text() == tx(label))
+                statusPill = pill;
+        }
         QVERIFY2(shown.contains(icon), qPrintable(shown.join(' ')));
         QVERIFY(!shown.contains(icon == "hourglass_top" ? "hourglass_bottom" : "hourglass_top"));
+        QVERIFY(statusPill);
+        QTRY_VERIFY(statusPill->isVisible());
+        const double detailContrast = measuredContrast(statusPill);
+        QVERIFY2(detailContrast >= 4.5, qPrintable(QString::number(detailContrast)));
     }
 
     void theDetailSwitchesLayoutAtSixHundred()

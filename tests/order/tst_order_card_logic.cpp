@@ -95,8 +95,8 @@ private slots:
         QCOMPARE(texts.total, 0.0);
         // A flag that is not exactly true does not count.
         QVERIFY(!orderFacts(Json{{"hasActiveReturn", "true"}}).activeReturn);
-        // A status outside the table keeps its code, the main colour and a flag.
-        const DocStatusStyle unknown = docStatusStyle("XX", Qt::blue);
+        // A status outside the table keeps its code and a flag.
+        const DocStatusStyle unknown = docStatusStyle("XX");
         QCOMPARE(unknown.labelKey, QStringLiteral("XX"));
         QVERIFY(unknown.glyph == StatusGlyph::Unknown);
         QCOMPARE(docStatusStyles().size(), 9);

@@ -270,6 +270,46 @@ private slots:
         QCOMPARE(state->pagination().canGoNext, page + 1 < pageCount);
     }
 
+    // Page 1 holds 50 orders and 3 receipts, so page 2 starts at 54: the
+    // same range when page 2 shows again from the store, behind its refresh,
+    // after an order's detail changed it or through the pager of a new screen.
+    void aPageKeepsItsRangeWhicheverWayItIsShown_data()
+    {
+        QTest::addColumn<bool>("newScreen");
+        QTest::newRow("again after the detail") << false;
+        QTest::newRow("stored, through the pager") << true;
+    }
+    void aPageKeepsItsRangeWhicheverWayItIsShown()
+    {
+        QFETCH(bool, newScreen);
+        server->orderRows = 144;
+        server->receiptRows = 3;
+        auto state = makeState();
+        async::waitFor(state->loadHistory(true, 0, false));
+        QCOMPARE(state->rangeText(), QStringLiteral("Mostrando 1–53 de 147 movimientos"));
+        async::waitFor(state->loadHistory(false, 1, false));
+        const QString fromServer = QStringLiteral("Mostrando 54–103 de 147 movimientos");
+        QCOMPARE(state->rangeText(), fromServer);
+
+        if (newScreen) {
+            state = makeState();
+            async::waitFor(state->loadHistory(true, 0, false));
+        }
+        QStringList whileSyncing;
+        connect(state.get(), &OrderListState::changed, this, [&] {
+            if (state->isSyncing())
+                whileSyncing << state->rangeText();
+        });
+        if (newScreen)
+            async::waitFor(state->loadHistory(false, 1, false));
+        else
+            async::waitFor(state->reloadShownPage());
+        QVERIFY(!whileSyncing.isEmpty());
+        for (const QString &text : std::as_const(whileSyncing))
+            QCOMPARE(text, fromServer);
+        QCOMPARE(state->rangeText(), fromServer);
+    }
+
     void aLocalFilterShowsWhatItKeepsOfTheLoadedPage()
     {
         server->orderRows = 50;

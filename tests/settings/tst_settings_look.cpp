@@ -28,7 +28,6 @@
 #include "views/Home/settings/settings_page.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -273,24 +272,16 @@ private slots:
     {
         QFETCH(bool, dark);
         const AppliedTheme theme(dark);
-        Q_INIT_RESOURCE(resources);
-        QFile builtIn(QStringLiteral(":/assets/img/logo.png"));
-        QVERIFY(builtIn.open(QIODevice::ReadOnly));
-        POS::printerLogo = builtIn.readAll();
+        POS::printerLogo = builtInLogo();
+        QVERIFY(!POS::printerLogo->isEmpty());
         auto *card = new OrgSettingsCard(nullptr, false);
         card->showLoaded(Json{{"adOrgId", 11}, {"name", "Tienda"}, {"taxId", "155-1"}}, {}, {}, Json());
         show(new SettingsContentPage(QStringLiteral("x"), card));
         QVERIFY(!card->isBusy());
         auto *image = card->findChild<QLabel *>(QStringLiteral("logoImage"));
         QVERIFY(image && !image->pixmap().isNull());
-        // Where the logo's name is drawn: the pick pill shares the box, and the
-        // bag beside the name carries a white bar that shows on any card.
-        QRect drawn(QPoint(), image->pixmap().deviceIndependentSize().toSize());
-        drawn.moveCenter(image->contentsRect().center());
-        drawn.setLeft(drawn.center().x());
-        QWidget *window = image->window();
-        const QRect area(image->mapTo(window, drawn.topLeft()), drawn.size());
-        const double contrast = measuredContrast(window->grab(area).toImage());
+        // Where the logo's name is drawn, clear of the pick pill in the box.
+        const double contrast = measuredLogoNameContrast(image);
         QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 

@@ -2,7 +2,9 @@
 
 #include "theme/contrast.h"
 
+#include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QWidget>
 
 double measuredContrast(const QImage &source, const QRect &area)
@@ -31,5 +33,22 @@ double measuredContrast(QWidget *widget)
     // Taken from the window, so what lies under a translucent widget counts.
     QWidget *window = widget->window();
     const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return measuredContrast(window->grab(area).toImage());
+}
+
+QByteArray builtInLogo()
+{
+    Q_INIT_RESOURCE(resources);
+    QFile file(QStringLiteral(":/assets/img/logo.png"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+double measuredLogoNameContrast(QLabel *image)
+{
+    QRect drawn(QPoint(), image->pixmap().deviceIndependentSize().toSize());
+    drawn.moveCenter(image->contentsRect().center());
+    drawn.setLeft(drawn.center().x());
+    QWidget *window = image->window();
+    const QRect area(image->mapTo(window, drawn.topLeft()), drawn.size());
     return measuredContrast(window->grab(area).toImage());
 }

@@ -10,6 +10,7 @@
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -165,7 +166,14 @@ QWidget *receiptPage()
     r.payments = {{901, QStringLiteral("PAG-0101"), QStringLiteral("Efectivo"), 100.0},
                   {902, QStringLiteral("PAG-0102"), QStringLiteral("Tarjeta"), 89.9}};
     r.hasTraceConflict = true;
-    return inNavigator(new InvoicePaymentDetailsPage(r), saved);
+    // With the default logo the sign-in puts in place, as the header shows it.
+    const std::optional<QByteArray> logo = POS::printerLogo;
+    QFile builtIn(QStringLiteral(":/assets/img/logo.png"));
+    if (builtIn.open(QIODevice::ReadOnly))
+        POS::printerLogo = builtIn.readAll();
+    auto *page = new InvoicePaymentDetailsPage(r);
+    POS::printerLogo = logo;
+    return inNavigator(page, saved);
 }
 
 RegisterScreen paymentEmpty(

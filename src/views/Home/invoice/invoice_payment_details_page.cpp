@@ -6,6 +6,7 @@
 #include "shared/app/navigator_session_ui.h"
 #include "shared/printing_road.h"
 #include "shared/widgets/bottom_message_bar.h"
+#include "shared/widgets/logo_plate.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
@@ -182,7 +183,10 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
             image->setObjectName(QStringLiteral("receiptLogo"));
             image->setPixmap(logo.scaledToHeight(60, Qt::SmoothTransformation));
             image->setAlignment(Qt::AlignCenter);
-            column->addWidget(image);
+            image->setStyleSheet(
+                QStringLiteral("QLabel#receiptLogo { %1 border-radius: 8px; padding: 6px; }").arg(logoPlateStyle()));
+            // As wide as the logo: the plate stands behind it alone.
+            column->addWidget(image, 0, Qt::AlignHCenter);
         }
     }
     const QString orgName = POS::printerName.value_or(QString());
@@ -279,9 +283,11 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
 void InvoicePaymentDetailsPage::refreshTheme()
 {
     const WidgetTheme &theme = WidgetTheme::current();
-    const QColor onBar = Qt::white;
-    m_bar->setStyleSheet(QStringLiteral("#receiptTopBar { background: %1; } #receiptTopBar QLabel { color: white; }")
-                             .arg(theme.primary.name()));
+    // The primary colour is light in the dark theme: the bar's text and
+    // icons take the colour that reads on it.
+    const QColor onBar = theme.onPrimary;
+    m_bar->setStyleSheet(QStringLiteral("#receiptTopBar { background: %1; } #receiptTopBar QLabel { color: %2; }")
+                             .arg(theme.primary.name(), onBar.name()));
     QFont f = m_title->font();
     f.setPointSize(13);
     f.setWeight(QFont::DemiBold);

@@ -76,22 +76,22 @@ QString closeCashRefName(const Json &record, const char *key)
 StatusPill docStatusPill(const QString &code)
 {
     if (code == QLatin1String("DR"))
-        return {QStringLiteral("Borrador"), QColor(0x9e, 0x9e, 0x9e), QStringLiteral("edit")};
+        return {QStringLiteral("Borrador"), QStringLiteral("edit")};
     if (code == QLatin1String("CO"))
-        return {QStringLiteral("Completado"), QColor(0x4c, 0xaf, 0x50), QStringLiteral("check_circle")};
+        return {QStringLiteral("Completado"), QStringLiteral("check_circle")};
     if (code == QLatin1String("CL"))
-        return {QStringLiteral("Cerrado"), QColor(0x60, 0x7d, 0x8b), QStringLiteral("lock")};
+        return {QStringLiteral("Cerrado"), QStringLiteral("lock")};
     if (code == QLatin1String("VO"))
-        return {QStringLiteral("Anulado"), QColor(0xf4, 0x43, 0x36), QStringLiteral("cancel")};
+        return {QStringLiteral("Anulado"), QStringLiteral("cancel")};
     if (code == QLatin1String("IP"))
-        return {QStringLiteral("En proceso"), QColor(0xff, 0x98, 0x00), QStringLiteral("hourglass_bottom")};
+        return {QStringLiteral("En proceso"), QStringLiteral("hourglass_bottom")};
     if (code == QLatin1String("PR"))
-        return {QStringLiteral("Preparado"), QColor(0xff, 0x98, 0x00), QStringLiteral("hourglass_bottom")};
+        return {QStringLiteral("Preparado"), QStringLiteral("hourglass_bottom")};
     if (code == QLatin1String("WC"))
-        return {QStringLiteral("Esperando completar"), QColor(0xff, 0xab, 0x40), QStringLiteral("hourglass_top")};
+        return {QStringLiteral("Esperando completar"), QStringLiteral("hourglass_top")};
     if (code == QLatin1String("AP"))
-        return {QStringLiteral("Aprobado"), QColor(0x21, 0x96, 0xf3), QStringLiteral("thumb_up")};
+        return {QStringLiteral("Aprobado"), QStringLiteral("thumb_up")};
     if (code == QLatin1String("RJ"))
-        return {QStringLiteral("Rechazado"), QColor(0xff, 0x52, 0x52), QStringLiteral("thumb_down")};
-    return {code, QColor(), QStringLiteral("flag")};
+        return {QStringLiteral("Rechazado"), QStringLiteral("thumb_down")};
+    return {code, QStringLiteral("flag")};
 }

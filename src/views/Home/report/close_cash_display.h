@@ -4,7 +4,6 @@
 // status pills shared by the list and the detail.
 #include "platform/json.h"
 
-#include <QColor>
 #include <QString>
 #include <optional>
 
@@ -24,10 +23,10 @@ std::optional<qint64> closeCashIdOf(const Json &first);
 // "name" of a {id, name} reference, "---" when absent.
 QString closeCashRefName(const Json &record, const char *key);
 
+// A status's label and icon; its colour is docStatusColor's.
 struct StatusPill
 {
     QString label;
-    QColor colour; // invalid: the theme's primary colour
     QString icon; // a Material icon name
 };
 StatusPill docStatusPill(const QString &code);

@@ -1,5 +1,6 @@
 #include "views/Home/report/report_widgets.h"
 
+#include "shared/doc_status_color.h"
 #include "shared/icons/icon.h"
 #include "theme/app_themes.h"
 
@@ -21,8 +22,10 @@ StatusPillLabel::StatusPillLabel(const QString &label, const QColor &colour, QSt
 }
 
 StatusPillLabel::StatusPillLabel(const QString &code, QWidget *parent)
-    : StatusPillLabel(docStatusPill(code).label, docStatusPill(code).colour, docStatusPill(code).icon, parent)
-{}
+    : StatusPillLabel(docStatusPill(code).label, QColor(), docStatusPill(code).icon, parent)
+{
+    m_statusCode = code;
+}
 
 QSize StatusPillLabel::sizeHint() const
 {
@@ -31,7 +34,11 @@ QSize StatusPillLabel::sizeHint() const
 
 void StatusPillLabel::paintEvent(QPaintEvent *)
 {
-    const QColor colour = m_colour.isValid() ? m_colour : appThemeNotifier().value().scheme.primary;
+    // A status takes its colour as it paints, so it follows the theme.
+    const AppTheme &theme = appThemeNotifier().value();
+    QColor colour = m_statusCode.isEmpty() ? m_colour : docStatusColor(m_statusCode, theme.isDark());
+    if (!colour.isValid())
+        colour = theme.scheme.primary;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill = colour;

@@ -15,6 +15,8 @@ class StatusPillLabel : public QWidget
 public:
     // An invalid colour takes the theme's primary colour.
     StatusPillLabel(const QString &label, const QColor &colour, QString icon, QWidget *parent = nullptr);
+    // A document status's pill, in the status's colour (the primary colour
+    // for a code outside the table).
     explicit StatusPillLabel(const QString &code, QWidget *parent = nullptr);
     QString text() const { return m_label; }
     QString iconName() const { return m_icon; }
@@ -27,6 +29,7 @@ private:
     QString m_label;
     QColor m_colour;
     QString m_icon;
+    QString m_statusCode; // empty: a pill of its own colour
 };
 
 // A modal question; only the yes button answers yes. With `spread` the two

@@ -8,6 +8,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/logo_plate.h"
 #include "shared/widgets/press_shrink.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
@@ -276,10 +277,7 @@ void OrgSettingsCard::refreshLogo()
     const WidgetTheme &theme = WidgetTheme::current();
     QPixmap pixmap;
     const bool hasPicture = !logo().isEmpty() && pixmap.loadFromData(logo());
-    // The logo is the tickets' own, drawn for white paper (the default one is
-    // dark ink): it shows on white as the roll prints it, so it stays clear
-    // on the dark theme's card.
-    const QString plate = hasPicture ? QStringLiteral(" background: white;") : QString();
+    const QString plate = hasPicture ? QStringLiteral(" ") + logoPlateStyle() : QString();
     m_logoBox->setStyleSheet(QStringLiteral("QFrame#logoBox { border: 1px solid %1; border-radius: 12px;%2 }")
                                  .arg(theme.divider.name(), plate));
     m_logoPill->setStyleSheet(QStringLiteral("QFrame#logoPill { background: %1; border-radius: 10px; }"

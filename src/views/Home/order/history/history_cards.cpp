@@ -1,5 +1,6 @@
 #include "views/Home/order/history/history_cards.h"
 
+#include "shared/doc_status_color.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/doc_type_chip.h"
@@ -47,22 +48,26 @@ struct PillLook
     QString icon;
 };
 
-std::optional<PillLook> statusPillLook(const OrderRecord &order)
+// A pill's colours depend on what it lies on: the history's cards follow the
+// theme, the order detail's card is paper white in both.
+std::optional<PillLook> statusPillLook(const OrderRecord &order, bool onDarkSurface)
 {
     const QString code = order.is_object() ? recordText(order.value("DocStatus", Json())) : QString();
     if (code.isEmpty())
         return std::nullopt;
     const WidgetTheme &t = WidgetTheme::current();
-    const DocStatusStyle style = docStatusStyle(code, t.primary);
-    QColor color = style.color;
-    if (t.dark)
+    const DocStatusStyle style = docStatusStyle(code);
+    QColor color = docStatusColor(code, onDarkSurface);
+    if (!color.isValid())
+        color = t.primary;
+    if (onDarkSurface)
         color = blend(color, withOpacity(Qt::white, 0.4));
     return PillLook{tx(style.labelKey), color, statusIconName(style.glyph)};
 }
 
-PillLook returnPillLook()
+PillLook returnPillLook(bool onDarkSurface)
 {
-    const QColor red = WidgetTheme::current().dark ? QColor(0xEF9A9A) : QColor(0xD32F2F);
+    const QColor red = onDarkSurface ? QColor(0xEF9A9A) : QColor(0xD32F2F);
     return {tx(QStringLiteral("refundGenerated")), red, QStringLiteral("receipt")};
 }
 
@@ -154,17 +159,17 @@ void HistoryPill::paintPill(QPainter &p, const QRect &box, const QString &text, 
     p.restore();
 }
 
-HistoryPill *makeDocStatusPill(const OrderRecord &order, QWidget *parent)
+HistoryPill *makeDocStatusPill(const OrderRecord &order, bool onDarkSurface, QWidget *parent)
 {
-    const std::optional<PillLook> look = statusPillLook(order);
+    const std::optional<PillLook> look = statusPillLook(order, onDarkSurface);
     if (!look)
         return nullptr;
     return new HistoryPill(look->text, look->color, look->icon, parent);
 }
 
-HistoryPill *makeReturnPill(QWidget *parent)
+HistoryPill *makeReturnPill(bool onDarkSurface, QWidget *parent)
 {
-    const PillLook look = returnPillLook();
+    const PillLook look = returnPillLook(onDarkSurface);
     return new HistoryPill(look.text, look.color, look.icon, parent);
 }
 
@@ -306,10 +311,10 @@ const HistoryCardList::Card &HistoryCardList::card(int index) const
         docType.docType = true;
         docType.isReturn = facts.isReturn;
         c.pills.append(docType);
-        if (const std::optional<PillLook> status = statusPillLook(order))
+        if (const std::optional<PillLook> status = statusPillLook(order, WidgetTheme::current().dark))
             c.pills.append({status->text, status->color, status->icon});
         if (facts.activeReturn) {
-            const PillLook back = returnPillLook();
+            const PillLook back = returnPillLook(WidgetTheme::current().dark);
             c.pills.append({back.text, back.color, back.icon});
         }
     }

@@ -42,10 +42,11 @@ private:
     QString m_iconName;
 };
 
-// The status pill of an order; nullptr for no status.
-HistoryPill *makeDocStatusPill(const OrderRecord &order, QWidget *parent);
-// The red "Return generated" pill.
-HistoryPill *makeReturnPill(QWidget *parent);
+// The status pill of an order, for a dark or a light surface; nullptr for no
+// status.
+HistoryPill *makeDocStatusPill(const OrderRecord &order, bool onDarkSurface, QWidget *parent);
+// The red "Return generated" pill, for a dark or a light surface.
+HistoryPill *makeReturnPill(bool onDarkSurface, QWidget *parent);
 
 // The history's cards, painted: an order card (customer, document, summary
 // of amounts, pills and the action menu) per order and a receipt card (with

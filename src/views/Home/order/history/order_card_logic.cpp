@@ -163,23 +163,23 @@ GiftInvoiceLabels giftInvoiceLabels()
 const QList<DocStatusStyle> &docStatusStyles()
 {
     static const QList<DocStatusStyle> table{
-        {QStringLiteral("DR"), QStringLiteral("statusDraft"), QColor(0x9E9E9E), StatusGlyph::Draft},
-        {QStringLiteral("CO"), QStringLiteral("statusCompleted"), QColor(0x4CAF50), StatusGlyph::Completed},
-        {QStringLiteral("CL"), QStringLiteral("statusClosed"), QColor(0x607D8B), StatusGlyph::Closed},
-        {QStringLiteral("VO"), QStringLiteral("statusVoided"), QColor(0xF44336), StatusGlyph::Voided},
-        {QStringLiteral("IP"), QStringLiteral("statusInProgress"), QColor(0xFF9800), StatusGlyph::HourglassBottom},
-        {QStringLiteral("PR"), QStringLiteral("statusPrepared"), QColor(0xFF9800), StatusGlyph::HourglassBottom},
-        {QStringLiteral("WC"), QStringLiteral("statusWaitingCompletion"), QColor(0xFFAB40), StatusGlyph::HourglassTop},
-        {QStringLiteral("AP"), QStringLiteral("statusApproved"), QColor(0x2196F3), StatusGlyph::Approved},
-        {QStringLiteral("RJ"), QStringLiteral("statusRejected"), QColor(0xFF5252), StatusGlyph::Rejected},
+        {QStringLiteral("DR"), QStringLiteral("statusDraft"), StatusGlyph::Draft},
+        {QStringLiteral("CO"), QStringLiteral("statusCompleted"), StatusGlyph::Completed},
+        {QStringLiteral("CL"), QStringLiteral("statusClosed"), StatusGlyph::Closed},
+        {QStringLiteral("VO"), QStringLiteral("statusVoided"), StatusGlyph::Voided},
+        {QStringLiteral("IP"), QStringLiteral("statusInProgress"), StatusGlyph::HourglassBottom},
+        {QStringLiteral("PR"), QStringLiteral("statusPrepared"), StatusGlyph::HourglassBottom},
+        {QStringLiteral("WC"), QStringLiteral("statusWaitingCompletion"), StatusGlyph::HourglassTop},
+        {QStringLiteral("AP"), QStringLiteral("statusApproved"), StatusGlyph::Approved},
+        {QStringLiteral("RJ"), QStringLiteral("statusRejected"), StatusGlyph::Rejected},
     };
     return table;
 }
 
-DocStatusStyle docStatusStyle(const QString &code, const QColor &mainColor)
+DocStatusStyle docStatusStyle(const QString &code)
 {
     for (const DocStatusStyle &row : docStatusStyles())
         if (row.code == code)
             return row;
-    return {code, code, mainColor, StatusGlyph::Unknown};
+    return {code, code, StatusGlyph::Unknown};
 }

@@ -6,7 +6,6 @@
 #include "views/Home/order/tickets/my_order_print_generator.h"
 #include "views/Home/order/order_record.h"
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,14 +60,13 @@ struct DocStatusStyle
 {
     QString code;
     QString labelKey;
-    QColor color;
     StatusGlyph glyph = StatusGlyph::Unknown;
 };
-// The status table, in its fixed order.
+// The status table, in its fixed order; the colours are docStatusColor's.
 const QList<DocStatusStyle> &docStatusStyles();
-// The code's row; a code outside the table gets the code as label key, the
-// given main colour and a flag.
-DocStatusStyle docStatusStyle(const QString &code, const QColor &mainColor);
+// The code's row; a code outside the table gets the code as label key and a
+// flag.
+DocStatusStyle docStatusStyle(const QString &code);
 
 // A member of a map; null when the value is not a map or lacks the key.
 const Json &recordMember(const Json &object, const char *key);

@@ -375,10 +375,11 @@ void OrderDetailPage::buildCard()
     const QString typeName = referenceText(m_order, "doctypetarget", "name");
     pills->addWidget(new DocTypeChip(typeName.isEmpty() ? std::nullopt : std::optional<QString>(typeName),
                                      facts.isReturn, m_customerColumn));
-    if (HistoryPill *status = makeDocStatusPill(m_order, m_customerColumn))
+    // The card is paper white in both themes: its pills take the light look.
+    if (HistoryPill *status = makeDocStatusPill(m_order, false, m_customerColumn))
         pills->addWidget(status);
     if (facts.activeReturn)
-        pills->addWidget(makeReturnPill(m_customerColumn));
+        pills->addWidget(makeReturnPill(false, m_customerColumn));
     pills->addStretch();
     customer->addLayout(pills);
     m_headerSlot = new QVBoxLayout;

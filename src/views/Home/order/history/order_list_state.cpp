@@ -47,6 +47,42 @@ QString historyFailureSentence(std::exception_ptr error, const QString &detail)
     return sentence;
 }
 
+// The store keeps only a page's total, the range and the pager need the
+// server's two row counts: they carry over from `known`, the pages the server
+// gave for the same query. The same page's counts carry, a change of the total
+// going to the kind whose rows on this page changed (a sale adds an order, a
+// payment a receipt); another page's carry only while the total is the same.
+// So page 2 starts after page 1's orders and receipts however it was reached.
+void carryServerRowCounts(UnifiedHistoryPage &shown, const CachedOrderHistoryPage &stored,
+                          const QHash<qint64, UnifiedHistoryPage> &known, qint64 page)
+{
+    const auto counted = [](const UnifiedHistoryPage &p) { return p.orderRowCount && p.receiptRowCount; };
+    const auto samePage = known.constFind(page);
+    if (samePage == known.cend() || !counted(*samePage)) {
+        for (const UnifiedHistoryPage &other : known)
+            if (counted(other) && other.totalCount == shown.totalCount) {
+                shown.orderRowCount = other.orderRowCount;
+                shown.receiptRowCount = other.receiptRowCount;
+                return;
+            }
+        return;
+    }
+    const UnifiedHistoryPage &before = *samePage;
+    const qint64 change = stored.totalCount - before.totalCount;
+    qint64 ordersBefore = 0;
+    for (const HistoryItem &item : before.items)
+        ordersBefore += std::holds_alternative<OrderRecord>(item) ? 1 : 0;
+    const qint64 receiptsBefore = qint64(before.items.size()) - ordersBefore;
+    const bool receiptsChanged
+        = qint64(stored.receipts.size()) != receiptsBefore && qint64(stored.orders.size()) == ordersBefore;
+    shown.orderRowCount = *before.orderRowCount + (receiptsChanged ? 0 : change);
+    shown.receiptRowCount = *before.receiptRowCount + (receiptsChanged ? change : 0);
+    if (*shown.orderRowCount < 0 || *shown.receiptRowCount < 0) {
+        shown.orderRowCount.reset();
+        shown.receiptRowCount.reset();
+    }
+}
+
 } // namespace
 
 HistorySource HistorySource::standard(ScreenContext context)
@@ -173,6 +209,10 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
     const HistorySearchCriteria criteria = m_pendingCriteria;
     bool shown = false;
 
+    // The shown query's pages, kept past a reset for their server row counts.
+    QHash<qint64, UnifiedHistoryPage> known;
+    if (criteria == m_appliedCriteria)
+        known = m_pageCache;
     if (resetCache)
         m_pageCache.clear();
     if (!resetCache && m_pageCache.contains(page)) {
@@ -193,6 +233,7 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
             UnifiedHistoryPage unified;
             unified.items = mergeHistoryItems(stored->orders, stored->receipts);
             unified.totalCount = stored->totalCount;
+            carryServerRowCounts(unified, *stored, known, page);
             m_pageCache.insert(page, unified);
             showPage(page, unified);
             m_appliedCriteria = criteria;
@@ -334,25 +375,7 @@ QCoro::Task<> OrderListState::readStoredPageForListener(HistorySearchCriteria cr
     UnifiedHistoryPage unified;
     unified.items = mergeHistoryItems(stored->orders, stored->receipts);
     unified.totalCount = stored->totalCount;
-    // The store keeps only the total, the pager needs the server's two row
-    // counts: they carry over, a change of the total going to the kind whose
-    // rows on this page changed (a sale adds an order, a payment a receipt).
-    if (const UnifiedHistoryPage *before = cachedPage(page);
-        before && before->orderRowCount && before->receiptRowCount) {
-        const qint64 change = stored->totalCount - before->totalCount;
-        qint64 ordersBefore = 0;
-        for (const HistoryItem &item : before->items)
-            ordersBefore += std::holds_alternative<OrderRecord>(item) ? 1 : 0;
-        const qint64 receiptsBefore = qint64(before->items.size()) - ordersBefore;
-        const bool receiptsChanged
-            = qint64(stored->receipts.size()) != receiptsBefore && qint64(stored->orders.size()) == ordersBefore;
-        unified.orderRowCount = *before->orderRowCount + (receiptsChanged ? 0 : change);
-        unified.receiptRowCount = *before->receiptRowCount + (receiptsChanged ? change : 0);
-        if (*unified.orderRowCount < 0 || *unified.receiptRowCount < 0) {
-            unified.orderRowCount.reset();
-            unified.receiptRowCount.reset();
-        }
-    }
+    carryServerRowCounts(unified, *stored, m_pageCache, page);
     m_pageCache.insert(page, unified);
     assignHistoryItems(unified.items);
     m_totalCount = unified.totalCount;

@@ -1,0 +1,3 @@
+#include "shared/widgets/logo_plate.h"
+
+QString logoPlateStyle() { return QStringLiteral("background: white;"); }
