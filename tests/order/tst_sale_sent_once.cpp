@@ -5,7 +5,11 @@
 // ends with the number of order requests and orders the fake holds. Runs in
 // Panama's time zone (UTC-5), where the server's two time conventions differ.
 #include "completion_fixture.h"
+#include "API/end_points.h"
 #include "API/write_answer.h"
+#include "shared/app/app_wiring.h"
+#include "shared/widgets/modal_overlay.h"
+#include "views/Auth/login_page.h"
 #include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
@@ -31,6 +35,7 @@
 #include "views/Home/order/sale/sale_reference_reads.h"
 #include "views/Home/order/sale/sale_summary_card.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -571,6 +576,74 @@ private slots:
         pressToComplete();
         QCOMPARE(posts, 1);
         QCOMPARE(orders(), size_t(1));
+        QVERIFY(storedHeldTickets().isEmpty());
+    }
+
+    // Not sure of the server, the cashier logs out and confirms the server
+    // dialog with its address and terminal unchanged while a sale waits: its
+    // answer was a gateway's page, and the server commits after the dialog.
+    // The till booked the identical coffee seconds before, so the look-up
+    // needs the orders it booked and the server's convention as well. Signed
+    // in again, in the same run or after a restart, the sale screen says a
+    // sale waits, the resumed sale is locked and its press takes its order.
+    void serverDialogConfirmedUnchangedKeepsTheWaitingSale_data()
+    {
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("signed in again") << false;
+        QTest::newRow("restarted, then signed in") << true;
+    }
+    void serverDialogConfirmedUnchangedKeepsTheWaitingSale()
+    {
+        QFETCH(bool, restarted);
+        keepWaitingRecordsOnServerChange();
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        confirmAndComplete();
+        QCOMPARE(orders(), size_t(1));
+        Clock::advance(5s);
+        fillCoffee();
+        answers = {OrderAnswer::GatewayWithoutCommit};
+        pressFirst();
+        QVERIFY(sale->state->isCartLocked());
+        QVERIFY(heldBack);
+        sale.reset();
+
+        // The settings the last sign-in stored, confirmed unchanged.
+        const std::optional<QString> address = EndPoints::baseURL;
+        const std::optional<qint64> terminal = POS::cPosID;
+        Preferences::instance().setString(QStringLiteral("baseURL"), address.value_or(QString()));
+        Preferences::instance().setString(QStringLiteral("cPosID"), terminal ? QString::number(*terminal) : QString());
+        {
+            LoginPage login;
+            login.resize(1000, 720);
+            login.show();
+            ModalOverlay *dialog = login._showBaseURLDialog();
+            QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("serverConfirm")), Qt::LeftButton);
+            QTRY_VERIFY(login.findChild<ModalOverlay *>(QStringLiteral("serverSavedDialog")));
+            QVERIFY(login.findChild<QLabel *>(QStringLiteral("serverSavedText"))
+                        ->text()
+                        .endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
+        }
+        QCOMPARE(EndPoints::baseURL, address);
+        QCOMPARE(POS::cPosID, terminal);
+        QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
+        if (restarted) {
+            restart();
+            Preferences::instance().reload();
+        }
+
+        openSale();
+        QTRY_COMPARE(sale->state->waitingSentSales(), 1);
+        const QList<HeldTicket> held = storedHeldTickets();
+        QCOMPARE(held.size(), 1);
+        sale.reset();
+        resumeHeld(held.first());
+        QVERIFY(!sale->state->possiblySentNotice().isEmpty());
+        pressToComplete();
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(2));
+        QVERIFY(!sale->state->isCartLocked());
         QVERIFY(storedHeldTickets().isEmpty());
     }
 

@@ -479,7 +479,11 @@ void LoginPage::_resetDialog()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
     col->addWidget(dialogTitle(tx("server")));
-    auto *text = new QLabel(tx("serverSaved"));
+    QString saved = tx("serverSaved");
+    if (m_state->keptWaitingRecords())
+        saved += QLatin1Char(' ') + tx("serverSavedKeptWaiting");
+    auto *text = new QLabel(saved);
+    text->setObjectName(QStringLiteral("serverSavedText"));
     text->setWordWrap(true);
     text->setFont(WidgetTheme::current().bodyLarge);
     col->addWidget(text);
