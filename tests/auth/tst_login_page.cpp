@@ -216,9 +216,14 @@ private slots:
         if (batchWaits)
             QCOMPARE(json::parse(prefs.getString(batchKey)->toUtf8()), batches);
         QTRY_VERIFY(page.findChild<ModalOverlay *>("serverSavedDialog"));
-        const QString said = page.findChild<QLabel *>("serverSavedText")->text();
+        QLabel *saidLabel = page.findChild<QLabel *>("serverSavedText");
+        const QString said = saidLabel->text();
         QVERIFY(said.startsWith(tx("serverSaved")));
         QCOMPARE(said.contains(tx("serverSavedKeptWaiting")), saleWaits || batchWaits);
+        // Every line of it shows.
+        QTRY_VERIFY(saidLabel->isVisible());
+        QVERIFY2(saidLabel->height() >= saidLabel->heightForWidth(saidLabel->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(saidLabel->height()).arg(saidLabel->heightForWidth(saidLabel->width()))));
     }
 
     void serverDialogRefusesPlainHttp()

@@ -486,6 +486,11 @@ void LoginPage::_resetDialog()
     text->setObjectName(QStringLiteral("serverSavedText"));
     text->setWordWrap(true);
     text->setFont(WidgetTheme::current().bodyLarge);
+    // A wrapped label asks for the height of a width of its own choosing:
+    // the kept sentence needs the lines it takes at the card's width.
+    constexpr int cardWidth = 360;
+    constexpr int cardMargin = 24;
+    text->setMinimumHeight(text->heightForWidth(cardWidth - 2 * cardMargin));
     col->addWidget(text);
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -493,7 +498,8 @@ void LoginPage::_resetDialog()
     ok->setObjectName(QStringLiteral("serverSavedOk"));
     row->addWidget(ok);
     col->addLayout(row);
-    auto *dialog = new ModalOverlay(this, content, 360);
+    auto *dialog = new ModalOverlay(this, content, cardWidth);
+    dialog->setCardMargins(cardMargin);
     dialog->setObjectName(QStringLiteral("serverSavedDialog"));
     dialog->setEscapeAction([dialog] { dialog->dismiss(); });
     connect(ok, &QToolButton::clicked, dialog, [dialog] { dialog->dismiss(); });
