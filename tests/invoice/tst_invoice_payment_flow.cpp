@@ -29,9 +29,9 @@
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
 #include "support/recording_print_service.h"
+#include "support/server_dialog_steps.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Auth/login_page.h"
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 #include "views/Home/order/history/order_history_repository.h"
@@ -163,24 +163,14 @@ class TestInvoicePaymentFlow : public QObject
         return async::waitFor(OrderHistoryRepository::instance().readPage(HistorySearchCriteria(), 0));
     }
 
-    // The login screen's server dialog confirmed over the settings the last
-    // sign-in stored; the confirmation says what waits was kept.
+    // Logged out, the server dialog confirmed unchanged; the confirmation
+    // says what waits was kept, the rest of the store went.
     void confirmTheServerDialogUnchanged()
     {
         keepWaitingRecordsOnServerChange();
         const std::optional<QString> address = EndPoints::baseURL;
-        Preferences::instance().setString(QStringLiteral("baseURL"), address.value_or(QString()));
-        Preferences::instance().setString(QStringLiteral("cPosID"), QString::number(POS::cPosID.value_or(0)));
         Preferences::instance().setString(QStringLiteral("usuario"), QStringLiteral("cajero"));
-        LoginPage login;
-        login.resize(1000, 720);
-        login.show();
-        ModalOverlay *dialog = login._showBaseURLDialog();
-        QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("serverConfirm")), Qt::LeftButton);
-        QTRY_VERIFY(login.findChild<ModalOverlay *>(QStringLiteral("serverSavedDialog")));
-        QVERIFY(login.findChild<QLabel *>(QStringLiteral("serverSavedText"))
-                    ->text()
-                    .endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
+        QVERIFY(steps::confirmServerDialogUnchanged().endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
         QVERIFY(!Preferences::instance().containsKey(QStringLiteral("usuario")));
         QCOMPARE(EndPoints::baseURL, address);
     }

@@ -8,13 +8,12 @@
 #include "API/end_points.h"
 #include "API/write_answer.h"
 #include "shared/app/app_wiring.h"
-#include "shared/widgets/modal_overlay.h"
-#include "views/Auth/login_page.h"
 #include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
 #include "support/fake_orders.h"
 #include "support/recording_print_service.h"
+#include "support/server_dialog_steps.h"
 #include "support/test_environment.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/booked_orders.h"
@@ -35,7 +34,6 @@
 #include "views/Home/order/sale/sale_reference_reads.h"
 #include "views/Home/order/sale/sale_summary_card.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -609,22 +607,9 @@ private slots:
         QVERIFY(heldBack);
         sale.reset();
 
-        // The settings the last sign-in stored, confirmed unchanged.
         const std::optional<QString> address = EndPoints::baseURL;
         const std::optional<qint64> terminal = POS::cPosID;
-        Preferences::instance().setString(QStringLiteral("baseURL"), address.value_or(QString()));
-        Preferences::instance().setString(QStringLiteral("cPosID"), terminal ? QString::number(*terminal) : QString());
-        {
-            LoginPage login;
-            login.resize(1000, 720);
-            login.show();
-            ModalOverlay *dialog = login._showBaseURLDialog();
-            QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("serverConfirm")), Qt::LeftButton);
-            QTRY_VERIFY(login.findChild<ModalOverlay *>(QStringLiteral("serverSavedDialog")));
-            QVERIFY(login.findChild<QLabel *>(QStringLiteral("serverSavedText"))
-                        ->text()
-                        .endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
-        }
+        QVERIFY(steps::confirmServerDialogUnchanged().endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
         QCOMPARE(EndPoints::baseURL, address);
         QCOMPARE(POS::cPosID, terminal);
         QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
