@@ -191,3 +191,16 @@ bool Preferences::clear()
     m_values = Json::object();
     return save();
 }
+
+Json Preferences::allValues() const
+{
+    ensureLoaded();
+    return m_values;
+}
+
+bool Preferences::replaceAll(const Json &values)
+{
+    ensureLoaded();
+    m_values = values.is_object() ? values : Json::object();
+    return save();
+}

@@ -33,6 +33,11 @@ public:
     QStringList keys() const;
     bool remove(const QString &key);
     bool clear();
+    // Every stored value by key, as the file holds them.
+    Json allValues() const;
+    // The store holds `values` (key to value, as allValues gives them) and
+    // nothing else, in one write: a crash leaves the old store or the new.
+    bool replaceAll(const Json &values);
     // Reads the file again (another writer may have changed it).
     void reload();
     // The changes `changes` makes reach the file in one atomic write: a crash

@@ -228,12 +228,17 @@ QDateTime ServerClock::parseHttpDate(const QByteArray &header)
     return QDateTime(date, time, QTimeZone::utc());
 }
 
+bool ServerClock::ownsPreference(const QString &key)
+{
+    return key.startsWith(conventionKey(QString())) || key.startsWith(stampGapKey(QString()));
+}
+
 void ServerClock::reset()
 {
     Preferences &prefs = Preferences::instance();
     const QStringList keys = prefs.keys();
     for (const QString &key : keys)
-        if (key.startsWith(conventionKey(QString())) || key.startsWith(stampGapKey(QString())))
+        if (ownsPreference(key))
             prefs.remove(key);
     state() = State{};
 }

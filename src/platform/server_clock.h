@@ -68,6 +68,9 @@ public:
     // invalid when it does not read.
     static QDateTime parseHttpDate(const QByteArray &header);
 
+    // Whether `key` is a preference where the convention or the stamp gap
+    // of a server is kept.
+    static bool ownsPreference(const QString &key);
     // Forget everything, also what the preferences keep (tests; a new server).
     static void reset();
     // Forget what this run measured, as a restart does (tests).

@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "shared/app/app_info.h"
+#include "shared/app/app_wiring.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "shared/localization/localization.h"
@@ -20,6 +21,8 @@
 #include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "views/Auth/login_page_state.h"
+#include "views/Home/invoice/possibly_sent_batch.h"
+#include "views/Home/order/held/held_ticket.h"
 #include "shared/widgets/modal_overlay.h"
 
 #include <QLabel>
@@ -35,7 +38,11 @@ class TestLoginPage : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { HttpSettings::setExtraCaFile(TestCa::shared().caFile); }
+    void initTestCase()
+    {
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        keepWaitingRecordsOnServerChange(); // as the program composes it
+    }
 
     void init()
     {
@@ -125,6 +132,98 @@ private slots:
         QTRY_VERIFY(page.findChild<ModalOverlay *>("serverSavedDialog"));
         QCOMPARE(page.userField()->text(), QString("cajero"));
         QVERIFY(page.rememberSwitch()->value());
+    }
+
+    // Confirmed unchanged over a store that holds, besides the usual, held
+    // tickets of two namespaces (one with an unreadable text set aside), the
+    // orders this till booked, the working time and the server's time
+    // convention. With nothing waiting all of it goes. A sale that may be
+    // booked stays alone in its list (the other tickets go) and a payment
+    // batch awaiting its answer stays, each with what deciding it needs; the
+    // confirmation then says so.
+    void serverDialogKeepsOnlyWhatMayBeBooked_data()
+    {
+        QTest::addColumn<bool>("saleWaits");
+        QTest::addColumn<bool>("batchWaits");
+        QTest::newRow("nothing waits") << false << false;
+        QTest::newRow("a sale waits") << true << false;
+        QTest::newRow("a payment batch waits") << false << true;
+        QTest::newRow("both wait") << true << true;
+    }
+    void serverDialogKeepsOnlyWhatMayBeBooked()
+    {
+        QFETCH(bool, saleWaits);
+        QFETCH(bool, batchWaits);
+        const QString server = QStringLiteral("https://erp.example.com");
+        const QString heldKey = QStringLiteral("held_tickets_v1_own");
+        const QString batchKey = QStringLiteral("invoicePaymentsPossiblySent https://erp.example.com 11");
+        const auto ticket = [](const char *id, bool sent) {
+            Json data = Json{{"lines", Json::array()}};
+            if (sent)
+                data[kPossiblySentKey] = Json{{"out", false}, {"run", "earlier"}};
+            const HeldTime at = heldTimeNow();
+            return HeldTicket(QString::fromLatin1(id), at, at, data).toJson();
+        };
+        Json ownList = Json::array({ticket("plain", false)});
+        if (saleWaits)
+            ownList.push_back(ticket("sent", true));
+        invoicepay::PossiblySentBatch batch;
+        batch.customerId = 40;
+        batch.invoiceIds = {7};
+        batch.sentServerAt = QDateTime::currentDateTimeUtc();
+        batch.run = QStringLiteral("earlier");
+        const Json batches = batchWaits ? Json::array({batch.toJson()}) : Json::array();
+
+        Preferences &prefs = Preferences::instance();
+        prefs.setString("baseURL", server);
+        prefs.setString("cPosID", "1000000");
+        prefs.setBool("rememberUser", true);
+        prefs.setString("usuario", "cajero");
+        prefs.setString(heldKey, QString::fromUtf8(json::dump(ownList)));
+        prefs.setString(heldKey + "_unreadable", "{cut");
+        prefs.setString("held_tickets_v1_other", QString::fromUtf8(json::dump(Json::array({ticket("other", false)}))));
+        prefs.setString(batchKey, QString::fromUtf8(json::dump(batches)));
+        prefs.setStringList("bookedOrderIds " + server, {"1000150"});
+        prefs.setInt("serverWorkingSeconds", 300);
+        prefs.setString("serverTimeConvention https://erp.example.com", "utc");
+        LoginPage page;
+        page.resize(1366, 768);
+        page.show();
+        ModalOverlay *dialog = page._showBaseURLDialog();
+        QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
+
+        prefs.reload();
+        QStringList expected{"baseURL", "cPosID"};
+        if (saleWaits)
+            expected << heldKey << heldKey + "_unreadable";
+        if (batchWaits)
+            expected << batchKey;
+        if (saleWaits || batchWaits)
+            expected << "bookedOrderIds " + server << "serverWorkingSeconds"
+                     << "serverTimeConvention https://erp.example.com";
+        QStringList kept = prefs.keys();
+        kept.sort();
+        expected.sort();
+        QCOMPARE(kept, expected);
+        QCOMPARE(prefs.getString("baseURL"), std::optional<QString>(server));
+        QCOMPARE(prefs.getString("cPosID"), std::optional<QString>("1000000"));
+        if (saleWaits) {
+            const Json list = json::parse(prefs.getString(heldKey)->toUtf8());
+            QCOMPARE(list.size(), size_t(1));
+            QCOMPARE(HeldTicket::fromJson(list[0])->id(), QStringLiteral("sent"));
+            QVERIFY(HeldTicket::fromJson(list[0])->isPossiblySent());
+        }
+        if (batchWaits)
+            QCOMPARE(json::parse(prefs.getString(batchKey)->toUtf8()), batches);
+        QTRY_VERIFY(page.findChild<ModalOverlay *>("serverSavedDialog"));
+        QLabel *saidLabel = page.findChild<QLabel *>("serverSavedText");
+        const QString said = saidLabel->text();
+        QVERIFY(said.startsWith(tx("serverSaved")));
+        QCOMPARE(said.contains(tx("serverSavedKeptWaiting")), saleWaits || batchWaits);
+        // Every line of it shows.
+        QTRY_VERIFY(saidLabel->isVisible());
+        QVERIFY2(saidLabel->height() >= saidLabel->heightForWidth(saidLabel->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(saidLabel->height()).arg(saidLabel->heightForWidth(saidLabel->width()))));
     }
 
     void serverDialogRefusesPlainHttp()

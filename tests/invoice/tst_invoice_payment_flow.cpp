@@ -14,7 +14,9 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/json_read.h"
+#include "platform/preferences.h"
 #include "platform/printing/cups_print_service.h"
+#include "shared/app/app_wiring.h"
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
@@ -27,6 +29,7 @@
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
 #include "support/recording_print_service.h"
+#include "support/server_dialog_steps.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 #include "views/Home/invoice/invoice_payment_dialog.h"
@@ -158,6 +161,18 @@ class TestInvoicePaymentFlow : public QObject
     std::optional<CachedOrderHistoryPage> firstHistoryPage()
     {
         return async::waitFor(OrderHistoryRepository::instance().readPage(HistorySearchCriteria(), 0));
+    }
+
+    // Logged out, the server dialog confirmed unchanged; the confirmation
+    // says what waits was kept, the rest of the store went.
+    void confirmTheServerDialogUnchanged()
+    {
+        keepWaitingRecordsOnServerChange();
+        const std::optional<QString> address = EndPoints::baseURL;
+        Preferences::instance().setString(QStringLiteral("usuario"), QStringLiteral("cajero"));
+        QVERIFY(steps::confirmServerDialogUnchanged().endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
+        QVERIFY(!Preferences::instance().containsKey(QStringLiteral("usuario")));
+        QCOMPARE(EndPoints::baseURL, address);
     }
 
     void assertEverythingKept(InvoicePaymentPage *page)
@@ -521,12 +536,17 @@ private slots:
     void leavingAndReopeningTheScreenKeepsProcessRefused_data()
     {
         QTest::addColumn<int>("awaySeconds");
-        QTest::newRow("back at once") << 0;
-        QTest::newRow("back 10 s later") << 10;
+        QTest::addColumn<bool>("serverDialog");
+        QTest::newRow("back at once") << 0 << false;
+        QTest::newRow("back 10 s later") << 10 << false;
+        // Logged out, the server dialog confirmed with the address and the
+        // terminal unchanged, signed in again.
+        QTest::newRow("back through the server dialog") << 0 << true;
     }
     void leavingAndReopeningTheScreenKeepsProcessRefused()
     {
         QFETCH(int, awaySeconds);
+        QFETCH(bool, serverDialog);
         Clock::setTimeScale(0.25);
         Clock::setNow(QDateTime::currentDateTime());
         InvoicePaymentPage *page = open();
@@ -541,6 +561,8 @@ private slots:
         nav->pop();
         QTRY_VERIFY(!left);
         Clock::advance(std::chrono::seconds(awaySeconds));
+        if (serverDialog)
+            confirmTheServerDialogUnchanged();
         page = open();
         QLineEdit *field = page->customerField()->lineEdit();
         field->setFocus();

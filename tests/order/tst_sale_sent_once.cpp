@@ -5,12 +5,15 @@
 // ends with the number of order requests and orders the fake holds. Runs in
 // Panama's time zone (UTC-5), where the server's two time conventions differ.
 #include "completion_fixture.h"
+#include "API/end_points.h"
 #include "API/write_answer.h"
+#include "shared/app/app_wiring.h"
 #include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
 #include "support/fake_orders.h"
 #include "support/recording_print_service.h"
+#include "support/server_dialog_steps.h"
 #include "support/test_environment.h"
 #include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
@@ -589,6 +592,61 @@ private slots:
         pressToComplete();
         QCOMPARE(posts, 1);
         QCOMPARE(orders(), size_t(1));
+        QVERIFY(storedHeldTickets().isEmpty());
+    }
+
+    // Not sure of the server, the cashier logs out and confirms the server
+    // dialog with its address and terminal unchanged while a sale waits: its
+    // answer was a gateway's page, and the server commits after the dialog.
+    // The till booked the identical coffee seconds before, so the look-up
+    // needs the orders it booked and the server's convention as well. Signed
+    // in again, in the same run or after a restart, the sale screen says a
+    // sale waits, the resumed sale is locked and its press takes its order.
+    void serverDialogConfirmedUnchangedKeepsTheWaitingSale_data()
+    {
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("signed in again") << false;
+        QTest::newRow("restarted, then signed in") << true;
+    }
+    void serverDialogConfirmedUnchangedKeepsTheWaitingSale()
+    {
+        QFETCH(bool, restarted);
+        keepWaitingRecordsOnServerChange();
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        confirmAndComplete();
+        QCOMPARE(orders(), size_t(1));
+        Clock::advance(5s);
+        fillCoffee();
+        answers = {OrderAnswer::GatewayWithoutCommit};
+        pressFirst();
+        QVERIFY(sale->state->isCartLocked());
+        QVERIFY(heldBack);
+        sale.reset();
+
+        const std::optional<QString> address = EndPoints::baseURL;
+        const std::optional<qint64> terminal = POS::cPosID;
+        QVERIFY(steps::confirmServerDialogUnchanged().endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
+        QCOMPARE(EndPoints::baseURL, address);
+        QCOMPARE(POS::cPosID, terminal);
+        QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
+        if (restarted) {
+            restart();
+            Preferences::instance().reload();
+        }
+
+        openSale();
+        QTRY_COMPARE(sale->state->waitingSentSales(), 1);
+        const QList<HeldTicket> held = storedHeldTickets();
+        QCOMPARE(held.size(), 1);
+        sale.reset();
+        resumeHeld(held.first());
+        QVERIFY(!sale->state->possiblySentNotice().isEmpty());
+        pressToComplete();
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(2));
+        QVERIFY(!sale->state->isCartLocked());
         QVERIFY(storedHeldTickets().isEmpty());
     }
 

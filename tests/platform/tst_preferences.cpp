@@ -69,6 +69,37 @@ private slots:
         QVERIFY(!prefs.containsKey("half"));
     }
 
+    // The store's values replaced by others: the file holds them and nothing
+    // else, and with other changes in a group all reach it in the one write.
+    void replacingAllValuesIsOneWrite()
+    {
+        auto &prefs = Preferences::instance();
+        prefs.setString("usuario", "cajero");
+        prefs.setString("held", "[1,2]");
+        Json kept = Json::object();
+        kept["held"] = "[2]";
+        kept["booked"] = Json::array({"7"});
+        QFile file(Preferences::filePath());
+        QVERIFY(prefs.writeTogether([&] {
+            QVERIFY(prefs.replaceAll(kept));
+            prefs.setString("baseURL", "https://erp.example");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray onDisk = file.readAll();
+            file.close();
+            QVERIFY(onDisk.contains("usuario") && !onDisk.contains("booked"));
+        }));
+        prefs.reload();
+        QCOMPARE(prefs.keys(), (QStringList{"held", "booked", "baseURL"}));
+        QCOMPARE(prefs.getString("held"), std::optional<QString>("[2]"));
+        QCOMPARE(prefs.getStringList("booked"), QStringList{"7"});
+        kept["baseURL"] = "https://erp.example";
+        QCOMPARE(prefs.allValues(), kept);
+
+        QVERIFY(prefs.replaceAll(Json::object()));
+        prefs.reload();
+        QVERIFY(prefs.keys().isEmpty());
+    }
+
     void damagedFileStartsEmpty()
     {
         QFile f(Preferences::filePath());

@@ -6,9 +6,12 @@
 #include "shared/app/overlay_slots.h"
 #include "shared/app/routes.h"
 #include "shared/menu_drawer/drawer_services.h"
+#include "shared/server_change_keep.h"
 #include "shared/session_change_hooks.h"
 #include "shared/widgets/print_dialogs.h"
 // The composition root: the one file of shared/ that knows the screens.
+#include "API/write_answer.h"
+#include "platform/server_clock.h"
 #include "views/Auth/config_page.h"
 #include "views/Auth/config_page_args.h"
 #include "views/Auth/login_page.h"
@@ -21,11 +24,13 @@
 #include "views/Home/invoice/invoice_payment_details_page.h"
 #include "views/Home/invoice/invoice_payment_details_page_args.h"
 #include "views/Home/invoice/invoice_payment_page.h"
+#include "views/Home/invoice/possibly_sent_batch.h"
 #include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_list_page.h"
+#include "views/Home/order/sale/booked_orders.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/product_selection_popup.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
@@ -121,6 +126,19 @@ void wireMenuDrawer()
     QObject::connect(&held, &HeldTicketStore::countChanged, &drawer, &DrawerServices::heldTicketCountChanged);
 }
 
+void keepWaitingRecordsOnServerChange()
+{
+    static const bool added = [] {
+        ServerChangeKeep::addWaitingRecords(&HeldTicketStore::waitingSales);
+        ServerChangeKeep::addWaitingRecords(&invoicepay::waitingBatches);
+        ServerChangeKeep::addDecidingKey(&bookedorders::isListKey);
+        ServerChangeKeep::addDecidingKey([](const QString &key) { return key == api::kServerWorkingSecondsKey; });
+        ServerChangeKeep::addDecidingKey(&ServerClock::ownsPreference);
+        return true;
+    }();
+    Q_UNUSED(added);
+}
+
 void wireApplicationScreens()
 {
     // Enter presses the focused button on every screen.
@@ -143,6 +161,8 @@ void wireApplicationScreens()
         return true;
     }();
     Q_UNUSED(choiceResetsAdded);
+    // Confirming the server dialog keeps what may be booked on the server.
+    keepWaitingRecordsOnServerChange();
     // A session that ends after a connection failure returns to the login screen.
     SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return makeScreen(route::login); }));
     // Printing through CUPS with the system print dialog; sharing by the save dialog.

@@ -10,7 +10,12 @@ void registerApplicationRoutes();
 // Fills the drawer's services (held tickets, auto-hold, change of role,
 // cash-close start, synchronisation stops).
 void wireMenuDrawer();
-// Everything: keyboard behaviour, routes, drawer, session hooks, session end
+// Tells the server dialog what it must keep: the held sales and the payment
+// batches that may be booked, and the booked orders, the server's working
+// time and its clock's conventions that deciding them needs. Once per run.
+void keepWaitingRecordsOnServerChange();
+// Everything: keyboard behaviour, routes, drawer, session hooks, what the
+// server dialog keeps, session end
 // UI, print and share dialogs, the report layouts and the password warning.
 void wireApplicationScreens();
 

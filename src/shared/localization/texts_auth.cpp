@@ -15,6 +15,9 @@ const TextEntry authEs[] = {
     {"server", "Servidor"},
     {"posTerminal", "Terminal PDV"},
     {"serverSaved", "Se guardó la dirección del servidor."},
+    {"serverSavedKeptWaiting",
+     "Se conservaron las ventas y los pagos que aún esperan la respuesta del servidor: vuelven cuando esta "
+     "terminal inicie sesión otra vez en ese servidor."},
     {"selectRole", "Seleccionar Rol"},
     {"company", "Empresa"},
     {"role", "Rol"},
@@ -41,6 +44,9 @@ const TextEntry authEn[] = {
     {"server", "Server"},
     {"posTerminal", "POS Terminal"},
     {"serverSaved", "Server address saved."},
+    {"serverSavedKeptWaiting",
+     "Sales and payments still awaiting the server's answer were kept: they come back when this terminal "
+     "signs in to that server again."},
     {"selectRole", "Select Role"},
     {"company", "Company"},
     {"role", "Role"},

@@ -479,9 +479,18 @@ void LoginPage::_resetDialog()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
     col->addWidget(dialogTitle(tx("server")));
-    auto *text = new QLabel(tx("serverSaved"));
+    QString saved = tx("serverSaved");
+    if (m_state->keptWaitingRecords())
+        saved += QLatin1Char(' ') + tx("serverSavedKeptWaiting");
+    auto *text = new QLabel(saved);
+    text->setObjectName(QStringLiteral("serverSavedText"));
     text->setWordWrap(true);
     text->setFont(WidgetTheme::current().bodyLarge);
+    // A wrapped label asks for the height of a width of its own choosing:
+    // the kept sentence needs the lines it takes at the card's width.
+    constexpr int cardWidth = 360;
+    constexpr int cardMargin = 24;
+    text->setMinimumHeight(text->heightForWidth(cardWidth - 2 * cardMargin));
     col->addWidget(text);
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -489,7 +498,8 @@ void LoginPage::_resetDialog()
     ok->setObjectName(QStringLiteral("serverSavedOk"));
     row->addWidget(ok);
     col->addLayout(row);
-    auto *dialog = new ModalOverlay(this, content, 360);
+    auto *dialog = new ModalOverlay(this, content, cardWidth);
+    dialog->setCardMargins(cardMargin);
     dialog->setObjectName(QStringLiteral("serverSavedDialog"));
     dialog->setEscapeAction([dialog] { dialog->dismiss(); });
     connect(ok, &QToolButton::clicked, dialog, [dialog] { dialog->dismiss(); });

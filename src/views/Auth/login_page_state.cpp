@@ -7,6 +7,7 @@
 #include "shared/app/app_info.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
+#include "shared/server_change_keep.h"
 #include "API/login_credentials.h"
 #include "views/Auth/login_settings.h"
 #include "views/Auth/sign_in.h"
@@ -156,8 +157,16 @@ bool LoginPageState::confirmServerDialog()
 {
     if (!isServerAddress(m_serverAddress))
         return false;
-    Preferences::instance().clear();
-    _saveConfig();
+    Preferences &prefs = Preferences::instance();
+    // A sale or payment that may be booked stays, with what deciding it
+    // needs, or it would go out again. One write: a crash leaves the store
+    // as it was or as it is now.
+    const Json kept = ServerChangeKeep::keptOf(prefs.allValues());
+    m_keptWaitingRecords = ServerChangeKeep::keepsAny(kept);
+    prefs.writeTogether([&] {
+        prefs.replaceAll(kept);
+        _saveConfig();
+    });
     m_configurationLoaded = true;
     emit changed();
     return true;

@@ -41,10 +41,14 @@ public:
     QCoro::Task<std::optional<QList<Json>>> _funcionLogin(QString userName, QString password);
     // Stores the trimmed server settings and applies them.
     void _saveConfig();
-    // The server dialog's confirmation: clears the whole preferences store,
-    // then stores and applies the server settings. An address that is no
-    // server URL is refused (false): nothing is cleared or stored.
+    // The server dialog's confirmation: clears the preferences store but for
+    // the sales and payments that may be booked and what deciding them needs
+    // (ServerChangeKeep), and stores and applies the server settings, in one
+    // write. An address that is no server URL is refused (false): nothing is
+    // cleared or stored.
     bool confirmServerDialog();
+    // Whether the last confirmation kept sales or payments that wait.
+    bool keptWaitingRecords() const { return m_keptWaitingRecords; }
     // The server dialog closed without confirming: its edits are dropped, so
     // it opens again, and the next sign-in stores, the settings in force.
     void cancelServerDialog();
@@ -65,6 +69,7 @@ private:
     bool m_signingIn = false;
     bool m_configurationLoaded = false;
     bool m_remember = false;
+    bool m_keptWaitingRecords = false;
     QString m_version;
     QString m_serverAddress;
     QString m_terminal;

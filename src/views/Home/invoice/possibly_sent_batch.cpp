@@ -19,9 +19,12 @@ namespace {
 // a later run waits that much longer rather than lift the refusal early.
 constexpr qint64 kServerTimeNoiseMs = 2000;
 
+const QString kBatchesOutPrefix = QStringLiteral("invoicePaymentsPossiblySent ");
+const QString kBatchesUnreadableSuffix = QStringLiteral(" unreadable");
+
 QString batchesOutKey()
 {
-    return QStringLiteral("invoicePaymentsPossiblySent ") + EndPoints::baseURL.value_or(QString()) + QLatin1Char(' ')
+    return kBatchesOutPrefix + EndPoints::baseURL.value_or(QString()) + QLatin1Char(' ')
         + QString::number(Token::clientId.value_or(0));
 }
 
@@ -84,6 +87,27 @@ std::optional<PossiblySentBatch> PossiblySentBatch::fromJson(const Json &value)
     return batch;
 }
 
+Json waitingBatches(const Json &stored)
+{
+    Json kept = Json::object();
+    if (!stored.is_object())
+        return kept;
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (!key.startsWith(kBatchesOutPrefix) || key.endsWith(kBatchesUnreadableSuffix) || !it->is_string())
+            continue;
+        // Every entry is a batch that waits, one this version cannot read too.
+        const std::optional<Json> list = json::tryParse(QByteArray::fromStdString(it->get<std::string>()));
+        if (!list || !list->is_array() || list->empty())
+            continue;
+        kept[it.key()] = it.value();
+        const std::string aside = (key + kBatchesUnreadableSuffix).toStdString();
+        if (stored.contains(aside))
+            kept[aside] = stored.at(aside);
+    }
+    return kept;
+}
+
 PossiblySentBatches::PossiblySentBatches()
     : m_run(Clock::runId())
 {}
@@ -140,7 +164,7 @@ bool PossiblySentBatches::write(const QList<PossiblySentBatch> &batches) const
         list.push_back(batch.toJson());
     return preferences.writeTogether([&] {
         if (text && (!stored || !stored->is_array()))
-            preferences.setString(key + QStringLiteral(" unreadable"), *text);
+            preferences.setString(key + kBatchesUnreadableSuffix, *text);
         if (list.empty())
             preferences.remove(key);
         else

@@ -43,6 +43,11 @@ struct PossiblySentBatch
     bool operator==(const PossiblySentBatch &other) const = default;
 };
 
+// Of every server's and client's records in `stored` (all preferences, key
+// to value), the lists of batches that wait, with their unreadable text
+// beside them (key to value).
+Json waitingBatches(const Json &stored);
+
 // When a read of a customer's open invoices took place: its start on this
 // run's steady clock, and the server's Date of its first answer (invalid
 // when there was none).

@@ -14,6 +14,11 @@ namespace {
 
 QString decimal(const std::optional<qint64> &value) { return value ? QString::number(*value) : QString(); }
 
+const QString kHeldListPrefix = QStringLiteral("held_tickets_v1_");
+const QString kUnreadableSuffix = QStringLiteral("_unreadable");
+
+QString unreadableKeyOf(const QString &listKey) { return listKey + kUnreadableSuffix; }
+
 } // namespace
 
 HeldTicketStore &HeldTicketStore::instance()
@@ -31,10 +36,38 @@ QString HeldTicketStore::_key()
                                       decimal(Token::organizationId),
                                       POS::cPosID ? QString::number(*POS::cPosID) : QStringLiteral("non-pos")}
                               .join(QLatin1Char('|'));
-    return QStringLiteral("held_tickets_v1_") + QString::fromLatin1(space.toUtf8().toPercentEncoding("!~*'()"));
+    return kHeldListPrefix + QString::fromLatin1(space.toUtf8().toPercentEncoding("!~*'()"));
 }
 
-QString HeldTicketStore::_unreadableKey() { return _key() + QStringLiteral("_unreadable"); }
+QString HeldTicketStore::_unreadableKey() { return unreadableKeyOf(_key()); }
+
+Json HeldTicketStore::waitingSales(const Json &stored)
+{
+    Json kept = Json::object();
+    if (!stored.is_object())
+        return kept;
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (!key.startsWith(kHeldListPrefix) || key.endsWith(kUnreadableSuffix) || !it->is_string())
+            continue;
+        const std::optional<Json> list = json::tryParse(QByteArray::fromStdString(it->get<std::string>()));
+        if (!list || !list->is_array())
+            continue;
+        Json waiting = Json::array();
+        for (const Json &element : *list) {
+            const std::optional<HeldTicket> ticket = HeldTicket::fromJson(element);
+            if (ticket && ticket->isPossiblySent())
+                waiting.push_back(element);
+        }
+        if (waiting.empty())
+            continue;
+        kept[it.key()] = json::dump(waiting).toStdString();
+        const std::string aside = unreadableKeyOf(key).toStdString();
+        if (stored.contains(aside))
+            kept[aside] = stored.at(aside);
+    }
+    return kept;
+}
 
 QList<HeldTicket> HeldTicketStore::read()
 {

@@ -80,6 +80,10 @@ public:
     static QString _key();
     // Where a stored text that did not decode is kept before a write replaces it.
     static QString _unreadableKey();
+    // Of every namespace's tickets in `stored` (all preferences, key to
+    // value), those whose sale may be booked, under their list's key, with
+    // the list's unreadable text beside them; the others are left out.
+    static Json waitingSales(const Json &stored);
 
 signals:
     void countChanged(int count);

@@ -10,7 +10,9 @@ namespace {
 // Enough for days of sales; a look-up only ever looks minutes back.
 constexpr qsizetype kKeptOrders = 500;
 
-QString bookedOrdersKey() { return QStringLiteral("bookedOrderIds ") + EndPoints::baseURL.value_or(QString()); }
+const QString kBookedOrdersPrefix = QStringLiteral("bookedOrderIds ");
+
+QString bookedOrdersKey() { return kBookedOrdersPrefix + EndPoints::baseURL.value_or(QString()); }
 
 } // namespace
 
@@ -34,5 +36,7 @@ bool contains(qint64 orderId)
 {
     return Preferences::instance().getStringList(bookedOrdersKey()).value_or(QStringList()).contains(QString::number(orderId));
 }
+
+bool isListKey(const QString &key) { return key.startsWith(kBookedOrdersPrefix); }
 
 } // namespace bookedorders
