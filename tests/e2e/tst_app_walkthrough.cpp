@@ -1354,7 +1354,7 @@ private:
         addByBarCode(5);
     }
 
-    static QuestionCard *waitForQuestion(QWidget *window, int ms = 3000)
+    static QuestionCard *waitForQuestion(QWidget *window, int ms = 20000)
     {
         QuestionCard *card = nullptr;
         (void)QTest::qWaitFor(

@@ -140,7 +140,7 @@ class TestSaleSentOnce : public QObject
     void confirmAndComplete()
     {
         bool *done = startProcess();
-        QuestionCard *confirm = nextQuestion(sale->window);
+        const QPointer<QuestionCard> confirm = nextQuestion(sale->window);
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         QuestionCard *print = nextQuestion(sale->window, confirm);
@@ -812,7 +812,7 @@ private slots:
         QVERIFY(s.isFormValid());
         answers = {OrderAnswer::DropWithoutCommit};
         QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        QuestionCard *confirm = nextQuestion(window);
+        const QPointer<QuestionCard> confirm = nextQuestion(window);
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return s.isCartLocked() && !s.isSubmitting(); }));
