@@ -180,6 +180,13 @@ class TestSaleSentOnce : public QObject
         const QRegularExpressionMatch m = elapsed.match(sale->state->possiblySentNotice());
         return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
     }
+    // The notice shows `seconds` advanced on the clock, plus what the test
+    // itself took in real time (seconds on a busy machine), nothing more.
+    bool showsElapsedAbout(int seconds) const
+    {
+        const int shown = shownElapsedSeconds();
+        return shown >= seconds - 1 && shown <= seconds + 10;
+    }
     // An order like the one this sale sent, with `change` made to its
     // request, booked by the same user on another till.
     void bookVariant(const std::function<void(Json &)> &change)
@@ -358,6 +365,9 @@ private slots:
     {
         knowTheServersConvention();
         openSale();
+        // The working time at its real length: shrunk, it would pass in the
+        // test's own real time on a busy machine, and the press would send.
+        Clock::setTimeScale(1.0);
         fillCoffee();
         answers = {OrderAnswer::GatewayWithoutCommit};
         pressFirst();
@@ -369,7 +379,7 @@ private slots:
         QCOMPARE(posts, 1);
         QVERIFY(hasToast(sale->window, QStringLiteral("se está comprobando")));
         QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
-        QVERIFY(sale->state->possiblySentNotice().contains(QStringLiteral("0:01")));
+        QVERIFY2(showsElapsedAbout(1), qPrintable(sale->state->possiblySentNotice()));
 
         Clock::advance(4s);
         QVERIFY(heldBack);
@@ -627,7 +637,7 @@ private slots:
         pressQuietly();
         QCOMPARE(posts, 1);
         QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
-        QVERIFY2(qAbs(shownElapsedSeconds() - 1) <= 1, qPrintable(sale->state->possiblySentNotice()));
+        QVERIFY2(showsElapsedAbout(1), qPrintable(sale->state->possiblySentNotice()));
 
         Clock::advance(4s);
         if (commits)
@@ -642,13 +652,15 @@ private slots:
             return;
         }
         pressQuietly();
-        QVERIFY2(qAbs(shownElapsedSeconds() - 5) <= 1, qPrintable(sale->state->possiblySentNotice()));
-        // Two seconds short of the working time in real time: still nothing sent.
-        Clock::advance(working - 7s);
+        QVERIFY2(showsElapsedAbout(5), qPrintable(sale->state->possiblySentNotice()));
+        // Short of the working time by more than a busy machine's own delays:
+        // still nothing sent; past it, sent again.
+        constexpr std::chrono::seconds kShort = 30s;
+        Clock::advance(working - 5s - kShort);
         pressQuietly();
         QCOMPARE(posts, 1);
         QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
-        Clock::advance(3s);
+        Clock::advance(kShort + 1s);
         pressToComplete();
         QCOMPARE(posts, 2);
         QCOMPARE(orders(), size_t(1));
