@@ -22,7 +22,6 @@
 #include "views/Home/report/close_cash_page.h"
 #include "views/Home/report/report_widgets.h"
 
-#include "platform/preferences.h"
 #include "platform/printing/cups_print_service.h"
 
 #include <QBuffer>
@@ -657,10 +656,7 @@ private slots:
         if (out.isEmpty() || qEnvironmentVariable("CUPS_SERVER").isEmpty())
             QSKIP("no private CUPS (scripts/test starts one)");
         PrintService::setInstance(std::make_unique<CupsPrintService>());
-        // A busy machine's scheduler may take longer than the default bound.
-        Preferences::instance().setInt(printJobTimeoutKey, 120);
         const auto restore = qScopeGuard([this] {
-            Preferences::instance().remove(printJobTimeoutKey);
             auto p = std::make_unique<RecordingPrintService>();
             printer = p.get();
             PrintService::setInstance(std::move(p));

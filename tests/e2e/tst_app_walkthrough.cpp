@@ -974,8 +974,7 @@ private:
         const QString expected = "Order_" + QString::fromStdString(order["DocumentNo"].get<std::string>()) + ".pdf";
         QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore, 40000);
-        // Printing may run to its bound (then the ticket is shared) on a busy machine.
-        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isSubmitting(), 20000);
         // The QR payment went with the order, and the resumed ticket is gone.
         bool routed = false;
         for (const Json &p : m_fake.records("C_POSPayment"))

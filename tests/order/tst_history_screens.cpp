@@ -40,7 +40,6 @@
 #include <QMenu>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -305,9 +304,6 @@ private slots:
         if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || out.isEmpty())
             QSKIP("needs the private CUPS of the test run (CUPS_SERVER, QUENFOLD_CUPS_OUT)");
         PrintService::setInstance(std::make_unique<CupsPrintService>());
-        // A busy machine's scheduler may take longer than the default bound.
-        Preferences::instance().setInt(printJobTimeoutKey, 120);
-        const auto bound = qScopeGuard([] { Preferences::instance().remove(printJobTimeoutKey); });
         printer = nullptr;
         const QStringList before = QDir(out).entryList(QDir::Files);
         const qint64 id = addOrder("CO", true);

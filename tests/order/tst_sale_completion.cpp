@@ -765,8 +765,6 @@ private slots:
         if (out.isEmpty() || qEnvironmentVariable("CUPS_SERVER").isEmpty())
             QSKIP("no private CUPS (scripts/test starts one)");
         PrintService::setInstance(std::make_unique<CupsPrintService>());
-        // A busy machine's scheduler may take longer than the default bound.
-        Preferences::instance().setInt(printJobTimeoutKey, 120);
         const QStringList before = QDir(out).entryList(QDir::Files);
         openSale();
         fillSale(QStringLiteral("15.50"));

@@ -135,10 +135,7 @@ private slots:
         const QByteArray pdf = rollPdf(40);
         const double height = pdfinspect::info(pdf).pageSize.height();
         CupsPrintService service;
-        // A busy machine's scheduler may take longer than the default bound.
-        Preferences::instance().setInt(printJobTimeoutKey, 120);
         const PrintOutcome outcome = async::waitFor(service.printPdf(pdf, m_pdfQueue, "Order_000123"));
-        Preferences::instance().remove(printJobTimeoutKey);
         QVERIFY2(outcome.printed, qPrintable(outcome.message));
         QStringList created;
         for (int i = 0; i < 100 && created.isEmpty(); ++i) {
