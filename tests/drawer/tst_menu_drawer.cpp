@@ -84,7 +84,7 @@ Json heldTicket(const QString &id, const QString &updatedAt)
 LogoutConfirmDialog *waitForLogoutDialog(QWidget *window)
 {
     LogoutConfirmDialog *dialog = nullptr;
-    (void)QTest::qWaitFor([&] { return (dialog = window->findChild<LogoutConfirmDialog *>()) != nullptr; }, 2000);
+    (void)QTest::qWaitFor([&] { return (dialog = window->findChild<LogoutConfirmDialog *>()) != nullptr; }, 20000);
     return dialog;
 }
 

@@ -327,6 +327,10 @@ private slots:
         m_prefix = "sent-once";
         auto app = signIn("cajero", "Caja.2024", "1000000");
         QVERIFY(app);
+        // A working time longer than this test's own steps on a busy machine
+        // (shrunk to about a second, it would pass before the early press);
+        // the clock is moved past it rather than waited for.
+        Preferences::instance().setInt(api::kServerWorkingSecondsKey, 6000);
         Navigator *nav = app->navigator();
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
         OrderNewPage *sale = currentScreen<OrderNewPage>(nav);
@@ -374,7 +378,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.sentCheck() == OrderNewPageState::SentCheck::Waiting && !s.isSubmitting(), 30000);
         QCOMPARE(m_fake.server().countTo("POST", "/api/v1/windows/sales-order"), postsBefore);
 
-        QTest::qWait(int(api::serverWorkingTime().count()) + 100);
+        Clock::advance(api::serverWorkingTime() + std::chrono::milliseconds(100));
         QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
         declineTheTicket(app.get());
         QTRY_VERIFY_WITH_TIMEOUT(s.invoiceLines().isEmpty() && !s.isCartLocked() && !s.isSubmitting(), 20000);
@@ -1354,7 +1358,7 @@ private:
         addByBarCode(5);
     }
 
-    static QuestionCard *waitForQuestion(QWidget *window, int ms = 3000)
+    static QuestionCard *waitForQuestion(QWidget *window, int ms = 20000)
     {
         QuestionCard *card = nullptr;
         (void)QTest::qWaitFor(

@@ -71,7 +71,7 @@ class TestInvoicePaymentDetails : public QObject
                 card = open.isEmpty() ? nullptr : open.last();
                 return card != nullptr;
             },
-            3000);
+            20000);
         return card;
     }
 

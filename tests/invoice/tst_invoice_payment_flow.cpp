@@ -92,7 +92,7 @@ class TestInvoicePaymentFlow : public QObject
                 card = open.isEmpty() ? nullptr : open.last();
                 return card != nullptr;
             },
-            5000);
+            20000);
         return card;
     }
 

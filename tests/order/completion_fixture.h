@@ -36,21 +36,23 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 20000)
     return true;
 }
 
-// The newest open question card over the window of `w`, once there is one.
-// `answered` is a card just answered: under load it may still be open for a
-// moment, and it is not the next question.
-inline QuestionCard *nextQuestion(QWidget *w, const QuestionCard *answered = nullptr, int ms = 20000)
+// The newest open question card over the window of `w`, once there is one,
+// other than `answered` while that card still lives. A guarded pointer: an
+// answered card is freed, and a new card may be given its address.
+inline QuestionCard *nextQuestion(QWidget *w, const QPointer<QuestionCard> &answered = {}, int ms = 20000)
 {
     QuestionCard *card = nullptr;
     waitUntil(
         [&] {
             const auto open = openQuestions(w->window());
-            card = open.isEmpty() || open.last() == answered ? nullptr : open.last();
+            card = open.isEmpty() || (answered && open.last() == answered.data()) ? nullptr : open.last();
             return card != nullptr;
         },
         ms);
     return card;
 }
+// A bare address may be a freed card's: callers keep the answered card guarded.
+QuestionCard *nextQuestion(QWidget *w, const QuestionCard *answered, int ms = 20000) = delete;
 
 // The content of the newest open dialog of type T over the window of `w`.
 template<typename T>

@@ -182,6 +182,7 @@ private slots:
 
         QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
         question = nextQuestion(page);
+        QVERIFY(question);
         QTest::mouseClick(question->yesButton(), Qt::LeftButton);
         QVERIFY(waitUntil(
             [page] { return page->cards().isEmpty() && page->loadState() == HeldTicketPage::LoadState::Loaded; }));

@@ -1550,7 +1550,7 @@ private slots:
         QTRY_VERIFY(s.isFormValid());
         fx.fake->server().clearRequests();
         QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
-        QuestionCard *confirm = completionfx::nextQuestion(window.get());
+        const QPointer<QuestionCard> confirm = completionfx::nextQuestion(window.get());
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         QuestionCard *print = completionfx::nextQuestion(window.get(), confirm);

@@ -121,7 +121,7 @@ private slots:
         auto *completion = new SaleCompletion(s, sale.window);
         bool done = false;
         async::spawn(complete(completion, &done));
-        QuestionCard *confirm = nextQuestion(sale.window);
+        const QPointer<QuestionCard> confirm = nextQuestion(sale.window);
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         QuestionCard *print = nextQuestion(sale.window, confirm);

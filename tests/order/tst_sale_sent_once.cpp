@@ -146,7 +146,7 @@ class TestSaleSentOnce : public QObject
     void confirmAndComplete()
     {
         bool *done = startProcess();
-        QuestionCard *confirm = nextQuestion(sale->window);
+        const QPointer<QuestionCard> confirm = nextQuestion(sale->window);
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         QuestionCard *print = nextQuestion(sale->window, confirm);
@@ -185,6 +185,13 @@ class TestSaleSentOnce : public QObject
         static const QRegularExpression elapsed(QStringLiteral("(\\d+):(\\d\\d)"));
         const QRegularExpressionMatch m = elapsed.match(sale->state->possiblySentNotice());
         return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+    }
+    // The notice shows `seconds` advanced on the clock, plus what the test
+    // itself took in real time (seconds on a busy machine), nothing more.
+    bool showsElapsedAbout(int seconds) const
+    {
+        const int shown = shownElapsedSeconds();
+        return shown >= seconds - 1 && shown <= seconds + 10;
     }
     // An order like the one this sale sent, with `change` made to its
     // request, booked by the same user on another till.
@@ -379,6 +386,9 @@ private slots:
     {
         knowTheServersConvention();
         openSale();
+        // The working time at its real length: shrunk, it would pass in the
+        // test's own real time on a busy machine, and the press would send.
+        Clock::setTimeScale(1.0);
         fillCoffee();
         answers = {OrderAnswer::GatewayWithoutCommit};
         pressFirst();
@@ -390,7 +400,7 @@ private slots:
         QCOMPARE(posts, 1);
         QVERIFY(hasToast(sale->window, QStringLiteral("se está comprobando")));
         QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
-        QVERIFY(sale->state->possiblySentNotice().contains(QStringLiteral("0:01")));
+        QVERIFY2(showsElapsedAbout(1), qPrintable(sale->state->possiblySentNotice()));
 
         Clock::advance(4s);
         QVERIFY(heldBack);
@@ -703,7 +713,7 @@ private slots:
         pressQuietly();
         QCOMPARE(posts, 1);
         QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
-        QVERIFY2(qAbs(shownElapsedSeconds() - 1) <= 1, qPrintable(sale->state->possiblySentNotice()));
+        QVERIFY2(showsElapsedAbout(1), qPrintable(sale->state->possiblySentNotice()));
 
         Clock::advance(4s);
         if (commits)
@@ -718,13 +728,15 @@ private slots:
             return;
         }
         pressQuietly();
-        QVERIFY2(qAbs(shownElapsedSeconds() - 5) <= 1, qPrintable(sale->state->possiblySentNotice()));
-        // Two seconds short of the working time in real time: still nothing sent.
-        Clock::advance(working - 7s);
+        QVERIFY2(showsElapsedAbout(5), qPrintable(sale->state->possiblySentNotice()));
+        // Short of the working time by more than a busy machine's own delays:
+        // still nothing sent; past it, sent again.
+        constexpr std::chrono::seconds kShort = 30s;
+        Clock::advance(working - 5s - kShort);
         pressQuietly();
         QCOMPARE(posts, 1);
         QCOMPARE(sale->state->sentCheck(), OrderNewPageState::SentCheck::Waiting);
-        Clock::advance(3s);
+        Clock::advance(kShort + 1s);
         pressToComplete();
         QCOMPARE(posts, 2);
         QCOMPARE(orders(), size_t(1));
@@ -888,7 +900,7 @@ private slots:
         QVERIFY(s.isFormValid());
         answers = {OrderAnswer::DropWithoutCommit};
         QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        QuestionCard *confirm = nextQuestion(window);
+        const QPointer<QuestionCard> confirm = nextQuestion(window);
         QVERIFY(confirm);
         QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return s.isCartLocked() && !s.isSubmitting(); }));

@@ -179,7 +179,8 @@ private slots:
         YappyQrCard *card = nextDialog<YappyQrCard>(window);
         QVERIFY(card);
         QStringList shown{card->countdownLabel()->text()};
-        connect(payment->openSession(), &YappyQrSession::secondsLeftChanged, this,
+        // On the card's life: a tick after the card went must not read it.
+        connect(payment->openSession(), &YappyQrSession::secondsLeftChanged, card,
                 [&shown, card] { shown << card->countdownLabel()->text(); });
         // 300 status requests: slow under the sanitizers.
         const auto allTicks = testenv::stretched(std::chrono::milliseconds(60000));

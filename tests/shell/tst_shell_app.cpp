@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QLocalSocket>
@@ -228,7 +229,9 @@ private slots:
         options.loginFactory = [] { return new FakeLogin; };
         MainApp app(options);
         Navigator *nav = app.navigator();
-        QWidget *first = nav->current();
+        // Guarded: the first login is freed when replaced, and its successor
+        // may be given its address.
+        const QPointer<QWidget> first = nav->current();
         nav->push(new QLabel("sale"));
         nav->push(new QLabel("detail"));
         app._handleDeepLink(QUrl(link));
