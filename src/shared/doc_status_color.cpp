@@ -1,25 +1,36 @@
 #include "shared/doc_status_color.h"
 
+namespace {
+struct StatusShades
+{
+    const char *code;
+    QRgb onLight;
+    QRgb onDark;
+};
+
+// Bright hues read on dark cards only once lightened (white at 40 % over
+// grey, green, blue grey, red, orange, blue, red accent); on light cards
+// they read at 1.9-3.6 on their own tint, so a light surface takes a deeper
+// shade of the same hue that reads at 4.5 or more there.
+constexpr StatusShades kShades[] = {
+    {"DR", 0x616161, 0xC5C5C5}, // grey
+    {"CO", 0x317134, 0x94CF96}, // green
+    {"CL", 0x4F6773, 0xA0B1B9}, // blue grey
+    {"VO", 0xB71C1C, 0xF88E86}, // red
+    {"IP", 0xA04A00, 0xFFC166}, // orange
+    {"PR", 0xA04A00, 0xFFC166},
+    {"WC", 0xB03E00, 0xFFCD8C}, // orange accent
+    {"AP", 0x1560B0, 0x7AC0F8}, // blue
+    {"RJ", 0xC20000, 0xFF9797}, // red accent
+};
+} // namespace
+
 QColor docStatusColor(const QString &code, bool onDarkSurface)
 {
-    if (code == QLatin1String("DR"))
-        return QColor(0x9E9E9E); // grey
-    if (code == QLatin1String("CO"))
-        return QColor(0x4CAF50); // green
-    if (code == QLatin1String("CL"))
-        return QColor(0x607D8B); // blue grey
-    if (code == QLatin1String("VO"))
-        return QColor(0xF44336); // red
-    // The bright oranges read on dark cards but not on light ones (1.9:1 on
-    // their own tint): a light surface takes a deep orange and a deep orange
-    // accent that read at 4.5:1 or more there.
-    if (code == QLatin1String("IP") || code == QLatin1String("PR"))
-        return onDarkSurface ? QColor(0xFF9800) : QColor(0xA04A00);
-    if (code == QLatin1String("WC"))
-        return onDarkSurface ? QColor(0xFFAB40) : QColor(0xB03E00);
-    if (code == QLatin1String("AP"))
-        return QColor(0x2196F3); // blue
-    if (code == QLatin1String("RJ"))
-        return QColor(0xFF5252); // red accent
+    for (const StatusShades &row : kShades)
+        if (code == QLatin1String(row.code))
+            return QColor(onDarkSurface ? row.onDark : row.onLight);
     return {};
 }
+
+QColor cautionColor(bool onDarkSurface) { return onDarkSurface ? QColor(0xFB8C00) : QColor(0xA04A00); }

@@ -481,7 +481,11 @@ private slots:
     // progress and prepared, at the top for waiting for completion. Their
     // orange pills read on their own tint, in the detail and in the list, in
     // both themes (in the light theme they read at 1.67 to 1.87 before).
-    void detailStatusHourglasses_data()
+    // Each status's pill on the close's detail and on its card in the list,
+    // in each theme: its icon, and its text at 4.5 or more on its own tint.
+    // Before: light cards 1.67-3.62 (all but none), dark cards closed 2.99,
+    // voided 3.61, approved and rejected 4.05, completed 4.47.
+    void statusPillsRead_data()
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
@@ -489,12 +493,18 @@ private slots:
         QTest::addColumn<bool>("dark");
         for (const bool dark : {false, true}) {
             const char *theme = dark ? "dark" : "light";
+            QTest::addRow("DR %s", theme) << "DR" << "Borrador" << "edit" << dark;
+            QTest::addRow("CO %s", theme) << "CO" << "Completado" << "check_circle" << dark;
+            QTest::addRow("CL %s", theme) << "CL" << "Cerrado" << "lock" << dark;
+            QTest::addRow("VO %s", theme) << "VO" << "Anulado" << "cancel" << dark;
             QTest::addRow("IP %s", theme) << "IP" << "En proceso" << "hourglass_bottom" << dark;
             QTest::addRow("PR %s", theme) << "PR" << "Preparado" << "hourglass_bottom" << dark;
             QTest::addRow("WC %s", theme) << "WC" << "Esperando completar" << "hourglass_top" << dark;
+            QTest::addRow("AP %s", theme) << "AP" << "Aprobado" << "thumb_up" << dark;
+            QTest::addRow("RJ %s", theme) << "RJ" << "Rechazado" << "thumb_down" << dark;
         }
     }
-    void detailStatusHourglasses()
+    void statusPillsRead()
     {
         QFETCH(QString, status);
         QFETCH(QString, label);

@@ -280,8 +280,8 @@ private slots:
     }
 
     // As a person sees them in each theme: the bar's title on the primary
-    // colour, and the organisation's logo (the built-in one, dark ink drawn
-    // for white paper) on the card.
+    // colour, the organisation's logo (the built-in one, dark ink drawn for
+    // white paper) and the trace warning on the card.
     void theBarTitleAndTheLogoRead_data()
     {
         QTest::addColumn<bool>("dark");
@@ -294,7 +294,9 @@ private slots:
         const AppliedTheme theme(dark);
         POS::printerLogo = builtInLogo();
         QVERIFY(!POS::printerLogo->isEmpty());
-        InvoicePaymentDetailsPage page(receipt());
+        InvoicePaymentReceipt withTraces = receipt();
+        withTraces.hasTraceConflict = true;
+        InvoicePaymentDetailsPage page(withTraces);
         page.resize(800, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -309,6 +311,14 @@ private slots:
         QVERIFY(logo && !logo->pixmap().isNull());
         const double ink = measuredLogoNameContrast(logo);
         QVERIFY2(ink >= 4.5, qPrintable(QString::number(ink)));
+
+        // The trace warning's orange on the card. Before: 2.37 on the white
+        // card of the light theme.
+        auto *warning = page.findChild<QWidget *>(QStringLiteral("traceConflictWarning"));
+        QVERIFY(warning);
+        const QImage caution = page.grab(QRect(warning->mapTo(&page, QPoint()), warning->size())).toImage();
+        const double cautionContrast = measuredContrast(caution);
+        QVERIFY2(cautionContrast >= 4.5, qPrintable(QString::number(cautionContrast)));
     }
 };
 

@@ -1187,7 +1187,14 @@ private slots:
     // completion with the sand still up: two hourglasses, on the history's
     // card and on the order's detail. Their orange pills read on their own
     // tint in both themes (in the light theme they read at 1.67 to 1.87 before).
-    void theHourglassesShowWhereTheSandIs_data()
+    // Each status's pill, as a person sees it on the history's card and on
+    // the order detail's white card, in each theme: its icon (the hourglasses
+    // show where the sand is) and its text at 4.5 or more on its own tint.
+    // Before, on light cards: draft 2.32, completed 2.37, closed 3.62, voided
+    // 3.01, the oranges 1.67-1.87, approved 2.63, rejected 2.65; an unknown
+    // status on the detail in the dark theme took the dark theme's light
+    // primary.
+    void statusPillsReadWithTheirIcons_data()
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
@@ -1195,12 +1202,19 @@ private slots:
         QTest::addColumn<bool>("dark");
         for (const bool dark : {false, true}) {
             const char *theme = dark ? "dark" : "light";
+            QTest::addRow("DR %s", theme) << "DR" << "statusDraft" << "edit" << dark;
+            QTest::addRow("CO %s", theme) << "CO" << "statusCompleted" << "check_circle" << dark;
+            QTest::addRow("CL %s", theme) << "CL" << "statusClosed" << "lock" << dark;
+            QTest::addRow("VO %s", theme) << "VO" << "statusVoided" << "cancel" << dark;
             QTest::addRow("IP %s", theme) << "IP" << "statusInProgress" << "hourglass_bottom" << dark;
             QTest::addRow("PR %s", theme) << "PR" << "statusPrepared" << "hourglass_bottom" << dark;
             QTest::addRow("WC %s", theme) << "WC" << "statusWaitingCompletion" << "hourglass_top" << dark;
+            QTest::addRow("AP %s", theme) << "AP" << "statusApproved" << "thumb_up" << dark;
+            QTest::addRow("RJ %s", theme) << "RJ" << "statusRejected" << "thumb_down" << dark;
+            QTest::addRow("unknown %s", theme) << "XX" << "XX" << "flag" << dark;
         }
     }
-    void theHourglassesShowWhereTheSandIs()
+    void statusPillsReadWithTheirIcons()
     {
         QFETCH(QString, status);
         QFETCH(QString, label);
@@ -1239,6 +1253,52 @@ private slots:
         QVERIFY(statusPill);
         QTRY_VERIFY(statusPill->isVisible());
         const double detailContrast = measuredContrast(statusPill);
+        QVERIFY2(detailContrast >= 4.5, qPrintable(QString::number(detailContrast)));
+    }
+
+    // The document type's chip on the history's card and on the detail's
+    // white card, in each theme. Before: "Orden POS" at about 1.9 on light
+    // cards, and on the detail in the dark theme the lightened colour on
+    // white; a name's computed colour as low as 1.75 (yellow, light) and 3.4
+    // (blue, dark).
+    void docTypeChipsRead_data()
+    {
+        QTest::addColumn<QString>("docType");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            for (const char *name : {"Orden POS", "Proposal", "Prepay Order", "Standard Order", "Pedido Web",
+                                     "Orden de Trabajo"})
+                QTest::addRow("%s %s", name, theme) << QString::fromLatin1(name) << dark;
+        }
+    }
+    void docTypeChipsRead()
+    {
+        QFETCH(QString, docType);
+        QFETCH(bool, dark);
+        const AppliedTheme theme(dark);
+        Json order = record(0, "CO");
+        order["doctypetarget"]["name"] = docType.toStdString();
+
+        auto *list = new HistoryCardList(window.get());
+        list->setItems({order}, true);
+        list->setGeometry(0, 0, 600, 300);
+        list->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(list->pillTexts(0).value(0), docType);
+        const QRect chipBox = list->cardLayout(0).pills.at(0);
+        const QImage card = window->grab(QRect(list->mapTo(window.get(), chipBox.topLeft()), chipBox.size())).toImage();
+        const double cardContrast = measuredContrast(card);
+        QVERIFY2(cardContrast >= 4.5, qPrintable(QString::number(cardContrast)));
+        delete list;
+
+        auto *detail = new OrderDetailPage(order);
+        nav->push(detail);
+        auto *chip = detail->findChild<DocTypeChip *>();
+        QVERIFY(chip);
+        QCOMPARE(chip->shownName(), docType);
+        QTRY_VERIFY(chip->isVisible());
+        const double detailContrast = measuredContrast(chip);
         QVERIFY2(detailContrast >= 4.5, qPrintable(QString::number(detailContrast)));
     }
 

@@ -95,23 +95,27 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("isReturn");
-        QTest::addColumn<QColor>("expected");
-        QTest::newRow("return wins") << "Standard Order" << true << QColor(0xFFF44336);
-        QTest::newRow("proposal before pos") << "Proposal" << false << QColor(0xFF2196F3);
-        QTest::newRow("cotizacion, any case") << "COTIZACIÓN" << false << QColor(0xFF2196F3);
-        QTest::newRow("prepay") << "Prepay Order" << false << QColor(0xFF009688);
-        QTest::newRow("standard") << "standard" << false << QColor(0xFF9C27B0);
-        QTest::newRow("pos") << "Orden POS" << false << QColor(0xFFFF9800);
+        QTest::addColumn<QColor>("bright");
+        QTest::addColumn<QColor>("deep");
+        QTest::newRow("return wins") << "Standard Order" << true << QColor(0xFFF44336) << QColor(0xFFB71C1C);
+        QTest::newRow("proposal before pos") << "Proposal" << false << QColor(0xFF2196F3) << QColor(0xFF1560B0);
+        QTest::newRow("cotizacion, any case") << "COTIZACIÓN" << false << QColor(0xFF2196F3) << QColor(0xFF1560B0);
+        QTest::newRow("prepay") << "Prepay Order" << false << QColor(0xFF009688) << QColor(0xFF00695C);
+        QTest::newRow("standard") << "standard" << false << QColor(0xFF9C27B0) << QColor(0xFF9C27B0);
+        QTest::newRow("pos") << "Orden POS" << false << QColor(0xFFFF9800) << QColor(0xFFA04A00);
     }
     void chipColour()
     {
         QFETCH(QString, name);
         QFETCH(bool, isReturn);
-        QFETCH(QColor, expected);
-        QCOMPARE(docTypeChipColor(name, isReturn, false), expected);
-        // The dark theme lays white at 40 % over the colour.
+        QFETCH(QColor, bright);
+        QFETCH(QColor, deep);
+        // Light cards take the deep shade; dark ones the bright colour with
+        // white at 40 % over it, lifted further where it would not read.
+        QCOMPARE(docTypeChipColor(name, isReturn, false), deep);
         const QColor dark = docTypeChipColor(name, isReturn, true);
-        QCOMPARE(dark.red(), qRound(expected.red() * 0.6 + 255 * 0.4));
+        QVERIFY(dark.red() >= qRound(bright.red() * 0.6 + 255 * 0.4));
+        QVERIFY2(qAbs(dark.hslHue() - bright.hslHue()) <= 2, qPrintable(dark.name()));
     }
 
     void chipColourFromTheName()
@@ -128,7 +132,8 @@ private slots:
 
         DocTypeChip none(std::nullopt, false);
         QCOMPARE(none.shownName(), QString("Documento"));
-        QCOMPARE(none.chipColor(), colorFromName("Documento"));
+        // Its hue; the light card takes it deeper.
+        QVERIFY(qAbs(none.chipColor().hslHue() - colorFromName("Documento").hslHue()) <= 2);
     }
 
     void glassSwitchShowsOnlyWhatItIsGiven()

@@ -30,7 +30,15 @@ QString DocTypeChip::shownNameOf(const std::optional<QString> &name)
     return name ? *name : QStringLiteral("Documento");
 }
 
-QColor DocTypeChip::chipColor() const { return docTypeChipColor(shownName(), m_isReturn, WidgetTheme::current().dark); }
+QColor DocTypeChip::chipColor() const { return docTypeChipColor(shownName(), m_isReturn, onDarkSurface()); }
+
+void DocTypeChip::setOnWhiteCard(bool onWhite)
+{
+    m_onWhiteCard = onWhite;
+    update();
+}
+
+bool DocTypeChip::onDarkSurface() const { return !m_onWhiteCard && WidgetTheme::current().dark; }
 
 QFont DocTypeChip::chipFont()
 {
@@ -51,12 +59,13 @@ int DocTypeChip::widthFor(const QString &shownName)
 void DocTypeChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintChip(p, QRectF(rect()), shownName(), m_isReturn);
+    paintChip(p, QRectF(rect()), shownName(), m_isReturn, onDarkSurface());
 }
 
-void DocTypeChip::paintChip(QPainter &p, const QRectF &area, const QString &shownName, bool isReturn)
+void DocTypeChip::paintChip(QPainter &p, const QRectF &area, const QString &shownName, bool isReturn,
+                            bool onDarkSurface)
 {
-    const QColor c = docTypeChipColor(shownName, isReturn, WidgetTheme::current().dark);
+    const QColor c = docTypeChipColor(shownName, isReturn, onDarkSurface);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = area.adjusted(0.5, 0.5, -0.5, -0.5);

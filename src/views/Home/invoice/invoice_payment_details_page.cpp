@@ -4,6 +4,7 @@
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
+#include "shared/doc_status_color.h"
 #include "shared/printing_road.h"
 #include "shared/widgets/bottom_message_bar.h"
 #include "shared/widgets/logo_plate.h"
@@ -232,7 +233,7 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
         m_warning->setObjectName(QStringLiteral("traceConflictWarning"));
         auto *row = new QHBoxLayout(m_warning);
         row->setContentsMargins(0, 6, 0, 6);
-        const QColor orange(0xfb, 0x8c, 0x00);
+        const QColor orange = cautionColor(theme.dark);
         auto *ic = new QLabel(m_warning);
         ic->setPixmap(icons::icon(QStringLiteral("warning"), orange, 20).pixmap(20, 20));
         row->addWidget(ic, 0, Qt::AlignTop);

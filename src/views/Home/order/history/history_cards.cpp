@@ -58,10 +58,10 @@ std::optional<PillLook> statusPillLook(const OrderRecord &order, bool onDarkSurf
     const WidgetTheme &t = WidgetTheme::current();
     const DocStatusStyle style = docStatusStyle(code);
     QColor color = docStatusColor(code, onDarkSurface);
+    // Any other status takes the primary colour of the surface's own theme:
+    // the dark theme's light primary would not read on the white detail card.
     if (!color.isValid())
-        color = t.primary;
-    if (onDarkSurface)
-        color = blend(color, withOpacity(Qt::white, 0.4));
+        color = onDarkSurface ? blend(t.primary, withOpacity(Qt::white, 0.4)) : WidgetTheme::lightDefaults().primary;
     return PillLook{tx(style.labelKey), color, statusIconName(style.glyph)};
 }
 
@@ -569,7 +569,7 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
     for (int i = 0; i < c.pills.size(); ++i) {
         const Pill &pill = c.pills[i];
         if (pill.docType)
-            DocTypeChip::paintChip(p, g.pills[i], pill.text, pill.isReturn);
+            DocTypeChip::paintChip(p, g.pills[i], pill.text, pill.isReturn, t.dark);
         else
             HistoryPill::paintPill(p, g.pills[i], pill.text, pill.color, pill.icon, font());
     }

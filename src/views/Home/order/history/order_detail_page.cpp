@@ -373,9 +373,11 @@ void OrderDetailPage::buildCard()
     pills->setSpacing(6);
     const OrderFacts facts = orderFacts(m_order);
     const QString typeName = referenceText(m_order, "doctypetarget", "name");
-    pills->addWidget(new DocTypeChip(typeName.isEmpty() ? std::nullopt : std::optional<QString>(typeName),
-                                     facts.isReturn, m_customerColumn));
     // The card is paper white in both themes: its pills take the light look.
+    auto *typeChip = new DocTypeChip(typeName.isEmpty() ? std::nullopt : std::optional<QString>(typeName),
+                                     facts.isReturn, m_customerColumn);
+    typeChip->setOnWhiteCard(true);
+    pills->addWidget(typeChip);
     if (HistoryPill *status = makeDocStatusPill(m_order, false, m_customerColumn))
         pills->addWidget(status);
     if (facts.activeReturn)
