@@ -136,13 +136,20 @@ class TestOrderNewPage : public QObject
         QTRY_VERIFY(createEntryWhole(field));
     }
     // A bar code as a scanner sends it: its keys with no pause, each to
-    // whatever has the keyboard then, and Enter.
+    // whatever has the keyboard then, and Enter. A character pressed again
+    // at once comes marked as auto-repeated, as the display server marks a
+    // scanner's "00".
     static void scan(const QString &code)
     {
+        QChar previous;
         for (const QChar c : code) {
             QWidget *target = QApplication::focusWidget();
             QVERIFY(target);
-            QTest::keyClick(target, c.toLatin1());
+            const bool repeated = c == previous;
+            const int key = c.toUpper().unicode();
+            QTest::simulateEvent(target, true, key, Qt::NoModifier, QString(c), repeated, 0);
+            QTest::simulateEvent(target, false, key, Qt::NoModifier, QString(c), repeated, 0);
+            previous = c;
         }
         QWidget *target = QApplication::focusWidget();
         QVERIFY(target);

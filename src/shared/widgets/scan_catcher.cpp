@@ -71,9 +71,11 @@ bool ScanCatcher::eventFilter(QObject *watched, QEvent *event)
         emit scanned(*code);
         return true;
     }
-    // A scanner never repeats a held key; a person holding one down would
-    // otherwise type at its speed.
-    if (isPlainCharacter(key) && !key->isAutoRepeat())
+    // An auto-repeated key counts as typed: the display server marks a
+    // character pressed again within the same millisecond (a scanner's "00")
+    // as a repeat. A key a person holds repeats only after a long first
+    // delay and then no faster than a scan's middle gap.
+    if (isPlainCharacter(key))
         m_burst.addCharacter(key->text(), at);
     else
         m_burst.reset();
