@@ -41,6 +41,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTime>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -173,6 +175,29 @@ class TestInvoicePaymentFlow : public QObject
         QVERIFY(steps::confirmServerDialogUnchanged().endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
         QVERIFY(!Preferences::instance().containsKey(QStringLiteral("usuario")));
         QCOMPARE(EndPoints::baseURL, address);
+    }
+
+    // The page shows the state's warning as it read when last drawn. The
+    // time in it ("a partir de las HH:mm:ss") is counted afresh at each
+    // reading and, on the tests' scaled clock, drifts from the steady clock,
+    // so on a busy machine it may have moved a second or two since.
+    static bool showsTheStatesWarning(const InvoicePaymentPage *page)
+    {
+        static const QRegularExpression clockTime(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+        const QString shown = page->warningShown();
+        const QString now = page->state().warningText();
+        const QRegularExpressionMatch shownTime = clockTime.match(shown);
+        const QRegularExpressionMatch nowTime = clockTime.match(now);
+        if (!shownTime.hasMatch() || !nowTime.hasMatch())
+            return shown == now;
+        QString shownWithout = shown;
+        QString nowWithout = now;
+        shownWithout.remove(clockTime);
+        nowWithout.remove(clockTime);
+        const QTime a = QTime::fromString(shownTime.captured(), QStringLiteral("HH:mm:ss"));
+        const QTime b = QTime::fromString(nowTime.captured(), QStringLiteral("HH:mm:ss"));
+        const int apart = std::abs(a.secsTo(b));
+        return shownWithout == nowWithout && (apart <= 2 || apart >= 24 * 3600 - 2);
     }
 
     void assertEverythingKept(InvoicePaymentPage *page)
@@ -512,7 +537,7 @@ private slots:
         chooseInvoice(page, 1, "50");
         QTest::keyClicks(page->amountField(shop.cash)->lineEdit(), "50");
         QVERIFY(!page->processButton()->isActive());
-        QCOMPARE(page->warningShown(), page->state().warningText());
+        QVERIFY2(showsTheStatesWarning(page), qPrintable(page->warningShown() + " / " + page->state().warningText()));
 
         Clock::advance(std::chrono::seconds(10));
         QTRY_VERIFY(page->invoiceReloadButton());
@@ -573,7 +598,7 @@ private slots:
         chooseInvoice(page, 1, "50");
         QTest::keyClicks(page->amountField(shop.cash)->lineEdit(), "50");
         QVERIFY(page->processButton() && !page->processButton()->isActive());
-        QCOMPARE(page->warningShown(), page->state().warningText());
+        QVERIFY2(showsTheStatesWarning(page), qPrintable(page->warningShown() + " / " + page->state().warningText()));
         QVERIFY2(page->warningShown().startsWith(QStringLiteral("El pago anterior de este cliente")),
                  qPrintable(page->warningShown()));
         QTest::mouseClick(page->processButton(), Qt::LeftButton);
