@@ -526,8 +526,10 @@ private slots:
         StatusPillLabel *pill = pillOf(page->body());
         QVERIFY(pill);
         QCOMPARE(pill->iconName(), icon);
-        const double inDetail = measuredContrast(pill);
-        QVERIFY2(inDetail >= 4.5, qPrintable(QString::number(inDetail)));
+        // Measured once drawn: on a busy machine the page may still be
+        // sliding in when the pill exists.
+        double inDetail = 0;
+        QTRY_VERIFY2((inDetail = measuredContrast(pill)) >= 4.5, qPrintable(QString::number(inDetail)));
 
         nav->pop();
         auto *list = new CloseCashPage;
@@ -536,8 +538,8 @@ private slots:
         QCOMPARE(list->cards().size(), 1);
         pill = pillOf(list->cards()[0]);
         QVERIFY(pill);
-        const double inList = measuredContrast(pill);
-        QVERIFY2(inList >= 4.5, qPrintable(QString::number(inList)));
+        double inList = 0;
+        QTRY_VERIFY2((inList = measuredContrast(pill)) >= 4.5, qPrintable(QString::number(inList)));
     }
 
     void closingReloadsTheClose()

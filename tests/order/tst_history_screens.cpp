@@ -1252,8 +1252,10 @@ private slots:
         QVERIFY(!shown.contains(icon == "hourglass_top" ? "hourglass_bottom" : "hourglass_top"));
         QVERIFY(statusPill);
         QTRY_VERIFY(statusPill->isVisible());
-        const double detailContrast = measuredContrast(statusPill);
-        QVERIFY2(detailContrast >= 4.5, qPrintable(QString::number(detailContrast)));
+        // Measured once drawn: on a busy machine the detail may still be
+        // sliding in.
+        double detailContrast = 0;
+        QTRY_VERIFY2((detailContrast = measuredContrast(statusPill)) >= 4.5, qPrintable(QString::number(detailContrast)));
     }
 
     // The document type's chip on the history's card and on the detail's
@@ -1298,8 +1300,10 @@ private slots:
         QVERIFY(chip);
         QCOMPARE(chip->shownName(), docType);
         QTRY_VERIFY(chip->isVisible());
-        const double detailContrast = measuredContrast(chip);
-        QVERIFY2(detailContrast >= 4.5, qPrintable(QString::number(detailContrast)));
+        // Measured once drawn: on a busy machine the detail may still be
+        // sliding in.
+        double detailContrast = 0;
+        QTRY_VERIFY2((detailContrast = measuredContrast(chip)) >= 4.5, qPrintable(QString::number(detailContrast)));
     }
 
     void theDetailSwitchesLayoutAtSixHundred()
