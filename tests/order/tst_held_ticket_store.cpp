@@ -171,9 +171,8 @@ private slots:
     // may be booked too.
     void bookingAReturnKeepsTheWaitingReturns()
     {
-        const Json waiting{{"isRefund", true},
-                           {"sourceOrderId", 5},
-                           {kPossiblySentKey, Json{{"out", false}, {"booked", false}}}};
+        const Json waiting{
+            {"isRefund", true}, {"sourceOrderId", 5}, {kPossiblySentKey, Json{{"out", false}, {"booked", false}}}};
         async::waitFor(store().save(ticket("r5 waiting", waiting)));
         async::waitFor(store().save(ticket("r5 plain", Json{{"isRefund", true}, {"sourceOrderId", 5}})));
         const Json own{{"isRefund", true},

@@ -61,9 +61,18 @@ QCoro::Task<> runSentOnceFlow(SaleCompletion *completion, bool *done)
 QList<HeldTicket> storedHeldTickets() { return async::waitFor(HeldTicketStore::instance().loadTickets()); }
 
 // How a fake answers one order request.
-enum class OrderAnswer { Commit, CommitThen502Html, CommitThen504Html, CommitThen504Empty, CommitThenDrop,
-                         CommitThenCut201, CommitThen201Html, DropWithoutCommit, GatewayWithoutCommit,
-                         ServerError500 };
+enum class OrderAnswer {
+    Commit,
+    CommitThen502Html,
+    CommitThen504Html,
+    CommitThen504Empty,
+    CommitThenDrop,
+    CommitThenCut201,
+    CommitThen201Html,
+    DropWithoutCommit,
+    GatewayWithoutCommit,
+    ServerError500
+};
 
 } // namespace
 
@@ -185,9 +194,8 @@ class TestSaleSentOnce : public QObject
         nav.push(new QWidget);
         auto *page = new HeldTicketPage;
         nav.push(page);
-        const bool shown = waitUntil([page] {
-            return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().size() == 1;
-        });
+        const bool shown = waitUntil(
+            [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().size() == 1; });
         return shown ? page : nullptr;
     }
 
@@ -1209,9 +1217,8 @@ private slots:
                                      {{QStringLiteral("number"), json::text(order, "DocumentNo")}});
             QVERIFY(waitUntil([&] { return hasToast(page, taken); }));
             QVERIFY(openQuestions(page->window()).isEmpty());
-            QVERIFY(waitUntil([page] {
-                return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty();
-            }));
+            QVERIFY(waitUntil(
+                [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty(); }));
             QVERIFY(storedHeldTickets().isEmpty());
             QVERIFY(bookedorders::contains(orderId));
         } else {

@@ -104,7 +104,9 @@ private slots:
                           "El servidor registró esta venta, pero su orden no se encontró. Puede estar en el servidor "
                           "con otro número: revise el historial antes de cobrarla de nuevo. ¿Eliminar este ticket en "
                           "espera? Esta línea sobra para que el texto ocupe aún más renglones.",
-                          "No", "Sí", {}};
+                          "No",
+                          "Sí",
+                          {}};
         if (withIcon)
             question.icon = window.style()->standardIcon(QStyle::SP_MessageBoxWarning);
         async::spawn(askQuestion(&window, question), QStringLiteral("test"));
@@ -113,8 +115,9 @@ private slots:
         auto *text = card->findChild<QLabel *>(QStringLiteral("questionText"));
         QVERIFY(text);
         QTRY_VERIFY(text->isVisible() && text->width() > 0);
-        QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
-                     qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        QTRY_VERIFY2(
+            text->height() >= text->heightForWidth(text->width()),
+            qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
         QVERIFY(card->yesButton()->geometry().top() >= text->geometry().bottom());
         QTest::mouseClick(card->noButton(), Qt::LeftButton);
         QTRY_VERIFY(openQuestions(&window).isEmpty());

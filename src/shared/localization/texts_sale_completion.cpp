@@ -54,7 +54,8 @@ const TextEntry saleCompletionEs[] = {
     {"heldTicketBookedStillWorking",
      "La orden de esta venta aún no aparece y el servidor puede seguir trabajando en ella: el ticket no se eliminó. "
      "Intente de nuevo en unos minutos."},
-    {"heldTicketBookedTaken", "Se encontró la orden de esta venta (N.º {number}): quedó registrada y el ticket se quitó."},
+    {"heldTicketBookedTaken",
+     "Se encontró la orden de esta venta (N.º {number}): quedó registrada y el ticket se quitó."},
     {"saleSentChooseTitle", "¿Cuál es la venta enviada?"},
     {"saleSentChooseText",
      "El servidor tiene órdenes iguales a la venta enviada sin respuesta. Tome la que es esta venta, o envíela de "
@@ -135,7 +136,8 @@ const TextEntry saleCompletionEn[] = {
     {"heldTicketBookedStillWorking",
      "The order of this sale does not show yet and the server may still be working on it: the ticket was not "
      "deleted. Try again in a few minutes."},
-    {"heldTicketBookedTaken", "The order of this sale was found (No. {number}): it is booked and the ticket was removed."},
+    {"heldTicketBookedTaken",
+     "The order of this sale was found (No. {number}): it is booked and the ticket was removed."},
     {"saleSentChooseTitle", "Which order is the sale sent?"},
     {"saleSentChooseText",
      "The server has orders like the sale sent without an answer. Take the one that is this sale, or send it again "

@@ -127,10 +127,7 @@ bool HeldTicket::isBeingSent() const
     return json::boolean(*record, "out") && json::textOrEmpty(*record, "run") == Clock::runId();
 }
 
-bool HeldTicket::isBooked() const
-{
-    return json::boolean(json::member(m_data, kPossiblySentKey), kBookedKey);
-}
+bool HeldTicket::isBooked() const { return json::boolean(json::member(m_data, kPossiblySentKey), kBookedKey); }
 
 bool HeldTicket::bookedOrderNotFound() const
 {

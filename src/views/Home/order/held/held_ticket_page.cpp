@@ -440,9 +440,9 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     case Step::LookUpFailed: refusal = tx(QStringLiteral("heldTicketBookedCheckFailed")); break;
     case Step::StillWorking: refusal = tx(QStringLiteral("heldTicketBookedStillWorking")); break;
     case Step::Taken:
-        ToastMessage::show(this,
-                           tx(QStringLiteral("heldTicketBookedTaken"), {{QStringLiteral("number"), check.takenDocumentNo}}),
-                           ToastType::success);
+        ToastMessage::show(
+            this, tx(QStringLiteral("heldTicketBookedTaken"), {{QStringLiteral("number"), check.takenDocumentNo}}),
+            ToastType::success);
         _reload();
         co_return;
     }

@@ -5,8 +5,7 @@
 
 #include <QPointer>
 
-HeldTicketState::HeldTicketState(PaymentMethodReader paymentMethods, BookedSaleLookUp lookUpBookedSale,
-                                 QObject *parent)
+HeldTicketState::HeldTicketState(PaymentMethodReader paymentMethods, BookedSaleLookUp lookUpBookedSale, QObject *parent)
     : QObject(parent)
     , m_readPaymentMethods(std::move(paymentMethods))
     , m_lookUpBookedSale(std::move(lookUpBookedSale))

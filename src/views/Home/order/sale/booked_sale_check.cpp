@@ -72,8 +72,9 @@ QCoro::Task<HeldTicketState::DeleteCheck> checkBookedSaleBeforeDelete(HeldTicket
         const std::optional<qint64> sourceOrderId = json::integer(data, "sourceOrderId");
         if (!storeBookedSale(json::boolean(data, "isRefund"), sourceOrderId, ticket.id(), order.id))
             break;
-        CurrentLogMessage::add(QStringLiteral("La venta registrada del ticket %1 es la orden %2").arg(ticket.id()).arg(order.id),
-                               kBookedCheckTag, QStringLiteral("INFO"));
+        CurrentLogMessage::add(
+            QStringLiteral("La venta registrada del ticket %1 es la orden %2").arg(ticket.id()).arg(order.id),
+            kBookedCheckTag, QStringLiteral("INFO"));
         // Into the history, as a completed sale's read-back puts it.
         const ScreenContext noScreen;
         const qint64 orderId = order.id;
