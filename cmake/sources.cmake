@@ -210,6 +210,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/history/active_return_check.h
     src/views/Home/order/sale/booked_orders.cpp
     src/views/Home/order/sale/booked_orders.h
+    src/views/Home/order/sale/booked_sale_check.cpp
+    src/views/Home/order/sale/booked_sale_check.h
     src/views/Home/order/sale/cart_line.cpp
     src/views/Home/order/sale/cart_line.h
     src/views/Home/order/held/held_ticket.cpp

@@ -8,7 +8,9 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "support/test_environment.h"
+#include "platform/json_read.h"
 #include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/sale/booked_orders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -162,6 +164,29 @@ private slots:
         async::waitFor(store().deleteTicket("new"));
         QCOMPARE(store().count(), 3);
         QVERIFY(!ids(async::waitFor(store().loadTickets())).contains("new"));
+    }
+
+    // Booking a return of order 5 removes the sale's own ticket and the other
+    // held returns of order 5, but for one still waiting for its answer: it
+    // may be booked too.
+    void bookingAReturnKeepsTheWaitingReturns()
+    {
+        const Json waiting{
+            {"isRefund", true}, {"sourceOrderId", 5}, {kPossiblySentKey, Json{{"out", false}, {"booked", false}}}};
+        async::waitFor(store().save(ticket("r5 waiting", waiting)));
+        async::waitFor(store().save(ticket("r5 plain", Json{{"isRefund", true}, {"sourceOrderId", 5}})));
+        const Json own{{"isRefund", true},
+                       {"sourceOrderId", 5},
+                       {kPossiblySentKey, Json{{"out", true}, {"run", Clock::runId().toStdString()}}}};
+        async::waitFor(store().save(ticket("r5 own", own)));
+        async::waitFor(store().save(ticket("s5", Json{{"isRefund", false}, {"sourceOrderId", 5}})));
+        QVERIFY(storeBookedSale(true, 5, QStringLiteral("r5 own"), 900));
+        QStringList left;
+        for (const Json &t : json::parse(Preferences::instance().getString(HeldTicketStore::_key())->toUtf8()))
+            left << json::textOrEmpty(t, "id");
+        left.sort();
+        QCOMPARE(left, (QStringList{"r5 waiting", "s5"}));
+        QVERIFY(bookedorders::contains(900));
     }
 
     // A sale whose request is on its way from this run is neither listed nor

@@ -61,8 +61,18 @@ QCoro::Task<> runSentOnceFlow(SaleCompletion *completion, bool *done)
 QList<HeldTicket> storedHeldTickets() { return async::waitFor(HeldTicketStore::instance().loadTickets()); }
 
 // How a fake answers one order request.
-enum class OrderAnswer { Commit, CommitThen502Html, CommitThen504Html, CommitThen504Empty, CommitThenDrop,
-                         CommitThenCut201, DropWithoutCommit, GatewayWithoutCommit, ServerError500 };
+enum class OrderAnswer {
+    Commit,
+    CommitThen502Html,
+    CommitThen504Html,
+    CommitThen504Empty,
+    CommitThenDrop,
+    CommitThenCut201,
+    CommitThen201Html,
+    DropWithoutCommit,
+    GatewayWithoutCommit,
+    ServerError500
+};
 
 } // namespace
 
@@ -163,6 +173,31 @@ class TestSaleSentOnce : public QObject
         delete done;
     }
     void pastTheWorkingTime() { Clock::advance(api::serverWorkingTime() + 1s); }
+    // The coffee pressed once and answered as `how` says, the working time at
+    // its real length: shrunk, it would pass in the test's own real time on a
+    // busy machine, and a press would send.
+    void sendCoffeeAtRealTime(OrderAnswer how)
+    {
+        knowTheServersConvention();
+        openSale();
+        Clock::setTimeScale(1.0);
+        fillCoffee();
+        answers = {how};
+        pressFirst();
+        QCOMPARE(posts, 1);
+    }
+    // The held tickets screen on `nav`, its one card shown; null when it is not.
+    static HeldTicketPage *heldTicketsWithOneCard(Navigator &nav)
+    {
+        nav.resize(1000, 720);
+        nav.show();
+        nav.push(new QWidget);
+        auto *page = new HeldTicketPage;
+        nav.push(page);
+        const bool shown = waitUntil(
+            [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().size() == 1; });
+        return shown ? page : nullptr;
+    }
 
     // The terminal's clock set right or wrong by `by`; the server's stays.
     void correctTerminalClock(std::chrono::seconds by)
@@ -300,6 +335,7 @@ private slots:
             case OrderAnswer::CommitThen504Empty: return FakeResponse::raw(504, QByteArray(), "text/plain");
             case OrderAnswer::CommitThenDrop: committed.fault = FakeResponse::Fault::DropConnection; return committed;
             case OrderAnswer::CommitThenCut201: return FakeResponse::cutBody(json::parse(committed.body), 201);
+            case OrderAnswer::CommitThen201Html: return FakeResponse::raw(201, "<html>Created</html>", "text/html");
             default: return committed;
             }
         });
@@ -384,15 +420,7 @@ private slots:
     // the working time takes it.
     void lateCommitIsWaitedFor()
     {
-        knowTheServersConvention();
-        openSale();
-        // The working time at its real length: shrunk, it would pass in the
-        // test's own real time on a busy machine, and the press would send.
-        Clock::setTimeScale(1.0);
-        fillCoffee();
-        answers = {OrderAnswer::GatewayWithoutCommit};
-        pressFirst();
-        QCOMPARE(posts, 1);
+        sendCoffeeAtRealTime(OrderAnswer::GatewayWithoutCommit);
         QCOMPARE(orders(), size_t(0));
 
         Clock::advance(1s);
@@ -1083,15 +1111,9 @@ private slots:
         QCOMPARE(storedHeldTickets().size(), 1);
         const QString id = storedHeldTickets().first().id();
 
-        auto nav = std::make_unique<Navigator>();
-        nav->resize(1000, 720);
-        nav->show();
-        nav->push(new QWidget);
-        auto *page = new HeldTicketPage;
-        nav->push(page);
-        QVERIFY(waitUntil([page] {
-            return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().size() == 1;
-        }));
+        Navigator nav;
+        HeldTicketPage *page = heldTicketsWithOneCard(nav);
+        QVERIFY(page);
         HeldTicketCard *card = page->cards().first();
         QCOMPARE(card->sentMark() != nullptr, !deletes);
         QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
@@ -1112,6 +1134,103 @@ private slots:
         QVERIFY(!async::waitFor(HeldTicketStore::instance().deleteTicket(id)));
         QCOMPARE(storedHeldTickets().size(), 1);
         QVERIFY(storedHeldTickets().first().isPossiblySent());
+    }
+
+    // A sale the server booked (a 201 it could not read) whose order the
+    // look-up does not find stays held until a look-up after the working
+    // time (in this run, or on the server's clock a day later) has found
+    // nothing: then the held tickets screen deletes it after its own
+    // question, and a No keeps it with that result on disk. Before the
+    // working time, or with the look-up failing, the delete is refused; an
+    // order found is taken, no question asked.
+    void aBookedSaleNotFoundMayBeLetGo_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("lookUpFails");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("not found after the working time") << true << "after" << false << "deleted";
+        QTest::newRow("not found a day later, after a restart") << true << "a day later" << false << "deleted";
+        QTest::newRow("not found after the working time, No") << true << "after" << false << "kept after No";
+        QTest::newRow("not found before the working time")
+            << true << "before" << false << "heldTicketBookedStillWorking";
+        QTest::newRow("look-up failing after the working time")
+            << true << "after" << true << "heldTicketBookedCheckFailed";
+        QTest::newRow("look-up failing a day later") << true << "a day later" << true << "heldTicketBookedCheckFailed";
+        QTest::newRow("found after the working time") << false << "after" << false << "taken";
+    }
+    void aBookedSaleNotFoundMayBeLetGo()
+    {
+        QFETCH(bool, hidden);
+        QFETCH(QString, when);
+        QFETCH(bool, lookUpFails);
+        QFETCH(QString, outcome);
+        sendCoffeeAtRealTime(OrderAnswer::CommitThen201Html);
+        QCOMPARE(orders(), size_t(1));
+        QVERIFY(sale->state->possiblySent() && sale->state->possiblySent()->booked);
+        sale.reset();
+        const Json order = fx.fake->records("C_Order").back();
+        const qint64 orderId = order["id"].get<qint64>();
+        if (hidden)
+            QVERIFY(fx.fake->update("C_Order", orderId, Json{{"IsActive", false}}));
+        if (when == QLatin1String("after")) {
+            pastTheWorkingTime();
+        } else if (when == QLatin1String("a day later")) {
+            restart();
+            Clock::advance(24h);
+        }
+        if (lookUpFails)
+            fx.fake->server().route("GET", "/api/v1/models/C_Order", [](const FakeRequest &) {
+                return FakeResponse::error(500, QStringLiteral("Error"), QStringLiteral("caído"));
+            });
+
+        Navigator nav;
+        HeldTicketPage *page = heldTicketsWithOneCard(nav);
+        QVERIFY(page);
+        QVERIFY(page->cards().first()->sentMark());
+        const QString id = page->cards().first()->ticket().id();
+        QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+
+        if (outcome == QLatin1String("deleted") || outcome == QLatin1String("kept after No")) {
+            const QPointer<QuestionCard> question = nextQuestion(page);
+            QVERIFY(question);
+            bool saysWhy = false;
+            for (const QLabel *label : question->findChildren<QLabel *>())
+                saysWhy = saysWhy || label->text() == tx(QStringLiteral("heldTicketBookedNotFoundMessage"));
+            QVERIFY(saysWhy);
+            const bool yes = outcome == QLatin1String("deleted");
+            QTest::mouseClick(yes ? question->yesButton() : question->noButton(), Qt::LeftButton);
+            if (yes) {
+                QVERIFY(waitUntil([page] {
+                    return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty();
+                }));
+                QVERIFY(storedHeldTickets().isEmpty());
+            } else {
+                QVERIFY(waitUntil([&question] { return !question || !question->isVisible(); }));
+                // What the look-up found is on disk with the ticket.
+                Preferences::instance().reload();
+                QCOMPARE(storedHeldTickets().size(), 1);
+                QVERIFY(storedHeldTickets().first().bookedOrderNotFound());
+            }
+        } else if (outcome == QLatin1String("taken")) {
+            const QString taken = tx(QStringLiteral("heldTicketBookedTaken"),
+                                     {{QStringLiteral("number"), json::text(order, "DocumentNo")}});
+            QVERIFY(waitUntil([&] { return hasToast(page, taken); }));
+            QVERIFY(openQuestions(page->window()).isEmpty());
+            QVERIFY(waitUntil(
+                [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty(); }));
+            QVERIFY(storedHeldTickets().isEmpty());
+            QVERIFY(bookedorders::contains(orderId));
+        } else {
+            QVERIFY(waitUntil([&] { return hasToast(page, tx(outcome)); }));
+            QVERIFY(openQuestions(page->window()).isEmpty());
+            QCOMPARE(page->cards().size(), 1);
+            QVERIFY(!storedHeldTickets().first().bookedOrderNotFound());
+            QVERIFY(!async::waitFor(HeldTicketStore::instance().deleteTicket(id)));
+            QCOMPARE(storedHeldTickets().size(), 1);
+        }
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
     }
 
     // A lost answer, then the sale held from the same screen: the new sale

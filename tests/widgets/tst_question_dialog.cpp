@@ -5,7 +5,9 @@
 #include "shared/widgets/question_dialog.h"
 #include "support/test_environment.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 #include <QCoro/QCoroTask>
 #include <memory>
@@ -80,6 +82,44 @@ private slots:
             delete screen;
         QTRY_VERIFY(answer->has_value());
         QCOMPARE(**answer, expected);
+        QTRY_VERIFY(openQuestions(&window).isEmpty());
+    }
+
+    // A text of several lines shows whole: the card is as tall as its text
+    // wraps at the card's width, with an icon above it or not.
+    void aLongTextShowsWhole_data()
+    {
+        QTest::addColumn<bool>("withIcon");
+        QTest::newRow("without an icon") << false;
+        QTest::newRow("with an icon") << true;
+    }
+    void aLongTextShowsWhole()
+    {
+        QFETCH(bool, withIcon);
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Question question{"Eliminar ticket en espera",
+                          "El servidor registró esta venta, pero su orden no se encontró. Puede estar en el servidor "
+                          "con otro número: revise el historial antes de cobrarla de nuevo. ¿Eliminar este ticket en "
+                          "espera? Esta línea sobra para que el texto ocupe aún más renglones.",
+                          "No",
+                          "Sí",
+                          {}};
+        if (withIcon)
+            question.icon = window.style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        async::spawn(askQuestion(&window, question), QStringLiteral("test"));
+        QuestionCard *card = openCard(&window);
+        QVERIFY(card);
+        auto *text = card->findChild<QLabel *>(QStringLiteral("questionText"));
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible() && text->width() > 0);
+        QTRY_VERIFY2(
+            text->height() >= text->heightForWidth(text->width()),
+            qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        QVERIFY(card->yesButton()->geometry().top() >= text->geometry().bottom());
+        QTest::mouseClick(card->noButton(), Qt::LeftButton);
         QTRY_VERIFY(openQuestions(&window).isEmpty());
     }
 

@@ -31,6 +31,7 @@
 #include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/booked_orders.h"
+#include "views/Home/order/sale/booked_sale_check.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/product_selection_popup.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
@@ -108,8 +109,10 @@ void registerApplicationRoutes()
     routes.add(route::closeCashDetail,
                [](const CloseCashDetailPageArgs &args) { return new CloseCashDetailPage(args.record); });
     // What a screen reads of another room without including it: the held
-    // tickets show payment names from the sale's reference read.
+    // tickets show payment names from the sale's reference read, and look up
+    // a booked sale's order with the sale's look-up.
     HeldTicketPage::paymentMethodReader = fetchPaymentMethods;
+    HeldTicketPage::bookedSaleLookUp = checkBookedSaleBeforeDelete;
 }
 
 void wireMenuDrawer()

@@ -45,6 +45,17 @@ const TextEntry saleCompletionEs[] = {
     {"heldTicketWaitsNoDelete",
      "Este ticket no se puede eliminar: su venta se envió sin respuesta del servidor y puede estar ya registrada. "
      "Reanúdelo para comprobarla."},
+    {"heldTicketBookedNotFoundMessage",
+     "El servidor registró esta venta, pero su orden no se encontró. Puede estar en el servidor con otro número: "
+     "revise el historial antes de cobrarla de nuevo. ¿Eliminar este ticket en espera?"},
+    {"heldTicketBookedCheckFailed",
+     "No se pudo buscar en el servidor la orden de esta venta: el ticket no se eliminó. Intente de nuevo cuando el "
+     "servidor responda."},
+    {"heldTicketBookedStillWorking",
+     "La orden de esta venta aún no aparece y el servidor puede seguir trabajando en ella: el ticket no se eliminó. "
+     "Intente de nuevo en unos minutos."},
+    {"heldTicketBookedTaken",
+     "Se encontró la orden de esta venta (N.º {number}): quedó registrada y el ticket se quitó."},
     {"saleSentChooseTitle", "¿Cuál es la venta enviada?"},
     {"saleSentChooseText",
      "El servidor tiene órdenes iguales a la venta enviada sin respuesta. Tome la que es esta venta, o envíela de "
@@ -116,6 +127,17 @@ const TextEntry saleCompletionEn[] = {
     {"heldTicketWaitsNoDelete",
      "This ticket cannot be deleted: its sale was sent without an answer from the server and may already be booked. "
      "Resume it to have it checked."},
+    {"heldTicketBookedNotFoundMessage",
+     "The server booked this sale, but its order was not found. It may be on the server under another number: check "
+     "the history before ringing it up again. Delete this held ticket?"},
+    {"heldTicketBookedCheckFailed",
+     "The order of this sale could not be looked up on the server: the ticket was not deleted. Try again when the "
+     "server answers."},
+    {"heldTicketBookedStillWorking",
+     "The order of this sale does not show yet and the server may still be working on it: the ticket was not "
+     "deleted. Try again in a few minutes."},
+    {"heldTicketBookedTaken",
+     "The order of this sale was found (No. {number}): it is booked and the ticket was removed."},
     {"saleSentChooseTitle", "Which order is the sale sent?"},
     {"saleSentChooseText",
      "The server has orders like the sale sent without an answer. Take the one that is this sale, or send it again "

@@ -286,6 +286,10 @@ void ModalOverlay::fitToWindow()
         const int width = qMin(m_card->width(), qMax(200, this->width() - 32));
         m_card->setFixedWidth(width);
         m_card->adjustSize();
+        // A wrapped text's hint is taken at a width of its own: the card is
+        // as tall as its text wraps at the card's width.
+        if (m_card->hasHeightForWidth())
+            m_card->resize(width, qMax(m_card->height(), m_card->heightForWidth(width)));
     }
     if (m_veil)
         m_veil->setGeometry(rect());

@@ -126,3 +126,10 @@ bool HeldTicket::isBeingSent() const
         return false;
     return json::boolean(*record, "out") && json::textOrEmpty(*record, "run") == Clock::runId();
 }
+
+bool HeldTicket::isBooked() const { return json::boolean(json::member(m_data, kPossiblySentKey), kBookedKey); }
+
+bool HeldTicket::bookedOrderNotFound() const
+{
+    return isBooked() && json::boolean(json::member(m_data, kPossiblySentKey), kBookedNotFoundKey);
+}

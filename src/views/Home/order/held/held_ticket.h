@@ -32,6 +32,11 @@ QString newHeldTicketId(const QDateTime &at, qint64 userId);
 // sending, under the second key.
 inline constexpr const char *kPossiblySentKey = "possiblySent";
 inline constexpr const char *kPossiblySentAtKey = "possiblySentAt";
+// In that record: the server answered 2xx (it booked the order) but the
+// answer could not be read; and, for such a sale, a look-up after the
+// server's working time found no order.
+inline constexpr const char *kBookedKey = "booked";
+inline constexpr const char *kBookedNotFoundKey = "bookedNotFound";
 
 class HeldTicket
 {
@@ -59,6 +64,13 @@ public:
     // Its request is on its way from this run: the sale is being sent, not
     // waiting, so it is neither listed nor counted.
     bool isBeingSent() const;
+    // The server booked its order (a 2xx that could not be read): it is
+    // never sent again.
+    bool isBooked() const;
+    // Booked, and a look-up after the working time found no order: the
+    // cashier may let the ticket go, the order possibly on the server under
+    // another number.
+    bool bookedOrderNotFound() const;
 
 private:
     QString m_id;

@@ -307,7 +307,7 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_state = new HeldTicketState(paymentMethodReader, this);
+    m_state = new HeldTicketState(paymentMethodReader, bookedSaleLookUp, this);
     connect(m_state, &HeldTicketState::changed, this, [this] {
         rebuild();
         if (m_state->loadState() != LoadState::Loading)
@@ -356,6 +356,7 @@ QList<HeldTicketCard *> HeldTicketPage::cards() const { return m_listHolder->fin
 void HeldTicketPage::_reload() { async::spawn(m_state->load(), QStringLiteral("HeldTicketPage")); }
 
 std::function<QCoro::Task<QList<Json>>()> HeldTicketPage::paymentMethodReader;
+HeldTicketState::BookedSaleLookUp HeldTicketPage::bookedSaleLookUp;
 
 void HeldTicketPage::rebuild()
 {
@@ -422,15 +423,39 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
 {
     QPointer<HeldTicketPage> self(this);
     const QString id = ticket.id();
+    if (m_state->isCheckingDelete())
+        co_return;
     // Its sale may be booked already: deleting it and ringing the sale again
-    // would book it twice. Resuming it looks the order up.
-    if (m_state->waitsForItsAnswer(id)) {
-        ToastMessage::show(this, tx(QStringLiteral("heldTicketWaitsNoDelete")), ToastType::warning);
+    // would book it twice. Resuming it looks the order up; a sale the server
+    // booked is looked up here, and may go once its order is not found.
+    using Step = HeldTicketState::DeleteStep;
+    const HeldTicketState::DeleteCheck check = co_await m_state->checkBeforeDelete(id);
+    if (!self || !isScreenShown(self))
+        co_return;
+    QString refusal;
+    switch (check.step) {
+    case Step::Ask:
+    case Step::AskBookedNotFound: break;
+    case Step::Refused: refusal = tx(QStringLiteral("heldTicketWaitsNoDelete")); break;
+    case Step::LookUpFailed: refusal = tx(QStringLiteral("heldTicketBookedCheckFailed")); break;
+    case Step::StillWorking: refusal = tx(QStringLiteral("heldTicketBookedStillWorking")); break;
+    case Step::Taken:
+        ToastMessage::show(
+            this, tx(QStringLiteral("heldTicketBookedTaken"), {{QStringLiteral("number"), check.takenDocumentNo}}),
+            ToastType::success);
+        _reload();
+        co_return;
+    }
+    if (!refusal.isEmpty()) {
+        ToastMessage::show(this, refusal, ToastType::warning);
         co_return;
     }
     Question question;
     question.title = tx(QStringLiteral("deleteHeldTicket"));
-    question.text = tx(QStringLiteral("deleteHeldTicketMessage"));
+    QString questionKey = QStringLiteral("deleteHeldTicketMessage");
+    if (check.step == Step::AskBookedNotFound)
+        questionKey = QStringLiteral("heldTicketBookedNotFoundMessage");
+    question.text = tx(questionKey);
     question.noText = tx(QStringLiteral("no"));
     question.yesText = tx(QStringLiteral("yes"));
     question.icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);

@@ -38,6 +38,10 @@ public:
     // the held tickets include nothing of the sale; without one the cards
     // show the generic text.
     static std::function<QCoro::Task<QList<Json>>()> paymentMethodReader;
+    // Looks up a booked sale's order before its ticket may go (the sale's,
+    // set by the composition root like the reader); without one such a
+    // ticket is never deleted.
+    static HeldTicketState::BookedSaleLookUp bookedSaleLookUp;
 
     using LoadState = HeldTicketState::LoadState;
     HeldTicketState &state() { return *m_state; }

@@ -5,9 +5,10 @@
 
 #include <QPointer>
 
-HeldTicketState::HeldTicketState(PaymentMethodReader paymentMethods, QObject *parent)
+HeldTicketState::HeldTicketState(PaymentMethodReader paymentMethods, BookedSaleLookUp lookUpBookedSale, QObject *parent)
     : QObject(parent)
     , m_readPaymentMethods(std::move(paymentMethods))
+    , m_lookUpBookedSale(std::move(lookUpBookedSale))
 {}
 
 QCoro::Task<> HeldTicketState::load()
@@ -61,10 +62,28 @@ QCoro::Task<HeldTicket> HeldTicketState::ticketToResume(HeldTicket ticket)
     co_return chosen;
 }
 
-bool HeldTicketState::waitsForItsAnswer(const QString &id) const
+QCoro::Task<HeldTicketState::DeleteCheck> HeldTicketState::checkBeforeDelete(QString id)
 {
+    DeleteCheck check;
     const std::optional<HeldTicket> stored = HeldTicketStore::instance().storedTicket(id);
-    return stored && stored->isPossiblySent();
+    if (!stored || !stored->isPossiblySent()) {
+        check.step = DeleteStep::Ask;
+        co_return check;
+    }
+    if (!stored->isBooked() || !m_lookUpBookedSale)
+        co_return check;
+    QPointer<HeldTicketState> self(this);
+    m_checkingDelete = true;
+    HeldTicket ticket = *stored;
+    try {
+        QCoro::Task<DeleteCheck> looking = m_lookUpBookedSale(std::move(ticket));
+        check = co_await std::move(looking);
+    } catch (...) {
+        check.step = DeleteStep::LookUpFailed;
+    }
+    if (self)
+        m_checkingDelete = false;
+    co_return check;
 }
 
 QCoro::Task<bool> HeldTicketState::deleteTicket(QString id)

@@ -20,8 +20,30 @@ public:
     using PaymentMethodReader = std::function<QCoro::Task<QList<Json>>()>;
     enum class LoadState { Loading, Failed, Loaded };
 
-    // Without a reader the cards show the generic text.
-    explicit HeldTicketState(PaymentMethodReader paymentMethods, QObject *parent = nullptr);
+    // What a press on a ticket's delete leads to.
+    enum class DeleteStep {
+        Ask, // the usual question
+        AskBookedNotFound, // its booked order was not found after the working time: the question says so
+        Refused, // its sale may be booked: resuming it looks the order up
+        LookUpFailed, // the server could not be asked (or the answer not kept): refused
+        StillWorking, // not found, but the server may still be working on it: refused
+        Taken, // its order was found and taken: the ticket went with it
+    };
+    struct DeleteCheck
+    {
+        DeleteStep step = DeleteStep::Refused;
+        QString takenDocumentNo;
+    };
+    // Looks up the order of a booked sale's ticket, takes it when it is the
+    // one, and keeps a "not found after the working time" with the ticket
+    // (HeldTicket::bookedOrderNotFound); never raises. The sale's, handed in
+    // by the composition root.
+    using BookedSaleLookUp = std::function<QCoro::Task<DeleteCheck>(HeldTicket)>;
+
+    // Without a reader the cards show the generic text; without a look-up a
+    // booked sale's ticket is never deleted.
+    explicit HeldTicketState(PaymentMethodReader paymentMethods, BookedSaleLookUp lookUpBookedSale = {},
+                             QObject *parent = nullptr);
 
     LoadState loadState() const { return m_loadState; }
     const QList<HeldTicket> &tickets() const { return m_tickets; }
@@ -34,10 +56,13 @@ public:
     // The ticket as stored once the open sale has held its own sale first
     // (`ticket` itself when it is no longer stored).
     QCoro::Task<HeldTicket> ticketToResume(HeldTicket ticket);
-    // The stored ticket's sale may already be booked: its order request went
-    // out and is not decided. It cannot be deleted, only resumed, which looks
-    // its order up.
-    bool waitsForItsAnswer(const QString &id) const;
+    // Whether the stored ticket may be deleted after a question. A sale
+    // whose order request went out and is not decided may be booked: it is
+    // refused (resuming it looks its order up), but for a sale the server
+    // booked, whose order is looked up here first.
+    QCoro::Task<DeleteCheck> checkBeforeDelete(QString id);
+    // A check runs: a second press waits for its answer.
+    bool isCheckingDelete() const { return m_checkingDelete; }
     // Deletes the ticket (the screen reads the tickets again while it shows);
     // false, deleting nothing, when it waits for its answer.
     QCoro::Task<bool> deleteTicket(QString id);
@@ -47,6 +72,8 @@ signals:
 
 private:
     PaymentMethodReader m_readPaymentMethods;
+    BookedSaleLookUp m_lookUpBookedSale;
+    bool m_checkingDelete = false;
     QList<HeldTicket> m_tickets;
     QHash<QString, QString> m_paymentMethodNames;
     LoadState m_loadState = LoadState::Loading;

@@ -137,7 +137,7 @@ QCoro::Task<> HeldTicketStore::save(Json ticket)
 QCoro::Task<bool> HeldTicketStore::deleteTicket(QString id)
 {
     const std::optional<HeldTicket> stored = storedTicket(id);
-    if (stored && stored->isPossiblySent())
+    if (stored && stored->isPossiblySent() && !stored->bookedOrderNotFound())
         co_return false;
     deleteNow(id);
     co_return true;
@@ -177,7 +177,8 @@ void HeldTicketStore::deleteNow(const QString &id)
 void HeldTicketStore::deleteRefundsNow(qint64 orderId)
 {
     QList<HeldTicket> tickets = read();
-    tickets.removeIf([&](const HeldTicket &t) { return t.isRefundOf(orderId); });
+    // A return still waiting for its answer may be booked too: it stays until it is decided.
+    tickets.removeIf([&](const HeldTicket &t) { return t.isRefundOf(orderId) && !t.isPossiblySent(); });
     _write(tickets);
 }
 

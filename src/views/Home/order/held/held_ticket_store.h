@@ -51,9 +51,12 @@ public:
     // went out and is not decided yet (HeldTicket::isPossiblySent) stays, and
     // the answer is false. Deciding the sale (its order taken, the request
     // refused, or sent again after a look-up found nothing) removes the mark
-    // or the ticket.
+    // or the ticket. A booked sale whose order a look-up after the working
+    // time did not find (HeldTicket::bookedOrderNotFound) may go: the cashier
+    // was told to look for it in the history.
     QCoro::Task<bool> deleteTicket(QString id);
-    // Removes every stored return whose source order is `orderId`.
+    // Removes every stored return whose source order is `orderId`, but for
+    // those whose sale waits for its answer (HeldTicket::isPossiblySent).
     QCoro::Task<> deleteRefundsForSourceOrder(qint64 orderId);
 
     // The same changes at once, for a caller that joins them with other

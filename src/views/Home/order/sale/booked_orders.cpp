@@ -2,6 +2,9 @@
 
 #include "API/end_points.h"
 #include "platform/preferences.h"
+#include "shared/current_log_message.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/order_http.h"
 
 #include <QStringList>
 
@@ -40,3 +43,28 @@ bool contains(qint64 orderId)
 bool isListKey(const QString &key) { return key.startsWith(kBookedOrdersPrefix); }
 
 } // namespace bookedorders
+
+bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::optional<QString> heldTicketId,
+                     std::optional<qint64> orderId)
+{
+    bool stored = false;
+    QString failure = QStringLiteral("el archivo no tomó los cambios");
+    try {
+        stored = Preferences::instance().writeTogether([&] {
+            HeldTicketStore &store = HeldTicketStore::instance();
+            if (isRefund && sourceOrderId)
+                store.deleteRefundsNow(*sourceOrderId);
+            if (heldTicketId)
+                store.deleteNow(*heldTicketId);
+            if (orderId)
+                bookedorders::remember(*orderId);
+        });
+    } catch (...) {
+        failure = orderhttp::errorText(std::current_exception());
+    }
+    if (!stored)
+        CurrentLogMessage::add(
+            QStringLiteral("No se pudo guardar la orden %1 como registrada: ").arg(orderId.value_or(0)) + failure,
+            QStringLiteral("SaleCompletion"), QStringLiteral("ERROR"));
+    return stored;
+}

@@ -4,6 +4,7 @@
 // look-up for a lost answer never takes one of them for another sale.
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace bookedorders {
 
@@ -13,3 +14,12 @@ bool contains(qint64 orderId);
 bool isListKey(const QString &key);
 
 } // namespace bookedorders
+
+// The server booked the sale as `orderId` (none when its answer named no
+// order): the sale's held tickets go (the held returns of the source order
+// that wait for no answer, for a return of an existing order, and the sale's
+// own ticket) and the order joins the terminal's booked orders, in one write
+// of the preferences, so that a crash leaves both or neither. False (logged)
+// when the file did not take it; this run goes on from what it holds in memory.
+bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::optional<QString> heldTicketId,
+                     std::optional<qint64> orderId);

@@ -190,7 +190,8 @@ Json PossiblySentSale::toJson() const
     Json out = Json::object();
     out["run"] = run.toStdString();
     out["out"] = this->out;
-    out["booked"] = booked;
+    out[kBookedKey] = booked;
+    out[kBookedNotFoundKey] = bookedNotFound;
     out["firstSentSteadyMs"] = sentOptionalMs(firstSentSteadyMs);
     out["lastSentSteadyMs"] = sentOptionalMs(lastSentSteadyMs);
     out["failureSteadyMs"] = sentOptionalMs(failureSteadyMs);
@@ -221,7 +222,8 @@ std::optional<PossiblySentSale> PossiblySentSale::fromJson(const Json &value)
     }
     sale.run = json::textOrEmpty(value, "run");
     sale.out = json::boolean(value, "out");
-    sale.booked = json::boolean(value, "booked");
+    sale.booked = json::boolean(value, kBookedKey);
+    sale.bookedNotFound = sale.booked && json::boolean(value, kBookedNotFoundKey);
     sale.firstSentSteadyMs = json::integer(value, "firstSentSteadyMs");
     sale.lastSentSteadyMs = json::integer(value, "lastSentSteadyMs");
     sale.failureSteadyMs = json::integer(value, "failureSteadyMs");
@@ -358,10 +360,10 @@ SentCheckStep nextSentCheckStep(const PossiblySentSale &sale, const SentOrderLoo
         return SentCheckStep::Adopt;
     if (!lookup.candidates.isEmpty())
         return SentCheckStep::Choose;
-    if (sale.booked)
-        return SentCheckStep::BookedNotFound;
     if (!sale.workingTimeOver(lookup.serverNow))
         return SentCheckStep::Wait;
+    if (sale.booked)
+        return SentCheckStep::BookedNotFound;
     return SentCheckStep::SendAgain;
 }
 

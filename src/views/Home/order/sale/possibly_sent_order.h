@@ -68,6 +68,9 @@ struct PossiblySentSale
     // A 2xx arrived whose body could not be read: the server booked the
     // order, so it is never sent again.
     bool booked = false;
+    // Booked, and a look-up after the working time found no order: its
+    // held ticket may be let go.
+    bool bookedNotFound = false;
     // The request body as sent; every later send sends this, never the cart
     // as it is at that press.
     Json body;
@@ -146,7 +149,7 @@ enum class SentCheckStep {
     Adopt, // the one match, under a known convention, is the sale's order
     Choose, // several matches, or the convention unknown: the cashier decides
     Wait, // nothing yet, but the server may still be working on it
-    BookedNotFound, // booked by the server and not found: look again, never send
+    BookedNotFound, // booked by the server, not found after the working time: never sent
     SendAgain, // the working time passed and nothing came of the request
 };
 SentCheckStep nextSentCheckStep(const PossiblySentSale &sale, const SentOrderLookup &lookup);

@@ -4,7 +4,6 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/clock.h"
-#include "platform/preferences.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/app/routes.h"
@@ -461,29 +460,4 @@ void SaleCompletion::closeScreen(const QVariant &result)
     Navigator *nav = navigatorFor(m_screen);
     if (nav && nav->current() == m_screen)
         nav->pop(result);
-}
-
-bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::optional<QString> heldTicketId,
-                     std::optional<qint64> orderId)
-{
-    bool stored = false;
-    QString failure = QStringLiteral("el archivo no tomó los cambios");
-    try {
-        stored = Preferences::instance().writeTogether([&] {
-            HeldTicketStore &store = HeldTicketStore::instance();
-            if (isRefund && sourceOrderId)
-                store.deleteRefundsNow(*sourceOrderId);
-            if (heldTicketId)
-                store.deleteNow(*heldTicketId);
-            if (orderId)
-                bookedorders::remember(*orderId);
-        });
-    } catch (...) {
-        failure = orderhttp::errorText(std::current_exception());
-    }
-    if (!stored)
-        CurrentLogMessage::add(
-            QStringLiteral("No se pudo guardar la orden %1 como registrada: ").arg(orderId.value_or(0)) + failure,
-            kCompletionTag, QStringLiteral("ERROR"));
-    return stored;
 }

@@ -61,12 +61,3 @@ private:
     QPointer<OrderNewPageState> m_state;
     QPointer<QWidget> m_screen;
 };
-
-// The server booked the sale as `orderId` (none when its answer named no
-// order): the sale's held tickets go (every held return of the source order
-// for a return of an existing order, else the sale's own ticket) and the
-// order joins the terminal's booked orders, in one write of the preferences,
-// so that a crash leaves both or neither. False (logged) when the file did
-// not take it; this run goes on from what it holds in memory.
-bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::optional<QString> heldTicketId,
-                     std::optional<qint64> orderId);
