@@ -141,7 +141,8 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         if (program == Program::Copy)
-            m_process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("program_copy")} + arguments);
+            m_process.start(QCoreApplication::applicationFilePath(),
+                            QStringList{QStringLiteral("program_copy")} + arguments);
         else
             m_process.start(qEnvironmentVariable("QUENFOLD_TEST_BINARY_DIR") + QStringLiteral("/quenfold"), arguments);
     }
@@ -169,7 +170,10 @@ public:
         return QTest::qWaitFor([&] { return said(line); }, kCopyWaitMs);
     }
     bool finished() const { return m_process.state() == QProcess::NotRunning; }
-    bool waitFinished() { return QTest::qWaitFor([&] { return finished(); }, kCopyWaitMs); }
+    bool waitFinished()
+    {
+        return QTest::qWaitFor([&] { return finished(); }, kCopyWaitMs);
+    }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     QString startupLogPath() const { return m_tmp + QStringLiteral("/quenfold-startup.log"); }
     // Past its start: the main application has drawn its first frame.
@@ -178,7 +182,10 @@ public:
         QFile log(startupLogPath());
         return !finished() && log.open(QIODevice::ReadOnly) && log.readAll().contains("APP_FRAME");
     }
-    bool waitRuns() { return QTest::qWaitFor([&] { return runs(); }, kCopyWaitMs); }
+    bool waitRuns()
+    {
+        return QTest::qWaitFor([&] { return runs(); }, kCopyWaitMs);
+    }
     void tell(const QByteArray &command) { m_process.write(command + "\n"); }
     void killHard()
     {
@@ -206,7 +213,10 @@ QStringList folderListing(const QString &folder)
     QStringList out;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &entry : entries)
-        out << QStringLiteral("%1 %2 %3").arg(entry.fileName()).arg(entry.size()).arg(entry.lastModified().toMSecsSinceEpoch());
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(entry.fileName())
+                   .arg(entry.size())
+                   .arg(entry.lastModified().toMSecsSinceEpoch());
     return out;
 }
 
@@ -269,8 +279,10 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("language");
-        QTest::newRow("a Spanish system") << "es_PA.UTF-8" << "es";
-        QTest::newRow("an English system") << "en_US.UTF-8" << "en";
+        QTest::newRow("a Spanish system") << "es_PA.UTF-8"
+                                          << "es";
+        QTest::newRow("an English system") << "en_US.UTF-8"
+                                           << "en";
     }
     void aSecondStartSaysTheProgramIsOpenAndWritesNothing()
     {
