@@ -63,6 +63,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/platform/printing/share_service.h
     src/platform/query.cpp
     src/platform/query.h
+    src/platform/running_copy_lock.cpp
+    src/platform/running_copy_lock.h
     src/platform/server_clock.cpp
     src/platform/server_address.h
     src/platform/server_clock.h
@@ -368,8 +370,12 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/menu_drawer/menu_drawer.h
     src/shared/menu_drawer/menu_drawer_button.cpp
     src/shared/menu_drawer/menu_drawer_button.h
+    src/shared/startup/already_open_message.cpp
+    src/shared/startup/already_open_message.h
     src/shared/startup/initialize_app.cpp
     src/shared/startup/initialize_app.h
+    src/shared/startup/program_start.cpp
+    src/shared/startup/program_start.h
     src/shared/startup/startup_app.cpp
     src/shared/startup/startup_app.h
     src/shared/toast/toast_message.cpp

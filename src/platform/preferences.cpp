@@ -75,8 +75,11 @@ bool Preferences::save()
 bool Preferences::writeTogether(const std::function<void()> &changes)
 {
     ensureLoaded();
-    // A group that throws leaves nothing of itself behind.
-    const Json before = m_groupDepth == 0 ? m_values : Json();
+    // A group that throws, or that the file does not take, leaves nothing of
+    // itself behind: what is held stays what the file holds, so that a later
+    // write cannot put a half-done group on disk.
+    const bool outermost = m_groupDepth == 0;
+    const Json before = outermost ? m_values : Json();
     ++m_groupDepth;
     try {
         changes();
@@ -86,7 +89,10 @@ bool Preferences::writeTogether(const std::function<void()> &changes)
         throw;
     }
     --m_groupDepth;
-    return save();
+    if (!outermost || save())
+        return true;
+    m_values = before;
+    return false;
 }
 
 std::optional<QString> Preferences::getString(const QString &key) const

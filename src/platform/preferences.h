@@ -41,9 +41,9 @@ public:
     // Reads the file again (another writer may have changed it).
     void reload();
     // The changes `changes` makes reach the file in one atomic write: a crash
-    // leaves all of them or none. Returns whether the file took them; the
-    // setters inside it return true and write nothing. Groups may nest: the
-    // outermost one writes.
+    // leaves all of them or none. Returns whether the file took them; when it
+    // did not, none of them stays in memory either. The setters inside it
+    // return true and write nothing. Groups may nest: the outermost one writes.
     bool writeTogether(const std::function<void()> &changes);
 
 private:

@@ -14,6 +14,7 @@
 #include "shared/widgets/glass_switch.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
+#include "support/blocked_preferences_folder.h"
 #include "support/fake_server.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
@@ -31,6 +32,7 @@
 #include "shared/widgets/outlined_field_frame.h"
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 using namespace authtest;
 
@@ -140,20 +142,26 @@ private slots:
     // convention. With nothing waiting all of it goes. A sale that may be
     // booked stays alone in its list (the other tickets go) and a payment
     // batch awaiting its answer stays, each with what deciding it needs; the
-    // confirmation then says so.
+    // confirmation then says so. When the file cannot be written, the
+    // failure is said and nothing changes, in memory or on disk, also after
+    // a later write.
     void serverDialogKeepsOnlyWhatMayBeBooked_data()
     {
         QTest::addColumn<bool>("saleWaits");
         QTest::addColumn<bool>("batchWaits");
-        QTest::newRow("nothing waits") << false << false;
-        QTest::newRow("a sale waits") << true << false;
-        QTest::newRow("a payment batch waits") << false << true;
-        QTest::newRow("both wait") << true << true;
+        QTest::addColumn<bool>("fileTakesIt");
+        QTest::newRow("nothing waits") << false << false << true;
+        QTest::newRow("a sale waits") << true << false << true;
+        QTest::newRow("a payment batch waits") << false << true << true;
+        QTest::newRow("both wait") << true << true << true;
+        QTest::newRow("nothing waits, the file cannot be written") << false << false << false;
+        QTest::newRow("both wait, the file cannot be written") << true << true << false;
     }
     void serverDialogKeepsOnlyWhatMayBeBooked()
     {
         QFETCH(bool, saleWaits);
         QFETCH(bool, batchWaits);
+        QFETCH(bool, fileTakesIt);
         const QString server = QStringLiteral("https://erp.example.com");
         const QString heldKey = QStringLiteral("held_tickets_v1_own");
         const QString batchKey = QStringLiteral("invoicePaymentsPossiblySent https://erp.example.com 11");
@@ -190,6 +198,31 @@ private slots:
         page.resize(1366, 768);
         page.show();
         ModalOverlay *dialog = page._showBaseURLDialog();
+        if (!fileTakesIt) {
+            const Json before = prefs.allValues();
+            auto blocked = std::make_unique<BlockedPreferencesFolder>();
+            QVERIFY(blocked->blocked());
+            // A new terminal, which must not come into force.
+            QTest::keyClicks(dialog->findChild<TextfieldTheme *>("terminalField")->lineEdit(), "77");
+            QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
+            QTRY_VERIFY(toastTexts(&page).contains(tx("serverNotSaved")));
+            QVERIFY(!dialog->isDismissed());
+            QVERIFY(!page.findChild<ModalOverlay *>("serverSavedDialog"));
+            QCOMPARE(POS::cPosID, std::optional<qint64>(1000000));
+            QCOMPARE(EndPoints::baseURL, std::optional<QString>(server));
+            QCOMPARE(prefs.allValues(), before);
+            QCOMPARE(json::parse(blocked->fileBytes()), before);
+            // A later write (a window moved) keeps the plain tickets and the user.
+            blocked.reset();
+            QVERIFY(prefs.setString("windowGeometry", "AdnQywADAAA="));
+            prefs.reload();
+            Json expectedValues = before;
+            expectedValues["windowGeometry"] = "AdnQywADAAA=";
+            QCOMPARE(prefs.allValues(), expectedValues);
+            QCOMPARE(prefs.getString("usuario"), std::optional<QString>("cajero"));
+            QCOMPARE(json::parse(prefs.getString(heldKey)->toUtf8()), ownList);
+            return;
+        }
         QTest::mouseClick(dialog->findChild<QToolButton *>("serverConfirm"), Qt::LeftButton);
 
         prefs.reload();

@@ -1,4 +1,5 @@
 #include "platform/preferences.h"
+#include "support/blocked_preferences_folder.h"
 #include "support/test_environment.h"
 
 #include <QFile>
@@ -66,6 +67,23 @@ private slots:
         }));
         QVERIFY(!prefs.containsKey("half"));
         prefs.reload();
+        QVERIFY(!prefs.containsKey("half"));
+
+        // A group the file does not take leaves memory as the file holds it,
+        // so a later write cannot put half of the group on disk.
+        {
+            BlockedPreferencesFolder blocked;
+            QVERIFY(blocked.blocked());
+            QVERIFY(!prefs.writeTogether([&] {
+                prefs.remove("booked");
+                prefs.setString("half", "done");
+            }));
+            QCOMPARE(prefs.getStringList("booked"), QStringList{"7"});
+            QVERIFY(!prefs.containsKey("half"));
+        }
+        QVERIFY(prefs.setString("later", "write"));
+        prefs.reload();
+        QCOMPARE(prefs.getStringList("booked"), QStringList{"7"});
         QVERIFY(!prefs.containsKey("half"));
     }
 

@@ -8,6 +8,7 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/http_settings.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "support/demo_shop.h"
@@ -31,6 +32,13 @@ class TestProductListSession : public QObject
     QStringList unhandled;
 
     int tokenRequests() const { return fake->server().countTo("POST", "/api/v1/auth/tokens"); }
+    static bool logged(const QString &text)
+    {
+        for (const auto &entry : CurrentLogMessage::log)
+            if (entry.message.contains(text))
+                return true;
+        return false;
+    }
 
     static std::unique_ptr<ProductListPage> shownList()
     {
@@ -87,6 +95,7 @@ private slots:
     {
         async::setUnhandledErrorHandler({});
         fake.reset();
+        ServerClock::forgetRunForTests();
     }
 
     // Both roads to the server: the list opened after the restart, and a
@@ -117,20 +126,66 @@ private slots:
 
     // The sign-in that would renew it is refused (the password was changed
     // meanwhile): the 401 stays, the list says it could not load and keeps
-    // what it showed, and the cause is in the log, not in the hook.
-    void aRefusedRenewalIsToldByTheList_data() { aForgottenSessionIsRenewedOnce_data(); }
+    // what it showed, and the cause is in the log, not in the hook. The list
+    // opened sends two reads with the dead token (the categories and the
+    // first page); the server holds their answers and the sign-in's so that
+    // both orders are met: a second 401 while the refused sign-in runs shares
+    // it, one after it ended signs in again, as any call after a failed
+    // sign-in does.
+    void aRefusedRenewalIsToldByTheList_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("secondWhileTheSignInRuns");
+        QTest::addColumn<int>("signIns");
+        QTest::newRow("the list opened, the second 401 while the sign-in runs") << true << true << 1;
+        QTest::newRow("the list opened, the second 401 after it ended") << true << false << 2;
+        QTest::newRow("the list on show re-read") << false << false << 1;
+    }
     void aRefusedRenewalIsToldByTheList()
     {
         QFETCH(bool, opened);
+        QFETCH(bool, secondWhileTheSignInRuns);
+        QFETCH(int, signIns);
         std::unique_ptr<ProductListPage> list = listBefore(opened);
         fake->revokeTokens();
         fake->server().clearRequests();
         LoginCredentials::claveController = QStringLiteral("otra.clave");
         CurrentLogMessage::log.clear();
+        FakeServer &server = fake->server();
+        const QString categories = QStringLiteral("/api/v1/models/M_Product_Category");
+        const QString firstPage = QStringLiteral("/api/v1/models/RV_POS_Product_Search");
+        if (opened) {
+            server.holdAnswers("GET", categories);
+            server.holdAnswers("GET", firstPage);
+            if (secondWhileTheSignInRuns)
+                server.holdAnswers("POST", QStringLiteral("/api/v1/auth/tokens"));
+        }
         readAgain(list);
+        if (opened) {
+            QTRY_COMPARE(server.heldAnswerCount(), 2);
+            const QString second = server.oldestHeldPath() == categories ? firstPage : categories;
+            QVERIFY(server.releaseOldestAnswer()); // the first 401 starts the sign-in
+            QTRY_COMPARE(tokenRequests(), 1);
+            if (secondWhileTheSignInRuns) {
+                QCOMPARE(server.oldestHeldPath(), second);
+                // The client reads the second 401's Date (the server's clock
+                // an hour ahead from now on) in the same step in which it
+                // joins the running sign-in: once its clock moved, the
+                // sign-in's refusal may go.
+                ServerClock::forgetRunForTests();
+                server.setClockSkew(std::chrono::hours(1));
+                QVERIFY(server.releaseOldestAnswer());
+                QTRY_VERIFY(ServerClock::offset() > std::chrono::minutes(30));
+                QVERIFY(server.releaseOldestAnswer());
+            } else {
+                QTRY_VERIFY(logged(QStringLiteral("usuarioAuth Error: 401")));
+                QVERIFY(server.releaseOldestAnswer());
+            }
+            QCOMPARE(server.heldAnswerCount(), 0);
+        }
         QTRY_VERIFY(list->state().lastLoadFailed());
         QTRY_VERIFY(!list->state().firstLoading() && !list->state().rereadRunning());
-        QCOMPARE(tokenRequests(), 1);
+        QTRY_COMPARE(tokenRequests(), signIns);
         if (opened) {
             QCOMPARE(list->emptyLabel()->text(),
                      QStringLiteral("No se pudo cargar la lista. Revise la conexión e intente de nuevo."));
@@ -139,10 +194,7 @@ private slots:
             QCOMPARE(list->cards().size(), 100);
             QVERIFY(list->loadFailureLine()->isVisible());
         }
-        bool logged = false;
-        for (const auto &entry : CurrentLogMessage::log)
-            logged = logged || entry.message.contains(QStringLiteral("(401)"));
-        QVERIFY(logged);
+        QVERIFY(logged(QStringLiteral("(401)")));
         QCOMPARE(unhandled, QStringList());
     }
 };

@@ -291,10 +291,30 @@ void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
         response = FakeResponse::error(500, QStringLiteral("Internal Server Error"), QString::fromUtf8(e.what()));
     }
     QPointer<QTcpSocket> guard(socket);
+    if (m_holds.contains(qMakePair(request.method, request.path))) {
+        m_heldAnswers.append(HeldAnswer{request.path, guard, response});
+        return;
+    }
     if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, this, [this, guard, response] { reply(guard, response); });
     else
         reply(guard, response);
+}
+
+void FakeServer::holdAnswers(const QByteArray &method, const QString &path) { m_holds.append({method, path}); }
+
+QString FakeServer::oldestHeldPath() const
+{
+    return m_heldAnswers.isEmpty() ? QString() : m_heldAnswers.constFirst().path;
+}
+
+bool FakeServer::releaseOldestAnswer()
+{
+    if (m_heldAnswers.isEmpty())
+        return false;
+    const HeldAnswer held = m_heldAnswers.takeFirst();
+    reply(held.socket, held.response);
+    return true;
 }
 
 void FakeServer::reply(QPointer<QTcpSocket> socket, const FakeResponse &response)

@@ -123,6 +123,17 @@ public:
     // reads it; invalid when it does not read.
     QDateTime instantOf(const QString &text) const;
 
+    // Answers to `method` `path` wait, once computed, until the test lets
+    // them go, so that a test decides the order in which the client meets
+    // them. The rest of the server goes on.
+    void holdAnswers(const QByteArray &method, const QString &path);
+    int heldAnswerCount() const { return int(m_heldAnswers.size()); }
+    // The path of the oldest waiting answer's request (empty when none waits).
+    QString oldestHeldPath() const;
+    // Lets the oldest waiting answer go (its Date is the server's clock now);
+    // false when none waits.
+    bool releaseOldestAnswer();
+
     QList<FakeRequest> requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
     int countTo(const QByteArray &method, const QString &path) const { return requestsTo(method, path).size(); }
@@ -153,6 +164,14 @@ private:
     FakeHandler m_fallback;
     QList<FakeRequest> m_requests;
     QMap<QTcpSocket *, QByteArray> m_buffers;
+    struct HeldAnswer
+    {
+        QString path;
+        QPointer<QTcpSocket> socket;
+        FakeResponse response;
+    };
+    QList<QPair<QByteArray, QString>> m_holds;
+    QList<HeldAnswer> m_heldAnswers;
     std::chrono::seconds m_clockSkew{0};
     bool m_localTimeConvention = false;
 };

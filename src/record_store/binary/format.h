@@ -5,7 +5,9 @@
 // no version field, nothing between frames. Every multi-byte integer is
 // little-endian; floats are IEEE 754 binary64, little-endian; texts are UTF-8.
 // The compaction file ("<name>.dorvekc") has the same form. The lock file
-// ("<name>.lock") holds the JSON text {"isolated":false}.
+// ("<name>.lock") holds the JSON text {"isolated":false}. The folder's home
+// lock ("dorvek.homelock") is empty: the process that uses the folder holds
+// an exclusive advisory lock (flock) on it while it runs.
 //
 // Frame (L = total length in bytes, at least 8):
 //   u32 L | key (k bytes) | typed value (v bytes, absent in a delete frame) | u32 CRC

@@ -129,10 +129,17 @@ DorvekImpl &Dorvek()
 }
 
 namespace DorvekX {
+QString appHomePath()
+{
+    const QString chosen = qEnvironmentVariable("QUENFOLD_RECORD_STORE_DIR");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 QCoro::Task<> initForApp(DorvekImpl &store)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    store.init(documents);
+    store.init(appHomePath());
     if (!store.isAdapterRegistered(200))
         store.registerAdapter(std::make_shared<ColorAdapter>());
     if (!store.isAdapterRegistered(201))

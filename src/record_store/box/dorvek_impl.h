@@ -48,8 +48,11 @@ private:
 DorvekImpl &Dorvek();
 
 namespace DorvekX {
-// Prepares the store for the application: boxes live in the user's documents
-// directory; registers the colour and time-of-day adapters once.
+// The application's store folder: the user's documents directory, or the
+// folder QUENFOLD_RECORD_STORE_DIR names (a demo or a second data set).
+QString appHomePath();
+// Prepares the store for the application: boxes live in appHomePath();
+// registers the colour and time-of-day adapters once.
 QCoro::Task<> initForApp(DorvekImpl &store);
 } // namespace DorvekX
 

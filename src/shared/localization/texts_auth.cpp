@@ -18,6 +18,9 @@ const TextEntry authEs[] = {
     {"serverSavedKeptWaiting",
      "Se conservaron las ventas y los pagos que aún esperan la respuesta del servidor: vuelven cuando esta "
      "terminal inicie sesión otra vez en ese servidor."},
+    {"serverNotSaved",
+     "No se pudo guardar la dirección del servidor: no se puede escribir el archivo de preferencias. No se cambió "
+     "nada."},
     {"selectRole", "Seleccionar Rol"},
     {"company", "Empresa"},
     {"role", "Rol"},
@@ -47,6 +50,8 @@ const TextEntry authEn[] = {
     {"serverSavedKeptWaiting",
      "Sales and payments still awaiting the server's answer were kept: they come back when this terminal "
      "signs in to that server again."},
+    {"serverNotSaved",
+     "The server address could not be saved: the preferences file cannot be written. Nothing was changed."},
     {"selectRole", "Select Role"},
     {"company", "Company"},
     {"role", "Role"},

@@ -456,7 +456,13 @@ void LoginPage::confirmServerDialog(ModalOverlay *dialog)
         ToastMessage::showOnScreen(this, tx("serverNotSecure"), ToastType::failure);
         return;
     }
-    if (!m_state->confirmServerDialog()) {
+    const LoginPageState::ServerDialogOutcome outcome = m_state->confirmServerDialog();
+    if (outcome == LoginPageState::ServerDialogOutcome::NotWritten) {
+        // Nothing changed: the dialog stays open to try again or cancel.
+        ToastMessage::showOnScreen(this, tx("serverNotSaved"), ToastType::failure);
+        return;
+    }
+    if (outcome == LoginPageState::ServerDialogOutcome::NotAServerAddress) {
         // No server URL: the dialog stays open and says why; nothing is stored.
         if (guard) {
             if (auto *error = guard->findChild<QLabel *>(QStringLiteral("serverAddressError")))

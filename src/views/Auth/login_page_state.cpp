@@ -129,11 +129,21 @@ QCoro::Task<std::optional<QList<Json>>> LoginPageState::_funcionLogin(QString us
 
 void LoginPageState::_saveConfig()
 {
+    storeServerSettings();
+    applyServerSettings();
+}
+
+void LoginPageState::storeServerSettings()
+{
+    Preferences &prefs = Preferences::instance();
+    prefs.setString(baseUrlKey, m_serverAddress.trimmed());
+    prefs.setString(posIdKey, m_terminal.trimmed());
+}
+
+void LoginPageState::applyServerSettings()
+{
     const QString address = m_serverAddress.trimmed();
     const QString terminal = m_terminal.trimmed();
-    Preferences &prefs = Preferences::instance();
-    prefs.setString(baseUrlKey, address);
-    prefs.setString(posIdKey, terminal);
     EndPoints::baseURL = address;
     POS::cPosID = terminalId(terminal);
     m_addressInForce = address;
@@ -153,21 +163,24 @@ bool LoginPageState::isServerAddress(const QString &address)
     return http::urlRefusal(QUrl(address.trimmed(), QUrl::StrictMode)).isEmpty();
 }
 
-bool LoginPageState::confirmServerDialog()
+LoginPageState::ServerDialogOutcome LoginPageState::confirmServerDialog()
 {
     if (!isServerAddress(m_serverAddress))
-        return false;
+        return ServerDialogOutcome::NotAServerAddress;
     Preferences &prefs = Preferences::instance();
     // A sale or payment that may be booked stays, with what deciding it
     // needs, or it would go out again. One write: a crash leaves the store
     // as it was or as it is now.
     const Json kept = ServerChangeKeep::keptOf(prefs.allValues());
-    m_keptWaitingRecords = ServerChangeKeep::keepsAny(kept);
-    prefs.writeTogether([&] {
+    const bool written = prefs.writeTogether([&] {
         prefs.replaceAll(kept);
-        _saveConfig();
+        storeServerSettings();
     });
+    if (!written)
+        return ServerDialogOutcome::NotWritten;
+    applyServerSettings();
+    m_keptWaitingRecords = ServerChangeKeep::keepsAny(kept);
     m_configurationLoaded = true;
     emit changed();
-    return true;
+    return ServerDialogOutcome::Saved;
 }

@@ -41,12 +41,19 @@ public:
     QCoro::Task<std::optional<QList<Json>>> _funcionLogin(QString userName, QString password);
     // Stores the trimmed server settings and applies them.
     void _saveConfig();
+    enum class ServerDialogOutcome {
+        Saved,
+        NotAServerAddress, // refused before anything was cleared or stored
+        NotWritten, // the file did not take the write: nothing changed
+    };
     // The server dialog's confirmation: clears the preferences store but for
     // the sales and payments that may be booked and what deciding them needs
-    // (ServerChangeKeep), and stores and applies the server settings, in one
-    // write. An address that is no server URL is refused (false): nothing is
-    // cleared or stored.
-    bool confirmServerDialog();
+    // (ServerChangeKeep), and stores the server settings, in one write; only
+    // once the file took it are the settings applied. An address that is no
+    // server URL is refused: nothing is cleared or stored. A write the file
+    // does not take leaves the store, in memory and on disk, and the settings
+    // in force as they were.
+    ServerDialogOutcome confirmServerDialog();
     // Whether the last confirmation kept sales or payments that wait.
     bool keptWaitingRecords() const { return m_keptWaitingRecords; }
     // The server dialog closed without confirming: its edits are dropped, so
@@ -65,6 +72,10 @@ signals:
 
 private:
     void setSigningIn(bool on);
+    // The two halves of _saveConfig: the trimmed settings into the store,
+    // and into force (the server address and the terminal of the session).
+    void storeServerSettings();
+    void applyServerSettings();
 
     bool m_signingIn = false;
     bool m_configurationLoaded = false;
