@@ -456,6 +456,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/themed_icon.h
     src/shared/widgets/widget_theme.cpp
     src/shared/widgets/widget_theme.h
+    src/shared/widgets/wrapping_row_layout.cpp
+    src/shared/widgets/wrapping_row_layout.h
     src/theme/app_themes.cpp
     src/theme/app_themes.h
     src/theme/circular_reveal.cpp

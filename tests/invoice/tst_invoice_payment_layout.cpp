@@ -11,12 +11,14 @@
 #include "shared/localization/localization.h"
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/textfield_theme.h"
 #include "support/test_environment.h"
 #include "theme/app_themes.h"
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -231,6 +233,54 @@ private slots:
                  qPrintable(QStringLiteral("%1 in %2").arg(table->height()).arg(scroll->viewport()->height())));
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!page.findChild<InvoicePaymentDialog *>());
+    }
+
+    // On a low window the dialog's body scrolls: it opens with the amount
+    // field in view and holding the keys, and Add with the field empty
+    // shows the error under the field, in view too. The screen may then go
+    // with the dialog still open.
+    void aLowWindowShowsTheAmountFieldAndItsError_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char *language : {"es", "en"})
+            QTest::addRow("1024x600 %s", language) << false << language << 1024;
+    }
+    void aLowWindowShowsTheAmountFieldAndItsError()
+    {
+        std::unique_ptr<InvoicePaymentPage> shown = showCustomersInvoices(600);
+        QVERIFY(shown);
+        InvoicePaymentPage &page = *shown;
+        QTest::mouseClick(page.invoiceEntries()[0], Qt::LeftButton);
+        InvoicePaymentDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<InvoicePaymentDialog *>()) != nullptr);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *help = dialog->findChild<QLabel *>(QStringLiteral("invoiceAmountHelp"));
+        QScrollArea *body = nullptr;
+        for (QScrollArea *area : dialog->findChildren<QScrollArea *>())
+            if (area->widget() && area->widget()->isAncestorOf(dialog->amountField()))
+                body = area;
+        QVERIFY(help && body);
+        const auto inView = [body](const QWidget *w) {
+            const QRect r(w->mapTo(body->viewport(), QPoint(0, 0)), w->size());
+            return body->viewport()->rect().contains(r);
+        };
+        // The window is low enough that the body scrolls.
+        QTRY_VERIFY(body->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(dialog->amountField()->lineEdit()->hasFocus());
+        QTRY_VERIFY(inView(dialog->amountField()) && inView(help));
+
+        body->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(dialog->amountError(), std::optional<QString>(tx("invalidInvoicePaymentAmount")));
+        QCOMPARE(help->text(), tx("invalidInvoicePaymentAmount"));
+        QTRY_VERIFY(inView(dialog->amountField()) && inView(help));
+
+        // The screen going away with the dialog open takes the dialog along,
+        // and the answer it leaves is nothing.
+        shown.reset();
+        QCoreApplication::processEvents();
     }
 };
 

@@ -522,6 +522,80 @@ private slots:
         nav->pop();
     }
 
+    // A click lands where the pointer stood when the card was pressed, also
+    // on a card half below the list's edge, which comes into view only once
+    // the click is over; a drag that starts on a card opens nothing. The
+    // pointer's events go through the window, as the desktop sends them.
+    void aClickOnAHalfShownCardOpensIt_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("click on the card") << "card";
+        QTest::newRow("click on its menu button") << "menu";
+        QTest::newRow("drag up from the card") << "drag";
+        QTest::newRow("pull down from the first card") << "pull";
+    }
+    void aClickOnAHalfShownCardOpensIt()
+    {
+        QFETCH(QString, gesture);
+        for (int i = 0; i < 8; ++i)
+            addOrder("CO", true);
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 8,
+                                 20000);
+        HistoryCardList *list = page->cardList();
+        QWidget *viewport = page->listScroll()->viewport();
+        QScrollBar *bar = page->listScroll()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const auto inViewport = [&](int index) {
+            return QRect(list->mapTo(viewport, list->cardRect(index).topLeft()), list->cardRect(index).size());
+        };
+        // The first card for the pull, an order card further down otherwise.
+        QList<int> orderCards;
+        for (int i = 0; i < list->count(); ++i)
+            if (std::holds_alternative<OrderRecord>(list->items().at(i)))
+                orderCards << i;
+        const int index = gesture == "pull" ? 0 : orderCards.at(3);
+        const QRect button = list->partRect(index, HistoryCardList::MenuPart).translated(-list->cardRect(index).topLeft());
+        if (gesture != "pull") {
+            // The card's header and its button above the edge, the rest below.
+            const int wanted = viewport->height() - button.bottom() - 12;
+            bar->setValue(bar->value() + inViewport(index).top() - wanted);
+            QTRY_COMPARE(inViewport(index).top(), wanted);
+            QVERIFY(inViewport(index).bottom() > viewport->height());
+        }
+        const QRect card = inViewport(index);
+        // On its last row in view (its first for the pull): a press that
+        // scrolled the card in would find its release below the card.
+        const QPoint onCard(card.left() + 60, gesture == "pull" ? card.top() + 4 : viewport->height() - 3);
+        const QPoint onButton = card.topLeft() + button.center();
+        QWindow *handle = window->windowHandle();
+        const auto inWindow = [&](QPoint p) { return viewport->mapTo(window.get(), p); };
+
+        if (gesture == "card" || gesture == "menu") {
+            QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(gesture == "card" ? onCard : onButton));
+            if (gesture == "card")
+                QTRY_VERIFY(qobject_cast<OrderDetailPage *>(nav->current()));
+            else
+                QTRY_VERIFY(list->openMenu() && list->openMenu()->isVisible());
+            // Scrolled in whole, once clicked.
+            QVERIFY(inViewport(index).bottom() < viewport->height());
+            if (list->openMenu())
+                list->openMenu()->close();
+            return;
+        }
+        // By steps, as a hand drags (down from the first card pulls), then let go.
+        QVERIFY(!QTest::currentTestFailed());
+        const int step = gesture == "pull" ? 8 : -8;
+        QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(onCard));
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(handle, inWindow(onCard + QPoint(0, i * step)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow(onCard + QPoint(0, 8 * step)));
+        QTest::qWait(300);
+        QCOMPARE(nav->current(), page);
+        QVERIFY(!list->openMenu());
+        QVERIFY(!window->findChild<OrderDetailPage *>());
+    }
+
     // ---- The server away ----
 
     // Nothing read and the server stopped: the list says why, with no

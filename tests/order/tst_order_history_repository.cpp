@@ -308,6 +308,49 @@ private slots:
         QVERIFY(!async::waitFor(repo->readPage(criteria, 2)));
     }
 
+    // The server's two row counts are kept beside the total and follow it
+    // when a sale or a payment goes on top; a page stored without them (as
+    // before they were kept), or whose counts do not add up to its total,
+    // reads with none and its total as stored.
+    void theServersRowCountsAreKeptBesideTheTotal()
+    {
+        const HistorySearchCriteria criteria;
+        async::waitFor(repo->writePage(criteria, orders(1, 2), 0, receipts(40, 1), 147, HistoryRowCounts{144, 3}));
+        QCOMPARE(page(criteria)["orderRowCount"], Json(144));
+        QCOMPARE(page(criteria)["receiptRowCount"], Json(3));
+        QCOMPARE(async::waitFor(repo->readPage(criteria, 0))->rowCounts, std::optional(HistoryRowCounts{144, 3}));
+
+        async::waitFor(repo->upsertOrder(order(9)));
+        async::waitFor(repo->upsertReceipt(receipt(50), 11));
+        async::waitFor(repo->upsertReceipt(receipt(50), 11)); // already on top: nothing grows
+        auto read = async::waitFor(repo->readPage(criteria, 0));
+        QCOMPARE(read->totalCount, 149);
+        QCOMPARE(read->rowCounts, std::optional(HistoryRowCounts{145, 4}));
+
+        // Counts that do not make the total are not kept.
+        async::waitFor(repo->writePage(criteria, orders(1, 2), 1, {}, 147, HistoryRowCounts{140, 3}));
+        QVERIFY(!page(criteria, 1).contains("orderRowCount"));
+
+        Json old = page(criteria);
+        old.erase("orderRowCount");
+        old.erase("receiptRowCount");
+        put(OrderHistoryRepository::pageKey(criteria, 0), old);
+        read = async::waitFor(repo->readPage(criteria, 0));
+        QVERIFY(read);
+        QCOMPARE(read->orders.size(), 3);
+        QCOMPARE(read->totalCount, 149);
+        QVERIFY(!read->rowCounts);
+        // A sale on top of it grows its total alone.
+        async::waitFor(repo->upsertOrder(order(10)));
+        QVERIFY(!page(criteria).contains("orderRowCount"));
+        QCOMPARE(page(criteria)["totalCount"], Json(150));
+
+        old["orderRowCount"] = 100;
+        old["receiptRowCount"] = "3";
+        put(OrderHistoryRepository::pageKey(criteria, 0), old);
+        QVERIFY(!async::waitFor(repo->readPage(criteria, 0))->rowCounts);
+    }
+
     void aLegacyPageIsReadThenRewrittenCompact()
     {
         const HistorySearchCriteria criteria({.customerText = "ana"});

@@ -27,7 +27,20 @@ class TestOrderListState : public QObject
 
     std::unique_ptr<record_store::DorvekImpl> store;
     std::unique_ptr<OrderHistoryRepository> repo;
+    QString storeDir;
     int counter = 0;
+
+    // The store opened over its folder, as a new run of the program opens it.
+    void reopenStore()
+    {
+        repo.reset();
+        store.reset();
+        store = std::make_unique<record_store::DorvekImpl>();
+        store->init(storeDir);
+        auto *s = store.get();
+        repo = std::make_unique<OrderHistoryRepository>(
+            [s] { return s->openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
+    }
 
     // The server as a test scripts it.
     struct Server
@@ -148,13 +161,9 @@ private slots:
         EndPoints::baseURL = QStringLiteral("https://erp.example");
         UserData::organizations = {Json{{"id", 11}, {"name", "Casa Matriz"}}};
         Preferences::instance().clear();
-        const QString dir = testenv::root() + "/store" + QString::number(++counter);
-        QDir().mkpath(dir);
-        store = std::make_unique<record_store::DorvekImpl>();
-        store->init(dir);
-        auto *s = store.get();
-        repo = std::make_unique<OrderHistoryRepository>(
-            [s] { return s->openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
+        storeDir = testenv::root() + "/store" + QString::number(++counter);
+        QDir().mkpath(storeDir);
+        reopenStore();
         server = std::make_shared<Server>();
         CurrentLogMessage::log.clear();
     }
@@ -272,28 +281,39 @@ private slots:
 
     // Page 1 holds 50 orders and 3 receipts, so page 2 starts at 54: the
     // same range when page 2 shows again from the store, behind its refresh,
-    // after an order's detail changed it or through the pager of a new screen.
+    // after an order's detail changed it or through the pager of a new
+    // screen, also one opened after a restart with the server away.
     void aPageKeepsItsRangeWhicheverWayItIsShown_data()
     {
         QTest::addColumn<bool>("newScreen");
-        QTest::newRow("again after the detail") << false;
-        QTest::newRow("stored, through the pager") << true;
+        QTest::addColumn<bool>("restartAway");
+        QTest::newRow("again after the detail") << false << false;
+        QTest::newRow("stored, through the pager") << true << false;
+        QTest::newRow("stored, after a restart with the server away") << true << true;
     }
     void aPageKeepsItsRangeWhicheverWayItIsShown()
     {
         QFETCH(bool, newScreen);
+        QFETCH(bool, restartAway);
         server->orderRows = 144;
         server->receiptRows = 3;
         auto state = makeState();
         async::waitFor(state->loadHistory(true, 0, false));
-        QCOMPARE(state->rangeText(), QStringLiteral("Mostrando 1–53 de 147 movimientos"));
+        const QString firstFromServer = QStringLiteral("Mostrando 1–53 de 147 movimientos");
+        QCOMPARE(state->rangeText(), firstFromServer);
         async::waitFor(state->loadHistory(false, 1, false));
         const QString fromServer = QStringLiteral("Mostrando 54–103 de 147 movimientos");
         QCOMPARE(state->rangeText(), fromServer);
 
+        if (restartAway) {
+            state.reset();
+            reopenStore();
+            server->down = true;
+        }
         if (newScreen) {
             state = makeState();
             async::waitFor(state->loadHistory(true, 0, false));
+            QCOMPARE(state->rangeText(), firstFromServer);
         }
         QStringList whileSyncing;
         connect(state.get(), &OrderListState::changed, this, [&] {
@@ -327,7 +347,8 @@ private slots:
 
     void aStorePageUsesItsTotalUntilTheServersPageReplacesIt()
     {
-        // 230 stored with no row counts: pages of 50 by the total.
+        // 230 stored with no row counts, as pages were stored before the
+        // counts were kept: pages of 50 by the total.
         async::waitFor(repo->writePage(HistorySearchCriteria(), ordersAt(50, 230), 1, {}, 230));
         server->orderRows = 100;
         server->receiptRows = 130;

@@ -18,6 +18,7 @@
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "theme/app_themes.h"
+#include "support/applied_theme.h"
 #include "views/Home/bpartner/bpartner_create_page.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
 #include "views/Home/order/held/held_ticket_store.h"
@@ -1438,6 +1439,39 @@ private slots:
             QTRY_VERIFY2(inView(), qPrintable(QStringLiteral("line %1").arg(i + 1)));
         }
         QVERIFY(area->verticalScrollBar()->value() > 0); // the last ones were below the fold
+    }
+
+    // Two category chips, one with a long name, in the application's look:
+    // each label whole and each chip inside the main card, on a common
+    // screen's width and on a small one's.
+    void categoryChipsShowTheirWholeNames_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1366") << 1366;
+        QTest::newRow("1024") << 1024;
+    }
+    void categoryChipsShowTheirWholeNames()
+    {
+        QFETCH(int, width);
+        const AppliedTheme look(false);
+        open({}, width);
+        feed({});
+        OrderNewPageState &s = page->state();
+        s.applyCategories({Json{{"id", 41}, {"name", "Bebidas"}}, Json{{"id", 42}, {"name", "Cuidado personal"}}});
+        s.setSelectedCategories({41, 42});
+        SaleMainCard *card = page->mainCard();
+        QTRY_COMPARE(card->categoryChips().size(), 2);
+        QTRY_VERIFY(card->categoryChips().last()->isVisible());
+        QCoreApplication::processEvents();
+        const QRect inside = at(card);
+        for (QPushButton *chip : card->categoryChips()) {
+            const QString name = chip->text();
+            QVERIFY2(chip->width() >= chip->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(chip->width()).arg(chip->sizeHint().width())));
+            QVERIFY2(chip->height() >= chip->sizeHint().height(), qPrintable(name));
+            QVERIFY2(inside.contains(at(chip)), qPrintable(name));
+        }
+        QCOMPARE(card->categoryChips().last()->text(), QStringLiteral("Cuidado personal"));
     }
 
     // With a category filter on, a code of another category names the filter.

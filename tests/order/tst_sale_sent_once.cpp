@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -972,6 +973,13 @@ private slots:
             QVERIFY(waitUntil(
                 [&] { return !picker->state().isLoading && grid->isVisible() && grid->indexOf(other) >= 0; }));
             const QRect c = grid->cardRect(grid->indexOf(other));
+            // Scrolled into view first, as the cashier does before clicking it.
+            QScrollArea *area = nullptr;
+            for (QWidget *w = grid->parentWidget(); w && !area; w = w->parentWidget())
+                area = qobject_cast<QScrollArea *>(w);
+            QVERIFY(area && area->widget());
+            const QPoint centre = grid->mapTo(area->widget(), c.center());
+            area->ensureVisible(centre.x(), centre.y(), c.width() / 2, c.height() / 2);
             QTest::mouseClick(grid, Qt::LeftButton, {}, c.bottomLeft() + QPoint(20, -8));
             QVERIFY(waitUntil([&] { return picker->state().selection.unitCount() == 2; }));
             QTest::mouseClick(picker->addButton(), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "shared/widgets/painted_card_view.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -470,18 +471,24 @@ bool PaintedCardView::hasFocusOn(int index, int part) const
 
 void PaintedCardView::setCurrent(int index, int part)
 {
+    if (moveCurrent(index, part))
+        ensureShown(m_current);
+}
+
+bool PaintedCardView::moveCurrent(int index, int part)
+{
     if (index < -1 || index >= m_count)
-        return;
+        return false;
     if (index == m_current && part == m_currentPart)
-        return;
+        return false;
     const QRect before = cardRect(m_current);
     m_current = index;
     m_currentPart = part;
     update(before);
     update(cardRect(m_current));
-    ensureShown(m_current);
     emit currentChanged(m_current, m_currentPart);
     announceFocus();
+    return true;
 }
 
 void PaintedCardView::announceFocus()
@@ -618,12 +625,15 @@ void PaintedCardView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_pressPart = partAt(m_pressIndex, at);
+    m_pressGlobal = event->globalPosition().toPoint();
     if (m_clickKeepsKeyboard) {
         // A Return meant for the field that keeps the keys must find nothing to press here.
         setCurrent(-1);
     } else {
         setFocus(Qt::MouseFocusReason);
-        setCurrent(m_pressIndex, m_pressPart);
+        // Not scrolled into view yet: the list would move the card away
+        // from under the pointer before its release.
+        moveCurrent(m_pressIndex, m_pressPart);
     }
     // Passed on as well: a scroll area around the cards may follow a drag
     // that starts on one (pull to refresh).
@@ -639,11 +649,17 @@ void PaintedCardView::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    const QPoint at = event->position().toPoint();
     event->ignore();
-    // A press and its release on the same card (and the same button) count.
-    if (indexAt(at) != index || partAt(index, at) != part)
+    // A release where the press was is a click on what was pressed, even
+    // when the list moved under the pointer meanwhile (the sync card above
+    // it came in). A pointer that went further was dragging: pulling the
+    // list down or scrolling it presses nothing.
+    const QPoint moved = event->globalPosition().toPoint() - m_pressGlobal;
+    if (moved.manhattanLength() > QApplication::startDragDistance())
         return;
+    // A card half out of view comes in whole once it is clicked.
+    if (m_current == index)
+        ensureShown(index);
     if (part >= 0)
         pressPart(index, parts(index).at(part).id);
     else
@@ -727,7 +743,8 @@ void PaintedCardView::focusInEvent(QFocusEvent *event)
         } else if (event->reason() == Qt::BacktabFocusReason) {
             const QList<Stop> stops = stopsOf(m_count - 1);
             setCurrent(stops.last().index, stops.last().part);
-        } else if (m_current < 0) {
+        } else if (m_current < 0 && event->reason() != Qt::MouseFocusReason) {
+            // A click makes the card it presses current itself.
             setCurrent(0, -1);
         }
     }

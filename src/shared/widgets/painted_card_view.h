@@ -140,6 +140,9 @@ private:
     void keepCurrentInRange();
     int partAt(int index, const QPoint &point) const;
     void ensureShown(int index);
+    // The current card and part change without scrolling; false when they
+    // stay as they were.
+    bool moveCurrent(int index, int part);
     void announceFocus();
 
     int m_count = 0;
@@ -152,6 +155,7 @@ private:
     int m_hover = -1;
     int m_pressIndex = -1;
     int m_pressPart = -1;
+    QPoint m_pressGlobal;
     // The one-column tops, each as far down as asked, for the last few
     // widths asked: a layout asks at more than one width (the size hint's
     // and the view's own), and a card's height is measured once for each.

@@ -178,6 +178,7 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
 
     // The scrolling middle: value and status, the lines, the amount field.
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget(scroll);
@@ -239,6 +240,11 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
     column->addStretch();
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
+    // The field has the keys from the start: it is brought into view
+    // whenever the dialog's height or its body's changes (opening on a low
+    // window, an error under the field taking another line).
+    scroll->viewport()->installEventFilter(this);
+    body->installEventFilter(this);
 
     // 6. Actions.
     auto *actions = new QHBoxLayout;
@@ -266,6 +272,21 @@ InvoicePaymentDialog::InvoicePaymentDialog(Json invoice, std::optional<double> i
 
 QString InvoicePaymentDialog::amountText() const { return m_field->text(); }
 
+bool InvoicePaymentDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_scroll->viewport() || watched == m_scroll->widget()))
+        revealAmountField();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InvoicePaymentDialog::revealAmountField()
+{
+    // The line under the field first, then the field, which wins when the
+    // two do not fit together.
+    m_scroll->ensureWidgetVisible(m_help, 0, 8);
+    m_scroll->ensureWidgetVisible(m_field, 0, 8);
+}
+
 void InvoicePaymentDialog::refreshHelp()
 {
     const QColor error = invoiceErrorColor();
@@ -287,6 +308,7 @@ void InvoicePaymentDialog::_submit()
     if (!(amount > 0) || amount > outstanding) {
         m_amountError = tx(QStringLiteral("invalidInvoicePaymentAmount"));
         refreshHelp();
+        revealAmountField();
         return;
     }
     emit submitted(amount);
@@ -312,6 +334,12 @@ public:
         if (m_overlay)
             m_overlay->dismiss();
         emit answered();
+    }
+    // The overlay is being destroyed with its window: it is not touched again.
+    void overlayGone()
+    {
+        m_overlay = nullptr;
+        give(std::nullopt);
     }
     std::optional<double> amount() const { return m_amount; }
 
@@ -358,7 +386,7 @@ QCoro::Task<std::optional<double>> showInvoicePaymentDialog(QWidget *context, Js
             guard->give(std::nullopt);
     });
     QObject::connect(overlay, &ModalOverlay::dismissed, answer, [answer] { answer->give(std::nullopt); });
-    QObject::connect(overlay, &QObject::destroyed, answer, [answer] { answer->give(std::nullopt); });
+    QObject::connect(overlay, &QObject::destroyed, answer, [answer] { answer->overlayGone(); });
     overlay->open();
     dialog->amountField()->editor()->setFocus(Qt::OtherFocusReason);
     co_await qCoro(answer, &DialogAnswer::answered);

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class TextfieldTheme;
 
 // The invoice's lines, as wide as the dialog's value box and 560 at least
@@ -56,14 +57,20 @@ signals:
     void submitted(double amount);
     void cancelled();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refreshHelp();
+    // Scrolls the body so that the amount field and the line under it show.
+    void revealAmountField();
 
     Json m_invoice;
     std::optional<double> m_initial;
     std::optional<QString> m_amountError;
     TextfieldTheme *m_field = nullptr;
     QLabel *m_help = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_cancel = nullptr;
     InvoiceLinesTable *m_table = nullptr;

@@ -82,6 +82,16 @@ struct PagedResult
     qint64 rowCount = 0;
 };
 
+// The server's row counts of the two queries behind a history page. A page
+// holds up to 50 of each kind, so the pager counts pages and ranges by them.
+struct HistoryRowCounts
+{
+    qint64 orders = 0;
+    qint64 receipts = 0;
+    qint64 total() const { return orders + receipts; }
+    bool operator==(const HistoryRowCounts &) const = default;
+};
+
 // One page read back from the history store.
 struct CachedOrderHistoryPage
 {
@@ -89,6 +99,9 @@ struct CachedOrderHistoryPage
     QList<InvoicePaymentReceipt> receipts;
     // The stored total of the query, orders and receipts together.
     qint64 totalCount = 0;
+    // The server's two counts behind the total; absent on a page stored
+    // before they were kept.
+    std::optional<HistoryRowCounts> rowCounts{};
 };
 
 // One element of a shown page: a receipt, otherwise an order map.
@@ -100,9 +113,7 @@ struct UnifiedHistoryPage
 {
     QList<HistoryItem> items;
     qint64 totalCount = 0;
-    // The two queries' row counts of a page read from the server: a page
-    // holds up to 50 of each, so the pager counts pages and ranges by them.
-    // Absent for a page read from the store (it keeps only the total).
-    std::optional<qint64> orderRowCount{};
-    std::optional<qint64> receiptRowCount{};
+    // The two queries' row counts, from the server or kept with the stored
+    // page; absent when neither knows them.
+    std::optional<HistoryRowCounts> rowCounts{};
 };

@@ -97,6 +97,27 @@ Json toJsonList(const QList<qint64> &ids)
 
 constexpr int kFirstPageCap = 50;
 
+// The server's two row counts kept beside a stored page's total. A page
+// stored before they were kept has none, and so has one whose counts do not
+// add up to its total: the screen then counts by the total alone.
+std::optional<HistoryRowCounts> storedRowCounts(const Json &page, qint64 total)
+{
+    const auto orders = json::referenceId(json::member(page, "orderRowCount"));
+    const auto receipts = json::referenceId(json::member(page, "receiptRowCount"));
+    if (!orders || !receipts || *orders < 0 || *receipts < 0 || *orders + *receipts != total)
+        return std::nullopt;
+    return HistoryRowCounts{*orders, *receipts};
+}
+
+// One more row of a kind at the top of a stored page: its total grows, and
+// so does that kind's count where the page keeps it.
+void countOneMoreRow(Json &page, const char *kindCountKey)
+{
+    page["totalCount"] = json::referenceId(json::member(page, "totalCount")).value_or(0) + 1;
+    if (const auto count = json::referenceId(json::member(page, kindCountKey)))
+        page[kindCountKey] = *count + 1;
+}
+
 } // namespace
 
 OrderHistoryRepository &OrderHistoryRepository::instance()
@@ -300,7 +321,7 @@ QCoro::Task<> OrderHistoryRepository::_upsertOrder(Json order)
         ids.prepend(*id);
         if (ids.size() > kFirstPageCap)
             ids.removeLast();
-        page["totalCount"] = json::referenceId(json::member(page, "totalCount")).value_or(0) + 1;
+        countOneMoreRow(page, "orderRowCount");
         page["orderIds"] = toJsonList(ids);
         page.erase("orders");
         wrote = co_await _putIfChanged(key, page) || wrote;
@@ -350,7 +371,7 @@ QCoro::Task<> OrderHistoryRepository::_upsertReceipt(InvoicePaymentReceipt recei
         if (ids.size() > kFirstPageCap)
             ids.removeLast();
         if (!listed)
-            page["totalCount"] = json::referenceId(json::member(page, "totalCount")).value_or(0) + 1;
+            countOneMoreRow(page, "receiptRowCount");
         // The inline receipts lose their list below: keep their records.
         if (fromInline)
             for (const Json &r : inlineReceipts)
@@ -450,6 +471,7 @@ std::optional<CachedOrderHistoryPage> OrderHistoryRepository::_decodePage(const 
                 out.receipts.append(_receiptFromJson(r));
         }
         out.totalCount = json::referenceId(json::member(page, "totalCount")).value_or(0);
+        out.rowCounts = storedRowCounts(page, out.totalCount);
         return out;
     } catch (const std::exception &) {
         // A damaged page is no page: the screen waits for the server.
@@ -459,14 +481,14 @@ std::optional<CachedOrderHistoryPage> OrderHistoryRepository::_decodePage(const 
 
 QCoro::Task<> OrderHistoryRepository::writePage(HistorySearchCriteria criteria, QList<OrderRecord> orders,
                                                 qint64 pageIndex, QList<InvoicePaymentReceipt> receipts,
-                                                qint64 totalCount)
+                                                qint64 totalCount, std::optional<HistoryRowCounts> rowCounts)
 {
-    return _writePage(std::move(criteria), std::move(orders), pageIndex, std::move(receipts), totalCount);
+    return _writePage(std::move(criteria), std::move(orders), pageIndex, std::move(receipts), totalCount, rowCounts);
 }
 
 QCoro::Task<> OrderHistoryRepository::_writePage(HistorySearchCriteria criteria, QList<OrderRecord> orders,
                                                  qint64 pageIndex, QList<InvoicePaymentReceipt> receipts,
-                                                 qint64 totalCount)
+                                                 qint64 totalCount, std::optional<HistoryRowCounts> rowCounts)
 {
     const QueueSlot slot = _enqueue();
     co_await slot.previous;
@@ -501,6 +523,10 @@ QCoro::Task<> OrderHistoryRepository::_writePage(HistorySearchCriteria criteria,
     page["criteria"] = criteria.toJson();
     page["pageIndex"] = pageIndex;
     page["totalCount"] = totalCount;
+    if (rowCounts && rowCounts->total() == totalCount) {
+        page["orderRowCount"] = rowCounts->orders;
+        page["receiptRowCount"] = rowCounts->receipts;
+    }
     page["orderIds"] = toJsonList(orderIds);
     page["receiptIds"] = toJsonList(receiptIds);
     wrote = co_await _putIfChanged(key, page) || wrote;

@@ -38,10 +38,12 @@ public:
     // The stored page, or null when there is none or it does not decode.
     // A failed opening raises.
     QCoro::Task<std::optional<CachedOrderHistoryPage>> readPage(HistorySearchCriteria criteria, qint64 pageIndex);
-    // Stores the page's records, then the page listing their ids; writes
-    // only what changed and notifies once when anything did.
+    // Stores the page's records, then the page listing their ids with the
+    // total and the server's two row counts behind it (kept when they add up
+    // to the total); writes only what changed and notifies once when anything did.
     QCoro::Task<> writePage(HistorySearchCriteria criteria, QList<OrderRecord> orders, qint64 pageIndex,
-                            QList<InvoicePaymentReceipt> receipts, qint64 totalCount);
+                            QList<InvoicePaymentReceipt> receipts, qint64 totalCount,
+                            std::optional<HistoryRowCounts> rowCounts = std::nullopt);
     // Puts the order's record in the store and the order at the top of the
     // stored first pages whose criteria it matches. Store failures raise.
     QCoro::Task<> upsertOrder(const Json &order);
@@ -108,7 +110,8 @@ private:
     QCoro::Task<std::optional<CachedOrderHistoryPage>> _readPage(HistorySearchCriteria criteria, qint64 pageIndex);
     std::optional<CachedOrderHistoryPage> _decodePage(const Json &page);
     QCoro::Task<> _writePage(HistorySearchCriteria criteria, QList<OrderRecord> orders, qint64 pageIndex,
-                             QList<InvoicePaymentReceipt> receipts, qint64 totalCount);
+                             QList<InvoicePaymentReceipt> receipts, qint64 totalCount,
+                             std::optional<HistoryRowCounts> rowCounts);
     QCoro::Task<> _upsertOrder(Json order);
     QCoro::Task<> _upsertReceipt(InvoicePaymentReceipt receipt, qint64 organizationId);
     // Stored pages of the current client, as the box lists them now.

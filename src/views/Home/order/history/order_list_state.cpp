@@ -47,22 +47,20 @@ QString historyFailureSentence(std::exception_ptr error, const QString &detail)
     return sentence;
 }
 
-// The store keeps only a page's total, the range and the pager need the
-// server's two row counts: they carry over from `known`, the pages the server
-// gave for the same query. The same page's counts carry, a change of the total
-// going to the kind whose rows on this page changed (a sale adds an order, a
-// payment a receipt); another page's carry only while the total is the same.
-// So page 2 starts after page 1's orders and receipts however it was reached.
+// A page stored before the server's two row counts were kept with it has
+// only its total, and the range and the pager need the counts: they carry
+// over from `known`, the pages the server gave for the same query. The same
+// page's counts carry, a change of the total going to the kind whose rows on
+// this page changed (a sale adds an order, a payment a receipt); another
+// page's carry only while the total is the same.
 void carryServerRowCounts(UnifiedHistoryPage &shown, const CachedOrderHistoryPage &stored,
                           const QHash<qint64, UnifiedHistoryPage> &known, qint64 page)
 {
-    const auto counted = [](const UnifiedHistoryPage &p) { return p.orderRowCount && p.receiptRowCount; };
     const auto samePage = known.constFind(page);
-    if (samePage == known.cend() || !counted(*samePage)) {
+    if (samePage == known.cend() || !samePage->rowCounts) {
         for (const UnifiedHistoryPage &other : known)
-            if (counted(other) && other.totalCount == shown.totalCount) {
-                shown.orderRowCount = other.orderRowCount;
-                shown.receiptRowCount = other.receiptRowCount;
+            if (other.rowCounts && other.totalCount == shown.totalCount) {
+                shown.rowCounts = other.rowCounts;
                 return;
             }
         return;
@@ -75,12 +73,24 @@ void carryServerRowCounts(UnifiedHistoryPage &shown, const CachedOrderHistoryPag
     const qint64 receiptsBefore = qint64(before.items.size()) - ordersBefore;
     const bool receiptsChanged
         = qint64(stored.receipts.size()) != receiptsBefore && qint64(stored.orders.size()) == ordersBefore;
-    shown.orderRowCount = *before.orderRowCount + (receiptsChanged ? 0 : change);
-    shown.receiptRowCount = *before.receiptRowCount + (receiptsChanged ? change : 0);
-    if (*shown.orderRowCount < 0 || *shown.receiptRowCount < 0) {
-        shown.orderRowCount.reset();
-        shown.receiptRowCount.reset();
-    }
+    const HistoryRowCounts carried{before.rowCounts->orders + (receiptsChanged ? 0 : change),
+                                   before.rowCounts->receipts + (receiptsChanged ? change : 0)};
+    if (carried.orders >= 0 && carried.receipts >= 0)
+        shown.rowCounts = carried;
+}
+
+// A stored page as the screen holds it: the server's row counts kept with
+// it, else those carried from the pages the server gave.
+UnifiedHistoryPage unifiedStoredPage(const CachedOrderHistoryPage &stored,
+                                     const QHash<qint64, UnifiedHistoryPage> &known, qint64 page)
+{
+    UnifiedHistoryPage unified;
+    unified.items = mergeHistoryItems(stored.orders, stored.receipts);
+    unified.totalCount = stored.totalCount;
+    unified.rowCounts = stored.rowCounts;
+    if (!unified.rowCounts)
+        carryServerRowCounts(unified, stored, known, page);
+    return unified;
 }
 
 } // namespace
@@ -230,10 +240,7 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
         if (!current())
             co_return;
         if (stored) {
-            UnifiedHistoryPage unified;
-            unified.items = mergeHistoryItems(stored->orders, stored->receipts);
-            unified.totalCount = stored->totalCount;
-            carryServerRowCounts(unified, *stored, known, page);
+            const UnifiedHistoryPage unified = unifiedStoredPage(*stored, known, page);
             m_pageCache.insert(page, unified);
             showPage(page, unified);
             m_appliedCriteria = criteria;
@@ -294,12 +301,11 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
 
         UnifiedHistoryPage unified;
         unified.items = mergeHistoryItems(orders.records, receipts.records);
-        unified.totalCount = orders.rowCount + receipts.rowCount;
-        unified.orderRowCount = orders.rowCount;
-        unified.receiptRowCount = receipts.rowCount;
+        unified.rowCounts = HistoryRowCounts{orders.rowCount, receipts.rowCount};
+        unified.totalCount = unified.rowCounts->total();
         if (m_source.repository)
             co_await m_source.repository->writePage(criteria, orders.records, page, receipts.records,
-                                                    unified.totalCount);
+                                                    unified.totalCount, unified.rowCounts);
         if (!current())
             co_return;
         m_pageCache.insert(page, unified);
@@ -372,10 +378,7 @@ QCoro::Task<> OrderListState::readStoredPageForListener(HistorySearchCriteria cr
     // Applies only to the page it was read for, while that page is shown.
     if (!self || !stored || m_isBusy || m_appliedCriteria != criteria || m_currentPage != page)
         co_return;
-    UnifiedHistoryPage unified;
-    unified.items = mergeHistoryItems(stored->orders, stored->receipts);
-    unified.totalCount = stored->totalCount;
-    carryServerRowCounts(unified, *stored, m_pageCache, page);
+    const UnifiedHistoryPage unified = unifiedStoredPage(*stored, m_pageCache, page);
     m_pageCache.insert(page, unified);
     assignHistoryItems(unified.items);
     m_totalCount = unified.totalCount;
@@ -393,11 +396,10 @@ HistoryPagerView OrderListState::pagination() const
     view.filtered = !m_localFilterText.isEmpty() || m_docTypeFilter.has_value();
 
     const UnifiedHistoryPage *page = cachedPage(m_currentPage);
-    const bool counted = page && page->orderRowCount && page->receiptRowCount
-        && *page->orderRowCount + *page->receiptRowCount == m_totalCount;
+    const bool counted = page && page->rowCounts && page->rowCounts->total() == m_totalCount;
     const qint64 p = m_currentPage;
     if (counted) {
-        const qint64 orders = *page->orderRowCount, receipts = *page->receiptRowCount;
+        const qint64 orders = page->rowCounts->orders, receipts = page->rowCounts->receipts;
         view.pageCount = int(std::max<qint64>(1, std::max(ceilDiv(orders, kPageSize), ceilDiv(receipts, kPageSize))));
         view.start = view.total == 0 ? 0 : std::min(orders, p * kPageSize) + std::min(receipts, p * kPageSize) + 1;
     } else {

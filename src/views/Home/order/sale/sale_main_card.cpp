@@ -8,6 +8,7 @@
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
+#include "shared/widgets/wrapping_row_layout.h"
 #include "theme/app_themes.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/sale/product_picker_logic.h"
@@ -281,9 +282,8 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     cr->addWidget(m_multi);
     pl->addWidget(m_categoriesRow);
     m_chipsBox = new QWidget(products);
-    auto *chipsLayout = new QHBoxLayout(m_chipsBox);
-    chipsLayout->setContentsMargins(0, 0, 0, 0);
-    chipsLayout->setSpacing(6);
+    // Chips wrap onto more rows rather than squeeze their names.
+    new WrappingRowLayout(m_chipsBox, 6);
     pl->addWidget(m_chipsBox);
     m_productProgress = thinProgress(products);
     pl->addWidget(m_productProgress);
@@ -620,7 +620,7 @@ void SaleMainCard::rebuildChips()
         chip->deleteLater();
     }
     m_chips.clear();
-    auto *layout = static_cast<QHBoxLayout *>(m_chipsBox->layout());
+    QLayout *layout = m_chipsBox->layout();
     while (QLayoutItem *item = layout->takeAt(0))
         delete item;
     for (const qint64 id : ids) {
@@ -636,7 +636,6 @@ void SaleMainCard::rebuildChips()
         layout->addWidget(chip);
         m_chips.append(chip);
     }
-    layout->addStretch();
     m_chipsBox->setVisible(!ids.isEmpty());
 }
 
