@@ -109,7 +109,10 @@ void registerApplicationRoutes()
                [](const CloseCashDetailPageArgs &args) { return new CloseCashDetailPage(args.record); });
     // What a screen reads of another room without including it: the held
     // tickets show payment names from the sale's reference read.
-    HeldTicketPage::paymentMethodReader = fetchPaymentMethods;
+    HeldTicketPage::paymentMethodReader = []() -> QCoro::Task<QList<Json>> {
+        const ReferenceRead read = co_await fetchPaymentMethods();
+        co_return read.rows;
+    };
 }
 
 void wireMenuDrawer()

@@ -61,12 +61,12 @@ InvoicePaymentSource InvoicePaymentSource::server()
         co_return found;
     };
     source.paymentMethods = []() -> QCoro::Task<QList<Json>> {
-        QList<Json> methods = co_await fetchPaymentMethods();
-        co_return methods;
+        const ReferenceRead methods = co_await fetchPaymentMethods();
+        co_return methods.rows;
     };
     source.salesReps = []() -> QCoro::Task<QList<Json>> {
-        QList<Json> reps = co_await fetctSalesRep();
-        co_return reps;
+        const ReferenceRead reps = co_await fetctSalesRep();
+        co_return reps.rows;
     };
     source.openInvoices = [](qint64 customerId, ScreenContext context) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
         invoicepay::OpenInvoicesRead read = co_await invoicepay::readOpenCustomerInvoices(customerId, context);

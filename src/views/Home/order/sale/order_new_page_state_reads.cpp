@@ -1,0 +1,247 @@
+// The sale state's reference lists: the loads of taxes, tender types,
+// sellers and document actions, what each applies, and the lists whose read
+// failed, which the sale is not booked without and which are read again.
+#include "views/Home/order/sale/order_new_page_state.h"
+
+#include "API/pos.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "platform/json_read.h"
+#include "shared/localization/localization.h"
+#include "views/Home/order/sale/sale_reference_reads.h"
+#include "views/Home/order/sale/tax_record.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using ReadsGuard = QPointer<OrderNewPageState>;
+
+} // namespace
+
+// ---- The loads ------------------------------------------------------------------
+
+QCoro::Task<> OrderNewPageState::_loadSalesRep()
+{
+    ReadsGuard self(this);
+    readStatus(ReferenceList::Sellers) = ReadStatus::Reading;
+    m_isLoadingSalesReps = true;
+    const ReferenceRead read = co_await fetctSalesRep();
+    if (!self || !self->shown())
+        co_return;
+    if (read.failed)
+        referenceReadFailed(ReferenceList::Sellers);
+    else
+        applySalesReps(read.rows);
+}
+
+QCoro::Task<> OrderNewPageState::_loadDocumentActions()
+{
+    ReadsGuard self(this);
+    m_isLoadingDocumentActions = true;
+    // Without a document type nothing is read: the process-wide list stands.
+    bool read = true;
+    if (m_args.doctypeID) {
+        readStatus(ReferenceList::DocumentActions) = ReadStatus::Reading;
+        const qint64 docType = *m_args.doctypeID;
+        read = co_await fetchDocumentActions(docType);
+    }
+    if (!self || !self->shown())
+        co_return;
+    if (read)
+        applyDocumentActions();
+    else
+        referenceReadFailed(ReferenceList::DocumentActions);
+}
+
+QCoro::Task<> OrderNewPageState::_loadTax()
+{
+    ReadsGuard self(this);
+    readStatus(ReferenceList::Taxes) = ReadStatus::Reading;
+    m_isLoadingTaxes = true;
+    const ReferenceRead read = co_await fetchTax();
+    if (!self || !self->shown())
+        co_return;
+    if (read.failed)
+        referenceReadFailed(ReferenceList::Taxes);
+    else
+        applyTaxes(read.rows);
+}
+
+QCoro::Task<> OrderNewPageState::_loadPayment()
+{
+    ReadsGuard self(this);
+    readStatus(ReferenceList::TenderTypes) = ReadStatus::Reading;
+    m_isLoadingPaymentMethods = true;
+    const ReferenceRead read = co_await fetchPaymentMethods();
+    if (!self || !self->shown())
+        co_return;
+    if (read.failed)
+        referenceReadFailed(ReferenceList::TenderTypes);
+    else
+        applyPaymentMethods(read.rows);
+}
+
+// ---- What a read applies ------------------------------------------------------------
+
+void OrderNewPageState::applySalesReps(QList<Json> list)
+{
+    if (!list.isEmpty()) {
+        m_salesReps = std::move(list);
+        if (!m_salesRepID)
+            m_salesRepID = UserData::id;
+    }
+    m_isLoadingSalesReps = false;
+    readStatus(ReferenceList::Sellers) = ReadStatus::Read;
+    emit changed();
+}
+
+void OrderNewPageState::applyDocumentActions()
+{
+    m_isLoadingDocumentActions = false;
+    if (!m_docActionCode && !POS::documentActions.isEmpty())
+        m_docActionCode = POS::documentActions.first().value(QStringLiteral("code"));
+    if (readStatus(ReferenceList::DocumentActions) != ReadStatus::NotAsked)
+        readStatus(ReferenceList::DocumentActions) = ReadStatus::Read;
+    emit changed();
+}
+
+void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
+{
+    m_taxes = std::move(list);
+    if (!m_selectedTax)
+        m_selectedTax = sale::defaultTax(m_taxes);
+    m_isLoadingTaxes = false;
+    readStatus(ReferenceList::Taxes) = ReadStatus::Read;
+    // The lines' tax amounts follow the rates just read.
+    _recalculateSummary();
+    _validateForm();
+}
+
+void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)
+{
+    m_paymentMethods = std::move(list);
+    for (const PaymentMethodRecord &method : std::as_const(m_paymentMethods))
+        if (const auto id = json::idOf(method); id && !field(*id))
+            m_paymentControllers.append({*id, QString()});
+    m_isLoadingPaymentMethods = false;
+    readStatus(ReferenceList::TenderTypes) = ReadStatus::Read;
+    placeHeldAmounts();
+    // Which amounts count as payments and which as discounts follows the list.
+    _validateForm();
+}
+
+void OrderNewPageState::placeHeldAmounts()
+{
+    if (readStatus(ReferenceList::TenderTypes) != ReadStatus::Read)
+        return;
+    for (const HeldAmount &held : std::as_const(m_heldAmounts))
+        if (writePaymentText(held.id, held.text))
+            emit paymentTextRewritten(held.id);
+    // A tender the server no longer lists has no row to take its amount.
+    m_heldAmounts.clear();
+}
+
+void OrderNewPageState::referenceReadFailed(ReferenceList list)
+{
+    readStatus(list) = ReadStatus::Failed;
+    switch (list) {
+    case ReferenceList::Taxes: m_isLoadingTaxes = false; break;
+    case ReferenceList::TenderTypes: m_isLoadingPaymentMethods = false; break;
+    case ReferenceList::DocumentActions: m_isLoadingDocumentActions = false; break;
+    case ReferenceList::Sellers: m_isLoadingSalesReps = false; break;
+    }
+    if (!m_readRetry->isActive() && m_readRetry->interval() > 0)
+        m_readRetry->start();
+    // Without its tender types a point-of-sale sale's payments cannot be checked.
+    _validateForm();
+}
+
+// ---- Lists that failed ------------------------------------------------------------------
+
+bool OrderNewPageState::isUnread(ReferenceList list) const { return readStatus(list) == ReadStatus::Failed; }
+
+bool OrderNewPageState::anyListIs(ReadStatus status) const
+{
+    return std::any_of(m_readStatus.begin(), m_readStatus.end(), [status](ReadStatus s) { return s == status; });
+}
+
+QList<OrderNewPageState::ReferenceList> OrderNewPageState::neededLists() const
+{
+    QList<ReferenceList> needed{ReferenceList::Taxes, ReferenceList::DocumentActions};
+    if (POS::isPOSMode)
+        needed << ReferenceList::TenderTypes;
+    if (!m_salesRepID)
+        needed << ReferenceList::Sellers;
+    return needed;
+}
+
+bool OrderNewPageState::referencesMissing() const
+{
+    for (const ReferenceList list : neededLists())
+        if (readStatus(list) == ReadStatus::Failed || readStatus(list) == ReadStatus::Reading)
+            return true;
+    return false;
+}
+
+QString OrderNewPageState::unreadListsNotice() const
+{
+    for (const ReferenceList list : neededLists())
+        if (isUnread(list))
+            return tx(QStringLiteral("saleReferencesUnread"));
+    return QString();
+}
+
+bool OrderNewPageState::canPressProcess() const
+{
+    return m_isFormValid || isCartLocked() || !unreadListsNotice().isEmpty();
+}
+
+void OrderNewPageState::readFailedListsAgain()
+{
+    const QString where = QStringLiteral("OrderNewPage");
+    if (isUnread(ReferenceList::Taxes))
+        async::spawn(_loadTax(), where);
+    if (isUnread(ReferenceList::TenderTypes))
+        async::spawn(_loadPayment(), where);
+    if (isUnread(ReferenceList::DocumentActions))
+        async::spawn(_loadDocumentActions(), where);
+    if (isUnread(ReferenceList::Sellers))
+        async::spawn(_loadSalesRep(), where);
+    emit changed();
+}
+
+QCoro::Task<> OrderNewPageState::readMissingReferences()
+{
+    ReadsGuard self(this);
+    readFailedListsAgain();
+    while (self && self->shown() && self->anyListIs(ReadStatus::Reading))
+        co_await async::delay(50ms);
+}
+
+void OrderNewPageState::setReadRetryInterval(std::chrono::milliseconds interval)
+{
+    if (interval <= 0ms) {
+        m_readRetry->stop();
+        m_readRetry->setInterval(0);
+        return;
+    }
+    m_readRetry->setInterval(async::scaledLimit(interval));
+    if (anyListIs(ReadStatus::Failed))
+        m_readRetry->start();
+}
+
+void OrderNewPageState::retryFailedReads()
+{
+    if (!anyListIs(ReadStatus::Failed)) {
+        m_readRetry->stop();
+        return;
+    }
+    // A screen under another one reads again once it is shown.
+    if (shown())
+        readFailedListsAgain();
+}
