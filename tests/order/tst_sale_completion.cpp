@@ -151,6 +151,29 @@ class TestSaleCompletion : public QObject
         QVERIFY(s.isFormValid());
     }
 
+    // A press of the screen's Process that books nothing: the toast says why,
+    // no question is asked.
+    void pressBooksNothing(QWidget *window, OrderNewPage *page, const QString &toastKey)
+    {
+        const OrderNewPageState &s = page->state();
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([window, &s, toastKey] { return hasToast(window, tx(toastKey)) && !s.isSubmitting(); }));
+        QVERIFY(openQuestions(window).isEmpty());
+    }
+    // A press of Process that books the sale: confirmed, no ticket, the
+    // screen ready for the next sale.
+    void pressAndBook(QWidget *window, OrderNewPage *page)
+    {
+        const OrderNewPageState &s = page->state();
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        answerOn(window, true);
+        answerOn(window, false); // no ticket
+        QVERIFY(waitUntil([this, &s] {
+            return fx.countTo("POST", "/api/v1/windows/sales-order") == 1 && s.invoiceLines().isEmpty()
+                && !s.isSubmitting();
+        }));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -493,20 +516,13 @@ private slots:
                 QTest::mouseClick(row->fill, Qt::LeftButton);
         };
         fillCash();
-        auto booked = [this, &s] {
-            return fx.countTo("POST", "/api/v1/windows/sales-order") == 1 && s.invoiceLines().isEmpty()
-                && !s.isSubmitting();
-        };
 
         if (answer == QLatin1String("empty")) {
             // As the Parts say: no tender types, no payment asked for; no
             // actions, a draft.
             QVERIFY(summary->readsNotice()->isHidden());
             QVERIFY(s.isFormValid());
-            QTest::mouseClick(summary->processButton(), Qt::LeftButton);
-            answerOn(window, true);
-            answerOn(window, false); // no ticket
-            QVERIFY(waitUntil(booked));
+            pressAndBook(window, page);
             const Json body = orderBodies().first();
             if (table == QLatin1String("C_POSTenderType")) {
                 QVERIFY(body["pos-payment"].empty());
@@ -522,11 +538,7 @@ private slots:
         QVERIFY(waitUntil([summary] { return summary->readsNotice()->isVisible(); }));
         QCOMPARE(summary->readsNotice()->text(), tx(QStringLiteral("saleReferencesUnread")));
         QVERIFY(summary->processButton()->isActive());
-        QTest::mouseClick(summary->processButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([window, &s] {
-            return hasToast(window, tx(QStringLiteral("saleReferencesUnread"))) && !s.isSubmitting();
-        }));
-        QVERIFY(openQuestions(window).isEmpty());
+        pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
 
         // The server is back: only the failed list is read again, and the
         // press that reads it books nothing.
@@ -541,11 +553,7 @@ private slots:
             s.setReadRetryInterval(std::chrono::milliseconds(50));
             QVERIFY(waitUntil([&s] { return !s.referencesMissing(); }));
         } else {
-            QTest::mouseClick(summary->processButton(), Qt::LeftButton);
-            QVERIFY(waitUntil([window, &s] {
-                return hasToast(window, tx(QStringLiteral("saleReferencesReadAgain"))) && !s.isSubmitting();
-            }));
-            QVERIFY(openQuestions(window).isEmpty());
+            pressBooksNothing(window, page, QStringLiteral("saleReferencesReadAgain"));
             QCOMPARE(fx.countTo("GET", path), reads + 1);
         }
         QVERIFY(fx.countTo("GET", path) > reads);
@@ -561,10 +569,7 @@ private slots:
                  table != QLatin1String("AD_Document_Action_Access"));
         fillCash();
         QVERIFY(s.isFormValid());
-        QTest::mouseClick(summary->processButton(), Qt::LeftButton);
-        answerOn(window, true);
-        answerOn(window, false); // no ticket
-        QVERIFY(waitUntil(booked));
+        pressAndBook(window, page);
         const Json body = orderBodies().first();
         QCOMPARE(body["doc-action"], Json("CO"));
         QCOMPARE(body["pos-payment"].size(), std::size_t(1));
@@ -655,18 +660,10 @@ private slots:
         OrderNewPageState &s = page->state();
         SaleSummaryCard *summary = page->summaryCard();
         QVERIFY(waitUntil([&] { return keepsTheSale(s); }));
-        QTest::mouseClick(summary->processButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([window, &s] {
-            return hasToast(window, tx(QStringLiteral("saleReferencesUnread"))) && !s.isSubmitting();
-        }));
-        QVERIFY(openQuestions(window).isEmpty());
+        pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
 
         *failing = false;
-        QTest::mouseClick(summary->processButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([window, &s] {
-            return hasToast(window, tx(QStringLiteral("saleReferencesReadAgain"))) && !s.isSubmitting();
-        }));
-        QVERIFY(openQuestions(window).isEmpty());
+        pressBooksNothing(window, page, QStringLiteral("saleReferencesReadAgain"));
         QCOMPARE(orderBodies().size(), 0);
         // The rows came and show the cash; what the sale had stays.
         QVERIFY(keepsTheSale(s));
@@ -674,14 +671,7 @@ private slots:
         QCOMPARE(page->paymentsCard()->row(cashId())->field->lineEdit()->text(), QStringLiteral("10.70"));
         QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")));
         QVERIFY(s.isFormValid());
-
-        QTest::mouseClick(summary->processButton(), Qt::LeftButton);
-        answerOn(window, true);
-        answerOn(window, false); // no ticket
-        QVERIFY(waitUntil([this, &s] {
-            return fx.countTo("POST", "/api/v1/windows/sales-order") == 1 && s.invoiceLines().isEmpty()
-                && !s.isSubmitting();
-        }));
+        pressAndBook(window, page);
         const Json body = orderBodies().first();
         QCOMPARE(body["doc-action"], Json("PR"));
         QCOMPARE(body["SalesRep_ID"]["id"], Json(DemoShop::kAdminUserId));

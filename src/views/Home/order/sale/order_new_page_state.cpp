@@ -119,6 +119,7 @@ void OrderNewPageState::close()
     disconnect(m_productListener);
     disconnect(m_bpartnerListener);
     disconnect(m_heldListener);
+    m_readRetry->stop();
     if (m_opened)
         HeldTicketStore::instance().clearActiveOrderSaver(this);
     m_opened = false;

@@ -38,6 +38,7 @@
 #include <optional>
 
 class QTimer;
+struct ReferenceRead;
 
 // Cancels an open QR payment by its transaction id; true when the payment
 // service confirmed it. The QR payment fills this in; until then, and in
@@ -72,7 +73,8 @@ public:
     // startLoads, after the screen's first frame.
     void open();
     void startLoads();
-    // Listeners off, this screen's hold action removed, amount fields released.
+    // Listeners off, this screen's hold action removed, amount fields
+    // released, failed lists no longer read again.
     void close();
 
     void setQrCancellation(QrCancellation cancel) { m_qrCancellation = std::move(cancel); }
@@ -405,6 +407,12 @@ private:
     QCoro::Task<> _runProductRefresh();
     QCoro::Task<> _readExpectedNumber(qint64 sequenceId);
     enum class ReadStatus { NotAsked, Reading, Read, Failed };
+    using ReferenceReader = std::function<QCoro::Task<ReferenceRead>()>;
+    // Reads a list through `read` and applies it, or marks its read failed.
+    QCoro::Task<> readReferenceList(ReferenceList list, ReferenceReader read,
+                                    void (OrderNewPageState::*apply)(QList<Json>));
+    // The loading flag the screen shows for a list.
+    bool &loadingFlag(ReferenceList list);
     ReadStatus &readStatus(ReferenceList list) { return m_readStatus[size_t(list)]; }
     ReadStatus readStatus(ReferenceList list) const { return m_readStatus[size_t(list)]; }
     // The lists this sale is booked with, as referencesMissing names them.

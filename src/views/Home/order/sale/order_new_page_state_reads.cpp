@@ -25,18 +25,37 @@ using ReadsGuard = QPointer<OrderNewPageState>;
 
 // ---- The loads ------------------------------------------------------------------
 
-QCoro::Task<> OrderNewPageState::_loadSalesRep()
+QCoro::Task<> OrderNewPageState::readReferenceList(ReferenceList list, ReferenceReader read,
+                                                   void (OrderNewPageState::*apply)(QList<Json>))
 {
     ReadsGuard self(this);
-    readStatus(ReferenceList::Sellers) = ReadStatus::Reading;
-    m_isLoadingSalesReps = true;
-    const ReferenceRead read = co_await fetctSalesRep();
+    readStatus(list) = ReadStatus::Reading;
+    loadingFlag(list) = true;
+    const ReferenceRead result = co_await read();
     if (!self || !self->shown())
         co_return;
-    if (read.failed)
-        referenceReadFailed(ReferenceList::Sellers);
+    if (result.failed)
+        referenceReadFailed(list);
     else
-        applySalesReps(read.rows);
+        (this->*apply)(result.rows);
+}
+
+QCoro::Task<> OrderNewPageState::_loadSalesRep()
+{
+    const ReferenceReader read = fetctSalesRep;
+    co_await readReferenceList(ReferenceList::Sellers, read, &OrderNewPageState::applySalesReps);
+}
+
+QCoro::Task<> OrderNewPageState::_loadTax()
+{
+    const ReferenceReader read = fetchTax;
+    co_await readReferenceList(ReferenceList::Taxes, read, &OrderNewPageState::applyTaxes);
+}
+
+QCoro::Task<> OrderNewPageState::_loadPayment()
+{
+    const ReferenceReader read = fetchPaymentMethods;
+    co_await readReferenceList(ReferenceList::TenderTypes, read, &OrderNewPageState::applyPaymentMethods);
 }
 
 QCoro::Task<> OrderNewPageState::_loadDocumentActions()
@@ -56,34 +75,6 @@ QCoro::Task<> OrderNewPageState::_loadDocumentActions()
         applyDocumentActions();
     else
         referenceReadFailed(ReferenceList::DocumentActions);
-}
-
-QCoro::Task<> OrderNewPageState::_loadTax()
-{
-    ReadsGuard self(this);
-    readStatus(ReferenceList::Taxes) = ReadStatus::Reading;
-    m_isLoadingTaxes = true;
-    const ReferenceRead read = co_await fetchTax();
-    if (!self || !self->shown())
-        co_return;
-    if (read.failed)
-        referenceReadFailed(ReferenceList::Taxes);
-    else
-        applyTaxes(read.rows);
-}
-
-QCoro::Task<> OrderNewPageState::_loadPayment()
-{
-    ReadsGuard self(this);
-    readStatus(ReferenceList::TenderTypes) = ReadStatus::Reading;
-    m_isLoadingPaymentMethods = true;
-    const ReferenceRead read = co_await fetchPaymentMethods();
-    if (!self || !self->shown())
-        co_return;
-    if (read.failed)
-        referenceReadFailed(ReferenceList::TenderTypes);
-    else
-        applyPaymentMethods(read.rows);
 }
 
 // ---- What a read applies ------------------------------------------------------------
@@ -149,19 +140,25 @@ void OrderNewPageState::placeHeldAmounts()
 void OrderNewPageState::referenceReadFailed(ReferenceList list)
 {
     readStatus(list) = ReadStatus::Failed;
-    switch (list) {
-    case ReferenceList::Taxes: m_isLoadingTaxes = false; break;
-    case ReferenceList::TenderTypes: m_isLoadingPaymentMethods = false; break;
-    case ReferenceList::DocumentActions: m_isLoadingDocumentActions = false; break;
-    case ReferenceList::Sellers: m_isLoadingSalesReps = false; break;
-    }
-    if (!m_readRetry->isActive() && m_readRetry->interval() > 0)
+    loadingFlag(list) = false;
+    if (m_opened && !m_readRetry->isActive() && m_readRetry->interval() > 0)
         m_readRetry->start();
     // Without its tender types a point-of-sale sale's payments cannot be checked.
     _validateForm();
 }
 
 // ---- Lists that failed ------------------------------------------------------------------
+
+bool &OrderNewPageState::loadingFlag(ReferenceList list)
+{
+    switch (list) {
+    case ReferenceList::Taxes: return m_isLoadingTaxes;
+    case ReferenceList::TenderTypes: return m_isLoadingPaymentMethods;
+    case ReferenceList::DocumentActions: return m_isLoadingDocumentActions;
+    case ReferenceList::Sellers: break;
+    }
+    return m_isLoadingSalesReps;
+}
 
 bool OrderNewPageState::isUnread(ReferenceList list) const { return readStatus(list) == ReadStatus::Failed; }
 
@@ -231,7 +228,7 @@ void OrderNewPageState::setReadRetryInterval(std::chrono::milliseconds interval)
         return;
     }
     m_readRetry->setInterval(async::scaledLimit(interval));
-    if (anyListIs(ReadStatus::Failed))
+    if (m_opened && anyListIs(ReadStatus::Failed))
         m_readRetry->start();
 }
 
@@ -241,7 +238,7 @@ void OrderNewPageState::retryFailedReads()
         m_readRetry->stop();
         return;
     }
-    // A screen under another one reads again once it is shown.
+    // A screen that has gone reads nothing more.
     if (shown())
         readFailedListsAgain();
 }
