@@ -111,7 +111,8 @@ void registerApplicationRoutes()
     // tickets show payment names from the sale's reference read.
     HeldTicketPage::paymentMethodReader = []() -> QCoro::Task<QList<Json>> {
         const ReferenceRead read = co_await fetchPaymentMethods();
-        co_return read.rows;
+        const QList<Json> rows = read.rows;
+        co_return rows;
     };
 }
 

@@ -62,11 +62,13 @@ InvoicePaymentSource InvoicePaymentSource::server()
     };
     source.paymentMethods = []() -> QCoro::Task<QList<Json>> {
         const ReferenceRead methods = co_await fetchPaymentMethods();
-        co_return methods.rows;
+        const QList<Json> rows = methods.rows;
+        co_return rows;
     };
     source.salesReps = []() -> QCoro::Task<QList<Json>> {
         const ReferenceRead reps = co_await fetctSalesRep();
-        co_return reps.rows;
+        const QList<Json> rows = reps.rows;
+        co_return rows;
     };
     source.openInvoices = [](qint64 customerId, ScreenContext context) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
         invoicepay::OpenInvoicesRead read = co_await invoicepay::readOpenCustomerInvoices(customerId, context);
