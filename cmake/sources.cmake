@@ -254,6 +254,7 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/sale/order_new_page_state.h
     src/views/Home/order/sale/order_new_page_state_hold.cpp
     src/views/Home/order/sale/order_new_page_state_lines.cpp
+    src/views/Home/order/sale/order_new_page_state_reads.cpp
     src/views/Home/order/order_record.h
     src/views/Home/order/sale/order_service.cpp
     src/views/Home/order/sale/order_service.h

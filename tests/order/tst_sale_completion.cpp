@@ -27,15 +27,19 @@
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/sale_completion.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
+#include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
+#include "shared/widgets/textfield_theme.h"
 #include "views/Home/product/product_repository.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace completionfx;
@@ -145,6 +149,29 @@ class TestSaleCompletion : public QObject
         s._addCartLine(productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax()));
         s.onPaymentTyped(cashId(), cash);
         QVERIFY(s.isFormValid());
+    }
+
+    // A press of the screen's Process that books nothing: the toast says why,
+    // no question is asked.
+    void pressBooksNothing(QWidget *window, OrderNewPage *page, const QString &toastKey)
+    {
+        const OrderNewPageState &s = page->state();
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([window, &s, toastKey] { return hasToast(window, tx(toastKey)) && !s.isSubmitting(); }));
+        QVERIFY(openQuestions(window).isEmpty());
+    }
+    // A press of Process that books the sale: confirmed, no ticket, the
+    // screen ready for the next sale.
+    void pressAndBook(QWidget *window, OrderNewPage *page)
+    {
+        const OrderNewPageState &s = page->state();
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        answerOn(window, true);
+        answerOn(window, false); // no ticket
+        QVERIFY(waitUntil([this, &s] {
+            return fx.countTo("POST", "/api/v1/windows/sales-order") == 1 && s.invoiceLines().isEmpty()
+                && !s.isSubmitting();
+        }));
     }
 
 private slots:
@@ -437,6 +464,222 @@ private slots:
         QCOMPARE(orderBodies()[0]["doc-action"], Json("DR"));
         const Json status = fx.fake->records("C_Order").back()["DocStatus"];
         QCOMPARE(status.is_object() ? status["id"] : status, Json("DR"));
+    }
+
+    // The lists a sale is booked with fail as a shop's network fails (no
+    // answer, a refusal), then the server is back; or the server answers an
+    // empty list. 10.00 at 7 %: 10.70 shown and booked, paid in cash.
+    void aSaleIsBookedWithTheListsItNeeds_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("taxes, no answer") << "C_Tax" << "none";
+        QTest::newRow("taxes, 500") << "C_Tax" << "500";
+        QTest::newRow("tender types, no answer") << "C_POSTenderType" << "none";
+        QTest::newRow("document actions, no answer") << "AD_Document_Action_Access" << "none";
+        QTest::newRow("document actions, 500") << "AD_Document_Action_Access" << "500";
+        QTest::newRow("taxes, read again by the light retry") << "C_Tax" << "retry";
+        QTest::newRow("no tender types on the server") << "C_POSTenderType" << "empty";
+        QTest::newRow("no document actions on the server") << "AD_Document_Action_Access" << "empty";
+    }
+    void aSaleIsBookedWithTheListsItNeeds()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, answer);
+        auto failing = std::make_shared<bool>(answer != QLatin1String("empty"));
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(%1)").arg(table),
+                                     [fake, answer, failing](const FakeRequest &r) {
+                                         if (answer == QLatin1String("empty"))
+                                             return FakeResponse::json(
+                                                 Json{{"row-count", 0}, {"records", Json::array()}});
+                                         if (!*failing)
+                                             return fake->genericModelsGet(r);
+                                         if (answer == QLatin1String("500"))
+                                             return FakeResponse::error(500, "Error");
+                                         return FakeResponse::dropConnection();
+                                     });
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(args);
+        QVERIFY(page);
+        QWidget *window = screen.window.get();
+        OrderNewPageState &s = page->state();
+        // Read again on the presses below only (the light retry has its row).
+        s.setReadRetryInterval(std::chrono::milliseconds(0));
+        SaleSummaryCard *summary = page->summaryCard();
+        s._addCartLine(productLine(fx.anyProduct(), "Café", 10.0, 1, fx.taxId("ITBMS 7%")));
+        // The cashier fills the cash with what the screen asks for.
+        auto fillCash = [this, page] {
+            if (const SalePaymentsCard::Row *row = page->paymentsCard()->row(cashId()))
+                QTest::mouseClick(row->fill, Qt::LeftButton);
+        };
+        fillCash();
+
+        if (answer == QLatin1String("empty")) {
+            // As the Parts say: no tender types, no payment asked for; no
+            // actions, a draft.
+            QVERIFY(summary->readsNotice()->isHidden());
+            QVERIFY(s.isFormValid());
+            pressAndBook(window, page);
+            const Json body = orderBodies().first();
+            if (table == QLatin1String("C_POSTenderType")) {
+                QVERIFY(body["pos-payment"].empty());
+                QCOMPARE(body["doc-action"], Json("CO"));
+            } else {
+                QCOMPARE(body["pos-payment"].size(), std::size_t(1));
+                QCOMPARE(body["doc-action"], Json("DR"));
+            }
+            return;
+        }
+
+        // The screen says it, and a press books nothing while the server is away.
+        QVERIFY(waitUntil([summary] { return summary->readsNotice()->isVisible(); }));
+        QCOMPARE(summary->readsNotice()->text(), tx(QStringLiteral("saleReferencesUnread")));
+        QVERIFY(summary->processButton()->isActive());
+        pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
+
+        // The server is back: only the failed list is read again, and the
+        // press that reads it books nothing.
+        const QString path = QStringLiteral("/api/v1/models/") + table;
+        const int reads = fx.countTo("GET", path);
+        QMap<QString, int> otherReads;
+        for (const char *other : {"C_Tax", "C_POSTenderType", "AD_Document_Action_Access"})
+            if (table != QLatin1String(other))
+                otherReads[other] = fx.countTo("GET", QStringLiteral("/api/v1/models/") + other);
+        *failing = false;
+        if (answer == QLatin1String("retry")) {
+            s.setReadRetryInterval(std::chrono::milliseconds(50));
+            QVERIFY(waitUntil([&s] { return !s.referencesMissing(); }));
+        } else {
+            pressBooksNothing(window, page, QStringLiteral("saleReferencesReadAgain"));
+            QCOMPARE(fx.countTo("GET", path), reads + 1);
+        }
+        QVERIFY(fx.countTo("GET", path) > reads);
+        for (auto it = otherReads.cbegin(); it != otherReads.cend(); ++it)
+            QCOMPARE(fx.countTo("GET", QStringLiteral("/api/v1/models/") + it.key()), it.value());
+        QCOMPARE(orderBodies().size(), 0);
+        QVERIFY(summary->readsNotice()->isHidden());
+
+        // The new amounts, and the payments checked against them: the cash
+        // typed for 10.00 no longer covers the tax; the rows that came are empty.
+        QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")));
+        QCOMPARE(page->paymentsCard()->mustCoverLine()->isVisible(),
+                 table != QLatin1String("AD_Document_Action_Access"));
+        fillCash();
+        QVERIFY(s.isFormValid());
+        pressAndBook(window, page);
+        const Json body = orderBodies().first();
+        QCOMPARE(body["doc-action"], Json("CO"));
+        QCOMPARE(body["pos-payment"].size(), std::size_t(1));
+        QCOMPARE(body["pos-payment"][0]["C_POSTenderType_ID"]["id"], Json(cashId()));
+        QCOMPARE(body["pos-payment"][0]["PayAmt"], Json(10.7));
+        const Json order = fx.fake->records("C_Order").back();
+        QCOMPARE(order["GrandTotal"], Json(10.7));
+        QCOMPARE(order["DocStatus"].is_object() ? order["DocStatus"]["id"] : order["DocStatus"], Json("CO"));
+    }
+
+    // A held sale paid in cash, resumed while every list it is booked with
+    // fails: its cash, seller, action and taxes stay; held again before its
+    // tender rows are there it keeps its cash; once the rows are there it is
+    // booked with them, at the amount the screen shows.
+    void aHeldSaleResumedWhileReadsFailKeepsItsPayment()
+    {
+        const qint64 tax7 = fx.taxId("ITBMS 7%");
+        const std::string cash = std::to_string(cashId());
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        args.orderName = QStringLiteral("Orden POS");
+        std::optional<Json> heldTax;
+        {
+            ScreenOnNavigator first;
+            OrderNewPage *page = first.open(args);
+            QVERIFY(page);
+            OrderNewPageState &s = page->state();
+            s._addCartLine(productLine(fx.anyProduct(), "Café", 10.0, 1, tax7));
+            s.setSalesRep(DemoShop::kAdminUserId);
+            s.setDocAction(QStringLiteral("PR"));
+            QTest::mouseClick(page->paymentsCard()->row(cashId())->fill, Qt::LeftButton);
+            QCOMPARE(s.paymentText(cashId()), QStringLiteral("10.70"));
+            heldTax = s.selectedTax();
+            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&s] { return s.invoiceLines().isEmpty(); }));
+        }
+        QVERIFY(heldTax);
+
+        // The server away for every list the sale is booked with.
+        auto failing = std::make_shared<bool>(true);
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().routeRegex(
+            "GET", QStringLiteral("/api/v1/models/(C_Tax|C_POSTenderType|AD_Document_Action_Access|C_BPartner)"),
+            [fake, failing](const FakeRequest &r) {
+                const bool sellers = r.path.endsWith(QLatin1String("C_BPartner"));
+                if (*failing && (!sellers || r.query("$filter").contains(QLatin1String("IsSalesRep"))))
+                    return FakeResponse::dropConnection();
+                return fake->genericModelsGet(r);
+            });
+        auto resume = [args](ScreenOnNavigator &screen) -> OrderNewPage * {
+            const QList<HeldTicket> tickets = async::waitFor(HeldTicketStore::instance().loadTickets());
+            if (tickets.size() != 1)
+                return nullptr;
+            OrderNewPageArgs resumed = args;
+            resumed.heldTicket = tickets.first().toJson();
+            OrderNewPage *page = screen.open(resumed);
+            if (page)
+                page->state().setReadRetryInterval(std::chrono::milliseconds(0));
+            return page;
+        };
+        auto keepsTheSale = [this, tax7, &heldTax](const OrderNewPageState &s) {
+            return s.invoiceLines().size() == 1 && json::integer(s.invoiceLines()[0], "C_Tax_ID") == tax7
+                && s.salesRepID() == DemoShop::kAdminUserId && s.docActionCode() == QStringLiteral("PR")
+                && s.selectedTax() == heldTax && s.customerId() == DemoShop::kCashCustomerId;
+        };
+        {
+            ScreenOnNavigator again;
+            OrderNewPage *page = resume(again);
+            QVERIFY(page);
+            OrderNewPageState &s = page->state();
+            QVERIFY(waitUntil([&] { return keepsTheSale(s); }));
+            QVERIFY(s.paymentControllers().isEmpty());
+            QVERIFY(page->summaryCard()->readsNotice()->isVisible());
+            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&s] { return s.invoiceLines().isEmpty(); }));
+        }
+        const Json heldAgain = async::waitFor(HeldTicketStore::instance().loadTickets()).first().data();
+        QCOMPARE(heldAgain["payments"][cash], Json("10.70"));
+        QCOMPARE(heldAgain["paymentDetails"].size(), std::size_t(1));
+        QCOMPARE(heldAgain["paymentDetails"][0]["name"], Json("Efectivo"));
+        QCOMPARE(heldAgain["salesRepID"], Json(DemoShop::kAdminUserId));
+        QCOMPARE(heldAgain["docActionCode"], Json("PR"));
+
+        ScreenOnNavigator last;
+        OrderNewPage *page = resume(last);
+        QVERIFY(page);
+        QWidget *window = last.window.get();
+        OrderNewPageState &s = page->state();
+        SaleSummaryCard *summary = page->summaryCard();
+        QVERIFY(waitUntil([&] { return keepsTheSale(s); }));
+        pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
+
+        *failing = false;
+        pressBooksNothing(window, page, QStringLiteral("saleReferencesReadAgain"));
+        QCOMPARE(orderBodies().size(), 0);
+        // The rows came and show the cash; what the sale had stays.
+        QVERIFY(keepsTheSale(s));
+        QCOMPARE(s.paymentText(cashId()), QStringLiteral("10.70"));
+        QCOMPARE(page->paymentsCard()->row(cashId())->field->lineEdit()->text(), QStringLiteral("10.70"));
+        QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")));
+        QVERIFY(s.isFormValid());
+        pressAndBook(window, page);
+        const Json body = orderBodies().first();
+        QCOMPARE(body["doc-action"], Json("PR"));
+        QCOMPARE(body["SalesRep_ID"]["id"], Json(DemoShop::kAdminUserId));
+        QCOMPARE(body["order-line"][0]["C_Tax_ID"]["id"], Json(tax7));
+        QCOMPARE(body["pos-payment"].size(), std::size_t(1));
+        QCOMPARE(body["pos-payment"][0]["PayAmt"], Json(10.7));
+        QCOMPARE(fx.fake->records("C_Order").back()["GrandTotal"], Json(10.7));
+        QVERIFY(heldIds().isEmpty());
     }
 
     // A history that opens while a sale is on its way to the store lists it

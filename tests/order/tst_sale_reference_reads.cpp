@@ -29,7 +29,7 @@ private slots:
 
     void tenderTypes()
     {
-        const auto methods = async::waitFor(fetchPaymentMethods());
+        const QList<Json> methods = async::waitFor(fetchPaymentMethods()).rows;
         QCOMPARE(methods.size(), 5);
         const FakeRequest r = fx.requestsTo("GET", "/api/v1/models/C_POSTenderType").first();
         QCOMPARE(r.query("$select"), QStringLiteral("Name,TenderType,Value"));
@@ -46,31 +46,31 @@ private slots:
         QCOMPARE(methods[1]["isCash"], Json(false));
 
         answer("C_POSTenderType", Json::array({Json{{"id", 1}, {"Name", "Vale"}}}));
-        const auto bare = async::waitFor(fetchPaymentMethods());
+        const QList<Json> bare = async::waitFor(fetchPaymentMethods()).rows;
         QCOMPARE(bare[0]["tenderType"], Json("Desconocido"));
         QVERIFY(bare[0]["tenderTypeID"].is_null());
         QCOMPARE(bare[0]["isDiscount"], Json(false));
 
         fx.fake->server().route("GET", "/api/v1/models/C_POSTenderType",
                                 [](const FakeRequest &) { return FakeResponse::raw(200, "no es json"); });
-        QVERIFY(async::waitFor(fetchPaymentMethods()).isEmpty());
+        QVERIFY(async::waitFor(fetchPaymentMethods()).failed);
         QVERIFY(fx.logged("Excepción al obtener métodos de pago: ", "fetchPaymentMethods", "ERROR"));
     }
 
     void taxes()
     {
-        const auto taxes = async::waitFor(fetchTax());
+        const QList<Json> taxes = async::waitFor(fetchTax()).rows;
         QCOMPARE(taxes.size(), 3);
         QStringList keys;
         for (auto it = taxes[0].begin(); it != taxes[0].end(); ++it)
             keys << QString::fromStdString(it.key());
         QCOMPARE(keys, QStringList({"id", "name", "rate", "istaxexempt", "issalestax", "isdefault"}));
         refuse("C_Tax", 404);
-        QVERIFY(async::waitFor(fetchTax()).isEmpty());
+        QVERIFY(async::waitFor(fetchTax()).failed);
         QVERIFY(fx.logged("Excepción al obtener impuesto: Exception: Error al cargar los impuestos: 404", "fetchTax",
                           "ERROR"));
         answer("C_Tax", Json("x"));
-        QVERIFY(async::waitFor(fetchTax()).isEmpty());
+        QVERIFY(async::waitFor(fetchTax()).failed);
     }
 
     void documentActions()
@@ -83,7 +83,7 @@ private slots:
                Json::array({row("Complete"), row("Complete"), row("complete"), row("Void"), row("<None>"),
                             row("ApprovePromotion")}));
         POS::documentActions = {{{"code", "XX"}}};
-        async::waitFor(fetchDocumentActions(docType));
+        QVERIFY(async::waitFor(fetchDocumentActions(docType)));
         QStringList codes;
         for (const auto &a : POS::documentActions)
             codes << a.value("code");
@@ -110,17 +110,17 @@ private slots:
                  QStringLiteral("AD_Role_ID eq %1 AND C_DocType_ID eq %2").arg(DemoShop::kCashierRoleId).arg(docType));
         QCOMPARE(r.header("content-type"), QByteArray("application/json"));
 
+        // A failed read leaves the list it had: a refusal, no answer, no role.
         refuse("AD_Document_Action_Access", 500);
-        async::waitFor(fetchDocumentActions(docType));
-        QVERIFY(POS::documentActions.isEmpty());
+        QVERIFY(!async::waitFor(fetchDocumentActions(docType)));
+        QCOMPARE(POS::documentActions.size(), 4);
         QVERIFY(fx.logged("Error al obtener acciones de documento: 500", "fetchDocumentActions", "ERROR"));
-
         fx.fake->server().route("GET", "/api/v1/models/AD_Document_Action_Access",
                                 [](const FakeRequest &) { return FakeResponse::dropConnection(); });
-        QVERIFY_THROWS_EXCEPTION(std::exception, async::waitFor(fetchDocumentActions(docType)));
+        QVERIFY(!async::waitFor(fetchDocumentActions(docType)));
         Token::roleId.reset();
-        QVERIFY_THROWS_EXCEPTION(std::exception, async::waitFor(fetchDocumentActions(docType)));
-        QVERIFY(POS::documentActions.isEmpty());
+        QVERIFY(!async::waitFor(fetchDocumentActions(docType)));
+        QCOMPARE(POS::documentActions.size(), 4);
     }
 
     void salesRepresentatives()
@@ -133,15 +133,61 @@ private slots:
                         {"AD_User", Json::array({Json{{"id", 21}}, Json{{"id", 22}}})}},
                    Json{{"id", 3}, {"AD_User", Json::array({Json{{"id", 31}}})}},
                }));
-        const auto reps = async::waitFor(fetctSalesRep());
+        const QList<Json> reps = async::waitFor(fetctSalesRep()).rows;
         QCOMPARE(reps.size(), 1);
         QCOMPARE(QString::fromStdString(reps[0].dump()), QStringLiteral(R"({"id":21,"name":"Dos usuarios"})"));
         const FakeRequest r = fx.requestsTo("GET", "/api/v1/models/C_BPartner").first();
         QCOMPARE(r.query("$expand"), QStringLiteral("AD_User($select=Name)"));
         QCOMPARE(r.query("$filter"), QStringLiteral("IsSalesRep eq true"));
         answer("C_BPartner", Json::array({Json{{"id", 2}, {"Name", "x"}, {"AD_User", "no"}}}));
-        QVERIFY(async::waitFor(fetctSalesRep()).isEmpty());
+        QVERIFY(async::waitFor(fetctSalesRep()).failed);
         QVERIFY(fx.logged("Excepción al obtener los representantes comerciales: ", "fetctSalesRep"));
+    }
+
+    // The lists a sale is booked with tell a failed read from an empty list:
+    // only an empty list the server sent is one.
+    void aFailedReadIsNoEmptyList_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("failed");
+        for (const char *table : {"C_Tax", "C_POSTenderType", "C_BPartner", "AD_Document_Action_Access"}) {
+            QTest::addRow("%s, an empty list", table) << table << "empty" << false;
+            QTest::addRow("%s, 500", table) << table << "500" << true;
+            QTest::addRow("%s, no answer", table) << table << "none" << true;
+            QTest::addRow("%s, a page in place of JSON", table) << table << "page" << true;
+        }
+    }
+    void aFailedReadIsNoEmptyList()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, answer);
+        QFETCH(bool, failed);
+        fx.fake->server().route("GET", QStringLiteral("/api/v1/models/") + table, [answer](const FakeRequest &) {
+            if (answer == QLatin1String("500"))
+                return FakeResponse::error(500, "Error");
+            if (answer == QLatin1String("none"))
+                return FakeResponse::dropConnection();
+            if (answer == QLatin1String("page"))
+                return FakeResponse::htmlPage(200);
+            return FakeResponse::json(Json{{"row-count", 0}, {"records", Json::array()}});
+        });
+        const QList<QMap<QString, QString>> before{{{"code", "CO"}, {"name", "Completar"}}};
+        POS::documentActions = before;
+        ReferenceRead read;
+        if (table == QLatin1String("C_Tax")) {
+            read = async::waitFor(fetchTax());
+        } else if (table == QLatin1String("C_POSTenderType")) {
+            read = async::waitFor(fetchPaymentMethods());
+        } else if (table == QLatin1String("C_BPartner")) {
+            read = async::waitFor(fetctSalesRep());
+        } else {
+            read.failed = !async::waitFor(fetchDocumentActions(fx.docTypeId("Orden POS")));
+            // A failed read keeps the list; an empty answer empties it.
+            QCOMPARE(POS::documentActions.isEmpty(), !failed);
+        }
+        QCOMPARE(read.failed, failed);
+        QVERIFY(read.rows.isEmpty());
     }
 
     void customerAddressFlag()

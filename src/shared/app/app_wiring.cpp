@@ -111,7 +111,11 @@ void registerApplicationRoutes()
     // What a screen reads of another room without including it: the held
     // tickets show payment names from the sale's reference read, and look up
     // a booked sale's order with the sale's look-up.
-    HeldTicketPage::paymentMethodReader = fetchPaymentMethods;
+    HeldTicketPage::paymentMethodReader = []() -> QCoro::Task<QList<Json>> {
+        const ReferenceRead read = co_await fetchPaymentMethods();
+        const QList<Json> rows = read.rows;
+        co_return rows;
+    };
     HeldTicketPage::bookedSaleLookUp = checkBookedSaleBeforeDelete;
 }
 

@@ -15,6 +15,11 @@ const TextEntry saleScreenEs[] = {
     {"changeClientWarning", "Si selecciona otro cliente, se eliminarán los productos.\n¿Desea continuar?"},
     {"product", "Producto"},
     {"productSummary", "Resumen de productos"},
+    {"saleReferencesUnread",
+     "No se pudieron leer del servidor datos con que se registra la venta (impuestos, métodos de pago, acciones o "
+     "vendedores): no se procesa hasta leerlos, y se leen de nuevo al pulsar Procesar."},
+    {"saleReferencesReadAgain",
+     "Se leyeron de nuevo los datos de la venta: revise el total y los pagos, y pulse Procesar otra vez."},
     {"productLoadError", "No se pudieron cargar los productos. Revise la conexión e intente de nuevo."},
     {"productNoMatch", "Ningún producto coincide con \"%1\"."},
     {"productNoMatchInCategories",
@@ -67,6 +72,10 @@ const TextEntry saleScreenEn[] = {
     {"changeClientWarning", "If you select another customer, the products will be removed.\nDo you want to continue?"},
     {"product", "Product"},
     {"productSummary", "Product summary"},
+    {"saleReferencesUnread",
+     "Data the sale is booked with could not be read from the server (taxes, payment methods, actions or sellers): "
+     "it is not processed until they are read, and they are read again when you press Process."},
+    {"saleReferencesReadAgain", "The sale's data was read again: check the total and the payments, then press Process again."},
     {"productLoadError", "The products could not be loaded. Check the connection and try again."},
     {"productNoMatch", "No product matches \"%1\"."},
     {"productNoMatchInCategories",

@@ -61,12 +61,14 @@ InvoicePaymentSource InvoicePaymentSource::server()
         co_return found;
     };
     source.paymentMethods = []() -> QCoro::Task<QList<Json>> {
-        QList<Json> methods = co_await fetchPaymentMethods();
-        co_return methods;
+        const ReferenceRead methods = co_await fetchPaymentMethods();
+        const QList<Json> rows = methods.rows;
+        co_return rows;
     };
     source.salesReps = []() -> QCoro::Task<QList<Json>> {
-        QList<Json> reps = co_await fetctSalesRep();
-        co_return reps;
+        const ReferenceRead reps = co_await fetctSalesRep();
+        const QList<Json> rows = reps.rows;
+        co_return rows;
     };
     source.openInvoices = [](qint64 customerId, ScreenContext context) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
         invoicepay::OpenInvoicesRead read = co_await invoicepay::readOpenCustomerInvoices(customerId, context);

@@ -518,8 +518,9 @@ QCoro::Task<> OrderNewPage::_autoPutOnHold() { co_await m_state->_autoPutOnHold(
 
 QCoro::Task<> OrderNewPage::_createInvoice()
 {
-    // A possibly-sent sale is looked up whatever its form says now.
-    if ((!m_state->isFormValid() && !m_state->isCartLocked()) || m_state->isSubmitting())
+    // A possibly-sent sale is looked up, and failed lists are read again,
+    // whatever the form says now.
+    if (!m_state->canPressProcess() || m_state->isSubmitting())
         co_return;
     co_await m_state->createInvoice();
 }

@@ -19,6 +19,7 @@
 #include "views/Home/product/product_repository.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 
@@ -40,6 +41,9 @@ OrderNewPageState::OrderNewPageState(ScreenContext context, std::function<bool()
     if (!m_isShown)
         m_isShown = [] { return true; };
     m_productPageReader = [](ProductPageOptions options) { return fetchProductPage(std::move(options)); };
+    m_readRetry = new QTimer(this);
+    m_readRetry->setInterval(async::scaledLimit(kReadRetryInterval));
+    connect(m_readRetry, &QTimer::timeout, this, &OrderNewPageState::retryFailedReads);
     // Until the QR payment exists there is nothing it could cancel.
     m_qrCancellation = [](QString) -> QCoro::Task<bool> { co_return false; };
 }
@@ -115,6 +119,7 @@ void OrderNewPageState::close()
     disconnect(m_productListener);
     disconnect(m_bpartnerListener);
     disconnect(m_heldListener);
+    m_readRetry->stop();
     if (m_opened)
         HeldTicketStore::instance().clearActiveOrderSaver(this);
     m_opened = false;
@@ -346,71 +351,6 @@ QCoro::Task<> OrderNewPageState::_readExpectedNumber(qint64 sequenceId)
     setExpectedDocumentNo(number);
 }
 
-QCoro::Task<> OrderNewPageState::_loadSalesRep()
-{
-    Guard self(this);
-    QList<Json> reps = co_await fetctSalesRep();
-    if (!self || !self->shown())
-        co_return;
-    applySalesReps(std::move(reps));
-}
-
-void OrderNewPageState::applySalesReps(QList<Json> list)
-{
-    if (!list.isEmpty()) {
-        m_salesReps = std::move(list);
-        m_salesRepID = UserData::id;
-    }
-    m_isLoadingSalesReps = false;
-    emit changed();
-}
-
-QCoro::Task<> OrderNewPageState::_loadDocumentActions()
-{
-    Guard self(this);
-    m_isLoadingDocumentActions = true;
-    if (m_args.doctypeID) {
-        try {
-            co_await fetchDocumentActions(*m_args.doctypeID);
-        } catch (...) {
-            // The list stays empty; the restore waiting for it goes on.
-        }
-    }
-    if (!self || !self->shown())
-        co_return;
-    applyDocumentActions();
-}
-
-void OrderNewPageState::applyDocumentActions()
-{
-    m_isLoadingDocumentActions = false;
-    if (!POS::documentActions.isEmpty())
-        m_docActionCode = POS::documentActions.first().value(QStringLiteral("code"));
-    emit changed();
-}
-
-QCoro::Task<> OrderNewPageState::_loadTax()
-{
-    Guard self(this);
-    QList<TaxRecord> list = co_await fetchTax();
-    if (!self || !self->shown())
-        co_return;
-    applyTaxes(std::move(list));
-}
-
-void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
-{
-    const auto fallback = sale::defaultTax(list);
-    m_taxes = std::move(list);
-    if (fallback)
-        m_selectedTax = fallback;
-    // The lines' tax amounts follow the rates just read.
-    _recalculateSummary();
-    _validateForm();
-    m_isLoadingTaxes = false;
-    emit changed();
-}
-
 QCoro::Task<> OrderNewPageState::_loadProductCategory()
 {
     Guard self(this);
@@ -425,38 +365,6 @@ void OrderNewPageState::applyCategories(QList<Json> list)
     m_productCategories = std::move(list);
     m_isLoadingCategories = false;
     emit changed();
-}
-
-QCoro::Task<> OrderNewPageState::_loadPayment()
-{
-    Guard self(this);
-    m_isLoadingPaymentMethods = true;
-    QString failure;
-    try {
-        QList<PaymentMethodRecord> list = co_await fetchPaymentMethods();
-        if (!self || !self->shown())
-            co_return;
-        applyPaymentMethods(std::move(list));
-        co_return;
-    } catch (...) {
-        failure = orderhttp::errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_isLoadingPaymentMethods = false;
-    orderhttp::printLine(QStringLiteral("Error al cargar métodos de pago: ") + failure);
-    emit changed();
-}
-
-void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)
-{
-    m_paymentMethods = std::move(list);
-    for (const PaymentMethodRecord &method : std::as_const(m_paymentMethods))
-        if (const auto id = json::idOf(method); id && !field(*id))
-            m_paymentControllers.append({*id, QString()});
-    m_isLoadingPaymentMethods = false;
-    // Which amounts count as payments and which as discounts follows the list.
-    _validateForm();
 }
 
 void OrderNewPageState::_onBPartnerRepositoryChanged()
@@ -792,6 +700,7 @@ void OrderNewPageState::_validateForm()
     in.net = netTotalAmount();
     in.customerChosen = m_customerId.has_value();
     in.posMode = POS::isPOSMode;
+    in.tenderTypesUnread = isUnread(ReferenceList::TenderTypes);
     const sale::FormCheck check = sale::checkForm(in);
     m_isFormValid = check.valid;
     m_changeAmount = check.change;
@@ -837,6 +746,8 @@ QCoro::Task<bool> OrderNewPageState::_resetPaymentsForProductChange()
         co_return false;
     for (sale::PaymentField &f : m_paymentControllers)
         f.text = QStringLiteral("0.00");
+    // Amounts still waiting for their tender rows go with the others.
+    m_heldAmounts.clear();
     m_lockedPayments.clear();
     m_yappyTransactionId.reset();
     emit changed();
@@ -1281,6 +1192,7 @@ void OrderNewPageState::_resetAfterCompletion()
     m_total = 0;
     for (sale::PaymentField &f : m_paymentControllers)
         f.text.clear();
+    m_heldAmounts.clear();
     m_docActionCode = POS::documentActions.isEmpty()
         ? std::nullopt
         : std::optional<QString>(POS::documentActions.first().value(QStringLiteral("code")));
@@ -1304,6 +1216,7 @@ void OrderNewPageState::_resetForNewOrder()
     m_changeAmount = 0;
     for (sale::PaymentField &f : m_paymentControllers)
         f.text.clear();
+    m_heldAmounts.clear();
     m_lockedPayments.clear();
     m_docActionCode = POS::documentActions.isEmpty()
         ? std::nullopt

@@ -32,8 +32,13 @@
 #include <QString>
 #include <QStringList>
 #include <QCoro/QCoroTask>
+#include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
+
+class QTimer;
+struct ReferenceRead;
 
 // Cancels an open QR payment by its transaction id; true when the payment
 // service confirmed it. The QR payment fills this in; until then, and in
@@ -68,7 +73,8 @@ public:
     // startLoads, after the screen's first frame.
     void open();
     void startLoads();
-    // Listeners off, this screen's hold action removed, amount fields released.
+    // Listeners off, this screen's hold action removed, amount fields
+    // released, failed lists no longer read again.
     void close();
 
     void setQrCancellation(QrCancellation cancel) { m_qrCancellation = std::move(cancel); }
@@ -214,16 +220,49 @@ public:
     void setExpectedDocumentNo(std::optional<QString> number);
     void setYappyEnabled(bool enabled);
 
+    // ---- The reference lists a sale is booked with ------------------------------
+    // Taxes, tender types, document actions and sellers are read when the
+    // screen opens. A read that failed (no answer, a status other than 200, a
+    // body that could not be read) keeps what the screen holds and is read
+    // again: when Process is pressed, and every readRetryInterval while the
+    // screen is shown. An empty list the server sent is read like any other.
+    enum class ReferenceList { Taxes, TenderTypes, DocumentActions, Sellers };
+    // The last read of `list` failed.
+    bool isUnread(ReferenceList list) const;
+    // A list this sale is booked with failed or is still being read: the
+    // taxes and the document actions (when the screen reads them) in both
+    // modes, the tender types in point-of-sale mode, the sellers while the
+    // sale has none. The sale is not sent meanwhile.
+    bool referencesMissing() const;
+    // What the screen says while such a list failed; empty otherwise.
+    QString unreadListsNotice() const;
+    // A press while references are missing: every list whose read failed is
+    // read again (only those); completes when no read is running.
+    QCoro::Task<> readMissingReferences();
+    // Process may be pressed: a valid sale, a possibly-sent sale to look up,
+    // or failed lists to read again.
+    bool canPressProcess() const;
+    // How often failed lists are read again while the screen is shown;
+    // zero reads them only on a press.
+    void setReadRetryInterval(std::chrono::milliseconds interval);
+    static constexpr std::chrono::milliseconds kReadRetryInterval{10000};
+
     // ---- Results of the reference loads ----------------------------------------
     // What each load applies once its read answered; the loads below call them.
-    // The taxes and the default among them; the taxes' loading ends.
+    // A list read late changes nothing the sale already has (its seller, its
+    // action, its default tax); the totals follow the taxes' rates.
+    // The taxes, and the default among them when the sale has none; the taxes' loading ends.
     void applyTaxes(QList<TaxRecord> list);
-    // The tender types, each with an amount field (an existing field keeps its text).
+    // The tender types, each with an amount field (an existing field keeps
+    // its text; a resumed sale's amounts waiting for their rows fill them).
     void applyPaymentMethods(QList<PaymentMethodRecord> list);
-    // A non-empty list takes the signed-in user as seller.
+    // A non-empty list takes the signed-in user as seller when the sale has none.
     void applySalesReps(QList<Json> list);
-    // The document actions of the process-wide list: the first is the default.
+    // The document actions of the process-wide list: the first is the
+    // default when the sale has no action.
     void applyDocumentActions();
+    // The read of `list` failed: what the screen holds stays, its loading ends.
+    void referenceReadFailed(ReferenceList list);
     void applyCategories(QList<Json> list);
     // A customer search for `term` found `found`.
     void applyCustomerSearch(const QString &term, QList<Json> found);
@@ -367,6 +406,25 @@ private:
     void toast(const QString &text, ToastKind kind);
     QCoro::Task<> _runProductRefresh();
     QCoro::Task<> _readExpectedNumber(qint64 sequenceId);
+    enum class ReadStatus { NotAsked, Reading, Read, Failed };
+    using ReferenceReader = std::function<QCoro::Task<ReferenceRead>()>;
+    // Reads a list through `read` and applies it, or marks its read failed.
+    QCoro::Task<> readReferenceList(ReferenceList list, ReferenceReader read,
+                                    void (OrderNewPageState::*apply)(QList<Json>));
+    // The loading flag the screen shows for a list.
+    bool &loadingFlag(ReferenceList list);
+    ReadStatus &readStatus(ReferenceList list) { return m_readStatus[size_t(list)]; }
+    ReadStatus readStatus(ReferenceList list) const { return m_readStatus[size_t(list)]; }
+    // The lists this sale is booked with, as referencesMissing names them.
+    QList<ReferenceList> neededLists() const;
+    bool anyListIs(ReadStatus status) const;
+    // Starts the read of every list whose read failed.
+    void readFailedListsAgain();
+    // The light retry: failed lists read again while the screen is shown.
+    void retryFailedReads();
+    // A resumed sale's amounts whose tender rows are not there yet go into
+    // the rows that came; none wait after the tender types were read.
+    void placeHeldAmounts();
     QCoro::Task<bool> cancelQr(QString transactionId);
 
     // The sale being built.
@@ -381,6 +439,16 @@ private:
     QSet<qint64> m_selectedCategories;
     std::optional<TaxRecord> m_selectedTax;
     QList<sale::PaymentField> m_paymentControllers;
+    // Amounts of a resumed held sale whose tender rows are not there (the
+    // tender types could not be read): kept, in the ticket's order, until
+    // the rows come, and held again with the sale.
+    struct HeldAmount
+    {
+        qint64 id = 0;
+        QString text;
+        Json name;
+    };
+    QList<HeldAmount> m_heldAmounts;
     QSet<qint64> m_lockedPayments;
     std::optional<QString> m_yappyTransactionId;
     double m_subtotal = 0;
@@ -424,6 +492,9 @@ private:
     bool m_isYappyEnabled = false;
     bool m_productRefreshRunning = false;
     bool m_productRefreshPending = false;
+    std::array<ReadStatus, 4> m_readStatus{ReadStatus::NotAsked, ReadStatus::NotAsked, ReadStatus::NotAsked,
+                                           ReadStatus::NotAsked};
+    QTimer *m_readRetry = nullptr;
 
     ScreenContext m_context;
     std::function<bool()> m_isShown;

@@ -57,6 +57,17 @@ QString heldValueText(const Json &value)
     return QString::fromUtf8(json::dump(value));
 }
 
+// The name a held ticket's payment details give a tender (null without one).
+Json heldPaymentName(const Json &data, qint64 tender)
+{
+    const Json &details = json::member(data, "paymentDetails");
+    if (details.is_array())
+        for (const Json &entry : details)
+            if (entry.is_object() && json::integer(entry, "id") == tender)
+                return entry.value("name", Json());
+    return Json();
+}
+
 } // namespace
 
 bool OrderNewPageState::_hasMeaningfulContent() const
@@ -65,6 +76,9 @@ bool OrderNewPageState::_hasMeaningfulContent() const
         return true;
     for (const sale::PaymentField &f : m_paymentControllers)
         if (amountNotZero(f.text))
+            return true;
+    for (const HeldAmount &held : m_heldAmounts)
+        if (amountNotZero(held.text))
             return true;
     return false;
 }
@@ -105,6 +119,12 @@ Json OrderNewPageState::_heldTicketData() const
         else if (method.is_object() && method.contains("identifier") && !method["identifier"].is_null())
             name = method["identifier"];
         details.push_back(Json{{"id", f.id}, {"name", name}, {"amount", f.text.toStdString()}});
+    }
+    // A resumed sale's amounts whose tender rows never came stay with it.
+    for (const HeldAmount &held : m_heldAmounts) {
+        payments[std::to_string(held.id)] = held.text.toStdString();
+        if (amountNotZero(held.text))
+            details.push_back(Json{{"id", held.id}, {"name", held.name}, {"amount", held.text.toStdString()}});
     }
     data["payments"] = payments;
     data["paymentDetails"] = details;
@@ -253,12 +273,17 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
             }
         m_selectedTax = found ? *found : *tax;
     }
+    // Amounts whose tender rows are not there wait for them while the tender
+    // types could not be read; once read, a tender without a row is skipped.
+    m_heldAmounts.clear();
+    const bool rowsMayCome = POS::multiplePayments && readStatus(ReferenceList::TenderTypes) != ReadStatus::Read;
     if (const auto payments = data.find("payments"); payments != data.end() && payments->is_object())
         for (auto it = payments->begin(); it != payments->end(); ++it) {
             bool ok = false;
             const qint64 tender = QString::fromStdString(it.key()).trimmed().toLongLong(&ok);
-            if (ok)
-                writePaymentText(tender, heldValueText(it.value()));
+            const QString text = heldValueText(it.value());
+            if (ok && !writePaymentText(tender, text) && rowsMayCome)
+                m_heldAmounts.append({tender, text, heldPaymentName(data, tender)});
         }
     m_lockedPayments.clear();
     if (const auto locked = data.find("lockedPayments"); locked != data.end() && locked->is_array())

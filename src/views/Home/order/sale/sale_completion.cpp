@@ -112,6 +112,21 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         co_return;
     }
 
+    // The lists the sale is booked with: while one is missing the press reads
+    // again those that failed and books nothing, so the cashier sees the
+    // amounts the server will book, with the payments checked, before the
+    // next press sends them.
+    if (m_state->referencesMissing()) {
+        co_await m_state->readMissingReferences();
+        if (!stillHere())
+            co_return;
+        if (m_state->referencesMissing())
+            toast(tx(QStringLiteral("saleReferencesUnread")), int(ToastType::failure));
+        else
+            toast(tx(QStringLiteral("saleReferencesReadAgain")), int(ToastType::warning));
+        co_return;
+    }
+
     // 1. Prices confirmed by the server.
     const bool pricesValid = co_await m_state->_ensurePricesValid();
     if (!stillHere() || !pricesValid)

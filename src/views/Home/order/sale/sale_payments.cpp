@@ -44,7 +44,8 @@ FormCheck checkForm(const FormInputs &in)
         }
     const bool base = in.customerChosen && !in.lines->isEmpty() && !anyChanged;
     FormCheck check;
-    check.valid = in.posMode && !in.methods->isEmpty() ? base && covered && cashCovers : base;
+    const bool paymentsChecked = in.posMode && (!in.methods->isEmpty() || in.tenderTypesUnread);
+    check.valid = paymentsChecked ? base && covered && cashCovers : base;
     check.change = change > 0 ? change : 0;
     return check;
 }

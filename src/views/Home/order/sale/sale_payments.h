@@ -38,6 +38,9 @@ struct FormInputs
     double net = 0;
     bool customerChosen = false;
     bool posMode = false;
+    // The tender types could not be read: the payments are still checked
+    // (an empty list the server sent is what stops the check).
+    bool tenderTypesUnread = false;
 };
 
 // The validity flag and the change of the form.

@@ -26,6 +26,13 @@ std::runtime_error refused(const QString &message, int status)
     return std::runtime_error((QStringLiteral("Exception: ") + message + QString::number(status)).toStdString());
 }
 
+ReferenceRead failedRead()
+{
+    ReferenceRead read;
+    read.failed = true;
+    return read;
+}
+
 } // namespace
 
 std::optional<QMap<QString, QString>> documentActionEntry(const QString &identifier)
@@ -69,7 +76,7 @@ QString documentActionText(const QMap<QString, QString> &action)
     return key.isEmpty() ? action.value(QStringLiteral("name")) : tx(key);
 }
 
-QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods()
+QCoro::Task<ReferenceRead> fetchPaymentMethods()
 {
     QString failure;
     try {
@@ -80,21 +87,21 @@ QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods()
         const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar métodos de pago: "), r.status);
-        QList<PaymentMethodRecord> methods;
+        ReferenceRead read;
         const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
         for (const Json &row : rows)
-            methods.append(sale::paymentMethodFromRow(row));
-        co_return methods;
+            read.rows.append(sale::paymentMethodFromRow(row));
+        co_return read;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener métodos de pago: ") + failure,
                            QStringLiteral("fetchPaymentMethods"), kReferenceLogLevel);
-    const QList<PaymentMethodRecord> result{};
-    co_return result;
+    const ReferenceRead failed = failedRead();
+    co_return failed;
 }
 
-QCoro::Task<QList<TaxRecord>> fetchTax()
+QCoro::Task<ReferenceRead> fetchTax()
 {
     QString failure;
     try {
@@ -102,53 +109,58 @@ QCoro::Task<QList<TaxRecord>> fetchTax()
         const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar los impuestos: "), r.status);
-        QList<TaxRecord> taxes;
+        ReferenceRead read;
         const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
         for (const Json &row : rows)
-            taxes.append(sale::taxFromRow(row));
-        co_return taxes;
+            read.rows.append(sale::taxFromRow(row));
+        co_return read;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + failure, QStringLiteral("fetchTax"),
                            kReferenceLogLevel);
-    const QList<TaxRecord> result{};
-    co_return result;
+    const ReferenceRead failed = failedRead();
+    co_return failed;
 }
 
-QCoro::Task<> fetchDocumentActions(qint64 docTypeId)
+QCoro::Task<bool> fetchDocumentActions(qint64 docTypeId)
 {
-    POS::documentActions.clear();
-    if (!Token::roleId)
-        throw std::runtime_error("sin rol en la sesión");
-    if (!EndPoints::baseURL)
-        throw std::runtime_error("sin URL del servidor");
-    const QUrl url = GetDocumentActions{*Token::roleId, docTypeId}.endPoint();
-    const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
-    if (r.status != 200) {
-        CurrentLogMessage::add(QStringLiteral("Error al obtener acciones de documento: %1").arg(r.status),
-                               QStringLiteral("fetchDocumentActions"), kReferenceLogLevel);
-        co_return;
+    QString failure;
+    try {
+        if (!Token::roleId)
+            throw std::runtime_error("sin rol en la sesión");
+        if (!EndPoints::baseURL)
+            throw std::runtime_error("sin URL del servidor");
+        const QUrl url = GetDocumentActions{*Token::roleId, docTypeId}.endPoint();
+        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJson);
+        if (r.status != 200)
+            throw std::runtime_error(QString::number(r.status).toStdString());
+        QList<QMap<QString, QString>> actions;
+        const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
+        for (const Json &row : rows) {
+            if (!row.is_object())
+                continue;
+            const QString identifier = json::text(row.value("AD_Ref_List_ID", Json()), "identifier");
+            const auto entry = documentActionEntry(identifier);
+            if (!entry)
+                continue;
+            const bool seen = std::any_of(actions.begin(), actions.end(), [&](const auto &a) {
+                return a.value(QStringLiteral("code")) == entry->value(QStringLiteral("code"));
+            });
+            if (!seen)
+                actions.append(*entry);
+        }
+        POS::documentActions = actions;
+        co_return true;
+    } catch (...) {
+        failure = orderhttp::errorText(std::current_exception());
     }
-    QList<QMap<QString, QString>> actions;
-    const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
-    for (const Json &row : rows) {
-        if (!row.is_object())
-            continue;
-        const QString identifier = json::text(row.value("AD_Ref_List_ID", Json()), "identifier");
-        const auto entry = documentActionEntry(identifier);
-        if (!entry)
-            continue;
-        const bool seen = std::any_of(actions.begin(), actions.end(), [&](const auto &a) {
-            return a.value(QStringLiteral("code")) == entry->value(QStringLiteral("code"));
-        });
-        if (!seen)
-            actions.append(*entry);
-    }
-    POS::documentActions = actions;
+    CurrentLogMessage::add(QStringLiteral("Error al obtener acciones de documento: ") + failure,
+                           QStringLiteral("fetchDocumentActions"), kReferenceLogLevel);
+    co_return false;
 }
 
-QCoro::Task<QList<Json>> fetctSalesRep()
+QCoro::Task<ReferenceRead> fetctSalesRep()
 {
     QString failure;
     try {
@@ -162,7 +174,7 @@ QCoro::Task<QList<Json>> fetctSalesRep()
         const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
         if (r.status != 200)
             throw refused(QStringLiteral("Error al cargar los representantes comerciales: "), r.status);
-        QList<Json> reps;
+        ReferenceRead reps;
         const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Empty);
         for (const Json &row : rows) {
             if (!row.is_object())
@@ -178,7 +190,7 @@ QCoro::Task<QList<Json>> fetctSalesRep()
             }
             const Json name = row.value("Name", Json());
             if (!id.is_null() && !name.is_null())
-                reps.append(Json{{"id", id}, {"name", name}});
+                reps.rows.append(Json{{"id", id}, {"name", name}});
         }
         co_return reps;
     } catch (...) {
@@ -186,8 +198,8 @@ QCoro::Task<QList<Json>> fetctSalesRep()
     }
     CurrentLogMessage::add(QStringLiteral("Excepción al obtener los representantes comerciales: ") + failure,
                            QStringLiteral("fetctSalesRep"), kReferenceLogLevel);
-    const QList<Json> result{};
-    co_return result;
+    const ReferenceRead failed = failedRead();
+    co_return failed;
 }
 
 QCoro::Task<QList<BPartnerRecord>> fetchBPartner(ScreenContext context, QString searchText)

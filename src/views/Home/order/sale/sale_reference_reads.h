@@ -1,10 +1,12 @@
 #pragma once
 // The sale screen's reference reads: tender types, taxes, the document
 // actions of the role, sales representatives, customers, a customer's
-// address flag and the next document number. Each logs its failure and
-// gives an empty value, except the document actions, which raise. None
-// asks for a new sign-in first. (Categories and product pages come from
-// the product service.)
+// address flag and the next document number. Each logs its failure. The
+// lists a sale is booked with (tender types, taxes, sellers, document
+// actions) say when their read failed, so that the screen never takes a
+// failure for an empty list; the others give an empty value. None asks for
+// a new sign-in first. (Categories and product pages come from the product
+// service.)
 #include "API/pos.h"
 #include "shared/session_ui.h"
 #include "views/Home/bpartner/bpartner_record.h"
@@ -14,12 +16,23 @@
 #include <QCoro/QCoroTask>
 #include <optional>
 
-QCoro::Task<QList<PaymentMethodRecord>> fetchPaymentMethods();
-QCoro::Task<QList<TaxRecord>> fetchTax();
-// Empties POS::documentActions and refills it for the role and document type.
-QCoro::Task<> fetchDocumentActions(qint64 docTypeId);
+// A reference list as the server answered it, or a failed read: no answer,
+// a status other than 200, or a body that could not be read (then `rows` is
+// empty). An empty list the server sent is an answer like any other.
+struct ReferenceRead
+{
+    QList<Json> rows;
+    bool failed = false;
+};
+
+QCoro::Task<ReferenceRead> fetchPaymentMethods();
+QCoro::Task<ReferenceRead> fetchTax();
+// The actions the role may take on the document type replace
+// POS::documentActions. False when the read failed (logged): the list then
+// stays as it was, so a failed read never empties a list read before.
+QCoro::Task<bool> fetchDocumentActions(qint64 docTypeId);
 // {"id": the first user's id, "name"} per sales representative.
-QCoro::Task<QList<Json>> fetctSalesRep();
+QCoro::Task<ReferenceRead> fetctSalesRep();
 QCoro::Task<QList<BPartnerRecord>> fetchBPartner(ScreenContext context, QString searchText);
 // For the given customer, else the terminal's cash customer.
 QCoro::Task<bool> fetchBPartnerHasLocation(ScreenContext context, std::optional<qint64> customerId);

@@ -93,6 +93,11 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     m_priceWarning->setWordWrap(true);
     m_priceWarning->setFont(AppTheme::font(9, QFont::Bold));
     m_layout->addWidget(m_priceWarning);
+    m_readsNotice = new QLabel(this);
+    m_readsNotice->setObjectName(QStringLiteral("saleReadsNotice"));
+    m_readsNotice->setWordWrap(true);
+    m_readsNotice->setFont(AppTheme::font(9, QFont::Bold));
+    m_layout->addWidget(m_readsNotice);
     m_sentNotice = new QLabel(this);
     m_sentNotice->setObjectName(QStringLiteral("saleSentNotice"));
     m_sentNotice->setWordWrap(true);
@@ -212,6 +217,10 @@ void SaleSummaryCard::refresh()
     m_priceWarning->setText(tx(QStringLiteral("priceValidationRequired")));
     m_priceWarning->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 
+    m_readsNotice->setText(s.unreadListsNotice());
+    m_readsNotice->setVisible(!m_readsNotice->text().isEmpty());
+    m_readsNotice->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+
     const bool locked = s.isCartLocked();
     m_sentNotice->setText(s.possiblySentNotice());
     m_sentNotice->setVisible(!m_sentNotice->text().isEmpty());
@@ -227,6 +236,7 @@ void SaleSummaryCard::refresh()
     if (s.sentCheck() == OrderNewPageState::SentCheck::BookedNotFound)
         processKey = QStringLiteral("retrySentCheck");
     m_process->setText(tx(processKey));
-    // A possibly-sent sale can always be looked up again.
-    m_process->setButtonEnabled(s.isFormValid() || locked);
+    // A possibly-sent sale can always be looked up again, and lists that
+    // failed read again.
+    m_process->setButtonEnabled(s.canPressProcess());
 }

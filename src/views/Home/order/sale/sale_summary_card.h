@@ -35,6 +35,8 @@ public:
     QLabel *priceWarning() const { return m_priceWarning; }
     // Why the cart is locked while the sale is possibly sent, and how its check stands.
     QLabel *sentNotice() const { return m_sentNotice; }
+    // That lists the sale is booked with could not be read.
+    QLabel *readsNotice() const { return m_readsNotice; }
     // Document action, hold and process, in reading order.
     QList<QWidget *> tabChain() const;
 
@@ -53,6 +55,7 @@ private:
     ShimmerList *m_actionShimmer;
     QPushButton *m_hold;
     QLabel *m_priceWarning;
+    QLabel *m_readsNotice;
     QLabel *m_sentNotice;
     QTimer *m_sentClock;
     ButtonPrimary *m_process;

@@ -1,0 +1,244 @@
+// The sale state's reference lists: the loads of taxes, tender types,
+// sellers and document actions, what each applies, and the lists whose read
+// failed, which the sale is not booked without and which are read again.
+#include "views/Home/order/sale/order_new_page_state.h"
+
+#include "API/pos.h"
+#include "API/user_data.h"
+#include "platform/async.h"
+#include "platform/json_read.h"
+#include "shared/localization/localization.h"
+#include "views/Home/order/sale/sale_reference_reads.h"
+#include "views/Home/order/sale/tax_record.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using ReadsGuard = QPointer<OrderNewPageState>;
+
+} // namespace
+
+// ---- The loads ------------------------------------------------------------------
+
+QCoro::Task<> OrderNewPageState::readReferenceList(ReferenceList list, ReferenceReader read,
+                                                   void (OrderNewPageState::*apply)(QList<Json>))
+{
+    ReadsGuard self(this);
+    readStatus(list) = ReadStatus::Reading;
+    loadingFlag(list) = true;
+    const ReferenceRead result = co_await read();
+    if (!self || !self->shown())
+        co_return;
+    if (result.failed)
+        referenceReadFailed(list);
+    else
+        (this->*apply)(result.rows);
+}
+
+QCoro::Task<> OrderNewPageState::_loadSalesRep()
+{
+    const ReferenceReader read = fetctSalesRep;
+    co_await readReferenceList(ReferenceList::Sellers, read, &OrderNewPageState::applySalesReps);
+}
+
+QCoro::Task<> OrderNewPageState::_loadTax()
+{
+    const ReferenceReader read = fetchTax;
+    co_await readReferenceList(ReferenceList::Taxes, read, &OrderNewPageState::applyTaxes);
+}
+
+QCoro::Task<> OrderNewPageState::_loadPayment()
+{
+    const ReferenceReader read = fetchPaymentMethods;
+    co_await readReferenceList(ReferenceList::TenderTypes, read, &OrderNewPageState::applyPaymentMethods);
+}
+
+QCoro::Task<> OrderNewPageState::_loadDocumentActions()
+{
+    ReadsGuard self(this);
+    m_isLoadingDocumentActions = true;
+    // Without a document type nothing is read: the process-wide list stands.
+    bool read = true;
+    if (m_args.doctypeID) {
+        readStatus(ReferenceList::DocumentActions) = ReadStatus::Reading;
+        const qint64 docType = *m_args.doctypeID;
+        read = co_await fetchDocumentActions(docType);
+    }
+    if (!self || !self->shown())
+        co_return;
+    if (read)
+        applyDocumentActions();
+    else
+        referenceReadFailed(ReferenceList::DocumentActions);
+}
+
+// ---- What a read applies ------------------------------------------------------------
+
+void OrderNewPageState::applySalesReps(QList<Json> list)
+{
+    if (!list.isEmpty()) {
+        m_salesReps = std::move(list);
+        if (!m_salesRepID)
+            m_salesRepID = UserData::id;
+    }
+    m_isLoadingSalesReps = false;
+    readStatus(ReferenceList::Sellers) = ReadStatus::Read;
+    emit changed();
+}
+
+void OrderNewPageState::applyDocumentActions()
+{
+    m_isLoadingDocumentActions = false;
+    if (!m_docActionCode && !POS::documentActions.isEmpty())
+        m_docActionCode = POS::documentActions.first().value(QStringLiteral("code"));
+    if (readStatus(ReferenceList::DocumentActions) != ReadStatus::NotAsked)
+        readStatus(ReferenceList::DocumentActions) = ReadStatus::Read;
+    emit changed();
+}
+
+void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
+{
+    m_taxes = std::move(list);
+    if (!m_selectedTax)
+        m_selectedTax = sale::defaultTax(m_taxes);
+    m_isLoadingTaxes = false;
+    readStatus(ReferenceList::Taxes) = ReadStatus::Read;
+    // The lines' tax amounts follow the rates just read.
+    _recalculateSummary();
+    _validateForm();
+}
+
+void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)
+{
+    m_paymentMethods = std::move(list);
+    for (const PaymentMethodRecord &method : std::as_const(m_paymentMethods))
+        if (const auto id = json::idOf(method); id && !field(*id))
+            m_paymentControllers.append({*id, QString()});
+    m_isLoadingPaymentMethods = false;
+    readStatus(ReferenceList::TenderTypes) = ReadStatus::Read;
+    placeHeldAmounts();
+    // Which amounts count as payments and which as discounts follows the list.
+    _validateForm();
+}
+
+void OrderNewPageState::placeHeldAmounts()
+{
+    if (readStatus(ReferenceList::TenderTypes) != ReadStatus::Read)
+        return;
+    for (const HeldAmount &held : std::as_const(m_heldAmounts))
+        if (writePaymentText(held.id, held.text))
+            emit paymentTextRewritten(held.id);
+    // A tender the server no longer lists has no row to take its amount.
+    m_heldAmounts.clear();
+}
+
+void OrderNewPageState::referenceReadFailed(ReferenceList list)
+{
+    readStatus(list) = ReadStatus::Failed;
+    loadingFlag(list) = false;
+    if (m_opened && !m_readRetry->isActive() && m_readRetry->interval() > 0)
+        m_readRetry->start();
+    // Without its tender types a point-of-sale sale's payments cannot be checked.
+    _validateForm();
+}
+
+// ---- Lists that failed ------------------------------------------------------------------
+
+bool &OrderNewPageState::loadingFlag(ReferenceList list)
+{
+    switch (list) {
+    case ReferenceList::Taxes: return m_isLoadingTaxes;
+    case ReferenceList::TenderTypes: return m_isLoadingPaymentMethods;
+    case ReferenceList::DocumentActions: return m_isLoadingDocumentActions;
+    case ReferenceList::Sellers: break;
+    }
+    return m_isLoadingSalesReps;
+}
+
+bool OrderNewPageState::isUnread(ReferenceList list) const { return readStatus(list) == ReadStatus::Failed; }
+
+bool OrderNewPageState::anyListIs(ReadStatus status) const
+{
+    return std::any_of(m_readStatus.begin(), m_readStatus.end(), [status](ReadStatus s) { return s == status; });
+}
+
+QList<OrderNewPageState::ReferenceList> OrderNewPageState::neededLists() const
+{
+    QList<ReferenceList> needed{ReferenceList::Taxes, ReferenceList::DocumentActions};
+    if (POS::isPOSMode)
+        needed << ReferenceList::TenderTypes;
+    if (!m_salesRepID)
+        needed << ReferenceList::Sellers;
+    return needed;
+}
+
+bool OrderNewPageState::referencesMissing() const
+{
+    for (const ReferenceList list : neededLists())
+        if (readStatus(list) == ReadStatus::Failed || readStatus(list) == ReadStatus::Reading)
+            return true;
+    return false;
+}
+
+QString OrderNewPageState::unreadListsNotice() const
+{
+    for (const ReferenceList list : neededLists())
+        if (isUnread(list))
+            return tx(QStringLiteral("saleReferencesUnread"));
+    return QString();
+}
+
+bool OrderNewPageState::canPressProcess() const
+{
+    return m_isFormValid || isCartLocked() || !unreadListsNotice().isEmpty();
+}
+
+void OrderNewPageState::readFailedListsAgain()
+{
+    const QString where = QStringLiteral("OrderNewPage");
+    if (isUnread(ReferenceList::Taxes))
+        async::spawn(_loadTax(), where);
+    if (isUnread(ReferenceList::TenderTypes))
+        async::spawn(_loadPayment(), where);
+    if (isUnread(ReferenceList::DocumentActions))
+        async::spawn(_loadDocumentActions(), where);
+    if (isUnread(ReferenceList::Sellers))
+        async::spawn(_loadSalesRep(), where);
+    emit changed();
+}
+
+QCoro::Task<> OrderNewPageState::readMissingReferences()
+{
+    ReadsGuard self(this);
+    readFailedListsAgain();
+    while (self && self->shown() && self->anyListIs(ReadStatus::Reading))
+        co_await async::delay(50ms);
+}
+
+void OrderNewPageState::setReadRetryInterval(std::chrono::milliseconds interval)
+{
+    if (interval <= 0ms) {
+        m_readRetry->stop();
+        m_readRetry->setInterval(0);
+        return;
+    }
+    m_readRetry->setInterval(async::scaledLimit(interval));
+    if (m_opened && anyListIs(ReadStatus::Failed))
+        m_readRetry->start();
+}
+
+void OrderNewPageState::retryFailedReads()
+{
+    if (!anyListIs(ReadStatus::Failed)) {
+        m_readRetry->stop();
+        return;
+    }
+    // A screen that has gone reads nothing more.
+    if (shown())
+        readFailedListsAgain();
+}
