@@ -71,6 +71,10 @@ AppTheme AppThemes::lightTheme()
     t.fab = QColor(0xFF494371);
     t.fabIcon = Qt::white;
     t.icon = QColor(0xFF48464E);
+    t.success = QColor(0xFF29682C);
+    t.alert = QColor(0xFFBD1E0E);
+    t.redAccent = QColor(0xFFF50000);
+    t.purple = QColor(0xFF9C27B0);
     return t;
 }
 
@@ -117,6 +121,10 @@ AppTheme AppThemes::darkTheme()
     t.fab = QColor(0xFFC8C0F6);
     t.fabIcon = QColor(0xFF302A56);
     t.icon = withAlpha(Qt::white, 0.70);
+    t.success = QColor(0xFF87D08B);
+    t.alert = QColor(0xFFF3685A);
+    t.redAccent = QColor(0xFFFF5252);
+    t.purple = QColor(0xFFCE6BE0);
     return t;
 }
 
@@ -128,7 +136,8 @@ QPalette AppTheme::palette() const
     p.setColor(QPalette::Base, card);
     p.setColor(QPalette::AlternateBase, scheme.surfaceContainer);
     p.setColor(QPalette::Text, scheme.onSurface);
-    p.setColor(QPalette::PlaceholderText, withAlpha(scheme.onSurface, 0.55));
+    // A hint still reads (4.5 and more) on a field's card and on the screen.
+    p.setColor(QPalette::PlaceholderText, withAlpha(scheme.onSurface, 0.64));
     p.setColor(QPalette::Button, card);
     p.setColor(QPalette::ButtonText, scheme.primary);
     p.setColor(QPalette::Highlight, scheme.primary);
@@ -161,8 +170,11 @@ QPushButton:pressed { background: %RAISEDPRESSED%; }
 QPushButton:disabled { background: %DISABLEDBG%; color: %DISABLEDFG%; }
 QPushButton[flat="true"] { background: transparent; color: %PRIMARY%; font-size: 11pt; padding: 6px 12px; }
 QPushButton[flat="true"]:hover { background: %HOVERTINT%; }
-QLineEdit, QComboBox { background: %CARD%; color: %ONSURFACE%; border: 1px solid %OUTLINE%;
+/* A line edit's text and hint follow the palette: a colour set here would
+   make the hint half of it, too faint to read on the light theme. */
+QLineEdit, QComboBox { background: %CARD%; border: 1px solid %OUTLINE%;
               border-radius: 8px; padding: 8px 12px; min-height: 22px; font-size: 11pt; }
+QComboBox { color: %ONSURFACE%; }
 QLineEdit:focus, QComboBox:focus { border: 2px solid %PRIMARY%; padding: 7px 11px; }
 OutlinedFieldFrame QLineEdit, OutlinedFieldFrame QLineEdit:focus { border: none; padding: 0px; }
 QComboBox::drop-down { border: none; width: 28px; }

@@ -34,6 +34,13 @@ struct AppTheme
     QColor bodyText, displayText, headlineText;
     QColor fab, fabIcon;
     QColor icon;
+    // Hues the screens mark things with beyond the scheme, each in the shade
+    // that reads on this theme's cards and backgrounds: deeper on the light
+    // theme, lighter on the dark one.
+    QColor success;   // green: a receipt's accent, money held, print and complete
+    QColor alert;     // the red (#EF3826's hue) of a refusal to go on and of leaving
+    QColor redAccent; // the red accent (#FF5252's hue) of a return's entry
+    QColor purple;    // the purple of a copy to another document
 
     bool isDark() const { return scheme.dark; }
     QPalette palette() const;

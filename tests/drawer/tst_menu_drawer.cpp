@@ -174,7 +174,7 @@ private slots:
         in.heldTicketCount = held;
         QCOMPARE(outline(drawerItems(in)), expected);
         QCOMPARE(logoutItem().label(), QString("Logout"));
-        QCOMPARE(logoutItem().labelColor, std::optional<QColor>(QColor(0xEF, 0x38, 0x26)));
+        QCOMPARE(logoutItem().labelTint, DrawerTint::leave);
     }
 
     void docTypeEntries_data()
@@ -240,7 +240,7 @@ private slots:
         DrawerEntryButton *row = drawer->entryButton(DrawerAction::docTypeOrder);
         QVERIFY(row);
         QCOMPARE(row->item().glyph, isRefund ? DrawerGlyph::assignmentReturn : DrawerGlyph::addCircle);
-        QCOMPARE(row->item().iconColor.has_value(), isRefund);
+        QCOMPARE(row->item().iconTint, isRefund ? DrawerTint::returnType : DrawerTint::none);
         QTest::mouseClick(row, Qt::LeftButton);
         OrderNewPage *sale = nullptr;
         QTRY_VERIFY((sale = qobject_cast<OrderNewPage *>(nav->current())));

@@ -12,12 +12,6 @@
 #include <QThread>
 #include <cstdio>
 
-std::vector<ScreenEntry> &screenRegistry()
-{
-    static std::vector<ScreenEntry> entries;
-    return entries;
-}
-
 namespace {
 void settle(int ms)
 {
@@ -61,6 +55,9 @@ int main(int argc, char *argv[])
                 w->resize(entry.size);
                 w->show();
                 settle(entry.settleMs);
+                // A server's answer takes what it takes; ten seconds at most.
+                for (int waited = 0; entry.ready && !entry.ready(w->window()) && waited < 10000; waited += 20)
+                    settle(20);
                 const QString file = QStringLiteral("%1/%2_%3_%4.png").arg(out, entry.name, theme, language);
                 if (w->window()->grab().save(file)) {
                     ++written;

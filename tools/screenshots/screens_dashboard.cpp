@@ -18,6 +18,7 @@
 #include "views/Home/dashboard/password_warning_dialog.h"
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/close_cash_page.h"
+#include "shared/widgets/shimmer_list.h"
 
 #include <QTimer>
 
@@ -120,7 +121,8 @@ FakeIdempiere &closeServer()
         addFakeCloseCashLine(*f, open, card, 552.23);
         addFakeCloseCashLine(*f, open, yappy, 276.12);
         addFakeCloseCash(*f,
-                         {{"SalesRep_ID", ana},
+                         {{"id", 58},
+                          {"SalesRep_ID", ana},
                           {"C_POS_ID", pos},
                           {"DocStatus", "CO"},
                           {"Processed", true},
@@ -165,21 +167,33 @@ FakeIdempiere &closeServer()
     return *fake;
 }
 
+// Drawn once its reads have answered: no load's placeholder shows.
+bool loaded(QWidget *window)
+{
+    for (const ShimmerList *placeholder : window->findChildren<ShimmerList *>())
+        if (placeholder->isVisible())
+            return false;
+    for (const DashboardPage *page : window->findChildren<DashboardPage *>())
+        if (page->isLoading())
+            return false;
+    return true;
+}
+
 RegisterScreen dashboardData("dashboard", shot([] {
                                  backOffice(true, true);
                                  return new DashboardPage;
                              }),
-                             {1280, 1400}, 1200);
+                             {1280, 1400}, 1200, loaded);
 RegisterScreen dashboardNarrow("dashboard_narrow", shot([] {
                                    backOffice(true, true);
                                    return new DashboardPage;
                                }),
-                               {600, 1400}, 1200);
+                               {600, 1400}, 1200, loaded);
 RegisterScreen dashboardEmpty("dashboard_empty", shot([] {
                                   backOffice(true, false);
                                   return new DashboardPage;
                               }),
-                              {1280, 1200}, 600);
+                              {1280, 1200}, 600, loaded);
 RegisterScreen dashboardSkeleton(
     "dashboard_skeleton", [] { return new DashboardSkeleton; }, {1280, 900}, 300);
 // The warning alone: over the dashboard it is a window of its own.
@@ -191,21 +205,27 @@ RegisterScreen closeList("close_cash_list", shot([] {
                              QTimer::singleShot(0, page, [page] { page->setOnlyMine(false); });
                              return page;
                          }),
-                         {1000, 1100}, 1200);
+                         {1000, 1100}, 1200, loaded);
 RegisterScreen closeDetailWide("close_cash_detail", shot([] {
                                    closeServer();
                                    return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
                                }),
-                               {1100, 1300}, 1200);
+                               {1100, 1300}, 1200, loaded);
 RegisterScreen closeDetailNarrow("close_cash_detail_narrow", shot([] {
                                      closeServer();
                                      return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 57}});
                                  }),
-                                 {600, 1600}, 1200);
+                                 {600, 1600}, 1200, loaded);
 RegisterScreen closeDetailWaiting("close_cash_detail_waiting", shot([] {
                                       closeServer();
                                       return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 61}});
                                   }),
-                                  {600, 1600}, 1200);
+                                  {600, 1600}, 1200, loaded);
+// Closed: "Procesado" and the status "Completado", no close button.
+RegisterScreen closeDetailProcessed("close_cash_detail_processed", shot([] {
+                                        closeServer();
+                                        return new CloseCashDetailPage(Json{{"success", true}, {"Record_ID", 58}});
+                                    }),
+                                    {1100, 1300}, 1200, loaded);
 
 } // namespace

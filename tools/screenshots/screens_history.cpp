@@ -5,6 +5,7 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/preferences.h"
+#include "views/Home/order/history/history_actions.h"
 #include "views/Home/order/history/history_cards.h"
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_list_page.h"
@@ -99,7 +100,40 @@ OrderListPage *historyPage(bool withData, bool slowAfterFirst)
     return new OrderListPage(source);
 }
 
+// A page of invoice-payment receipts only: their cards and chips.
+OrderListPage *receiptHistoryPage()
+{
+    useHistorySession();
+    HistorySource source;
+    source.fetchOrders = [](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<OrderRecord>> {
+        const PagedResult<OrderRecord> none;
+        co_return none;
+    };
+    source.fetchReceipts = [](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<InvoicePaymentReceipt>> {
+        PagedResult<InvoicePaymentReceipt> page;
+        page.records = {demoReceipt(41), demoReceipt(42), demoReceipt(43)};
+        page.rowCount = 3;
+        co_return page;
+    };
+    source.fetchActiveReturns = [](QList<Json>) -> QCoro::Task<QSet<qint64>> {
+        const QSet<qint64> none;
+        co_return none;
+    };
+    return new OrderListPage(source);
+}
+
 static RegisterScreen history_data("history_data", [] { return historyPage(true, false); });
+static RegisterScreen history_receipts("history_receipts", [] { return receiptHistoryPage(); });
+// The question before a credit note, with its warning, over the list.
+static RegisterScreen history_credit_note_question(
+    "history_credit_note_question",
+    [] {
+        OrderListPage *page = historyPage(true, false);
+        QTimer::singleShot(50, page,
+                           [page] { async::spawn(askCreditNote(page), QStringLiteral("screenshots")); });
+        return page;
+    },
+    {1280, 800}, 400);
 static RegisterScreen history_empty("history_empty", [] { return historyPage(false, false); });
 static RegisterScreen history_drawer("history_drawer", [] {
     OrderListPage *page = historyPage(true, false);

@@ -3,6 +3,10 @@
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/user_data.h"
+#include "platform/async.h"
+#include "platform/preferences.h"
+#include "views/Home/order/held/held_ticket.h"
+#include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/line_editor_dialog.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/product_selection_popup.h"
@@ -102,6 +106,28 @@ QWidget *saleScreen(bool pos, bool filled, bool refund)
     return page;
 }
 
+// The sale screen with an earlier sale held whose order went out with no
+// readable answer: the notice that it waits for its look-up.
+QWidget *saleWithAWaitingTicket()
+{
+    terminal(true);
+    const Json waiting{{"version", 1},
+                       {"id", "w1"},
+                       {"createdAt", "2024-05-01T10:00:00.000"},
+                       {"updatedAt", "2024-05-01T10:00:00.000"},
+                       {"data", Json{{"orderName", "Ticket de venta"}, {kPossiblySentAtKey, "2024-05-01T10:00:00.000"}}}};
+    const QString key = HeldTicketStore::_key();
+    Preferences::instance().setString(key, QString::fromUtf8(json::dump(Json::array({waiting}))));
+    async::waitFor(HeldTicketStore::instance().refresh());
+    QWidget *page = saleScreen(true, true, false);
+    // The next screens start without it.
+    QObject::connect(page, &QObject::destroyed, [key] {
+        Preferences::instance().remove(key);
+        async::waitFor(HeldTicketStore::instance().refresh());
+    });
+    return page;
+}
+
 QWidget *lineEditor()
 {
     terminal(false);
@@ -147,6 +173,8 @@ RegisterScreen saleBackOffice(
     "sale_back_office", [] { return saleScreen(false, true, false); }, {1366, 768}, 300);
 RegisterScreen saleBackOfficeNarrow(
     "sale_back_office_900", [] { return saleScreen(false, true, false); }, {900, 768}, 300);
+RegisterScreen saleWaiting(
+    "sale_waiting_notice", [] { return saleWithAWaitingTicket(); }, {1366, 768}, 300);
 RegisterScreen saleLineEditor(
     "sale_line_editor", [] { return lineEditor(); }, {420, 640}, 200);
 RegisterScreen salePicker(

@@ -39,9 +39,6 @@ DrawerItem section(const char *title)
 
 } // namespace
 
-QColor returnAccentColor() { return QColor(0xFF, 0x52, 0x52); }
-QColor logoutColor() { return QColor(0xEF, 0x38, 0x26); }
-
 DocTypeChoice docTypeChoice(const Json &docType, std::optional<qint64> refundDocTypeId)
 {
     DocTypeChoice choice;
@@ -109,7 +106,7 @@ QList<DrawerItem> drawerItems(const DrawerInputs &in)
             item.docType = docTypeChoice(docType, in.refundDocTypeId);
             if (item.docType->isRefund) {
                 item.glyph = DrawerGlyph::assignmentReturn;
-                item.iconColor = returnAccentColor();
+                item.iconTint = DrawerTint::returnType;
             } else {
                 item.glyph = DrawerGlyph::addCircle;
             }
@@ -140,7 +137,7 @@ QList<DrawerItem> drawerItems(const DrawerInputs &in)
 DrawerItem logoutItem()
 {
     DrawerItem item = entry(DrawerAction::logout, "logout", DrawerGlyph::logout);
-    item.iconColor = logoutColor();
-    item.labelColor = logoutColor();
+    item.iconTint = DrawerTint::leave;
+    item.labelTint = DrawerTint::leave;
     return item;
 }

@@ -4,7 +4,6 @@
 #include "platform/json.h"
 #include "shared/menu_drawer/drawer_icons.h"
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -40,6 +39,14 @@ struct DocTypeChoice
 // `docType` is one element of the document-type list ({"id", "name", "DocSubTypeSO"}).
 DocTypeChoice docTypeChoice(const Json &docType, std::optional<qint64> refundDocTypeId);
 
+// A colour an entry takes instead of the default, named by what it marks;
+// the drawer draws it in the theme's shade of it.
+enum class DrawerTint {
+    none,
+    returnType, // the red accent of a return document type
+    leave,      // the red of the log-out
+};
+
 struct DrawerItem
 {
     bool isSection = false;
@@ -48,8 +55,8 @@ struct DrawerItem
     QString labelKey; // text key, or empty for a document type
     int count = -1; // shown as " (n)" after the label when >= 0
     DrawerGlyph glyph = DrawerGlyph::dashboard;
-    std::optional<QColor> iconColor; // when it is not the default
-    std::optional<QColor> labelColor; // when it is not the default
+    DrawerTint iconTint = DrawerTint::none;
+    DrawerTint labelTint = DrawerTint::none;
     std::optional<DocTypeChoice> docType;
 
     // The label in the current language.
@@ -72,7 +79,3 @@ struct DrawerInputs
 // The scrolling list, top to bottom (log-out is drawn apart, below it).
 QList<DrawerItem> drawerItems(const DrawerInputs &inputs);
 DrawerItem logoutItem();
-
-// Red accent of return document types and the log-out entry.
-QColor returnAccentColor();
-QColor logoutColor();

@@ -8,10 +8,22 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <optional>
 
 namespace {
 constexpr int kRowHeight = 44;
 constexpr int kIconSize = 22;
+
+// The theme's shade of an entry's own colour; none for the default.
+std::optional<QColor> tintColor(DrawerTint tint, const AppTheme &theme)
+{
+    switch (tint) {
+    case DrawerTint::returnType: return theme.redAccent;
+    case DrawerTint::leave: return theme.alert;
+    case DrawerTint::none: break;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 DrawerEntryButton::DrawerEntryButton(const DrawerItem &item, QWidget *parent)
@@ -117,9 +129,11 @@ void DrawerEntryButton::paintEvent(QPaintEvent *)
         p.drawPath(shape);
     }
 
-    QColor iconColor = m_item.iconColor.value_or(withOpacity(s.primary, 0.8));
-    QColor labelColor = m_item.labelColor.value_or(s.onSurface);
-    if (theme.isDark() && !m_item.iconColor)
+    const std::optional<QColor> ownIcon = tintColor(m_item.iconTint, theme);
+    const std::optional<QColor> ownLabel = tintColor(m_item.labelTint, theme);
+    QColor iconColor = ownIcon.value_or(withOpacity(s.primary, 0.8));
+    QColor labelColor = ownLabel.value_or(s.onSurface);
+    if (theme.isDark() && !ownIcon)
         iconColor = withOpacity(s.primary, 0.9);
     const QRectF iconBox(pill.left() + 16, pill.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
     if (m_loading) {
@@ -131,8 +145,8 @@ void DrawerEntryButton::paintEvent(QPaintEvent *)
 
     QFont font = AppTheme::font(10, m_current ? QFont::DemiBold : QFont::Medium);
     p.setFont(font);
-    p.setPen(m_current && !m_item.labelColor ? s.primary : labelColor);
-    if (theme.isDark() && m_current && !m_item.labelColor)
+    p.setPen(m_current && !ownLabel ? s.primary : labelColor);
+    if (theme.isDark() && m_current && !ownLabel)
         p.setPen(s.onSurface);
     const QRectF textBox(iconBox.right() + 16, pill.top(), pill.right() - iconBox.right() - 28, pill.height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,

@@ -133,8 +133,9 @@ protected:
             target.moveCenter(inner.center());
             p.drawImage(target, logo);
         } else {
+            // The disc is white in both themes: the primary that stands on white.
             paintDrawerGlyph(p, DrawerGlyph::business, disc.adjusted(14, 14, -14, -14),
-                             appThemeNotifier().value().scheme.primary);
+                             AppThemes::lightTheme().scheme.primary);
         }
     }
 
@@ -304,7 +305,7 @@ void MenuDrawer::rebuildEntries()
             f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
             title->setFont(f);
             title->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                     .arg(withOpacity(theme.scheme.onSurface, 0.5).name(QColor::HexArgb)));
+                                     .arg(theme.scheme.onSurfaceVariant.name()));
             title->setContentsMargins(28, firstSection ? 10 : 16, 16, 4);
             m_listLayout->addWidget(title);
             firstSection = false;

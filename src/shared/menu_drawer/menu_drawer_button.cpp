@@ -30,10 +30,18 @@ void MenuDrawerButton::setOnAppBar(bool onAppBar)
     refreshIcon();
 }
 
+void MenuDrawerButton::setBarForeground(const QColor &foreground)
+{
+    m_barForeground = foreground;
+    refreshIcon();
+}
+
 void MenuDrawerButton::refreshIcon()
 {
     const AppTheme &theme = appThemeNotifier().value();
-    const QColor color = m_onAppBar ? theme.appBarForeground : theme.scheme.onSurface;
+    QColor color = m_onAppBar ? theme.appBarForeground : theme.scheme.onSurface;
+    if (m_barForeground.isValid())
+        color = m_barForeground;
     setIcon(drawerIcon(DrawerGlyph::menu, color));
     // The focus shows as a ring, the hover as a soft disc.
     QColor hover = color;

@@ -13,11 +13,14 @@ public:
     explicit MenuDrawerButton(QWidget *screen, QWidget *parent = nullptr);
     // On a coloured title bar the icon takes the bar's foreground colour.
     void setOnAppBar(bool onAppBar);
+    // On a bar in colours of its own (a credit note's red one), its foreground.
+    void setBarForeground(const QColor &foreground);
 
 private:
     void refreshIcon();
     QWidget *m_screen;
     bool m_onAppBar = false;
+    QColor m_barForeground;
 };
 
 // Puts a menu button in front of `title` in its layout, for screens whose

@@ -120,10 +120,9 @@ ToastWidget::ToastWidget(const QString &message, ToastType type, QWidget *parent
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 8, 14);
     row->setSpacing(12);
-    auto *icon = new QLabel;
-    icon->setPixmap(icons::pixmap(iconOf(type), m_style.color, 26, devicePixelRatioF()));
-    icon->setFixedSize(26, 26);
-    row->addWidget(icon, 0, Qt::AlignTop);
+    m_icon = new QLabel;
+    m_icon->setFixedSize(26, 26);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
     m_label = new QLabel(message);
     m_label->setWordWrap(true);
     m_label->setFont(AppTheme::font(11));
@@ -156,6 +155,8 @@ QString ToastWidget::message() const { return m_label->text(); }
 void ToastWidget::applyTheme()
 {
     const QColor text = toastTextColor(m_type);
+    // The icon in the text's shade of the kind's colour: the pure one is too pale to see.
+    m_icon->setPixmap(icons::pixmap(iconOf(m_type), text, 26, devicePixelRatioF()));
     m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
     m_close->setIcon(icons::icon(QStringLiteral("close"), text, 18));
     update();

@@ -71,6 +71,7 @@ private:
 
     ToastType m_type;
     ToastStyle m_style;
+    class QLabel *m_icon;
     class QLabel *m_label;
     class QToolButton *m_close = nullptr;
     QTimer m_closeTimer;

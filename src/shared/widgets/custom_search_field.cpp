@@ -574,7 +574,6 @@ void CustomSearchField::refreshTheme()
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Text, t.dark ? QColor(Qt::white) : t.onSurface);
     pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::PlaceholderText, QColor(0xFF9E9E9E));
     m_edit->setPalette(pal);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_list->setStyleSheet(QStringLiteral("QListWidget#suggestionList { background: %1; border: 1px solid %2; "

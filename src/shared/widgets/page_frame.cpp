@@ -23,6 +23,7 @@ PageFrame::PageFrame(QWidget *screen, Leading leading, QWidget *parent)
     m_bar = new AppBar(this);
     if (leading == Leading::menu) {
         m_menu = new MenuDrawerButton(screen, m_bar);
+        m_menu->setOnAppBar(true);
         m_bar->setLeading(m_menu);
     } else {
         m_bar->setBackAction([this] { emit backRequested(); });

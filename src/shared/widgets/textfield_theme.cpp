@@ -213,7 +213,6 @@ void TextfieldTheme::refreshTheme()
     ed->setFont(t.bodyLarge);
     QPalette pal = ed->palette();
     pal.setColor(QPalette::Text, t.dark ? QColor(Qt::white) : t.onSurface);
-    pal.setColor(QPalette::PlaceholderText, QColor(0xFF9E9E9E));
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Highlight, withOpacity(t.primary, 0.35));
     pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));

@@ -54,6 +54,10 @@ WidgetTheme WidgetTheme::from(const AppTheme &theme)
     t.shadow = Qt::black;
     t.divider = theme.divider;
     t.bodyText = theme.bodyText;
+    t.success = theme.success;
+    t.alert = theme.alert;
+    t.redAccent = theme.redAccent;
+    t.purple = theme.purple;
     setFonts(t);
     return t;
 }

@@ -27,6 +27,11 @@ struct WidgetTheme
     QColor shadow;
     QColor divider;
     QColor bodyText; // colour of body texts
+    // The named hues of the application theme (theme/app_themes.h).
+    QColor success;
+    QColor alert;
+    QColor redAccent;
+    QColor purple;
 
     QFont titleLarge;
     QFont bodyLarge;

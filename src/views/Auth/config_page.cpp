@@ -17,6 +17,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
 #include "shared/icons/icon.h"
 #include "views/Auth/remember_row.h"
 #include "views/Auth/config_page_state.h"
@@ -169,7 +170,8 @@ void ConfigPage::refresh()
     const bool on = m_state->remember();
     showRemember(m_remember, on);
     m_remember.label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(on ? t.primary.name() : QStringLiteral("#8a8a8a")));
+        QStringLiteral("color: %1;")
+            .arg(on ? t.primary.name() : appThemeNotifier().value().scheme.onSurfaceVariant.name()));
     m_continueStack->setCurrentWidget(m_state->busy() ? static_cast<QWidget *>(m_loading) : m_continue);
 }
 

@@ -139,7 +139,8 @@ BPartnerListPage::BPartnerListPage(QWidget *parent)
     m_searchButton->setFixedSize(48, 48);
     searchRow->addWidget(m_searchButton);
     AnimatedActionButton::Options syncOptions;
-    syncOptions.background = QColor(0x4C, 0xAF, 0x50, int(255 * 0.8));
+    // The products' deep green, at 0.8: the white icon reads on it on either screen.
+    syncOptions.background = QColor(0x2E, 0x7D, 0x32, int(255 * 0.8));
     syncOptions.iconColor = Qt::white;
     m_syncButton
         = new AnimatedActionButton(icons::icon(QStringLiteral("sync"), Qt::white), QString(), {}, syncOptions, content);
@@ -364,7 +365,8 @@ QWidget *BPartnerListPage::customerCard(const Json &record)
     if (auto dv = BPartnerListState::checkDigitText(record)) {
         auto *dvLabel = new QLabel(*dv, cardFrame);
         dvLabel->setObjectName(QStringLiteral("checkDigit"));
-        dvLabel->setStyleSheet(QStringLiteral("color: grey; font-size: 9pt;"));
+        dvLabel->setProperty("role", "muted");
+        dvLabel->setStyleSheet(QStringLiteral("font-size: 9pt;"));
         tagLine->addWidget(dvLabel);
     }
     tagLine->addStretch();

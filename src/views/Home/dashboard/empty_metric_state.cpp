@@ -34,7 +34,7 @@ EmptyMetricState::EmptyMetricState(QWidget *parent)
     m_text = new QLabel(this);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
-    m_text->setStyleSheet(QStringLiteral("color: grey;"));
+    m_text->setProperty("role", "muted");
     layout->addWidget(m_text);
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("emptyNewOrder"));

@@ -42,7 +42,8 @@ protected:
         gridColor.setAlphaF(0.10);
         QPen dashed(gridColor, 1, Qt::CustomDashLine);
         dashed.setDashPattern({4, 4});
-        const QColor grey(0x9e, 0x9e, 0x9e);
+        // The theme's grey of quiet texts: the labels read on the card.
+        const QColor grey = theme.scheme.onSurfaceVariant;
         p.setFont(AppTheme::font(8));
         for (double v : barchart::gridLines(top)) {
             p.setPen(dashed);

@@ -189,7 +189,7 @@ protected:
             p.setBrush(dot);
             p.drawEllipse(QPointF(item.rect.left() + 5, item.rect.center().y()), 5, 5);
             p.setFont(AppTheme::font(9, hi ? QFont::Bold : QFont::Medium));
-            p.setPen(hi ? theme.scheme.primary : QColor(0x9e, 0x9e, 0x9e));
+            p.setPen(hi ? theme.scheme.primary : theme.scheme.onSurfaceVariant);
             p.drawText(item.rect.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, rows[item.index].category);
         }
         p.setOpacity(1);

@@ -300,7 +300,7 @@ void MetricCard::apply()
     QPalette pal = m_totalLabel->palette();
     pal.setColor(QPalette::WindowText, theme.scheme.primary);
     m_totalLabel->setPalette(pal);
-    m_descriptionLabel->setStyleSheet(QStringLiteral("color: grey;"));
+    m_descriptionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
 
     const QColor grey = theme.isDark() ? QColor(0xbd, 0xbd, 0xbd) : QColor(0x75, 0x75, 0x75);
     m_prev->setIcon(icons::icon(QStringLiteral("chevron_left"), theme.bodyText));

@@ -49,7 +49,7 @@ QWidget *amountRow(const QString &title, const QString &subtitle, const QString 
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
     left->addWidget(invoiceText(title, 10, QFont::Bold, w));
-    left->addWidget(invoiceText(subtitle, 8, QFont::Normal, w, QColor(0x75, 0x75, 0x75)));
+    left->addWidget(invoiceText(subtitle, 8, QFont::Normal, w, invoiceMutedColor()));
     row->addLayout(left, 1);
     auto *value = invoiceText(amount, 10, QFont::Bold, w);
     value->setWordWrap(false);
@@ -162,7 +162,7 @@ bool InvoicePaymentDetailsPage::showsTraceWarning() const { return m_warning != 
 QWidget *InvoicePaymentDetailsPage::buildCard()
 {
     const WidgetTheme &theme = WidgetTheme::current();
-    const QColor grey(0x75, 0x75, 0x75);
+    const QColor muted = invoiceMutedColor();
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("receiptCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
@@ -198,7 +198,7 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
     column->addWidget(m_header);
     const QString taxId = POS::printerTaxId.value_or(QString());
     if (!taxId.isEmpty()) {
-        auto *ruc = invoiceText(QStringLiteral("RUC: ") + taxId, 8, QFont::Normal, card, grey);
+        auto *ruc = invoiceText(QStringLiteral("RUC: ") + taxId, 8, QFont::Normal, card, muted);
         ruc->setObjectName(QStringLiteral("receiptTaxId"));
         ruc->setAlignment(Qt::AlignCenter);
         column->addWidget(ruc);
@@ -217,7 +217,7 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
                        m_receipt.posName.isEmpty() ? QString::number(*m_receipt.posId) : m_receipt.posName});
     for (int i = 0; i < m_rows.size(); ++i) {
         auto *row = new QHBoxLayout;
-        auto *label = invoiceText(m_rows[i].first, 9, QFont::Normal, card, grey);
+        auto *label = invoiceText(m_rows[i].first, 9, QFont::Normal, card, muted);
         label->setFixedWidth(120);
         row->addWidget(label);
         auto *value = invoiceText(m_rows[i].second, 10, i == 0 ? QFont::Bold : QFont::Normal, card);
@@ -247,16 +247,16 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
     auto *chips = new QHBoxLayout;
     chips->addWidget(chip(icons::icon(QStringLiteral("receipt"), theme.primary, 16), QStringLiteral("Pago a facturas"),
                           theme.primary, card));
-    const QColor green(0x2e, 0x7d, 0x32);
-    chips->addWidget(
-        chip(icons::icon(QStringLiteral("check_circle"), green, 16), QStringLiteral("Completado"), green, card));
+    const QColor completed = docStatusColor(QStringLiteral("CO"), theme.dark);
+    chips->addWidget(chip(icons::icon(QStringLiteral("check_circle"), completed, 16), QStringLiteral("Completado"),
+                          completed, card));
     chips->addStretch();
     column->addSpacing(6);
     column->addLayout(chips);
 
     // 5. The invoices.
     column->addWidget(dashedDivider(card));
-    column->addWidget(invoiceText(QStringLiteral("Facturas aplicadas").toUpper(), 9, QFont::Bold, card, grey));
+    column->addWidget(invoiceText(QStringLiteral("Facturas aplicadas").toUpper(), 9, QFont::Bold, card, muted));
     for (const InvoicePaymentReceiptInvoice &invoice : m_receipt.invoices)
         column->addWidget(amountRow(QStringLiteral("Factura ") + invoice.documentNo,
                                     QStringLiteral("Valor: ") + _money(invoice.originalAmount),
@@ -264,7 +264,7 @@ QWidget *InvoicePaymentDetailsPage::buildCard()
 
     // 6. The payments.
     column->addWidget(dashedDivider(card));
-    column->addWidget(invoiceText(QStringLiteral("Métodos de pago").toUpper(), 9, QFont::Bold, card, grey));
+    column->addWidget(invoiceText(QStringLiteral("Métodos de pago").toUpper(), 9, QFont::Bold, card, muted));
     for (const InvoicePaymentReceiptPayment &payment : m_receipt.payments)
         column->addWidget(
             amountRow(payment.methodName, QStringLiteral("Pago ") + payment.documentNo, _money(payment.amount), card));

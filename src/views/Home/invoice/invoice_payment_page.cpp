@@ -455,11 +455,11 @@ void InvoicePaymentPage::rebuildInvoiceArea()
     m_invoiceReload = nullptr;
     m_otherOrganizationsNote = nullptr;
     const WidgetTheme &theme = WidgetTheme::current();
-    const QColor grey(0x9e, 0x9e, 0x9e);
+    const QColor muted = invoiceMutedColor();
 
     if (!s.selectedCustomerId()) {
         replaceContent(m_invoiceArea,
-                       new EmptyState(icons::icon(QStringLiteral("person_search"), grey, 48),
+                       new EmptyState(icons::icon(QStringLiteral("person_search"), muted, 48),
                                       tx(QStringLiteral("selectCustomerForInvoices"))));
         return;
     }
@@ -482,12 +482,12 @@ void InvoicePaymentPage::rebuildInvoiceArea()
         });
         m_invoiceReload = reload;
         replaceContent(m_invoiceArea,
-                       new EmptyState(icons::icon(QStringLiteral("error"), grey, 48), *s.invoiceLoadError(), reload));
+                       new EmptyState(icons::icon(QStringLiteral("error"), muted, 48), *s.invoiceLoadError(), reload));
         return;
     }
     if (s.invoices().isEmpty()) {
         replaceContent(m_invoiceArea,
-                       withInvoiceNotes(new EmptyState(icons::icon(QStringLiteral("receipt"), grey, 48),
+                       withInvoiceNotes(new EmptyState(icons::icon(QStringLiteral("receipt"), muted, 48),
                                                        tx(QStringLiteral("noCompletedInvoices")))));
         return;
     }
@@ -534,7 +534,7 @@ QWidget *InvoicePaymentPage::withInvoiceNotes(QWidget *invoices)
     column->addWidget(invoices);
     if (elsewhere) {
         auto *note = invoiceText(tx(QStringLiteral("invoicesInOtherOrganizations")), 9, QFont::Normal, w,
-                                 QColor(0x75, 0x75, 0x75));
+                                 invoiceMutedColor());
         note->setObjectName(QStringLiteral("otherOrganizationsNote"));
         m_otherOrganizationsNote = note;
         column->addWidget(note);
@@ -576,7 +576,7 @@ void InvoicePaymentPage::rebuildPaymentArea()
     m_paymentAreaBuiltLoading = false;
     if (s.paymentMethods().isEmpty()) {
         replaceContent(m_paymentArea,
-                       new EmptyState(icons::icon(QStringLiteral("payments"), QColor(0x9e, 0x9e, 0x9e), 48),
+                       new EmptyState(icons::icon(QStringLiteral("payments"), invoiceMutedColor(), 48),
                                       tx(QStringLiteral("noPaymentMethods"))));
         return;
     }
@@ -634,7 +634,7 @@ void InvoicePaymentPage::rebuildSummary()
     column->setSpacing(8);
 
     if (s.selectedInvoices().isEmpty()) {
-        column->addWidget(new EmptyState(icons::icon(QStringLiteral("playlist_add"), QColor(0x9e, 0x9e, 0x9e), 48),
+        column->addWidget(new EmptyState(icons::icon(QStringLiteral("playlist_add"), invoiceMutedColor(), 48),
                                          tx(QStringLiteral("noSelectedInvoices")), nullptr, w));
     } else {
         for (const Json &chosen : s.selectedInvoices()) {

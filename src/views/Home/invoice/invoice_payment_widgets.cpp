@@ -6,6 +6,7 @@
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/own_text_style.h"
 #include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
 #include "shared/icons/icon.h"
 #include "views/Home/invoice/invoice_payment_state.h"
 
@@ -33,6 +34,8 @@ QLabel *invoiceText(const QString &text, int pointSize, QFont::Weight weight, QW
 QColor invoicePaidGreen() { return WidgetTheme::current().dark ? QColor(0x69, 0xf0, 0xae) : QColor(0x1b, 0x5e, 0x20); }
 
 QColor invoiceErrorColor() { return WidgetTheme::current().error; }
+
+QColor invoiceMutedColor() { return appThemeNotifier().value().scheme.onSurfaceVariant; }
 
 InfoRow::InfoRow(const QString &label, const QString &value, bool emphasized, std::optional<QColor> color,
                  QWidget *parent)
@@ -85,7 +88,7 @@ EmptyState::EmptyState(const QIcon &icon, const QString &message, QWidget *actio
     image->setPixmap(icon.pixmap(48, 48));
     image->setAlignment(Qt::AlignCenter);
     column->addWidget(image);
-    auto *text = invoiceText(message, 9, QFont::Normal, this, QColor(0x75, 0x75, 0x75));
+    auto *text = invoiceText(message, 9, QFont::Normal, this, invoiceMutedColor());
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     if (action) {
@@ -213,7 +216,7 @@ OpenInvoiceEntry::OpenInvoiceEntry(const Json &invoice, bool chosen, QWidget *pa
     row->addLayout(texts, 1);
     auto *chevron = new QLabel(this);
     chevron->setPixmap(
-        icons::icon(QStringLiteral("chevron_right"), QColor(0x9e, 0x9e, 0x9e), 18).pixmap(18, 18));
+        icons::icon(QStringLiteral("chevron_right"), invoiceMutedColor(), 18).pixmap(18, 18));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron);
     if (m_description)

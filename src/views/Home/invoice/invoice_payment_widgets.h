@@ -118,6 +118,8 @@ private:
     qint64 m_id = 0;
 };
 
-// The colours the two screens use for what is paid and owed.
+// The colours the two screens use for what is paid and owed, and for the
+// quieter texts and icons beside them.
 QColor invoicePaidGreen();
 QColor invoiceErrorColor();
+QColor invoiceMutedColor();

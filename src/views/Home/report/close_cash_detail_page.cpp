@@ -1,6 +1,7 @@
 #include "views/Home/report/close_cash_detail_page.h"
 
 #include "platform/async.h"
+#include "shared/doc_status_color.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/printing_road.h"
@@ -248,9 +249,13 @@ QWidget *CloseCashDetailPage::buildBody()
     firstCol->addWidget(infoLine(QStringLiteral("calendar_month"), QStringLiteral("Desde Fecha"),
                                  label(dateOf(r, "DateFrom"), 10, QFont::Normal, first), iconSize, false, first));
     const bool processed = m_state->processed();
-    firstCol->addWidget(processed ? new StatusPillLabel(QStringLiteral("Procesado"), QColor(0x4c, 0xaf, 0x50),
+    // The green of a completed document and the grey of a draft, from the status table.
+    const bool dark = theme.isDark();
+    firstCol->addWidget(processed ? new StatusPillLabel(QStringLiteral("Procesado"),
+                                                        docStatusColor(QStringLiteral("CO"), dark),
                                                         QStringLiteral("check_circle"), first)
-                                  : new StatusPillLabel(QStringLiteral("No procesado"), QColor(0x9e, 0x9e, 0x9e),
+                                  : new StatusPillLabel(QStringLiteral("No procesado"),
+                                                        docStatusColor(QStringLiteral("DR"), dark),
                                                         QStringLiteral("circle"), first));
     auto *second = new QWidget(body);
     auto *secondCol = new QVBoxLayout(second);
@@ -378,10 +383,13 @@ QWidget *CloseCashDetailPage::buildBody()
     printTitle->addWidget(label(QStringLiteral("Imprimir Cierre de Caja"), 10, QFont::Bold, printBox), 1);
     printCol->addLayout(printTitle);
     auto *printButtons = new QHBoxLayout;
-    m_letter = new QPushButton(icons::icon(QStringLiteral("print"), theme.bodyText), QStringLiteral("Carta"), printBox);
+    // Raised buttons: their icons in the button's own text colour.
+    m_letter = new QPushButton(icons::icon(QStringLiteral("print"), theme.raisedButtonText), QStringLiteral("Carta"),
+                               printBox);
     m_letter->setObjectName(QStringLiteral("printLetter"));
     m_roll
-        = new QPushButton(icons::icon(QStringLiteral("receipt"), theme.bodyText), QStringLiteral("POS 80mm"), printBox);
+        = new QPushButton(icons::icon(QStringLiteral("receipt"), theme.raisedButtonText), QStringLiteral("POS 80mm"),
+                          printBox);
     m_roll->setObjectName(QStringLiteral("printRoll"));
     printButtons->addWidget(m_letter, 1);
     printButtons->addWidget(m_roll, 1);

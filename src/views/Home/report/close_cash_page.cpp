@@ -46,7 +46,7 @@ QWidget *captioned(const QString &icon, const QString &caption, const QString &v
     auto *col = new QVBoxLayout;
     col->setSpacing(1);
     auto *cap = text(caption, 8, QFont::Normal, w);
-    cap->setStyleSheet(QStringLiteral("color: grey;"));
+    cap->setProperty("role", "muted");
     col->addWidget(cap);
     col->addWidget(text(value, valueSize, valueSize > 10 ? QFont::DemiBold : QFont::Normal, w));
     row->addLayout(col, 1);

@@ -1,7 +1,5 @@
 #include "views/Home/settings/change_password_card.h"
 
-#include "theme/contrast.h"
-
 #include "API/session_state.h"
 #include "platform/async.h"
 #include "shared/localization/localization.h"
@@ -12,6 +10,7 @@
 #include "shared/icons/icon.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -24,12 +23,6 @@
 namespace {
 
 const char *const kRuleKeys[] = {"atLeast5Chars", "atLeastOneUppercase", "atLeastOneLowercase"};
-
-const QColor kMetIcon(0x2E, 0x7D, 0x32);
-const QColor kMetText(0x1B, 0x5E, 0x20);
-const QColor kMetTextOnDark(0x81, 0xC7, 0x84); // the dark green reads at 2:1 on a dark card
-const QColor kUnmetIcon(0xBD, 0xBD, 0xBD);
-const QColor kUnmetText(0x9E, 0x9E, 0x9E);
 
 QColor strengthColor(int met)
 {
@@ -184,14 +177,17 @@ void ChangePasswordCard::refresh()
                                              " QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                   .arg(theme.divider.name(), strengthColor(met).name()));
     const QList<bool> shown = shownRules();
-    const QColor metText = readableOn(theme.card, kMetTextOnDark, kMetText);
+    // A met rule in the theme's green, an unmet one in its greys: the light
+    // grey of an outline for the circle, the grey of a quiet text for the words.
+    const ColorScheme &scheme = appThemeNotifier().value().scheme;
     for (int i = 0; i < 3; ++i) {
         const bool ok = shown[i];
         m_ruleIcons[i]->setPixmap(
             icons::icon(ok ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                        ok ? kMetIcon : kUnmetIcon, 18)
+                        ok ? theme.success : scheme.outline, 18)
                 .pixmap(18, 18));
-        m_ruleTexts[i]->setStyleSheet(QStringLiteral("color: %1;").arg((ok ? metText : kUnmetText).name()));
+        m_ruleTexts[i]->setStyleSheet(
+            QStringLiteral("color: %1;").arg((ok ? theme.success : scheme.onSurfaceVariant).name()));
         m_ruleTexts[i]->setProperty("met", ok);
     }
     m_update->setButtonEnabled(m_state->rules().canSubmit());

@@ -154,7 +154,6 @@ DebugPage::DebugPage(QWidget *parent)
     outer->setSpacing(0);
 
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
-    m_frame->menuButton()->setOnAppBar(true);
     m_frame->setTitleCentred(true);
     outer->addWidget(m_frame, 1);
 

@@ -26,6 +26,8 @@ SettingsMenuItem::SettingsMenuItem(const QString &icon, const QString &titleKey,
     , m_iconName(icon)
 {
     setObjectName(QStringLiteral("settingsMenuItem"));
+    // An entry not offered yet takes no click, and assistive tools say so.
+    setEnabled(enabled);
     setMinimumHeight(64);
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     auto *row = new QHBoxLayout(this);
@@ -97,7 +99,6 @@ SettingsPage::SettingsPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *frame = new PageFrame(this, PageFrame::Leading::menu, this);
-    frame->menuButton()->setOnAppBar(true);
     frame->setFooterMargins(QMargins(0, 0, 0, 8));
     layout->addWidget(frame);
     AppBar *bar = frame->bar();

@@ -32,11 +32,6 @@
 
 namespace {
 
-const QColor kDarkGreen(0x2e, 0x7d, 0x32);
-
-// Dark green on the light theme; on the dark one a green light enough to read.
-QColor totalGreen(const WidgetTheme &theme) { return theme.dark ? QColor(0x81, 0xC7, 0x84) : kDarkGreen; }
-
 std::optional<qint64> integerOf(const Json &object, const char *key)
 {
     if (!object.is_object())
@@ -176,13 +171,11 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     const WidgetTheme &theme = WidgetTheme::current();
     const bool isReturn = heldTicketIsReturn(ticket);
     m_accent = isReturn ? theme.error : theme.primary;
-    QColor tint = m_accent;
-    tint.setAlphaF(isReturn ? 0.06 : 0.0);
-    setStyleSheet(
-        QStringLiteral("#heldTicketCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-            .arg(isReturn ? QStringLiteral("rgba(%1,%2,%3,0.06)").arg(tint.red()).arg(tint.green()).arg(tint.blue())
-                          : theme.card.name(),
-                 isReturn ? m_accent.name() : theme.divider.name()));
+    // A return's card is the card tinted with the error colour (over the
+    // card's colour, not the screen's, so its red texts read on it).
+    const QColor background = isReturn ? blend(theme.card, withOpacity(m_accent, 0.06)) : theme.card;
+    setStyleSheet(QStringLiteral("#heldTicketCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                      .arg(background.name(), isReturn ? m_accent.name() : theme.divider.name()));
     setCursor(Qt::PointingHandCursor);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
@@ -234,7 +227,7 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     badges->addWidget(badge(QStringLiteral("inventory_2"),
                             tx(countKey, {{QStringLiteral("count"), QString::number(count)}}), m_accent, this));
     badges->addWidget(badge(QStringLiteral("attach_money"),
-                            tx(QStringLiteral("total")) + QStringLiteral(": $") + moneyText(total), totalGreen(theme),
+                            tx(QStringLiteral("total")) + QStringLiteral(": $") + moneyText(total), theme.success,
                             this));
     badges->addWidget(badge(QStringLiteral("schedule"),
                             formatDateUI(heldTimeToDateTime(ticket.updatedAt()).toString(Qt::ISODateWithMs)),
@@ -283,7 +276,7 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
             m_paymentRows << name + QStringLiteral(" $") + amount;
         }
         details->addWidget(ticketSection(QStringLiteral("payments"), tx(QStringLiteral("paymentMethods")),
-                                         totalGreen(theme), rows, m_details));
+                                         theme.success, rows, m_details));
     }
     column->addWidget(m_details);
     m_details->setVisible(false);
@@ -314,7 +307,6 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
             emit reloaded();
     });
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
-    m_frame->menuButton()->setOnAppBar(true);
     m_frame->setTitle(tx(QStringLiteral("heldTickets")));
     layout->addWidget(m_frame);
     MenuDrawer::markScreen(this, DrawerAction::heldTickets);

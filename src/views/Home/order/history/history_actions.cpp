@@ -39,7 +39,8 @@ QCoro::Task<bool> askWithWarning(QWidget *screen, Question q, QString warning)
         bold.setBold(true);
         bold.setPointSizeF(14 * 0.75);
         label->setFont(bold);
-        label->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+        // The theme's red, the shade that reads on the question's card.
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().error.name()));
         if (column && text)
             column->insertWidget(column->indexOf(text) + 1, label);
     }
@@ -113,13 +114,13 @@ QCoro::Task<bool> askPrintTicket(QWidget *screen)
 QCoro::Task<bool> askCompleteOrder(QWidget *screen)
 {
     return ask(screen, tx(QStringLiteral("completeOrderTitle")), tx(QStringLiteral("completeOrderBody")),
-               QStringLiteral("check"), QColor(0x4CAF50));
+               QStringLiteral("check"), WidgetTheme::current().success);
 }
 
 QCoro::Task<bool> askCreditNote(QWidget *screen)
 {
     return ask(screen, tx(QStringLiteral("confirmCreditNoteTitle")), tx(QStringLiteral("confirmCreditNoteBody")),
-               QStringLiteral("warning"), QColor(0xFF5252), tx(QStringLiteral("cannotUndoWarning")));
+               QStringLiteral("warning"), WidgetTheme::current().redAccent, tx(QStringLiteral("cannotUndoWarning")));
 }
 
 QCoro::Task<bool> askDetailCreditMemo(QWidget *screen)

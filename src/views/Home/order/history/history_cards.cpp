@@ -17,7 +17,6 @@
 
 namespace {
 
-const QColor kReceiptGreen(0x388E3C);
 constexpr int kMarginX = 12;
 constexpr int kMarginY = 10;
 constexpr int kSpacing = 8;
@@ -187,11 +186,11 @@ QMenu *makeOrderMenu(const OrderRecord &order, bool posMode, QWidget *parent)
         QColor color;
     };
     const Entry entries[] = {
-        {"printTicket", "printTicket", "print", QColor(0x4CAF50)},
+        {"printTicket", "printTicket", "print", t.success},
         {"printGiftInvoice", "giftInvoice", "card_giftcard", QColor(0xFF5722)},
         {"duplicate", "duplicate", "content_copy", t.primary},
-        {"convert", "copyToNewDocument", "transform", QColor(0x9C27B0)},
-        {"docComplete", "complete", "check", QColor(0x4CAF50)},
+        {"convert", "copyToNewDocument", "transform", t.purple},
+        {"docComplete", "complete", "check", t.success},
         {"refund", "refund", "undo", QColor(0xF44336)},
         {"arc", "arc", "receipt", QColor(0xF44336)},
     };
@@ -293,8 +292,10 @@ const HistoryCardList::Card &HistoryCardList::card(int index) const
         c.date = formatDateUI(receipt->date.toString(Qt::ISODateWithMs));
         c.amountLabel = tx(QStringLiteral("amountLabel")) + QLatin1Char(' ');
         c.amounts = {QStringLiteral("B/.") + formatAmount(receipt->totalApplied())};
-        c.pills = {{tx(QStringLiteral("invoicePayments")), kReceiptGreen, QStringLiteral("receipt")},
-                   {tx(QStringLiteral("statusCompleted")), QColor(0x4CAF50), QStringLiteral("check_circle")}};
+        const WidgetTheme &t = WidgetTheme::current();
+        c.pills = {{tx(QStringLiteral("invoicePayments")), t.success, QStringLiteral("receipt")},
+                   {tx(QStringLiteral("statusCompleted")), docStatusColor(QStringLiteral("CO"), t.dark),
+                    QStringLiteral("check_circle")}};
     } else {
         const OrderRecord &order = std::get<OrderRecord>(item);
         const OrderFacts facts = orderFacts(order);
@@ -479,13 +480,14 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
     const CardLayout g = geometry(c, rect.width());
     p.translate(rect.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = c.receipt ? kReceiptGreen : t.primary;
+    // A receipt's green accent throughout.
+    const QColor accent = c.receipt ? t.success : t.primary;
 
     // The card: its colour under a 1-pixel border, 2 in the main colour with the keyboard on it.
     const bool focused = hasFocusOn(index, -1);
     const qreal border = focused ? 2 : 1;
     p.setPen(QPen(focused ? t.primary : t.divider, border));
-    p.setBrush(c.receipt ? blend(t.card, withOpacity(kReceiptGreen, t.dark ? 0.12 : 0.07)) : t.card);
+    p.setBrush(c.receipt ? blend(t.card, withOpacity(accent, t.dark ? 0.12 : 0.07)) : t.card);
     p.drawRoundedRect(
         QRectF(0, 0, rect.width(), rect.height()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
 
@@ -512,7 +514,7 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
     }
     if (c.receipt) {
         const QRectF icon(g.button.center().x() - 11.5, g.button.center().y() - 11.5, 24, 24);
-        icons::paint(p, QStringLiteral("print"), icon, kReceiptGreen);
+        icons::paint(p, QStringLiteral("print"), icon, accent);
     } else {
         QStyleOptionToolButton option = menuButtonOption();
         option.rect = g.button;
@@ -541,7 +543,7 @@ void HistoryCardList::paintCard(QPainter &p, int index, const QRect &rect) const
     p.setPen(t.bodyText);
     drawFitted(g.date, c.date);
     if (c.receipt) {
-        icons::paint(p, QStringLiteral("account_balance_wallet"), g.amountIcons.value(0), kReceiptGreen);
+        icons::paint(p, QStringLiteral("account_balance_wallet"), g.amountIcons.value(0), accent);
         p.setFont(font());
         p.setPen(text);
         drawFitted(g.amountLabels.value(0), c.amountLabel);

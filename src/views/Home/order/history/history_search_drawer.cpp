@@ -239,7 +239,8 @@ void HistorySearchDrawer::retranslate()
     m_pinnedTitle->setText(tx(QStringLiteral("pinnedFilters")));
     m_pinnedInfo->setToolTip(tx(QStringLiteral("pinnedFiltersInfo")));
     m_reset->setText(tx(QStringLiteral("reset")));
-    m_reset->setIcon(icons::icon(QStringLiteral("restart_alt"), WidgetTheme::current().primary));
+    // Raised buttons: their icons in the button's own text colour.
+    m_reset->setIcon(icons::icon(QStringLiteral("restart_alt"), WidgetTheme::current().onPrimary));
     m_clear->setText(tx(QStringLiteral("clear")));
     m_cancel->setText(tx(QStringLiteral("cancel")));
     m_search->setText(tx(QStringLiteral("search")));
@@ -279,7 +280,8 @@ void HistorySearchDrawer::refresh()
     const bool pinned = m_state.hasPinnedFilters();
     const WidgetTheme &t = WidgetTheme::current();
     m_pin->setText(tx(pinned ? QStringLiteral("updatePinnedFilters") : QStringLiteral("pinAndApply")));
-    m_pin->setIcon(icons::icon(pinned ? QStringLiteral("push_pin") : QStringLiteral("push_pin_outlined"), t.primary));
+    m_pin->setIcon(
+        icons::icon(pinned ? QStringLiteral("push_pin") : QStringLiteral("push_pin_outlined"), t.onPrimary));
     m_pin->setEnabled(!busy);
     m_reset->setEnabled(pinned && !busy);
     m_clear->setEnabled(!busy);

@@ -14,6 +14,7 @@
 #include "shared/widgets/bottom_message_bar.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/doc_type_chip.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
 #include "views/Home/order/history/convert_sheet.h"
@@ -42,8 +43,11 @@
 namespace {
 
 const QString kDetailContext = QStringLiteral("OrderDetailPage");
+// The card is paper white in both themes: its inks are fixed, each reading
+// at 4.5 or more on white, small print included.
 const QColor kDark(0x212121);
-const QColor kGrey(0x757575);
+const QColor kGrey(0x616161);
+const QColor kDiscountRed(0xD72A2A);
 
 QString money(double value) { return QStringLiteral("$") + formatAmount(value); }
 
@@ -274,6 +278,8 @@ void OrderDetailPage::buildBar()
         m_menuButton->setAutoRaise(true);
         m_menuButton->setIcon(icons::icon(QStringLiteral("more_vert"), foreground));
         m_menuButton->setPopupMode(QToolButton::InstantPopup);
+        // Its menu's arrow is drawn in the button's text colour: the bar's.
+        setOwnTextColor(m_menuButton, foreground);
         m_menuButton->setAccessibleName(tx(QStringLiteral("moreOptions")));
         m_menuButton->setMenu(new QMenu(m_menuButton));
         bar->addWidget(m_menuButton);
@@ -424,7 +430,7 @@ void OrderDetailPage::buildCard()
         const double discount = detailLineDiscount(line);
         if (discount > 0) {
             QLabel *d = styledLabel(QStringLiteral("Desc: ") + fixedDecimals(discount, 0) + QStringLiteral("%"), 12,
-                                    QColor(0xE57373), card);
+                                    kDiscountRed, card);
             d->setObjectName(QStringLiteral("lineDiscount"));
             QFont italic = d->font();
             italic.setItalic(true);

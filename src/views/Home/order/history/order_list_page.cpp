@@ -15,6 +15,7 @@
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
+#include "theme/app_themes.h"
 #include "views/Home/order/history/convert_sheet.h"
 #include "views/Home/order/history/history_actions.h"
 #include "views/Home/order/history/history_cards.h"
@@ -233,7 +234,6 @@ void OrderListPage::build()
     m_empty = new QLabel(holder);
     m_empty->setObjectName(QStringLiteral("noMatches"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: grey;"));
     m_empty->setMinimumHeight(80);
     m_cardColumn->addWidget(m_empty);
     m_range = new QLabel(holder);
@@ -335,7 +335,8 @@ void OrderListPage::refresh()
     const QString failure = s.loadFailure();
     m_empty->setText(failure.isEmpty() ? tx(QStringLiteral("noMatchesThisPage")) : failure);
     m_empty->setStyleSheet(QStringLiteral("color: %1;")
-                               .arg(failure.isEmpty() ? QStringLiteral("grey") : WidgetTheme::current().error.name()));
+                               .arg(failure.isEmpty() ? appThemeNotifier().value().scheme.onSurfaceVariant.name()
+                                                      : WidgetTheme::current().error.name()));
     m_empty->setWordWrap(true);
     m_range->setVisible(failure.isEmpty());
     m_pagination->setVisible(failure.isEmpty());

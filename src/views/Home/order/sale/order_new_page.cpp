@@ -141,7 +141,6 @@ OrderNewPage::OrderNewPage(OrderNewPageArgs args, QWidget *parent)
     auto *bar = new QHBoxLayout(m_appBar);
     bar->setContentsMargins(8, 0, 12, 0);
     m_menuButton = new MenuDrawerButton(this, m_appBar);
-    m_menuButton->setOnAppBar(true);
     bar->addWidget(m_menuButton);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -434,8 +433,10 @@ void OrderNewPage::refreshAppBarTheme()
     const QColor background = isRefund() ? theme.scheme.error : theme.appBar;
     const QColor foreground = isRefund() ? theme.scheme.onError : theme.appBarForeground;
     m_appBar->setStyleSheet(QStringLiteral("QFrame#saleAppBar { background: %1; }").arg(background.name()));
+    m_menuButton->setBarForeground(foreground);
+    // Quieter than the title, and still read on the credit note's red bar.
     QColor faded = foreground;
-    faded.setAlphaF(0.7);
+    faded.setAlphaF(0.85);
     setOwnTextColor(m_userLine, faded, QStringLiteral("background: transparent;"));
     setOwnTextColor(m_saleTitle, foreground, QStringLiteral("background: transparent;"));
 }

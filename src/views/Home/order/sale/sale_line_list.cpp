@@ -32,7 +32,6 @@ constexpr int kBoxMarginRight = 4;
 constexpr int kBoxMarginY = 6;
 constexpr int kTextGap = 1;
 constexpr int kIcon = 20;
-const QColor kWarningRed(0xD3, 0x2F, 0x2F);
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr int kWrapFlags = kTextFlags | Qt::TextWordWrap;
@@ -394,5 +393,5 @@ void SaleLineList::paintCard(QPainter &p, int index, const QRect &rect) const
     }
     p.setFont(m.amount);
     p.drawText(g.amount, kTextFlags, l.amount);
-    paintButton(DeletePart, g.remove, QStringLiteral("close"), kWarningRed);
+    paintButton(DeletePart, g.remove, QStringLiteral("close"), theme.scheme.error);
 }

@@ -50,8 +50,6 @@ QToolButton *iconButton(const QString &icon, const QString &tooltip, QWidget *pa
     return iconToolButton(icon, tooltip, parent, tint);
 }
 
-QColor warningRed(const WidgetTheme &) { return QColor(0xD3, 0x2F, 0x2F); }
-
 // A JSON number as the record holds it: 2 -> "2", 2.5 -> "2.5".
 QString numberAsStored(const Json &value)
 {
@@ -230,9 +228,13 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     m_warning->setObjectName(QStringLiteral("customerWarning"));
     m_warning->setWordWrap(true);
     m_warning->setFont(AppTheme::font(9, QFont::Bold));
-    m_warning->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    const auto paintWarning = [this] {
+        m_warning->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().error.name()));
+    };
+    paintWarning();
+    connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, m_warning, paintWarning);
     m_warningIcon = new QLabel(m_customerBox);
-    setThemedIcon(m_warningIcon, QStringLiteral("warning"), warningRed, 16);
+    setThemedIcon(m_warningIcon, QStringLiteral("warning"), errorTint, 16);
     auto *warningRow = new QHBoxLayout;
     warningRow->setSpacing(6);
     warningRow->addWidget(m_warningIcon, 0, Qt::AlignTop);
@@ -251,7 +253,7 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     cart->setObjectName(QStringLiteral("placeholderIcon"));
     cart->setAlignment(Qt::AlignCenter);
     setThemedIcon(
-        cart, QStringLiteral("shopping_cart"), [](const WidgetTheme &t) { return withOpacity(t.onSurface, 0.45); }, 40);
+        cart, QStringLiteral("shopping_cart"), [](const WidgetTheme &t) { return withOpacity(t.onSurface, 0.6); }, 40);
     auto *phText = new QLabel(m_placeholder);
     phText->setObjectName(QStringLiteral("placeholderText"));
     phText->setAlignment(Qt::AlignCenter);
@@ -570,7 +572,7 @@ void SaleMainCard::refresh()
     const bool chosen = s.customerId().has_value();
     m_customerBox->setMissing(!chosen);
     setThemedIcon(m_customerButton, chosen ? QStringLiteral("close") : QStringLiteral("search"),
-                  chosen ? ThemeTint(warningRed) : ThemeTint(primaryTint));
+                  chosen ? ThemeTint(errorTint) : ThemeTint(primaryTint));
     m_customerButton->setToolTip(chosen ? QStringLiteral("Quitar cliente") : tx(QStringLiteral("refresh")));
     m_customerButton->setAccessibleName(m_customerButton->toolTip());
     if (!chosen)
@@ -628,8 +630,9 @@ void SaleMainCard::rebuildChips()
         auto *chip = new QPushButton(name, m_chipsBox);
         // The close mark stands after the name.
         chip->setLayoutDirection(Qt::RightToLeft);
+        // A raised button: the mark in the button's text colour.
         setThemedIcon(
-            chip, QStringLiteral("close"), [](const WidgetTheme &t) { return t.onPrimaryContainer; }, 16);
+            chip, QStringLiteral("close"), [](const WidgetTheme &t) { return t.onPrimary; }, 16);
         chip->setObjectName(QStringLiteral("categoryChip"));
         chip->setToolTip(name);
         connect(chip, &QPushButton::clicked, this, [this, id] { emit categoryRemoveRequested(id); });

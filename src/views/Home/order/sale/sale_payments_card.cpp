@@ -38,7 +38,6 @@ QToolButton *rowButton(const QString &glyph, const QString &tooltip, QWidget *pa
     return b;
 }
 
-QColor removeRed(const WidgetTheme &) { return QColor(0xD3, 0x2F, 0x2F); }
 
 bool isYappy(const Json &method)
 {
@@ -76,7 +75,11 @@ SalePaymentsCard::SalePaymentsCard(const OrderNewPageState *state, QWidget *pare
     m_mustCover->setObjectName(QStringLiteral("paymentSumMustEqualTotal"));
     m_mustCover->setWordWrap(true);
     m_mustCover->setFont(AppTheme::font(8));
-    m_mustCover->setStyleSheet(QStringLiteral("color: #EF3826;"));
+    const auto paintMustCover = [this] {
+        m_mustCover->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().alert.name()));
+    };
+    paintMustCover();
+    connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, m_mustCover, paintMustCover);
     m_layout->addWidget(m_mustCover);
     connect(state, &OrderNewPageState::paymentTextRewritten, this, [this](qint64 id) {
         if (const Row *r = row(id); r && r->field->lineEdit()) {
@@ -188,7 +191,7 @@ void SalePaymentsCard::rebuild()
             line->addWidget(r.fill);
         }
         if (discount) {
-            r.remove = iconToolButton(QStringLiteral("close"), tx(QStringLiteral("removeDiscount")), r.box, removeRed);
+            r.remove = iconToolButton(QStringLiteral("close"), tx(QStringLiteral("removeDiscount")), r.box, errorTint);
             connect(r.remove, &QToolButton::clicked, this, [this, tender] { emit discountRemoveRequested(tender); });
             line->addWidget(r.remove);
         }
@@ -200,7 +203,7 @@ void SalePaymentsCard::rebuild()
             setThemedIcon(r.qrSpinner, QStringLiteral("hourglass_empty"));
             line->addWidget(r.qrSpinner);
             r.qrCancel = iconToolButton(QStringLiteral("cancel"), QStringLiteral("Anular transacción Yappy"), r.box,
-                                        removeRed);
+                                        errorTint);
             connect(r.qrCancel, &QToolButton::clicked, this, [this, tender] { emit qrCancelRequested(tender); });
             line->addWidget(r.qrCancel);
         }

@@ -2,6 +2,7 @@
 
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 
@@ -48,14 +49,17 @@ void SaleWaitingNotice::refresh()
     setVisible(waiting > 0);
     if (waiting <= 0)
         return;
-    const QColor error = appThemeNotifier().value().scheme.error;
+    const AppTheme &theme = appThemeNotifier().value();
+    const QColor error = theme.scheme.error;
+    // Tinted over the card's colour, not the screen's: the red reads on it.
     QColor tint = error;
     tint.setAlphaF(0.10);
+    const QColor box = blend(theme.card, tint);
     setStyleSheet(QStringLiteral("#saleWaitingBox { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                  "#saleWaitingText { color: %2; }"
                                  "#saleWaitingOpen { color: %2; border: 1px solid %2; border-radius: 8px;"
                                  " padding: 6px 14px; background: transparent; }")
-                      .arg(tint.name(QColor::HexArgb), error.name()));
+                      .arg(box.name(), error.name()));
     if (auto *mark = findChild<QLabel *>(QStringLiteral("saleWaitingMark")))
         mark->setPixmap(icons::pixmap(QStringLiteral("warning"), error, 22, devicePixelRatioF()));
     if (waiting == 1)

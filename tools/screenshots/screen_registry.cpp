@@ -1,0 +1,7 @@
+#include "screen_registry.h"
+
+std::vector<ScreenEntry> &screenRegistry()
+{
+    static std::vector<ScreenEntry> entries;
+    return entries;
+}
