@@ -612,7 +612,7 @@ private slots:
         auto failing = std::make_shared<bool>(true);
         FakeIdempiere *fake = fx.fake.get();
         fx.fake->server().routeRegex(
-            "GET", QStringLiteral("/api/v1/models/(C_Tax|C_POSTenderType|AD_Document_Action_Access|C_BPartner)"),
+            "GET", QStringLiteral("/api/v1/models/(C_Tax|C_POSTenderType|AD_Document_Action_Access|C_BPartner|AD_Sequence)"),
             [fake, failing](const FakeRequest &r) {
                 const bool sellers = r.path.endsWith(QLatin1String("C_BPartner"));
                 if (*failing && (!sellers || r.query("$filter").contains(QLatin1String("IsSalesRep"))))
@@ -660,6 +660,7 @@ private slots:
         OrderNewPageState &s = page->state();
         SaleSummaryCard *summary = page->summaryCard();
         QVERIFY(waitUntil([&] { return keepsTheSale(s); }));
+        QVERIFY(!s.shownDocumentNo());
         pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
 
         *failing = false;
@@ -671,6 +672,8 @@ private slots:
         QCOMPARE(page->paymentsCard()->row(cashId())->field->lineEdit()->text(), QStringLiteral("10.70"));
         QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")));
         QVERIFY(s.isFormValid());
+        // The title's expected number, lost with the lists, is read with them.
+        QVERIFY(waitUntil([&s] { return s.shownDocumentNo().has_value(); }));
         pressAndBook(window, page);
         const Json body = orderBodies().first();
         QCOMPARE(body["doc-action"], Json("PR"));

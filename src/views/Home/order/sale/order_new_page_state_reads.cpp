@@ -209,6 +209,9 @@ void OrderNewPageState::readFailedListsAgain()
         async::spawn(_loadDocumentActions(), where);
     if (isUnread(ReferenceList::Sellers))
         async::spawn(_loadSalesRep(), where);
+    // The title's expected number failed with the lists: it comes back with them.
+    if (!m_expectedDocumentNo)
+        async::spawn(_loadSequence(), where);
     emit changed();
 }
 
