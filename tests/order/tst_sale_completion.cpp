@@ -643,6 +643,7 @@ private slots:
             QVERIFY(waitUntil([&] { return keepsTheSale(s); }));
             QVERIFY(s.paymentControllers().isEmpty());
             QVERIFY(page->summaryCard()->readsNotice()->isVisible());
+            QVERIFY(page->paymentsCard()->mustCoverLine()->isHidden());
             QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
             QVERIFY(waitUntil([&s] { return s.invoiceLines().isEmpty(); }));
         }

@@ -273,5 +273,8 @@ void SalePaymentsCard::refresh()
         }
     }
     m_mustCover->setText(tx(QStringLiteral("paymentSumMustEqualTotal")));
-    m_mustCover->setVisible(!s.isFormValid() && s.customerId() && !s.invoiceLines().isEmpty());
+    // Without its tender rows the card has nothing to cover with: the summary
+    // says why the sale waits.
+    m_mustCover->setVisible(!s.isFormValid() && s.customerId() && !s.invoiceLines().isEmpty()
+                            && !s.isUnread(OrderNewPageState::ReferenceList::TenderTypes));
 }
