@@ -237,9 +237,11 @@ bool SearchableDropdown::eventFilter(QObject *watched, QEvent *event)
         emit menuClosed();
     // Keys the display server sent to the menu before it closed (a scanner's
     // next code, right behind the one that closed it) go where the keyboard
-    // is now.
+    // is now. Only keys that come to the menu's fields closed: a key the list
+    // took while open (the Return of a choice) travels on to the menu itself
+    // after it closed, and is done.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_menu
-        && !m_menu->isVisible() && (watched == m_menu || watched == m_list || watched == m_search)) {
+        && !m_menu->isVisible() && (watched == m_list || watched == m_search)) {
         QWidget *now = QApplication::focusWidget();
         if (now && now != m_menu && !m_menu->isAncestorOf(now)) {
             QCoreApplication::sendEvent(now, event);
