@@ -1482,36 +1482,6 @@ private slots:
         QCOMPARE(toastTexts(), QStringList());
     }
 
-    // Twelve codes scanned at a terminal on a window 768 high: the line
-    // just added is in view, below the fold as it is.
-    void theLineJustScannedIsInView()
-    {
-        OrderNewPage *sale = openOnNavigator();
-        QVERIFY(sale);
-        POS::cPosID = 1;
-        OrderNewPageState &s = sale->state();
-        s.setLines({});
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QLineEdit *product = sale->mainCard()->productField()->lineEdit();
-        QTRY_VERIFY(product->hasFocus());
-        QScrollArea *area = sale->findChild<PageFrame *>()->scrollArea();
-        SaleLineList *list = sale->mainCard()->lineList();
-        const std::vector<Json> catalogue = fx.fake->records("M_Product");
-        for (int i = 0; i < 12; ++i) {
-            scan(json::text(catalogue[i], "UPC"));
-            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i + 1, 20000);
-            QTRY_COMPARE(list->count(), i + 1);
-            const auto inView = [&] {
-                const QRect card = list->cardRect(i);
-                return area->viewport()->rect().contains(
-                    QRect(list->mapTo(area->viewport(), card.topLeft()), card.size()));
-            };
-            QTRY_VERIFY2(inView(), qPrintable(QStringLiteral("line %1").arg(i + 1)));
-        }
-        QVERIFY(area->verticalScrollBar()->value() > 0); // the last ones were below the fold
-    }
-
     // A scan with a page of 100 products loaded: the field is empty after
     // it, with the keys and its list closed. Taking the focus again (a click,
     // or Tab back) it lists the loaded products, the rows in view made.
@@ -1564,6 +1534,36 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_VERIFY(edit->hasFocus() && field->isListOpen());
         listsTheLoadedProducts();
+    }
+
+    // Twelve codes scanned at a terminal on a window 768 high: the line
+    // just added is in view, below the fold as it is.
+    void theLineJustScannedIsInView()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        POS::cPosID = 1;
+        OrderNewPageState &s = sale->state();
+        s.setLines({});
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit *product = sale->mainCard()->productField()->lineEdit();
+        QTRY_VERIFY(product->hasFocus());
+        QScrollArea *area = sale->findChild<PageFrame *>()->scrollArea();
+        SaleLineList *list = sale->mainCard()->lineList();
+        const std::vector<Json> catalogue = fx.fake->records("M_Product");
+        for (int i = 0; i < 12; ++i) {
+            scan(json::text(catalogue[i], "UPC"));
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i + 1, 20000);
+            QTRY_COMPARE(list->count(), i + 1);
+            const auto inView = [&] {
+                const QRect card = list->cardRect(i);
+                return area->viewport()->rect().contains(
+                    QRect(list->mapTo(area->viewport(), card.topLeft()), card.size()));
+            };
+            QTRY_VERIFY2(inView(), qPrintable(QStringLiteral("line %1").arg(i + 1)));
+        }
+        QVERIFY(area->verticalScrollBar()->value() > 0); // the last ones were below the fold
     }
 
     // With a category filter on, a code of another category names the filter.
