@@ -11,17 +11,14 @@
 //
 // The screen opens the local caches and reads the preferences: the process
 // gets a home of its own (as the tests do), never the user's.
-#include "API/end_points.h"
+#include "order/order_fixture.h"
 #include "API/pos.h"
-#include "API/token.h"
-#include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/http_settings.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "views/Auth/sign_in.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/sale_line_list.h"
 #include "views/Home/order/sale/sale_main_card.h"
@@ -72,12 +69,15 @@ public:
                 DemoShop::seed(*m_fake, options);
                 m_baseUrl = m_fake->baseUrl();
                 m_token = m_fake->signIn(QString::fromLatin1(DemoShop::kCashierName));
-                for (const Json &row : m_fake->records(QStringLiteral("C_Tax")))
-                    if (row.value("Name", Json()) == "ITBMS 7%")
-                        m_taxId = row["id"].get<qint64>();
-                for (const Json &row : m_fake->records(QStringLiteral("C_DocType")))
-                    if (row.value("Name", Json()) == "Orden POS")
-                        m_docTypeId = row["id"].get<qint64>();
+                const auto idByName = [this](const QString &table, const char *name) {
+                    for (const Json &row : m_fake->records(table))
+                        if (row.value("Name", Json()) == name)
+                            return std::optional<qint64>(row["id"].get<qint64>());
+                    return std::optional<qint64>();
+                };
+                m_taxId = idByName(QStringLiteral("C_Tax"), "ITBMS 7%");
+                m_docTypeId = idByName(QStringLiteral("C_DocType"), "Orden POS");
+                m_refundDocTypeId = idByName(QStringLiteral("C_DocType"), "Devolución POS");
                 for (const Json &row : m_fake->records(QStringLiteral("M_Product")))
                     m_codes.append(QString::fromStdString(row.value("UPC", std::string())));
             },
@@ -91,8 +91,9 @@ public:
     }
     QString baseUrl() const { return m_baseUrl; }
     QString token() const { return m_token; }
-    qint64 taxId() const { return m_taxId; }
-    qint64 docTypeId() const { return m_docTypeId; }
+    std::optional<qint64> taxId() const { return m_taxId; }
+    std::optional<qint64> docTypeId() const { return m_docTypeId; }
+    std::optional<qint64> refundDocTypeId() const { return m_refundDocTypeId; }
     const QStringList &codes() const { return m_codes; }
 
 private:
@@ -101,35 +102,11 @@ private:
     std::unique_ptr<FakeIdempiere> m_fake;
     QString m_baseUrl;
     QString m_token;
-    qint64 m_taxId = 0;
-    qint64 m_docTypeId = 0;
+    std::optional<qint64> m_taxId;
+    std::optional<qint64> m_docTypeId;
+    std::optional<qint64> m_refundDocTypeId;
     QStringList m_codes;
 };
-
-void signInAsCashier(const ServerThread &server)
-{
-    EndPoints::baseURL = server.baseUrl();
-    Token::authorization = server.token();
-    Token::clientId = DemoShop::kClientId;
-    Token::roleId = DemoShop::kCashierRoleId;
-    Token::organizationId = DemoShop::kOrgId;
-    Token::warehouseId = DemoShop::kWarehouseId;
-    UserData::id = DemoShop::kCashierUserId;
-    UserData::name = QStringLiteral("cajero");
-    POS::isPOSMode = true;
-    POS::multiplePayments = true;
-    POS::cPosID = DemoShop::kPosId;
-    POS::priceListID = DemoShop::kPriceListId;
-    POS::priceListVersionID = DemoShop::kPriceListVersionId;
-    POS::warehouseID = DemoShop::kWarehouseId;
-    POS::defaultCustomerID = DemoShop::kCashCustomerId;
-    POS::defaultCustomerName = QStringLiteral("Consumidor Final");
-    POS::discountChargeID = DemoShop::kDiscountChargeId;
-    POS::discountTaxID = server.taxId();
-    POS::discountTaxRate = 7.0;
-    POS::docTypeID = server.docTypeId();
-    session::_saveLastTokenGeneratedAt();
-}
 
 // Runs the loop until `done`, waiting for events rather than spinning (the
 // server's thread needs the cores as much as the screen does); false after 20 s.
@@ -267,7 +244,10 @@ int main(int argc, char **argv)
     std::optional<Figures> baseline;
     for (const int catalogue : {20, 300, 10000}) {
         auto server = std::make_unique<ServerThread>(ca, catalogue);
-        signInAsCashier(*server);
+        signInAsDemoCashier(server->baseUrl(), server->token(), server->taxId(), server->docTypeId(),
+                            server->refundDocTypeId());
+        // A terminal: a scanned code is added at once.
+        POS::cPosID = DemoShop::kPosId;
         async::waitFor(ProductRepository::instance().clearCache());
         auto page = std::make_unique<OrderNewPage>(OrderNewPageArgs{});
         page->resize(1366, 768);
