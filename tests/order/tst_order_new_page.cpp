@@ -39,6 +39,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,6 +48,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWindow>
 #include <QtTest>
 
 using namespace salefx;
@@ -63,11 +65,12 @@ class TestOrderNewPage : public QObject
     std::unique_ptr<QWidget> window;
     QPointer<Navigator> nav;
 
-    // The sale screen on the navigator, loaded from the demo shop, with one line in the cart.
-    OrderNewPage *openOnNavigator()
+    // The sale screen on the navigator, loaded from the demo shop (of
+    // `products` products), with one line in the cart.
+    OrderNewPage *openOnNavigator(int products = 20)
     {
         Clock::reset();
-        fx.setUp();
+        fx.setUp(products);
         registerApplicationRoutes();
         window = std::make_unique<QWidget>();
         window->resize(1366, 768);
@@ -139,19 +142,42 @@ class TestOrderNewPage : public QObject
     // A bar code as a scanner sends it: its keys with no pause, each to
     // whatever has the keyboard then, and Enter. A character pressed again
     // at once comes marked as auto-repeated, as the display server marks a
-    // scanner's "00".
-    static void scan(const QString &code)
+    // scanner's "00". `paced`: the event loop runs between the keys, 0-2 ms
+    // apart, as it does between a real scanner's keys (what the last key
+    // started runs while the next ones come). The first `inFlight` keys were
+    // typed before the screen had taken the last code: they come at once,
+    // before the loop runs again, and to `sentTo`, the window that had the
+    // keyboard then (the display server sends a key where the keyboard is
+    // when it is typed: an open list's window keeps them).
+    static void scan(const QString &code, bool paced = false, QWindow *sentTo = nullptr, int inFlight = 0)
     {
         QChar previous;
+        int sent = 0;
+        const auto pause = [&sent, paced] {
+            if (paced)
+                QTest::qWait(sent % 3);
+        };
         for (const QChar c : code) {
-            QWidget *target = QApplication::focusWidget();
-            QVERIFY(target);
+            const bool inFlightKey = sentTo && sent < inFlight;
+            if (!inFlightKey)
+                pause();
             const bool repeated = c == previous;
             const int key = c.toUpper().unicode();
-            QTest::simulateEvent(target, true, key, Qt::NoModifier, QString(c), repeated, 0);
-            QTest::simulateEvent(target, false, key, Qt::NoModifier, QString(c), repeated, 0);
+            if (inFlightKey) {
+                // Through the window, as the display server's keys come; no
+                // loop turn between them.
+                qt_handleKeyEvent(sentTo, QEvent::KeyPress, key, Qt::NoModifier, QString(c), repeated);
+                qt_handleKeyEvent(sentTo, QEvent::KeyRelease, key, Qt::NoModifier, QString(c), repeated);
+            } else {
+                QWidget *target = QApplication::focusWidget();
+                QVERIFY(target);
+                QTest::simulateEvent(target, true, key, Qt::NoModifier, QString(c), repeated, 0);
+                QTest::simulateEvent(target, false, key, Qt::NoModifier, QString(c), repeated, 0);
+            }
             previous = c;
+            ++sent;
         }
+        pause();
         QWidget *target = QApplication::focusWidget();
         QVERIFY(target);
         QTest::keyClick(target, Qt::Key_Return);
@@ -1209,24 +1235,31 @@ private slots:
     // for the scan's Return; the seller's list (which gave the keys back
     // already) stands guard. A tap on a line opens its editor, a click on
     // the seller's or the document action's box opens its list: the scan
-    // closes it unchanged and is added all the same. In the back office,
-    // without a terminal, the scan opens the line editor, which Return
-    // confirms.
+    // closes it unchanged and is added all the same, and a second code
+    // right behind it (the loop running between the keys, so its first keys
+    // come while the editor or list closes) is added whole after it. In the
+    // back office, without a terminal, the scan opens the line editor,
+    // which Return confirms.
     void aScanRightAfterAClick_data()
     {
         QTest::addColumn<QString>("click");
         QTest::addColumn<bool>("terminal");
+        QTest::addColumn<int>("codes");
         for (const char *click : {"X of a middle line", "X of the bottom line", "X of the last line", "chip", "%", "$",
                                   "seller", "line", "seller's list", "document action's list"})
-            QTest::newRow(click) << QString::fromLatin1(click) << true;
+            QTest::newRow(click) << QString::fromLatin1(click) << true << 1;
+        for (const char *click : {"line", "seller's list"})
+            QTest::newRow(qPrintable(QString::fromLatin1(click) + QStringLiteral(", two codes 0-2 ms apart")))
+                << QString::fromLatin1(click) << true << 2;
         for (const char *click : {"X of a middle line", "line", "seller's list", "document action's list"})
             QTest::newRow(qPrintable(QString::fromLatin1(click) + QStringLiteral(", back office")))
-                << QString::fromLatin1(click) << false;
+                << QString::fromLatin1(click) << false << 1;
     }
     void aScanRightAfterAClick()
     {
         QFETCH(QString, click);
         QFETCH(bool, terminal);
+        QFETCH(int, codes);
         // Five lines, or one when it is the one deleted.
         OrderNewPage *sale = openWithLines(terminal, click == "X of the last line" ? 1 : 5);
         QVERIFY(sale);
@@ -1305,7 +1338,16 @@ private slots:
         }
         // No list's current line or button is left for the scan's Return.
         QCOMPARE(list->currentIndex(), -1);
-        scan(json::text(scanned, "UPC"));
+        const Json second = fx.fake->records("M_Product")[5];
+        if (codes == 2) {
+            // The window with the keyboard now (the open list's own): the
+            // second code's first keys are on their way to it.
+            const QPointer<QWindow> keys = QApplication::focusWidget()->window()->windowHandle();
+            scan(json::text(scanned, "UPC"), true);
+            scan(json::text(second, "UPC"), true, keys, 2);
+        } else {
+            scan(json::text(scanned, "UPC"));
+        }
         if (QTest::currentTestFailed())
             return;
         if (click.endsWith(QStringLiteral("list"))) {
@@ -1321,6 +1363,8 @@ private slots:
         }
 
         expected << json::integer(scanned, "id");
+        if (codes == 2)
+            expected << json::integer(second, "id");
         QList<std::optional<qint64>> added;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
@@ -1357,13 +1401,14 @@ private slots:
 
     // A person's keys in the line editor or in an open list, 100 ms or more
     // apart, are no scan, however many: the quantity typed applies and the
-    // seller typed is picked.
+    // seller typed is picked. A key held down in the quantity repeats at a
+    // desktop's rate (500 ms, then every 30 ms): no scan either.
     void aPersonTypingInTheEditorOrAListKeepsIt_data()
     {
         QTest::addColumn<QString>("into");
         QTest::addColumn<bool>("terminal");
         for (const bool terminal : {true, false})
-            for (const char *into : {"quantity", "seller's list"}) {
+            for (const char *into : {"quantity", "seller's list", "held key"}) {
                 QString name = QString::fromLatin1(into);
                 if (!terminal)
                     name += QStringLiteral(", back office");
@@ -1385,7 +1430,34 @@ private slots:
         SaleLineList *list = card->lineList();
         QTRY_VERIFY(list->count() == lines.size() && list->isVisible() && !s.isRefreshingProducts());
         constexpr int kPersonMs = 120;
-        if (into == "quantity") {
+        if (into == "held key") {
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->cardRect(1).bottomLeft() + QPoint(30, -8));
+            LineEditorDialog *editor = nullptr;
+            QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
+            QLineEdit *quantity = editor->quantityField();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(quantity));
+            // The press, the desktop's repeat delay, its repeats, the key let
+            // go and Return, on the display server's clock the keys carry.
+            const auto key = [quantity](QEvent::Type type, int code, const QString &text, bool repeat, ulong at) {
+                QKeyEvent event(type, code, Qt::NoModifier, text, repeat);
+                event.setTimestamp(at);
+                QSpontaneKeyEvent::setSpontaneous(&event);
+                QApplication::instance()->notify(quantity, &event);
+            };
+            ulong at = 100000;
+            key(QEvent::KeyPress, Qt::Key_1, QStringLiteral("1"), false, at);
+            at += 500;
+            for (int repeat = 0; repeat < 4; ++repeat, at += 30) {
+                key(QEvent::KeyRelease, Qt::Key_1, QStringLiteral("1"), true, at);
+                key(QEvent::KeyPress, Qt::Key_1, QStringLiteral("1"), true, at);
+            }
+            key(QEvent::KeyRelease, Qt::Key_1, QStringLiteral("1"), false, at);
+            key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), false, at);
+            key(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"), false, at);
+            QTRY_COMPARE(s.invoiceLines()[1]["quantity"], Json(11111));
+            QTRY_VERIFY(ModalOverlay::openOn(window.get()).isEmpty());
+            QCOMPARE(card->productField()->text(), QString());
+        } else if (into == "quantity") {
             QTest::mouseClick(list, Qt::LeftButton, {}, list->cardRect(1).bottomLeft() + QPoint(30, -8));
             LineEditorDialog *editor = nullptr;
             QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
@@ -1409,6 +1481,60 @@ private slots:
         QTest::qWait(100); // a product the keys found would come now
         QCOMPARE(int(s.invoiceLines().size()), lines.size());
         QCOMPARE(toastTexts(), QStringList());
+    }
+
+    // A scan with a page of 100 products loaded: the field is empty after
+    // it, with the keys and its list closed. Taking the focus again (a click,
+    // or Tab back) it lists the loaded products, the rows in view made.
+    void afterAScanTheEmptyFieldListsTheLoadedProducts()
+    {
+        OrderNewPage *sale = openOnNavigator(100);
+        QVERIFY(sale);
+        POS::cPosID = 1;
+        OrderNewPageState &s = sale->state();
+        QCOMPARE(s.products().size(), 100);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        CustomSearchField *field = sale->mainCard()->productField();
+        QLineEdit *edit = field->lineEdit();
+        QTRY_VERIFY(edit->hasFocus() && !s.isRefreshingProducts());
+        const int before = int(s.invoiceLines().size());
+        scan(json::text(fx.fake->records("M_Product")[40], "UPC"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, 20000);
+        QTRY_VERIFY(!s.isRefreshingProducts());
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->text(), QString());
+        QVERIFY(!field->isListOpen());
+
+        QStringList loaded;
+        for (const Json &p : s.products())
+            loaded << json::text(p, "name");
+        const auto listsTheLoadedProducts = [&] {
+            QStringList listed;
+            for (const Json &r : field->suggestionRecords())
+                listed << json::text(r, "name");
+            QCOMPARE(listed, loaded);
+            QListWidget *rows = field->suggestionList();
+            QCOMPARE(rows->count(), 100);
+            int made = 0;
+            for (int i = 0; i < rows->count(); ++i)
+                made += rows->itemWidget(rows->item(i)) ? 1 : 0;
+            QVERIFY2(made >= 5 && made < 30, qPrintable(QString::number(made)));
+            QVERIFY(rows->itemWidget(rows->item(0)));
+        };
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(field->isListOpen() && field->listAnswersText());
+        listsTheLoadedProducts();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Away with Shift+Tab and back with Tab: the same list.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(!edit->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(edit->hasFocus() && field->isListOpen());
+        listsTheLoadedProducts();
     }
 
     // Twelve codes scanned at a terminal on a window 768 high: the line

@@ -8,13 +8,24 @@ class TestScannerBurst : public QObject
 {
     Q_OBJECT
 
-    // Types "0123456789012..." with `gaps[i]` ms after character i (the last
-    // gap leads to Return) and gives what Return says.
-    static std::optional<QString> typed(ScannerBurst &burst, const QList<int> &gaps, qint64 start = 5000)
+    // "0123456789012...", `count` characters long.
+    static QString digits(int count)
     {
+        QString out;
+        for (int i = 0; i < count; ++i)
+            out += QString::number(i % 10);
+        return out;
+    }
+    // Types `keys` (by default "0123456789012...") with `gaps[i]` ms after
+    // character i (the last gap leads to Return) and gives what Return says.
+    static std::optional<QString> typed(ScannerBurst &burst, const QList<int> &gaps, qint64 start = 5000,
+                                        QString keys = {})
+    {
+        if (keys.isEmpty())
+            keys = digits(int(gaps.size()));
         qint64 at = start;
         for (int i = 0; i < gaps.size(); ++i) {
-            burst.addCharacter(QString::number(i % 10), at);
+            burst.addCharacter(keys.mid(i, 1), at);
             at += gaps[i];
         }
         return burst.takeReturn(at);
@@ -24,35 +35,56 @@ private slots:
     void scannerOrPerson_data()
     {
         QTest::addColumn<QList<int>>("gaps");
-        QTest::addColumn<bool>("scan");
+        QTest::addColumn<QString>("keys"); // empty: "0123..."
+        QTest::addColumn<QString>("code"); // empty: a person's
+        const auto scanOf = [](const QList<int> &gaps) { return digits(int(gaps.size())); };
         const QList<int> scanner{0, 1, 2, 0, 1, 0, 2, 1, 0, 0, 1, 2, 0};
-        QTest::newRow("scanner, 0-2 ms") << scanner << true;
+        QTest::newRow("scanner, 0-2 ms") << scanner << QString() << scanOf(scanner);
         QList<int> stretched = scanner;
         stretched[5] = 60; // the process was descheduled once
-        QTest::newRow("scanner, one gap stretched to 60 ms") << stretched << true;
+        QTest::newRow("scanner, one gap stretched to 60 ms") << stretched << QString() << scanOf(stretched);
         stretched[9] = 45;
         stretched[2] = 300;
-        QTest::newRow("scanner, three gaps stretched") << stretched << true;
+        QTest::newRow("scanner, three gaps stretched") << stretched << QString() << scanOf(stretched);
         QList<int> lateReturn = scanner;
         lateReturn.back() = 80;
-        QTest::newRow("scanner, its Return late") << lateReturn << true;
-        QTest::newRow("scanner, 8 keys at 12 ms") << QList<int>(8, 12) << true;
-        QTest::newRow("shortest code, 4 keys") << QList<int>{0, 1, 0, 1} << true;
-        QTest::newRow("short burst, 3 keys") << QList<int>{0, 1, 0} << false;
-        QTest::newRow("person, 100 ms apart") << QList<int>(9, 100) << false;
-        QTest::newRow("person, two quick pairs") << QList<int>{100, 20, 110, 15, 120} << false;
-        QTest::newRow("person, a quantity") << QList<int>{150, 150} << false;
-        QTest::newRow("Return alone") << QList<int>{} << false;
+        QTest::newRow("scanner, its Return late") << lateReturn << QString() << scanOf(lateReturn);
+        QTest::newRow("scanner, 8 keys at 12 ms") << QList<int>(8, 12) << QString() << digits(8);
+        QTest::newRow("shortest code, 4 keys") << QList<int>{0, 1, 0, 1} << QString() << digits(4);
+        QTest::newRow("short burst, 3 keys") << QList<int>{0, 1, 0} << QString() << QString();
+        QTest::newRow("person, 100 ms apart") << QList<int>(9, 100) << QString() << QString();
+        QTest::newRow("person, two quick pairs") << QList<int>{100, 20, 110, 15, 120} << QString() << QString();
+        QTest::newRow("person, a quantity") << QList<int>{150, 150} << QString() << QString();
+        QTest::newRow("Return alone") << QList<int>{} << QString() << QString();
+        // A key held down: its press, the desktop's repeat delay, then its
+        // repeats; Return when it is let go.
+        QTest::newRow("held key, 500 then 30 ms") << QList<int>{500, 30, 30, 30} << QStringLiteral("1111") << QString();
+        QTest::newRow("held key, longer") << (QList<int>{500} + QList<int>(9, 30)) << QStringLiteral("1111111111")
+                                          << QString();
+        // A scanner's repeated characters come within a millisecond or two.
+        QTest::newRow("scanner, a code of one repeated character")
+            << QList<int>{0, 1, 1, 0, 2, 0} << QStringLiteral("000000") << QStringLiteral("000000");
+        QTest::newRow("scanner, repeated zeros") << QList<int>(10, 1) << QStringLiteral("7413000000")
+                                                 << QStringLiteral("7413000000");
+        // A person's keys before a scan stay the person's.
+        QTest::newRow("one key, 300 ms, then a code")
+            << (QList<int>{300} + scanner) << (QStringLiteral("5") + digits(13)) << digits(13);
+        QTest::newRow("two keys, then a code") << (QList<int>{120, 400} + scanner) << (QStringLiteral("Lu") + digits(13))
+                                               << digits(13);
+        QTest::newRow("a quick pair, then a code") << (QList<int>{15, 500} + scanner)
+                                                   << (QStringLiteral("ab") + digits(13)) << digits(13);
+        QTest::newRow("a held key, then a code") << (QList<int>{500, 30, 30, 300} + scanner)
+                                                 << (QStringLiteral("1111") + digits(13)) << digits(13);
     }
     void scannerOrPerson()
     {
         QFETCH(QList<int>, gaps);
-        QFETCH(bool, scan);
+        QFETCH(QString, keys);
+        QFETCH(QString, code);
         ScannerBurst burst;
-        const std::optional<QString> code = typed(burst, gaps);
-        QCOMPARE(code.has_value(), scan);
-        if (scan)
-            QCOMPARE(code->size(), gaps.size());
+        const std::optional<QString> read = typed(burst, gaps, 5000, keys);
+        QCOMPARE(read.value_or(QString()), code);
+        QCOMPARE(read.has_value(), !code.isEmpty());
     }
 
     // A pause of a second or more starts a new run: a scan after a person's

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,6 +86,7 @@ CustomSearchField::CustomSearchField(std::vector<Json> items, const QString &lab
     m_list->hide();
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { chooseSuggestion(m_list->row(item)); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeShownRows(); });
 
     connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, this, [this] { refreshTheme(); });
     setEnabledInput(m_options.enabled);
@@ -128,7 +130,7 @@ void CustomSearchField::setOfferCreate(bool offer)
     if (hasCreate == m_hasCreate)
         return;
     m_hasCreate = hasCreate;
-    rebuildList();
+    refreshRows();
     if (m_edit->hasFocus())
         openList();
 }
@@ -140,7 +142,7 @@ void CustomSearchField::setLabel(const QString &label)
     m_label = label;
     m_frame->setLabel(label);
     if (m_hasCreate)
-        rebuildList();
+        refreshRows();
 }
 
 QString CustomSearchField::text() const { return m_edit->text(); }
@@ -151,7 +153,19 @@ void CustomSearchField::startSearch(const QString &query)
     m_searched = true;
     m_lastQuery = query;
     const int generation = ++m_generation;
+    // Nobody sees a list held closed (the field emptied for a scanner's next
+    // code): its search waits until the list may open again.
+    m_searchHeld = m_listHeld;
+    if (m_searchHeld)
+        return;
     async::spawn(runSearch(QPointer<CustomSearchField>(this), query, generation, m_options.remoteSearch, true),
+                 QStringLiteral("search field"));
+}
+
+void CustomSearchField::runHeldSearch()
+{
+    m_searchHeld = false;
+    async::spawn(runSearch(QPointer<CustomSearchField>(this), m_lastQuery, m_generation, m_options.remoteSearch, true),
                  QStringLiteral("search field"));
 }
 
@@ -312,9 +326,17 @@ void CustomSearchField::showSuggestions(std::vector<Json> records)
         m_records.push_back(std::move(r));
     }
     m_hasCreate = m_records.empty() && m_options.offerCreate && !m_edit->text().trimmed().isEmpty();
-    rebuildList();
+    refreshRows();
     if (m_edit->hasFocus())
         openList();
+}
+
+void CustomSearchField::refreshRows()
+{
+    if (isListOpen())
+        rebuildList();
+    else
+        m_rowsStale = true;
 }
 
 QString CustomSearchField::createEntryText() const
@@ -325,13 +347,13 @@ QString CustomSearchField::createEntryText() const
 void CustomSearchField::rebuildList()
 {
     const WidgetTheme &t = WidgetTheme::current();
+    m_rowsStale = false;
     m_list->clear();
     for (std::size_t i = 0; i < m_records.size(); ++i) {
         auto *item = new QListWidgetItem(m_list);
         if (m_options.itemView) {
-            QWidget *view = m_options.itemView(m_records[i]);
-            item->setSizeHint(QSize(0, std::max(kSearchRowHeight, view->sizeHint().height())));
-            m_list->setItemWidget(item, view);
+            // Its widget comes when the row is in view (makeShownRows).
+            item->setSizeHint(QSize(0, std::max(kSearchRowHeight, m_rowHeightGuess)));
         } else {
             item->setText(m_suggestions[i]);
             item->setFont(t.bodyMedium);
@@ -370,6 +392,38 @@ void CustomSearchField::rebuildList()
     if (m_options.highlightFirst && !m_records.empty())
         m_list->setCurrentRow(0);
     placeList();
+}
+
+void CustomSearchField::makeShownRows()
+{
+    if (!m_options.itemView || m_rowsStale)
+        return;
+    // From the top of the view down to a list's height below its bottom, so
+    // the rows scrolling in next are made already.
+    const int top = m_list->verticalScrollBar()->value();
+    const int reach = std::max(m_list->viewport()->height(), kVisibleRows * kSearchRowHeight);
+    const int bottom = top + 2 * reach;
+    bool resized = false;
+    int y = 0;
+    const int rows = std::min(int(m_records.size()), m_list->count());
+    for (int row = 0; row < rows && y <= bottom; ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        const int height = item->sizeHint().height();
+        if (y + height >= top && !m_list->itemWidget(item)) {
+            QWidget *view = m_options.itemView(m_records[std::size_t(row)]);
+            const int made = std::max(kSearchRowHeight, view->sizeHint().height());
+            m_rowHeightGuess = std::max(m_rowHeightGuess, made);
+            if (made != height) {
+                item->setSizeHint(QSize(0, made));
+                resized = true;
+            }
+            m_list->setItemWidget(item, view);
+        }
+        y += item->sizeHint().height();
+    }
+    // The list is as high as its first rows, which may just have been measured.
+    if (resized)
+        placeList();
 }
 
 void CustomSearchField::chooseSuggestion(int row)
@@ -413,7 +467,9 @@ void CustomSearchField::answerEnter()
 {
     // Without a queue, while the list still shows an older text's result,
     // Enter waits for this text's own: picking from the older one would add
-    // what the previous keystrokes found.
+    // what the previous keystrokes found. A search held back runs now.
+    if (!m_options.queueSubmissions && m_searchHeld)
+        runHeldSearch();
     if (m_options.queueSubmissions)
         takeSubmission();
     else if (m_shownGeneration != m_generation)
@@ -439,13 +495,20 @@ void CustomSearchField::holdListClosed()
 
 void CustomSearchField::openList()
 {
+    if (!m_options.enabled || !isVisible() || m_listHeld)
+        return;
+    // The text set while the list was held closed: its result opens it.
+    if (m_searchHeld) {
+        runHeldSearch();
+        return;
+    }
+    if (m_rowsStale)
+        rebuildList();
     // A list without rows would show as a bare sliver under the field.
     if (m_list->count() == 0) {
         closeList();
         return;
     }
-    if (!m_options.enabled || !isVisible() || m_listHeld)
-        return;
     QWidget *top = window();
     if (m_list->parentWidget() != top) {
         m_list->setParent(top);
@@ -454,6 +517,7 @@ void CustomSearchField::openList()
     m_list->show();
     placeList();
     m_list->raise();
+    makeShownRows();
 }
 
 void CustomSearchField::closeList() { m_list->hide(); }
@@ -477,6 +541,8 @@ void CustomSearchField::placeList()
         m_list->setGeometry(at.x(), at.y(), width(), h);
     }
     m_list->setVisible(m_list->isVisible() && m_list->count() > 0);
+    if (m_list->isVisible())
+        makeShownRows();
 }
 
 bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
@@ -509,10 +575,12 @@ bool CustomSearchField::eventFilter(QObject *watched, QEvent *event)
                 m_listHeld = false;
             if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
                 m_listHeld = false;
-            if (key->key() == Qt::Key_Down && count > 0) {
+            if (key->key() == Qt::Key_Down && (count > 0 || m_rowsStale || m_searchHeld)) {
                 m_listHeld = false;
                 openList();
-                m_list->setCurrentRow(std::min(count - 1, m_list->currentRow() + 1));
+                // Opening may have made the rows (or searched a text held back).
+                if (m_list->count() > 0)
+                    m_list->setCurrentRow(std::min(m_list->count() - 1, m_list->currentRow() + 1));
                 return true;
             }
             if (key->key() == Qt::Key_Up && count > 0) {
@@ -586,5 +654,5 @@ void CustomSearchField::refreshTheme()
                                    withOpacity(t.primary, 0.08).name(QColor::HexArgb),
                                    withOpacity(t.primary, 0.16).name(QColor::HexArgb)));
     m_frame->refresh();
-    rebuildList();
+    refreshRows();
 }

@@ -4,7 +4,9 @@
 // longer texts (after a 300 ms pause, dropping replies a newer keystroke
 // overtook) and can offer to create a record from the typed text. A field
 // fed by a scanner can take each text with its Enter and answer the texts in
-// the order taken.
+// the order taken. What nobody sees costs nothing: a list held closed is not
+// searched until it may open again, a closed list's rows are made when it
+// opens, and an open one makes the widgets of the rows it shows.
 #include "platform/json.h"
 #include "shared/widgets/search_submissions.h"
 
@@ -99,7 +101,8 @@ public:
     // while another control had the keys).
     void enterText(const QString &text);
     // Closes the list and keeps it closed, focus or not, until the user types,
-    // presses Down or clicks into the field, or reaches it with Tab.
+    // presses Down or clicks into the field, or reaches it with Tab. A text
+    // set meanwhile is searched when the list may open again.
     void holdListClosed();
     bool isListHeld() const { return m_listHeld; }
     int searchGeneration() const { return m_generation; }
@@ -129,7 +132,13 @@ private:
     void clearForNextText();
     void answerSubmissions();
     void showSuggestions(std::vector<Json> records);
+    // The rows follow the suggestions now when the list shows, else when it opens.
+    void refreshRows();
     void rebuildList();
+    // Gives the rows in view (and a list's height below them) their widgets.
+    void makeShownRows();
+    // The search of a text set while the list was held closed.
+    void runHeldSearch();
     void openList();
     void closeList();
     void placeList();
@@ -157,4 +166,10 @@ private:
     bool m_searched = false;
     bool m_attached = false;
     bool m_listHeld = false;
+    // The text changed while the list was held closed: searched when it may open.
+    bool m_searchHeld = false;
+    // The suggestions changed while the list was closed: its rows are made when it opens.
+    bool m_rowsStale = false;
+    // The height given to a row whose widget is not made yet: the tallest made so far.
+    int m_rowHeightGuess = 0;
 };

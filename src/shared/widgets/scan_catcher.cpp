@@ -73,8 +73,7 @@ bool ScanCatcher::eventFilter(QObject *watched, QEvent *event)
     }
     // An auto-repeated key counts as typed: the display server marks a
     // character pressed again within the same millisecond (a scanner's "00")
-    // as a repeat. A key a person holds repeats only after a long first
-    // delay and then no faster than a scan's middle gap.
+    // as a repeat. The burst tells a held key's repeats by their times.
     if (isPlainCharacter(key))
         m_burst.addCharacter(key->text(), at);
     else

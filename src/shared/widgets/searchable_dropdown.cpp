@@ -6,7 +6,7 @@
 #include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/widget_theme.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +192,7 @@ void SearchableDropdown::openMenu()
         m_search->installEventFilter(this);
     }
     m_list = new QListWidget(m_menu);
+    m_list->installEventFilter(this);
     m_list->setFont(t.bodyMedium);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list);
@@ -234,6 +235,19 @@ bool SearchableDropdown::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_menu && event->type() == QEvent::Hide)
         emit menuClosed();
+    // Keys the display server sent to the menu before it closed (a scanner's
+    // next code, right behind the one that closed it) go where the keyboard
+    // is now. Only keys that come to the menu's fields closed: a key the list
+    // took while open (the Return of a choice) travels on to the menu itself
+    // after it closed, and is done.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_menu
+        && !m_menu->isVisible() && (watched == m_list || watched == m_search)) {
+        QWidget *now = QApplication::focusWidget();
+        if (now && now != m_menu && !m_menu->isAncestorOf(now)) {
+            QCoreApplication::sendEvent(now, event);
+            return true;
+        }
+    }
     // Arrow keys in the search box move through the list.
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

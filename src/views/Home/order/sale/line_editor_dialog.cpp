@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -228,5 +229,10 @@ void LineEditorDialog::onDiscountEdited(const QString &text)
 void LineEditorDialog::leaveForScan(const QString &code)
 {
     m_scannedCode = code;
+    // Closed first: the keys go back where they were before it opened, and
+    // the owner moves them on from there.
+    QPointer<LineEditorDialog> self(this);
     reject();
+    if (self)
+        emit scannedAway(code);
 }

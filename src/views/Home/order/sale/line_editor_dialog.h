@@ -52,6 +52,9 @@ public:
 
 signals:
     void submitRequested();
+    // A code was scanned into the dialog, which has just closed unchanged:
+    // its owner takes the code at once, before the scanner's next keys.
+    void scannedAway(const QString &code);
 
 private:
     void onPriceEdited(const QString &text);

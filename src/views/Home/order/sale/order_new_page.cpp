@@ -755,24 +755,29 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
             }(self, dialog, line, index),
             saleLogTag());
     });
+    // Closed by a scan: the cancel's emptying, then the code goes into the
+    // product field at once; the scanner's next keys follow it there.
+    connect(dialog, &LineEditorDialog::scannedAway, this, [this](const QString &code) {
+        m_state->setProductQueryText(QString());
+        m_main->setProductText(QString());
+        m_main->takeScannedCode(code);
+    });
     // Inside the window, over a backdrop: a tap outside cancels it.
     ModalOverlay::embed(dialog, this, 460);
     QDialog *shown = dialog.data();
     const int answer = co_await waitForAnswer(shown);
-    std::optional<QString> scanned;
+    bool scanned = false;
     if (dialog) {
-        scanned = dialog->scannedCode();
+        scanned = dialog->scannedCode().has_value();
         dialog->deleteLater();
     }
     if (!self)
         co_return;
-    if (answer != QDialog::Accepted) {
+    // A scan emptied the field already; what it holds now is the next code.
+    if (answer != QDialog::Accepted && !scanned) {
         m_state->setProductQueryText(QString());
         m_main->setProductText(QString());
     }
-    // Closed by a scan: the code is the product field's, after the cancel's emptying.
-    if (scanned)
-        m_main->takeScannedCode(*scanned);
 }
 
 QCoro::Task<> OrderNewPage::_showProductSelectionPopup()

@@ -548,18 +548,14 @@ void SaleMainCard::switchArea(int index)
 void SaleMainCard::refresh()
 {
     const OrderNewPageState &s = *m_state;
-    const QString sellersKey = keyOf(s.salesReps());
-    if (sellersKey != m_sellersKey) {
-        m_sellersKey = sellersKey;
+    if (m_sellers.changedTo(s.salesReps())) {
         m_seller->setItems(std::vector<Json>(s.salesReps().begin(), s.salesReps().end()));
     }
     m_seller->setSelectedValue(s.salesRepID() ? Json(*s.salesRepID()) : Json());
     m_seller->setLabel(tx(QStringLiteral("seller")));
     m_customerProgress->setVisible(s.isLoadingCustomers());
 
-    const QString customersKey = keyOf(s.customers());
-    if (customersKey != m_customersKey) {
-        m_customersKey = customersKey;
+    if (m_customers.changedTo(s.customers())) {
         m_customerField->setItems(std::vector<Json>(s.customers().begin(), s.customers().end()));
     }
     m_customerField->setLabel(tx(QStringLiteral("customer")));
@@ -591,9 +587,7 @@ void SaleMainCard::refresh()
     m_categories->setText(tx(QStringLiteral("categories")));
     rebuildChips();
     m_productProgress->setVisible(s.isRefreshingProducts());
-    const QString productsKey = keyOf(s.products());
-    if (productsKey != m_productsKey) {
-        m_productsKey = productsKey;
+    if (m_products.changedTo(s.products())) {
         m_productField->setItems(std::vector<Json>(s.products().begin(), s.products().end()));
     }
     m_productField->setLabel(tx(QStringLiteral("product")));
@@ -603,6 +597,18 @@ void SaleMainCard::refresh()
     rebuildLines();
     if (m_productFocusPending)
         QTimer::singleShot(0, this, [this] { applyProductFocus(true); });
+}
+
+bool SaleMainCard::ShownList::changedTo(const QList<Json> &now)
+{
+    if (now.isSharedWith(list))
+        return false;
+    list = now;
+    const QString nowKey = keyOf(now);
+    if (nowKey == key)
+        return false;
+    key = nowKey;
+    return true;
 }
 
 void SaleMainCard::rebuildChips()

@@ -155,10 +155,19 @@ private:
     QLabel *m_linesHeading;
     SaleLineList *m_lineList;
     QPointer<QWidget> m_fadeCover;
+    // A list of the state as last shown: its shared data and a key of its contents.
+    struct ShownList
+    {
+        QList<Json> list;
+        QString key;
+        // Whether `now` differs from it (and takes its place): a refresh
+        // that left the list alone costs no look at its contents.
+        bool changedTo(const QList<Json> &now);
+    };
     QString m_linesKey;
     QString m_chipsKey;
-    QString m_customersKey;
-    QString m_productsKey;
-    QString m_sellersKey;
+    ShownList m_customers;
+    ShownList m_products;
+    ShownList m_sellers;
     bool m_productFocusPending = false;
 };

@@ -1,0 +1,300 @@
+// A scan on the sale screen, offscreen, against the fake server running in
+// a thread of its own (as the demo's server runs in a process of its own):
+// the thirteen keys of a bar code, each a turn of the event loop as the
+// display server delivers them, then Return, until the line is drawn on the
+// screen. A shop of 20 products (all of them loaded on the screen), and
+// catalogues of 300 and 10 000 products with a page of 100 loaded. Goals:
+// Return to line within a frame (16 ms) with 100 products loaded, and first
+// key to line at most 1.5 times the 20-product shop's. Each figure is the
+// median of the rounds; the machine's load and the cores the process may use
+// are printed first.
+//
+// The screen opens the local caches and reads the preferences: the process
+// gets a home of its own (as the tests do), never the user's.
+#include "order/order_fixture.h"
+#include "API/pos.h"
+#include "platform/async.h"
+#include "platform/http_settings.h"
+#include "support/demo_shop.h"
+#include "support/fake_idempiere.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+#include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/sale_line_list.h"
+#include "views/Home/order/sale/sale_main_card.h"
+#include "views/Home/product/product_repository.h"
+#include "shared/widgets/custom_search_field.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sched.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 15;
+constexpr int kWarmUp = 3;
+
+double ms(qint64 nanoseconds) { return nanoseconds / 1e6; }
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+// The demo shop on a fake server living in its own thread.
+class ServerThread
+{
+public:
+    ServerThread(const TestCa &ca, int products)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, &ca, products] {
+                m_fake = std::make_unique<FakeIdempiere>();
+                m_fake->startWith(ca.serverCertFile, ca.serverKeyFile);
+                DemoShopOptions options;
+                options.products = products;
+                DemoShop::seed(*m_fake, options);
+                m_baseUrl = m_fake->baseUrl();
+                m_token = m_fake->signIn(QString::fromLatin1(DemoShop::kCashierName));
+                const auto idByName = [this](const QString &table, const char *name) {
+                    for (const Json &row : m_fake->records(table))
+                        if (row.value("Name", Json()) == name)
+                            return std::optional<qint64>(row["id"].get<qint64>());
+                    return std::optional<qint64>();
+                };
+                m_taxId = idByName(QStringLiteral("C_Tax"), "ITBMS 7%");
+                m_docTypeId = idByName(QStringLiteral("C_DocType"), "Orden POS");
+                m_refundDocTypeId = idByName(QStringLiteral("C_DocType"), "Devolución POS");
+                for (const Json &row : m_fake->records(QStringLiteral("M_Product")))
+                    m_codes.append(QString::fromStdString(row.value("UPC", std::string())));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_fake.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString baseUrl() const { return m_baseUrl; }
+    QString token() const { return m_token; }
+    std::optional<qint64> taxId() const { return m_taxId; }
+    std::optional<qint64> docTypeId() const { return m_docTypeId; }
+    std::optional<qint64> refundDocTypeId() const { return m_refundDocTypeId; }
+    const QStringList &codes() const { return m_codes; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<FakeIdempiere> m_fake;
+    QString m_baseUrl;
+    QString m_token;
+    std::optional<qint64> m_taxId;
+    std::optional<qint64> m_docTypeId;
+    std::optional<qint64> m_refundDocTypeId;
+    QStringList m_codes;
+};
+
+// Runs the loop until `done`, waiting for events rather than spinning (the
+// server's thread needs the cores as much as the screen does); false after 20 s.
+template<typename F>
+bool runUntil(F &&done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    // A wake-up now and then, so the limit is seen with no event coming.
+    QTimer tick;
+    tick.start(50);
+    while (!done()) {
+        if (limit.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Runs the loop for `ms`, waiting for events.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void sendKey(QWidget *target, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+struct ScanTimes
+{
+    double firstKeyToLine = 0;
+    double returnToLine = 0;
+};
+
+// One code scanned into the focused product field: each key a turn of the
+// loop, Return, then the loop until the new line is in the list, and what it
+// changed on the screen drawn.
+std::optional<ScanTimes> scanOnce(OrderNewPage &page, const QString &code)
+{
+    SaleLineList *lines = page.mainCard()->lineList();
+    const int before = lines->count();
+    QElapsedTimer clock;
+    clock.start();
+    for (const QChar c : code) {
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            return std::nullopt;
+        sendKey(target, c.toUpper().unicode(), QString(c));
+        QCoreApplication::processEvents();
+    }
+    const qint64 atReturn = clock.nsecsElapsed();
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        return std::nullopt;
+    sendKey(target, Qt::Key_Return, QStringLiteral("\r"));
+    if (!runUntil([&] { return lines->count() > before; }))
+        return std::nullopt;
+    // What the next turn of the loop paints: the parts of the window the
+    // new line changed.
+    QCoreApplication::sendPostedEvents(page.window(), QEvent::UpdateRequest);
+    const qint64 atLine = clock.nsecsElapsed();
+    return ScanTimes{ms(atLine), ms(atLine - atReturn)};
+}
+
+struct Figures
+{
+    double firstKeyToLine = 0;
+    double returnToLine = 0;
+};
+
+// Rounds of scans with `loaded` products on the screen, one of `codes`
+// each; the cart is emptied after each, with the loop settled, so every
+// round starts alike.
+std::optional<Figures> measure(OrderNewPage &page, const QList<Json> &loaded, const QStringList &codes)
+{
+    OrderNewPageState &state = page.state();
+    state.applyProducts(loaded, false);
+    std::vector<double> firstKey;
+    std::vector<double> fromReturn;
+    for (int round = 0; round < kWarmUp + kRounds; ++round) {
+        const QString code = codes[round];
+        const std::optional<ScanTimes> times = scanOnce(page, code);
+        if (!times)
+            return std::nullopt;
+        if (round >= kWarmUp) {
+            firstKey.push_back(times->firstKeyToLine);
+            fromReturn.push_back(times->returnToLine);
+        }
+        state.setLines({});
+        // The debounced searches of the keys end, and the screen settles.
+        settle(400);
+    }
+    return Figures{median(firstKey), median(fromReturn)};
+}
+
+QString loadText()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+int coresAllowed()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return -1;
+    return CPU_COUNT(&set);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    testenv::isolateProcess();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::printf("load average (1, 5, 15 min)   %s\n", qPrintable(loadText()));
+    std::printf("cores this process may use    %d\n", coresAllowed());
+    const TestCa &ca = TestCa::shared();
+    HttpSettings::setExtraCaFile(ca.caFile);
+
+    int status = 0;
+    // The shop of 20 products (all of them on the screen) is the baseline of
+    // the first key's figure.
+    std::optional<Figures> baseline;
+    for (const int catalogue : {20, 300, 10000}) {
+        auto server = std::make_unique<ServerThread>(ca, catalogue);
+        signInAsDemoCashier(server->baseUrl(), server->token(), server->taxId(), server->docTypeId(),
+                            server->refundDocTypeId());
+        // A terminal: a scanned code is added at once.
+        POS::cPosID = DemoShop::kPosId;
+        async::waitFor(ProductRepository::instance().clearCache());
+        auto page = std::make_unique<OrderNewPage>(OrderNewPageArgs{});
+        page->resize(1366, 768);
+        page->show();
+        page->activateWindow();
+        QLineEdit *field = page->mainCard()->productField()->lineEdit();
+        const int shown = std::min(catalogue, 100);
+        const bool opened = runUntil([&] {
+            const OrderNewPageState &s = page->state();
+            return !s.isLoadingTaxes() && !s.isLoadingSalesReps() && !s.isLoadingPaymentMethods()
+                && !s.isLoadingCustomers() && !s.isLoadingInitialProducts() && !s.isLoadingCategories()
+                && s.customerId() && page->mainCard()->showsProductsSection() && s.products().size() >= shown
+                && field->hasFocus();
+        });
+        if (!opened) {
+            std::printf("catalogue %d: the sale screen did not open with its products\n", catalogue);
+            status = 1;
+            continue;
+        }
+        // Codes spread over the catalogue. The fake server filters its whole
+        // table for a code it has not been asked before (a real server looks
+        // it up in an index): each is scanned once first, unmeasured, so the
+        // figures are the screen's and the network's, not the fake's search.
+        QStringList codes;
+        for (int round = 0; round < kWarmUp + kRounds; ++round)
+            codes << server->codes()[int((qint64(round) * 7919) % server->codes().size())];
+        const QList<Json> loaded = page->state().products();
+        std::optional<Figures> figures;
+        if (measure(*page, loaded, codes))
+            figures = measure(*page, loaded, codes);
+        if (!figures) {
+            std::printf("catalogue %d: a scanned line did not come\n", catalogue);
+            status = 1;
+            continue;
+        }
+        std::printf("catalogue %d, %d loaded: Return to line, ms           %8.2f\n", catalogue, int(loaded.size()),
+                    figures->returnToLine);
+        std::printf("catalogue %d, %d loaded: first key to line, ms        %8.2f\n", catalogue, int(loaded.size()),
+                    figures->firstKeyToLine);
+        if (catalogue == 20)
+            baseline = figures;
+        else if (baseline)
+            std::printf("catalogue %d: first key to line / the 20-product shop's  %8.2f x\n", catalogue,
+                        figures->firstKeyToLine / baseline->firstKeyToLine);
+        page.reset();
+        server.reset();
+    }
+    std::printf("goals: Return to line <= 16 ms with 100 loaded; first key to line <= 1.5 x the 20-product shop's\n");
+    return status;
+}
