@@ -67,25 +67,34 @@ void useHistorySession()
     POS::docTypeName = QStringLiteral("Orden POS");
 }
 
+// A page of the demo orders; a slow one answers only after half a minute.
+// Its arguments are copied into its own frame.
+QCoro::Task<PagedResult<OrderRecord>> demoOrderPage(bool withData, bool slow)
+{
+    if (slow)
+        co_await async::delay(std::chrono::seconds(30));
+    PagedResult<OrderRecord> page;
+    if (withData) {
+        page.records
+            = {demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), demoOrder(2, "DR", "Factura", "Luis Ríos"),
+               demoOrder(3, "CO", "Orden POS", "Comercial La Esquina"),
+               demoOrder(4, "CO", "Devolución", "Marisol Núñez"), demoOrder(5, "XX", "Factura", "Iván Castillo"),
+               demoOrder(6, "IP", "Orden POS", "Rosa Delgado"), demoOrder(7, "WC", "Orden POS", "Tomás Vega")};
+        page.rowCount = 120;
+    }
+    co_return page;
+}
+
 OrderListPage *historyPage(bool withData, bool slowAfterFirst)
 {
     useHistorySession();
     auto calls = std::make_shared<int>(0);
     HistorySource source;
-    source.fetchOrders
-        = [withData, slowAfterFirst, calls](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<OrderRecord>> {
-        if (slowAfterFirst && (*calls)++ > 0)
-            co_await async::delay(std::chrono::seconds(30));
-        PagedResult<OrderRecord> page;
-        if (withData) {
-            page.records
-                = {demoOrder(1, "CO", "Orden POS", "Ana María Pérez"), demoOrder(2, "DR", "Factura", "Luis Ríos"),
-                   demoOrder(3, "CO", "Orden POS", "Comercial La Esquina"),
-                   demoOrder(4, "CO", "Devolución", "Marisol Núñez"), demoOrder(5, "XX", "Factura", "Iván Castillo"),
-                   demoOrder(6, "IP", "Orden POS", "Rosa Delgado"), demoOrder(7, "WC", "Orden POS", "Tomás Vega")};
-            page.rowCount = 120;
-        }
-        co_return page;
+    // The lambda decides and hands plain values to a coroutine of its own: a
+    // slow page resumes after the screen (and this lambda) may be gone.
+    source.fetchOrders = [withData, slowAfterFirst, calls](HistorySearchCriteria, qint64) {
+        const bool slow = slowAfterFirst && (*calls)++ > 0;
+        return demoOrderPage(withData, slow);
     };
     source.fetchReceipts
         = [withData](HistorySearchCriteria, qint64) -> QCoro::Task<PagedResult<InvoicePaymentReceipt>> {
