@@ -367,6 +367,10 @@ private slots:
         const auto running = start();
         QVERIFY2(running->waitRuns(), qPrintable(running->report()));
         QVERIFY(running->said("login screen 1"));
+        // The running copy's own window write is done before the file is taken
+        // as it was: only the linked start's writes would change it.
+        running->tell("move");
+        QVERIFY2(running->waitSaid("moved 1"), qPrintable(running->report()));
         const QByteArray before = fileBytes(preferences);
 
         const auto linked = start(ProgramStart::Program::Executable, {QStringLiteral("quenfold://login")});
