@@ -13,7 +13,9 @@
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
+#include "API/paged_read.h"
 #include "support/fake_orders.h"
+#include "support/idempiere_shapes.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
@@ -27,6 +29,8 @@
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/sale_completion.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
+#include "views/Home/order/sale/sale_line_list.h"
+#include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
 #include "shared/widgets/textfield_theme.h"
@@ -155,9 +159,13 @@ class TestSaleCompletion : public QObject
     // no question is asked.
     void pressBooksNothing(QWidget *window, OrderNewPage *page, const QString &toastKey)
     {
+        pressBooksNothingSaying(window, page, tx(toastKey));
+    }
+    void pressBooksNothingSaying(QWidget *window, OrderNewPage *page, const QString &toast)
+    {
         const OrderNewPageState &s = page->state();
         QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([window, &s, toastKey] { return hasToast(window, tx(toastKey)) && !s.isSubmitting(); }));
+        QVERIFY(waitUntil([window, &s, toast] { return hasToast(window, toast) && !s.isSubmitting(); }));
         QVERIFY(openQuestions(window).isEmpty());
     }
     // A press of Process that books the sale: confirmed, no ticket, the
@@ -468,13 +476,18 @@ private slots:
 
     // The lists a sale is booked with fail as a shop's network fails (no
     // answer, a refusal), then the server is back; or the server answers an
-    // empty list. 10.00 at 7 %: 10.70 shown and booked, paid in cash.
+    // empty list; or the taxes come without the line's tax, or in two pages.
+    // 10.00 at 7 %: 10.70 shown and booked, paid in cash. While the line's
+    // tax is unknown no total is shown or filled.
     void aSaleIsBookedWithTheListsItNeeds_data()
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("answer");
         QTest::newRow("taxes, no answer") << "C_Tax" << "none";
         QTest::newRow("taxes, 500") << "C_Tax" << "500";
+        QTest::newRow("taxes, 200 with an empty list") << "C_Tax" << "200 empty";
+        QTest::newRow("taxes, 200 without the line's tax") << "C_Tax" << "200 without it";
+        QTest::newRow("taxes, the line's on the second page") << "C_Tax" << "two pages";
         QTest::newRow("tender types, no answer") << "C_POSTenderType" << "none";
         QTest::newRow("document actions, no answer") << "AD_Document_Action_Access" << "none";
         QTest::newRow("document actions, 500") << "AD_Document_Action_Access" << "500";
@@ -488,8 +501,22 @@ private slots:
         QFETCH(QString, answer);
         auto failing = std::make_shared<bool>(answer != QLatin1String("empty"));
         FakeIdempiere *fake = fx.fake.get();
+        qint64 lineTax = fx.taxId("ITBMS 7%");
+        if (answer == QLatin1String("two pages")) {
+            // A shop with more taxes than one page holds; the line's comes last.
+            auto own = [](Json columns) {
+                columns["AD_Client_ID"] = DemoShop::kClientId;
+                columns["AD_Org_ID"] = DemoShop::kOrgId;
+                columns["IsActive"] = true;
+                return columns;
+            };
+            for (int i = 0; i < serverread::kServerPageRows; ++i)
+                fake->insert("C_Tax", own({{"Name", "Tasa " + std::to_string(i)}, {"Rate", 1.0}}));
+            lineTax = fake->insert("C_Tax", own({{"Name", "ITBMS 7% sucursal"}, {"Rate", 7.0}}));
+            *failing = false;
+        }
         fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(%1)").arg(table),
-                                     [fake, answer, failing](const FakeRequest &r) {
+                                     [fake, answer, failing, lineTax](const FakeRequest &r) {
                                          if (answer == QLatin1String("empty"))
                                              return FakeResponse::json(
                                                  Json{{"row-count", 0}, {"records", Json::array()}});
@@ -497,6 +524,16 @@ private slots:
                                              return fake->genericModelsGet(r);
                                          if (answer == QLatin1String("500"))
                                              return FakeResponse::error(500, "Error");
+                                         if (answer == QLatin1String("200 empty"))
+                                             return shapes::pageResponse({});
+                                         if (answer == QLatin1String("200 without it")) {
+                                             const Json all = Json::parse(fake->genericModelsGet(r).body.toStdString());
+                                             QList<Json> others;
+                                             for (const Json &tax : all["records"])
+                                                 if (json::integer(tax, "id") != lineTax)
+                                                     others << tax;
+                                             return shapes::pageResponse(others);
+                                         }
                                          return FakeResponse::dropConnection();
                                      });
         OrderNewPageArgs args;
@@ -509,13 +546,26 @@ private slots:
         // Read again on the presses below only (the light retry has its row).
         s.setReadRetryInterval(std::chrono::milliseconds(0));
         SaleSummaryCard *summary = page->summaryCard();
-        s._addCartLine(productLine(fx.anyProduct(), "Café", 10.0, 1, fx.taxId("ITBMS 7%")));
+        s._addCartLine(productLine(fx.anyProduct(), "Café", 10.0, 1, lineTax));
         // The cashier fills the cash with what the screen asks for.
         auto fillCash = [this, page] {
             if (const SalePaymentsCard::Row *row = page->paymentsCard()->row(cashId()))
                 QTest::mouseClick(row->fill, Qt::LeftButton);
         };
         fillCash();
+
+        if (answer == QLatin1String("two pages")) {
+            // Read whole, the total holds the tax at once and is booked so.
+            QVERIFY(fx.countTo("GET", "/api/v1/models/C_Tax") >= 2);
+            QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")));
+            QVERIFY(summary->readsNotice()->isHidden());
+            QCOMPARE(s.paymentText(cashId()), QStringLiteral("10.70"));
+            pressAndBook(window, page);
+            const Json order = fx.fake->records("C_Order").back();
+            QCOMPARE(order["GrandTotal"], Json(10.7));
+            QCOMPARE(orderBodies().first()["pos-payment"][0]["PayAmt"], Json(10.7));
+            return;
+        }
 
         if (answer == QLatin1String("empty")) {
             // As the Parts say: no tender types, no payment asked for; no
@@ -534,16 +584,47 @@ private slots:
             return;
         }
 
-        // The screen says it, and a press books nothing while the server is away.
+        // The screen says it, and a press books nothing while the server is
+        // away; without the line's tax, by the line's product.
+        const bool taxes = table == QLatin1String("C_Tax");
+        const QString why = taxes ? tx(QStringLiteral("saleTaxUnknown"), {{QStringLiteral("product"), "Café"}})
+                                  : tx(QStringLiteral("saleReferencesUnread"));
         QVERIFY(waitUntil([summary] { return summary->readsNotice()->isVisible(); }));
-        QCOMPARE(summary->readsNotice()->text(), tx(QStringLiteral("saleReferencesUnread")));
+        QCOMPARE(summary->readsNotice()->text(), why);
         QVERIFY(summary->processButton()->isActive());
-        pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
+        if (taxes) {
+            // No figure with the tax total, none filled, no change; the line
+            // says its tax is unknown.
+            QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|desconocido")));
+            for (const QString &row : summary->rowTexts())
+                QVERIFY2(!row.startsWith(QStringLiteral("Total")) || !row.contains(QLatin1Char('$')), qPrintable(row));
+            const SalePaymentsCard::Row *cash = page->paymentsCard()->row(cashId());
+            QVERIFY(!cash->fill->isEnabled());
+            QVERIFY(s.paymentText(cashId()).isEmpty());
+            s.onPaymentTyped(cashId(), QStringLiteral("20.00"));
+            QVERIFY(cash->change->isHidden());
+            QCOMPARE(s.changeAmount(), 0.0);
+            QVERIFY(!s.isFormValid());
+            s.onPaymentTyped(cashId(), QString());
+            const SaleLineList::Line &shown = page->mainCard()->lineList()->line(0);
+            QCOMPARE(shown.name, QStringLiteral("Café"));
+            QVERIFY2(shown.amount.endsWith(QStringLiteral("+ impuesto desconocido")), qPrintable(shown.amount));
+            Localization::instance().setLanguage("en");
+            QCOMPARE(summary->readsNotice()->text(),
+                     QStringLiteral("The tax of \"Café\" is not known: the total is not shown or charged until it "
+                                    "is read from the server, and it is read again when you press Process."));
+            QVERIFY(summary->rowTexts().contains(QStringLiteral("Net Total|unknown")));
+            QVERIFY(page->mainCard()->lineList()->line(0).amount.endsWith(QStringLiteral("+ tax unknown")));
+            Localization::instance().setLanguage("es");
+        }
+        const QString path = QStringLiteral("/api/v1/models/") + table;
+        int reads = fx.countTo("GET", path);
+        pressBooksNothingSaying(window, page, why);
+        QVERIFY(fx.countTo("GET", path) > reads);
 
         // The server is back: only the failed list is read again, and the
         // press that reads it books nothing.
-        const QString path = QStringLiteral("/api/v1/models/") + table;
-        const int reads = fx.countTo("GET", path);
+        reads = fx.countTo("GET", path);
         QMap<QString, int> otherReads;
         for (const char *other : {"C_Tax", "C_POSTenderType", "AD_Document_Action_Access"})
             if (table != QLatin1String(other))
@@ -643,12 +724,16 @@ private slots:
             QVERIFY(waitUntil([&] { return keepsTheSale(s); }));
             QVERIFY(s.paymentControllers().isEmpty());
             QVERIFY(page->summaryCard()->readsNotice()->isVisible());
+            // Its taxes unread, it shows no total.
+            QVERIFY(page->summaryCard()->rowTexts().contains(QStringLiteral("Total Neto|desconocido")));
             QVERIFY(page->paymentsCard()->mustCoverLine()->isHidden());
             QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
             QVERIFY(waitUntil([&s] { return s.invoiceLines().isEmpty(); }));
         }
         const Json heldAgain = async::waitFor(HeldTicketStore::instance().loadTickets()).first().data();
         QCOMPARE(heldAgain["payments"][cash], Json("10.70"));
+        // Held while its tax was unknown: no total is kept with it.
+        QVERIFY(heldAgain["total"].is_null());
         QCOMPARE(heldAgain["paymentDetails"].size(), std::size_t(1));
         QCOMPARE(heldAgain["paymentDetails"][0]["name"], Json("Efectivo"));
         QCOMPARE(heldAgain["salesRepID"], Json(DemoShop::kAdminUserId));

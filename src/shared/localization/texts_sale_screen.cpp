@@ -20,6 +20,11 @@ const TextEntry saleScreenEs[] = {
      "vendedores): no se procesa hasta leerlos, y se leen de nuevo al pulsar Procesar."},
     {"saleReferencesReadAgain",
      "Se leyeron de nuevo los datos de la venta: revise el total y los pagos, y pulse Procesar otra vez."},
+    {"saleTaxUnknown",
+     "No se conoce el impuesto de \"{product}\": el total no se muestra ni se cobra hasta leerlo del servidor, y se "
+     "lee de nuevo al pulsar Procesar."},
+    {"lineTaxUnknown", "impuesto desconocido"},
+    {"totalUnknown", "desconocido"},
     {"productLoadError", "No se pudieron cargar los productos. Revise la conexión e intente de nuevo."},
     {"productNoMatch", "Ningún producto coincide con \"%1\"."},
     {"productNoMatchInCategories",
@@ -76,6 +81,11 @@ const TextEntry saleScreenEn[] = {
      "Data the sale is booked with could not be read from the server (taxes, payment methods, actions or sellers): "
      "it is not processed until they are read, and they are read again when you press Process."},
     {"saleReferencesReadAgain", "The sale's data was read again: check the total and the payments, then press Process again."},
+    {"saleTaxUnknown",
+     "The tax of \"{product}\" is not known: the total is not shown or charged until it is read from the server, and "
+     "it is read again when you press Process."},
+    {"lineTaxUnknown", "tax unknown"},
+    {"totalUnknown", "unknown"},
     {"productLoadError", "The products could not be loaded. Check the connection and try again."},
     {"productNoMatch", "No product matches \"%1\"."},
     {"productNoMatchInCategories",

@@ -220,14 +220,17 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
     }
     const auto lines = data.find("invoiceLines");
     const int count = lines != data.end() && lines->is_array() ? int(lines->size()) : 0;
-    const double total = json::number(data, "total").value_or(0);
+    // A sale held while a line's tax was unknown has no total to show.
+    const std::optional<double> total = json::number(data, "total");
     auto *badges = new QHBoxLayout;
     badges->setSpacing(8);
     const QString countKey = count == 1 ? QStringLiteral("heldTicketProduct") : QStringLiteral("heldTicketProducts");
     badges->addWidget(badge(QStringLiteral("inventory_2"),
                             tx(countKey, {{QStringLiteral("count"), QString::number(count)}}), m_accent, this));
     badges->addWidget(badge(QStringLiteral("attach_money"),
-                            tx(QStringLiteral("total")) + QStringLiteral(": $") + moneyText(total), theme.success,
+                            tx(QStringLiteral("total")) + QStringLiteral(": ")
+                                + (total ? QStringLiteral("$") + moneyText(*total) : tx(QStringLiteral("totalUnknown"))),
+                            theme.success,
                             this));
     badges->addWidget(badge(QStringLiteral("schedule"),
                             formatDateUI(heldTimeToDateTime(ticket.updatedAt()).toString(Qt::ISODateWithMs)),

@@ -433,6 +433,8 @@ void OrderNewPageState::_recalculateSummary()
     m_subtotal = totals.subtotal;
     m_iva = totals.iva;
     m_total = totals.total;
+    // Taxes that lack a line's tax are read again, as a failed read is.
+    keepRetryingReads();
     emit changed();
 }
 
@@ -500,7 +502,8 @@ double OrderNewPageState::retireDiscountAmount() const { return _normalizedDisco
 
 QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
 {
-    if (refusedWhileSent())
+    // Its 25 % is of a total that a line's unknown tax leaves unknown.
+    if (refusedWhileSent() || !isTotalKnown())
         co_return;
     Guard self(this);
     const double amount = retireDiscountAmount();
@@ -701,6 +704,7 @@ void OrderNewPageState::_validateForm()
     in.customerChosen = m_customerId.has_value();
     in.posMode = POS::isPOSMode;
     in.tenderTypesUnread = isUnread(ReferenceList::TenderTypes);
+    in.totalUnknown = !isTotalKnown();
     const sale::FormCheck check = sale::checkForm(in);
     m_isFormValid = check.valid;
     m_changeAmount = check.change;
@@ -709,7 +713,8 @@ void OrderNewPageState::_validateForm()
 
 void OrderNewPageState::_fillRemainingAmount(const PaymentMethodRecord &method)
 {
-    if (refusedWhileSent())
+    // Without a line's tax the amount due is not known: nothing is filled.
+    if (refusedWhileSent() || !isTotalKnown())
         return;
     const auto id = json::idOf(method);
     if (id && field(*id))

@@ -232,10 +232,21 @@ public:
     // A list this sale is booked with failed or is still being read: the
     // taxes and the document actions (when the screen reads them) in both
     // modes, the tender types in point-of-sale mode, the sellers while the
-    // sale has none. The sale is not sent meanwhile.
+    // sale has none; or a line's tax is not among the taxes read. The sale
+    // is not sent meanwhile.
     bool referencesMissing() const;
-    // What the screen says while such a list failed; empty otherwise.
-    QString unreadListsNotice() const;
+    // The first line whose tax is not among the taxes read (the taxes
+    // unread, answered empty, or without that tax). The order request
+    // sends the line's tax id and the server books that tax, so until it is
+    // read no total is shown, filled or booked; the taxes are read again
+    // as after a failed read. None when every line's tax is known.
+    std::optional<int> lineWithUnknownTax() const;
+    bool isTotalKnown() const { return !lineWithUnknownTax(); }
+    // Names that line by its product; empty when every tax is known.
+    QString unknownTaxNotice() const;
+    // Why the sale is not booked now, as the summary and the refused press
+    // say it: the line whose tax is unknown, the lists that failed.
+    QString bookingBlockedNotice() const;
     // A press while references are missing: every list whose read failed is
     // read again (only those); completes when no read is running.
     QCoro::Task<> readMissingReferences();
@@ -418,7 +429,12 @@ private:
     // The lists this sale is booked with, as referencesMissing names them.
     QList<ReferenceList> neededLists() const;
     bool anyListIs(ReadStatus status) const;
-    // Starts the read of every list whose read failed.
+    // The taxes were read and a line's tax is not among them.
+    bool taxesLackALine() const;
+    // The light retry runs while a list failed or the taxes lack a line's tax.
+    void keepRetryingReads();
+    // Starts the read of every list whose read failed, and of the taxes
+    // while they lack a line's tax.
     void readFailedListsAgain();
     // The light retry: failed lists read again while the screen is shown.
     void retryFailedReads();

@@ -133,8 +133,11 @@ Json OrderNewPageState::_heldTicketData() const
         locked.push_back(id);
     data["lockedPayments"] = locked;
     data["subtotal"] = m_subtotal;
-    data["iva"] = m_iva;
-    data["total"] = netTotalAmount();
+    // No total is kept while a line's tax is unknown: the held tickets
+    // would show a figure the server does not book.
+    const bool totalKnown = isTotalKnown();
+    data["iva"] = totalKnown ? Json(m_iva) : Json();
+    data["total"] = totalKnown ? Json(netTotalAmount()) : Json();
     // A completed QR payment stays with the sale: without its transaction
     // id a resumed sale would lose the payment at the first cart change.
     data["yappyTransactionId"] = optionalJson(m_yappyTransactionId);

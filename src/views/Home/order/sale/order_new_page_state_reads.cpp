@@ -108,7 +108,8 @@ void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
         m_selectedTax = sale::defaultTax(m_taxes);
     m_isLoadingTaxes = false;
     readStatus(ReferenceList::Taxes) = ReadStatus::Read;
-    // The lines' tax amounts follow the rates just read.
+    // The lines' tax amounts follow the rates just read; taxes that still
+    // lack a line's tax are read again.
     _recalculateSummary();
     _validateForm();
 }
@@ -141,8 +142,7 @@ void OrderNewPageState::referenceReadFailed(ReferenceList list)
 {
     readStatus(list) = ReadStatus::Failed;
     loadingFlag(list) = false;
-    if (m_opened && !m_readRetry->isActive() && m_readRetry->interval() > 0)
-        m_readRetry->start();
+    keepRetryingReads();
     // Without its tender types a point-of-sale sale's payments cannot be checked.
     _validateForm();
 }
@@ -182,26 +182,54 @@ bool OrderNewPageState::referencesMissing() const
     for (const ReferenceList list : neededLists())
         if (readStatus(list) == ReadStatus::Failed || readStatus(list) == ReadStatus::Reading)
             return true;
-    return false;
+    return !isTotalKnown();
 }
 
-QString OrderNewPageState::unreadListsNotice() const
+std::optional<int> OrderNewPageState::lineWithUnknownTax() const
 {
+    return sale::firstLineWithUnknownTax(m_invoiceLines.all(), m_taxes);
+}
+
+bool OrderNewPageState::taxesLackALine() const
+{
+    return readStatus(ReferenceList::Taxes) == ReadStatus::Read && !isTotalKnown();
+}
+
+QString OrderNewPageState::unknownTaxNotice() const
+{
+    const std::optional<int> index = lineWithUnknownTax();
+    if (!index)
+        return QString();
+    QString product = json::text(m_invoiceLines[*index], "name").trimmed();
+    if (product.isEmpty())
+        product = QStringLiteral("#%1").arg(*index + 1);
+    return tx(QStringLiteral("saleTaxUnknown"), {{QStringLiteral("product"), product}});
+}
+
+QString OrderNewPageState::bookingBlockedNotice() const
+{
+    const QString tax = unknownTaxNotice();
+    QString lists;
+    // The sentence of the unknown tax already says why when only the taxes failed.
     for (const ReferenceList list : neededLists())
-        if (isUnread(list))
-            return tx(QStringLiteral("saleReferencesUnread"));
-    return QString();
+        if (isUnread(list) && (tax.isEmpty() || list != ReferenceList::Taxes)) {
+            lists = tx(QStringLiteral("saleReferencesUnread"));
+            break;
+        }
+    if (tax.isEmpty() || lists.isEmpty())
+        return tax + lists;
+    return tax + QLatin1Char('\n') + lists;
 }
 
 bool OrderNewPageState::canPressProcess() const
 {
-    return m_isFormValid || isCartLocked() || !unreadListsNotice().isEmpty();
+    return m_isFormValid || isCartLocked() || !bookingBlockedNotice().isEmpty();
 }
 
 void OrderNewPageState::readFailedListsAgain()
 {
     const QString where = QStringLiteral("OrderNewPage");
-    if (isUnread(ReferenceList::Taxes))
+    if (isUnread(ReferenceList::Taxes) || taxesLackALine())
         async::spawn(_loadTax(), where);
     if (isUnread(ReferenceList::TenderTypes))
         async::spawn(_loadPayment(), where);
@@ -231,13 +259,19 @@ void OrderNewPageState::setReadRetryInterval(std::chrono::milliseconds interval)
         return;
     }
     m_readRetry->setInterval(async::scaledLimit(interval));
-    if (m_opened && anyListIs(ReadStatus::Failed))
+    keepRetryingReads();
+}
+
+void OrderNewPageState::keepRetryingReads()
+{
+    if (m_opened && !m_readRetry->isActive() && m_readRetry->interval() > 0
+        && (anyListIs(ReadStatus::Failed) || taxesLackALine()))
         m_readRetry->start();
 }
 
 void OrderNewPageState::retryFailedReads()
 {
-    if (!anyListIs(ReadStatus::Failed)) {
+    if (!anyListIs(ReadStatus::Failed) && !taxesLackALine()) {
         m_readRetry->stop();
         return;
     }

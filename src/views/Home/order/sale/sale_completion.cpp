@@ -112,18 +112,21 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         co_return;
     }
 
-    // The lists the sale is booked with: while one is missing the press reads
-    // again those that failed and books nothing, so the cashier sees the
-    // amounts the server will book, with the payments checked, before the
-    // next press sends them.
+    // The lists the sale is booked with: while one is missing, or the taxes
+    // lack a line's tax, the press reads again those that failed (and the
+    // taxes) and books nothing, so the cashier sees the amounts the server
+    // will book, with the payments checked, before the next press sends them.
     if (m_state->referencesMissing()) {
         co_await m_state->readMissingReferences();
         if (!stillHere())
             co_return;
-        if (m_state->referencesMissing())
-            toast(tx(QStringLiteral("saleReferencesUnread")), int(ToastType::failure));
-        else
+        if (m_state->referencesMissing()) {
+            // Names the line whose tax is still unknown, when that is why.
+            const QString why = m_state->bookingBlockedNotice();
+            toast(why.isEmpty() ? tx(QStringLiteral("saleReferencesUnread")) : why, int(ToastType::failure));
+        } else {
             toast(tx(QStringLiteral("saleReferencesReadAgain")), int(ToastType::warning));
+        }
         co_return;
     }
 

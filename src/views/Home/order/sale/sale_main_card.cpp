@@ -483,15 +483,14 @@ QString SaleMainCard::amountLine(const Json &line, const QList<Json> &taxes)
     const double quantity = q != line.end() && !q->is_null() ? sale::numberOf(*q).value_or(1) : 1;
     const double price = sale::r2(sale::numberOf(line.value("price", Json())).value_or(0));
     const double amount = sale::r2(quantity * price);
-    QString tax = tx(QStringLiteral("noTax"));
-    const auto taxId = json::integer(line, "C_Tax_ID");
-    for (const Json &t : taxes)
-        if (taxId && json::integer(t, "id") == taxId) {
-            const auto rate = t.find("rate");
-            if (rate != t.end() && !rate->is_null())
-                tax = numberAsStored(*rate) + QLatin1Char('%');
-            break;
-        }
+    // A tax id the taxes read do not hold is booked by the server at its
+    // own rate: the line says so rather than "no tax".
+    QString tax = tx(sale::lineTaxUnknown(line, taxes) ? QStringLiteral("lineTaxUnknown") : QStringLiteral("noTax"));
+    if (const Json *t = sale::taxOfLine(line, taxes)) {
+        const auto rate = t->find("rate");
+        if (rate != t->end() && !rate->is_null())
+            tax = numberAsStored(*rate) + QLatin1Char('%');
+    }
     return quantityText + QStringLiteral(" x $") + sale::moneyText(price) + QStringLiteral(" = $")
         + sale::moneyText(amount) + QStringLiteral(" + ") + tax;
 }

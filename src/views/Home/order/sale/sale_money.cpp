@@ -66,7 +66,7 @@ CartMoney::CartMoney(const QList<Json> &lines, const QList<Json> &taxes)
     , m_taxes(taxes)
 {}
 
-const Json *CartMoney::taxOf(const Json &line) const
+const Json *taxOfLine(const Json &line, const QList<Json> &taxes)
 {
     const auto it = line.find("C_Tax_ID");
     if (it == line.end() || it->is_null())
@@ -74,11 +74,27 @@ const Json *CartMoney::taxOf(const Json &line) const
     const auto id = json::integer(*it);
     if (!id)
         return nullptr;
-    for (const Json &tax : m_taxes)
+    for (const Json &tax : taxes)
         if (tax.is_object() && tax.contains("id") && json::integer(tax.at("id")) == id)
             return &tax;
     return nullptr;
 }
+
+bool lineTaxUnknown(const Json &line, const QList<Json> &taxes)
+{
+    const auto it = line.find("C_Tax_ID");
+    return it != line.end() && !it->is_null() && !taxOfLine(line, taxes);
+}
+
+std::optional<int> firstLineWithUnknownTax(const QList<Json> &lines, const QList<Json> &taxes)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lineTaxUnknown(lines[i], taxes))
+            return i;
+    return std::nullopt;
+}
+
+const Json *CartMoney::taxOf(const Json &line) const { return taxOfLine(line, m_taxes); }
 
 QString CartMoney::taxLabel(const Json *tax, const QString &noTaxName)
 {

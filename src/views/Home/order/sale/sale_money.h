@@ -10,6 +10,7 @@
 #include <QString>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace sale {
@@ -46,6 +47,15 @@ struct SummaryTotals
     double iva = 0;
     double total = 0;
 };
+
+// A line's tax among `taxes`: none for a line without a tax id, and for one
+// whose tax id is not among them.
+const Json *taxOfLine(const Json &line, const QList<Json> &taxes);
+// The line carries a tax id that `taxes` do not hold: the order request
+// sends that id and the server books its tax, which the screen cannot show.
+bool lineTaxUnknown(const Json &line, const QList<Json> &taxes);
+// The first such line of a cart; none when every line's tax is known.
+std::optional<int> firstLineWithUnknownTax(const QList<Json> &lines, const QList<Json> &taxes);
 
 // The totals of a cart against a tax list. Lines and taxes are read as
 // they are at construction; the object is cheap and meant to be thrown away.

@@ -45,8 +45,8 @@ FormCheck checkForm(const FormInputs &in)
     const bool base = in.customerChosen && !in.lines->isEmpty() && !anyChanged;
     FormCheck check;
     const bool paymentsChecked = in.posMode && (!in.methods->isEmpty() || in.tenderTypesUnread);
-    check.valid = paymentsChecked ? base && covered && cashCovers : base;
-    check.change = change > 0 ? change : 0;
+    check.valid = !in.totalUnknown && (paymentsChecked ? base && covered && cashCovers : base);
+    check.change = change > 0 && !in.totalUnknown ? change : 0;
     return check;
 }
 

@@ -41,6 +41,9 @@ struct FormInputs
     // The tender types could not be read: the payments are still checked
     // (an empty list the server sent is what stops the check).
     bool tenderTypesUnread = false;
+    // A line's tax is unknown: the total is, so no payment covers it and
+    // no change is given.
+    bool totalUnknown = false;
 };
 
 // The validity flag and the change of the form.

@@ -252,6 +252,8 @@ void SalePaymentsCard::refresh()
     if (m_rowsBox)
         m_rowsBox->setVisible(!s.isLoadingPaymentMethods());
     const QColor primary = appThemeNotifier().value().scheme.primary;
+    // The amount due and the 25 % are of a total a line's unknown tax leaves unknown.
+    const bool totalKnown = s.isTotalKnown();
     for (const Row &r : std::as_const(m_rows)) {
         const QString text = s.paymentText(r.id);
         if (r.field->text() != text)
@@ -260,6 +262,10 @@ void SalePaymentsCard::refresh()
         r.field->setReadOnly(sale::flag(method, "isRetireDiscount") || s.lockedPayments().contains(r.id));
         if (r.remove)
             r.remove->setVisible(sale::r2(sale::parseAmount(text)) > 0);
+        if (r.fill)
+            r.fill->setEnabled(totalKnown);
+        if (r.percent)
+            r.percent->setEnabled(totalKnown);
         if (r.qr) {
             const bool offer = s.isYappyEnabled() && !s.yappyTransactionId() && sale::parseAmount(text) > 0;
             r.qr->setVisible(offer && !s.isRequestingQr());
@@ -273,8 +279,8 @@ void SalePaymentsCard::refresh()
         }
     }
     m_mustCover->setText(tx(QStringLiteral("paymentSumMustEqualTotal")));
-    // Without its tender rows the card has nothing to cover with: the summary
-    // says why the sale waits.
+    // Without its tender rows the card has nothing to cover with, and
+    // without a line's tax no total to cover: the summary says why the sale waits.
     m_mustCover->setVisible(!s.isFormValid() && s.customerId() && !s.invoiceLines().isEmpty()
-                            && !s.isUnread(OrderNewPageState::ReferenceList::TenderTypes));
+                            && !s.isUnread(OrderNewPageState::ReferenceList::TenderTypes) && totalKnown);
 }

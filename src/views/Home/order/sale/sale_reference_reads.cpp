@@ -1,6 +1,7 @@
 #include "views/Home/order/sale/sale_reference_reads.h"
 
 #include "API/end_points.h"
+#include "API/paged_read.h"
 #include "API/server_read.h"
 #include "API/token.h"
 #include "platform/async.h"
@@ -105,13 +106,21 @@ QCoro::Task<ReferenceRead> fetchTax()
 {
     QString failure;
     try {
-        const QUrl url = orderhttp::model(QStringLiteral("C_Tax")).url();
-        const HttpResponse r = co_await api::authorizedGet(url, orderhttp::kJsonUtf8);
-        if (r.status != 200)
-            throw refused(QStringLiteral("Error al cargar los impuestos: "), r.status);
+        // Every page: the sign-in reads them all and products take their
+        // tax from there, so a tax on a later page is one a line may carry.
+        const query::Url base = orderhttp::model(QStringLiteral("C_Tax"));
+        const serverread::PageFetch fetch
+            = [](QUrl url) { return api::authorizedGet(std::move(url), orderhttp::kJsonUtf8); };
+        const serverread::PageDecode decode = [](const HttpResponse &r) {
+            Json page = orderhttp::decode(r);
+            serverread::strictRecords(page, serverread::AbsentRecords::Malformed);
+            return page;
+        };
+        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
+        if (all.failed)
+            throw refused(QStringLiteral("Error al cargar los impuestos: "), all.failed->status);
         ReferenceRead read;
-        const Json rows = serverread::strictRecords(orderhttp::decode(r), serverread::AbsentRecords::Malformed);
-        for (const Json &row : rows)
+        for (const Json &row : all.records)
             read.rows.append(sale::taxFromRow(row));
         co_return read;
     } catch (...) {

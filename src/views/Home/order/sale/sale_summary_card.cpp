@@ -115,6 +115,32 @@ SaleSummaryCard::SaleSummaryCard(const OrderNewPageState *state, QWidget *parent
     m_layout->addWidget(m_process);
     m_loading = new ButtonLoading(true, this);
     m_layout->addWidget(m_loading);
+    // The colours follow the theme, not the sale: set here and on a theme
+    // change, never on a refresh (a style sheet set again re-polishes the
+    // label, which a keystroke on a long sale would pay for).
+    applyThemeColours();
+    connect(&appThemeNotifier(), &AppThemeNotifier::changed, this, &SaleSummaryCard::applyThemeColours);
+}
+
+void SaleSummaryCard::applyThemeColours()
+{
+    const QString error = QStringLiteral("color: %1;").arg(appThemeNotifier().value().scheme.error.name());
+    for (QLabel *notice : {m_priceWarning, m_readsNotice, m_sentNotice})
+        notice->setStyleSheet(error);
+    applyHoldStyle();
+}
+
+void SaleSummaryCard::applyHoldStyle()
+{
+    const AppTheme &theme = appThemeNotifier().value();
+    const QColor ink = m_holdStyledEnabled ? theme.scheme.primary : QColor(Qt::gray);
+    m_hold->setIcon(icons::icon(QStringLiteral("pause_circle"), ink, 20));
+    m_hold->setIconSize(QSize(20, 20));
+    QColor frame = ink;
+    frame.setAlphaF(m_holdStyledEnabled ? 0.35 : 0.2);
+    m_hold->setStyleSheet(QStringLiteral("QPushButton#holdButton { color: %1; border: 1px solid %2; "
+                                         "border-radius: 8px; font-weight: 600; background: transparent; }")
+                              .arg(ink.name(), frame.name(QColor::HexArgb)));
 }
 
 QList<QWidget *> SaleSummaryCard::tabChain() const { return {m_action, m_hold, m_process}; }
@@ -142,22 +168,27 @@ void SaleSummaryCard::refresh()
         rows.append({tx(QStringLiteral("lineDiscounts")), {minusDollars(lineDiscounts), RowStyle::Normal}});
     }
     rows.append({tx(QStringLiteral("subtotal")), {dollars(s.subtotal()), RowStyle::Normal}});
+    // While a line's tax is unknown no figure that holds the tax total is
+    // shown: the server books that tax, the screen cannot say how much.
+    const bool totalKnown = s.isTotalKnown();
+    const QString unknown = tx(QStringLiteral("totalUnknown"));
     const double taxTotal = s.invoiceLines().isEmpty() ? 0 : s.getTotalTaxAmount();
-    if (taxTotal > 0) {
+    if (taxTotal > 0 || !totalKnown) {
         rows.append({tx(QStringLiteral("taxes")), {QString(), RowStyle::Bold}});
         for (const auto &[label, amount] : s.getGroupedTaxTotals())
             if (amount > 0)
                 rows.append({label, {dollars(amount), RowStyle::Normal}});
-        rows.append({tx(QStringLiteral("totalTaxes")), {dollars(taxTotal), RowStyle::Bold}});
+        rows.append({tx(QStringLiteral("totalTaxes")), {totalKnown ? dollars(taxTotal) : unknown, RowStyle::Bold}});
     }
     const QList<DiscountSummaryEntry> special = s.specialDiscountSummary();
     rows.append({tx(QStringLiteral("netSubtotal")),
-                 {dollars(s.total()), special.isEmpty() ? RowStyle::Title : RowStyle::Bold}});
+                 {totalKnown ? dollars(s.total()) : unknown, special.isEmpty() ? RowStyle::Title : RowStyle::Bold}});
     if (!special.isEmpty()) {
         for (const Json &entry : special)
             rows.append({json::text(entry, "Name"),
                          {minusDollars(sale::numberOf(entry.value("Amount", Json())).value_or(0)), RowStyle::Normal}});
-        rows.append({tx(QStringLiteral("totalToPay")), {dollars(s.netTotalAmount()), RowStyle::Title}});
+        rows.append(
+            {tx(QStringLiteral("totalToPay")), {totalKnown ? dollars(s.netTotalAmount()) : unknown, RowStyle::Title}});
     }
     QString key;
     for (const auto &row : rows)
@@ -196,35 +227,26 @@ void SaleSummaryCard::refresh()
     m_action->setSelectedValue(s.docActionCode() ? Json(s.docActionCode()->toStdString()) : Json());
 
     // Hold.
-    const AppTheme &theme = appThemeNotifier().value();
     const bool holdEnabled = s._hasMeaningfulContent() && !s.isSubmitting();
     m_hold->setEnabled(holdEnabled);
     m_hold->setText(tx(QStringLiteral("putOnHold")));
-    m_hold->setIcon(
-        icons::icon(QStringLiteral("pause_circle"), holdEnabled ? theme.scheme.primary : QColor(Qt::gray), 20));
-    m_hold->setIconSize(QSize(20, 20));
-    QColor frame = holdEnabled ? theme.scheme.primary : QColor(Qt::gray);
-    frame.setAlphaF(holdEnabled ? 0.35 : 0.2);
-    m_hold->setStyleSheet(
-        QStringLiteral("QPushButton#holdButton { color: %1; border: 1px solid %2; border-radius: 8px; "
-                       "font-weight: 600; background: transparent; }")
-            .arg((holdEnabled ? theme.scheme.primary : QColor(Qt::gray)).name(), frame.name(QColor::HexArgb)));
+    if (holdEnabled != m_holdStyledEnabled) {
+        m_holdStyledEnabled = holdEnabled;
+        applyHoldStyle();
+    }
 
     bool changedPrice = false;
     for (const CartLine &line : std::as_const(s.invoiceLines()))
         changedPrice = changedPrice || sale::priceSyncState(line) == QLatin1String("changed");
     m_priceWarning->setVisible(changedPrice);
     m_priceWarning->setText(tx(QStringLiteral("priceValidationRequired")));
-    m_priceWarning->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 
-    m_readsNotice->setText(s.unreadListsNotice());
+    m_readsNotice->setText(s.bookingBlockedNotice());
     m_readsNotice->setVisible(!m_readsNotice->text().isEmpty());
-    m_readsNotice->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 
     const bool locked = s.isCartLocked();
     m_sentNotice->setText(s.possiblySentNotice());
     m_sentNotice->setVisible(!m_sentNotice->text().isEmpty());
-    m_sentNotice->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
     if (locked && !m_sentClock->isActive())
         m_sentClock->start();
     else if (!locked)

@@ -35,7 +35,8 @@ public:
     QLabel *priceWarning() const { return m_priceWarning; }
     // Why the cart is locked while the sale is possibly sent, and how its check stands.
     QLabel *sentNotice() const { return m_sentNotice; }
-    // That lists the sale is booked with could not be read.
+    // Why the sale is not booked now: a line whose tax is unknown, lists
+    // the sale is booked with that could not be read.
     QLabel *readsNotice() const { return m_readsNotice; }
     // Document action, hold and process, in reading order.
     QList<QWidget *> tabChain() const;
@@ -47,6 +48,10 @@ signals:
     void processRequested();
 
 private:
+    // The notices' and the hold button's colours, from the theme.
+    void applyThemeColours();
+    void applyHoldStyle();
+
     const OrderNewPageState *m_state;
     QLabel *m_heading;
     QWidget *m_rowsBox = nullptr;
@@ -62,4 +67,6 @@ private:
     ButtonLoading *m_loading;
     QString m_actionsKey;
     QString m_rowsKey;
+    // Whether the hold button's style is the enabled one.
+    bool m_holdStyledEnabled = false;
 };
