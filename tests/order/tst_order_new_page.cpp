@@ -428,7 +428,10 @@ private slots:
         Json two = cartLine(1, 5, 2, kTax7);
         two["quantity"] = 2;
         QCOMPARE(SaleMainCard::amountLine(two, s.taxes()), QString("2 x $5.00 = $10.00 + 7%"));
+        // A tax id not among the taxes read is booked at the server's rate: not "no tax".
         two["C_Tax_ID"] = 404;
+        QCOMPARE(SaleMainCard::amountLine(two, s.taxes()), QString("2 x $5.00 = $10.00 + tax unknown"));
+        two["C_Tax_ID"] = nullptr;
         QCOMPARE(SaleMainCard::amountLine(two, s.taxes()), QString("2 x $5.00 = $10.00 + No tax"));
     }
 

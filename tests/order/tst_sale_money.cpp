@@ -124,6 +124,10 @@ private slots:
             QCOMPARE(taxGroups.size(), size_t(1));
             QCOMPARE(taxGroups[0].first, qint64(99));
             QCOMPARE(taxGroups[0].second.base, 10.0);
+            // The unknown one is what the screen shows no total for; a line without a tax id is not.
+            QCOMPARE(sale::firstLineWithUnknownTax(lines, taxes), std::optional<int>(0));
+            QVERIFY(!sale::lineTaxUnknown(lines[1], taxes));
+            QCOMPARE(sale::firstLineWithUnknownTax({lines[1]}, taxes), std::nullopt);
         }
         {
             // Same name and rate share a label; same name at another rate does not.
