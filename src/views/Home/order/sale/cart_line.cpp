@@ -4,36 +4,42 @@
 
 CartLine &CartLines::edit(qsizetype index)
 {
+    ++m_changes;
     m_revisions[index] = ++m_lastRevision;
     return m_lines[index];
 }
 
 void CartLines::append(CartLine line)
 {
+    ++m_changes;
     m_lines.append(std::move(line));
     m_revisions.append(++m_lastRevision);
 }
 
 void CartLines::insert(qsizetype index, CartLine line)
 {
+    ++m_changes;
     m_lines.insert(index, std::move(line));
     m_revisions.insert(index, ++m_lastRevision);
 }
 
 void CartLines::removeAt(qsizetype index)
 {
+    ++m_changes;
     m_lines.removeAt(index);
     m_revisions.removeAt(index);
 }
 
 void CartLines::clear()
 {
+    ++m_changes;
     m_lines.clear();
     m_revisions.clear();
 }
 
 void CartLines::assign(QList<CartLine> lines)
 {
+    ++m_changes;
     m_lines = std::move(lines);
     m_revisions.clear();
     m_revisions.reserve(m_lines.size());
@@ -43,6 +49,7 @@ void CartLines::assign(QList<CartLine> lines)
 
 void CartLines::assign(QList<CartLine> lines, const QList<int> &unchangedFrom)
 {
+    ++m_changes;
     QList<quint64> revisions;
     revisions.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -25,6 +25,8 @@ public:
     QList<CartLine>::const_iterator begin() const { return m_lines.cbegin(); }
     QList<CartLine>::const_iterator end() const { return m_lines.cend(); }
     quint64 revision(qsizetype index) const { return m_revisions.value(index); }
+    // Moves with every change of the lines (an edit, an add, a removal).
+    quint64 changeCount() const { return m_changes; }
 
     // The line to change in place; its revision moves.
     CartLine &edit(qsizetype index);
@@ -41,6 +43,7 @@ private:
     QList<CartLine> m_lines;
     QList<quint64> m_revisions;
     quint64 m_lastRevision = 0;
+    quint64 m_changes = 0;
 };
 
 namespace sale {

@@ -486,6 +486,17 @@ private:
     QList<Json> m_products;
     QList<Json> m_productCategories;
     QList<TaxRecord> m_taxes;
+    // Moves with every list of taxes applied.
+    quint64 m_taxesChanges = 0;
+    // lineWithUnknownTax for the lines and taxes as they were at these counts:
+    // a keystroke on a long sale asks it several times and changes neither.
+    struct UnknownTaxLine
+    {
+        quint64 lines = ~quint64(0);
+        quint64 taxes = ~quint64(0);
+        std::optional<int> index;
+    };
+    mutable UnknownTaxLine m_unknownTaxLine;
     QList<Json> m_salesReps;
     QList<PaymentMethodRecord> m_paymentMethods;
     QString m_productQueryText;

@@ -104,6 +104,7 @@ void OrderNewPageState::applyDocumentActions()
 void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
 {
     m_taxes = std::move(list);
+    ++m_taxesChanges;
     if (!m_selectedTax)
         m_selectedTax = sale::defaultTax(m_taxes);
     m_isLoadingTaxes = false;
@@ -187,7 +188,13 @@ bool OrderNewPageState::referencesMissing() const
 
 std::optional<int> OrderNewPageState::lineWithUnknownTax() const
 {
-    return sale::firstLineWithUnknownTax(m_invoiceLines.all(), m_taxes);
+    UnknownTaxLine &known = m_unknownTaxLine;
+    if (known.lines != m_invoiceLines.changeCount() || known.taxes != m_taxesChanges) {
+        known.lines = m_invoiceLines.changeCount();
+        known.taxes = m_taxesChanges;
+        known.index = sale::firstLineWithUnknownTax(m_invoiceLines.all(), m_taxes);
+    }
+    return known.index;
 }
 
 bool OrderNewPageState::taxesLackALine() const
