@@ -652,6 +652,11 @@ private slots:
         } else {
             QVERIFY(hintShown);
             QVERIFY(page->pull().state() != PullState::Inactive && page->pull().state() != PullState::Drag);
+            // A hand still down once the refresh is over arms nothing more.
+            QTRY_VERIFY_WITH_TIMEOUT(page->pull().state() == PullState::Inactive && !page->state().isRefreshing(),
+                                     20000);
+            for (int i = 1; i <= 3; ++i)
+                QTest::mouseMove(handle, inWindow(at + QPoint(0, (steps + i) * step)));
         }
         QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow(at + QPoint(0, steps * step)));
         QTRY_VERIFY_WITH_TIMEOUT(page->pull().state() == PullState::Inactive && !page->state().isRefreshing()

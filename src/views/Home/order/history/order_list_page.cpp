@@ -517,7 +517,11 @@ void OrderListPage::followDrag(double travel)
     const double offset = m_drag->scrollAtPress - travel;
     if (offset < 0) {
         bar->setValue(0);
-        pullTo(-offset);
+        // One refresh a drag: a hand still down once it is over arms nothing more.
+        if (!m_drag->armed) {
+            pullTo(-offset);
+            m_drag->armed = m_pull.state() != PullState::Drag && m_pull.state() != PullState::Inactive;
+        }
         return;
     }
     if (m_pull.state() == PullState::Drag)

@@ -143,6 +143,7 @@ private:
         QPointF pressedAt;
         int scrollAtPress = 0;
         bool moving = false;
+        bool armed = false; // this drag pulled past the trigger
     };
     std::optional<ListDrag> m_drag;
     // What the cards were last built from, so flag changes keep them.
