@@ -21,11 +21,20 @@
 #include "views/Home/dashboard/password_warning_dialog.h"
 #include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/settings_content_page.h"
+#include "views/Home/order/history/order_list_page.h"
 #include "shared/app/main_app.h"
+#include "shared/menu_drawer/drawer_entry_button.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
+#include "platform/preferences.h"
 #include "theme/app_themes.h"
+#include "theme/circular_reveal.h"
+#include "theme/theme_toggle_button.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QWindow>
 #include <memory>
 
 // The dashboard: which cards it shows, the titles of the periods, the double
@@ -50,6 +59,31 @@ class TestDashboardPage : public QObject
             if (d->isVisible())
                 return d;
         return nullptr;
+    }
+
+    // The widget whose native window a display server hands a click at
+    // `global` to: the topmost native window there, whatever its widget says
+    // about the mouse; `top` when nothing under it is native.
+    static QWidget *nativeWindowAt(QWidget *top, QPoint global)
+    {
+        QWidget *found = nullptr;
+        for (QObject *child : top->children()) { // later siblings lie above
+            auto *w = qobject_cast<QWidget *>(child);
+            if (!w || w->isWindow() || !w->isVisible() || !w->rect().contains(w->mapFromGlobal(global)))
+                continue;
+            if (QWidget *deeper = nativeWindowAt(w, global); deeper != w)
+                found = deeper;
+            else if (w->internalWinId())
+                found = w;
+        }
+        return found ? found : top;
+    }
+    // A click on the middle of `target`, delivered as a display server does.
+    static void clickAsTheDisplayDoes(QWidget *top, QWidget *target)
+    {
+        const QPoint global = target->mapToGlobal(target->rect().center());
+        QWidget *receiver = nativeWindowAt(top, global);
+        QTest::mouseClick(receiver->windowHandle(), Qt::LeftButton, {}, receiver->mapFromGlobal(global));
     }
 
 private slots:
@@ -86,6 +120,58 @@ private slots:
             const double contrast = measuredContrast(page->myOrdersButton());
             QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
         }
+    }
+
+    // While the theme's reveal runs, a click reaches the widget under it:
+    // a second press of the theme button switches back at once without a
+    // second reveal, and a drawer entry opens its screen. Nothing below the
+    // window is a native window (one would keep the clicks from the widgets
+    // under the reveal's layer), also with the dashboard built before it was
+    // put into the application.
+    void clicksReachTheirWidgetsWhileTheThemeIsRevealed()
+    {
+        Clock::setTimeScale(1.0); // the reveal runs its own 600 ms
+        registerApplicationRoutes();
+        appThemeNotifier().setValue(AppThemes::lightTheme());
+        MainApp app(MainAppOptions{[] { return new QLabel(QStringLiteral("login")); }, {}, {}, nullptr, {}});
+        app.resize(1000, 800);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        auto *page = new DashboardPage;
+        app.navigator()->push(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && app.navigator()->current() == page, 10000);
+        QCoreApplication::processEvents();
+        for (QWidget *w : app.findChildren<QWidget *>())
+            if (!w->isWindow())
+                QVERIFY2(!w->testAttribute(Qt::WA_NativeWindow) && !w->internalWinId(),
+                         qPrintable(QString::fromLatin1(w->metaObject()->className()) + " " + w->objectName()));
+
+        auto *toggle = page->findChild<ThemeToggleIconButton *>();
+        QVERIFY(toggle);
+        CircularRevealOverlay *overlay = app.revealOverlay();
+        QSignalSpy started(overlay, &CircularRevealOverlay::revealStarted);
+        clickAsTheDisplayDoes(&app, toggle);
+        QVERIFY(appThemeNotifier().isDark());
+        QCoreApplication::processEvents();
+        QVERIFY(overlay->isAnimating());
+        clickAsTheDisplayDoes(&app, toggle);
+        QVERIFY(!appThemeNotifier().isDark());
+        QCOMPARE(Preferences::instance().getBool(QStringLiteral("isDarkMode")), std::optional<bool>(false));
+        QCOMPARE(started.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isAnimating(), 10000);
+
+        // A reveal under the open drawer: its entry still opens the history.
+        clickAsTheDisplayDoes(&app, page->findChild<MenuDrawerButton *>());
+        MenuDrawer *drawer = nullptr;
+        QTRY_VERIFY((drawer = page->findChild<MenuDrawer *>()) && drawer->isVisible());
+        toggle->click();
+        QCoreApplication::processEvents();
+        QVERIFY(overlay->isAnimating());
+        clickAsTheDisplayDoes(&app, drawer->entryButton(DrawerAction::myOrders));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OrderListPage *>(app.navigator()->current()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isAnimating(), 10000);
+        appThemeNotifier().setValue(AppThemes::lightTheme());
+        Routes::instance().clear();
     }
 
     void titles_data()

@@ -596,6 +596,78 @@ private slots:
         QVERIFY(!window->findChild<OrderDetailPage *>());
     }
 
+    // The list follows a drag of the pointer, by steps as a hand moves and
+    // through the window as the desktop delivers it, from a card or from the
+    // gap between two, as soon as the list has loaded: up, it scrolls by the
+    // pointer's travel; down at its top, the pull hint shows and past 96 one
+    // refresh runs. Neither opens a card.
+    void aDragOnTheListFollowsThePointer_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("step");
+        QTest::newRow("up from a card") << "card" << -8;
+        QTest::newRow("up from between two cards") << "gap" << -8;
+        QTest::newRow("down from the first card at the top") << "first" << 8;
+        QTest::newRow("down from between the first two cards") << "gap" << 8;
+    }
+    void aDragOnTheListFollowsThePointer()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, step);
+        for (int i = 0; i < 12; ++i)
+            addOrder("CO", true);
+        OrderListPage *page = pushHistory();
+        HistoryCardList *list = page->cardList();
+        QWidget *viewport = page->listScroll()->viewport();
+        QScrollBar *bar = page->listScroll()->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && orderCount(page) == 12 && bar->maximum() > 200, 20000);
+        QCOMPARE(bar->value(), 0);
+        const auto inViewport = [&](int index) {
+            return QRect(list->mapTo(viewport, list->cardRect(index).topLeft()), list->cardRect(index).size());
+        };
+        QPoint at;
+        if (from == "gap") {
+            QVERIFY(inViewport(1).top() - inViewport(0).bottom() > 2);
+            at = QPoint(inViewport(0).left() + 60, (inViewport(0).bottom() + inViewport(1).top()) / 2);
+        } else {
+            const QRect card = inViewport(from == "first" ? 0 : 1);
+            at = QPoint(card.left() + 60, card.top() + 30);
+        }
+        QVERIFY(viewport->rect().contains(at));
+        QWindow *handle = window->windowHandle();
+        const auto inWindow = [&](QPoint p) { return viewport->mapTo(window.get(), p); };
+        const int reads = historyReads();
+
+        QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(at));
+        const int steps = step < 0 ? 20 : 25; // 160 up, 200 down
+        bool hintShown = false;
+        for (int i = 1; i <= steps; ++i) {
+            QTest::mouseMove(handle, inWindow(at + QPoint(0, i * step)));
+            hintShown = hintShown || (page->pull().state() == PullState::Drag && page->pullArea()->hint()->isVisible());
+        }
+        if (step < 0) {
+            const int travel = -steps * step;
+            QVERIFY2(qAbs(bar->value() - travel) <= 8,
+                     qPrintable(QStringLiteral("scrolled %1 for %2").arg(bar->value()).arg(travel)));
+        } else {
+            QVERIFY(hintShown);
+            QVERIFY(page->pull().state() != PullState::Inactive && page->pull().state() != PullState::Drag);
+            // A hand still down once the refresh is over arms nothing more.
+            QTRY_VERIFY_WITH_TIMEOUT(page->pull().state() == PullState::Inactive && !page->state().isRefreshing(),
+                                     20000);
+            for (int i = 1; i <= 3; ++i)
+                QTest::mouseMove(handle, inWindow(at + QPoint(0, (steps + i) * step)));
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow(at + QPoint(0, steps * step)));
+        QTRY_VERIFY_WITH_TIMEOUT(page->pull().state() == PullState::Inactive && !page->state().isRefreshing()
+                                     && !page->state().isSyncing(),
+                                 20000);
+        QCOMPARE(historyReads(), reads + (step > 0 ? 1 : 0));
+        QCOMPARE(nav->current(), page);
+        QVERIFY(!list->openMenu());
+        QVERIFY(!window->findChild<OrderDetailPage *>());
+    }
+
     // ---- The server away ----
 
     // Nothing read and the server stopped: the list says why, with no

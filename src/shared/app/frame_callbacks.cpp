@@ -44,6 +44,38 @@ protected:
     }
 };
 
+// Holds a callback for a widget whose window does not exist yet (a screen
+// built before it is put into the application): asking for a window handle
+// there would make the widget a native window of its own, which stays native
+// once reparented and turns its new ancestors and their children native too;
+// a native layer then swallows the clicks meant for the widgets under it.
+// The window exists by the widget's first show.
+class ShowWatcher : public QObject
+{
+public:
+    ShowWatcher(QWidget *widget, std::function<void()> callback)
+        : QObject(widget)
+        , m_callback(std::move(callback))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *widget = static_cast<QWidget *>(watched);
+            widget->removeEventFilter(this);
+            afterNextFrame(widget, std::move(m_callback));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_callback;
+};
+
 } // namespace
 
 void afterNextFrame(QWidget *widget, std::function<void()> callback)
@@ -51,9 +83,9 @@ void afterNextFrame(QWidget *widget, std::function<void()> callback)
     QWidget *top = widget->window();
     QWindow *window = top->windowHandle();
     if (!window) {
-        // Not shown yet: the first frame comes with the first show.
-        top->winId();
-        window = top->windowHandle();
+        // Not shown yet: the first frame comes after the first show.
+        new ShowWatcher(widget, std::move(callback));
+        return;
     }
     auto *watcher = window->findChild<FrameWatcher *>(QString(), Qt::FindDirectChildrenOnly);
     if (!watcher)

@@ -28,6 +28,7 @@
 #include "views/Home/order/sale/order_new_page_args.h"
 #include "views/Home/invoice/invoice_payment_details_page_args.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -507,6 +508,27 @@ void OrderListPage::releasePull()
     m_pullArea->follow(m_pull);
 }
 
+void OrderListPage::followDrag(double travel)
+{
+    // The list moves with the pointer. Above its top the drag pulls (the
+    // area grows under the pointer, so the cards still follow it); at its
+    // end it stops.
+    QScrollBar *bar = m_listScroll->verticalScrollBar();
+    const double offset = m_drag->scrollAtPress - travel;
+    if (offset < 0) {
+        bar->setValue(0);
+        // One refresh a drag: a hand still down once it is over arms nothing more.
+        if (!m_drag->armed) {
+            pullTo(-offset);
+            m_drag->armed = m_pull.state() != PullState::Drag && m_pull.state() != PullState::Inactive;
+        }
+        return;
+    }
+    if (m_pull.state() == PullState::Drag)
+        pullTo(0);
+    bar->setValue(std::min(int(std::lround(offset)), bar->maximum()));
+}
+
 QCoro::Task<> OrderListPage::runPullRefresh()
 {
     QPointer<OrderListPage> self(this);
@@ -549,23 +571,28 @@ bool OrderListPage::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::MouseButtonPress: {
             auto *mouse = static_cast<QMouseEvent *>(event);
-            m_dragStartY = atTop && mouse->button() == Qt::LeftButton ? mouse->position().y() : -1;
+            // A press on a card or between cards, wherever the list stands.
+            if (mouse->button() == Qt::LeftButton)
+                m_drag = ListDrag{mouse->globalPosition(), m_listScroll->verticalScrollBar()->value()};
             break;
         }
         case QEvent::MouseMove: {
             auto *mouse = static_cast<QMouseEvent *>(event);
-            if (m_dragStartY >= 0 && (mouse->buttons() & Qt::LeftButton)) {
-                const double dy = mouse->position().y() - m_dragStartY;
-                if (dy > 0) {
-                    pullTo(dy);
-                    return true;
-                }
-            }
-            break;
+            if (!m_drag || !(mouse->buttons() & Qt::LeftButton))
+                break;
+            const QPointF travel = mouse->globalPosition() - m_drag->pressedAt;
+            // Within the distance a click may wander the press stays a click
+            // on its card; past it the pointer drags and the card opens nothing.
+            if (!m_drag->moving && travel.toPoint().manhattanLength() <= QApplication::startDragDistance())
+                break;
+            m_drag->moving = true;
+            followDrag(travel.y());
+            return true;
         }
         case QEvent::MouseButtonRelease:
-            m_dragStartY = -1;
-            releasePull();
+            if (m_drag && m_drag->moving)
+                releasePull();
+            m_drag.reset();
             break;
         default: break;
         }

@@ -64,6 +64,8 @@ public:
     // The pull moved to `distance` (the wheel and drag handlers call this).
     void pullTo(double distance);
     void releasePull();
+    // The pointer dragged the list `travel` pixels down (up when negative) since its press.
+    void followDrag(double travel);
 
     // The search button's action: the draft back to the applied filter, then the drawer.
     void openSearchDrawer();
@@ -134,7 +136,16 @@ private:
     QPushButton *m_addButton = nullptr;
     PullController m_pull;
     class QTimer *m_wheelRelease = nullptr;
-    double m_dragStartY = -1;
+    // A press on the list, until its release: where it was, and where the
+    // list stood then; moving once the pointer went past a click's wander.
+    struct ListDrag
+    {
+        QPointF pressedAt;
+        int scrollAtPress = 0;
+        bool moving = false;
+        bool armed = false; // this drag pulled past the trigger
+    };
+    std::optional<ListDrag> m_drag;
     // What the cards were last built from, so flag changes keep them.
     struct CardsKey
     {
