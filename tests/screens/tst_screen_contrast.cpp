@@ -165,20 +165,15 @@ QList<Outline> outlines(QWidget *window)
             add(e, QRectF(e->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     for (QComboBox *c : window->findChildren<QComboBox *>())
         add(c, QRectF(c->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    for (QCheckBox *c : window->findChildren<QCheckBox *>()) {
+    const auto indicator = [&](QAbstractButton *b, QStyle::SubElement element) {
         QStyleOptionButton option;
-        option.initFrom(c);
-        add(c,
-            QRectF(c->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, c))
-                .adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-    for (QRadioButton *r : window->findChildren<QRadioButton *>()) {
-        QStyleOptionButton option;
-        option.initFrom(r);
-        add(r,
-            QRectF(r->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, r))
-                .adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+        option.initFrom(b);
+        add(b, QRectF(b->style()->subElementRect(element, &option, b)).adjusted(0.5, 0.5, -0.5, -0.5));
+    };
+    for (QCheckBox *c : window->findChildren<QCheckBox *>())
+        indicator(c, QStyle::SE_CheckBoxIndicator);
+    for (QRadioButton *r : window->findChildren<QRadioButton *>())
+        indicator(r, QStyle::SE_RadioButtonIndicator);
     return out;
 }
 

@@ -9,6 +9,23 @@
 #include <QtMath>
 #include <algorithm>
 
+namespace {
+
+// The colour that covers most of what was counted.
+QRgb mostCommon(const QHash<QRgb, int> &counts)
+{
+    QRgb colour = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            colour = it.key();
+        }
+    return colour;
+}
+
+} // namespace
+
 double measuredContrast(const QImage &source, const QRect &area)
 {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
@@ -17,13 +34,7 @@ double measuredContrast(const QImage &source, const QRect &area)
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
             ++counts[image.pixel(x, y) | 0xFF000000u];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
+    const QRgb background = mostCommon(counts);
     double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         best = std::max(best, contrastRatio(QColor(background), QColor(it.key())));
@@ -46,15 +57,10 @@ double measuredContrast(const QImage &source, const QRegion &part, const QRegion
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
                 ++counts[image.pixel(x, y) | 0xFF000000u];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
+    const QRgb background = mostCommon(counts);
     double best = 1;
-    for (const QRect &r : inImage &letters)
+    const QRegion shownLetters = inImage & letters;
+    for (const QRect &r : shownLetters)
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
                 best = std::max(best, contrastRatio(QColor(background), QColor(image.pixel(x, y))));
