@@ -75,6 +75,10 @@ AppTheme AppThemes::lightTheme()
     t.alert = QColor(0xFFBD1E0E);
     t.redAccent = QColor(0xFFF50000);
     t.purple = QColor(0xFF9C27B0);
+    t.grey = QColor(0xFF616161);
+    t.fieldOutline = s.primary;
+    // The error container is a fill colour: as a line it vanishes on the card.
+    t.fieldErrorOutline = s.error;
     return t;
 }
 
@@ -125,6 +129,10 @@ AppTheme AppThemes::darkTheme()
     t.alert = QColor(0xFFF3685A);
     t.redAccent = QColor(0xFFFF5252);
     t.purple = QColor(0xFFCE6BE0);
+    t.grey = QColor(0xFF9E9E9E);
+    // The divider's faint white would leave a field without a visible edge.
+    t.fieldOutline = QColor(0xFF8C8C9C);
+    t.fieldErrorOutline = s.error;
     return t;
 }
 
@@ -170,6 +178,7 @@ QPushButton:pressed { background: %RAISEDPRESSED%; }
 QPushButton:disabled { background: %DISABLEDBG%; color: %DISABLEDFG%; }
 QPushButton[flat="true"] { background: transparent; color: %PRIMARY%; font-size: 11pt; padding: 6px 12px; }
 QPushButton[flat="true"]:hover { background: %HOVERTINT%; }
+QPushButton[flat="true"]:disabled { background: transparent; color: %DISABLEDFG%; }
 /* A line edit's text and hint follow the palette: a colour set here would
    make the hint half of it, too faint to read on the light theme. */
 QLineEdit, QComboBox { background: %CARD%; border: 1px solid %OUTLINE%;

@@ -41,6 +41,13 @@ struct AppTheme
     QColor alert;     // the red (#EF3826's hue) of a refusal to go on and of leaving
     QColor redAccent; // the red accent (#FF5252's hue) of a return's entry
     QColor purple;    // the purple of a copy to another document
+    // The grey of a quiet text button and of an unchosen choice's circle:
+    // reads as text on the screen background and on cards.
+    QColor grey;
+    // A field's outline at rest and while its required text is missing;
+    // each reads at 3 on the field and on the card around it.
+    QColor fieldOutline;
+    QColor fieldErrorOutline;
 
     bool isDark() const { return scheme.dark; }
     QPalette palette() const;

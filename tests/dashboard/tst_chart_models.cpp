@@ -111,6 +111,34 @@ private slots:
         QCOMPARE(piechart::slices(day, -1, 1, true).size(), 3);
     }
 
+    void sliceLabelFitsInTheBandBesideTheBadge_data()
+    {
+        QTest::addColumn<double>("startDeg");
+        QTest::addColumn<double>("sweepDeg");
+        QTest::addColumn<double>("outer");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<bool>("fits");
+        // The band from the badge (60) to the slice's edge is 40 deep, 55 touched.
+        QTest::newRow("wide slice, small label") << 0.0 << 120.0 << piechart::kRadius << QSizeF(24, 12) << true;
+        QTest::newRow("label deeper than the band") << 0.0 << 120.0 << piechart::kRadius << QSizeF(24, 42) << false;
+        QTest::newRow("touched slice has room") << 0.0 << 120.0 << piechart::kTouchedRadius << QSizeF(24, 42) << true;
+        QTest::newRow("thin slice") << 0.0 << 12.0 << piechart::kRadius << QSizeF(24, 12) << false;
+        QTest::newRow("slice across the top") << 340.0 << 40.0 << piechart::kRadius << QSizeF(20, 12) << true;
+        QTest::newRow("label wider than a side slice") << 60.0 << 60.0 << piechart::kRadius << QSizeF(60, 12) << false;
+    }
+    void sliceLabelFitsInTheBandBesideTheBadge()
+    {
+        QFETCH(double, startDeg);
+        QFETCH(double, sweepDeg);
+        QFETCH(double, outer);
+        QFETCH(QSizeF, size);
+        QFETCH(bool, fits);
+        QCOMPARE(piechart::labelFits(size, startDeg, sweepDeg, outer), fits);
+        piechart::Slice slice;
+        slice.radius = outer;
+        QCOMPARE(piechart::labelRadius(slice), (piechart::kBadgeRadius + outer) / 2);
+    }
+
     void negativeCategoriesHaveNoSlice()
     {
         const ChartSeries day{{"Pan", 200}, {"Devueltos", -50}};

@@ -1,5 +1,6 @@
 #include "order_fixture.h"
 #include "support/demo_charts.h"
+#include "support/drawn_boxes.h"
 #include "support/fake_electronic_invoices.h"
 #include "support/fake_history.h"
 #include "support/measured_contrast.h"
@@ -365,6 +366,23 @@ private slots:
         QCOMPARE(partNames(cards->child(3)), (QStringList{"Luis", "Imprimir", "Pagos a facturas", "Completado"}));
         QCOMPARE(cards->child(3)->child(1)->role(), QAccessible::Button);
         QCOMPARE(cards->child(0)->child(1)->role(), QAccessible::ButtonMenu);
+    }
+
+    // The ⋮ is the one mark on an order card's menu button: no menu arrow
+    // under it (a faint second control).
+    void theMenuButtonDrawsTheDotsAlone()
+    {
+        HistoryCardList list;
+        list.resize(700, 400);
+        list.setItems({record(1, "CO")}, true);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QRect button = list.cardLayout(0).button;
+        int marks = 0;
+        for (const DrawnBox &box : drawnBoxes(&list))
+            if (box.kind == DrawnBox::Picture && button.intersects(box.box))
+                ++marks;
+        QCOMPARE(marks, 1);
     }
 
     // A card as narrow as a phone's window: the summary's amounts and the

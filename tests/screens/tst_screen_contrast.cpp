@@ -1,9 +1,13 @@
 // Every screen the screenshot tool draws, in both themes, read as a person
 // reads it: each text and each icon it draws (painted cards, pills and chips
 // included) is measured in a picture of the screen against what lies right
-// behind it. Text needs 4.5 (large text 3), an icon 3; disabled controls,
-// logos and pictures are left out, and so is what a dialog's backdrop covers
-// and what a fade still on its way shows.
+// behind it, and so is the outline of each field, drop-down, check box and
+// radio button against what lies outside it, in the state the screen shows
+// (resting, focused or in error). Text needs 4.5 (large text 3), an icon and
+// an outline 3; disabled controls, logos and pictures are left out, and so is
+// what a dialog's backdrop covers and what a fade still on its way shows. A
+// text partly under a later shape is read where it shows: in the open, and
+// faintly through a translucent shape.
 #include "screen_registry.h"
 #include "support/applied_theme.h"
 #include "support/drawn_boxes.h"
@@ -12,9 +16,15 @@
 
 #include "shared/app/app_wiring.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/outlined_field_frame.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QScopeGuard>
@@ -105,6 +115,68 @@ bool settle(QWidget *window, const ScreenEntry &entry)
     return false;
 }
 
+// A text's contrast: the weakest of the parts it is seen in.
+double textContrast(const QImage &picture, const DrawnBox &box)
+{
+    if (box.views.isEmpty())
+        return measuredContrast(picture, box.box);
+    double weakest = 21;
+    for (const QRegion &view : box.views)
+        weakest = std::min(weakest, measuredContrast(picture, view, box.ink));
+    return weakest;
+}
+
+// An outline a screen draws around a control, in the window's pixels.
+struct Outline
+{
+    QWidget *control;
+    QRectF frame;
+};
+
+// Whether `widget` shows as itself at `point` of the window: not under a
+// sheet or a dialog laid over the screen, not scrolled out of view.
+bool showsAt(QWidget *window, QWidget *widget, const QRectF &frame)
+{
+    const QRect inWidget = QRectF(frame.translated(-QPointF(widget->mapTo(window, QPoint())))).toAlignedRect();
+    if (!widget->visibleRegion().boundingRect().adjusted(-1, -1, 1, 1).contains(inWidget))
+        return false;
+    QWidget *top = window->childAt(frame.center().toPoint());
+    return top && (top == widget || widget->isAncestorOf(top));
+}
+
+// Every field, drop-down, check box and radio button the window shows,
+// enabled, with where its outline runs.
+QList<Outline> outlines(QWidget *window)
+{
+    QList<Outline> out;
+    const auto add = [&](QWidget *w, const QRectF &inWidget) {
+        if (!w->isVisible() || !w->isEnabled() || inWidget.width() < 8 || inWidget.height() < 8)
+            return;
+        const QRectF frame = inWidget.translated(QPointF(w->mapTo(window, QPoint())));
+        if (showsAt(window, w, frame))
+            out.append({w, frame});
+    };
+    for (OutlinedFieldFrame *f : window->findChildren<OutlinedFieldFrame *>())
+        add(f, f->outlineRect());
+    // Fields and drop-downs outlined by the application's style sheet.
+    for (QLineEdit *e : window->findChildren<QLineEdit *>())
+        if (e->hasFrame() && !qobject_cast<OutlinedFieldFrame *>(e->parentWidget())
+            && !e->parentWidget()->inherits("QComboBox"))
+            add(e, QRectF(e->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    for (QComboBox *c : window->findChildren<QComboBox *>())
+        add(c, QRectF(c->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const auto indicator = [&](QAbstractButton *b, QStyle::SubElement element) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        add(b, QRectF(b->style()->subElementRect(element, &option, b)).adjusted(0.5, 0.5, -0.5, -0.5));
+    };
+    for (QCheckBox *c : window->findChildren<QCheckBox *>())
+        indicator(c, QStyle::SE_CheckBoxIndicator);
+    for (QRadioButton *r : window->findChildren<QRadioButton *>())
+        indicator(r, QStyle::SE_RadioButtonIndicator);
+    return out;
+}
+
 } // namespace
 
 class TestScreenContrast : public QObject
@@ -158,14 +230,17 @@ private slots:
 
         const QImage picture = window->grab().toImage();
         QStringList unreadable;
-        for (const DrawnBox &box : drawnBoxes(window)) {
+        for (const DrawnBox &box : drawnBoxes(window, true)) {
             if (box.covered || box.fading || !wellInView(box) || (box.kind == DrawnBox::Picture && !isIcon(box)))
                 continue;
             QWidget *under = widgetUnder(window, box);
             if (!under->isEnabled())
                 continue;
             const double needed = box.kind == DrawnBox::Picture ? 3.0 : isLargeText(box.font) ? 3.0 : 4.5;
-            const double ratio = measuredContrast(picture, box.box);
+            // A picture is read with a rim of what lies around it: a small
+            // mark (a menu arrow) is mostly ink within its own box.
+            const double ratio = box.kind == DrawnBox::Text ? textContrast(picture, box)
+                                                            : measuredContrast(picture, box.box.adjusted(-2, -2, 2, 2));
             if (ratio >= needed)
                 continue;
             const QString what = box.kind == DrawnBox::Picture
@@ -178,6 +253,16 @@ private slots:
                               .arg(describe(under))
                               .arg(box.box.x())
                               .arg(box.box.y());
+        }
+        for (const Outline &outline : outlines(window)) {
+            const double ratio = measuredOutlineContrast(picture, outline.frame);
+            if (ratio >= 3.0)
+                continue;
+            unreadable << QStringLiteral("outline %1 (needs 3.0) of %2 at %3,%4")
+                              .arg(ratio, 0, 'f', 2)
+                              .arg(describe(outline.control))
+                              .arg(int(outline.frame.x()))
+                              .arg(int(outline.frame.y()));
         }
         QVERIFY2(settled, qPrintable(screen.name + QStringLiteral(": still changing")));
         QVERIFY2(unreadable.isEmpty(), qPrintable(QStringLiteral("%1, %2 theme:\n    %3")

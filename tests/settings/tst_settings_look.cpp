@@ -1,15 +1,18 @@
 // How the settings area looks: the app bar on every page, Material icons
 // tinted by the theme (disabled entries in the disabled colour), the
-// console's back-office colour and its delete-forever question, the
+// console's back-office colour, the clear button of its empty log (disabled
+// in look too) and its delete-forever question, the
 // password card's shield, padlocks and title, the organisation's logo in both themes
 // and its dialogs inside the window.
 #include "support/applied_theme.h"
+#include "support/drawn_boxes.h"
 #include "support/measured_contrast.h"
 #include "support/session_routes.h"
 #include "support/test_environment.h"
 
 #include "API/pos.h"
 #include "shared/app/navigator.h"
+#include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/app_bar.h"
@@ -149,6 +152,34 @@ private slots:
         show(page);
         QCOMPARE(inkOf(page->findChild<QLabel *>(QStringLiteral("modeIcon"))).rgb(),
                  appThemeNotifier().value().scheme.tertiary.rgb());
+    }
+
+    void anEmptyLogsClearButtonLooksDisabled_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void anEmptyLogsClearButtonLooksDisabled()
+    {
+        QFETCH(bool, dark);
+        const AppliedTheme theme(dark);
+        CurrentLogMessage::log.clear();
+        auto *page = new DebugPage;
+        show(page);
+        auto *clear = page->findChild<QPushButton *>(QStringLiteral("clearLogButton"));
+        QVERIFY(clear && !clear->isEnabled());
+        // Its text in the disabled colour, as its icon is, not the primary.
+        QColor disabled = appThemeNotifier().value().scheme.onSurface;
+        disabled.setAlphaF(0.38f);
+        bool drawn = false;
+        for (const DrawnBox &box : drawnBoxes(clear))
+            if (box.text == clear->text()) {
+                QCOMPARE(box.pen.name(), disabled.name());
+                QVERIFY(qAbs(box.pen.alpha() - disabled.alpha()) <= 1);
+                drawn = true;
+            }
+        QVERIFY(drawn);
     }
 
     void emptyingACacheAsksWithTheDeleteForeverQuestion()

@@ -11,6 +11,7 @@
 #include <QPolygonF>
 #include <QRegion>
 #include <QTextItem>
+#include <QTransform>
 #include <QWidget>
 
 namespace {
@@ -21,7 +22,12 @@ struct Recorded
 {
     DrawnBox drawn;
     bool measured = false; // a text or a picture, not a plain fill
-    QRectF filled;         // what a fill (or picture) covers, clipped
+    QRegion area; // what a fill (or picture) covers, clipped
+    bool opaque = false; // hides what lies under it
+    // A text as drawn, to find its letters' pixels again.
+    QPointF origin;
+    QTransform transform;
+    QRect fullBox;
 };
 
 bool hasInk(const QImage &image, const QRect &source)
@@ -53,26 +59,43 @@ public:
 
     void drawRects(const QRectF *rects, int count) override
     {
-        for (int i = 0; i < count; ++i)
-            fill(rects[i]);
+        for (int i = 0; i < count; ++i) {
+            QPainterPath path;
+            path.addRect(rects[i]);
+            fill(path);
+        }
     }
     void drawRects(const QRect *rects, int count) override
     {
-        for (int i = 0; i < count; ++i)
-            fill(QRectF(rects[i]));
+        for (int i = 0; i < count; ++i) {
+            QPainterPath path;
+            path.addRect(QRectF(rects[i]));
+            fill(path);
+        }
     }
-    void drawEllipse(const QRectF &r) override { fill(r); }
-    void drawEllipse(const QRect &r) override { fill(QRectF(r)); }
-    void drawPath(const QPainterPath &path) override { fill(path.boundingRect()); }
+    void drawEllipse(const QRectF &r) override
+    {
+        QPainterPath path;
+        path.addEllipse(r);
+        fill(path);
+    }
+    void drawEllipse(const QRect &r) override { drawEllipse(QRectF(r)); }
+    void drawPath(const QPainterPath &path) override { fill(path); }
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
     {
-        if (mode != PolylineMode)
-            fill(QPolygonF(QList<QPointF>(points, points + count)).boundingRect());
+        if (mode == PolylineMode)
+            return;
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+        path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+        fill(path);
     }
     void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
     {
-        if (mode != PolylineMode)
-            fill(QPolygonF(QPolygon(QList<QPoint>(points, points + count))).boundingRect());
+        QList<QPointF> exact;
+        for (int i = 0; i < count; ++i)
+            exact.append(QPointF(points[i]));
+        drawPolygon(exact.constData(), count, mode);
     }
     void drawLines(const QLineF *, int) override {}
     void drawLines(const QLine *, int) override {}
@@ -106,6 +129,10 @@ public:
         r.drawn.pen = pen;
         r.drawn.drawnSize = state->transform().mapRect(logical).toAlignedRect().size();
         r.drawn.box = visible(logical).toAlignedRect();
+        r.origin = p;
+        r.transform = state->transform();
+        // Room for letters that reach past the line's box (accents, overhangs).
+        r.fullBox = state->transform().mapRect(logical).toAlignedRect().adjusted(-3, -3, 3, 3);
         if (!r.drawn.box.isEmpty())
             recorded.append(r);
     }
@@ -125,21 +152,39 @@ private:
         return shown;
     }
 
-    void fill(const QRectF &logical)
+    // A shape in the device's pixels, cut as `visible` cuts a box.
+    QRegion visibleArea(const QPainterPath &logical) const
+    {
+        const QPainterPath device = state->transform().map(logical);
+        QRegion area(device.toFillPolygon().toPolygon(), device.fillRule());
+        const QRegion system = systemClip();
+        if (!system.isEmpty())
+            area &= system;
+        if (painter()->hasClipping())
+            area &= state->transform().mapRect(painter()->clipBoundingRect()).toAlignedRect();
+        return area;
+    }
+
+    void fill(const QPainterPath &logical)
     {
         const QBrush brush = painter()->brush();
         if (brush.style() == Qt::NoBrush || (brush.style() == Qt::SolidPattern && brush.color().alpha() == 0))
             return;
         Recorded r;
-        r.filled = visible(logical);
-        if (!r.filled.isEmpty())
+        r.area = visibleArea(logical);
+        // A gradient (a shadow, a glow) or a colour at part opacity lets what
+        // is under it show through.
+        r.opaque = brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && painter()->opacity() >= 0.999;
+        if (!r.area.isEmpty())
             recorded.append(r);
     }
 
     void picture(const QRectF &logical, const QImage &image, const QRectF &source)
     {
         Recorded r;
-        r.filled = visible(logical);
+        r.drawn.box = visible(logical).toAlignedRect();
+        r.area = r.drawn.box;
+        r.opaque = !image.hasAlphaChannel() && painter()->opacity() >= 0.999;
         // A style's empty picture (an indicator drawn as nothing) shows no ink.
         if (!hasInk(image, source.toAlignedRect())) {
             recorded.append(r);
@@ -148,11 +193,52 @@ private:
         r.measured = true;
         r.drawn.kind = DrawnBox::Picture;
         r.drawn.drawnSize = state->transform().mapRect(logical).toAlignedRect().size();
-        r.drawn.box = r.filled.toAlignedRect();
         if (!r.drawn.box.isEmpty())
             recorded.append(r);
     }
 };
+
+// The pixels of a text's letters (their cores: half covered or more), drawn
+// again on their own as the window drew them.
+QRegion letterPixels(const Recorded &text, int dpiX, int dpiY)
+{
+    const QRect full = text.fullBox;
+    QImage mask(full.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    mask.setDotsPerMeterX(qRound(dpiX / 0.0254));
+    mask.setDotsPerMeterY(qRound(dpiY / 0.0254));
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setTransform(text.transform * QTransform::fromTranslate(-full.left(), -full.top()));
+        painter.setFont(text.drawn.font);
+        painter.setPen(Qt::black);
+        painter.drawText(text.origin, text.drawn.text);
+    }
+    QRegion letters;
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width();) {
+            if (qAlpha(line[x]) < 128) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < mask.width() && qAlpha(line[x]) >= 128)
+                ++x;
+            letters += QRect(full.left() + from, full.top() + y, x - from, 1);
+        }
+    }
+    return letters & text.drawn.box;
+}
+
+qint64 pixelCount(const QRegion &region)
+{
+    qint64 n = 0;
+    for (const QRect &r : region)
+        n += qint64(r.width()) * r.height();
+    return n;
+}
 
 class RecordingDevice final : public QPaintDevice
 {
@@ -196,7 +282,7 @@ private:
 
 } // namespace
 
-QList<DrawnBox> drawnBoxes(QWidget *window)
+QList<DrawnBox> drawnBoxes(QWidget *window, bool withInk)
 {
     // An effect (a card's shadow) paints its widget into a picture of its own
     // first, which would hide the texts inside: drawn without effects, every
@@ -227,18 +313,47 @@ QList<DrawnBox> drawnBoxes(QWidget *window)
         for (const QRect &area : std::as_const(faded))
             box.fading = box.fading || area.contains(box.box.center());
         // What later paint leaves of it; the largest open piece is measured.
-        QRegion open(box.box);
-        for (int later = i + 1; later < all.size() && !open.isEmpty(); ++later)
-            if (all[later].filled.intersects(QRectF(box.box)))
-                open -= all[later].filled.toAlignedRect();
+        const QRegion whole(box.box);
+        QList<int> over;
+        QRegion open = whole;
+        for (int later = i + 1; later < all.size(); ++later)
+            if (all[later].area.intersects(whole)) {
+                over.append(later);
+                open -= all[later].area;
+            }
         if (open.isEmpty()) {
             box.covered = true;
-        } else if (open != QRegion(box.box)) {
+        } else if (open != whole) {
             QRect largest;
             for (const QRect &piece : open)
                 if (piece.width() * piece.height() > largest.width() * largest.height())
                     largest = piece;
             box.box = largest;
+        }
+        if (withInk && !box.covered && box.kind == DrawnBox::Text) {
+            // A shape drawn over part of a text hides that part when opaque;
+            // through a translucent one the letters still show, faintly, and
+            // are read there on their own.
+            QRegion letters = letterPixels(all[i], window->logicalDpiX(), window->logicalDpiY());
+            QList<QRegion> views{whole};
+            for (const int later : std::as_const(over)) {
+                QList<QRegion> next;
+                for (const QRegion &view : std::as_const(views)) {
+                    const QRegion outside = view - all[later].area;
+                    if (!outside.isEmpty())
+                        next.append(outside);
+                    const QRegion inside = view & all[later].area;
+                    if (!all[later].opaque && !inside.isEmpty())
+                        next.append(inside);
+                }
+                if (all[later].opaque)
+                    letters -= all[later].area;
+                views = next;
+            }
+            box.ink = letters;
+            for (const QRegion &view : std::as_const(views))
+                if (pixelCount(view & letters) >= 3)
+                    box.views.append(view);
         }
         out.append(box);
     }

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 class QWidget;
@@ -26,12 +27,20 @@ struct DrawnBox
     // Something drawn later covers it whole (a dialog's backdrop, a sheet
     // over the screen): it is not seen as drawn.
     bool covered = false;
+    // A text's own pixels (the cores of its letters) that later paint leaves
+    // in view, and the parts of its box it is seen in: the open part, and
+    // each part seen through a translucent shape drawn over it (a badge at
+    // 92 %). Only the parts with letters in them; filled by drawnBoxes when
+    // asked for the ink.
+    QRegion ink;
+    QList<QRegion> views;
     // Drawn by a widget half faded in or out (the pull hint follows the
     // finger's distance): a passing look, not one to read.
     bool fading = false;
 };
 
-// The boxes `window` draws now, in paint order.
-QList<DrawnBox> drawnBoxes(QWidget *window);
+// The boxes `window` draws now, in paint order; `withInk` also finds where
+// each text's letters show (slower).
+QList<DrawnBox> drawnBoxes(QWidget *window, bool withInk = false);
 // Whether a text counts as large for reading (18 pt, or 14 pt bold).
 bool isLargeText(const QFont &font);

@@ -158,7 +158,8 @@ private slots:
         const WidgetTheme &t = WidgetTheme::current();
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
-        QCOMPARE(field->frame()->borderColor(), t.errorContainer);
+        // The error colour itself: the light error container would vanish on the card.
+        QCOMPARE(field->frame()->borderColor(), t.error);
         QCOMPARE(field->frame()->borderWidth(), 1.0);
         field->editor()->setFocus();
         QTRY_VERIFY(field->editor()->hasFocus());
@@ -170,7 +171,9 @@ private slots:
         QTRY_VERIFY(other->hasFocus());
         QCOMPARE(field->frame()->borderColor(), WidgetTheme::current().error);
         field->setColorEmpty(false);
-        QCOMPARE(field->frame()->borderColor(), WidgetTheme::current().divider);
+        // A grey of its own at rest: the divider's faint white would not show the field.
+        QCOMPARE(field->frame()->borderColor(), WidgetTheme::current().fieldOutline);
+        QVERIFY(field->frame()->borderColor() != WidgetTheme::current().divider);
         QCOMPARE(field->frame()->fillColor(), QColor(Qt::transparent));
     }
 

@@ -184,6 +184,18 @@ RegisterScreen dashboardData("dashboard", shot([] {
                                  return new DashboardPage;
                              }),
                              {1280, 1400}, 1200, loaded);
+// A day one category leads, as the demo's first sales make it: the wide
+// slices put their shares right beside the centre badge.
+RegisterScreen dashboardLeadingCategory("dashboard_leading_category", shot([] {
+                                            backOffice(true, true);
+                                            const QString today = Clock::now().date().toString(Qt::ISODate);
+                                            DashboardChartRows::salesPerDayByProductCategoryRowsCache
+                                                = Json::array({chartPoint(QStringLiteral("Bebidas"), today, 590.0),
+                                                               chartPoint(QStringLiteral("Abarrotes"), today, 330.0),
+                                                               chartPoint(QStringLiteral("Lácteos"), today, 80.0)});
+                                            return new DashboardPage;
+                                        }),
+                                        {1280, 1400}, 1200, loaded);
 RegisterScreen dashboardNarrow("dashboard_narrow", shot([] {
                                    backOffice(true, true);
                                    return new DashboardPage;

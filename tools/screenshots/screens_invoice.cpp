@@ -5,6 +5,7 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
+#include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/invoice/invoice_payment_details_page.h"
 #include "views/Home/invoice/invoice_payment_dialog.h"
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -150,6 +152,20 @@ QWidget *dialog(bool edit)
     return card;
 }
 
+// The dialog after Add refused an amount above the balance: the field in
+// error and its message, the focus left on Add as a click leaves it.
+QWidget *refusedDialog()
+{
+    QWidget *card = dialog(false);
+    auto *shown = card->findChild<InvoicePaymentDialog *>();
+    QTimer::singleShot(120, card, [shown] {
+        shown->amountField()->setText(QStringLiteral("500"));
+        shown->submitButton()->setFocus();
+        shown->submitButton()->click();
+    });
+    return card;
+}
+
 QWidget *receiptPage()
 {
     const Signed saved;
@@ -186,6 +202,8 @@ RegisterScreen dialogAdd(
     "invoice_dialog_add", [] { return dialog(false); }, {680, 760}, 300);
 RegisterScreen dialogEdit(
     "invoice_dialog_edit", [] { return dialog(true); }, {680, 760}, 300);
+RegisterScreen dialogRefused(
+    "invoice_dialog_refused", [] { return refusedDialog(); }, {680, 760}, 400);
 RegisterScreen receiptDetail(
     "invoice_receipt_detail", [] { return receiptPage(); }, {900, 1100}, 300);
 

@@ -52,6 +52,11 @@ RegisterScreen productListEmpty(
 RegisterScreen productCreate(
     "products_create", [] { return new ProductNewPage(QStringLiteral("Café")); }, {1280, 900}, 300);
 
+// A new product with nothing typed: its required name and price show the
+// error outline (and the first field has the focus).
+RegisterScreen productCreateEmpty(
+    "products_create_empty", [] { return new ProductNewPage(QString()); }, {1280, 900}, 300);
+
 RegisterScreen productDetail(
     "products_detail",
     [] {

@@ -12,6 +12,7 @@
 #include "views/Home/order/sale/product_selection_popup.h"
 #include "views/Home/order/sale/sale_line_editor.h"
 
+#include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
 
@@ -128,6 +129,21 @@ QWidget *saleWithAWaitingTicket()
     return page;
 }
 
+// The sale screen with its "Categorías" sheet open: one category chosen,
+// others not.
+QWidget *saleWithCategorySheet()
+{
+    QWidget *page = saleScreen(true, true, false);
+    QTimer::singleShot(160, page, [page] {
+        auto *sale = static_cast<OrderNewPage *>(page);
+        sale->state().applyCategories({Json{{"id", 3}, {"name", "Bebidas"}}, Json{{"id", 4}, {"name", "Panadería"}},
+                                       Json{{"id", 5}, {"name", "Lácteos y huevos"}}});
+        if (auto *button = page->findChild<QPushButton *>(QStringLiteral("categoriesButton")))
+            button->click();
+    });
+    return page;
+}
+
 QWidget *lineEditor()
 {
     terminal(false);
@@ -175,6 +191,8 @@ RegisterScreen saleBackOfficeNarrow(
     "sale_back_office_900", [] { return saleScreen(false, true, false); }, {900, 768}, 300);
 RegisterScreen saleWaiting(
     "sale_waiting_notice", [] { return saleWithAWaitingTicket(); }, {1366, 768}, 300);
+RegisterScreen saleCategorySheet(
+    "sale_categories_sheet", [] { return saleWithCategorySheet(); }, {1366, 768}, 500);
 RegisterScreen saleLineEditor(
     "sale_line_editor", [] { return lineEditor(); }, {420, 640}, 200);
 RegisterScreen salePicker(

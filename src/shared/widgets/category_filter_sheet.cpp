@@ -88,7 +88,7 @@ protected:
         if (m_selected)
             icons::paint(p, QStringLiteral("check_circle"), mark, t.primary);
         else
-            icons::paint(p, QStringLiteral("radio_button_unchecked"), mark, QColor(0xFF9E9E9E));
+            icons::paint(p, QStringLiteral("radio_button_unchecked"), mark, t.grey);
     }
 
 private:
@@ -203,8 +203,9 @@ CategoryFilterSheet::CategoryFilterSheet(std::vector<Json> categories, QWidget *
                        "QPushButton:hover { background: %3; }")
             .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(110).name()));
     m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; color: #9E9E9E; border: none; border-radius: 12px; }"
-                       "QPushButton:hover { background: rgba(158,158,158,30); }"));
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 12px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(t.grey.name(), withOpacity(t.grey, 0.12).name(QColor::HexArgb)));
     buttons->addWidget(m_apply);
     buttons->addWidget(m_cancel);
     column->addWidget(bar);

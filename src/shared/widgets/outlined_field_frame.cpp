@@ -103,15 +103,16 @@ QColor OutlinedFieldFrame::borderColor() const
     const WidgetTheme &t = WidgetTheme::current();
     if (editorHasFocus())
         return t.primary;
-    if (m_error) {
-        if (t.dark)
-            return t.error;
-        return t.errorContainer.isValid() ? t.errorContainer : t.error;
-    }
-    return t.dark ? t.divider : t.primary;
+    return m_error ? t.fieldErrorOutline : t.fieldOutline;
 }
 
 qreal OutlinedFieldFrame::borderWidth() const { return editorHasFocus() ? 2.0 : 1.0; }
+
+QRectF OutlinedFieldFrame::outlineRect() const
+{
+    const qreal bw = borderWidth();
+    return QRectF(rect()).adjusted(bw / 2, kTopRoom + bw / 2, -bw / 2, -bw / 2);
+}
 
 QColor OutlinedFieldFrame::fillColor() const
 {
@@ -160,7 +161,7 @@ void OutlinedFieldFrame::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal bw = borderWidth();
-    const QRectF box = QRectF(rect()).adjusted(bw / 2, kTopRoom + bw / 2, -bw / 2, -bw / 2);
+    const QRectF box = outlineRect();
 
     QPainterPath shape;
     shape.addRoundedRect(box, kFrameRadius, kFrameRadius);

@@ -37,6 +37,8 @@ public:
     bool labelFloats() const;
     QColor borderColor() const;
     qreal borderWidth() const;
+    // Where the outline runs (the middle of its line), in the frame's pixels.
+    QRectF outlineRect() const;
     QColor fillColor() const;
 
     void refresh();

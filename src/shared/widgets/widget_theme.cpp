@@ -58,6 +58,9 @@ WidgetTheme WidgetTheme::from(const AppTheme &theme)
     t.alert = theme.alert;
     t.redAccent = theme.redAccent;
     t.purple = theme.purple;
+    t.grey = theme.grey;
+    t.fieldOutline = theme.fieldOutline;
+    t.fieldErrorOutline = theme.fieldErrorOutline;
     setFonts(t);
     return t;
 }

@@ -32,6 +32,9 @@ struct WidgetTheme
     QColor alert;
     QColor redAccent;
     QColor purple;
+    QColor grey;
+    QColor fieldOutline;
+    QColor fieldErrorOutline;
 
     QFont titleLarge;
     QFont bodyLarge;

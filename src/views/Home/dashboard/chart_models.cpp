@@ -181,6 +181,33 @@ QList<Slice> slices(const ChartSeries &data, int touchedIndex, double progress, 
     return ring;
 }
 
+bool labelFits(const QSizeF &size, double startDeg, double sweepDeg, double outerRadius)
+{
+    const double r = (kBadgeRadius + outerRadius) / 2;
+    const double mid = qDegreesToRadians(startDeg + sweepDeg / 2);
+    const double cx = r * std::sin(mid);
+    const double cy = -r * std::cos(mid);
+    const double left = cx - size.width() / 2;
+    const double right = cx + size.width() / 2;
+    const double top = cy - size.height() / 2;
+    const double bottom = cy + size.height() / 2;
+    // Clear of the badge: the box's nearest point to the centre.
+    if (std::hypot(std::clamp(0.0, left, right), std::clamp(0.0, top, bottom)) < kBadgeRadius)
+        return false;
+    for (const double x : {left, right})
+        for (const double y : {top, bottom}) {
+            if (std::hypot(x, y) > outerRadius)
+                return false;
+            // Clockwise from the top, as the slices run.
+            double a = std::fmod(qRadiansToDegrees(std::atan2(x, -y)) - startDeg, 360.0);
+            if (a < 0)
+                a += 360;
+            if (a > sweepDeg)
+                return false;
+        }
+    return true;
+}
+
 int sliceAt(const QList<Slice> &ring, double angleDeg, double distance)
 {
     if (distance < kHoleRadius)

@@ -5,6 +5,7 @@
 #include "views/Home/dashboard/dashboard_funtions.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <optional>
 
@@ -63,6 +64,8 @@ int groupAt(double x, double width, int count);
 namespace piechart {
 
 constexpr double kHoleRadius = 45;
+// The centre label's badge, over the inner part of every slice.
+constexpr double kBadgeRadius = 60;
 constexpr double kRadius = 100;
 constexpr double kTouchedRadius = 115;
 constexpr double kGap = 5;
@@ -92,6 +95,12 @@ struct Slice
     std::optional<QString> label; // "5%"
     int labelSize = 13;
 };
+// A slice's label sits halfway across the band of the slice the badge
+// leaves in view.
+inline double labelRadius(const Slice &slice) { return (kBadgeRadius + slice.radius) / 2; }
+// Whether a label's box of `size`, centred at labelRadius on the middle of
+// the drawn slice (from `startDeg`, `sweepDeg` wide), lies whole in that band.
+bool labelFits(const QSizeF &size, double startDeg, double sweepDeg, double outerRadius);
 // The ring: `growing` false is the still form shown while loading.
 QList<Slice> slices(const ChartSeries &data, int touchedIndex, double progress, bool growing);
 // The gap between slices; none with a single row.

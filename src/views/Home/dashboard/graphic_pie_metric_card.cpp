@@ -17,6 +17,8 @@
 namespace {
 
 constexpr double kGlowDiscRadius = 110;
+// The smallest type a slice's share is written in (points).
+constexpr int kSmallestSliceLabel = 7;
 
 class PieChartView : public MetricChartView
 {
@@ -64,6 +66,38 @@ protected:
             y += lineH + 8;
         }
         return items;
+    }
+
+    // The share on its slice, in the largest type that fits whole in the band
+    // the badge leaves in view; none when even the smallest does not.
+    static void paintSliceLabel(QPainter &p, const QPointF &c, const piechart::Slice &s, double start, double sweep,
+                                const QColor &slice)
+    {
+        for (int points = s.labelSize - 3; points >= kSmallestSliceLabel; --points) {
+            const QFont font = AppTheme::font(points, QFont::Black);
+            const QFontMetricsF fm(font);
+            const QRectF tight = fm.tightBoundingRect(*s.label);
+            // The ink, its shadow's pixel and a pixel's room all round.
+            if (!piechart::labelFits(tight.size() + QSizeF(3, 3), start, sweep, s.radius))
+                continue;
+            const double mid = qDegreesToRadians(start + sweep / 2);
+            const double r = piechart::labelRadius(s);
+            const QPointF at(c.x() + r * std::sin(mid), c.y() - r * std::cos(mid));
+            // The baseline that centres the ink on that point.
+            const QPointF origin = at - tight.center();
+            p.setFont(font);
+            // White with a soft shadow on dark slices; dark type on the
+            // light ones, where white would not read.
+            const QColor colour = GraphicPieMetricCard::labelColour(slice);
+            if (colour == QColor(Qt::white)) {
+                p.setPen(QColor(0, 0, 0, 90));
+                p.drawText(origin + QPointF(1, 1), *s.label);
+            }
+            p.setPen(colour);
+            p.drawText(origin, *s.label);
+            p.setPen(Qt::NoPen);
+            return;
+        }
     }
 
     QPointF ringCentre(double legendHeight) const
@@ -120,22 +154,8 @@ protected:
             path.closeSubpath();
             p.setBrush(colours[piechart::paletteIndex(s.row)]);
             p.drawPath(path);
-            if (s.label) {
-                const double mid = qDegreesToRadians(start + sweep / 2);
-                const double r = (piechart::kHoleRadius + s.radius) / 2;
-                const QPointF at(c.x() + r * std::sin(mid), c.y() - r * std::cos(mid));
-                p.setFont(AppTheme::font(s.labelSize - 3, QFont::Black));
-                // White with a soft shadow on dark slices; dark type on the
-                // light ones, where white would not read.
-                const QColor ink = GraphicPieMetricCard::labelColour(colours[piechart::paletteIndex(s.row)]);
-                if (ink == QColor(Qt::white)) {
-                    p.setPen(QColor(0, 0, 0, 90));
-                    p.drawText(QRectF(at.x() - 29, at.y() - 11, 60, 24), Qt::AlignCenter, *s.label);
-                }
-                p.setPen(ink);
-                p.drawText(QRectF(at.x() - 30, at.y() - 12, 60, 24), Qt::AlignCenter, *s.label);
-                p.setPen(Qt::NoPen);
-            }
+            if (s.label)
+                paintSliceLabel(p, c, s, start, sweep, colours[piechart::paletteIndex(s.row)]);
         }
 
         // A soft dark shadow in the ring's hole.
@@ -154,7 +174,7 @@ protected:
                 QColor badge = theme.card;
                 badge.setAlphaF(0.92);
                 p.setBrush(badge);
-                p.drawEllipse(c, 60, 60);
+                p.drawEllipse(c, piechart::kBadgeRadius, piechart::kBadgeRadius);
                 const QRectF box(c.x() - 52, c.y() - 40, 104, 80);
                 p.setPen(theme.bodyText);
                 p.setFont(AppTheme::font(8, QFont::Bold));

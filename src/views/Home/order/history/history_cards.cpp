@@ -71,7 +71,9 @@ PillLook returnPillLook(bool onDarkSurface)
 }
 
 // The card's menu button as the toolkit's style draws a raised-on-hover
-// tool button with a menu: its size and its look come from one probe.
+// tool button: its size comes from a probe that has a menu, its look is the
+// ⋮ alone (the style's small menu arrow under it would read as a second,
+// faint control).
 const QStyleOptionToolButton &menuButtonOption()
 {
     static const QStyleOptionToolButton option = [] {
@@ -86,7 +88,7 @@ const QStyleOptionToolButton &menuButtonOption()
         o.rect = QRect(QPoint(), probe.sizeHint());
         o.iconSize = probe.iconSize();
         o.subControls = QStyle::SC_ToolButton;
-        o.features = QStyleOptionToolButton::HasMenu;
+        o.features = QStyleOptionToolButton::None;
         o.toolButtonStyle = Qt::ToolButtonIconOnly;
         o.arrowType = Qt::NoArrow;
         o.state = QStyle::State_Enabled | QStyle::State_AutoRaise;
