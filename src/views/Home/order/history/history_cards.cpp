@@ -72,7 +72,7 @@ PillLook returnPillLook(bool onDarkSurface)
 
 // The card's menu button as the toolkit's style draws a raised-on-hover
 // tool button: its size comes from a probe that has a menu, its look is the
-// ⋮ alone (the style's small menu arrow under it would read as a second,
+// dots icon alone (the style's small menu arrow under it would read as a second,
 // faint control).
 const QStyleOptionToolButton &menuButtonOption()
 {
