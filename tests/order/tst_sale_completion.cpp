@@ -750,9 +750,10 @@ private slots:
         const QString sequence = QStringLiteral("/api/v1/models/AD_Sequence");
         auto failing = std::make_shared<bool>(true);
         FakeIdempiere *fake = fx.fake.get();
-        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Tax)"), [fake, failing](const FakeRequest &r) {
-            return *failing ? FakeResponse::dropConnection() : fake->genericModelsGet(r);
-        });
+        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Tax)"),
+                                     [fake, failing](const FakeRequest &r) {
+                                         return *failing ? FakeResponse::dropConnection() : fake->genericModelsGet(r);
+                                     });
         fx.fake->server().holdAnswers("GET", sequence);
         OrderNewPageArgs args;
         args.doctypeID = fx.docTypeId("Orden POS");

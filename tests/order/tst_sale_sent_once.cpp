@@ -236,12 +236,31 @@ class TestSaleSentOnce : public QObject
         QVERIFY(sale->state->possiblySent());
         Json body = sale->state->possiblySent()->body;
         change(body);
+        bookOnAnotherTill(body);
+    }
+    // The order request `body` booked by the same user on another till.
+    void bookOnAnotherTill(const Json &body)
+    {
         FakeRequest request;
         request.method = "POST";
         request.path = QStringLiteral("/api/v1/windows/sales-order");
         request.headers.insert("authorization", Token::authorization->toUtf8());
         request.body = json::dump(body);
         QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
+    }
+    // A return sale of a completed order of the cash customer, made for it.
+    OrderNewPageArgs returnOfACompletedOrder()
+    {
+        OrderNewPageArgs args;
+        args.isRefund = true;
+        args.sourceOrderId = fx.fake->insert("C_Order",
+                                             {{"DocumentNo", "9101"},
+                                              {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                              {"DocStatus", "CO"},
+                                              {"IsSOTrx", true},
+                                              {"AD_Client_ID", DemoShop::kClientId}});
+        args.doctypeID = fx.docTypeId("Devolución POS");
+        return args;
     }
     QList<Json> orderLinesSent(int post) const
     {
@@ -280,13 +299,7 @@ class TestSaleSentOnce : public QObject
     {
         const QDateTime now = Clock::now();
         Clock::setNow(now.addSecs(-secondsBack));
-        FakeRequest request;
-        request.method = "POST";
-        request.path = QStringLiteral("/api/v1/windows/sales-order");
-        request.headers.insert("authorization", Token::authorization->toUtf8());
-        request.body = json::dump(salesOrderBody(sale->state->orderInput()));
-        const FakeResponse created = fakeorders::createOrder(*fx.fake, request);
-        QCOMPARE(created.status, 201);
+        bookOnAnotherTill(salesOrderBody(sale->state->orderInput()));
         Clock::setNow(now);
     }
 
@@ -1331,16 +1344,7 @@ private slots:
     void possiblySentReturnIsTakenOnce()
     {
         knowTheServersConvention();
-        const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9101"},
-                                                          {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                                          {"DocStatus", "CO"},
-                                                          {"IsSOTrx", true},
-                                                          {"AD_Client_ID", DemoShop::kClientId}});
-        OrderNewPageArgs args;
-        args.isRefund = true;
-        args.sourceOrderId = source;
-        args.doctypeID = fx.docTypeId("Devolución POS");
-        openSale(args);
+        openSale(returnOfACompletedOrder());
         fillCoffee();
         answers = {OrderAnswer::CommitThenDrop};
         pressFirst();
@@ -1374,15 +1378,8 @@ private slots:
         QFETCH(bool, chooser);
         QFETCH(bool, checkFails);
         knowTheServersConvention();
-        const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9101"},
-                                                          {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                                          {"DocStatus", "CO"},
-                                                          {"IsSOTrx", true},
-                                                          {"AD_Client_ID", DemoShop::kClientId}});
-        OrderNewPageArgs args;
-        args.isRefund = true;
-        args.sourceOrderId = source;
-        args.doctypeID = fx.docTypeId("Devolución POS");
+        const OrderNewPageArgs args = returnOfACompletedOrder();
+        const qint64 source = *args.sourceOrderId;
         openSale(args);
         fillCoffee();
         answers = {OrderAnswer::GatewayWithoutCommit};
@@ -1408,14 +1405,8 @@ private slots:
             // asked which is R1, and answers that none is.
             Json alike = r1Body;
             alike.erase("Ref_Order_ID");
-            for (int i = 0; i < 2; ++i) {
-                FakeRequest request;
-                request.method = "POST";
-                request.path = QStringLiteral("/api/v1/windows/sales-order");
-                request.headers.insert("authorization", Token::authorization->toUtf8());
-                request.body = json::dump(alike);
-                QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
-            }
+            bookOnAnotherTill(alike);
+            bookOnAnotherTill(alike);
         }
         const size_t ordersBefore = orders();
         if (checkFails)
@@ -1437,8 +1428,8 @@ private slots:
         QCOMPARE(posts, 2);
         QCOMPARE(orders(), ordersBefore);
         QVERIFY(sale->state->isCartLocked());
-        const QString said = checkFails ? tx(QStringLiteral("returnValidationError"))
-                                        : tx(QStringLiteral("returnAlreadyExists"));
+        const QString said
+            = checkFails ? tx(QStringLiteral("returnValidationError")) : tx(QStringLiteral("returnAlreadyExists"));
         QVERIFY(hasToast(sale->window, said));
         QCOMPARE(sale->state->possiblySent()->otherReturnActive, !checkFails);
         if (!checkFails)
