@@ -164,7 +164,8 @@ private slots:
 
     void createSendsLocalTimeWithZAndRecalculates()
     {
-        // A server that keeps its local wall clock: the Part's own form.
+        // A server that keeps its local wall clock gets the figures as given,
+        // followed by a literal "Z".
         fake->server().setLocalTimeConvention(true);
         const ActionResult r = run(postNewCloseCash(nullptr, QStringLiteral("2024-05-06 18:30:05"), ana, pos));
         QVERIFY(json::boolean(r, "success"));

@@ -6,6 +6,7 @@
 // their buttons.
 #include "completion_fixture.h"
 #include "platform/preferences.h"
+#include "shared/current_log_message.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
@@ -19,6 +20,7 @@
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
+#include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_history_repository.h"
@@ -568,8 +570,8 @@ private slots:
         }
 
         if (answer == QLatin1String("empty")) {
-            // As the Parts say: no tender types, no payment asked for; no
-            // actions, a draft.
+            // An empty list is the server's answer, not a failure: without
+            // tender types no payment is asked for; without actions, a draft.
             QVERIFY(summary->readsNotice()->isHidden());
             QVERIFY(s.isFormValid());
             pressAndBook(window, page);
@@ -823,6 +825,72 @@ private slots:
     // Back office: a sale made on the sale screen opens the detail of the
     // order read back, and the screen is ready for the next sale behind it;
     // a credit note opens nothing. Neither asks to print.
+    // The title's expected number while its read hangs: the light retries
+    // and a press start no second read; the next sale's reset needs a new
+    // number, and the hung read's answer, when it comes, is not taken for it.
+    void theExpectedNumberIsReadOnceForItsOwnSale()
+    {
+        using namespace std::chrono_literals;
+        const QString taxes = QStringLiteral("/api/v1/models/C_Tax");
+        const QString sequence = QStringLiteral("/api/v1/models/AD_Sequence");
+        auto failing = std::make_shared<bool>(true);
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Tax)"),
+                                     [fake, failing](const FakeRequest &r) {
+                                         return *failing ? FakeResponse::dropConnection() : fake->genericModelsGet(r);
+                                     });
+        fx.fake->server().holdAnswers("GET", sequence);
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        args.orderName = QStringLiteral("Orden POS");
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(args);
+        QVERIFY(page);
+        QWidget *window = screen.window.get();
+        OrderNewPageState &s = page->state();
+        QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+        s._addCartLine(productLine(fx.anyProduct(), "Café", 10.0, 1, fx.taxId("ITBMS 7%")));
+
+        const int taxReads = fx.countTo("GET", taxes);
+        s.setReadRetryInterval(50ms);
+        QVERIFY(waitUntil([&] { return fx.countTo("GET", taxes) >= taxReads + 2; }));
+        s.setReadRetryInterval(0ms);
+        QVERIFY(waitUntil([&s] { return !s.unreadListsNotice().isEmpty(); }));
+        pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(fx.countTo("GET", sequence), 1);
+        QVERIFY(!s.expectedDocumentNo());
+
+        // The server is back but for that read: the sale is booked, and the
+        // next one needs the number after it.
+        *failing = false;
+        pressBooksNothing(window, page, QStringLiteral("saleReferencesReadAgain"));
+        s.onPaymentTyped(cashId(), QStringLiteral("10.70"));
+        QVERIFY(s.isFormValid());
+        pressAndBook(window, page);
+        if (QTest::currentTestFailed())
+            return;
+        const QString booked = json::text(fx.fake->records("C_Order").back(), "DocumentNo");
+        QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 2; }));
+        QCOMPARE(fx.countTo("GET", sequence), 2);
+
+        // The hung read's answer (the booked order's number) comes first.
+        const qsizetype logged = CurrentLogMessage::log.size();
+        const auto dropped = [logged] {
+            for (qsizetype i = logged; i < CurrentLogMessage::log.size(); ++i)
+                if (CurrentLogMessage::log.at(i).tag == QLatin1String("_loadSequence"))
+                    return true;
+            return false;
+        };
+        QVERIFY(fx.fake->server().releaseOldestAnswer());
+        QVERIFY(waitUntil([&] { return dropped() || s.expectedDocumentNo().has_value(); }));
+        QVERIFY2(!s.expectedDocumentNo(), qPrintable(s.expectedDocumentNo().value_or(QString())));
+        QVERIFY(fx.fake->server().releaseOldestAnswer());
+        QVERIFY(waitUntil([&] { return s.expectedDocumentNo().has_value(); }));
+        QCOMPARE(*s.expectedDocumentNo(), QString::number(booked.toLongLong() + 1));
+    }
+
     void backOfficeShowsTheDetailOfASale()
     {
         POS::isPOSMode = false;
@@ -937,12 +1005,48 @@ private slots:
         QVERIFY(waitUntil([done] { return *done; }));
         QCOMPARE(posts, 1);
         QCOMPARE(fx.fake->records("C_Order").size(), size_t(1));
-        // What the cashier reads agrees with the notice: no answer, maybe booked, checked first.
-        QVERIFY(hasToast(sale->window, tx(QStringLiteral("saleSentNoAnswer"))));
+        // What the cashier reads agrees with the notice: no answer, or an
+        // answer that could not be read; maybe booked, checked first.
+        const bool unreadable = fault != QLatin1String("drop");
+        const QString lostKey = unreadable ? QStringLiteral("saleSentUnreadable") : QStringLiteral("saleSentNoAnswer");
+        QVERIFY(hasToast(sale->window, tx(lostKey)));
         QVERIFY(!hasToast(sale->window, QStringLiteral("Excepción inesperada: ")));
         QVERIFY(sale->state->isCartLocked());
         QCOMPARE(sale->state->invoiceLines().size(), 2);
         QCOMPARE(heldIds(), QStringList{"h-lost"});
+        const QString lockKey
+            = unreadable ? QStringLiteral("saleLockedWhileUnreadable") : QStringLiteral("saleLockedWhileSent");
+        QSignalSpy stateToasts(sale->state, &OrderNewPageState::toastRequested);
+        sale->state->onPaymentTyped(cashId(), QStringLiteral("30.00"));
+        QCOMPARE(stateToasts.size(), 1);
+        QCOMPARE(stateToasts.first().first().toString(), tx(lockKey));
+        const HeldTicket lostTicket = async::waitFor(HeldTicketStore::instance().loadTickets()).first();
+        struct Said
+        {
+            const char *language;
+            QString silence; // what a missing answer is called
+            QString unread; // what an answer that could not be read is called
+            QString unreadMark;
+        };
+        const auto spanishAgain = qScopeGuard([] { Localization::instance().setLanguage("es"); });
+        for (const Said &said : {Said{"es", "no respondió", "no se pudo leer", "respuesta ilegible"},
+                                 Said{"en", "did not answer", "could not be read", "answer unreadable"}}) {
+            Localization::instance().setLanguage(said.language);
+            const QString expected = unreadable ? said.unread : said.silence;
+            const QString other = unreadable ? said.silence : said.unread;
+            const QStringList texts{tx(lostKey), tx(lockKey), sale->state->possiblySentNotice()};
+            for (const QString &text : texts)
+                QVERIFY2(text.contains(expected) && !text.contains(other), qPrintable(text));
+            const HeldTicketCard card(lostTicket, {});
+            QVERIFY(card.sentMark());
+            QStringList badges;
+            for (const QLabel *l : card.findChildren<QLabel *>(QStringLiteral("heldTicketBadge")))
+                badges << l->text();
+            QCOMPARE(badges.contains(tx(QStringLiteral("heldTicketSentUnreadable"))), unreadable);
+            QCOMPARE(badges.contains(tx(QStringLiteral("heldTicketSentNoAnswer"))), !unreadable);
+            QVERIFY(tx(QStringLiteral("heldTicketSentUnreadable")).contains(said.unreadMark));
+        }
+        Localization::instance().setLanguage("es");
 
         // Straight to the look-up: no second confirmation.
         *done = false;

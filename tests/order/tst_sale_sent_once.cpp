@@ -236,12 +236,31 @@ class TestSaleSentOnce : public QObject
         QVERIFY(sale->state->possiblySent());
         Json body = sale->state->possiblySent()->body;
         change(body);
+        bookOnAnotherTill(body);
+    }
+    // The order request `body` booked by the same user on another till.
+    void bookOnAnotherTill(const Json &body)
+    {
         FakeRequest request;
         request.method = "POST";
         request.path = QStringLiteral("/api/v1/windows/sales-order");
         request.headers.insert("authorization", Token::authorization->toUtf8());
         request.body = json::dump(body);
         QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
+    }
+    // A return sale of a completed order of the cash customer, made for it.
+    OrderNewPageArgs returnOfACompletedOrder()
+    {
+        OrderNewPageArgs args;
+        args.isRefund = true;
+        args.sourceOrderId = fx.fake->insert("C_Order",
+                                             {{"DocumentNo", "9101"},
+                                              {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                              {"DocStatus", "CO"},
+                                              {"IsSOTrx", true},
+                                              {"AD_Client_ID", DemoShop::kClientId}});
+        args.doctypeID = fx.docTypeId("Devolución POS");
+        return args;
     }
     QList<Json> orderLinesSent(int post) const
     {
@@ -280,13 +299,7 @@ class TestSaleSentOnce : public QObject
     {
         const QDateTime now = Clock::now();
         Clock::setNow(now.addSecs(-secondsBack));
-        FakeRequest request;
-        request.method = "POST";
-        request.path = QStringLiteral("/api/v1/windows/sales-order");
-        request.headers.insert("authorization", Token::authorization->toUtf8());
-        request.body = json::dump(salesOrderBody(sale->state->orderInput()));
-        const FakeResponse created = fakeorders::createOrder(*fx.fake, request);
-        QCOMPARE(created.status, 201);
+        bookOnAnotherTill(salesOrderBody(sale->state->orderInput()));
         Clock::setNow(now);
     }
 
@@ -1331,16 +1344,7 @@ private slots:
     void possiblySentReturnIsTakenOnce()
     {
         knowTheServersConvention();
-        const qint64 source = fx.fake->insert("C_Order", {{"DocumentNo", "9101"},
-                                                          {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                                          {"DocStatus", "CO"},
-                                                          {"IsSOTrx", true},
-                                                          {"AD_Client_ID", DemoShop::kClientId}});
-        OrderNewPageArgs args;
-        args.isRefund = true;
-        args.sourceOrderId = source;
-        args.doctypeID = fx.docTypeId("Devolución POS");
-        openSale(args);
+        openSale(returnOfACompletedOrder());
         fillCoffee();
         answers = {OrderAnswer::CommitThenDrop};
         pressFirst();
@@ -1350,6 +1354,119 @@ private slots:
         QCOMPARE(posts, 1);
         QCOMPARE(orders(), size_t(2));
         QVERIFY(!sale->state->isCartLocked());
+    }
+
+    // Return R1 of an order waits after a 504 (the server kept nothing);
+    // return R2 of the same order is booked meanwhile. Resumed after the
+    // working time, R1's press finds nothing like it and would send it
+    // again, on its own or by the cashier's "send again": the active-return
+    // check a new return gets runs first. The order has R2, so nothing goes
+    // out, the cart stays locked, and the held ticket may go after its own
+    // question. A check that cannot be made refuses as for a new return, and
+    // the ticket keeps waiting.
+    void aReturnIsSentAgainOnlyAfterItsOrderIsChecked_data()
+    {
+        QTest::addColumn<bool>("chooser");
+        QTest::addColumn<bool>("checkFails");
+        QTest::newRow("sent again on its own") << false << false;
+        QTest::newRow("sent again from the chooser") << true << false;
+        QTest::newRow("sent again on its own, the check failing") << false << true;
+        QTest::newRow("sent again from the chooser, the check failing") << true << true;
+    }
+    void aReturnIsSentAgainOnlyAfterItsOrderIsChecked()
+    {
+        QFETCH(bool, chooser);
+        QFETCH(bool, checkFails);
+        knowTheServersConvention();
+        const OrderNewPageArgs args = returnOfACompletedOrder();
+        const qint64 source = *args.sourceOrderId;
+        openSale(args);
+        fillCoffee();
+        answers = {OrderAnswer::GatewayWithoutCommit};
+        pressFirst();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
+        QCOMPARE(storedHeldTickets().size(), 1);
+        const HeldTicket r1 = storedHeldTickets().first();
+        const Json r1Body = sale->state->possiblySent()->body;
+        sale.reset();
+        Clock::advance(2s); // a ticket's id is its time of holding
+
+        // R2, a new return of the same order: checked, booked; R1 keeps waiting.
+        openSale(args);
+        fillCoffee();
+        confirmAndComplete();
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), size_t(2));
+        QCOMPARE(storedHeldTickets().size(), 1);
+        sale.reset();
+        if (chooser) {
+            // Two orders like R1, made elsewhere for no order: the cashier is
+            // asked which is R1, and answers that none is.
+            Json alike = r1Body;
+            alike.erase("Ref_Order_ID");
+            bookOnAnotherTill(alike);
+            bookOnAnotherTill(alike);
+        }
+        const size_t ordersBefore = orders();
+        if (checkFails)
+            fx.fake->server().route("GET", "/api/v1/models/C_Invoice", [](const FakeRequest &) {
+                return FakeResponse::error(500, QStringLiteral("Error"), QStringLiteral("caído"));
+            });
+
+        resumeHeld(r1);
+        pastTheWorkingTime();
+        bool *done = startProcess();
+        if (chooser) {
+            auto *card = nextDialog<SentOrderChoiceCard>(sale->window);
+            QVERIFY(card);
+            QVERIFY(card->sendAgainButton());
+            QTest::mouseClick(card->sendAgainButton(), Qt::LeftButton);
+        }
+        QVERIFY(waitUntil([done] { return *done; }));
+        delete done;
+        QCOMPARE(posts, 2);
+        QCOMPARE(orders(), ordersBefore);
+        QVERIFY(sale->state->isCartLocked());
+        const QString said
+            = checkFails ? tx(QStringLiteral("returnValidationError")) : tx(QStringLiteral("returnAlreadyExists"));
+        QVERIFY(hasToast(sale->window, said));
+        QCOMPARE(sale->state->possiblySent()->otherReturnActive, !checkFails);
+        if (!checkFails)
+            QVERIFY2(sale->state->possiblySentNotice().contains(QStringLiteral("ya tiene otra devolución activa")),
+                     qPrintable(sale->state->possiblySentNotice()));
+        sale.reset();
+
+        // What the press found is on disk with the ticket.
+        Preferences::instance().reload();
+        QCOMPARE(storedHeldTickets().size(), 1);
+        QCOMPARE(storedHeldTickets().first().otherReturnActive(), !checkFails);
+        Navigator nav;
+        HeldTicketPage *page = heldTicketsWithOneCard(nav);
+        QVERIFY(page);
+        QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+        if (checkFails) {
+            QVERIFY(waitUntil([page] { return hasToast(page, tx(QStringLiteral("heldTicketWaitsNoDelete"))); }));
+            QVERIFY(openQuestions(page->window()).isEmpty());
+            QCOMPARE(storedHeldTickets().size(), 1);
+        } else {
+            const QPointer<QuestionCard> question = nextQuestion(page);
+            QVERIFY(question);
+            bool saysWhy = false;
+            for (const QLabel *label : question->findChildren<QLabel *>())
+                saysWhy = saysWhy || label->text() == tx(QStringLiteral("heldTicketOtherReturnMessage"));
+            QVERIFY(saysWhy);
+            QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+            QVERIFY(waitUntil(
+                [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty(); }));
+            QVERIFY(storedHeldTickets().isEmpty());
+        }
+        // The server holds one return of the order.
+        int returns = 0;
+        for (const Json &order : fx.fake->records("C_Order"))
+            if (json::referenceId(order.value("Ref_Order_ID", Json())) == source)
+                ++returns;
+        QCOMPARE(returns, 1);
     }
 };
 

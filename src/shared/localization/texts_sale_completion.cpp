@@ -15,25 +15,39 @@ const TextEntry saleCompletionEs[] = {
     {"saleSentNoAnswer",
      "El servidor no respondió: la venta puede haber quedado registrada. Se comprobará antes de enviar nada de "
      "nuevo; pulse Procesar para buscarla."},
+    {"saleSentUnreadable",
+     "El servidor respondió, pero su respuesta no se pudo leer: la venta puede haber quedado registrada y no se "
+     "enviará de nuevo. Pulse Procesar para buscarla."},
     {"saleNotStoredNotSent", "No se pudo guardar la venta en este equipo antes de enviarla: no se envió nada."},
     {"saleLockedWhileSending", "La venta se está enviando: no se puede cambiar hasta que el servidor responda."},
     {"saleLockedWhileSent",
      "El servidor no respondió a esta venta y puede haberla registrado: no se puede cambiar hasta comprobarlo. "
      "Pulse Procesar para buscarla."},
+    {"saleLockedWhileUnreadable",
+     "El servidor respondió a esta venta, pero su respuesta no se pudo leer: puede estar registrada y no se puede "
+     "cambiar hasta comprobarlo. Pulse Procesar para buscarla."},
     {"saleSentNoticeLocked",
      "El servidor no respondió a la venta enviada hace {elapsed}: puede haber quedado registrada. El carrito queda "
      "bloqueado y se comprobará antes de enviar nada de nuevo: pulse Procesar para buscarla."},
+    {"saleSentNoticeUnreadable",
+     "El servidor respondió a la venta enviada hace {elapsed}, pero su respuesta no se pudo leer: puede haber quedado "
+     "registrada. El carrito queda bloqueado y no se enviará de nuevo: pulse Procesar para buscarla."},
+    {"saleSentNoticeOtherReturn",
+     "Esta orden ya tiene otra devolución activa: esta devolución, enviada hace {elapsed} sin respuesta, no se envió "
+     "de nuevo. Puede eliminarla en los tickets en espera."},
     {"saleSentNoticeChecking", "Comprobando si el servidor registró la venta enviada hace {elapsed}…"},
     {"saleSentNoticeWaiting",
      "La venta enviada hace {elapsed} aún no aparece en el servidor, que puede seguir trabajando en ella. No se "
      "enviará de nuevo mientras pueda llegar: pulse Procesar para buscarla otra vez."},
     {"saleSentNoticeBookedNotFound",
-     "El servidor registró la venta enviada hace {elapsed}, pero no se encontró. No se enviará de nuevo: pulse "
-     "Reintentar para buscarla otra vez."},
+     "El servidor respondió a la venta enviada hace {elapsed}, pero su respuesta no se pudo leer y la venta no se "
+     "encontró. No se enviará de nuevo: pulse Reintentar para buscarla otra vez."},
     {"saleSentStillChecking",
      "La venta se está comprobando ({elapsed}): aún no aparece en el servidor y no se enviará de nuevo mientras pueda "
      "llegar."},
-    {"saleSentBookedNotFound", "El servidor registró la venta, pero no se encontró. No se enviará de nuevo."},
+    {"saleSentBookedNotFound",
+     "El servidor respondió a la venta, pero su respuesta no se pudo leer y la venta no se encontró. No se enviará de "
+     "nuevo."},
     {"saleWaitingSent",
      "Una venta enviada quedó sin respuesta del servidor y puede estar registrada: espera en los tickets en espera y "
      "se comprobará antes de enviarla de nuevo."},
@@ -42,12 +56,17 @@ const TextEntry saleCompletionEs[] = {
      "en espera y se comprobarán antes de enviarlas de nuevo."},
     {"saleWaitingOpen", "Ver tickets en espera"},
     {"heldTicketSentNoAnswer", "Enviada, sin respuesta"},
+    {"heldTicketSentUnreadable", "Enviada, respuesta ilegible"},
     {"heldTicketWaitsNoDelete",
      "Este ticket no se puede eliminar: su venta se envió sin respuesta del servidor y puede estar ya registrada. "
      "Reanúdelo para comprobarla."},
     {"heldTicketBookedNotFoundMessage",
-     "El servidor registró esta venta, pero su orden no se encontró. Puede estar en el servidor con otro número: "
-     "revise el historial antes de cobrarla de nuevo. ¿Eliminar este ticket en espera?"},
+     "El servidor respondió a esta venta, pero su respuesta no se pudo leer y su orden no se encontró. Puede estar "
+     "registrada con otro número: revise el historial antes de cobrarla de nuevo. ¿Eliminar este ticket en "
+     "espera?"},
+    {"heldTicketOtherReturnMessage",
+     "La orden de esta devolución ya tiene otra devolución activa, y esta no se envió de nuevo. ¿Eliminar este ticket "
+     "en espera?"},
     {"heldTicketBookedCheckFailed",
      "No se pudo buscar en el servidor la orden de esta venta: el ticket no se eliminó. Intente de nuevo cuando el "
      "servidor responda."},
@@ -97,25 +116,39 @@ const TextEntry saleCompletionEn[] = {
     {"saleSentNoAnswer",
      "The server did not answer: the sale may have been booked. It will be checked before anything is sent again; "
      "press Process to look for it."},
+    {"saleSentUnreadable",
+     "The server answered, but its answer could not be read: the sale may have been booked and will not be sent "
+     "again. Press Process to look for it."},
     {"saleNotStoredNotSent", "The sale could not be saved on this terminal before sending it: nothing was sent."},
     {"saleLockedWhileSending", "The sale is being sent: it cannot change until the server answers."},
     {"saleLockedWhileSent",
      "The server did not answer this sale and may have booked it: it cannot change until that is checked. Press "
      "Process to look for it."},
+    {"saleLockedWhileUnreadable",
+     "The server answered this sale, but its answer could not be read: it may have been booked and cannot change "
+     "until that is checked. Press Process to look for it."},
     {"saleSentNoticeLocked",
      "The server did not answer the sale sent {elapsed} ago: it may have been booked. The cart stays locked and it "
      "will be checked before anything is sent again: press Process to look for it."},
+    {"saleSentNoticeUnreadable",
+     "The server answered the sale sent {elapsed} ago, but its answer could not be read: it may have been booked. "
+     "The cart stays locked and it will not be sent again: press Process to look for it."},
+    {"saleSentNoticeOtherReturn",
+     "This order already has another active return: this return, sent {elapsed} ago without an answer, was not sent "
+     "again. It can be deleted among the held tickets."},
     {"saleSentNoticeChecking", "Checking whether the server booked the sale sent {elapsed} ago…"},
     {"saleSentNoticeWaiting",
      "The sale sent {elapsed} ago does not show on the server yet, which may still be working on it. It will not be "
      "sent again while it may still arrive: press Process to look for it again."},
     {"saleSentNoticeBookedNotFound",
-     "The server booked the sale sent {elapsed} ago, but it was not found. It will not be sent again: press Retry "
-     "to look for it again."},
+     "The server answered the sale sent {elapsed} ago, but its answer could not be read and the sale was not found. "
+     "It will not be sent again: press Retry to look for it again."},
     {"saleSentStillChecking",
      "The sale is being checked ({elapsed}): it does not show on the server yet and will not be sent again while it "
      "may still arrive."},
-    {"saleSentBookedNotFound", "The server booked the sale, but it was not found. It will not be sent again."},
+    {"saleSentBookedNotFound",
+     "The server answered the sale, but its answer could not be read and the sale was not found. It will not be sent "
+     "again."},
     {"saleWaitingSent",
      "A sale was sent without an answer from the server and may have been booked: it waits among the held tickets "
      "and will be checked before it is sent again."},
@@ -124,12 +157,16 @@ const TextEntry saleCompletionEn[] = {
      "tickets and will be checked before they are sent again."},
     {"saleWaitingOpen", "Open held tickets"},
     {"heldTicketSentNoAnswer", "Sent, no answer"},
+    {"heldTicketSentUnreadable", "Sent, answer unreadable"},
     {"heldTicketWaitsNoDelete",
      "This ticket cannot be deleted: its sale was sent without an answer from the server and may already be booked. "
      "Resume it to have it checked."},
     {"heldTicketBookedNotFoundMessage",
-     "The server booked this sale, but its order was not found. It may be on the server under another number: check "
-     "the history before ringing it up again. Delete this held ticket?"},
+     "The server answered this sale, but its answer could not be read and its order was not found. It may be booked "
+     "under another number: check the history before ringing it up again. Delete this held ticket?"},
+    {"heldTicketOtherReturnMessage",
+     "The order of this return already has another active return, and this one was not sent again. Delete this held "
+     "ticket?"},
     {"heldTicketBookedCheckFailed",
      "The order of this sale could not be looked up on the server: the ticket was not deleted. Try again when the "
      "server answers."},

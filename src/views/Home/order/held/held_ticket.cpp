@@ -133,3 +133,8 @@ bool HeldTicket::bookedOrderNotFound() const
 {
     return isBooked() && json::boolean(json::member(m_data, kPossiblySentKey), kBookedNotFoundKey);
 }
+
+bool HeldTicket::otherReturnActive() const
+{
+    return !isBooked() && json::boolean(json::member(m_data, kPossiblySentKey), kOtherReturnActiveKey);
+}

@@ -37,6 +37,9 @@ inline constexpr const char *kPossiblySentAtKey = "possiblySentAt";
 // server's working time found no order.
 inline constexpr const char *kBookedKey = "booked";
 inline constexpr const char *kBookedNotFoundKey = "bookedNotFound";
+// In that record: a return whose request was about to go out again, not
+// sent because its source order has another active return now.
+inline constexpr const char *kOtherReturnActiveKey = "otherReturnActive";
 
 class HeldTicket
 {
@@ -71,6 +74,12 @@ public:
     // cashier may let the ticket go, the order possibly on the server under
     // another number.
     bool bookedOrderNotFound() const;
+    // A return that was not sent again because its source order has another
+    // active return: the cashier may let the ticket go.
+    bool otherReturnActive() const;
+    // Its sale waits no more: the ticket may be deleted after the cashier's
+    // answer (bookedOrderNotFound or otherReturnActive).
+    bool mayBeLetGo() const { return bookedOrderNotFound() || otherReturnActive(); }
 
 private:
     QString m_id;

@@ -237,7 +237,11 @@ HeldTicketCard::HeldTicketCard(const HeldTicket &ticket, const QHash<QString, QS
                             isReturn ? m_accent : theme.secondary, this));
     // Its order may exist: resuming it looks the order up before anything is sent.
     if (ticket.isPossiblySent()) {
-        m_sentMark = badge(QStringLiteral("warning"), tx(QStringLiteral("heldTicketSentNoAnswer")), theme.error, this);
+        // A 2xx whose body could not be read is an answer, not a silence.
+        QString markKey = QStringLiteral("heldTicketSentNoAnswer");
+        if (ticket.isBooked())
+            markKey = QStringLiteral("heldTicketSentUnreadable");
+        m_sentMark = badge(QStringLiteral("warning"), tx(markKey), theme.error, this);
         badges->addWidget(m_sentMark);
     }
     badges->addStretch();
@@ -430,7 +434,8 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     QString refusal;
     switch (check.step) {
     case Step::Ask:
-    case Step::AskBookedNotFound: break;
+    case Step::AskBookedNotFound:
+    case Step::AskOtherReturn: break;
     case Step::Refused: refusal = tx(QStringLiteral("heldTicketWaitsNoDelete")); break;
     case Step::LookUpFailed: refusal = tx(QStringLiteral("heldTicketBookedCheckFailed")); break;
     case Step::StillWorking: refusal = tx(QStringLiteral("heldTicketBookedStillWorking")); break;
@@ -450,6 +455,8 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     QString questionKey = QStringLiteral("deleteHeldTicketMessage");
     if (check.step == Step::AskBookedNotFound)
         questionKey = QStringLiteral("heldTicketBookedNotFoundMessage");
+    else if (check.step == Step::AskOtherReturn)
+        questionKey = QStringLiteral("heldTicketOtherReturnMessage");
     question.text = tx(questionKey);
     question.noText = tx(QStringLiteral("no"));
     question.yesText = tx(QStringLiteral("yes"));

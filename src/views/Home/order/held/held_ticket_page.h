@@ -80,7 +80,8 @@ public:
     QWidget *details() const { return m_details; }
     QColor accent() const { return m_accent; }
     QStringList paymentRows() const { return m_paymentRows; }
-    // The "sent, no answer" mark of a sale whose order may exist; null without one.
+    // The "sent, no answer" mark of a sale whose order may exist ("sent,
+    // answer unreadable" after a 2xx it could not read); null without one.
     QWidget *sentMark() const { return m_sentMark; }
     void setExpanded(bool expanded);
 

@@ -70,6 +70,10 @@ QCoro::Task<HeldTicketState::DeleteCheck> HeldTicketState::checkBeforeDelete(QSt
         check.step = DeleteStep::Ask;
         co_return check;
     }
+    if (stored->otherReturnActive()) {
+        check.step = DeleteStep::AskOtherReturn;
+        co_return check;
+    }
     if (!stored->isBooked() || !m_lookUpBookedSale)
         co_return check;
     QPointer<HeldTicketState> self(this);

@@ -24,6 +24,7 @@ public:
     enum class DeleteStep {
         Ask, // the usual question
         AskBookedNotFound, // its booked order was not found after the working time: the question says so
+        AskOtherReturn, // a return not sent again, its order having another return: the question says so
         Refused, // its sale may be booked: resuming it looks the order up
         LookUpFailed, // the server could not be asked (or the answer not kept): refused
         StillWorking, // not found, but the server may still be working on it: refused
@@ -59,7 +60,8 @@ public:
     // Whether the stored ticket may be deleted after a question. A sale
     // whose order request went out and is not decided may be booked: it is
     // refused (resuming it looks its order up), but for a sale the server
-    // booked, whose order is looked up here first.
+    // booked, whose order is looked up here first, and for a return that was
+    // not sent again because its order has another return.
     QCoro::Task<DeleteCheck> checkBeforeDelete(QString id);
     // A check runs: a second press waits for its answer.
     bool isCheckingDelete() const { return m_checkingDelete; }

@@ -137,7 +137,7 @@ QCoro::Task<> HeldTicketStore::save(Json ticket)
 QCoro::Task<bool> HeldTicketStore::deleteTicket(QString id)
 {
     const std::optional<HeldTicket> stored = storedTicket(id);
-    if (stored && stored->isPossiblySent() && !stored->bookedOrderNotFound())
+    if (stored && stored->isPossiblySent() && !stored->mayBeLetGo())
         co_return false;
     deleteNow(id);
     co_return true;

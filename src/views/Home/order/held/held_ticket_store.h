@@ -53,7 +53,8 @@ public:
     // refused, or sent again after a look-up found nothing) removes the mark
     // or the ticket. A booked sale whose order a look-up after the working
     // time did not find (HeldTicket::bookedOrderNotFound) may go: the cashier
-    // was told to look for it in the history.
+    // was told to look for it in the history; so may a return not sent
+    // again because its order has another return (HeldTicket::otherReturnActive).
     QCoro::Task<bool> deleteTicket(QString id);
     // Removes every stored return whose source order is `orderId`, but for
     // those whose sale waits for its answer (HeldTicket::isPossiblySent).

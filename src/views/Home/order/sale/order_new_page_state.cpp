@@ -335,20 +335,32 @@ QCoro::Task<> OrderNewPageState::_loadSequence()
 {
     if (!m_args.doctypeID)
         co_return;
+    // A new sale needs the number the server gives next: the one shown was
+    // the last sale's, and a read still out for it answers for no sale now.
+    const int need = ++m_numberNeed;
+    m_numberReading = true;
+    if (m_expectedDocumentNo) {
+        m_expectedDocumentNo.reset();
+        emit changed();
+    }
     Guard self(this);
-    const auto sequenceId = co_await getDocNoSequenceID(*m_args.doctypeID);
-    if (!self || !self->shown() || !sequenceId)
+    const qint64 docTypeId = *m_args.doctypeID;
+    const std::optional<qint64> sequenceId = co_await getDocNoSequenceID(docTypeId);
+    std::optional<QString> number;
+    if (self && need == self->m_numberNeed && sequenceId) {
+        const qint64 sequence = *sequenceId;
+        number = co_await getDocNoSequence(sequence);
+    }
+    if (!self)
         co_return;
-    async::spawn(_readExpectedNumber(*sequenceId), QStringLiteral("OrderNewPage"));
-}
-
-QCoro::Task<> OrderNewPageState::_readExpectedNumber(qint64 sequenceId)
-{
-    Guard self(this);
-    const auto number = co_await getDocNoSequence(sequenceId);
-    if (!self || !self->shown())
+    if (need != self->m_numberNeed) {
+        CurrentLogMessage::add(QStringLiteral("Número esperado leído para una venta anterior: descartado"),
+                               QStringLiteral("_loadSequence"), QStringLiteral("INFO"));
         co_return;
-    setExpectedDocumentNo(number);
+    }
+    self->m_numberReading = false;
+    if (self->shown() && number)
+        self->setExpectedDocumentNo(number);
 }
 
 QCoro::Task<> OrderNewPageState::_loadProductCategory()
@@ -1092,6 +1104,8 @@ bool OrderNewPageState::refusedWhileSent()
     QString key = QStringLiteral("saleLockedWhileSent");
     if (m_possiblySent->out)
         key = QStringLiteral("saleLockedWhileSending");
+    else if (m_possiblySent->booked)
+        key = QStringLiteral("saleLockedWhileUnreadable");
     toast(tx(key), ToastKind::Warning);
     // Whatever a field shows already goes back to the sale as it is.
     emit changed();
@@ -1104,10 +1118,14 @@ QString OrderNewPageState::possiblySentNotice() const
         return QString();
     const QString elapsed = elapsedSinceSent(*m_possiblySent);
     QString key = QStringLiteral("saleSentNoticeLocked");
+    if (m_possiblySent->booked)
+        key = QStringLiteral("saleSentNoticeUnreadable");
     if (m_sentCheck == SentCheck::Checking)
         key = QStringLiteral("saleSentNoticeChecking");
     else if (m_sentCheck == SentCheck::BookedNotFound)
         key = QStringLiteral("saleSentNoticeBookedNotFound");
+    else if (m_possiblySent->otherReturnActive)
+        key = QStringLiteral("saleSentNoticeOtherReturn");
     else if (m_sentCheck == SentCheck::Waiting && !m_possiblySent->workingTimeOver(ServerClock::now()))
         key = QStringLiteral("saleSentNoticeWaiting");
     return tx(key, {{QStringLiteral("elapsed"), elapsed}});

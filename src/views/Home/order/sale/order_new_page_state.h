@@ -416,7 +416,6 @@ private:
     QCoro::Task<> writeHeldTicket(Json ticket);
     void toast(const QString &text, ToastKind kind);
     QCoro::Task<> _runProductRefresh();
-    QCoro::Task<> _readExpectedNumber(qint64 sequenceId);
     enum class ReadStatus { NotAsked, Reading, Read, Failed };
     using ReferenceReader = std::function<QCoro::Task<ReferenceRead>()>;
     // Reads a list through `read` and applies it, or marks its read failed.
@@ -473,6 +472,10 @@ private:
     double m_changeAmount = 0;
     bool m_isFormValid = false;
     std::optional<QString> m_expectedDocumentNo;
+    // The expected number's read: at most one counts, the one for the
+    // latest need (_loadSequence); an older one's answer is dropped.
+    int m_numberNeed = 0;
+    bool m_numberReading = false;
     std::optional<QString> m_activeHeldTicketId;
     std::optional<QDateTime> m_activeHeldTicketCreatedAt;
     std::optional<PossiblySentSale> m_possiblySent;

@@ -244,8 +244,9 @@ void OrderNewPageState::readFailedListsAgain()
         async::spawn(_loadDocumentActions(), where);
     if (isUnread(ReferenceList::Sellers))
         async::spawn(_loadSalesRep(), where);
-    // The title's expected number failed with the lists: it comes back with them.
-    if (!m_expectedDocumentNo)
+    // The title's expected number failed with the lists: it comes back with
+    // them, one read at a time (a hung one is not joined by another).
+    if (!m_expectedDocumentNo && !m_numberReading)
         async::spawn(_loadSequence(), where);
     emit changed();
 }

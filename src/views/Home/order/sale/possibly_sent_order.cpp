@@ -152,6 +152,7 @@ void PossiblySentSale::sendingNow()
     lastSentServerAt = server;
     lastSentSteadyMs = steady;
     out = true;
+    otherReturnActive = false;
 }
 
 void PossiblySentSale::answerLost(bool bookedAnswer)
@@ -161,6 +162,11 @@ void PossiblySentSale::answerLost(bool bookedAnswer)
     failureServerAt = ServerClock::now();
     if (ofThisRun())
         failureSteadyMs = Clock::steadyMs();
+}
+
+std::optional<qint64> PossiblySentSale::sourceOrderId() const
+{
+    return json::referenceId(json::member(body, "Ref_Order_ID"));
 }
 
 bool PossiblySentSale::ofThisRun() const { return !run.isEmpty() && run == Clock::runId(); }
@@ -192,6 +198,7 @@ Json PossiblySentSale::toJson() const
     out["out"] = this->out;
     out[kBookedKey] = booked;
     out[kBookedNotFoundKey] = bookedNotFound;
+    out[kOtherReturnActiveKey] = otherReturnActive;
     out["firstSentSteadyMs"] = sentOptionalMs(firstSentSteadyMs);
     out["lastSentSteadyMs"] = sentOptionalMs(lastSentSteadyMs);
     out["failureSteadyMs"] = sentOptionalMs(failureSteadyMs);
@@ -224,6 +231,7 @@ std::optional<PossiblySentSale> PossiblySentSale::fromJson(const Json &value)
     sale.out = json::boolean(value, "out");
     sale.booked = json::boolean(value, kBookedKey);
     sale.bookedNotFound = sale.booked && json::boolean(value, kBookedNotFoundKey);
+    sale.otherReturnActive = !sale.booked && json::boolean(value, kOtherReturnActiveKey);
     sale.firstSentSteadyMs = json::integer(value, "firstSentSteadyMs");
     sale.lastSentSteadyMs = json::integer(value, "lastSentSteadyMs");
     sale.failureSteadyMs = json::integer(value, "failureSteadyMs");

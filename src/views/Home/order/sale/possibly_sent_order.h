@@ -71,6 +71,10 @@ struct PossiblySentSale
     // Booked, and a look-up after the working time found no order: its
     // held ticket may be let go.
     bool bookedNotFound = false;
+    // A return about to go out again, not sent: its source order has
+    // another active return now. Its held ticket may be let go; a later
+    // send (the check passing then) clears it.
+    bool otherReturnActive = false;
     // The request body as sent; every later send sends this, never the cart
     // as it is at that press.
     Json body;
@@ -95,6 +99,8 @@ struct PossiblySentSale
     // How long ago the request first went out, following real time.
     qint64 elapsedMs() const;
     SentOrderShape shape() const { return SentOrderShape::ofRequest(body); }
+    // The order the request returns goods of ("Ref_Order_ID"); none for a sale.
+    std::optional<qint64> sourceOrderId() const;
 
     Json toJson() const;
     // Nothing for anything but a record written by toJson (or by an older

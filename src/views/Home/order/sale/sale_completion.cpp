@@ -157,28 +157,10 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
 
     // 4. A return of an existing order: not when it already has one.
     if (args.isRefund && args.sourceOrderId) {
-        bool hasReturn = false;
-        bool checkFailed = false;
         const qint64 sourceId = *args.sourceOrderId;
-        const Json readInvoices = Json::array();
-        try {
-            hasReturn = co_await hasActiveReturnForOrder(sourceId, readInvoices);
-        } catch (...) {
-            checkFailed = true;
-            CurrentLogMessage::add(QStringLiteral("No se pudo verificar la devolución: ")
-                                       + orderhttp::errorText(std::current_exception()),
-                                   kCompletionTag, QStringLiteral("ERROR"));
-        }
-        if (!stillHere())
+        const SourceReturn check = co_await checkSourceOrder(sourceId);
+        if (!stillHere() || check != SourceReturn::None)
             co_return;
-        if (checkFailed) {
-            toast(tx(QStringLiteral("returnValidationError")), int(ToastType::failure));
-            co_return;
-        }
-        if (hasReturn) {
-            toast(tx(QStringLiteral("returnAlreadyExists")), int(ToastType::warning));
-            co_return;
-        }
     }
 
     // 5. The request: the lines the press started with, the rest as the sale stands.
@@ -201,6 +183,33 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
     }
     PossiblySentSale sending = PossiblySentSale::ofRequest(salesOrderBody(input));
     co_await sendOrder(std::move(sending));
+}
+
+QCoro::Task<SaleCompletion::SourceReturn> SaleCompletion::checkSourceOrder(qint64 sourceId)
+{
+    QPointer<SaleCompletion> self(this);
+    bool hasReturn = false;
+    bool checkFailed = false;
+    const Json readInvoices = Json::array();
+    try {
+        hasReturn = co_await hasActiveReturnForOrder(sourceId, readInvoices);
+    } catch (...) {
+        checkFailed = true;
+        CurrentLogMessage::add(QStringLiteral("No se pudo verificar la devolución: ")
+                                   + orderhttp::errorText(std::current_exception()),
+                               kCompletionTag, QStringLiteral("ERROR"));
+    }
+    if (!self || !self->alive())
+        co_return SourceReturn::CheckFailed;
+    if (checkFailed) {
+        toast(tx(QStringLiteral("returnValidationError")), int(ToastType::failure));
+        co_return SourceReturn::CheckFailed;
+    }
+    if (hasReturn) {
+        toast(tx(QStringLiteral("returnAlreadyExists")), int(ToastType::warning));
+        co_return SourceReturn::Active;
+    }
+    co_return SourceReturn::None;
 }
 
 QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
@@ -276,8 +285,12 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
                                        kCompletionTag, QStringLiteral("ERROR"));
             }
         }
-        if (stillHere())
-            toast(tx(QStringLiteral("saleSentNoAnswer")), int(ToastType::failure));
+        if (stillHere()) {
+            QString lostKey = QStringLiteral("saleSentNoAnswer");
+            if (sending.booked)
+                lostKey = QStringLiteral("saleSentUnreadable");
+            toast(tx(lostKey), int(ToastType::failure));
+        }
         co_return;
     }
 
@@ -374,6 +387,29 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
         co_return;
     }
     inFlight.end();
+    // A return goes out again only after the check a new return gets: its
+    // order may have had another return booked since the first send. With
+    // one, nothing is sent and the cart stays locked; the held ticket may
+    // then be let go.
+    if (const std::optional<qint64> source = sent.sourceOrderId()) {
+        const qint64 sourceId = *source;
+        const SourceReturn check = co_await checkSourceOrder(sourceId);
+        if (!stillHere())
+            co_return;
+        if (check != SourceReturn::None) {
+            m_state->setSentCheck(OrderNewPageState::SentCheck::None);
+            if (check == SourceReturn::Active) {
+                PossiblySentSale kept = sent;
+                kept.otherReturnActive = true;
+                m_state->markPossiblySent(std::move(kept));
+                const bool stored = co_await m_state->_saveHeldInPlace();
+                if (!stored)
+                    CurrentLogMessage::add(QStringLiteral("No se pudo guardar que la orden ya tiene otra devolución"),
+                                           kCompletionTag, QStringLiteral("ERROR"));
+            }
+            co_return;
+        }
+    }
     // Nothing came of the request within the working time: the same request
     // goes out once more (as it was sent, whatever the cart shows).
     PossiblySentSale again = sent;

@@ -41,6 +41,11 @@ signals:
     void orderCreated(qint64 orderId);
 
 private:
+    enum class SourceReturn { None, Active, CheckFailed };
+    // The active-return check of the order a return is made of, before its
+    // request goes out (the first time or once more); the cashier is told
+    // when the return may not go.
+    QCoro::Task<SourceReturn> checkSourceOrder(qint64 sourceId);
     // Sends the request (the first time, or once more for a possibly-sent
     // sale `sending`): stored first as the sale's held ticket, marked as on
     // its way; then, by the answer, completed, kept locked or set free.
