@@ -822,9 +822,6 @@ private slots:
         delete done;
     }
 
-    // Back office: a sale made on the sale screen opens the detail of the
-    // order read back, and the screen is ready for the next sale behind it;
-    // a credit note opens nothing. Neither asks to print.
     // The title's expected number while its read hangs: the light retries
     // and a press start no second read; the next sale's reset needs a new
     // number, and the hung read's answer, when it comes, is not taken for it.
@@ -855,8 +852,10 @@ private slots:
         s.setReadRetryInterval(50ms);
         QVERIFY(waitUntil([&] { return fx.countTo("GET", taxes) >= taxReads + 2; }));
         s.setReadRetryInterval(0ms);
-        QVERIFY(waitUntil([&s] { return !s.unreadListsNotice().isEmpty(); }));
-        pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
+        // The taxes unread leave the line's tax unknown: the press says so by the product.
+        QVERIFY(waitUntil([&s] { return !s.bookingBlockedNotice().isEmpty(); }));
+        pressBooksNothingSaying(window, page,
+                                tx(QStringLiteral("saleTaxUnknown"), {{QStringLiteral("product"), QStringLiteral("Café")}}));
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(fx.countTo("GET", sequence), 1);
@@ -891,6 +890,9 @@ private slots:
         QCOMPARE(*s.expectedDocumentNo(), QString::number(booked.toLongLong() + 1));
     }
 
+    // Back office: a sale made on the sale screen opens the detail of the
+    // order read back, and the screen is ready for the next sale behind it;
+    // a credit note opens nothing. Neither asks to print.
     void backOfficeShowsTheDetailOfASale()
     {
         POS::isPOSMode = false;
