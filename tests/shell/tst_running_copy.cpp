@@ -320,6 +320,59 @@ private slots:
         QCOMPARE(kept.value("held_tickets_v1_x", Json()), Json(R"([{"id":"a","lines":[]}])"));
     }
 
+    // A second copy given a preferences file that is a link to the running
+    // copy's file (straight, or through a second, relative link), with a
+    // record store of its own: the file is the running copy's, so the start
+    // is refused and writes nothing, there, beside the links or in its store.
+    void aSecondStartThroughALinkToThePreferencesIsRefused_data()
+    {
+        QTest::addColumn<bool>("chained");
+        QTest::newRow("a link to the file") << false;
+        QTest::newRow("a relative link to a link to the file") << true;
+    }
+    void aSecondStartThroughALinkToThePreferencesIsRefused()
+    {
+        QFETCH(bool, chained);
+        const auto first = start();
+        QVERIFY2(first->waitRuns(), qPrintable(first->report()));
+        first->tell("move");
+        QVERIFY2(first->waitSaid("moved 1"), qPrintable(first->report()));
+        const QByteArray before = fileBytes(preferences);
+        const QStringList storeBefore = folderListing(store);
+        const QStringList preferencesFolderBefore = folderListing(QFileInfo(preferences).path());
+
+        const QString other = dir->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(other));
+        QString link = other + QStringLiteral("/preferences.json");
+        QVERIFY(QFile::link(preferences, link));
+        if (chained) {
+            QVERIFY(::symlink("preferences.json", qPrintable(other + QStringLiteral("/chained.json"))) == 0);
+            link = other + QStringLiteral("/chained.json");
+        }
+        const QStringList otherBefore = folderListing(other);
+        const QString ownStore = dir->filePath(QStringLiteral("other-records"));
+        const QString runningPreferences = preferences;
+        const QString runningStore = store;
+        preferences = link;
+        store = ownStore;
+        const auto second = start();
+        preferences = runningPreferences;
+        store = runningStore;
+
+        QVERIFY2(second->waitFinished(), qPrintable(second->report()));
+        QVERIFY2(second->said("said " + alreadyOpenText(QStringLiteral("es"))), qPrintable(second->report()));
+        QCOMPARE(second->exitCode(), kAlreadyOpenExitCode);
+        QVERIFY(!QFile::exists(second->startupLogPath()));
+        QCOMPARE(fileBytes(preferences), before);
+        QCOMPARE(folderListing(QFileInfo(preferences).path()), preferencesFolderBefore);
+        QCOMPARE(folderListing(store), storeBefore);
+        QCOMPARE(folderListing(other), otherBefore);
+        QVERIFY(!QFileInfo::exists(ownStore));
+        first->tell("close");
+        QVERIFY(first->waitFinished());
+        QCOMPARE(first->exitCode(), 0);
+    }
+
     // Checking and taking the lock are one step: of two copies started
     // together exactly one runs, whichever it is, round after round.
     void twoStartedTogetherOneRuns()
