@@ -1490,9 +1490,9 @@ private slots:
             LineEditorDialog *editor = nullptr;
             QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->quantityField()));
-            steps::typeAsPerson(QStringLiteral("1250"), kPersonMs);
+            steps::typeAsPerson(QStringLiteral("1250"), kPersonMs, editor->quantityField());
             QTest::qWait(kPersonMs);
-            steps::stampedKey(Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
+            steps::stampedKey(editor->quantityField(), Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
             QTRY_COMPARE(s.invoiceLines()[1]["quantity"], Json(1250));
             QTRY_VERIFY(ModalOverlay::openOn(window.get()).isEmpty());
         } else {
@@ -1500,9 +1500,9 @@ private slots:
             QTest::mouseClick(seller, Qt::LeftButton);
             QTRY_VERIFY(seller->isMenuOpen());
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(seller->menuList()));
-            steps::typeAsPerson(QStringLiteral("Luis"), kPersonMs);
+            steps::typeAsPerson(QStringLiteral("Luis"), kPersonMs, seller->menuList());
             QTest::qWait(kPersonMs);
-            steps::stampedKey(Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
+            steps::stampedKey(seller->menuList(), Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
             QTRY_VERIFY(!seller->isMenuOpen());
             QCOMPARE(s.salesRepID(), std::optional<qint64>(12));
         }

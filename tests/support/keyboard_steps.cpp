@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QWindow>
 #include <QtTest>
-#include <algorithm>
 
 namespace {
 
@@ -21,13 +20,7 @@ public:
         static KeyClock clock;
         return clock;
     }
-    unsigned long now()
-    {
-        const unsigned long at = m_origin + static_cast<unsigned long>(m_since.elapsed());
-        m_last = std::max(at, m_last);
-        return m_last;
-    }
-    void handedOut(unsigned long at) { m_last = std::max(at, m_last); }
+    unsigned long now() const { return m_origin + static_cast<unsigned long>(m_since.elapsed()); }
 
 private:
     // A window of its own takes one key release (no widget sees it) and
@@ -56,7 +49,6 @@ private:
 
     QElapsedTimer m_since;
     unsigned long m_origin = 0;
-    unsigned long m_last = 0;
 };
 
 void deliverStampedKey(QEvent::Type type, int key, const QString &text, unsigned long at, QObject *target,
@@ -76,7 +68,6 @@ void deliverStampedKey(QEvent::Type type, int key, const QString &text, unsigned
 
 void clickStamped(QObject *target, int key, const QString &text, unsigned long at, bool repeated)
 {
-    KeyClock::instance().handedOut(at);
     deliverStampedKey(QEvent::KeyPress, key, text, at, target, repeated);
     deliverStampedKey(QEvent::KeyRelease, key, text, at, target, repeated);
 }
@@ -149,11 +140,11 @@ void scanCode(const QString &code, ScanPace pace)
     clickStamped(pace.into, Qt::Key_Return, QStringLiteral("\r"), at, false);
 }
 
-void typeAsPerson(const QString &text, int gapMs)
+void typeAsPerson(const QString &text, int gapMs, QWidget *into)
 {
     for (const QChar c : text) {
         QTest::qWait(gapMs);
-        stampedKey(c, keyClockNow());
+        clickStamped(into, c.toUpper().unicode(), QString(c), keyClockNow(), false);
         if (QTest::currentTestFailed())
             return;
     }

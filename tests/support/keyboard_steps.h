@@ -20,7 +20,8 @@ namespace steps {
 // a failed step fails the running test.
 void pickByKeyboard(SearchableDropdown *dropdown, const QString &text);
 
-// Now on the keys' clock, in ms; never before a time already given to a key.
+// Now on the keys' clock, in ms. A key stamped before the last one starts a
+// new run of keys, as after a pause.
 unsigned long keyClockNow();
 
 // Presses and lets go of the key of `c` (or `key` with `text`) made at `at`:
@@ -56,8 +57,9 @@ struct ScanPace
 // pressed again at once comes marked as auto-repeated (a scanner's "00").
 void scanCode(const QString &code, ScanPace pace = {});
 
-// `text` typed by a person into whatever has the keyboard: `gapMs` between
-// the keys, on the keys' clock and in real time (the screen runs meanwhile).
-void typeAsPerson(const QString &text, int gapMs = 150);
+// `text` typed by a person into whatever has the keyboard (or `into`):
+// `gapMs` between the keys, on the keys' clock and in real time (the screen
+// runs meanwhile).
+void typeAsPerson(const QString &text, int gapMs = 150, QWidget *into = nullptr);
 
 } // namespace steps
