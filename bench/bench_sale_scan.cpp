@@ -1,9 +1,10 @@
 // A scan on the sale screen, offscreen, against the fake server running in
 // a thread of its own (as the demo's server runs in a process of its own):
 // the thirteen keys of a bar code, each a turn of the event loop as the
-// display server delivers them, then Return, until the line is drawn on the
-// screen. A shop of 20 products (all of them loaded on the screen), and
-// catalogues of 300 and 10 000 products with a page of 100 loaded. Goals:
+// display server delivers them, then Return, until the frame that paints the
+// new line's card has been drawn. A shop of 20 products (all of them loaded
+// on the screen), and catalogues of 300 and 10 000 products with a page of
+// 100 loaded. Goals:
 // Return to line within a frame (16 ms) with 100 products loaded, and first
 // key to line at most 1.5 times the 20-product shop's. Each figure is the
 // median of the rounds; the machine's load and the cores the process may use
@@ -30,11 +31,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sched.h>
 #include <vector>
 
@@ -148,15 +151,71 @@ struct ScanTimes
     double returnToLine = 0;
 };
 
+// Watches the window's frames for the one that paints a line's card: when
+// that frame has been drawn, the cashier sees the line. A paint outside a
+// frame (a widget painted at once) counts when it starts.
+class CardPaintWatch : public QObject
+{
+public:
+    CardPaintWatch(QWidget *window, SaleLineList *lines, const QElapsedTimer &clock)
+        : m_window(window)
+        , m_lines(lines)
+        , m_clock(clock)
+    {
+        m_window->installEventFilter(this);
+        m_lines->installEventFilter(this);
+    }
+    // From now on, waits for card `index`.
+    void expect(int index)
+    {
+        m_index = index;
+        m_paintedAt.reset();
+    }
+    std::optional<qint64> paintedAt() const { return m_paintedAt; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_lines && event->type() == QEvent::Paint && m_index >= 0 && m_index < m_lines->count()
+            && static_cast<QPaintEvent *>(event)->region().intersects(m_lines->cardRect(m_index))) {
+            m_cardInFrame = true;
+            if (!m_inFrame && !m_paintedAt)
+                m_paintedAt = m_clock.nsecsElapsed();
+        }
+        if (watched == m_window && event->type() == QEvent::UpdateRequest && !m_inFrame) {
+            // The whole frame, painted and flushed, then its time.
+            m_inFrame = true;
+            m_cardInFrame = false;
+            static_cast<QObject *>(m_window)->event(event);
+            m_inFrame = false;
+            if (m_cardInFrame && !m_paintedAt)
+                m_paintedAt = m_clock.nsecsElapsed();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    SaleLineList *m_lines;
+    const QElapsedTimer &m_clock;
+    int m_index = -1;
+    bool m_inFrame = false;
+    bool m_cardInFrame = false;
+    std::optional<qint64> m_paintedAt;
+};
+
 // One code scanned into the focused product field: each key a turn of the
-// loop, Return, then the loop until the new line is in the list, and what it
-// changed on the screen drawn.
+// loop, Return, then the loop until the frame that paints the new line's
+// card has been drawn.
 std::optional<ScanTimes> scanOnce(OrderNewPage &page, const QString &code)
 {
     SaleLineList *lines = page.mainCard()->lineList();
     const int before = lines->count();
     QElapsedTimer clock;
     clock.start();
+    CardPaintWatch watch(page.window(), lines, clock);
+    watch.expect(before);
     for (const QChar c : code) {
         QWidget *target = QApplication::focusWidget();
         if (!target)
@@ -169,12 +228,9 @@ std::optional<ScanTimes> scanOnce(OrderNewPage &page, const QString &code)
     if (!target)
         return std::nullopt;
     sendKey(target, Qt::Key_Return, QStringLiteral("\r"));
-    if (!runUntil([&] { return lines->count() > before; }))
+    if (!runUntil([&] { return watch.paintedAt().has_value(); }))
         return std::nullopt;
-    // What the next turn of the loop paints: the parts of the window the
-    // new line changed.
-    QCoreApplication::sendPostedEvents(page.window(), QEvent::UpdateRequest);
-    const qint64 atLine = clock.nsecsElapsed();
+    const qint64 atLine = *watch.paintedAt();
     return ScanTimes{ms(atLine), ms(atLine - atReturn)};
 }
 

@@ -40,6 +40,8 @@ public:
     // Why a lock could not be taken (Failed), for the error output.
     QString failure() const { return m_failure; }
 
+    // "<file>.lock" beside the file the path names once its links are
+    // followed, in that folder as the system finds it.
     static QString preferencesLockPath(const QString &preferencesFile);
 
 private:

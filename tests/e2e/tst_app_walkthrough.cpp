@@ -367,8 +367,7 @@ private slots:
         QVERIFY(notice->text().contains(QStringLiteral("bloqueado")));
         shot(app.get(), "sent-once-locked");
         // A scan now changes nothing, and says why.
-        QTest::keyClicks(card->productField()->lineEdit(), code);
-        QTest::keyClick(card->productField()->lineEdit(), Qt::Key_Return);
+        steps::scanCode(code, {.into = card->productField()->lineEdit()});
         QTRY_VERIFY(toastTexts(app.get()).contains(tx("saleLockedWhileSent")));
         QCOMPARE(s.invoiceLines().size(), 1);
 
@@ -1048,8 +1047,7 @@ private:
                 QCOMPARE(s.invoiceLines().size(), 1);
                 QVERIFY(sale->isVisible());
             }
-            QTest::keyClicks(QApplication::focusWidget(), code);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            steps::scanCode(code);
             QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i, 10000);
             QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(scanned, "id"));
             QTRY_VERIFY(productEdit->hasFocus() && productEdit->text().isEmpty());
@@ -1085,8 +1083,7 @@ private:
     static void sellOneInCash(QWidget *app, OrderNewPage *sale, const QString &code, qint64 cash)
     {
         QTRY_VERIFY(sale->mainCard()->productField()->lineEdit()->hasFocus());
-        QTest::keyClicks(QApplication::focusWidget(), code);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        steps::scanCode(code);
         QTRY_COMPARE_WITH_TIMEOUT(int(sale->state().invoiceLines().size()), 1, 10000);
         payInCashAndProcess(app, sale, cash);
     }
@@ -1266,8 +1263,7 @@ private:
             field->setFocus();
             QTRY_VERIFY(field->hasFocus());
             const int before = int(s.invoiceLines().size());
-            QTest::keyClicks(field, code);
-            QTest::keyClick(field, Qt::Key_Return);
+            steps::scanCode(code, {.into = field});
             QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, 10000);
             QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(product, "id"));
             QTRY_VERIFY(card->productField()->text().isEmpty());
@@ -1290,8 +1286,7 @@ private:
             QVERIFY(product.is_object());
             QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
             const int before = int(s.invoiceLines().size());
-            QTest::keyClicks(QApplication::focusWidget(), json::text(product, "UPC"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            steps::scanCode(json::text(product, "UPC"));
             QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, 10000);
             QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(product, "id"));
         };

@@ -139,48 +139,21 @@ class TestOrderNewPage : public QObject
         QTest::keyClick(edit, Qt::Key_Return);
         QTRY_VERIFY(createEntryWhole(field));
     }
-    // A bar code as a scanner sends it: its keys with no pause, each to
-    // whatever has the keyboard then, and Enter. A character pressed again
-    // at once comes marked as auto-repeated, as the display server marks a
-    // scanner's "00". `paced`: the event loop runs between the keys, 0-2 ms
-    // apart, as it does between a real scanner's keys (what the last key
-    // started runs while the next ones come). The first `inFlight` keys were
-    // typed before the screen had taken the last code: they come at once,
-    // before the loop runs again, and to `sentTo`, the window that had the
-    // keyboard then (the display server sends a key where the keyboard is
-    // when it is typed: an open list's window keeps them).
+    // A bar code as a scanner sends it: its keys 0-2 ms apart on the keys'
+    // clock, each to whatever has the keyboard then, and Enter. `paced`: the
+    // event loop runs between the keys, as it does between a real scanner's
+    // keys (what the last key started runs while the next ones come). The
+    // first `inFlight` keys were typed before the screen had taken the last
+    // code: they come at once, before the loop runs again, and to `sentTo`,
+    // the window that had the keyboard then (the display server sends a key
+    // where the keyboard is when it is typed: an open list's window keeps them).
     static void scan(const QString &code, bool paced = false, QWindow *sentTo = nullptr, int inFlight = 0)
     {
-        QChar previous;
-        int sent = 0;
-        const auto pause = [&sent, paced] {
-            if (paced)
-                QTest::qWait(sent % 3);
-        };
-        for (const QChar c : code) {
-            const bool inFlightKey = sentTo && sent < inFlight;
-            if (!inFlightKey)
-                pause();
-            const bool repeated = c == previous;
-            const int key = c.toUpper().unicode();
-            if (inFlightKey) {
-                // Through the window, as the display server's keys come; no
-                // loop turn between them.
-                qt_handleKeyEvent(sentTo, QEvent::KeyPress, key, Qt::NoModifier, QString(c), repeated);
-                qt_handleKeyEvent(sentTo, QEvent::KeyRelease, key, Qt::NoModifier, QString(c), repeated);
-            } else {
-                QWidget *target = QApplication::focusWidget();
-                QVERIFY(target);
-                QTest::simulateEvent(target, true, key, Qt::NoModifier, QString(c), repeated, 0);
-                QTest::simulateEvent(target, false, key, Qt::NoModifier, QString(c), repeated, 0);
-            }
-            previous = c;
-            ++sent;
-        }
-        pause();
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY(target);
-        QTest::keyClick(target, Qt::Key_Return);
+        steps::ScanPace pace;
+        pace.paced = paced;
+        pace.sentTo = sentTo;
+        pace.inFlight = inFlight;
+        steps::scanCode(code, pace);
     }
     QStringList toastTexts() const
     {
@@ -1104,11 +1077,10 @@ private slots:
 
         // Two scans at a terminal: each adds its product and leaves the list closed.
         POS::cPosID = 1;
-        for (int scan = 0; scan < 2; ++scan) {
-            const Json p = fx.fake->records("M_Product")[2 + scan];
+        for (int round = 0; round < 2; ++round) {
+            const Json p = fx.fake->records("M_Product")[2 + round];
             const int before = int(s.invoiceLines().size());
-            QTest::keyClicks(QApplication::focusWidget(), json::text(p, "UPC"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            scan(json::text(p, "UPC"));
             QTRY_COMPARE(int(s.invoiceLines().size()), before + 1);
             QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(p, "id"));
             QTRY_VERIFY(product->hasFocus() && product->text().isEmpty());
@@ -1225,10 +1197,66 @@ private slots:
 
         QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
         const int before = int(s.invoiceLines().size());
-        QTest::keyClicks(QApplication::focusWidget(), json::text(scanned, "UPC"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        scan(json::text(scanned, "UPC"));
         QTRY_COMPARE(int(s.invoiceLines().size()), before + 1);
         QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(scanned, "id"));
+    }
+
+    // A key the cashier typed into the product field before a scan, however
+    // long before, gives way to the code: the code's product is added, no
+    // search asks for a text holding the key, nothing is said. The same
+    // code typed by a person after the key is the person's text, whole.
+    void aScanAfterAKeyInTheProductFieldIsLookedUpAlone_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("scanned");
+        QTest::newRow("scanned 300 ms after") << 300 << true;
+        QTest::newRow("scanned 1.5 s after") << 1500 << true;
+        QTest::newRow("typed by a person 300 ms after") << 300 << false;
+    }
+    void aScanAfterAKeyInTheProductFieldIsLookedUpAlone()
+    {
+        QFETCH(int, afterMs);
+        QFETCH(bool, scanned);
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        POS::cPosID = 1; // a terminal: a scan adds its product at once
+        OrderNewPageState &s = sale->state();
+        CustomSearchField *field = sale->mainCard()->productField();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(field->lineEdit()->hasFocus() && !s.isRefreshingProducts());
+        const Json product = fx.fake->records("M_Product")[4];
+        const QString code = json::text(product, "UPC");
+        const QString mixed = QStringLiteral("5") + code;
+        const int before = int(s.invoiceLines().size());
+        fx.fake->server().clearRequests();
+
+        const unsigned long typed = steps::keyClockNow();
+        steps::stampedKey(QLatin1Char('5'), typed);
+        QCOMPARE(field->text(), QStringLiteral("5"));
+        if (scanned) {
+            steps::ScanPace pace;
+            pace.from = typed + static_cast<unsigned long>(afterMs);
+            steps::scanCode(code, pace);
+            QTRY_COMPARE(int(s.invoiceLines().size()), before + 1);
+            QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(product, "id"));
+            QTRY_COMPARE(field->text(), QString());
+            QTest::qWait(500); // past the pause after which the typed texts' searches would ask
+            QCOMPARE(toastTexts(), QStringList());
+        } else {
+            QTest::qWait(afterMs);
+            steps::typeAsPerson(code);
+            QTest::qWait(150);
+            steps::stampedKey(Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
+            QTRY_COMPARE(toastTexts(), QStringList{tx(QStringLiteral("productNoMatch")).arg(mixed)});
+            QCOMPARE(int(s.invoiceLines().size()), before);
+        }
+        bool askedMixed = false;
+        for (const FakeRequest &r : fx.fake->server().requests())
+            for (const auto &item : r.queryItems)
+                askedMixed = askedMixed || item.second.contains(mixed);
+        QCOMPARE(askedMixed, !scanned);
     }
 
     // A click on the sale screen and, at once, a scan (its keys with no
@@ -1447,7 +1475,7 @@ private slots:
                 QSpontaneKeyEvent::setSpontaneous(&event);
                 QApplication::instance()->notify(quantity, &event);
             };
-            ulong at = 100000;
+            ulong at = steps::keyClockNow();
             key(QEvent::KeyPress, Qt::Key_1, QStringLiteral("1"), false, at);
             at += 500;
             for (int repeat = 0; repeat < 4; ++repeat, at += 30) {
@@ -1465,9 +1493,9 @@ private slots:
             LineEditorDialog *editor = nullptr;
             QTRY_VERIFY((editor = window->findChild<LineEditorDialog *>()) && editor->isVisible());
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->quantityField()));
-            QTest::keyClicks(editor->quantityField(), QStringLiteral("1250"), {}, kPersonMs);
-            QTest::qWait(kPersonMs); // not as the key's delay: its release would come as late
-            QTest::keyClick(editor->quantityField(), Qt::Key_Return);
+            steps::typeAsPerson(QStringLiteral("1250"), kPersonMs, editor->quantityField());
+            QTest::qWait(kPersonMs);
+            steps::stampedKey(editor->quantityField(), Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
             QTRY_COMPARE(s.invoiceLines()[1]["quantity"], Json(1250));
             QTRY_VERIFY(ModalOverlay::openOn(window.get()).isEmpty());
         } else {
@@ -1475,9 +1503,9 @@ private slots:
             QTest::mouseClick(seller, Qt::LeftButton);
             QTRY_VERIFY(seller->isMenuOpen());
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(seller->menuList()));
-            QTest::keyClicks(seller->menuList(), QStringLiteral("Luis"), {}, kPersonMs);
-            QTest::qWait(kPersonMs); // not as the key's delay: its release would come as late
-            QTest::keyClick(seller->menuList(), Qt::Key_Return);
+            steps::typeAsPerson(QStringLiteral("Luis"), kPersonMs, seller->menuList());
+            QTest::qWait(kPersonMs);
+            steps::stampedKey(seller->menuList(), Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
             QTRY_VERIFY(!seller->isMenuOpen());
             QCOMPARE(s.salesRepID(), std::optional<qint64>(12));
         }

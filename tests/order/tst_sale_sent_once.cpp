@@ -11,6 +11,7 @@
 #include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
+#include "support/keyboard_steps.h"
 #include "support/fake_orders.h"
 #include "support/recording_print_service.h"
 #include "support/server_dialog_steps.h"
@@ -999,8 +1000,7 @@ private slots:
         } else if (edit == QLatin1String("scan")) {
             QLineEdit *field = card->productField()->lineEdit();
             field->setFocus();
-            QTest::keyClicks(field, json::text(products[1], "UPC"));
-            QTest::keyClick(field, Qt::Key_Return);
+            steps::scanCode(json::text(products[1], "UPC"), {.into = field});
             if (!terminal) {
                 // Without a terminal the line editor opens; its line is refused.
                 LineEditorDialog *editor = nullptr;

@@ -274,20 +274,29 @@ private slots:
 
     // While the first copy runs, the second says so and ends: nothing of
     // either store changed, and what the first writes later stays, also
-    // once both have closed.
+    // once both have closed. So too when the second is given a preferences
+    // file that is a link to the first one's (straight, or a relative link
+    // to such a link) with a record store of its own: nothing is written
+    // beside the links, and its store is not made.
     void aSecondStartSaysTheProgramIsOpenAndWritesNothing_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("links");
         QTest::newRow("a Spanish system") << "es_PA.UTF-8"
-                                          << "es";
+                                          << "es" << 0;
         QTest::newRow("an English system") << "en_US.UTF-8"
-                                           << "en";
+                                           << "en" << 0;
+        QTest::newRow("through a link to the running copy's file") << "es_PA.UTF-8"
+                                                                   << "es" << 1;
+        QTest::newRow("through a relative link to that link") << "es_PA.UTF-8"
+                                                              << "es" << 2;
     }
     void aSecondStartSaysTheProgramIsOpenAndWritesNothing()
     {
         QFETCH(QString, locale);
         QFETCH(QString, language);
+        QFETCH(int, links);
         const auto first = start();
         QVERIFY2(first->waitRuns(), qPrintable(first->report()));
         first->tell("move");
@@ -296,7 +305,27 @@ private slots:
         const QStringList storeBefore = folderListing(store);
         const QStringList preferencesFolderBefore = folderListing(QFileInfo(preferences).path());
 
+        const QString other = dir->filePath(QStringLiteral("other"));
+        const QString ownStore = dir->filePath(QStringLiteral("other-records"));
+        QString secondPreferences = preferences;
+        if (links > 0) {
+            QVERIFY(QDir().mkpath(other));
+            secondPreferences = other + QStringLiteral("/preferences.json");
+            QVERIFY(QFile::link(preferences, secondPreferences));
+        }
+        if (links > 1) {
+            QVERIFY(::symlink("preferences.json", qPrintable(other + QStringLiteral("/chained.json"))) == 0);
+            secondPreferences = other + QStringLiteral("/chained.json");
+        }
+        const QStringList otherBefore = folderListing(other);
+        const QString runningPreferences = preferences;
+        const QString runningStore = store;
+        preferences = secondPreferences;
+        if (links > 0)
+            store = ownStore;
         const auto second = start(ProgramStart::Program::Copy, {}, locale);
+        preferences = runningPreferences;
+        store = runningStore;
         QVERIFY2(second->waitFinished(), qPrintable(second->report()));
         QVERIFY2(second->said("said " + alreadyOpenText(language)), qPrintable(second->report()));
         QCOMPARE(second->exitCode(), kAlreadyOpenExitCode);
@@ -305,6 +334,8 @@ private slots:
         QCOMPARE(fileBytes(preferences), before);
         QCOMPARE(folderListing(store), storeBefore);
         QCOMPARE(folderListing(QFileInfo(preferences).path()), preferencesFolderBefore);
+        QCOMPARE(folderListing(other), otherBefore);
+        QVERIFY(!QFileInfo::exists(ownStore));
 
         // The first copy goes on: what it writes now stays, its close included.
         first->tell("move");

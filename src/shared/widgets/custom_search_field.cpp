@@ -5,6 +5,7 @@
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/own_text_style.h"
 #include "shared/widgets/outlined_field_frame.h"
+#include "shared/widgets/scan_catcher.h"
 #include "shared/widgets/search_suggestions.h"
 #include "shared/widgets/widget_theme.h"
 
@@ -89,6 +90,10 @@ CustomSearchField::CustomSearchField(std::vector<Json> items, const QString &lab
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeShownRows(); });
 
     connect(&WidgetThemeNotifier::instance(), &WidgetThemeNotifier::changed, this, [this] { refreshTheme(); });
+    // The catcher sees the keys before the field does and keeps a scan's
+    // Return from it.
+    if (m_options.scansStandAlone)
+        connect(new ScanCatcher(m_edit), &ScanCatcher::scanned, this, &CustomSearchField::takeScannedCode);
     setEnabledInput(m_options.enabled);
     refreshTheme();
     showSuggestions(filterLocally(m_items, QString(), m_options.secondKey));
@@ -476,6 +481,15 @@ void CustomSearchField::answerEnter()
         m_enterPending = true;
     else
         submitOrPick();
+}
+
+void CustomSearchField::takeScannedCode(const QString &code)
+{
+    // Set as typed text is: the text's own search follows, and the searches
+    // of the mixed text the keys made are overtaken before they ask anyone.
+    if (m_edit->text() != code)
+        m_edit->setText(code);
+    answerEnter();
 }
 
 void CustomSearchField::enterText(const QString &text)

@@ -65,6 +65,10 @@ struct CustomSearchFieldOptions
     // A taken text whose search found nothing or failed, in its turn; the
     // field holds the next text by then.
     std::function<void(const QString &text, bool searchFailed)> onUnmatched;
+    // A code scanned into the field (keys at a scanner's speed ended with
+    // Return) is taken alone: what the field held before its first key, a
+    // person's keys however long before, gives way to it.
+    bool scansStandAlone = false;
 };
 
 class CustomSearchField : public QWidget
@@ -127,6 +131,8 @@ private:
     void searchEnded(int generation, std::vector<Json> records, bool failed);
     // Enter in the field: taken as a submission, or picked or submitted.
     void answerEnter();
+    // A scanned code: the field's text becomes the code, taken as Enter takes it.
+    void takeScannedCode(const QString &code);
     void takeSubmission();
     SubmissionOutcome outcomeOfRow(int row) const;
     void clearForNextText();

@@ -1,9 +1,10 @@
 #pragma once
-// Watches the keys typed into a dialog or an open list: a code that arrives
-// at a scanner's speed and ends with Return is reported by `scanned`, and
-// that Return goes no further (it would confirm the dialog or pick the row).
-// A person's typing passes as it always did. The characters themselves are
-// not held back: the owner closes what they went into without applying it.
+// Watches the keys typed into a dialog, an open list or a field: a code that
+// arrives at a scanner's speed and ends with Return is reported by `scanned`,
+// and that Return goes no further (it would confirm the dialog, pick the row
+// or take the field's whole text). A person's typing passes as it always
+// did. The characters themselves are not held back: the owner closes what
+// they went into without applying it, or puts the code in their place.
 #include "shared/widgets/scanner_burst.h"
 
 #include <QObject>

@@ -298,6 +298,8 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     productOptions.highlightFirst = true;
     // A scanner's codes each add their line, in the order scanned.
     productOptions.queueSubmissions = true;
+    // A key the cashier typed before a scan does not spoil its code.
+    productOptions.scansStandAlone = true;
     productOptions.onUnmatched = [this](const QString &code, bool searchFailed) {
         emit productNotFound(code, searchFailed);
     };
