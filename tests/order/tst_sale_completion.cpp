@@ -890,6 +890,47 @@ private slots:
         QCOMPARE(*s.expectedDocumentNo(), QString::number(booked.toLongLong() + 1));
     }
 
+    // A hung read of the number that fails in the end, after the lists were
+    // read again meanwhile, is followed by one more read: the title gets its
+    // number without waiting for another failure.
+    void aHungNumberReadThatFailsIsReadOnceMore()
+    {
+        using namespace std::chrono_literals;
+        const QString sequence = QStringLiteral("/api/v1/models/AD_Sequence");
+        auto failing = std::make_shared<bool>(true);
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Tax|AD_Sequence)"),
+                                     [fake, failing](const FakeRequest &r) {
+                                         return *failing ? FakeResponse::error(500, QStringLiteral("Error"))
+                                                         : fake->genericModelsGet(r);
+                                     });
+        fx.fake->server().holdAnswers("GET", sequence);
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        args.orderName = QStringLiteral("Orden POS");
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(args);
+        QVERIFY(page);
+        OrderNewPageState &s = page->state();
+        QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+        s._addCartLine(productLine(fx.anyProduct(), "Café", 10.0, 1, fx.taxId("ITBMS 7%")));
+        const int taxReads = fx.countTo("GET", QStringLiteral("/api/v1/models/C_Tax"));
+        s.setReadRetryInterval(50ms);
+        QVERIFY(waitUntil([&] { return fx.countTo("GET", QStringLiteral("/api/v1/models/C_Tax")) >= taxReads + 2; }));
+        QCOMPARE(fx.countTo("GET", sequence), 1);
+
+        // The server is back; the hung read's answer, computed while it was
+        // away, is a failure.
+        *failing = false;
+        QVERIFY(waitUntil([&s] { return !s.referencesMissing(); }));
+        s.setReadRetryInterval(0ms);
+        QVERIFY(fx.fake->server().releaseOldestAnswer());
+        QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+        QCOMPARE(fx.countTo("GET", sequence), 2);
+        QVERIFY(fx.fake->server().releaseOldestAnswer());
+        QVERIFY(waitUntil([&s] { return s.expectedDocumentNo().has_value(); }));
+    }
+
     // Back office: a sale made on the sale screen opens the detail of the
     // order read back, and the screen is ready for the next sale behind it;
     // a credit note opens nothing. Neither asks to print.

@@ -49,11 +49,11 @@ const TextEntry saleCompletionEs[] = {
      "El servidor respondió a la venta, pero su respuesta no se pudo leer y la venta no se encontró. No se enviará de "
      "nuevo."},
     {"saleWaitingSent",
-     "Una venta enviada quedó sin respuesta del servidor y puede estar registrada: espera en los tickets en espera y "
-     "se comprobará antes de enviarla de nuevo."},
+     "Una venta enviada quedó sin respuesta legible del servidor y puede estar registrada: espera en los tickets en "
+     "espera y se comprobará antes de enviarla de nuevo."},
     {"saleWaitingSentMany",
-     "{count} ventas enviadas quedaron sin respuesta del servidor y pueden estar registradas: esperan en los tickets "
-     "en espera y se comprobarán antes de enviarlas de nuevo."},
+     "{count} ventas enviadas quedaron sin respuesta legible del servidor y pueden estar registradas: esperan en los "
+     "tickets en espera y se comprobarán antes de enviarlas de nuevo."},
     {"saleWaitingOpen", "Ver tickets en espera"},
     {"heldTicketSentNoAnswer", "Enviada, sin respuesta"},
     {"heldTicketSentUnreadable", "Enviada, respuesta ilegible"},
@@ -150,11 +150,11 @@ const TextEntry saleCompletionEn[] = {
      "The server answered the sale, but its answer could not be read and the sale was not found. It will not be sent "
      "again."},
     {"saleWaitingSent",
-     "A sale was sent without an answer from the server and may have been booked: it waits among the held tickets "
-     "and will be checked before it is sent again."},
+     "A sale was sent without a readable answer from the server and may have been booked: it waits among the held "
+     "tickets and will be checked before it is sent again."},
     {"saleWaitingSentMany",
-     "{count} sales were sent without an answer from the server and may have been booked: they wait among the held "
-     "tickets and will be checked before they are sent again."},
+     "{count} sales were sent without a readable answer from the server and may have been booked: they wait among the "
+     "held tickets and will be checked before they are sent again."},
     {"saleWaitingOpen", "Open held tickets"},
     {"heldTicketSentNoAnswer", "Sent, no answer"},
     {"heldTicketSentUnreadable", "Sent, answer unreadable"},

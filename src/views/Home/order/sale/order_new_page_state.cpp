@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -339,6 +340,7 @@ QCoro::Task<> OrderNewPageState::_loadSequence()
     // the last sale's, and a read still out for it answers for no sale now.
     const int need = ++m_numberNeed;
     m_numberReading = true;
+    m_numberAskedWhileReading = false;
     if (m_expectedDocumentNo) {
         m_expectedDocumentNo.reset();
         emit changed();
@@ -359,8 +361,14 @@ QCoro::Task<> OrderNewPageState::_loadSequence()
         co_return;
     }
     self->m_numberReading = false;
-    if (self->shown() && number)
+    if (!self->shown())
+        co_return;
+    if (number)
         self->setExpectedDocumentNo(number);
+    else if (std::exchange(self->m_numberAskedWhileReading, false))
+        // A re-read was asked for while this one was out (the server may be
+        // back by now): it is made once this one has failed.
+        async::spawn(self->_loadSequence(), QStringLiteral("OrderNewPage"));
 }
 
 QCoro::Task<> OrderNewPageState::_loadProductCategory()

@@ -476,6 +476,8 @@ private:
     // latest need (_loadSequence); an older one's answer is dropped.
     int m_numberNeed = 0;
     bool m_numberReading = false;
+    // The lists were read again while the number's read was out.
+    bool m_numberAskedWhileReading = false;
     std::optional<QString> m_activeHeldTicketId;
     std::optional<QDateTime> m_activeHeldTicketCreatedAt;
     std::optional<PossiblySentSale> m_possiblySent;

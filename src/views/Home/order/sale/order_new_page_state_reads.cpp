@@ -245,8 +245,11 @@ void OrderNewPageState::readFailedListsAgain()
     if (isUnread(ReferenceList::Sellers))
         async::spawn(_loadSalesRep(), where);
     // The title's expected number failed with the lists: it comes back with
-    // them, one read at a time (a hung one is not joined by another).
-    if (!m_expectedDocumentNo && !m_numberReading)
+    // them, one read at a time (a hung one is not joined by another, but is
+    // followed by one if it fails).
+    if (!m_expectedDocumentNo && m_numberReading)
+        m_numberAskedWhileReading = true;
+    else if (!m_expectedDocumentNo)
         async::spawn(_loadSequence(), where);
     emit changed();
 }

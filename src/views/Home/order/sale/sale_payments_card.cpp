@@ -275,7 +275,10 @@ void SalePaymentsCard::refresh()
         if (r.change) {
             r.change->setVisible(s.changeAmount() > 0);
             r.change->setText(QStringLiteral("Vuelto: $") + sale::moneyText(s.changeAmount()));
-            r.change->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
+            // A style set again re-polishes the label: only a new colour is set.
+            const QString changeStyle = QStringLiteral("color: %1;").arg(primary.name());
+            if (r.change->styleSheet() != changeStyle)
+                r.change->setStyleSheet(changeStyle);
         }
     }
     m_mustCover->setText(tx(QStringLiteral("paymentSumMustEqualTotal")));
