@@ -159,6 +159,15 @@ class TestSaleCompletion : public QObject
 
     // A press of the screen's Process that books nothing: the toast says why,
     // no question is asked.
+    // A sale of the point-of-sale order type, whose title shows the number
+    // the server gives next.
+    OrderNewPageArgs posOrderArgs()
+    {
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        args.orderName = QStringLiteral("Orden POS");
+        return args;
+    }
     void pressBooksNothing(QWidget *window, OrderNewPage *page, const QString &toastKey)
     {
         pressBooksNothingSaying(window, page, tx(toastKey));
@@ -837,11 +846,8 @@ private slots:
                                          return *failing ? FakeResponse::dropConnection() : fake->genericModelsGet(r);
                                      });
         fx.fake->server().holdAnswers("GET", sequence);
-        OrderNewPageArgs args;
-        args.doctypeID = fx.docTypeId("Orden POS");
-        args.orderName = QStringLiteral("Orden POS");
         ScreenOnNavigator screen;
-        OrderNewPage *page = screen.open(args);
+        OrderNewPage *page = screen.open(posOrderArgs());
         QVERIFY(page);
         QWidget *window = screen.window.get();
         OrderNewPageState &s = page->state();
@@ -905,11 +911,8 @@ private slots:
                                                          : fake->genericModelsGet(r);
                                      });
         fx.fake->server().holdAnswers("GET", sequence);
-        OrderNewPageArgs args;
-        args.doctypeID = fx.docTypeId("Orden POS");
-        args.orderName = QStringLiteral("Orden POS");
         ScreenOnNavigator screen;
-        OrderNewPage *page = screen.open(args);
+        OrderNewPage *page = screen.open(posOrderArgs());
         QVERIFY(page);
         OrderNewPageState &s = page->state();
         QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
