@@ -2,6 +2,9 @@
 
 #include "platform/clock.h"
 #include "platform/preferences.h"
+#include "platform/server_clock.h"
+
+#include <algorithm>
 
 namespace api {
 
@@ -57,6 +60,18 @@ std::chrono::milliseconds serverWorkingTime()
     const std::optional<qint64> configured = Preferences::instance().getInt(kServerWorkingSecondsKey);
     const qint64 seconds = configured && *configured > 0 ? *configured : kDefaultSeconds;
     return Clock::scaled(std::chrono::seconds(seconds));
+}
+
+QString createdSinceText(const QDateTime &firstSentServerAt)
+{
+    constexpr qint64 kMarginMs = 60 * 1000;
+    const QDateTime from = firstSentServerAt.addMSecs(-(kMarginMs + ServerClock::stampGap().count()));
+    const ServerClock::Convention convention = ServerClock::convention();
+    if (convention != ServerClock::Convention::Unknown)
+        return ServerClock::write(from, convention);
+    // Texts of one form compare in time order.
+    return std::min(ServerClock::write(from, ServerClock::Convention::Utc),
+                    ServerClock::write(from, ServerClock::Convention::LocalWallClock));
 }
 
 } // namespace api

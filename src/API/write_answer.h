@@ -9,6 +9,7 @@
 #include "platform/http_response.h"
 #include "platform/json.h"
 
+#include <QDateTime>
 #include <QString>
 #include <chrono>
 
@@ -40,5 +41,12 @@ ProcessVerdict processVerdict(const HttpResponse &response);
 // under the preferences key below; shrunk by the tests' clock.
 inline const QString kServerWorkingSecondsKey = QStringLiteral("serverWorkingSeconds");
 std::chrono::milliseconds serverWorkingTime();
+
+// The earliest "Created" the record of a possibly done create may carry, as
+// a filter text for `Created ge '...'`: the first send on the server's clock
+// (`ServerClock::now()` when it left) less a minute and the stamp gap, so a
+// look-up finds the record and not an older one of the same name. While the
+// server's time convention is unknown, the earlier of both readings.
+QString createdSinceText(const QDateTime &firstSentServerAt);
 
 } // namespace api
