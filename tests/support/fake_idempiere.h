@@ -149,6 +149,9 @@ public:
     // request's first capture is the table, the second the record key.
     FakeResponse genericModelsGet(const FakeRequest &request);
     FakeResponse genericModelGetOne(const FakeRequest &request);
+    // The generic create, for a route that commits a create and then answers
+    // otherwise (a lost answer): the route must capture the table first.
+    FakeResponse genericModelPost(const FakeRequest &request);
     bool authRequired() const { return m_authRequired; }
 
 private:

@@ -24,6 +24,14 @@ const TextEntry customersEs[] = {
     {"updateCustomer", "Actualizar cliente"},
     {"confirmUpdateCustomer", "¿Está seguro de que desea actualizar el cliente?"},
     {"errorUpdateCustomer", "Error al actualizar cliente"},
+    // A create whose answer was lost, and the look-up before creating again.
+    {"customerPossiblyCreated",
+     "El servidor no dio una respuesta legible: el cliente puede haberse creado. Al pulsar Guardar se buscará "
+     "primero y no se creará otro si ya existe."},
+    {"customerCheckFailed",
+     "No se pudo comprobar si el cliente del intento anterior ya existe ({cause}): no se creó nada. Pulse Guardar "
+     "para comprobarlo de nuevo."},
+    {"customerCheckRefused", "el servidor respondió con el estado {status}"},
 };
 const TextEntry customersEn[] = {
     {"add", "Add"},
@@ -47,6 +55,14 @@ const TextEntry customersEn[] = {
     {"updateCustomer", "Update customer"},
     {"confirmUpdateCustomer", "Are you sure you want to update the customer?"},
     {"errorUpdateCustomer", "Error updating customer"},
+    // A create whose answer was lost, and the look-up before creating again.
+    {"customerPossiblyCreated",
+     "The server gave no readable answer: the customer may have been created. Pressing Save looks for it first and "
+     "creates no second one if it exists."},
+    {"customerCheckFailed",
+     "Could not check whether the customer of the earlier try already exists ({cause}): nothing was created. Press "
+     "Save to check again."},
+    {"customerCheckRefused", "the server answered with status {status}"},
 };
 } // namespace
 

@@ -7,11 +7,14 @@
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/button_secondary.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/textfield_theme.h"
+#include "theme/app_themes.h"
 #include "views/Home/bpartner/bpartner_confirm_dialog.h"
 #include "views/Home/bpartner/bpartner_form_view.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +33,11 @@ BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *
     layout->setSpacing(14);
     m_form = new BPartnerFormView(m_state, BPartnerFormView::Order::groupFirst, content);
     layout->addWidget(m_form);
+    m_createMayExist = new QLabel(content);
+    m_createMayExist->setObjectName(QStringLiteral("createMayExistNotice"));
+    m_createMayExist->setWordWrap(true);
+    m_createMayExist->hide();
+    layout->addWidget(m_createMayExist);
     layout->addSpacing(6);
     m_save = new ButtonPrimary(
         QString(), [this] { async::spawn(save(), QStringLiteral("BPartnerNewPage")); }, content);
@@ -54,6 +62,7 @@ BPartnerNewPage::BPartnerNewPage(std::optional<QString> prefilledName, QWidget *
     retranslate();
     refreshButtons();
     connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerNewPage::retranslate);
+    connect(&appThemeNotifier(), &AppThemeNotifier::changed, this, &BPartnerNewPage::retranslate);
     connect(&m_state, &BPartnerFormState::changed, this, &BPartnerNewPage::refreshButtons);
     connect(&m_state, &BPartnerFormState::lookupsChanged, m_form, &BPartnerFormView::refresh);
     async::spawn(m_state.loadLookups(), QStringLiteral("BPartnerNewPage"));
@@ -66,6 +75,7 @@ void BPartnerNewPage::refreshButtons()
     m_save->setButtonEnabled(m_state.valid());
     m_loading->setVisible(m_state.saving());
     m_cancel->setVisible(!m_state.saving());
+    m_createMayExist->setVisible(m_state.createMayExist());
 }
 
 void BPartnerNewPage::retranslate()
@@ -74,6 +84,8 @@ void BPartnerNewPage::retranslate()
     m_frame->backButton()->setToolTip(tx(QStringLiteral("cancel")));
     m_save->setText(tx(QStringLiteral("save")));
     m_cancel->setText(tx(QStringLiteral("cancel")));
+    m_createMayExist->setText(tx(QStringLiteral("customerPossiblyCreated")));
+    setOwnTextColor(m_createMayExist, appThemeNotifier().value().scheme.error);
 }
 
 QCoro::Task<> BPartnerNewPage::save()

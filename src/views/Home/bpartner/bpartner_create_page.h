@@ -12,6 +12,7 @@ class PageFrame;
 class ButtonLoading;
 class ButtonPrimary;
 class ButtonSecondary;
+class QLabel;
 
 class BPartnerNewPage : public QWidget
 {
@@ -25,6 +26,8 @@ public:
     ButtonSecondary *cancelButton() const { return m_cancel; }
     ButtonLoading *loadingButton() const { return m_loading; }
     PageFrame *frame() const { return m_frame; }
+    // Says that an earlier create may have made the customer, while it may.
+    QLabel *createMayExistNotice() const { return m_createMayExist; }
 
     // The Save button's action: asks, then creates the customer.
     QCoro::Task<> save();
@@ -43,6 +46,7 @@ private:
     BPartnerFormState m_state;
     PageFrame *m_frame;
     BPartnerFormView *m_form;
+    QLabel *m_createMayExist;
     ButtonPrimary *m_save;
     ButtonLoading *m_loading;
     ButtonSecondary *m_cancel;

@@ -5,8 +5,13 @@
 #include "API/end_points.h"
 #include "API/paged_read.h"
 #include "API/token.h"
+#include "API/write_answer.h"
+#include "platform/json_read.h"
 #include "platform/query.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
+#include "shared/format/failure_text.h"
+#include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 
@@ -147,6 +152,140 @@ void warnCacheEnrichment(qint64 id, const QString &error)
                            QStringLiteral("bpartnerCache"), QStringLiteral("WARNING"));
 }
 
+// Reads the new customer back into the cache (the fallback record when the
+// read raises) and gives the record the result carries.
+QCoro::Task<Json> storeCreated(ScreenContext context, Json answer, NewBPartner customer)
+{
+    Json record = answer;
+    if (!answer.is_object() || !answer.contains("id") || !answer["id"].is_number_integer())
+        co_return record;
+    const qint64 id = answer["id"].get<qint64>();
+    std::optional<QString> readBackError;
+    try {
+        if (auto fresh = co_await BPartnerRepository::instance().refreshById(context, id))
+            record = *fresh;
+    } catch (const std::exception &e) {
+        readBackError = QString::fromUtf8(e.what());
+    }
+    if (readBackError) {
+        warnCacheEnrichment(id, *readBackError);
+        Json fallback = answer;
+        fallback["id"] = id;
+        if (answer.contains("Name")) {
+            fallback["name"] = answer["Name"];
+        } else {
+            fallback["name"] = Json(s(customer.name));
+        }
+        if (answer.contains("TaxID")) {
+            fallback["TaxID"] = answer["TaxID"];
+        } else {
+            fallback["TaxID"] = Json(s(customer.taxId));
+        }
+        if (answer.contains("dv")) {
+            fallback["dv"] = answer["dv"];
+        } else {
+            fallback["dv"] = Json(s(customer.dv));
+        }
+        fallback["email"] = s(customer.email);
+        fallback["location"] = s(customer.address);
+        fallback["locationName"] = s(customer.address);
+        fallback["hasLocation"] = true;
+        co_await BPartnerRepository::instance().upsert(fallback);
+        record = fallback;
+    }
+    co_return record;
+}
+
+Json possiblyCreated(const QDateTime &firstSentServerAt)
+{
+    return Json{{"success", false},
+                {"message", s(tx(QStringLiteral("customerPossiblyCreated")))},
+                {"possiblyCreated", true},
+                {"firstSentServerAt", s(firstSentServerAt.toUTC().toString(Qt::ISODateWithMs))}};
+}
+
+Json checkFailed(const QString &cause)
+{
+    QString message = tx(QStringLiteral("customerCheckFailed"));
+    message.replace(QStringLiteral("{cause}"), cause);
+    return Json{{"success", false}, {"message", s(message)}, {"checkFailed", true}};
+}
+
+// Whether a found customer's contacts carry what the create sent: the
+// e-mail, or (none sent) no e-mail at all.
+bool contactsAsSent(const Json &row, const QString &email)
+{
+    const Json contacts = json::member(row, "AD_User");
+    bool anyEmail = false;
+    if (contacts.is_array())
+        for (const Json &contact : contacts) {
+            const QString text = json::textOrEmpty(contact, "EMail");
+            if (!email.isEmpty() && text == email)
+                return true;
+            anyEmail = anyEmail || !text.isEmpty();
+        }
+    return email.isEmpty() && !anyEmail;
+}
+
+// What looking for an unanswered create's customer gave.
+struct UnansweredCreateLookUp
+{
+    bool failed = false;
+    QString cause; // why it failed, in a few words of the interface's language
+    std::optional<Json> found; // the customer's row
+};
+
+// Looks for the customer an unanswered create may have made, by what it
+// sent, among the customers created since it first left (a minute's margin,
+// on the server's clock): another customer of the same name is not taken.
+QCoro::Task<UnansweredCreateLookUp> findUnansweredBPartner(UnansweredBPartnerCreate unanswered)
+{
+    const NewBPartner sent = unanswered.sent;
+    const bool byTaxId = !sent.taxId.isEmpty();
+    QString column = QStringLiteral("Name");
+    QString value = sent.name;
+    if (byTaxId) {
+        column = QStringLiteral("TaxID");
+        value = sent.taxId;
+    }
+    const QString filter = query::exactTextTerm(column, value) + QStringLiteral(" and Created ge '")
+        + api::createdSinceText(unanswered.firstSentServerAt) + QLatin1Char('\'');
+    query::Url base = query::Url(EndPoints::model(QStringLiteral("C_BPartner"))).filter(filter);
+    base.expand(QStringLiteral("AD_User")).orderBy(QStringLiteral("Created"));
+    const serverread::PageFetch fetch = [](QUrl url) { return getAuthorized(std::move(url), kJson); };
+    const serverread::PageDecode decode = [](const HttpResponse &r) { return r.json(); };
+    UnansweredCreateLookUp out;
+    try {
+        const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
+        if (all.failed) {
+            CurrentLogMessage::console(QStringLiteral("Error al buscar el cliente sin respuesta: %1, %2")
+                                           .arg(all.failed->status)
+                                           .arg(all.failed->logText()));
+            out.failed = true;
+            out.cause = tx(QStringLiteral("customerCheckRefused")).replace(QStringLiteral("{status}"),
+                                                                           QString::number(all.failed->status));
+            co_return out;
+        }
+        const std::string wanted = value.toStdString();
+        for (const Json &row : all.records) {
+            if (!row.is_object() || row.value(column.toStdString(), Json()) != Json(wanted))
+                continue;
+            // Without a tax id the create sent none, and its contact had the
+            // typed e-mail or none.
+            if (!byTaxId && (!json::textOrEmpty(row, "TaxID").isEmpty() || !contactsAsSent(row, sent.email)))
+                continue;
+            out.found = row;
+            break;
+        }
+    } catch (const std::exception &e) {
+        CurrentLogMessage::console(QStringLiteral("Excepción al buscar el cliente sin respuesta: ")
+                                   + QString::fromUtf8(e.what()));
+        out.failed = true;
+        out.cause = shortFailure(QString::fromUtf8(e.what()));
+    }
+    co_return out;
+}
+
 } // namespace
 
 namespace TipoClienteFE {
@@ -242,15 +381,36 @@ QCoro::Task<std::optional<std::vector<Json>>> getCTaxTypeID(ScreenContext contex
     return lookupNames(context, EndPoints::lcoTaxIdType(), QStringLiteral("Error al obtener tipo de identificacion: "));
 }
 
-QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
+QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer,
+                               std::optional<UnansweredBPartnerCreate> unanswered)
 {
     try {
         co_await usuarioAuth(context);
+        // The earlier create's customer first: the checks below would refuse
+        // it as another customer's (its e-mail is taken by its own contact).
+        if (unanswered) {
+            const UnansweredBPartnerCreate earlier = *unanswered;
+            const UnansweredCreateLookUp lookUp = co_await findUnansweredBPartner(earlier);
+            if (lookUp.failed) {
+                const Json result = checkFailed(lookUp.cause);
+                co_return result;
+            }
+            if (lookUp.found) {
+                const Json row = *lookUp.found;
+                const NewBPartner sent = earlier.sent;
+                const Json record = co_await storeCreated(context, row, sent);
+                const Json result = created(record);
+                co_return result;
+            }
+        }
+
         if (!customer.email.isEmpty() && co_await userExists(customer.email)) {
             const Json result = failedAction(QStringLiteral("Ya existe un usuario con este correo."));
             co_return result;
         }
 
+        // A lost answer here leaves at most an address nobody uses: the
+        // customer was not sent.
         const QUrl locationUrl = query::strictUrl(EndPoints::cLocation());
         const Json locationBody = oneKey("Address1", customer.address);
         const HttpResponse location = co_await postAuthorized(locationUrl, kJson, locationBody);
@@ -264,54 +424,48 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
         if (!locationAnswer.is_object() || !locationAnswer.contains("id") || !locationAnswer["id"].is_number_integer())
             throw std::runtime_error("La dirección creada no trae un id entero");
         const qint64 locationId = locationAnswer["id"].get<qint64>();
+        // Its time stamp tells how the server writes times, which the look-up
+        // after a lost answer of the customer's create filters by.
+        ServerClock::learnFromWrite(locationUrl, location, json::text(locationAnswer, "Created"));
 
         const QUrl partnerUrl = query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner")));
         const Json partnerBody = bpartnerCreateBody(customer, locationId);
-        const HttpResponse createdAnswer = co_await postAuthorized(partnerUrl, kJson, partnerBody);
-        if (createdAnswer.status != 201) {
-            CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
-            CurrentLogMessage::console(createdAnswer.logText());
-            const Json result = failedAction(QStringLiteral("Error al crear el cliente."));
+        QDateTime firstSentServerAt = ServerClock::now();
+        if (unanswered && unanswered->firstSentServerAt.isValid() && unanswered->firstSentServerAt < firstSentServerAt)
+            firstSentServerAt = unanswered->firstSentServerAt;
+        HttpResponse createdAnswer;
+        bool answerLost = false;
+        try {
+            createdAnswer = co_await postAuthorized(partnerUrl, kJson, partnerBody);
+        } catch (const HttpNoAnswerError &e) {
+            CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: ") + QString::fromUtf8(e.what()));
+            answerLost = true;
+        } catch (const HttpTimeoutError &e) {
+            if (!e.requestSent())
+                throw;
+            CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: ") + QString::fromUtf8(e.what()));
+            answerLost = true;
+        }
+        if (!answerLost) {
+            const api::WriteVerdict verdict = api::writeVerdict(createdAnswer);
+            if (verdict != api::WriteVerdict::Done) {
+                CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
+                CurrentLogMessage::console(createdAnswer.logText());
+            }
+            if (verdict == api::WriteVerdict::NotSaved) {
+                const Json result = failedAction(QStringLiteral("Error al crear el cliente."));
+                co_return result;
+            }
+            answerLost = verdict == api::WriteVerdict::PossiblyDone;
+        }
+        if (answerLost) {
+            // The customer may be on the server: the next try looks for it.
+            const Json result = possiblyCreated(firstSentServerAt);
             co_return result;
         }
         const Json answer = createdAnswer.json();
-        Json record = answer;
-        if (answer.is_object() && answer.contains("id") && answer["id"].is_number_integer()) {
-            const qint64 id = answer["id"].get<qint64>();
-            std::optional<QString> readBackError;
-            try {
-                if (auto fresh = co_await BPartnerRepository::instance().refreshById(context, id))
-                    record = *fresh;
-            } catch (const std::exception &e) {
-                readBackError = QString::fromUtf8(e.what());
-            }
-            if (readBackError) {
-                warnCacheEnrichment(id, *readBackError);
-                Json fallback = answer;
-                fallback["id"] = id;
-                if (answer.contains("Name")) {
-                    fallback["name"] = answer["Name"];
-                } else {
-                    fallback["name"] = Json(s(customer.name));
-                }
-                if (answer.contains("TaxID")) {
-                    fallback["TaxID"] = answer["TaxID"];
-                } else {
-                    fallback["TaxID"] = Json(s(customer.taxId));
-                }
-                if (answer.contains("dv")) {
-                    fallback["dv"] = answer["dv"];
-                } else {
-                    fallback["dv"] = Json(s(customer.dv));
-                }
-                fallback["email"] = s(customer.email);
-                fallback["location"] = s(customer.address);
-                fallback["locationName"] = s(customer.address);
-                fallback["hasLocation"] = true;
-                co_await BPartnerRepository::instance().upsert(fallback);
-                record = fallback;
-            }
-        }
+        ServerClock::learnFromWrite(partnerUrl, createdAnswer, json::text(answer, "Created"));
+        const Json record = co_await storeCreated(context, answer, customer);
         const Json result = created(record);
         co_return result;
     } catch (const std::exception &e) {

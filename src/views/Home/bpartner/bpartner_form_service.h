@@ -6,6 +6,7 @@
 #include "platform/json.h"
 #include "shared/session_ui.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <optional>
@@ -53,6 +54,15 @@ struct BPartnerChanges
     std::optional<qint64> locationId; // first partner location
 };
 
+// A customer create that went out and got no readable answer of the server
+// (none, a gateway's 502/504, a 2xx that could not be read): the customer
+// may exist. What it sent, and when it first left on the server's clock.
+struct UnansweredBPartnerCreate
+{
+    NewBPartner sent;
+    QDateTime firstSentServerAt;
+};
+
 // The request bodies, in the key order the server is sent.
 Json bpartnerCreateBody(const NewBPartner &customer, qint64 locationId);
 Json bpartnerUpdateBody(const BPartnerChanges &changes);
@@ -60,7 +70,16 @@ Json bpartnerUpdateBody(const BPartnerChanges &changes);
 // Creates the address, then the customer with its contact and partner
 // location in one request, and stores the result in the customer cache.
 // Gives {"success", "message", "bpartner"}.
-QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer);
+// After an unanswered create it first looks for that customer, before any
+// other check, by what that create sent: by its tax id, or without one by its
+// name (and its contact's e-mail, or none) among the customers created since
+// it first left. Found, it is taken and nothing is written; not found, the
+// create runs; the look-up failing, nothing is written and the result
+// carries "checkFailed": true. A create that gets no readable answer gives
+// "possiblyCreated": true with "firstSentServerAt" (ISO text, UTC): the
+// earlier try's time when there was one.
+QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer,
+                               std::optional<UnansweredBPartnerCreate> unanswered = std::nullopt);
 // Writes the changes in up to five requests and reads the customer back.
 // Gives {"success", "bpartner"} or {"success": false, "message"}.
 QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges changes);

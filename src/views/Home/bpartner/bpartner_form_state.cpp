@@ -224,7 +224,13 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
         result = co_await putBPartner(context, changes);
     } else {
         const NewBPartner customer = toNewBPartner();
-        result = co_await postBPartner(context, customer);
+        const std::optional<UnansweredBPartnerCreate> unanswered = m_unanswered;
+        result = co_await postBPartner(context, customer, unanswered);
+        if (self && result.value("possiblyCreated", false)) {
+            const QDateTime sentAt
+                = QDateTime::fromString(json::text(result, "firstSentServerAt"), Qt::ISODateWithMs);
+            self->m_unanswered = UnansweredBPartnerCreate{customer, sentAt};
+        }
     }
     if (!self)
         co_return std::nullopt;
@@ -242,6 +248,7 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
         if (json::text(created, "Name").isEmpty() && json::text(created, "name").isEmpty())
             created["Name"] = m_name.toStdString();
         outcome.bpartner = std::move(created);
+        m_unanswered.reset();
         clearTexts();
     } else {
         outcome.failure = json::text(result, "message");

@@ -41,6 +41,10 @@ public:
     // edit form the groups' arrival).
     bool valid() const { return m_valid; }
     bool saving() const { return m_saving; }
+    // A create went out and got no readable answer: the customer may exist.
+    // The next save looks for it before anything else; only a creation (or
+    // the customer found) ends this.
+    bool createMayExist() const { return m_unanswered.has_value(); }
 
     bool dvRequired() const { return m_customerType == TipoClienteFE::kNeedsCheckDigit; }
     bool nameMarked() const { return m_name.isEmpty(); }
@@ -85,7 +89,8 @@ public:
     };
     // Creates the customer (new form) or writes the changes (edit form).
     // Nothing while a save is out or the form is not valid. After a
-    // creation the texts are emptied.
+    // creation the texts are emptied; after a create that may have happened
+    // they stay, and the next save looks for that customer first.
     QCoro::Task<std::optional<SaveOutcome>> save();
 
 signals:
@@ -117,4 +122,5 @@ private:
     bool m_taxTypesFailed = false; // the identification-type lookup gave no answer
     bool m_valid = false;
     bool m_saving = false;
+    std::optional<UnansweredBPartnerCreate> m_unanswered;
 };
