@@ -8,11 +8,15 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "platform/query.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
+#include "shared/localization/localization.h"
 #include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 
 #include <memory>
+#include <time.h>
 
 // The customer writes against the fake server: request order, bodies with
 // their key order, the skipped requests and every failure text.
@@ -95,6 +99,59 @@ class TestBPartnerFormService : public QObject
 
     Json create(const NewBPartner &c) { return async::waitFor(postBPartner(nullptr, c)); }
     Json update(const BPartnerChanges &c) { return async::waitFor(putBPartner(nullptr, c)); }
+    // The customer create reaches the server; its first answer is then lost
+    // as `how` says (or the request dropped before it was committed). Later
+    // creates are answered as usual.
+    void loseFirstCreateAnswer(const QString &how)
+    {
+        auto posts = std::make_shared<int>(0);
+        FakeIdempiere *f = fake.get();
+        fake->server().routeRegex("POST", "/api/v1/models/(C_BPartner)", [f, posts, how](const FakeRequest &r) {
+            if ((*posts)++ > 0)
+                return f->genericModelPost(r);
+            if (how == QLatin1String("dropped before commit"))
+                return FakeResponse::dropConnection();
+            FakeResponse committed = f->genericModelPost(r);
+            if (how == QLatin1String("dropped")) {
+                committed.fault = FakeResponse::Fault::DropConnection;
+                return committed;
+            }
+            if (how == QLatin1String("504 page"))
+                return FakeResponse::htmlPage(504);
+            return FakeResponse::cutBody(json::parse(committed.body), 201);
+        });
+    }
+    // The look-up of an unanswered create (the customer read filtered by
+    // creation time) fails as `how` says while `failing` holds.
+    void failLookUps(const QString &how, std::shared_ptr<bool> failing)
+    {
+        FakeIdempiere *f = fake.get();
+        fake->server().routeRegex("GET", "/api/v1/models/(C_BPartner)", [f, how, failing](const FakeRequest &r) {
+            if (!*failing || !r.query("$filter").contains(QLatin1String("Created ge")))
+                return f->genericModelsGet(r);
+            if (how == QLatin1String("dropped"))
+                return FakeResponse::dropConnection();
+            return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("boom"));
+        });
+    }
+    // A customer that stood on the server before the create: same name (and
+    // tax id), created ten minutes earlier.
+    qint64 olderNamesake(const NewBPartner &c)
+    {
+        const QString created = fake->server().timeText(fake->server().now().addSecs(-600));
+        Json columns{{"Name", c.name.toStdString()}, {"IsCustomer", true}, {"Created", created.toStdString()}};
+        if (!c.taxId.isEmpty())
+            columns["TaxID"] = c.taxId.toStdString();
+        return fake->insert("C_BPartner", columns);
+    }
+    int customersNamed(const QString &name) const
+    {
+        int n = 0;
+        for (const Json &r : fake->records("C_BPartner"))
+            n += json::text(r, "Name") == name ? 1 : 0;
+        return n;
+    }
+
     void failWith(const char *method, const QString &path, int status)
     {
         fake->server().route(method, path, [status](const FakeRequest &) {
@@ -105,6 +162,10 @@ class TestBPartnerFormService : public QObject
 private slots:
     void initTestCase()
     {
+        // Local wall time differs from UTC, so a look-up that took the wrong
+        // reading of the server's times would reach hours back.
+        qputenv("TZ", "America/Panama");
+        tzset();
         Clock::setTimeScale(0.001);
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
     }
@@ -118,6 +179,7 @@ private slots:
         EndPoints::baseURL = fake->baseUrl();
         Token::authorization = fake->signIn("ana");
         Token::clientId = kClient;
+        ServerClock::reset();
         group = fake->insert("C_BP_Group", {{"Name", "Clientes"}});
         idType = fake->insert("LCO_TaxIdType", {{"Name", "Cédula"}});
         fake->declareTable("C_BPartner");
@@ -247,6 +309,109 @@ private slots:
         QCOMPARE(warning.tag, QStringLiteral("bpartnerCache"));
         QCOMPARE(warning.level, QStringLiteral("WARNING"));
         QVERIFY(warning.message.startsWith(QStringLiteral("No se pudo enriquecer el cliente %1 para caché: ").arg(id)));
+    }
+
+    // A create whose answer was lost may have made the customer: the next
+    // create looks for it by what was sent and takes it, before the e-mail
+    // check would refuse its own contact; a namesake from before the first
+    // send is never taken. A failed look-up writes nothing.
+    void createAfterLostAnswer_data()
+    {
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<QString>("lookUp");
+        QTest::newRow("tax id, dropped") << "8-123-456"
+                                         << "" << "dropped" << "works";
+        QTest::newRow("tax id with a quote, 504 page") << "8-1'23"
+                                                       << "" << "504 page" << "works";
+        QTest::newRow("no tax id, 504 page") << ""
+                                             << "" << "504 page" << "works";
+        QTest::newRow("e-mail, unreadable 201") << ""
+                                                << "ana@example.com" << "unreadable 201" << "works";
+        QTest::newRow("e-mail, dropped before commit")
+            << ""
+            << "ana@example.com" << "dropped before commit" << "works";
+        QTest::newRow("tax id, look-up refused") << "8-123-456"
+                                                 << "" << "dropped" << "refused";
+        QTest::newRow("no tax id, look-up dropped") << ""
+                                                    << "" << "dropped" << "dropped";
+        QTest::newRow("e-mail, look-up refused") << ""
+                                                 << "ana@example.com" << "504 page" << "refused";
+    }
+    void createAfterLostAnswer()
+    {
+        QFETCH(QString, taxId);
+        QFETCH(QString, email);
+        QFETCH(QString, lost);
+        QFETCH(QString, lookUp);
+        NewBPartner c = newCustomer();
+        c.taxId = taxId;
+        c.email = email;
+        c.dv.clear();
+        const qint64 namesake = olderNamesake(c);
+        loseFirstCreateAnswer(lost);
+
+        const Json first = create(c);
+        QCOMPARE(first.value("success", true), false);
+        QCOMPARE(first.value("possiblyCreated", false), true);
+        QCOMPARE(json::text(first, "message"), tx(QStringLiteral("customerPossiblyCreated")));
+        const QDateTime sentAt = QDateTime::fromString(json::text(first, "firstSentServerAt"), Qt::ISODateWithMs);
+        QVERIFY(sentAt.isValid());
+        const bool committed = lost != QLatin1String("dropped before commit");
+        QCOMPARE(customersNamed(c.name), committed ? 2 : 1);
+        // A namesake with another e-mail, created within the look-up's margin
+        // and before the create's: not the one sent.
+        if (!email.isEmpty()) {
+            const QString justBefore = fake->server().timeText(fake->server().now().addSecs(-30));
+            const qint64 other = fake->insert(
+                "C_BPartner", {{"Name", c.name.toStdString()}, {"IsCustomer", true}, {"Created", justBefore.toStdString()}});
+            fake->insert("AD_User", {{"Name", "Otra"}, {"EMail", "otra@example.com"}, {"C_BPartner_ID", other}});
+        }
+
+        auto failing = std::make_shared<bool>(lookUp != QLatin1String("works"));
+        failLookUps(lookUp, failing);
+        const UnansweredBPartnerCreate unanswered{c, sentAt};
+        fake->server().clearRequests();
+        const int customersBefore = int(fake->records("C_BPartner").size());
+        Json second = async::waitFor(postBPartner(nullptr, c, unanswered));
+        if (*failing) {
+            // Nothing written, and the form can say why; looked for again later.
+            QCOMPARE(second.value("success", true), false);
+            QCOMPARE(second.value("checkFailed", false), true);
+            QVERIFY(json::text(second, "message").startsWith(
+                tx(QStringLiteral("customerCheckFailed")).section(QStringLiteral("{cause}"), 0, 0)));
+            QStringList sent = trail();
+            sent.removeDuplicates(); // Qt sends a read again by itself on a closed connection
+            QCOMPARE(sent, QStringList{"GET C_BPartner"});
+            QCOMPARE(int(fake->records("C_BPartner").size()), customersBefore);
+            *failing = false;
+            fake->server().clearRequests();
+            second = async::waitFor(postBPartner(nullptr, c, unanswered));
+        }
+        QCOMPARE(json::text(second, "message"), QStringLiteral("Cliente creado con éxito."));
+        const QStringList expected = committed
+            ? QStringList{"GET C_BPartner", "GET C_BPartner"}
+            : QStringList{"GET C_BPartner", "GET AD_User", "POST C_Location", "POST C_BPartner", "GET C_BPartner"};
+        QCOMPARE(trail(), expected);
+        const FakeRequest look = writesAndReads().first();
+        const QString column = taxId.isEmpty() ? QStringLiteral("Name") : QStringLiteral("TaxID");
+        QVERIFY2(look.query("$filter").startsWith(query::exactTextTerm(column, taxId.isEmpty() ? c.name : taxId)
+                                                  + QStringLiteral(" and Created ge '")),
+                 qPrintable(look.query("$filter")));
+
+        // One customer from the create, besides the namesakes; it is the one
+        // taken, and the cache holds it.
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), committed ? 0 : 1);
+        const qint64 id = json::integer(second["bpartner"], "id").value();
+        QVERIFY(id != namesake);
+        int fromCreate = 0;
+        for (const Json &r : fake->records("C_BPartner"))
+            fromCreate += json::text(r, "Name") == c.name && r.contains("C_BP_Group_ID") ? 1 : 0;
+        QCOMPARE(fromCreate, 1);
+        QCOMPARE(json::text(fake->record("C_BPartner", id), "TaxID"), taxId);
+        QVERIFY(fake->record("C_BPartner", id).contains("C_BP_Group_ID"));
+        QVERIFY(async::waitFor(BPartnerRepository::instance().readById(id)).has_value());
     }
 
     void updateSendsFiveRequests()
