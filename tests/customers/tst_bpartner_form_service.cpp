@@ -322,22 +322,37 @@ private slots:
         QTest::addColumn<QString>("lost");
         QTest::addColumn<QString>("lookUp");
         QTest::newRow("tax id, dropped") << "8-123-456"
-                                         << "" << "dropped" << "works";
+                                         << ""
+                                         << "dropped"
+                                         << "works";
         QTest::newRow("tax id with a quote, 504 page") << "8-1'23"
-                                                       << "" << "504 page" << "works";
+                                                       << ""
+                                                       << "504 page"
+                                                       << "works";
         QTest::newRow("no tax id, 504 page") << ""
-                                             << "" << "504 page" << "works";
+                                             << ""
+                                             << "504 page"
+                                             << "works";
         QTest::newRow("e-mail, unreadable 201") << ""
-                                                << "ana@example.com" << "unreadable 201" << "works";
-        QTest::newRow("e-mail, dropped before commit")
-            << ""
-            << "ana@example.com" << "dropped before commit" << "works";
+                                                << "ana@example.com"
+                                                << "unreadable 201"
+                                                << "works";
+        QTest::newRow("e-mail, dropped before commit") << ""
+                                                       << "ana@example.com"
+                                                       << "dropped before commit"
+                                                       << "works";
         QTest::newRow("tax id, look-up refused") << "8-123-456"
-                                                 << "" << "dropped" << "refused";
+                                                 << ""
+                                                 << "dropped"
+                                                 << "refused";
         QTest::newRow("no tax id, look-up dropped") << ""
-                                                    << "" << "dropped" << "dropped";
+                                                    << ""
+                                                    << "dropped"
+                                                    << "dropped";
         QTest::newRow("e-mail, look-up refused") << ""
-                                                 << "ana@example.com" << "504 page" << "refused";
+                                                 << "ana@example.com"
+                                                 << "504 page"
+                                                 << "refused";
     }
     void createAfterLostAnswer()
     {
@@ -365,7 +380,8 @@ private slots:
         if (!email.isEmpty()) {
             const QString justBefore = fake->server().timeText(fake->server().now().addSecs(-30));
             const qint64 other = fake->insert(
-                "C_BPartner", {{"Name", c.name.toStdString()}, {"IsCustomer", true}, {"Created", justBefore.toStdString()}});
+                "C_BPartner",
+                {{"Name", c.name.toStdString()}, {"IsCustomer", true}, {"Created", justBefore.toStdString()}});
             fake->insert("AD_User", {{"Name", "Otra"}, {"EMail", "otra@example.com"}, {"C_BPartner_ID", other}});
         }
 
@@ -379,8 +395,9 @@ private slots:
             // Nothing written, and the form can say why; looked for again later.
             QCOMPARE(second.value("success", true), false);
             QCOMPARE(second.value("checkFailed", false), true);
-            QVERIFY(json::text(second, "message").startsWith(
-                tx(QStringLiteral("customerCheckFailed")).section(QStringLiteral("{cause}"), 0, 0)));
+            QVERIFY(
+                json::text(second, "message")
+                    .startsWith(tx(QStringLiteral("customerCheckFailed")).section(QStringLiteral("{cause}"), 0, 0)));
             QStringList sent = trail();
             sent.removeDuplicates(); // Qt sends a read again by itself on a closed connection
             QCOMPARE(sent, QStringList{"GET C_BPartner"});

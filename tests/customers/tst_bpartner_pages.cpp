@@ -7,6 +7,7 @@
 #include "API/token.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "platform/server_clock.h"
 #include "shared/toast/toast_message.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <memory>
+#include <time.h>
 
 // The customer forms as the user meets them: what enables Save, the marks,
 // the confirmation, and what the screens close with.
@@ -50,6 +52,24 @@ class TestBPartnerPages : public QObject
                     QTest::mouseClick(card->yesButton(), Qt::LeftButton);
         });
     }
+    // Types a complete new customer of type 2 (no check digit needed).
+    static void fillNewForm(BPartnerNewPage &page, const QString &name, const QString &taxId, const QString &email)
+    {
+        BPartnerFormView *form = page.form();
+        QTRY_VERIFY(!form->taxTypesShimmering() && !form->groupsShimmering());
+        type(form->nameField(), name);
+        type(form->addressField(), "Calle 50");
+        if (!taxId.isEmpty())
+            type(form->taxIdField(), taxId);
+        if (!email.isEmpty())
+            type(form->emailField(), email);
+        for (SearchableDropdown *d : {form->groupDropdown(), form->taxTypeDropdown()}) {
+            d->openMenu();
+            d->menuList()->setCurrentRow(0);
+            QTest::keyClick(d->menuList(), Qt::Key_Return);
+        }
+        QTRY_VERIFY(page.saveButton()->isActive());
+    }
     static QStringList toasts(QWidget *page)
     {
         QStringList out;
@@ -61,6 +81,9 @@ class TestBPartnerPages : public QObject
 private slots:
     void initTestCase()
     {
+        // Local wall time differs from UTC (the look-up reads the server's times).
+        qputenv("TZ", "America/Panama");
+        tzset();
         Clock::setTimeScale(0.001);
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
     }
@@ -73,6 +96,7 @@ private slots:
         EndPoints::baseURL = fake->baseUrl();
         Token::authorization = fake->signIn("ana");
         Token::clientId = 11;
+        ServerClock::reset();
         group = fake->insert("C_BP_Group", {{"Name", "Clientes"}});
         idType = fake->insert("LCO_TaxIdType", {{"Name", "RUC"}});
         fake->declareTable("C_BPartner");
@@ -80,7 +104,11 @@ private slots:
         fake->declareTable("AD_User");
         fake->declareTable("C_BPartner_Location");
     }
-    void cleanup() { fake.reset(); }
+    void cleanup()
+    {
+        fake.reset();
+        Clock::setTimeScale(0.001);
+    }
 
     void newFormEnablesSaveByTheRules()
     {
@@ -172,6 +200,106 @@ private slots:
         QCOMPARE(json::text(result["bpartner"], "Name"), QStringLiteral("Gob Uno"));
         QCOMPARE(fake->server().requestsTo("POST", "/api/v1/models/C_BPartner").first().json()["TipoClienteFE"],
                  Json("03"));
+    }
+
+    // The customer create is committed and its answer dropped: the form says
+    // the customer may exist and keeps its fields; the next Save finds it and
+    // closes with it, creating none. A namesake from before is not taken. A
+    // failed look-up creates nothing and says why; Save then looks again.
+    void newFormAfterLostAnswer_data()
+    {
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("lookUpFails");
+        for (const bool fails : {false, true}) {
+            const QByteArray tail = fails ? ", look-up fails" : "";
+            QTest::newRow("tax id" + tail) << "8-123-456"
+                                           << "" << fails;
+            QTest::newRow("no tax id" + tail) << ""
+                                              << "" << fails;
+            QTest::newRow("e-mail" + tail) << ""
+                                           << "dup@example.com" << fails;
+        }
+    }
+    void newFormAfterLostAnswer()
+    {
+        QFETCH(QString, taxId);
+        QFETCH(QString, email);
+        QFETCH(bool, lookUpFails);
+        const QString name = QStringLiteral("Cliente Dup");
+        Json older{{"Name", name.toStdString()},
+                   {"IsCustomer", true},
+                   {"Created", fake->server().timeText(fake->server().now().addSecs(-600)).toStdString()}};
+        if (!taxId.isEmpty())
+            older["TaxID"] = taxId.toStdString();
+        const qint64 namesake = fake->insert("C_BPartner", older);
+        auto posts = std::make_shared<int>(0);
+        auto lookUpFailing = std::make_shared<bool>(false);
+        FakeIdempiere *f = fake.get();
+        fake->server().routeRegex("POST", "/api/v1/models/(C_BPartner)", [f, posts](const FakeRequest &r) {
+            FakeResponse committed = f->genericModelPost(r);
+            if ((*posts)++ == 0)
+                committed.fault = FakeResponse::Fault::DropConnection;
+            return committed;
+        });
+        fake->server().routeRegex("GET", "/api/v1/models/(C_BPartner)", [f, lookUpFailing](const FakeRequest &r) {
+            if (*lookUpFailing && r.query("$filter").contains(QLatin1String("Created ge")))
+                return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("boom"));
+            return f->genericModelsGet(r);
+        });
+
+        BPartnerNewPage page;
+        page.show();
+        QSignalSpy closed(&page, &BPartnerNewPage::closed);
+        fillNewForm(page, name, taxId, email);
+        Clock::setTimeScale(1.0); // the toasts stay long enough to be read
+        confirmWhenAsked();
+        page.saveButton()->click();
+        const QString mayExist = tx(QStringLiteral("customerPossiblyCreated"));
+        QTRY_VERIFY(toasts(&page).contains(mayExist));
+        QTRY_VERIFY(page.saveButton()->isVisible());
+        QVERIFY(page.createMayExistNotice()->isVisible());
+        QCOMPARE(page.createMayExistNotice()->text(), mayExist);
+        QCOMPARE(page.form()->nameField()->text(), name);
+        QCOMPARE(page.form()->taxIdField()->text(), taxId);
+        QCOMPARE(page.form()->emailField()->text(), email);
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(*posts, 1);
+
+        if (lookUpFails) {
+            *lookUpFailing = true;
+            const QString checkFailed = tx(QStringLiteral("customerCheckFailed"))
+                                            .replace(QStringLiteral("{cause}"),
+                                                     tx(QStringLiteral("customerCheckRefused"))
+                                                         .replace(QStringLiteral("{status}"), QStringLiteral("500")));
+            confirmWhenAsked();
+            page.saveButton()->click();
+            QTRY_VERIFY(toasts(&page).contains(checkFailed));
+            QTRY_VERIFY(page.saveButton()->isVisible());
+            QCOMPARE(closed.size(), 0);
+            QCOMPARE(*posts, 1);
+            QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 1);
+            QVERIFY(page.createMayExistNotice()->isVisible());
+            QCOMPARE(page.form()->nameField()->text(), name);
+            *lookUpFailing = false;
+        }
+
+        confirmWhenAsked();
+        page.saveButton()->click();
+        QTRY_COMPARE(closed.size(), 1);
+        const Json result = closed.first().first().value<Json>();
+        QCOMPARE(result["created"], Json(true));
+        const qint64 taken = json::integer(result["bpartner"], "id").value();
+        QVERIFY(taken != namesake);
+        QCOMPARE(json::text(result["bpartner"], "Name"), name);
+        // One create reached the server; it is the customer the form took.
+        QCOMPARE(*posts, 1);
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 1);
+        int named = 0;
+        for (const Json &r : fake->records("C_BPartner"))
+            named += json::text(r, "Name") == name ? 1 : 0;
+        QCOMPARE(named, 2);
+        QVERIFY(fake->record("C_BPartner", taken).contains("C_BP_Group_ID"));
     }
 
     void detailFailureShowsToastAndStaysOpen()

@@ -262,8 +262,8 @@ QCoro::Task<UnansweredCreateLookUp> findUnansweredBPartner(UnansweredBPartnerCre
                                            .arg(all.failed->status)
                                            .arg(all.failed->logText()));
             out.failed = true;
-            out.cause = tx(QStringLiteral("customerCheckRefused")).replace(QStringLiteral("{status}"),
-                                                                           QString::number(all.failed->status));
+            out.cause = tx(QStringLiteral("customerCheckRefused"))
+                            .replace(QStringLiteral("{status}"), QString::number(all.failed->status));
             co_return out;
         }
         const std::string wanted = value.toStdString();

@@ -227,8 +227,7 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
         const std::optional<UnansweredBPartnerCreate> unanswered = m_unanswered;
         result = co_await postBPartner(context, customer, unanswered);
         if (self && result.value("possiblyCreated", false)) {
-            const QDateTime sentAt
-                = QDateTime::fromString(json::text(result, "firstSentServerAt"), Qt::ISODateWithMs);
+            const QDateTime sentAt = QDateTime::fromString(json::text(result, "firstSentServerAt"), Qt::ISODateWithMs);
             self->m_unanswered = UnansweredBPartnerCreate{customer, sentAt};
         }
     }
