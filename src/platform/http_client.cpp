@@ -465,10 +465,16 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
     }
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (once && reply->error() != QNetworkReply::NoError
+    const bool closedInBody = statusAttr.isValid() && reply->error() == QNetworkReply::RemoteHostClosedError;
+    // A write's 2xx status is the server's answer that it did the write,
+    // whatever became of the body: one cut by a closed connection comes back
+    // with its status and the piece that arrived, an answer that cannot be
+    // read (done, never to be sent again), not a write without an answer.
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    const bool cutSuccess = once && closedInBody && status >= 200 && status < 300;
+    if (once && !cutSuccess && reply->error() != QNetworkReply::NoError
         && (reply->error() == QNetworkReply::ContentReSendError
-            || (watch->requestSent
-                && (!statusAttr.isValid() || reply->error() == QNetworkReply::RemoteHostClosedError))))
+            || (watch->requestSent && (!statusAttr.isValid() || closedInBody))))
         throw HttpNoAnswerError(where + QStringLiteral(": enviado, sin respuesta (") + reply->errorString()
                                 + QLatin1Char(')'));
     if (!statusAttr.isValid()) {
@@ -477,13 +483,14 @@ QCoro::Task<HttpResponse> sendRequest(QByteArray method, QUrl url, HttpHeaders h
             throw HttpConnectionError(message);
         throw HttpTransportError(message);
     }
-    // A reset in the middle of the body still carries the status: treat a
-    // truncated answer as the transport failure it is.
-    if (reply->error() == QNetworkReply::RemoteHostClosedError)
+    // A read reset in the middle of the body still carries the status: treat
+    // the truncated answer as the transport failure it is (the read may go
+    // again).
+    if (closedInBody && !cutSuccess)
         throw HttpConnectionError(reply->errorString());
 
     HttpResponse response;
-    response.status = statusAttr.toInt();
+    response.status = status;
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append(pair);
     response.body = reply->readAll();

@@ -35,6 +35,9 @@ QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, const
 // server already did; here the request gets a connection of its own and a
 // body that cannot be read a second time. Lost after it was sent:
 // HttpNoAnswerError (HttpTimeoutError with requestSent() when it went silent).
+// A 2xx status is an answer: a body that a closed connection then cuts
+// comes back as that status with the part that arrived (a 2xx that cannot be
+// read: the write was done), not as a write without an answer.
 QCoro::Task<HttpResponse> postOnce(QUrl url, HttpHeaders headers, QByteArray body);
 
 // Convenience for JSON bodies.

@@ -60,8 +60,9 @@ private:
     bool m_requestSent;
 };
 
-// The whole request went out and the connection ended before any answer:
-// the server may have acted on it, so a write counts as possibly done.
+// The whole request went out and the connection ended before any answer,
+// or in the middle of one whose status was no 2xx: the server may have acted
+// on it, so a write counts as possibly done.
 class HttpNoAnswerError : public HttpConnectionError
 {
 public:

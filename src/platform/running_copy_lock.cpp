@@ -3,8 +3,14 @@
 #include "record_store/box/home_lock.h"
 #include "record_store/io/file_system.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,39 +34,61 @@ Taken tryTaking(Take take, QString &failure)
     return Taken::Failed;
 }
 
-// A folder as the system finds it, its links followed; as given while it
-// does not exist.
-QString resolvedFolder(const QString &folder)
+// A path as the system resolves it: each name in turn, from the root, a
+// link replaced by its target read from the folder the link really lies in
+// (so a relative target inside a linked folder is read from where that
+// folder leads) and ".." taken from the real folder. Names that do not exist
+// yet (a file not written, a folder to be made) are kept as written. After
+// as many links as the system follows, the rest stays as written.
+QString realPath(const QString &path)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
-}
-
-// The file a path names once its links are followed, each from the folder it
-// lies in, to the first name that is no link (one that does not exist yet, a
-// dangling link's target, included). A loop of links stops where it closes.
-QString linkChainEnd(const QString &file)
-{
-    constexpr int kMostLinks = 40; // as the system gives up on a path
-    QString at = QFileInfo(file).absoluteFilePath();
-    for (int hop = 0; hop < kMostLinks; ++hop) {
-        const QFileInfo info(at);
-        if (!info.isSymLink())
-            break;
-        at = info.symLinkTarget();
+    constexpr int kMostLinks = 40;
+    QString start = path;
+    if (QDir::isRelativePath(start))
+        start = QDir::currentPath() + QLatin1Char('/') + start;
+    QStringList pending = start.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList resolved;
+    int links = 0;
+    const auto joined = [](const QStringList &names) { return QLatin1Char('/') + names.join(QLatin1Char('/')); };
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            if (!resolved.isEmpty())
+                resolved.removeLast();
+            continue;
+        }
+        const QByteArray at = QFile::encodeName(joined(resolved + QStringList{name}));
+        struct stat entry = {};
+        if (links >= kMostLinks || ::lstat(at.constData(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+            resolved << name;
+            continue;
+        }
+        ++links;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (length <= 0) {
+            resolved << name;
+            continue;
+        }
+        target.truncate(length);
+        const QString targetPath = QFile::decodeName(target);
+        if (targetPath.startsWith(QLatin1Char('/')))
+            resolved.clear();
+        pending = targetPath.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
     }
-    return at;
+    return joined(resolved);
 }
 
 } // namespace
 
 QString RunningCopyLock::preferencesLockPath(const QString &preferencesFile)
 {
-    // One lock for one file however it is reached: through a link to it or
-    // through a linked folder. The file's own name is kept, so a file not
-    // written yet locks the same as once it is.
-    const QFileInfo file(linkChainEnd(preferencesFile));
-    return resolvedFolder(file.absolutePath()) + QLatin1Char('/') + file.fileName() + QStringLiteral(".lock");
+    // One lock for one file however it is reached: through a link to it,
+    // through a linked folder, or both. The file's own name is kept, so a
+    // file not written yet locks the same as once it is.
+    return realPath(preferencesFile) + QStringLiteral(".lock");
 }
 
 RunningCopyLock::RunningCopyLock(RunningCopyLock &&other) noexcept = default;
@@ -73,7 +101,7 @@ RunningCopyLock RunningCopyLock::take(const QString &preferencesFile, const QStr
     const std::shared_ptr<record_store::io::FileSystem> fs = record_store::io::localFileSystem();
     const Taken preferences = tryTaking(
         [&] {
-            const QString folder = QFileInfo(linkChainEnd(preferencesFile)).absolutePath();
+            const QString folder = QFileInfo(realPath(preferencesFile)).absolutePath();
             if (!fs->directoryExists(folder))
                 fs->createDirectories(folder);
             auto file = fs->open(preferencesLockPath(preferencesFile), record_store::io::FileSystem::Mode::ReadWrite);
@@ -87,7 +115,7 @@ RunningCopyLock RunningCopyLock::take(const QString &preferencesFile, const QStr
             [&] {
                 if (!fs->directoryExists(storeFolder))
                     fs->createDirectories(storeFolder);
-                lock.m_store = record_store::HomeLock::take(resolvedFolder(storeFolder), fs);
+                lock.m_store = record_store::HomeLock::take(realPath(storeFolder), fs);
             },
             lock.m_failure);
 

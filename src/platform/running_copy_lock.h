@@ -41,7 +41,9 @@ public:
     QString failure() const { return m_failure; }
 
     // "<file>.lock" beside the file the path names once its links are
-    // followed, in that folder as the system finds it.
+    // followed as the system follows them (a link's relative target read
+    // from the folder the link really lies in), in that folder as the system
+    // finds it.
     static QString preferencesLockPath(const QString &preferencesFile);
 
 private:

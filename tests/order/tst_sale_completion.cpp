@@ -1000,8 +1000,9 @@ private slots:
     }
 
     // The server stores the order and its answer is lost, or arrives as a
-    // 201 whose body cannot be read; the server's clock may run ahead of or
-    // behind the terminal's. The network layer does not send it again, the
+    // 201 whose body cannot be read (cut, a page, empty, or half of it before
+    // the connection closed: the status came, so the order is booked); the
+    // server's clock may run ahead of or behind the terminal's. The network layer does not send it again, the
     // sale is marked, and the next press finds the order instead of booking
     // it twice: one sale, one order.
     void lostAnswerIsLookedUpInsteadOfSentAgain_data()
@@ -1012,6 +1013,7 @@ private slots:
         QTest::newRow("201 cut short") << "cut" << 0;
         QTest::newRow("201 HTML page") << "html" << 0;
         QTest::newRow("201 empty") << "empty" << 0;
+        QTest::newRow("201, half a body, then closed") << "half" << 0;
         QTest::newRow("dropped, terminal 10 min ahead") << "drop" << -600;
         QTest::newRow("dropped, terminal 10 min behind") << "drop" << 600;
         QTest::newRow("201 HTML page, terminal 10 min ahead") << "html" << -600;
@@ -1032,6 +1034,8 @@ private slots:
                 answer.fault = FakeResponse::Fault::DropConnection;
             else if (fault == "cut")
                 answer.body = answer.body.left(answer.body.size() / 2);
+            else if (fault == "half")
+                answer.fault = FakeResponse::Fault::HalfAnswer;
             else if (fault == "html")
                 answer = FakeResponse::raw(201, "<html><body>Gateway</body></html>", "text/html");
             else
@@ -1058,6 +1062,7 @@ private slots:
         QVERIFY(hasToast(sale->window, tx(lostKey)));
         QVERIFY(!hasToast(sale->window, QStringLiteral("Excepción inesperada: ")));
         QVERIFY(sale->state->isCartLocked());
+        QCOMPARE(sale->state->possiblySent()->booked, unreadable);
         QCOMPARE(sale->state->invoiceLines().size(), 2);
         QCOMPARE(heldIds(), QStringList{"h-lost"});
         const QString lockKey

@@ -8,6 +8,7 @@
 #include "support/test_environment.h"
 
 #include <QtTest>
+#include <optional>
 
 class TestHttpPostOnce : public QObject
 {
@@ -73,6 +74,48 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(received, 1);
         QVERIFY(noAnswer);
+    }
+
+    // A status is the server's answer however its body ends. A 2xx whose
+    // body a closed connection cut comes back with the part that arrived (the
+    // write was done; its record cannot be read); any other status cut so
+    // leaves the write without an answer. Neither goes out again.
+    void aBodyCutAfterItsStatus_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("201, half a body, then closed") << QByteArray("POST") << 201;
+        QTest::newRow("200 to a PUT, half a body, then closed") << QByteArray("PUT") << 200;
+        QTest::newRow("500, half a body, then closed") << QByteArray("POST") << 500;
+    }
+    void aBodyCutAfterItsStatus()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        const Json record{{"id", 1000123}, {"DocumentNo", "POS-0042"}, {"GrandTotal", 15.5}};
+        server.route(method, "/half", [this, record, status](const FakeRequest &) {
+            ++received;
+            return FakeResponse::halfAnswer(record, status);
+        });
+        const QByteArray whole = json::dump(record);
+        std::optional<HttpResponse> answer;
+        bool noAnswer = false;
+        try {
+            answer = async::waitFor(http::send(method, QUrl(server.baseUrl() + "/half"), {}, "{\"a\":1}"));
+        } catch (const HttpNoAnswerError &) {
+            noAnswer = true;
+        }
+        QTest::qWait(200);
+        QCOMPARE(received, 1);
+        const bool success = status < 300;
+        QCOMPARE(noAnswer, !success);
+        QCOMPARE(answer.has_value(), success);
+        if (!answer)
+            return;
+        QCOMPARE(answer->status, status);
+        QVERIFY(!answer->body.isEmpty() && answer->body.size() < whole.size());
+        QVERIFY(whole.startsWith(answer->body));
+        QVERIFY(!json::tryParse(answer->body));
     }
 
     void answeredAndRefusedRequests()

@@ -275,9 +275,11 @@ private slots:
     // While the first copy runs, the second says so and ends: nothing of
     // either store changed, and what the first writes later stays, also
     // once both have closed. So too when the second is given a preferences
-    // file that is a link to the first one's (straight, or a relative link
-    // to such a link) with a record store of its own: nothing is written
-    // beside the links, and its store is not made.
+    // file that is a link to the first one's (straight, a relative link to
+    // such a link, or a relative link inside a linked folder, whose target
+    // the system reads from where that folder leads) with a record store of
+    // its own: nothing is written beside the links, and its store is not
+    // made.
     void aSecondStartSaysTheProgramIsOpenAndWritesNothing_data()
     {
         QTest::addColumn<QString>("locale");
@@ -291,6 +293,8 @@ private slots:
                                                                    << "es" << 1;
         QTest::newRow("through a relative link to that link") << "es_PA.UTF-8"
                                                               << "es" << 2;
+        QTest::newRow("through a relative link inside a linked folder") << "es_PA.UTF-8"
+                                                                        << "es" << 3;
     }
     void aSecondStartSaysTheProgramIsOpenAndWritesNothing()
     {
@@ -308,12 +312,24 @@ private slots:
         const QString other = dir->filePath(QStringLiteral("other"));
         const QString ownStore = dir->filePath(QStringLiteral("other-records"));
         QString secondPreferences = preferences;
-        if (links > 0) {
+        // Read beside the linked folder's own name, the relative link's
+        // target would be a file nobody runs on.
+        const QString besideTheLink = dir->filePath(QStringLiteral("real"));
+        if (links == 3) {
+            // other -> deep/x, other/preferences.json -> ../real/preferences.json,
+            // and deep/real is the running copy's folder.
+            QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("deep/x"))));
+            QVERIFY(QFile::link(QFileInfo(preferences).path(), dir->filePath(QStringLiteral("deep/real"))));
+            QVERIFY(::symlink("deep/x", qPrintable(other)) == 0);
+            QVERIFY(::symlink("../real/preferences.json", qPrintable(other + QStringLiteral("/preferences.json")))
+                    == 0);
+            secondPreferences = other + QStringLiteral("/preferences.json");
+        } else if (links > 0) {
             QVERIFY(QDir().mkpath(other));
             secondPreferences = other + QStringLiteral("/preferences.json");
             QVERIFY(QFile::link(preferences, secondPreferences));
         }
-        if (links > 1) {
+        if (links == 2) {
             QVERIFY(::symlink("preferences.json", qPrintable(other + QStringLiteral("/chained.json"))) == 0);
             secondPreferences = other + QStringLiteral("/chained.json");
         }
@@ -336,6 +352,7 @@ private slots:
         QCOMPARE(folderListing(QFileInfo(preferences).path()), preferencesFolderBefore);
         QCOMPARE(folderListing(other), otherBefore);
         QVERIFY(!QFileInfo::exists(ownStore));
+        QVERIFY(!QFileInfo::exists(besideTheLink));
 
         // The first copy goes on: what it writes now stays, its close included.
         first->tell("move");

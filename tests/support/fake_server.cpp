@@ -67,9 +67,9 @@ FakeResponse FakeResponse::dropConnection()
     return r;
 }
 
-FakeResponse FakeResponse::halfAnswer(const Json &value)
+FakeResponse FakeResponse::halfAnswer(const Json &value, int status)
 {
-    FakeResponse r = json(value);
+    FakeResponse r = json(value, status);
     r.fault = Fault::HalfAnswer;
     return r;
 }

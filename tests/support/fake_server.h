@@ -60,7 +60,7 @@ struct FakeResponse
     // byte: the case where Qt's stack sends a request again by itself.
     static FakeResponse dropConnection();
     // Declares the whole body's length but sends only half of it, then closes.
-    static FakeResponse halfAnswer(const Json &value);
+    static FakeResponse halfAnswer(const Json &value, int status = 200);
     // A whole HTTP answer whose JSON body is cut in half (its length says so).
     static FakeResponse cutBody(const Json &value, int status = 200);
     // An HTML page where JSON was expected, as a proxy or gateway answers.
