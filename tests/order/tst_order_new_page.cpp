@@ -1,6 +1,7 @@
 #include "completion_fixture.h"
 #include "sale_state_fixture.h"
 #include "printing/pdf_inspect.h"
+#include "support/drawn_boxes.h"
 #include "support/keyboard_steps.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
@@ -311,6 +312,64 @@ private slots:
             const int left = main.left();
             const int right = page->width() - summary.right() - 1;
             QVERIFY(qAbs(left - right) <= 16);
+        }
+    }
+
+    // A line whose tax the taxes read do not hold says so after its amount,
+    // whole on the cashier's screen at the sizes tills have, in both
+    // languages: on the amount's row where it fits, else on a row of its own.
+    void theUnknownTaxLineShowsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        for (const QSize size : {QSize(1024, 600), QSize(1366, 768)})
+            for (const char *language : {"es", "en"})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), language)
+                    << size << QString::fromLatin1(language);
+    }
+    void theUnknownTaxLineShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        Localization::instance().setLanguage(language);
+        struct LanguageBack
+        {
+            ~LanguageBack() { Localization::instance().setLanguage("en"); }
+        } languageBack;
+        open({}, size.width());
+        page->resize(size);
+        constexpr qint64 kTaxNotRead = 404;
+        const QString unknown = tx(QStringLiteral("lineTaxUnknown"));
+        // A small amount, and one as wide as a till's amounts get.
+        for (const Json &line : {cartLine(1, 0.38, 1, kTaxNotRead), cartLine(2, 1234.56, 12, kTaxNotRead)}) {
+            feed({line});
+            QCoreApplication::processEvents();
+            SaleLineList *list = page->mainCard()->lineList();
+            QTRY_VERIFY(list->isVisible() && list->count() == 1);
+            const QString amount = list->line(0).amount;
+            QVERIFY2(amount.endsWith(QStringLiteral(" + ") + unknown), qPrintable(amount));
+            const QRect card(list->mapTo(page.get(), list->cardRect(0).topLeft()), list->cardRect(0).size());
+            // In view whole: what is cut here is the line's own drawing.
+            for (QWidget *w = list->parentWidget(); w; w = w->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    const QRect inView(list->mapTo(area->viewport(), list->cardRect(0).topLeft()),
+                                       list->cardRect(0).size());
+                    QVERIFY(area->viewport()->rect().contains(inView));
+                }
+            QStringList shown;
+            for (const DrawnBox &box : drawnBoxes(page.get())) {
+                if (box.kind != DrawnBox::Text || !card.contains(box.box) || box.text == list->line(0).name)
+                    continue;
+                const QString at = QStringLiteral("\"%1\" shown %2 of %3 wide")
+                                       .arg(box.text)
+                                       .arg(box.box.width())
+                                       .arg(box.drawnSize.width());
+                QVERIFY2(box.box.width() >= box.drawnSize.width() - 1, qPrintable(at));
+                QVERIFY2(!box.text.contains(QChar(0x2026)), qPrintable(at));
+                shown << box.text;
+            }
+            const QString rows = shown.join(QLatin1Char(' '));
+            QVERIFY2(rows.simplified() == amount.simplified(), qPrintable(rows + " | " + amount));
         }
     }
 
