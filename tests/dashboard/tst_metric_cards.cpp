@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWindow>
 #include <memory>
 
 // The two chart cards over a scripted loader: period moves with their
@@ -336,6 +337,52 @@ private slots:
         card.tapLegend(1);
         QCoreApplication::sendEvent(chart, &leave);
         QCOMPARE(card.touchedIndex(), 1);
+    }
+
+    // Through the window, as the desktop delivers the pointer: a tap on a
+    // legend item sets that item and leaves the day, wherever the card's
+    // last gesture began (a release is compared with its own press only); a
+    // drag of 60 px to the right that begins on the legend, even one that
+    // ends on another item, moves the day back and leaves the touched item.
+    void aLegendTapSetsTheItemAndOnlyADragMovesTheDay()
+    {
+        script->answers[-1] = {{"Leche", 40}, {"Pan", 20}};
+        GraphicPieMetricCard card(title, loader(), QString(), {{"Bebidas", 300}, {"Snacks", 200}, {"Pan", 100}});
+        card.resize(600, 640);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QWindow *handle = card.windowHandle();
+        const auto inWindow = [&](QPoint p) { return card.mapTo(card.window(), p); };
+        // An earlier gesture far to the left of the legend: a click on the card's margin.
+        QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(QPoint(4, card.height() - 4)));
+        const QRect snacks = card.legendItemRect(1);
+        QVERIFY(!snacks.isEmpty());
+        QVERIFY(snacks.center().x() > 4 + 40);
+
+        QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(snacks.center()));
+        QCOMPARE(card.touchedIndex(), 1);
+        QTest::qWait(MetricCard::kDebounceMs + 150);
+        QCOMPARE(card.offset(), 0);
+        QCOMPARE(card.titleText(), QStringLiteral("offset 0"));
+        QVERIFY(script->calls.isEmpty());
+
+        // From "Bebidas" 60 px to the right, by steps as a hand moves.
+        const QPoint from = card.legendItemRect(0).center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(from));
+        for (int dx = 10; dx <= 60; dx += 10)
+            QTest::mouseMove(handle, inWindow(from + QPoint(dx, 0)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow(from + QPoint(60, 0)));
+        QCOMPARE(card.offset(), -1);
+        QCOMPARE(card.touchedIndex(), 1);
+        QTRY_VERIFY(!card.isLoading() && card.data() == (ChartSeries{{"Leche", 40}, {"Pan", 20}}));
+        QCOMPARE(script->calls, QList<int>{-1});
+
+        // The day before: a tap sets its item, the day stays.
+        QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(card.legendItemRect(0).center()));
+        QCOMPARE(card.touchedIndex(), 0);
+        QTest::qWait(MetricCard::kDebounceMs + 150);
+        QCOMPARE(card.offset(), -1);
+        QCOMPARE(script->calls, QList<int>{-1});
     }
 
     void slicePercentagesReadOnEverySlice()

@@ -45,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 #include <stdexcept>
 
@@ -684,6 +685,60 @@ private slots:
         QCOMPARE(nav->current(), page);
         QVERIFY(!list->openMenu());
         QVERIFY(!window->findChild<OrderDetailPage *>());
+    }
+
+    // Wheel notches at the top of the list are one pull until the wheel
+    // rests or the list leaves its top, as a drag is until it is let go: 100
+    // notches 40 ms apart refresh once, though the refresh answers at once
+    // and its area closes while the wheel still turns; after a rest, or once
+    // the list went down and back, the next turn refreshes again. The
+    // notches carry their own times, as the desktop stamps them.
+    void aLongWheelPullRefreshesOnce()
+    {
+        for (int i = 0; i < 12; ++i)
+            addOrder("CO", true);
+        OrderListPage *page = pushHistory();
+        QWidget *viewport = page->listScroll()->viewport();
+        QScrollBar *bar = page->listScroll()->verticalScrollBar();
+        const auto settled = [&] {
+            return page->pull().state() == PullState::Inactive && !page->state().isRefreshing()
+                && !page->state().isSyncing() && !page->state().isLoading();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled() && orderCount(page) == 12 && bar->maximum() > 200, 20000);
+        QCOMPARE(bar->value(), 0);
+        const int reads = historyReads();
+        ulong at = 100000;
+        const auto notches = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                at += 40;
+                QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                wheel.setTimestamp(at);
+                QApplication::sendEvent(viewport, &wheel);
+                // The refresh answers and its area closes between the notches.
+                if (page->pull().state() != PullState::Inactive && page->pull().state() != PullState::Drag)
+                    QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+                else
+                    QTest::qWait(5);
+            }
+        };
+
+        notches(100);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        QCOMPARE(historyReads(), reads + 1);
+
+        // The wheel rested: a new pull.
+        at += PullController::kWheelRestMs + 50;
+        notches(10);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        QCOMPARE(historyReads(), reads + 2);
+
+        // The list left its top and came back: a new pull, however soon.
+        bar->setValue(100);
+        bar->setValue(0);
+        notches(10);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        QCOMPARE(historyReads(), reads + 3);
     }
 
     // ---- The server away ----

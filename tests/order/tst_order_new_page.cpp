@@ -1,6 +1,7 @@
 #include "completion_fixture.h"
 #include "sale_state_fixture.h"
 #include "printing/pdf_inspect.h"
+#include "support/drawn_boxes.h"
 #include "support/keyboard_steps.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
@@ -311,6 +312,64 @@ private slots:
             const int left = main.left();
             const int right = page->width() - summary.right() - 1;
             QVERIFY(qAbs(left - right) <= 16);
+        }
+    }
+
+    // A line whose tax the taxes read do not hold says so after its amount,
+    // whole on the cashier's screen at the sizes tills have, in both
+    // languages: on the amount's row where it fits, else on a row of its own.
+    void theUnknownTaxLineShowsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        for (const QSize size : {QSize(1024, 600), QSize(1366, 768)})
+            for (const char *language : {"es", "en"})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), language)
+                    << size << QString::fromLatin1(language);
+    }
+    void theUnknownTaxLineShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        Localization::instance().setLanguage(language);
+        struct LanguageBack
+        {
+            ~LanguageBack() { Localization::instance().setLanguage("en"); }
+        } languageBack;
+        open({}, size.width());
+        page->resize(size);
+        constexpr qint64 kTaxNotRead = 404;
+        const QString unknown = tx(QStringLiteral("lineTaxUnknown"));
+        // A small amount, and one as wide as a till's amounts get.
+        for (const Json &line : {cartLine(1, 0.38, 1, kTaxNotRead), cartLine(2, 1234.56, 12, kTaxNotRead)}) {
+            feed({line});
+            QCoreApplication::processEvents();
+            SaleLineList *list = page->mainCard()->lineList();
+            QTRY_VERIFY(list->isVisible() && list->count() == 1);
+            const QString amount = list->line(0).amount;
+            QVERIFY2(amount.endsWith(QStringLiteral(" + ") + unknown), qPrintable(amount));
+            const QRect card(list->mapTo(page.get(), list->cardRect(0).topLeft()), list->cardRect(0).size());
+            // In view whole: what is cut here is the line's own drawing.
+            for (QWidget *w = list->parentWidget(); w; w = w->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    const QRect inView(list->mapTo(area->viewport(), list->cardRect(0).topLeft()),
+                                       list->cardRect(0).size());
+                    QVERIFY(area->viewport()->rect().contains(inView));
+                }
+            QStringList shown;
+            for (const DrawnBox &box : drawnBoxes(page.get())) {
+                if (box.kind != DrawnBox::Text || !card.contains(box.box) || box.text == list->line(0).name)
+                    continue;
+                const QString at = QStringLiteral("\"%1\" shown %2 of %3 wide")
+                                       .arg(box.text)
+                                       .arg(box.box.width())
+                                       .arg(box.drawnSize.width());
+                QVERIFY2(box.box.width() >= box.drawnSize.width() - 1, qPrintable(at));
+                QVERIFY2(!box.text.contains(QChar(0x2026)), qPrintable(at));
+                shown << box.text;
+            }
+            const QString rows = shown.join(QLatin1Char(' '));
+            QVERIFY2(rows.simplified() == amount.simplified(), qPrintable(rows + " | " + amount));
         }
     }
 
@@ -1204,53 +1263,90 @@ private slots:
 
     // A key the cashier typed into the product field before a scan, however
     // long before, gives way to the code: the code's product is added, no
-    // search asks for a text holding the key, nothing is said. The same
-    // code typed by a person after the key is the person's text, whole.
+    // search asks for a text holding the key, nothing is said. So does a
+    // code left over in the field, and so does either when the scan comes
+    // while the seller's or the document action's list is open (the list
+    // hands the code over). The same code typed by a person after the key is
+    // the person's text, whole.
     void aScanAfterAKeyInTheProductFieldIsLookedUpAlone_data()
     {
+        QTest::addColumn<QString>("before");
         QTest::addColumn<int>("afterMs");
         QTest::addColumn<bool>("scanned");
-        QTest::newRow("scanned 300 ms after") << 300 << true;
-        QTest::newRow("scanned 1.5 s after") << 1500 << true;
-        QTest::newRow("typed by a person 300 ms after") << 300 << false;
+        QTest::addColumn<QString>("through");
+        const QString key = QStringLiteral("5");
+        const QString leftover = QStringLiteral("741300009999");
+        QTest::newRow("scanned 300 ms after") << key << 300 << true << QString();
+        QTest::newRow("scanned 1.5 s after") << key << 1500 << true << QString();
+        QTest::newRow("typed by a person 300 ms after") << key << 300 << false << QString();
+        QTest::newRow("scanned into the seller's list") << key << 300 << true << QStringLiteral("seller's list");
+        QTest::newRow("scanned into the document action's list")
+            << key << 300 << true << QStringLiteral("document action's list");
+        QTest::newRow("a code left over, scanned into the seller's list")
+            << leftover << 300 << true << QStringLiteral("seller's list");
+        QTest::newRow("a code left over, scanned into the document action's list")
+            << leftover << 300 << true << QStringLiteral("document action's list");
     }
     void aScanAfterAKeyInTheProductFieldIsLookedUpAlone()
     {
+        QFETCH(QString, before);
         QFETCH(int, afterMs);
         QFETCH(bool, scanned);
+        QFETCH(QString, through);
         OrderNewPage *sale = openOnNavigator();
         QVERIFY(sale);
         POS::cPosID = 1; // a terminal: a scan adds its product at once
         OrderNewPageState &s = sale->state();
+        s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
+        struct ActionsBack
+        {
+            ~ActionsBack() { POS::documentActions.clear(); }
+        } actionsBack;
+        POS::documentActions = {{{"code", "CO"}, {"name", "Completar"}}, {{"code", "PR"}, {"name", "Preparar"}}};
+        QTRY_VERIFY(!s.isLoadingDocumentActions());
+        s.applyDocumentActions();
         CustomSearchField *field = sale->mainCard()->productField();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_VERIFY(field->lineEdit()->hasFocus() && !s.isRefreshingProducts());
         const Json product = fx.fake->records("M_Product")[4];
         const QString code = json::text(product, "UPC");
-        const QString mixed = QStringLiteral("5") + code;
-        const int before = int(s.invoiceLines().size());
+        const QString mixed = before + code;
+        const int linesBefore = int(s.invoiceLines().size());
         fx.fake->server().clearRequests();
 
-        const unsigned long typed = steps::keyClockNow();
-        steps::stampedKey(QLatin1Char('5'), typed);
-        QCOMPARE(field->text(), QStringLiteral("5"));
+        // At a person's pace: a key, or a code typed without its Return.
+        const unsigned long first = steps::keyClockNow();
+        unsigned long typed = first;
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            typed = first + 150 * static_cast<unsigned long>(i);
+            steps::stampedKey(before.at(i), typed);
+        }
+        QCOMPARE(field->text(), before);
+        if (!through.isEmpty()) {
+            SearchableDropdown *box = through == "seller's list" ? sale->mainCard()->sellerDropdown()
+                                                                 : sale->summaryCard()->documentAction();
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTRY_VERIFY(box->isMenuOpen());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box->menuList()));
+        }
         if (scanned) {
             steps::ScanPace pace;
             pace.from = typed + static_cast<unsigned long>(afterMs);
             steps::scanCode(code, pace);
-            QTRY_COMPARE(int(s.invoiceLines().size()), before + 1);
+            QTRY_COMPARE(int(s.invoiceLines().size()), linesBefore + 1);
             QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(product, "id"));
             QTRY_COMPARE(field->text(), QString());
             QTest::qWait(500); // past the pause after which the typed texts' searches would ask
             QCOMPARE(toastTexts(), QStringList());
+            QCOMPARE(int(s.invoiceLines().size()), linesBefore + 1);
         } else {
             QTest::qWait(afterMs);
             steps::typeAsPerson(code);
             QTest::qWait(150);
             steps::stampedKey(Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
             QTRY_COMPARE(toastTexts(), QStringList{tx(QStringLiteral("productNoMatch")).arg(mixed)});
-            QCOMPARE(int(s.invoiceLines().size()), before);
+            QCOMPARE(int(s.invoiceLines().size()), linesBefore);
         }
         bool askedMixed = false;
         for (const FakeRequest &r : fx.fake->server().requests())

@@ -485,17 +485,12 @@ void CustomSearchField::answerEnter()
 
 void CustomSearchField::takeScannedCode(const QString &code)
 {
+    // Typed keys bring the list back; so does a code that came another way.
+    m_listHeld = false;
     // Set as typed text is: the text's own search follows, and the searches
     // of the mixed text the keys made are overtaken before they ask anyone.
     if (m_edit->text() != code)
         m_edit->setText(code);
-    answerEnter();
-}
-
-void CustomSearchField::enterText(const QString &text)
-{
-    m_listHeld = false;
-    m_edit->insert(text);
     answerEnter();
 }
 

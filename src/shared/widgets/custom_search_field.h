@@ -101,9 +101,11 @@ public:
     void chooseSuggestion(int row);
     // Enter's answer: the highlighted suggestion, else the submit callback.
     void submitOrPick();
-    // `text` as if typed at the cursor and ended with Enter (a code read
-    // while another control had the keys).
-    void enterText(const QString &text);
+    // A scanned code, read by the field's own keys or handed over by a list
+    // or dialog that had the keys: it replaces what the field held (a key
+    // typed before, a code left over), so it is looked up alone, and is
+    // taken as Enter takes it.
+    void takeScannedCode(const QString &code);
     // Closes the list and keeps it closed, focus or not, until the user types,
     // presses Down or clicks into the field, or reaches it with Tab. A text
     // set meanwhile is searched when the list may open again.
@@ -131,8 +133,6 @@ private:
     void searchEnded(int generation, std::vector<Json> records, bool failed);
     // Enter in the field: taken as a submission, or picked or submitted.
     void answerEnter();
-    // A scanned code: the field's text becomes the code, taken as Enter takes it.
-    void takeScannedCode(const QString &code);
     void takeSubmission();
     SubmissionOutcome outcomeOfRow(int row) const;
     void clearForNextText();

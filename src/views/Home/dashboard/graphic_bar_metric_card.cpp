@@ -135,13 +135,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override { touchAt(e->position()); }
     void mousePressEvent(QMouseEvent *e) override
     {
+        pressOnCard(e);
         touchAt(e->position());
-        e->ignore(); // the card still sees drags
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         m_card->setTouchedIndex(-1);
-        e->ignore();
+        releaseOnCard(e);
     }
     void leaveEvent(QEvent *) override { m_card->setTouchedIndex(-1); }
 };

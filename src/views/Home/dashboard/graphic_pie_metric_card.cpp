@@ -13,6 +13,7 @@
 #include <QVariantAnimation>
 #include <QtMath>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -239,31 +240,59 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *e) override
     {
+        // A drag that began on the legend touches no slice on its way.
+        if (m_legendPressed >= 0 && (e->buttons() & Qt::LeftButton))
+            return;
         int i = -1;
         if (!inLegend(e->position(), &i))
             touchAt(e->position());
     }
     void mousePressEvent(QMouseEvent *e) override
     {
-        int i = -1;
-        if (inLegend(e->position(), &i)) {
-            m_pie->tapLegend(i);
+        if (e->button() != Qt::LeftButton) {
+            e->ignore();
             return;
         }
-        touchAt(e->position());
-        e->ignore();
+        pressOnCard(e);
+        int i = -1;
+        m_legendPressed = inLegend(e->position(), &i) ? i : -1;
+        // On the legend the release decides: a tap sets the item, a drag moves the day.
+        if (m_legendPressed < 0)
+            touchAt(e->position());
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        // A touch of the ring ends with the press; a legend choice stays.
-        int i = -1;
-        if (!inLegend(e->position(), &i))
+        if (e->button() != Qt::LeftButton) {
+            e->ignore();
+            return;
+        }
+        const int pressed = std::exchange(m_legendPressed, -1);
+        const bool dragged = releaseOnCard(e);
+        if (pressed < 0) {
+            // A touch of the ring ends with the press; a legend choice stays.
             m_pie->endRingTouch();
-        e->ignore();
+            return;
+        }
+        int i = -1;
+        if (!dragged && inLegend(e->position(), &i) && i == pressed)
+            m_pie->tapLegend(i);
     }
     void leaveEvent(QEvent *) override { m_pie->endRingTouch(); }
 
+public:
+    QRect legendItemRect(int index) const
+    {
+        double legendH = 0;
+        for (const LegendItem &item : legendLayout(piechart::chartRows(m_card->data()), legendH))
+            if (item.index == index)
+                return item.rect.toAlignedRect();
+        return {};
+    }
+
+private:
     GraphicPieMetricCard *m_pie;
+    // The legend item under the press of the gesture in progress, -1 for none.
+    int m_legendPressed = -1;
 };
 
 } // namespace
@@ -281,6 +310,7 @@ GraphicPieMetricCard::GraphicPieMetricCard(ChartTitleFunction title, ChartLoader
     m_legendFade->setStartValue(0.0);
     m_legendFade->setEndValue(1.0);
     auto *view = new PieChartView(this);
+    m_view = view;
     for (QVariantAnimation *fade : {m_glowFade, m_legendFade})
         connect(fade, &QVariantAnimation::valueChanged, view, [view] { view->update(); });
     setChartWidget(view);
@@ -383,6 +413,14 @@ QList<QColor> GraphicPieMetricCard::palette()
             QColor(0x7c, 0x4d, 0xff), // deep purple accent
             QColor(0xff, 0x40, 0x81), // pink accent
             QColor(0x53, 0x6d, 0xfe)}; // indigo accent
+}
+
+QRect GraphicPieMetricCard::legendItemRect(int index) const
+{
+    if (!m_view || m_view->isHidden() || !hasChartData())
+        return {};
+    const QRect inView = static_cast<const PieChartView *>(m_view)->legendItemRect(index);
+    return inView.isEmpty() ? QRect() : QRect(m_view->mapTo(this, inView.topLeft()), inView.size());
 }
 
 void GraphicPieMetricCard::tapLegend(int index)

@@ -4,6 +4,7 @@
 #include "views/Home/dashboard/metric_card.h"
 
 #include <QColor>
+#include <QRect>
 
 class GraphicPieMetricCard : public MetricCard
 {
@@ -16,6 +17,9 @@ public:
     static QList<QColor> palette();
     // A legend tap on item `index`.
     void tapLegend(int index);
+    // Where legend item `index` is drawn, in the card's coordinates; empty
+    // while the legend is not shown.
+    QRect legendItemRect(int index) const;
     // The pointer over the ring: the slice under it (-1 for none) is touched.
     void touchRing(int slice);
     // The pointer left the ring or was released: a touch of the ring ends.
@@ -48,6 +52,7 @@ private:
     Glow glowTarget() const;
     bool m_ringTouched = false;
     int growMs() const override;
+    QWidget *m_view = nullptr;
 
     // -2 before the first drawing: a glow that never was has nothing to fade from.
     int m_glowRow = -2;

@@ -12,7 +12,6 @@
 #include "views/Home/dashboard/chart_models.h"
 #include "views/Home/dashboard/empty_metric_state.h"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cstdlib>
+#include <utility>
 
 MetricCard::MetricCard(ChartTitleFunction title, ChartLoader loader, const QString &description,
                        const ChartSeries &initialData, const QString &todayTooltipKey, int chartHeight,
@@ -368,22 +369,34 @@ void MetricCard::changeEvent(QEvent *event)
 
 void MetricCard::mousePressEvent(QMouseEvent *event)
 {
-    m_pressAt = event->position().toPoint();
-    m_pressMs = QDateTime::currentMSecsSinceEpoch();
+    if (event->button() == Qt::LeftButton)
+        gesturePressed(event->position().toPoint());
     QFrame::mousePressEvent(event);
 }
 
 void MetricCard::mouseReleaseEvent(QMouseEvent *event)
 {
-    // A horizontal drag: towards the right goes back, towards the left forward.
-    const int dx = event->position().toPoint().x() - m_pressAt.x();
-    if (std::abs(dx) > 40) {
-        if (dx > 0)
-            _goBack();
-        else
-            _goForward();
-    }
+    if (event->button() == Qt::LeftButton)
+        gestureReleased(event->position().toPoint());
     QFrame::mouseReleaseEvent(event);
+}
+
+void MetricCard::gesturePressed(QPoint at) { m_pressAt = at; }
+
+bool MetricCard::gestureReleased(QPoint at)
+{
+    const std::optional<QPoint> pressedAt = std::exchange(m_pressAt, std::nullopt);
+    if (!pressedAt)
+        return false;
+    // A horizontal drag: towards the right goes back, towards the left forward.
+    const int dx = at.x() - pressedAt->x();
+    if (std::abs(dx) <= 40)
+        return false;
+    if (dx > 0)
+        _goBack();
+    else
+        _goForward();
+    return true;
 }
 
 MetricChartView::MetricChartView(MetricCard *card)
@@ -391,6 +404,19 @@ MetricChartView::MetricChartView(MetricCard *card)
     , m_card(card)
 {
     setMouseTracking(true);
+}
+
+void MetricChartView::pressOnCard(const QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_card->gesturePressed(mapTo(m_card, event->position().toPoint()));
+}
+
+bool MetricChartView::releaseOnCard(const QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    return m_card->gestureReleased(mapTo(m_card, event->position().toPoint()));
 }
 
 void MetricChartView::paintLoadingVeil(QPainter &painter)

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -87,6 +88,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The pointer went down at `at` (card coordinates), on the card or on its
+    // chart: a gesture begins there.
+    void gesturePressed(QPoint at);
+    // The gesture that began at the last press ends at `at`: more than 40 px
+    // sideways is a drag, which moves the period (towards the right back, towards
+    // the left forward). True for a drag. A release whose press was not seen
+    // (the press went to a button) moves nothing.
+    bool gestureReleased(QPoint at);
     void _triggerLoad();
     QCoro::Task<> _load();
     void apply();
@@ -114,8 +123,8 @@ private:
     QVariantAnimation *m_dim = nullptr;
     double m_chartOpacity = 1;
     double m_dimTarget = 1;
-    QPoint m_pressAt;
-    qint64 m_pressMs = 0;
+    // Where the gesture in progress began; nothing between gestures.
+    std::optional<QPoint> m_pressAt;
 
     QLabel *m_title = nullptr;
     QLabel *m_descriptionLabel = nullptr;
@@ -146,5 +155,10 @@ public:
 protected:
     // Drawn at 35 % while the card loads, with a small progress badge.
     void paintLoadingVeil(QPainter &painter);
+    // The view's press and release are the card's gesture too, whoever
+    // handles them: the card compares a release with the press of its own gesture.
+    void pressOnCard(const QMouseEvent *event);
+    // True when the gesture was a drag (the period moved).
+    bool releaseOnCard(const QMouseEvent *event);
     MetricCard *m_card;
 };

@@ -4,6 +4,7 @@
 #include "API/base.h"
 #include "API/pos.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
@@ -251,6 +252,10 @@ void OrderListPage::build()
     m_cardColumn->addStretch();
     m_listScroll->setWidget(holder);
     m_listScroll->viewport()->installEventFilter(this);
+    connect(m_listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > 0)
+            m_pull.leaveTop();
+    });
     m_body->addWidget(m_listScroll);
     column->addWidget(m_body, 1);
 
@@ -563,7 +568,12 @@ bool OrderListPage::eventFilter(QObject *watched, QEvent *event)
             auto *wheel = static_cast<QWheelEvent *>(event);
             const int dy = wheel->angleDelta().y();
             if (atTop && (dy > 0 || m_pull.state() == PullState::Drag)) {
-                pullTo(m_pull.distance() + dy / 5.0);
+                // The notch's own time, as the desktop stamped it; its arrival when it carries none.
+                const qint64 at = wheel->timestamp() != 0 ? qint64(wheel->timestamp()) : Clock::steadyMs();
+                const bool armed = m_pull.wheelNotch(dy / 5.0, at);
+                m_pullArea->follow(m_pull);
+                if (armed)
+                    async::spawn(runPullRefresh(), kContext);
                 m_wheelRelease->start();
                 return true;
             }

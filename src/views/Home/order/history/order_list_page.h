@@ -61,7 +61,8 @@ public:
     PullArea *pullArea() const { return m_pullArea; }
     QScrollArea *listScroll() const { return m_listScroll; }
     const PullController &pull() const { return m_pull; }
-    // The pull moved to `distance` (the wheel and drag handlers call this).
+    // The pull moved to `distance` (the drag handler calls this; the wheel
+    // goes through the controller's notches).
     void pullTo(double distance);
     void releasePull();
     // The pointer dragged the list `travel` pixels down (up when negative) since its press.

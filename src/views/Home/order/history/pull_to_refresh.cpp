@@ -46,6 +46,26 @@ void PullController::release()
     }
 }
 
+bool PullController::wheelNotch(double distance, qint64 atMs)
+{
+    const bool rested = !m_lastNotchMs || atMs < *m_lastNotchMs || atMs - *m_lastNotchMs > kWheelRestMs;
+    m_lastNotchMs = atMs;
+    if (rested)
+        m_wheelArmed = false;
+    // Its refresh ran (and may have ended, the area closed): the same turn of
+    // the wheel arms nothing more.
+    if (m_wheelArmed)
+        return false;
+    m_wheelArmed = pullTo(m_distance + distance);
+    return m_wheelArmed;
+}
+
+void PullController::leaveTop()
+{
+    m_lastNotchMs.reset();
+    m_wheelArmed = false;
+}
+
 void PullController::refreshStarted()
 {
     m_state = PullState::Refresh;

@@ -1,6 +1,7 @@
 #pragma once
 // The pull-to-refresh control's figures and states, apart from its widget.
 #include <QtGlobal>
+#include <optional>
 
 enum class PullState { Inactive, Drag, Armed, Refresh, Done };
 
@@ -31,6 +32,16 @@ public:
     bool pullTo(double distance);
     // The user let go without arming.
     void release();
+    // Wheel notches at the list's top are one pull until the wheel rests
+    // (more than kWheelRestMs between two notches, on the notches' own times)
+    // or the list leaves its top, as a drag is one pull until it is let go:
+    // however long the wheel turns, the pull refreshes once.
+    static constexpr qint64 kWheelRestMs = 250;
+    // A notch that pulls `distance` further, made at `atMs`; true when it
+    // armed the pull (the caller runs the refresh once).
+    bool wheelNotch(double distance, qint64 atMs);
+    // The list left its top: the wheel's next notch begins a new pull.
+    void leaveTop();
     void refreshStarted();
     void refreshEnded();
     // After the done state has shown.
@@ -39,4 +50,6 @@ public:
 private:
     PullState m_state = PullState::Inactive;
     double m_distance = 0;
+    std::optional<qint64> m_lastNotchMs;
+    bool m_wheelArmed = false; // the wheel's pull in progress refreshed
 };

@@ -55,6 +55,7 @@ struct SaleLineList::Geometry
 {
     QRect bar, barText, update, box, name, description, amount, remove;
     QString shownName, shownDescription;
+    QStringList amountRows;
 };
 
 SaleLineList::SaleLineList(QWidget *parent)
@@ -89,9 +90,9 @@ void SaleLineList::setLines(QList<Line> lines)
         return;
     }
     m_lines = std::move(lines);
-    m_barHeights.resize(m_lines.size());
-    for (qsizetype i = from; i < m_barHeights.size(); ++i)
-        m_barHeights[i] = {-1, 0};
+    m_measured.resize(m_lines.size());
+    for (qsizetype i = from; i < m_measured.size(); ++i)
+        m_measured[i] = Measured();
     m_laidOutFrom = from;
     cardsChanged(from, int(m_lines.size()));
     if (m_lineToBring >= m_lines.size())
@@ -139,8 +140,8 @@ void SaleLineList::showLineToBring()
 void SaleLineList::lookChanged()
 {
     m_metrics.reset();
-    for (QPair<int, int> &bar : m_barHeights)
-        bar = {-1, 0};
+    for (Measured &kept : m_measured)
+        kept = Measured();
 }
 
 const SaleLineList::Metrics &SaleLineList::metrics() const
@@ -173,26 +174,54 @@ const SaleLineList::Metrics &SaleLineList::metrics() const
     return *m_metrics;
 }
 
-int SaleLineList::barHeight(int index, int width) const
+namespace {
+
+// The line's text width in a card `width` wide: beside the delete button.
+int lineTextWidth(int width, int spacing, int button)
 {
+    return std::max(0, width - 2 * kBorder - kBoxMarginLeft - kBoxMarginRight - spacing - button);
+}
+
+// The amount on one row where it fits; else its tax (from the last " + ")
+// on a second row, each row cut only where even it alone does not fit.
+QStringList amountRowsAt(const QString &amount, const QFont &font, int width)
+{
+    const QFontMetrics fm(font);
+    if (fm.horizontalAdvance(amount) <= width)
+        return {amount};
+    const qsizetype tax = amount.lastIndexOf(QStringLiteral(" + "));
+    if (tax <= 0)
+        return {fm.elidedText(amount, Qt::ElideRight, width)};
+    return {fm.elidedText(amount.left(tax), Qt::ElideRight, width),
+            fm.elidedText(amount.mid(tax + 1), Qt::ElideRight, width)};
+}
+
+} // namespace
+
+const SaleLineList::Measured &SaleLineList::measured(int index, int width) const
+{
+    Measured &kept = m_measured[index];
+    if (kept.width == width)
+        return kept;
     const Line &l = m_lines[index];
-    if (l.priceChanged.isEmpty())
-        return 0;
-    QPair<int, int> &kept = m_barHeights[index];
-    if (kept.first == width)
-        return kept.second;
     const Metrics &m = metrics();
-    // The text wraps beside the update button.
-    const int textWidth = std::max(1, width - kBarMarginLeft - kBarMargin - m.spacing - m.button.width());
-    const int text = QFontMetrics(m.bar).boundingRect(QRect(0, 0, textWidth, 2000), kWrapFlags, l.priceChanged).height();
-    kept = {width, 2 * kBarMargin + std::max(text, m.button.height())};
-    return kept.second;
+    kept.width = width;
+    kept.barHeight = 0;
+    if (!l.priceChanged.isEmpty()) {
+        // The text wraps beside the update button.
+        const int textWidth = std::max(1, width - kBarMarginLeft - kBarMargin - m.spacing - m.button.width());
+        const int text
+            = QFontMetrics(m.bar).boundingRect(QRect(0, 0, textWidth, 2000), kWrapFlags, l.priceChanged).height();
+        kept.barHeight = 2 * kBarMargin + std::max(text, m.button.height());
+    }
+    kept.amountRows = amountRowsAt(l.amount, m.amount, lineTextWidth(width, m.spacing, m.button.width()));
+    return kept;
 }
 
 int SaleLineList::cardHeight(int index, int width) const
 {
     const Metrics &m = metrics();
-    int texts = m.nameHeight + kTextGap + m.amountHeight;
+    int texts = m.nameHeight + kTextGap + int(measured(index, width).amountRows.size()) * m.amountHeight;
     if (!m_lines[index].description.isEmpty())
         texts += m.descriptionHeight + kTextGap;
     const int box = 2 * (kBorder + kBoxMarginY) + std::max(texts, m.button.height());
@@ -218,8 +247,7 @@ SaleLineList::Geometry SaleLineList::geometry(int index, int width) const
     g.box = QRect(0, top, width, cardHeight(index, width) - top);
     const int x = kBorder + kBoxMarginLeft;
     int y = top + kBorder + kBoxMarginY;
-    const int textWidth
-        = std::max(0, width - 2 * kBorder - kBoxMarginLeft - kBoxMarginRight - m.spacing - m.button.width());
+    const int textWidth = lineTextWidth(width, m.spacing, m.button.width());
     g.remove = QRect(width - kBorder - kBoxMarginRight - m.button.width(), y, m.button.width(), m.button.height());
     g.name = QRect(x, y, textWidth, m.nameHeight);
     g.shownName = ElidingLabel::fitted(l.name, m.name, textWidth, 1);
@@ -229,7 +257,8 @@ SaleLineList::Geometry SaleLineList::geometry(int index, int width) const
         g.shownDescription = ElidingLabel::fitted(l.description, m.description, textWidth, 1);
         y += m.descriptionHeight + kTextGap;
     }
-    g.amount = QRect(x, y, textWidth, m.amountHeight);
+    g.amountRows = measured(index, width).amountRows;
+    g.amount = QRect(x, y, textWidth, int(g.amountRows.size()) * m.amountHeight);
     return g;
 }
 
@@ -392,6 +421,10 @@ void SaleLineList::paintCard(QPainter &p, int index, const QRect &rect) const
         p.drawText(g.description, kTextFlags, g.shownDescription);
     }
     p.setFont(m.amount);
-    p.drawText(g.amount, kTextFlags, l.amount);
+    QRect row(g.amount.topLeft(), QSize(g.amount.width(), m.amountHeight));
+    for (const QString &text : g.amountRows) {
+        p.drawText(row, kTextFlags, text);
+        row.translate(0, m.amountHeight);
+    }
     paintButton(DeletePart, g.remove, QStringLiteral("close"), theme.scheme.error);
 }

@@ -7,7 +7,7 @@
 #include "shared/widgets/painted_card_view.h"
 
 #include <QList>
-#include <QPair>
+#include <QStringList>
 #include <QString>
 #include <memory>
 
@@ -24,6 +24,8 @@ public:
         quint64 revision = 0;
         QString name;
         QString description;
+        // The amount and, after its last " + ", the tax: on one row where
+        // they fit, else the tax on a second, neither cut.
         QString amount;
         // The bar's text, empty while the price holds.
         QString priceChanged;
@@ -65,15 +67,22 @@ private:
     struct Metrics;
     struct Geometry;
     const Metrics &metrics() const;
-    // The bar's height at a line width, kept for the last width asked.
-    int barHeight(int index, int width) const;
+    // What a line measures at a width, kept for the last width asked.
+    struct Measured
+    {
+        int width = -1;
+        int barHeight = 0;
+        QStringList amountRows;
+    };
+    const Measured &measured(int index, int width) const;
+    int barHeight(int index, int width) const { return measured(index, width).barHeight; }
     Geometry geometry(int index, int width) const;
     int partIdAt(int index, const QPoint &point) const;
     void showLineToBring();
 
     QList<Line> m_lines;
-    // Per line: the width its bar was last measured at, and its height then.
-    mutable QList<QPair<int, int>> m_barHeights;
+    // Per line: what it measured at the width it was last measured at.
+    mutable QList<Measured> m_measured;
     mutable std::unique_ptr<Metrics> m_metrics;
     int m_laidOutFrom = 0;
     // The line bringIntoView waits to show whole, -1 for none.

@@ -414,7 +414,7 @@ bool SaleMainCard::takeKeysToProductField()
 void SaleMainCard::takeScannedCode(const QString &code)
 {
     if (takeKeysToProductField())
-        m_productField->enterText(code);
+        m_productField->takeScannedCode(code);
 }
 
 void SaleMainCard::focusProductField()

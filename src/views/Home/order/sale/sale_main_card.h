@@ -68,7 +68,8 @@ public:
     // next scan goes to the products, not into the field of the list.
     void keysBackAfterList();
     // A code scanned while a list or the line editor had the keys: it goes
-    // into the product field and is taken there as a scan is.
+    // into the product field in place of what the field held and is taken
+    // there as a scan typed into the field is.
     void takeScannedCode(const QString &code);
     void setCustomerText(const QString &text);
     void setProductText(const QString &text);
