@@ -1,10 +1,10 @@
 #pragma once
 // What confirming the server dialog must not clear: the records of writes
-// that may be booked on the server (a sale or a payment batch whose answer
-// was lost) and what deciding them needs. Clearing them would let the same
-// sale or payment go out again. The parts that keep such records register
-// here (the composition root does it); the login screen asks before it
-// clears the preferences.
+// that may be booked on the server (a sale, a payment batch or a history
+// action whose answer was lost) and what deciding them needs. Clearing them
+// would let the same write go out again. The parts that keep such records
+// register here (the composition root does it); the login screen asks
+// before it clears the preferences.
 #include "platform/json.h"
 
 #include <QString>

@@ -24,6 +24,7 @@
 #include "views/Auth/login_page_state.h"
 #include "views/Home/invoice/possibly_sent_batch.h"
 #include "views/Home/order/held/held_ticket.h"
+#include "views/Home/order/history/waiting_order_actions.h"
 #include "shared/widgets/modal_overlay.h"
 
 #include <QLabel>
@@ -140,8 +141,9 @@ private slots:
     // tickets of two namespaces (one with an unreadable text set aside), the
     // orders this till booked, the working time and the server's time
     // convention. With nothing waiting all of it goes. A sale that may be
-    // booked stays alone in its list (the other tickets go) and a payment
-    // batch awaiting its answer stays, each with what deciding it needs; the
+    // booked stays alone in its list (the other tickets go), and a payment
+    // batch or a credit note of the history awaiting its answer stays, each
+    // with what deciding it needs; the
     // confirmation then says so. When the file cannot be written, the
     // failure is said and nothing changes, in memory or on disk, also after
     // a later write.
@@ -149,22 +151,32 @@ private slots:
     {
         QTest::addColumn<bool>("saleWaits");
         QTest::addColumn<bool>("batchWaits");
+        QTest::addColumn<bool>("actionWaits");
         QTest::addColumn<bool>("fileTakesIt");
-        QTest::newRow("nothing waits") << false << false << true;
-        QTest::newRow("a sale waits") << true << false << true;
-        QTest::newRow("a payment batch waits") << false << true << true;
-        QTest::newRow("both wait") << true << true << true;
-        QTest::newRow("nothing waits, the file cannot be written") << false << false << false;
-        QTest::newRow("both wait, the file cannot be written") << true << true << false;
+        QTest::newRow("nothing waits") << false << false << false << true;
+        QTest::newRow("a sale waits") << true << false << false << true;
+        QTest::newRow("a payment batch waits") << false << true << false << true;
+        QTest::newRow("a credit note of the history waits") << false << false << true << true;
+        QTest::newRow("all wait") << true << true << true << true;
+        QTest::newRow("nothing waits, the file cannot be written") << false << false << false << false;
+        QTest::newRow("all wait, the file cannot be written") << true << true << true << false;
     }
     void serverDialogKeepsOnlyWhatMayBeBooked()
     {
         QFETCH(bool, saleWaits);
         QFETCH(bool, batchWaits);
+        QFETCH(bool, actionWaits);
         QFETCH(bool, fileTakesIt);
         const QString server = QStringLiteral("https://erp.example.com");
         const QString heldKey = QStringLiteral("held_tickets_v1_own");
         const QString batchKey = QStringLiteral("invoicePaymentsPossiblySent https://erp.example.com 11");
+        const QString actionsKey = QStringLiteral("orderActionsPossiblySent https://erp.example.com 11");
+        WaitingOrderAction creditNote;
+        creditNote.orderId = 1000120;
+        creditNote.kind = OrderActionKind::creditMemo;
+        creditNote.sentServerAt = QDateTime::currentDateTimeUtc();
+        creditNote.run = QStringLiteral("earlier");
+        const Json actions = Json::array({creditNote.toJson()});
         const auto ticket = [](const char *id, bool sent) {
             Json data = Json{{"lines", Json::array()}};
             if (sent)
@@ -191,6 +203,8 @@ private slots:
         prefs.setString(heldKey + "_unreadable", "{cut");
         prefs.setString("held_tickets_v1_other", QString::fromUtf8(json::dump(Json::array({ticket("other", false)}))));
         prefs.setString(batchKey, QString::fromUtf8(json::dump(batches)));
+        if (actionWaits)
+            prefs.setString(actionsKey, QString::fromUtf8(json::dump(actions)));
         prefs.setStringList("bookedOrderIds " + server, {"1000150"});
         prefs.setInt("serverWorkingSeconds", 300);
         prefs.setString("serverTimeConvention https://erp.example.com", "utc");
@@ -231,7 +245,9 @@ private slots:
             expected << heldKey << heldKey + "_unreadable";
         if (batchWaits)
             expected << batchKey;
-        if (saleWaits || batchWaits)
+        if (actionWaits)
+            expected << actionsKey;
+        if (saleWaits || batchWaits || actionWaits)
             expected << "bookedOrderIds " + server << "serverWorkingSeconds"
                      << "serverTimeConvention https://erp.example.com";
         QStringList kept = prefs.keys();
@@ -248,11 +264,13 @@ private slots:
         }
         if (batchWaits)
             QCOMPARE(json::parse(prefs.getString(batchKey)->toUtf8()), batches);
+        if (actionWaits)
+            QCOMPARE(json::parse(prefs.getString(actionsKey)->toUtf8()), actions);
         QTRY_VERIFY(page.findChild<ModalOverlay *>("serverSavedDialog"));
         QLabel *saidLabel = page.findChild<QLabel *>("serverSavedText");
         const QString said = saidLabel->text();
         QVERIFY(said.startsWith(tx("serverSaved")));
-        QCOMPARE(said.contains(tx("serverSavedKeptWaiting")), saleWaits || batchWaits);
+        QCOMPARE(said.contains(tx("serverSavedKeptWaiting")), saleWaits || batchWaits || actionWaits);
         // Every line of it shows.
         QTRY_VERIFY(saidLabel->isVisible());
         QVERIFY2(saidLabel->height() >= saidLabel->heightForWidth(saidLabel->width()),

@@ -9,8 +9,11 @@
 #include "support/test_environment.h"
 
 #include "API/pos.h"
+#include "API/write_answer.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
+#include "platform/server_clock.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
@@ -211,6 +214,9 @@ class TestHistoryScreens : public QObject
 private slots:
     void init()
     {
+        // A write kept as possibly done is kept per server: an earlier
+        // test's fake may have had this one's address.
+        Preferences::instance().clear();
         fx.setUp();
         fx.fake->setListColumn(
             "DocStatus",
@@ -942,6 +948,106 @@ private slots:
         QVERIFY(!page->unsureWriteBanner()->isVisible());
         // Read again, the order shows its credit note and offers none more.
         QCOMPARE(page->state().orders().first().value("hasActiveReturn", Json()), Json(true));
+    }
+
+    // A credit note answered by a gateway's 504 while the server is still at
+    // work on it (the working time shrunk to 30 s); the server commits it
+    // 20 s later, or never. Pressed again before the working time has
+    // passed, the action is refused, saying so, in the same run or after a
+    // restart (a new page over the preferences), though the page read after
+    // the 504 showed no credit note. Pressed after it, the check before the
+    // question reads the order: the credit note found, the action says the
+    // order has a return; none found, the question comes and the credit
+    // note goes out once more. The server holds one credit note either way.
+    void aCreditMemoThatMayStillLandIsRefusedUntilAReadAfterTheWorkingTime_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("commits");
+        QTest::newRow("committed 20 s later") << false << true;
+        QTest::newRow("committed 20 s later, restarted meanwhile") << true << true;
+        QTest::newRow("never committed") << false << false;
+        QTest::newRow("never committed, restarted meanwhile") << true << false;
+    }
+    void aCreditMemoThatMayStillLandIsRefusedUntilAReadAfterTheWorkingTime()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, commits);
+        using namespace std::chrono_literals;
+        POS::isPOSMode = false;
+        Clock::setTimeScale(0.25);
+        Clock::setNow(QDateTime::currentDateTime());
+        QCOMPARE(api::serverWorkingTime(), std::chrono::milliseconds(30'000));
+        const QString process = QStringLiteral("/api/v1/processes/qvr-invoicecreatecreditmemo");
+        // The first request is read and answered by a gateway; the server
+        // has not committed it yet. Later ones are the server's own answer.
+        std::optional<Json> heldBack;
+        FakeHistory *fakeHistory = history.get();
+        fx.fake->server().route("POST", process, [&heldBack, fakeHistory](const FakeRequest &r) {
+            if (!heldBack) {
+                heldBack = r.json();
+                return FakeResponse::htmlPage(504);
+            }
+            fakeHistory->createCreditNote(r.json());
+            return FakeResponse::json(Json{{"summary", "Nota de crédito creada"}, {"isError", false}});
+        });
+        const qint64 id = addOrder("CO", true);
+        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
+        const Json order = record(id, "CO", Json::array({Json{{"id", invoiceId}}}));
+        const auto creditNotes = [&] {
+            int n = 0;
+            for (const Json &invoice : fx.fake->records("C_Invoice"))
+                n += json::referenceId(invoice.value("RelatedInvoice_ID", Json())) == invoiceId ? 1 : 0;
+            return n;
+        };
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        auto first = page->onOrderAction("arc", order);
+        answer(true);
+        async::waitFor(std::move(first));
+        QCOMPARE(fx.countTo("POST", process), 1);
+        QVERIFY(heldBack);
+        // The page read after the 504 finds no credit note yet.
+        QTRY_COMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::none);
+        QCOMPARE(page->state().orders().first().value("hasActiveReturn", Json()), Json(false));
+
+        Clock::advance(20s);
+        if (commits)
+            QVERIFY(history->createCreditNote(*heldBack));
+        if (restart) {
+            // What the run measured is gone; the preferences stay.
+            nav->pop();
+            Clock::startNewRunForTests();
+            ServerClock::forgetRunForTests();
+            page = pushHistory();
+            QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        }
+        // Before the working time has passed: refused, nothing asked or sent.
+        const QString mayStillLand = QStringLiteral("quedó sin respuesta legible del servidor y aún puede llegar");
+        async::waitFor(page->onOrderAction("arc", order));
+        QVERIFY2(toasts().join(" | ").contains(mayStillLand), qPrintable(toasts().join(" | ")));
+        QVERIFY(openQuestions(window.get()).isEmpty());
+        QCOMPARE(page->state().actionHold(id, OrderActionKind::creditMemo).state, OrderActionHold::State::mayStillLand);
+        // A return of the order waits as well.
+        async::waitFor(page->onOrderAction("refund", order));
+        QVERIFY(openQuestions(window.get()).isEmpty());
+        QCOMPARE(fx.countTo("POST", process), 1);
+
+        // Past it (and the server's Date, whole seconds, by more): the check
+        // reads the order, which settles what the first request did.
+        Clock::advance(15s);
+        auto after = page->onOrderAction("arc", order);
+        if (commits) {
+            async::waitFor(std::move(after));
+            QVERIFY2(toasts().contains("Esta orden ya tiene una devolución activa."), qPrintable(toasts().join(" | ")));
+            QVERIFY(openQuestions(window.get()).isEmpty());
+            QCOMPARE(fx.countTo("POST", process), 1);
+        } else {
+            answer(true);
+            async::waitFor(std::move(after));
+            QCOMPARE(fx.countTo("POST", process), 2);
+        }
+        QCOMPARE(page->state().actionHold(id, OrderActionKind::creditMemo).state, OrderActionHold::State::free);
+        QCOMPARE(creditNotes(), 1);
     }
 
     // From the detail: an action without a readable answer closes the

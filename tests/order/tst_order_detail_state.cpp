@@ -1,6 +1,10 @@
 #include "support/test_environment.h"
 
+#include "API/write_answer.h"
 #include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+#include "shared/localization/localization.h"
 #include "views/Home/order/history/order_detail_state.h"
 
 #include <QtTest>
@@ -21,6 +25,10 @@ class TestOrderDetailState : public QObject
         std::optional<bool> activeReturn = false; // nullopt: the check fails
         QList<qint64> creditMemoInvoices;
         QList<qint64> completed;
+        QList<qint64> resent;
+        CreditMemoOutcome creditMemoOutcome{.created = true};
+        ActionResult completeAnswer = Json{{"success", true}};
+        ActionResult resendAnswer = Json{{"success", true}};
     };
     std::shared_ptr<Server> server;
 
@@ -53,20 +61,32 @@ class TestOrderDetailState : public QObject
         };
         s.createCreditMemo = [srv](qint64 invoiceId) -> QCoro::Task<CreditMemoOutcome> {
             srv->creditMemoInvoices << invoiceId;
-            CreditMemoOutcome outcome;
-            outcome.created = true;
+            const CreditMemoOutcome outcome = srv->creditMemoOutcome;
             co_return outcome;
         };
         s.completeOrder = [srv](qint64 orderId) -> QCoro::Task<ActionResult> {
             srv->completed << orderId;
-            ActionResult result = Json{{"success", true}};
+            const ActionResult result = srv->completeAnswer;
+            co_return result;
+        };
+        s.resendElectronicInvoice = [srv](qint64 invoiceId) -> QCoro::Task<ActionResult> {
+            srv->resent << invoiceId;
+            const ActionResult result = srv->resendAnswer;
             co_return result;
         };
         return s;
     }
 
 private slots:
-    void init() { server = std::make_shared<Server>(); }
+    void init()
+    {
+        server = std::make_shared<Server>();
+        Preferences::instance().clear();
+        Localization::instance().setLanguage("es");
+        // The working time 12 s: long past what the test takes on a busy machine.
+        Clock::setTimeScale(0.1);
+    }
+    void cleanup() { Clock::reset(); }
 
     // A read started later wins over an earlier, slower one; an order
     // without an id reads nothing.
@@ -117,6 +137,58 @@ private slots:
         QCOMPARE(async::waitFor(bare.completeOrder()), (Json{{"success", false}}));
         QCOMPARE(server->creditMemoInvoices.size(), 1);
         QVERIFY(server->completed.isEmpty());
+    }
+
+    // A write whose answer was not the server's own holds that action on the
+    // order, on disk: not sent again while it may land, nor once the
+    // working time has passed until a read shows what it did (the return
+    // check for a credit note, the electronic-invoice read for a resend).
+    // A readable answer, a refusal included, holds nothing.
+    void aWriteWithoutAReadableAnswerHoldsItsAction()
+    {
+        const auto pastTheWorkingTime = [] { Clock::advance(api::serverWorkingTime() + 1s); };
+        OrderDetailState state(order(7, Json::array({Json{{"id", 801}}})), source());
+        using Hold = OrderActionHold::State;
+
+        server->creditMemoOutcome = CreditMemoOutcome{.sentNoAnswer = true};
+        async::waitFor(state.createCreditMemo());
+        QCOMPARE(state.actionHold(OrderActionKind::creditMemo).state, Hold::mayStillLand);
+        QVERIFY(state.actionHold(OrderActionKind::creditMemo).refusalText().contains(
+            QStringLiteral("aún puede llegar")));
+        async::waitFor(state.createCreditMemo());
+        QCOMPARE(server->creditMemoInvoices.size(), 1);
+        pastTheWorkingTime();
+        QCOMPARE(state.actionHold(OrderActionKind::creditMemo).state, Hold::readFirst);
+        async::waitFor(state.createCreditMemo());
+        QCOMPARE(server->creditMemoInvoices.size(), 1);
+        QCOMPARE(int(async::waitFor(state.checkReturnAllowed())), int(ReturnCheck::allowed));
+        QCOMPARE(state.actionHold(OrderActionKind::creditMemo).state, Hold::free);
+        server->creditMemoOutcome = CreditMemoOutcome{.created = true};
+        async::waitFor(state.createCreditMemo());
+        QCOMPARE(server->creditMemoInvoices.size(), 2);
+
+        server->resendAnswer = Json{{"success", false}, {"possiblySent", true}};
+        async::waitFor(state.resendElectronicInvoice(801));
+        const ActionResult held = async::waitFor(state.resendElectronicInvoice(801));
+        QCOMPARE(server->resent.size(), 1);
+        QCOMPARE(json::text(held, "summary"), tx(QStringLiteral("orderActionHeld")));
+        async::waitFor(state.loadElectronicInvoice());
+        QCOMPARE(state.actionHold(OrderActionKind::resendInvoice).state, Hold::mayStillLand);
+        pastTheWorkingTime();
+        async::waitFor(state.loadElectronicInvoice());
+        QCOMPARE(state.actionHold(OrderActionKind::resendInvoice).state, Hold::free);
+
+        // The server's own answers, a refusal too, hold nothing.
+        server->completeAnswer = Json{{"success", false}};
+        async::waitFor(state.completeOrder());
+        QCOMPARE(state.actionHold(OrderActionKind::complete).state, Hold::free);
+        server->completeAnswer = Json{{"success", false}, {"possiblySent", true}};
+        async::waitFor(state.completeOrder());
+        QCOMPARE(state.actionHold(OrderActionKind::complete).state, Hold::mayStillLand);
+        // Another order is not held.
+        OrderDetailState other(order(8), source());
+        QCOMPARE(other.actionHold(OrderActionKind::complete).state, Hold::free);
+        QCOMPARE(server->completed, (QList<qint64>{7, 7}));
     }
 };
 

@@ -482,24 +482,36 @@ private slots:
     }
 
     // A credit note goes out for the first invoice, once; one that was made
-    // or may have been (answer lost) reads the page again; no invoice, no call.
+    // or may have been (answer lost) reads the page again; no invoice, no
+    // call. One that may have been made holds its order: a second one of it
+    // is not sent, another order's is.
     void aCreditNoteGoesOutForTheFirstInvoice()
     {
         server->orderRows = 1;
         auto state = makeState();
         async::waitFor(state->loadHistory(true, 0, false));
         int reads = server->orderCalls;
-        async::waitFor(state->createCreditMemo(Json::array()));
+        const auto invoiced = [](qint64 id, Json invoices) {
+            Json o = order(id, "2026-11-01T10:00:00Z");
+            o["C_Invoice"] = std::move(invoices);
+            return o;
+        };
+        async::waitFor(state->createCreditMemo(invoiced(1000, Json::array())));
         QVERIFY(server->creditMemoInvoices.isEmpty());
 
         server->creditMemoOutcome = CreditMemoOutcome{false, true};
-        async::waitFor(state->createCreditMemo(Json::array({Json{{"id", 801}}, Json{{"id", 802}}})));
+        async::waitFor(state->createCreditMemo(invoiced(1000, Json::array({Json{{"id", 801}}, Json{{"id", 802}}}))));
         QCOMPARE(server->creditMemoInvoices, QList<qint64>{801});
         QTRY_COMPARE(server->orderCalls, reads + 1);
+        QCOMPARE(state->actionHold(1000, OrderActionKind::creditMemo).state, OrderActionHold::State::mayStillLand);
+        async::waitFor(state->createCreditMemo(invoiced(1000, Json::array({Json{{"id", 801}}}))));
+        QCOMPARE(server->creditMemoInvoices, QList<qint64>{801});
 
         reads = server->orderCalls;
         server->creditMemoOutcome = CreditMemoOutcome{};
-        async::waitFor(state->createCreditMemo(Json::array({Json{{"id", 803}}})));
+        async::waitFor(state->createCreditMemo(invoiced(1001, Json::array({Json{{"id", 803}}}))));
+        QCOMPARE(server->creditMemoInvoices, (QList<qint64>{801, 803}));
+        QCOMPARE(state->actionHold(1001, OrderActionKind::creditMemo).state, OrderActionHold::State::free);
         QTest::qWait(20);
         QCOMPARE(server->orderCalls, reads);
     }

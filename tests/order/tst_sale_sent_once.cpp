@@ -18,6 +18,7 @@
 #include "support/test_environment.h"
 #include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/history/history_sale_args.h"
 #include "views/Home/order/sale/booked_orders.h"
 #include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/sale/possibly_sent_order.h"
@@ -1357,7 +1358,8 @@ private slots:
     }
 
     // Return R1 of an order waits after a 504 (the server kept nothing);
-    // return R2 of the same order is booked meanwhile. Resumed after the
+    // return R2 of the same order is booked meanwhile on another till (this
+    // till refuses it while R1 waits). Resumed after the
     // working time, R1's press finds nothing like it and would send it
     // again, on its own or by the cashier's "send again": the active-return
     // check a new return gets runs first. The order has R2, so nothing goes
@@ -1390,16 +1392,16 @@ private slots:
         const HeldTicket r1 = storedHeldTickets().first();
         const Json r1Body = sale->state->possiblySent()->body;
         sale.reset();
-        Clock::advance(2s); // a ticket's id is its time of holding
+        Clock::advance(2s);
 
-        // R2, a new return of the same order: checked, booked; R1 keeps waiting.
-        openSale(args);
-        fillCoffee();
-        confirmAndComplete();
-        QCOMPARE(posts, 2);
+        // R2, another return of the same order (two coffees), booked on
+        // another till; R1 keeps waiting.
+        Json r2Body = r1Body;
+        for (Json &line : r2Body["order-line"])
+            line["QtyOrdered"] = line["QtyEntered"] = 2;
+        bookOnAnotherTill(r2Body);
         QCOMPARE(orders(), size_t(2));
         QCOMPARE(storedHeldTickets().size(), 1);
-        sale.reset();
         if (chooser) {
             // Two orders like R1, made elsewhere for no order: the cashier is
             // asked which is R1, and answers that none is.
@@ -1425,7 +1427,7 @@ private slots:
         }
         QVERIFY(waitUntil([done] { return *done; }));
         delete done;
-        QCOMPARE(posts, 2);
+        QCOMPARE(posts, 1);
         QCOMPARE(orders(), ordersBefore);
         QVERIFY(sale->state->isCartLocked());
         const QString said
@@ -1467,6 +1469,105 @@ private slots:
             if (json::referenceId(order.value("Ref_Order_ID", Json())) == source)
                 ++returns;
         QCOMPARE(returns, 1);
+    }
+
+    // Return R1 of an order: Process, and a gateway answers 504 while the
+    // server is still at work on it (R1 waits). R2 of the same order, opened
+    // as the history's return action opens it, is pressed meanwhile, also
+    // while R1's request is still on its way (its ticket not listed yet):
+    // nothing goes out, the cashier is told that another return waits, and
+    // R2 keeps its lines. The server then commits R1, or never stores it:
+    // R1 resumed after the working time is taken, or sent again (its own
+    // ticket is no other return) and booked. R2 pressed again is refused by
+    // the server's check. The server holds one return of the order.
+    void aSecondReturnIsNotSentWhileTheFirstMayLand_data()
+    {
+        QTest::addColumn<bool>("commits");
+        QTest::addColumn<bool>("onItsWay");
+        QTest::newRow("R1 committed later") << true << false;
+        QTest::newRow("R1 never stored") << false << false;
+        QTest::newRow("R2 pressed while R1 is on its way, R1 committed later") << true << true;
+    }
+    void aSecondReturnIsNotSentWhileTheFirstMayLand()
+    {
+        QFETCH(bool, commits);
+        QFETCH(bool, onItsWay);
+        knowTheServersConvention();
+        const OrderNewPageArgs args = returnOfACompletedOrder();
+        const qint64 source = *args.sourceOrderId;
+        const auto returnsOfTheOrder = [this, source] {
+            int returns = 0;
+            for (const Json &order : fx.fake->records("C_Order"))
+                if (json::referenceId(order.value("Ref_Order_ID", Json())) == source)
+                    ++returns;
+            return returns;
+        };
+
+        openSale(args);
+        fillCoffee();
+        answers = {OrderAnswer::GatewayWithoutCommit};
+        if (onItsWay)
+            fx.fake->server().holdAnswers("POST", QStringLiteral("/api/v1/windows/sales-order"));
+        bool *r1Done = startProcess();
+        answerQuestion(true);
+        if (onItsWay) {
+            QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+            QVERIFY(storedHeldTickets().isEmpty());
+        } else {
+            QVERIFY(waitUntil([r1Done] { return *r1Done; }));
+        }
+        std::unique_ptr<SaleScreen> r1Screen = std::move(sale);
+        Clock::advance(2s);
+
+        // R2, as the history's "Devolución" opens it.
+        openSale(refundOrderArgs(source));
+        fillCoffee();
+        const QList<CartLine> r2Lines = sale->state->invoiceLines();
+        bool *r2Done = startProcess();
+        answerQuestion(true);
+        QVERIFY(waitUntil([r2Done] { return *r2Done; }));
+        delete r2Done;
+        QVERIFY(hasToast(sale->window, tx(QStringLiteral("saleOtherReturnWaiting"))));
+        QCOMPARE(posts, 1);
+        QCOMPARE(sale->state->invoiceLines(), r2Lines);
+        QVERIFY(!sale->state->isCartLocked());
+        QVERIFY(sale->state->isFormValid());
+        if (onItsWay) {
+            QVERIFY(fx.fake->server().releaseOldestAnswer());
+            QVERIFY(waitUntil([r1Done] { return *r1Done; }));
+        }
+        delete r1Done;
+        QVERIFY(r1Screen->state->isCartLocked());
+        // R2 left nothing on disk: only R1 waits.
+        QCOMPARE(storedHeldTickets().size(), 1);
+        const HeldTicket r1 = storedHeldTickets().first();
+        r1Screen.reset();
+        std::unique_ptr<SaleScreen> r2Screen = std::move(sale);
+        SaleCompletion *r2Completion = completion;
+
+        Clock::advance(3s);
+        QVERIFY(heldBack);
+        if (commits)
+            QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
+        resumeHeld(r1);
+        pastTheWorkingTime();
+        pressToComplete();
+        QCOMPARE(posts, commits ? 1 : 2);
+        QVERIFY(storedHeldTickets().isEmpty());
+        QCOMPARE(returnsOfTheOrder(), 1);
+        sale.reset();
+
+        // R2 pressed again goes through the usual checks: the server's refuses it.
+        sale = std::move(r2Screen);
+        completion = r2Completion;
+        bool *again = startProcess();
+        answerQuestion(true);
+        QVERIFY(waitUntil([again] { return *again; }));
+        delete again;
+        QVERIFY(hasToast(sale->window, tx(QStringLiteral("returnAlreadyExists"))));
+        QCOMPARE(posts, commits ? 1 : 2);
+        QCOMPARE(returnsOfTheOrder(), 1);
+        QCOMPARE(sale->state->invoiceLines(), r2Lines);
     }
 };
 

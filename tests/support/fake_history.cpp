@@ -80,24 +80,8 @@ FakeHistory::FakeHistory(FakeIdempiere &fake)
             return FakeResponse::unauthorized();
         if (knobs.creditMemoIsError)
             return processAnswer(QStringLiteral("La factura ya tiene nota de crédito"), true);
-        const Json body = request.json();
-        const qint64 invoiceId = body.value("C_Invoice_ID", qint64(0));
-        const Json invoice = m_fake.record("C_Invoice", invoiceId);
-        if (!invoice.is_object())
+        if (!createCreditNote(request.json()))
             return processAnswer(QStringLiteral("Factura no encontrada"), true);
-        Json credit = {{"IsSOTrx", true},
-                       {"DocStatus", "CO"},
-                       {"RelatedInvoice_ID", invoiceId},
-                       {"DocumentNo", historyStd(QStringLiteral("NC-%1").arg(++m_documentNo))}};
-        for (const char *column : {"AD_Client_ID", "AD_Org_ID", "C_BPartner_ID"})
-            if (const Json ref = invoice.value(column, Json()); ref.is_object())
-                credit[column] = ref["id"];
-        credit["GrandTotal"] = invoice.value("GrandTotal", 0.0);
-        if (body.value("C_DocType_ID", Json()).is_number_integer())
-            credit["C_DocType_ID"] = body["C_DocType_ID"];
-        if (body.value("DateInvoiced", Json()).is_string())
-            credit["DateInvoiced"] = body["DateInvoiced"];
-        m_fake.insert("C_Invoice", credit);
         if (knobs.deliver)
             return knobs.deliver(processAnswerBody(QStringLiteral("Nota de crédito creada"), false));
         return processAnswer(QStringLiteral("Nota de crédito creada"), false);
@@ -109,6 +93,28 @@ FakeHistory::FakeHistory(FakeIdempiere &fake)
             return knobs.deliver(processAnswerBody(QStringLiteral("Factura sincronizada"), false));
         return processAnswer(QStringLiteral("Factura sincronizada"), false);
     });
+}
+
+bool FakeHistory::createCreditNote(const Json &body)
+{
+    const qint64 invoiceId = body.value("C_Invoice_ID", qint64(0));
+    const Json invoice = m_fake.record("C_Invoice", invoiceId);
+    if (!invoice.is_object())
+        return false;
+    Json credit = {{"IsSOTrx", true},
+                   {"DocStatus", "CO"},
+                   {"RelatedInvoice_ID", invoiceId},
+                   {"DocumentNo", historyStd(QStringLiteral("NC-%1").arg(++m_documentNo))}};
+    for (const char *column : {"AD_Client_ID", "AD_Org_ID", "C_BPartner_ID"})
+        if (const Json ref = invoice.value(column, Json()); ref.is_object())
+            credit[column] = ref["id"];
+    credit["GrandTotal"] = invoice.value("GrandTotal", 0.0);
+    if (body.value("C_DocType_ID", Json()).is_number_integer())
+        credit["C_DocType_ID"] = body["C_DocType_ID"];
+    if (body.value("DateInvoiced", Json()).is_string())
+        credit["DateInvoiced"] = body["DateInvoiced"];
+    m_fake.insert("C_Invoice", credit);
+    return true;
 }
 
 qint64 FakeHistory::addOrder(const FakeHistoryOrder &o)

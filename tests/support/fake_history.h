@@ -58,6 +58,9 @@ public:
     explicit FakeHistory(FakeIdempiere &fake);
 
     qint64 addOrder(const FakeHistoryOrder &order);
+    // What the credit-memo process does with its request `body`: a credit
+    // note of the invoice; false when there is no such invoice.
+    bool createCreditNote(const Json &body);
     // `count` customers whose names all contain `text`.
     QList<qint64> addCustomersNamed(const QString &text, int count);
 

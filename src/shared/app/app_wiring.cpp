@@ -30,6 +30,7 @@
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_list_page.h"
+#include "views/Home/order/history/waiting_order_actions.h"
 #include "views/Home/order/sale/booked_orders.h"
 #include "views/Home/order/sale/booked_sale_check.h"
 #include "views/Home/order/sale/order_new_page.h"
@@ -138,6 +139,7 @@ void keepWaitingRecordsOnServerChange()
     static const bool added = [] {
         ServerChangeKeep::addWaitingRecords(&HeldTicketStore::waitingSales);
         ServerChangeKeep::addWaitingRecords(&invoicepay::waitingBatches);
+        ServerChangeKeep::addWaitingRecords(&WaitingOrderActions::keptOnServerChange);
         ServerChangeKeep::addDecidingKey(&bookedorders::isListKey);
         ServerChangeKeep::addDecidingKey([](const QString &key) { return key == api::kServerWorkingSecondsKey; });
         ServerChangeKeep::addDecidingKey(&ServerClock::ownsPreference);

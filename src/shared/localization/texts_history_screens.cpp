@@ -79,6 +79,13 @@ const TextEntry historyScreensEs[] = {
     {"unsureWriteCheckFailed",
      "No se pudo comprobar en el servidor si la acción se realizó; puede que ya esté hecha. Pulse Reintentar antes "
      "de repetirla."},
+    {"orderActionMayStillLand",
+     "La acción anterior sobre esta orden quedó sin respuesta legible del servidor y aún puede llegar: no se repite "
+     "mientras pueda llegar. A partir de las {time} se comprobará en el servidor al pulsarla de nuevo."},
+    {"orderActionHeld",
+     "La acción anterior sobre esta orden quedó sin respuesta legible del servidor y aún puede llegar: no se envió "
+     "de nuevo."},
+    {"orderActionNotStored", "No se pudo guardar la acción en este equipo antes de enviarla: no se envió nada."},
 };
 const TextEntry historyScreensEn[] = {
     {"advancedSearch", "Advanced search"},
@@ -154,6 +161,13 @@ const TextEntry historyScreensEn[] = {
     {"unsureWriteCheckFailed",
      "Could not check on the server whether the action went through; it may already be done. Press Retry before "
      "repeating it."},
+    {"orderActionMayStillLand",
+     "The last action on this order got no readable answer from the server and may still arrive: it is not repeated "
+     "while it may arrive. From {time} on, pressing it again checks the server first."},
+    {"orderActionHeld",
+     "The last action on this order got no readable answer from the server and may still arrive: it was not sent "
+     "again."},
+    {"orderActionNotStored", "The action could not be saved on this terminal before sending it: nothing was sent."},
 };
 } // namespace
 

@@ -8,6 +8,9 @@ const TextEntry saleCompletionEs[] = {
     {"confirmCompleteOrder", "¿Está seguro de que desea {action} la orden?"},
     {"returnAlreadyExists", "Esta orden ya tiene una devolución activa."},
     {"returnValidationError", "No se pudo verificar el estado de la devolución. Intente nuevamente."},
+    {"saleOtherReturnWaiting",
+     "Otra devolución de esta orden espera la respuesta del servidor y aún puede quedar registrada: no se envió "
+     "nada. Pulse Procesar de nuevo cuando esa devolución se haya resuelto."},
     {"errorCompleteOrder", "Error al completar la orden"},
     {"saleSellerRequired", "Seleccione un vendedor antes de procesar."},
     {"saleSentCheckFailed",
@@ -109,6 +112,9 @@ const TextEntry saleCompletionEn[] = {
     {"confirmCompleteOrder", "Are you sure you want to {action} the order?"},
     {"returnAlreadyExists", "This order already has an active return."},
     {"returnValidationError", "The return status could not be verified. Please try again."},
+    {"saleOtherReturnWaiting",
+     "Another return of this order is waiting for the server's answer and may still be booked: nothing was sent. "
+     "Press Process again once that return is settled."},
     {"errorCompleteOrder", "Error completing order"},
     {"saleSellerRequired", "Select a seller before processing."},
     {"saleSentCheckFailed",

@@ -182,6 +182,14 @@ void HeldTicketStore::deleteRefundsNow(qint64 orderId)
     _write(tickets);
 }
 
+bool HeldTicketStore::holdsReturnThatMayLand(qint64 orderId, const std::optional<QString> &exceptId)
+{
+    const QList<HeldTicket> tickets = read();
+    return std::any_of(tickets.cbegin(), tickets.cend(), [&](const HeldTicket &t) {
+        return t.isRefundOf(orderId) && t.isPossiblySent() && !t.otherReturnActive() && t.id() != exceptId;
+    });
+}
+
 void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
 {
     Preferences &prefs = Preferences::instance();

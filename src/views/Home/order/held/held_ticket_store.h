@@ -75,6 +75,12 @@ public:
     void clearActiveOrderSaver(const void *owner);
     const ActiveOrderSaver &activeOrderSaver() const { return m_saver; }
 
+    // Whether the stored tickets (a sale being sent too) hold a return of the
+    // order `orderId`, other than the ticket `exceptId`, that may still be
+    // booked: its request on its way, or sent and not decided. A return not
+    // sent again because its order has another return can land no more.
+    bool holdsReturnThatMayLand(qint64 orderId, const std::optional<QString> &exceptId);
+
     // Ids of the stored tickets whose sale waits for its answer: sent, not
     // decided, and not on its way (HeldTicket::isPossiblySent, not
     // isBeingSent), as the last load or write found them.

@@ -46,6 +46,8 @@ struct CreditMemoOutcome
 {
     bool created = false;
     bool sentNoAnswer = false;
+    // Not sent: the terminal could not keep it on disk first.
+    bool notStored = false;
     explicit operator bool() const { return created; }
 };
 // A credit note for the invoice.

@@ -678,9 +678,26 @@ QCoro::Task<> OrderDetailPage::actionConvert()
     async::spawn(nav->push(makeScreen(route::sale, args)), kDetailContext);
 }
 
+bool OrderDetailPage::refusedWhileItMayLand(OrderActionKind kind)
+{
+    const OrderActionHold hold = m_state->actionHold(kind);
+    if (hold.state != OrderActionHold::State::mayStillLand)
+        return false;
+    ToastMessage::show(this, hold.refusalText(), ToastType::warning);
+    return true;
+}
+
 QCoro::Task<> OrderDetailPage::actionComplete()
 {
     QPointer<OrderDetailPage> self(this);
+    // A completion whose answer was lost: refused while it may land, then
+    // the history reads the order again (its status shows what it did).
+    if (refusedWhileItMayLand(OrderActionKind::complete))
+        co_return;
+    if (m_state->actionHold(OrderActionKind::complete).state == OrderActionHold::State::readFirst) {
+        closeWith(QVariant(kOrderDetailPossiblyChanged));
+        co_return;
+    }
     const bool yes = co_await askCompleteOrder(this);
     if (!yes || !self)
         co_return;
@@ -748,6 +765,10 @@ QCoro::Task<> OrderDetailPage::actionArc()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
+    // A credit note whose answer was lost: refused while it may land; past
+    // the working time the return check below is the read that shows it.
+    if (refusedWhileItMayLand(OrderActionKind::creditMemo))
+        co_return;
     const bool confirmed = co_await confirmReturn(&askDetailCreditMemo);
     if (!confirmed || !self)
         co_return;
@@ -758,8 +779,10 @@ QCoro::Task<> OrderDetailPage::actionArc()
     const CreditMemoOutcome outcome = co_await m_state->createCreditMemo();
     if (!self)
         co_return;
+    if (outcome.notStored)
+        ToastMessage::show(this, tx(QStringLiteral("orderActionNotStored")), ToastType::failure);
     // Sent without a readable answer, the credit note may exist: the history
-    // reads the order again before the action is offered a second time.
+    // reads the order again (the action stays held past the working time).
     if (outcome.sentNoAnswer)
         closeWith(QVariant(kOrderDetailPossiblyChanged));
     else if (outcome.created)
@@ -771,6 +794,9 @@ QCoro::Task<> OrderDetailPage::actionRefund()
     QPointer<OrderDetailPage> self(this);
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
+        co_return;
+    // A credit note of the order may still land: no return either.
+    if (refusedWhileItMayLand(OrderActionKind::creditMemo))
         co_return;
     const bool confirmed = co_await confirmReturn(&askDetailReturn);
     if (!confirmed || !self)
@@ -788,6 +814,14 @@ QCoro::Task<> OrderDetailPage::actionRefund()
 QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
 {
     QPointer<OrderDetailPage> self(this);
+    // A resend whose answer was lost: refused while it may land, then the
+    // invoice is read again (what it shows decides the next press).
+    if (refusedWhileItMayLand(OrderActionKind::resendInvoice))
+        co_return;
+    if (m_state->actionHold(OrderActionKind::resendInvoice).state == OrderActionHold::State::readFirst) {
+        requestElectronicInvoice();
+        co_return;
+    }
     const bool yes = co_await askResendElectronicInvoice(this);
     if (!yes || !self)
         co_return;

@@ -12,6 +12,7 @@
 #include <optional>
 
 class OrderDetailState;
+enum class OrderActionKind;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -90,6 +91,9 @@ private:
     QCoro::Task<bool> returnCheckPasses();
     // The active-return check, then the given question; true to go on.
     QCoro::Task<bool> confirmReturn(QCoro::Task<bool> (*ask)(QWidget *));
+    // True, with the reason shown, while a write of `kind` on the order whose
+    // answer was lost may still land.
+    bool refusedWhileItMayLand(OrderActionKind kind);
     int windowWidth() const;
 
     OrderRecord m_order;

@@ -1,6 +1,8 @@
 #include "views/Home/order/history/order_detail_state.h"
 
 #include "views/Home/order/history/active_return_check.h"
+#include "platform/json_read.h"
+#include "shared/localization/localization.h"
 #include "views/Home/order/history/order_card_logic.h"
 #include "views/Home/order/tickets/my_order_print_generator.h"
 
@@ -35,7 +37,14 @@ QCoro::Task<> OrderDetailState::loadElectronicInvoice()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
+    OrderReadTime read = OrderReadTime::startingNow();
     std::optional<Json> info = co_await m_source.fetchElectronicInvoice(*orderId);
+    // What the server holds of the invoice shows what a resend whose answer
+    // was lost came to, once the read began after the working time.
+    if (info) {
+        read.answeredNow();
+        WaitingOrderActions().settle(*orderId, OrderActionKind::resendInvoice, read);
+    }
     // An answer of an earlier read is dropped.
     if (!self || generation != m_electronicInvoiceGeneration)
         co_return;
@@ -50,6 +59,14 @@ void OrderDetailState::setElectronicInvoice(const std::optional<Json> &info)
     emit electronicInvoiceChanged();
 }
 
+OrderActionHold OrderDetailState::actionHold(OrderActionKind kind) const
+{
+    const std::optional<qint64> orderId = orderFacts(m_order).id;
+    if (!orderId)
+        return {};
+    return WaitingOrderActions().holdOn(*orderId, kind);
+}
+
 QCoro::Task<ReturnCheck> OrderDetailState::checkReturnAllowed()
 {
     const std::optional<qint64> orderId = orderFacts(m_order).id;
@@ -57,11 +74,16 @@ QCoro::Task<ReturnCheck> OrderDetailState::checkReturnAllowed()
         co_return ReturnCheck::failed;
     const Json invoices = orderFacts(m_order).invoices;
     bool exists = false;
+    OrderReadTime read = OrderReadTime::startingNow();
     try {
         exists = co_await m_source.hasActiveReturn(*orderId, invoices);
     } catch (...) {
         co_return ReturnCheck::failed;
     }
+    // The order's returns as the server holds them: a credit note whose
+    // answer was lost shows here once its working time has passed.
+    read.answeredNow();
+    WaitingOrderActions().settle(*orderId, OrderActionKind::creditMemo, read);
     if (exists)
         co_return ReturnCheck::alreadyExists;
     co_return ReturnCheck::allowed;
@@ -70,26 +92,61 @@ QCoro::Task<ReturnCheck> OrderDetailState::checkReturnAllowed()
 QCoro::Task<CreditMemoOutcome> OrderDetailState::createCreditMemo()
 {
     const std::optional<qint64> invoiceId = firstInvoiceId(m_order);
+    const std::optional<qint64> orderId = orderFacts(m_order).id;
     CreditMemoOutcome outcome;
-    if (!invoiceId)
+    const WaitingOrderActions waiting;
+    if (!invoiceId || !orderId
+        || waiting.holdOn(*orderId, OrderActionKind::creditMemo).state != OrderActionHold::State::free)
         co_return outcome;
+    // On disk before it leaves: a crash from here on keeps the order held.
+    const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, OrderActionKind::creditMemo);
+    if (!out) {
+        outcome.notStored = true;
+        co_return outcome;
+    }
     outcome = co_await m_source.createCreditMemo(*invoiceId);
+    waiting.answered(*out, !outcome.sentNoAnswer);
     co_return outcome;
+}
+
+QCoro::Task<ActionResult> OrderDetailState::sendHeld(OrderActionKind kind,
+                                                     std::function<QCoro::Task<ActionResult>()> send)
+{
+    ActionResult result = Json{{"success", false}};
+    const std::optional<qint64> orderId = orderFacts(m_order).id;
+    if (!orderId)
+        co_return result;
+    const WaitingOrderActions waiting;
+    if (waiting.holdOn(*orderId, kind).state != OrderActionHold::State::free) {
+        result["summary"] = tx(QStringLiteral("orderActionHeld")).toStdString();
+        co_return result;
+    }
+    // On disk before it leaves: a crash from here on keeps the order held.
+    const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, kind);
+    if (!out) {
+        result["summary"] = tx(QStringLiteral("orderActionNotStored")).toStdString();
+        co_return result;
+    }
+    result = co_await send();
+    waiting.answered(*out, !json::boolean(result, "possiblySent"));
+    co_return result;
 }
 
 QCoro::Task<ActionResult> OrderDetailState::completeOrder()
 {
     const std::optional<qint64> orderId = orderFacts(m_order).id;
-    ActionResult result = Json{{"success", false}};
-    if (!orderId)
-        co_return result;
-    result = co_await m_source.completeOrder(*orderId);
+    const OrderDetailSource &source = m_source;
+    std::function<QCoro::Task<ActionResult>()> send = [&source, orderId] { return source.completeOrder(*orderId); };
+    ActionResult result = co_await sendHeld(OrderActionKind::complete, std::move(send));
     co_return result;
 }
 
 QCoro::Task<ActionResult> OrderDetailState::resendElectronicInvoice(qint64 invoiceId)
 {
-    ActionResult result = co_await m_source.resendElectronicInvoice(invoiceId);
+    const OrderDetailSource &source = m_source;
+    std::function<QCoro::Task<ActionResult>()> send
+        = [&source, invoiceId] { return source.resendElectronicInvoice(invoiceId); };
+    ActionResult result = co_await sendHeld(OrderActionKind::resendInvoice, std::move(send));
     co_return result;
 }
 

@@ -6,6 +6,7 @@
 #include "API/action_result.h"
 #include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/order_list_state.h"
+#include "views/Home/order/history/waiting_order_actions.h"
 #include "views/Home/order/order_record.h"
 
 #include <QObject>
@@ -44,13 +45,22 @@ public:
     // Shows `info` in place of the server's (the screenshot tool, tests).
     void setElectronicInvoice(const std::optional<Json> &info);
 
+    // The writes below are kept on disk while they may land
+    // (WaitingOrderActions): the same action on the order is held until a
+    // read after the server's working time shows what it did. The return
+    // check is that read for a credit note, the electronic-invoice read for
+    // a resend.
+    OrderActionHold actionHold(OrderActionKind kind) const;
     // The check before a return, on the order's invoices.
     QCoro::Task<ReturnCheck> checkReturnAllowed();
-    // A credit note for the order's first invoice; nothing goes out without one.
+    // A credit note for the order's first invoice; nothing goes out without
+    // one, nor while one may still land, nor when it could not be kept on
+    // disk first (`notStored`).
     QCoro::Task<CreditMemoOutcome> createCreditMemo();
-    // Completes the draft order; {"success": false} for an order without an id.
+    // Completes the draft order; {"success": false} for an order without an
+    // id, with a "summary" when it was held or not kept on disk first.
     QCoro::Task<ActionResult> completeOrder();
-    // Sends the invoice to electronic invoicing again.
+    // Sends the invoice to electronic invoicing again; held as completeOrder.
     QCoro::Task<ActionResult> resendElectronicInvoice(qint64 invoiceId);
     // The document types the order may be converted to.
     QCoro::Task<QList<Json>> conversionDocTypes();
@@ -59,6 +69,10 @@ signals:
     void electronicInvoiceChanged();
 
 private:
+    // One of the writes: held, kept on disk, sent, and its record kept or
+    // dropped by the answer.
+    QCoro::Task<ActionResult> sendHeld(OrderActionKind kind, std::function<QCoro::Task<ActionResult>()> send);
+
     OrderRecord m_order;
     OrderDetailSource m_source;
     std::optional<Json> m_electronicInvoice;

@@ -710,6 +710,25 @@ QCoro::Task<> OrderListPage::onOrderAction(QString value, OrderRecord order)
             co_await m_state->recheckAfterUnsureWrite();
         co_return;
     }
+    // A write on this order whose answer was lost may still land: the same
+    // action (a return, for a credit note) is refused until the server's
+    // working time has passed; then a read of the order decides. The check
+    // before a return is such a read; a completion reads the page first.
+    const std::optional<qint64> orderId = orderFacts(order).id;
+    if (writes && orderId) {
+        OrderActionKind kind = OrderActionKind::creditMemo;
+        if (value == QLatin1String("docComplete"))
+            kind = OrderActionKind::complete;
+        const OrderActionHold hold = m_state->actionHold(*orderId, kind);
+        if (hold.state == OrderActionHold::State::mayStillLand) {
+            ToastMessage::show(this, hold.refusalText(), ToastType::warning);
+            co_return;
+        }
+        if (hold.state == OrderActionHold::State::readFirst && kind == OrderActionKind::complete) {
+            co_await m_state->recheckAfterUnsureWrite();
+            co_return;
+        }
+    }
     if (value == QLatin1String("duplicate")) {
         Navigator *nav = navigatorKey().currentState();
         if (!nav)
@@ -796,7 +815,9 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
     const bool stillPasses = co_await returnCheckPasses(*orderId, invoices);
     if (!stillPasses || !self)
         co_return;
-    co_await m_state->createCreditMemo(invoices);
+    const QString failure = co_await m_state->createCreditMemo(std::move(order));
+    if (self && !failure.isEmpty())
+        ToastMessage::show(this, failure, ToastType::failure);
 }
 
 QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)

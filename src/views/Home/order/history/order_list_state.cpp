@@ -23,6 +23,15 @@ namespace {
 
 qint64 ceilDiv(qint64 count, qint64 size) { return count <= 0 ? 0 : (count + size - 1) / size; }
 
+QList<qint64> orderIdsOf(const QList<OrderRecord> &orders)
+{
+    QList<qint64> ids;
+    for (const OrderRecord &order : orders)
+        if (const std::optional<qint64> id = orderFacts(order).id)
+            ids.append(*id);
+    return ids;
+}
+
 const QDateTime &epochStart()
 {
     static const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
@@ -257,6 +266,9 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
     std::exception_ptr failureError;
     try {
         const qint64 skip = page * kPageSize;
+        // A read of these orders shows what a write on them whose answer was
+        // lost came to, once it began after the server's working time.
+        OrderReadTime read = OrderReadTime::startingNow();
         auto ordersTask = m_source.fetchOrders(criteria, skip);
         auto receiptsTask = m_source.fetchReceipts(criteria, skip);
         // Both started; wait for both, so that neither failure goes unheard.
@@ -265,6 +277,7 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
         PagedResult<InvoicePaymentReceipt> receipts;
         try {
             orders = co_await std::move(ordersTask);
+            read.answeredNow();
         } catch (...) {
             ordersError = std::current_exception();
         }
@@ -280,10 +293,18 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
         if (receiptsError)
             std::rethrow_exception(receiptsError);
 
+        const QList<qint64> readIds = orderIdsOf(orders.records);
+        const WaitingOrderActions waiting;
+        // Each order's status shows whether a completion went through.
+        for (const qint64 id : readIds)
+            waiting.settle(id, OrderActionKind::complete, read);
         QSet<qint64> withReturn;
         try {
             QList<Json> records(orders.records.begin(), orders.records.end());
             withReturn = co_await m_source.fetchActiveReturns(std::move(records));
+            // Their returns show whether a credit note was made.
+            for (const qint64 id : readIds)
+                waiting.settle(id, OrderActionKind::creditMemo, read);
         } catch (...) {
             const QString text = orderhttp::errorText(std::current_exception());
             CurrentLogMessage::add(QStringLiteral("No se pudo enriquecer el historial con devoluciones: ") + text,
@@ -623,15 +644,25 @@ QCoro::Task<> OrderListState::recheckAfterUnsureWrite()
     co_await loadHistory(false, page, true);
 }
 
+OrderActionHold OrderListState::actionHold(qint64 orderId, OrderActionKind kind) const
+{
+    return WaitingOrderActions().holdOn(orderId, kind);
+}
+
 QCoro::Task<ReturnCheck> OrderListState::checkReturnAllowed(qint64 orderId, Json invoices)
 {
     QPointer<OrderListState> self(this);
     bool exists = false;
+    OrderReadTime read = OrderReadTime::startingNow();
     try {
         exists = co_await m_source.hasActiveReturn(orderId, std::move(invoices));
     } catch (...) {
         co_return ReturnCheck::failed;
     }
+    // The order's returns as the server holds them: a credit note whose
+    // answer was lost shows here once its working time has passed.
+    read.answeredNow();
+    WaitingOrderActions().settle(orderId, OrderActionKind::creditMemo, read);
     if (!self)
         co_return ReturnCheck::failed;
     if (!exists)
@@ -640,24 +671,39 @@ QCoro::Task<ReturnCheck> OrderListState::checkReturnAllowed(qint64 orderId, Json
     co_return ReturnCheck::alreadyExists;
 }
 
-QCoro::Task<> OrderListState::createCreditMemo(Json invoices)
+QCoro::Task<QString> OrderListState::createCreditMemo(OrderRecord order)
 {
     QPointer<OrderListState> self(this);
+    const OrderFacts facts = orderFacts(order);
     Json first;
-    if (invoices.is_array() && !invoices.empty())
-        first = invoices.front();
+    if (facts.invoices.is_array() && !facts.invoices.empty())
+        first = facts.invoices.front();
     const std::optional<qint64> invoiceId = json::integer(first, "id");
-    if (!invoiceId)
-        co_return;
+    const QString nothing;
+    if (!invoiceId || !facts.id)
+        co_return nothing;
+    const WaitingOrderActions waiting;
+    // One that may still land is not sent again (the page asks before it
+    // gets here; a second press while one is out stops here).
+    if (waiting.holdOn(*facts.id, OrderActionKind::creditMemo).state != OrderActionHold::State::free)
+        co_return nothing;
+    // On disk before it leaves: a crash from here on keeps the order held.
+    const std::optional<WaitingOrderAction> out = waiting.sending(*facts.id, OrderActionKind::creditMemo);
+    if (!out) {
+        const QString notStored = tx(QStringLiteral("orderActionNotStored"));
+        co_return notStored;
+    }
     const CreditMemoOutcome outcome = co_await m_source.createCreditMemo(*invoiceId);
+    waiting.answered(*out, !outcome.sentNoAnswer);
     if (!self)
-        co_return;
+        co_return nothing;
     // Sent without a readable answer, the credit note may exist: the orders
-    // are read again before the action is offered a second time.
+    // are read again (the action stays held past the working time).
     if (outcome.sentNoAnswer)
         async::spawn(recheckAfterUnsureWrite(), QStringLiteral("OrderListState"));
     else if (outcome.created)
         async::spawn(reloadShownPage(), QStringLiteral("OrderListState"));
+    co_return nothing;
 }
 
 QCoro::Task<QString> OrderListState::completeOrder(OrderRecord order)
@@ -665,8 +711,20 @@ QCoro::Task<QString> OrderListState::completeOrder(OrderRecord order)
     QPointer<OrderListState> self(this);
     const std::optional<qint64> orderId = orderFacts(order).id;
     ActionResult result = Json{{"success", false}};
-    if (orderId)
+    const WaitingOrderActions waiting;
+    if (orderId && waiting.holdOn(*orderId, OrderActionKind::complete).state != OrderActionHold::State::free) {
+        const QString held = tx(QStringLiteral("noDocComplete"));
+        co_return held;
+    }
+    if (orderId) {
+        const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, OrderActionKind::complete);
+        if (!out) {
+            const QString notStored = tx(QStringLiteral("orderActionNotStored"));
+            co_return notStored;
+        }
         result = co_await m_source.completeOrder(*orderId);
+        waiting.answered(*out, !json::boolean(result, "possiblySent"));
+    }
     if (!self)
         co_return QString();
     const bool success = result.is_object() && result.value("success", Json()) == Json(true);

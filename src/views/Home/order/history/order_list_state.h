@@ -7,6 +7,7 @@
 #include "shared/session_ui.h"
 #include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/history_search_criteria.h"
+#include "views/Home/order/history/waiting_order_actions.h"
 #include "views/Home/order/tickets/invoice_payment_receipt.h"
 #include "views/Home/order/order_record.h"
 
@@ -102,13 +103,20 @@ public:
     // The store changed: re-read the shown page.
     void onHistoryCacheChanged();
 
-    // Card actions. The check before a return: when the order already has
-    // one, the shown page is read again (behind it) so its card drops the action.
+    // Card actions. A write whose answer was not the server's own is kept on
+    // disk (WaitingOrderActions): the same action on that order is held
+    // until a read after the server's working time shows what it did. The
+    // check before a return is such a read for a credit note; when the order
+    // already has a return, the shown page is read again (behind it) so its
+    // card drops the action.
+    OrderActionHold actionHold(qint64 orderId, OrderActionKind kind) const;
     QCoro::Task<ReturnCheck> checkReturnAllowed(qint64 orderId, Json invoices);
-    // A credit note for the first of the order's invoices; the page is read
-    // again (behind it) when it was created, and checked (below) when it may
-    // have been (no readable answer).
-    QCoro::Task<> createCreditMemo(Json invoices);
+    // A credit note for the first of the order's invoices, not while one may
+    // still land: an empty text when it went out (or there is no invoice),
+    // else the failure for a toast. The page is read again (behind it) when
+    // it was created, and checked (below) when it may have been (no readable
+    // answer).
+    QCoro::Task<QString> createCreditMemo(OrderRecord order);
     // Completes a draft order: an empty text when it was completed, else the
     // failure for a toast. The page is read again behind it when it was
     // completed, and checked (below) when it may have been.

@@ -17,6 +17,7 @@
 #include "views/Home/order/tickets/my_order_print_generator.h"
 #include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_history_repository.h"
+#include "views/Home/order/history/waiting_order_actions.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/held/held_ticket.h"
 #include "views/Home/order/sale/booked_orders.h"
@@ -188,11 +189,27 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
 QCoro::Task<SaleCompletion::SourceReturn> SaleCompletion::checkSourceOrder(qint64 sourceId)
 {
     QPointer<SaleCompletion> self(this);
+    // Another return of the order sent from this till may still be booked
+    // (on its way, no answer, an answer unreadable, or booked and not
+    // found): the server may not show it yet, so its check cannot tell.
+    // The sale's own ticket is not another return.
+    const std::optional<QString> ownTicket = m_state->activeHeldTicketId();
+    const WaitingOrderActions historyWrites;
+    const OrderActionHold creditNote = historyWrites.holdOn(sourceId, OrderActionKind::creditMemo);
+    if (HeldTicketStore::instance().holdsReturnThatMayLand(sourceId, ownTicket)
+        || creditNote.state == OrderActionHold::State::mayStillLand) {
+        toast(tx(QStringLiteral("saleOtherReturnWaiting")), int(ToastType::warning));
+        co_return SourceReturn::OtherWaiting;
+    }
     bool hasReturn = false;
     bool checkFailed = false;
     const Json readInvoices = Json::array();
+    OrderReadTime read = OrderReadTime::startingNow();
     try {
         hasReturn = co_await hasActiveReturnForOrder(sourceId, readInvoices);
+        // A credit note of the history past its working time: this read shows it.
+        read.answeredNow();
+        historyWrites.settle(sourceId, OrderActionKind::creditMemo, read);
     } catch (...) {
         checkFailed = true;
         CurrentLogMessage::add(QStringLiteral("No se pudo verificar la devolución: ")

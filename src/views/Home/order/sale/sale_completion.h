@@ -41,10 +41,13 @@ signals:
     void orderCreated(qint64 orderId);
 
 private:
-    enum class SourceReturn { None, Active, CheckFailed };
+    enum class SourceReturn { None, Active, CheckFailed, OtherWaiting };
     // The active-return check of the order a return is made of, before its
     // request goes out (the first time or once more); the cashier is told
-    // when the return may not go.
+    // when the return may not go. First this till's own returns of the order
+    // that may still be booked (a held return other than the sale's own
+    // ticket, a credit note of the history), which the server cannot show
+    // yet: while one waits, nothing is asked or sent.
     QCoro::Task<SourceReturn> checkSourceOrder(qint64 sourceId);
     // Sends the request (the first time, or once more for a possibly-sent
     // sale `sending`): stored first as the sale's held ticket, marked as on

@@ -1,0 +1,108 @@
+#pragma once
+// A write of the history's card or detail actions (a credit note, a
+// completion, the electronic invoice sent again) whose answer was not the
+// server's own readable answer may be done on the server, or become so while
+// the server is still at work on it. Like a payment batch, what goes out is
+// kept in the preferences before it leaves, per server and client: the
+// server's readable answer removes it; otherwise the same action on that
+// order is refused, on any screen and after a restart, until the server's
+// working time has passed and a read after it shows what the server holds
+// (the order's returns for a credit note, its status for a completion, its
+// electronic invoice for a resend). A credit note is a return of the order:
+// a return of it waits as well.
+//
+// The working time is never counted on the terminal's wall clock: within the
+// run that sent the write on the steady clock, from the later of the send and
+// the failure; in a later run on the server's clock (its Date).
+#include "platform/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+enum class OrderActionKind { creditMemo, complete, resendInvoice };
+
+struct WaitingOrderAction
+{
+    qint64 orderId = 0;
+    OrderActionKind kind = OrderActionKind::creditMemo;
+    // The terminal's clock at the send: for the log only.
+    QDateTime sentAt;
+    // The server's clock at the send and when the failure arrived.
+    QDateTime sentServerAt;
+    std::optional<QDateTime> failedServerAt;
+    // The run that sent it, and its steady clock at the send and at the
+    // failure (none: the request is still out, or that run ended).
+    QString run;
+    qint64 sentSteadyMs = 0;
+    std::optional<qint64> failedSteadyMs;
+
+    Json toJson() const;
+    // Nothing for anything but a record written by toJson.
+    static std::optional<WaitingOrderAction> fromJson(const Json &value);
+    bool operator==(const WaitingOrderAction &other) const = default;
+};
+
+// When a read of the order took place: its start on this run's steady clock,
+// and the server's clock once it answered.
+struct OrderReadTime
+{
+    qint64 startedSteadyMs = 0;
+    QDateTime answeredServerAt;
+
+    static OrderReadTime startingNow();
+    // The server's clock now, as the read's answer left it.
+    void answeredNow();
+};
+
+// What a press of an action finds on the order.
+struct OrderActionHold
+{
+    enum class State {
+        free, // nothing waits
+        mayStillLand, // refused: the server may still be at work on the last one
+        readFirst, // the working time has passed: a read of the order decides
+    };
+    State state = State::free;
+    // The terminal's time from which a read settles it (mayStillLand).
+    QDateTime settlesAt;
+
+    // What the cashier is told of a refusal (mayStillLand).
+    QString refusalText() const;
+};
+
+// The records of the signed-in server and client.
+class WaitingOrderActions
+{
+public:
+    // As this run sees them.
+    WaitingOrderActions();
+
+    // The record of the action going out now, kept on disk; none when the
+    // preferences did not take it (then nothing may be sent).
+    std::optional<WaitingOrderAction> sending(qint64 orderId, OrderActionKind kind) const;
+    // Its answer came: the server's own (`readable`: done or refused, the
+    // record goes) or not (kept, with the time of the failure).
+    void answered(const WaitingOrderAction &action, bool readable) const;
+
+    OrderActionHold holdOn(qint64 orderId, OrderActionKind kind) const;
+    // Removes the order's record of `kind` that `read` shows, a read begun
+    // once its working time had passed; whether one was removed.
+    bool settle(qint64 orderId, OrderActionKind kind, const OrderReadTime &read) const;
+
+    // Of every server's and client's records in `stored` (all preferences,
+    // key to value), those that wait, with their unreadable text beside them:
+    // what confirming the server dialog keeps.
+    static Json keptOnServerChange(const Json &stored);
+
+private:
+    std::optional<WaitingOrderAction> of(qint64 orderId, OrderActionKind kind) const;
+    QList<WaitingOrderAction> all() const;
+    bool write(const QList<WaitingOrderAction> &actions) const;
+    bool workingTimeOver(const WaitingOrderAction &action) const;
+    bool settledBy(const WaitingOrderAction &action, const OrderReadTime &read) const;
+    QDateTime settlesAt(const WaitingOrderAction &action) const;
+
+    QString m_run;
+};
