@@ -9,6 +9,7 @@
 //
 // The application opens the local caches and reads the preferences: the
 // process gets a home of its own (as the tests do), never the user's.
+#include "platform/async.h"
 #include "platform/http_settings.h"
 #include "platform/preferences.h"
 #include "shared/app/app_wiring.h"
@@ -18,6 +19,7 @@
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/menu_drawer.h"
+#include "shared/widgets/button_primary.h"
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/textfield_theme.h"
 #include "support/demo_shop.h"
@@ -26,6 +28,8 @@
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 #include "theme/app_themes.h"
+#include "theme/circular_reveal.h"
+#include "theme/theme_toggle_button.h"
 #include "views/Auth/config_page.h"
 #include "views/Auth/config_page_state.h"
 #include "views/Auth/login_page.h"
@@ -38,6 +42,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -159,19 +164,44 @@ bool trip(Navigator *nav, const QString &code)
     return runUntil([&] { return onTop<OrderNewPage>(nav) != nullptr && onTop<OrderNewPage>(nav) != sale; });
 }
 
-// The theme switched and back, each applied and the window redrawn.
-double themeSwitchCpuMs(QWidget *window)
+// Processor time of one theme switch, the median of seven rounds (a switch
+// each way a round). `withReveal`: pressed as the theme button does, the
+// circular reveal played to its end; else the theme applied and the window
+// redrawn, the restyle alone.
+double themeSwitchCpuMs(QWidget *window, bool withReveal)
 {
     settle(300);
-    const double start = processCpuMs();
-    for (bool dark : {true, false}) {
-        appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
-        QCoreApplication::processEvents();
-        window->repaint();
-        QCoreApplication::processEvents();
+    ThemeToggleIconButton press;
+    std::vector<double> rounds;
+    for (int round = 0; round < 7; ++round) {
+        const double start = processCpuMs();
+        for (bool dark : {true, false}) {
+            if (withReveal) {
+                async::waitFor(press.toggle());
+                runUntil([] {
+                    const CircularRevealOverlay *overlay = ThemeSwitcherController::instance().overlay();
+                    return !overlay || !overlay->isAnimating();
+                });
+            } else {
+                appThemeNotifier().setValue(dark ? AppThemes::darkTheme() : AppThemes::lightTheme());
+            }
+            QCoreApplication::processEvents();
+            window->repaint();
+            QCoreApplication::processEvents();
+        }
+        rounds.push_back((processCpuMs() - start) / 2);
     }
-    return (processCpuMs() - start) / 2;
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
 }
+
+struct ThemeCost
+{
+    double restyle = 0;
+    double reveal = 0;
+};
+
+ThemeCost themeCost(QWidget *window) { return {themeSwitchCpuMs(window, false), themeSwitchCpuMs(window, true)}; }
 
 } // namespace
 
@@ -209,11 +239,12 @@ int main(int argc, char **argv)
     }
     settle(500);
     const double freshRss = residentMb();
-    const double freshTheme = themeSwitchCpuMs(&window);
+    const ThemeCost freshTheme = themeCost(&window);
 
     QElapsedTimer clock;
     clock.start();
     std::vector<std::pair<int, double>> rss;
+    ThemeCost afterOneTheme;
     for (int i = 1; i <= trips; ++i) {
         if (!trip(nav, code)) {
             std::fprintf(stderr, "trip %d did not complete\n", i);
@@ -225,13 +256,17 @@ int main(int argc, char **argv)
             settle(500);
             rss.emplace_back(i, residentMb());
         }
+        if (i == 1) {
+            readySale(nav);
+            afterOneTheme = themeCost(&window);
+        }
     }
     const double tripsMs = double(clock.elapsed());
     if (!readySale(nav)) {
         std::fprintf(stderr, "the last sale screen did not get ready\n");
         return 1;
     }
-    const double lateTheme = themeSwitchCpuMs(&window);
+    const ThemeCost lateTheme = themeCost(&window);
 
     std::printf("drawer trips (sale -> history -> sale)  %d, %.0f ms a trip\n", trips, tripsMs / trips);
     std::printf("screens on the navigator after them    %d\n", nav->depth());
@@ -240,8 +275,14 @@ int main(int argc, char **argv)
         std::printf("resident memory after %3d trips, MB     %8.1f\n", n, mb);
     const double growth = rss.back().second - rss.front().second;
     std::printf("memory after %d trips - after 1, MB    %8.1f   (goal <= 50)\n", trips, growth);
-    std::printf("theme switch at a fresh start, CPU ms   %8.1f\n", freshTheme);
-    std::printf("theme switch after %d trips, CPU ms    %8.1f\n", trips, lateTheme);
-    std::printf("theme switch after trips / fresh start  %8.2f   (goal <= 1.5)\n", lateTheme / freshTheme);
+    std::printf("theme restyle alone at a fresh start, CPU ms    %8.1f\n", freshTheme.restyle);
+    std::printf("theme restyle alone after 1 trip, CPU ms       %8.1f\n", afterOneTheme.restyle);
+    std::printf("theme restyle alone after %d trips, CPU ms    %8.1f\n", trips, lateTheme.restyle);
+    std::printf("theme switch at a fresh start, CPU ms          %8.1f\n", freshTheme.reveal);
+    std::printf("theme switch after 1 trip, CPU ms              %8.1f\n", afterOneTheme.reveal);
+    std::printf("theme switch after %d trips, CPU ms           %8.1f\n", trips, lateTheme.reveal);
+    std::printf("theme switch after trips / fresh start         %8.2f   (goal <= 1.5)\n",
+                lateTheme.reveal / freshTheme.reveal);
+    std::printf("theme switch after trips / after 1 trip        %8.2f\n", lateTheme.reveal / afterOneTheme.reveal);
     return 0;
 }
