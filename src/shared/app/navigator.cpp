@@ -5,6 +5,14 @@
 #include <QCoro/QCoroSignal>
 #include <QStackedLayout>
 
+namespace {
+
+const char *kNeverClosesOntoBeneath = "neverClosesOntoBeneath";
+const char *kRunningWork = "runningScreenWork";
+const char *kReleasedAfterWork = "releasedAfterWork";
+
+} // namespace
+
 Navigator::Navigator(QWidget *parent)
     : QWidget(parent)
 {
@@ -67,12 +75,40 @@ void Navigator::remove(QWidget *screen, const QVariant &result)
     }
 }
 
+void Navigator::release(QWidget *screen, const QVariant &result)
+{
+    m_stack->removeWidget(screen);
+    remove(screen, result);
+    if (ScreenWork::runsOn(screen)) {
+        screen->hide();
+        screen->setProperty(kReleasedAfterWork, true);
+        return;
+    }
+    screen->deleteLater();
+}
+
 void Navigator::showTop()
 {
-    if (QWidget *top = current())
+    QWidget *top = current();
+    if (top) {
         m_stack->setCurrentWidget(top);
+        // What lies beneath can never come back: released, from the top down.
+        if (neverClosesOntoBeneath(top)) {
+            const QList<QWidget *> beneath = screens();
+            for (auto it = beneath.rbegin(); it != beneath.rend(); ++it)
+                if (*it != top)
+                    release(*it, QVariant());
+        }
+    }
     m_overlays->raise();
     emit screensChanged();
+}
+
+void Navigator::declareNeverClosesOntoBeneath(QWidget *screen) { screen->setProperty(kNeverClosesOntoBeneath, true); }
+
+bool Navigator::neverClosesOntoBeneath(const QWidget *screen)
+{
+    return screen && screen->property(kNeverClosesOntoBeneath).toBool();
 }
 
 QCoro::Task<QVariant> Navigator::push(QWidget *screen)
@@ -89,10 +125,7 @@ bool Navigator::pop(const QVariant &result)
 {
     if (!canPop())
         return false;
-    QWidget *top = current();
-    m_stack->removeWidget(top);
-    remove(top, result);
-    top->deleteLater();
+    release(current(), result);
     showTop();
     return true;
 }
@@ -101,11 +134,8 @@ void Navigator::replace(QWidget *screen)
 {
     QWidget *old = current();
     add(screen);
-    if (old) {
-        m_stack->removeWidget(old);
-        remove(old, QVariant());
-        old->deleteLater();
-    }
+    if (old)
+        release(old, QVariant());
     showTop();
 }
 
@@ -121,9 +151,7 @@ void Navigator::pushAndRemoveUntil(QWidget *screen, const std::function<bool(QWi
     for (auto it = beneath.rbegin(); it != beneath.rend(); ++it) {
         if (keep(*it))
             break;
-        m_stack->removeWidget(*it);
-        remove(*it, QVariant());
-        (*it)->deleteLater();
+        release(*it, QVariant());
     }
     showTop();
 }
@@ -133,6 +161,25 @@ void Navigator::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_overlays->setGeometry(rect());
 }
+
+ScreenWork::ScreenWork(QWidget *screen)
+    : m_screen(screen)
+{
+    if (m_screen)
+        m_screen->setProperty(kRunningWork, m_screen->property(kRunningWork).toInt() + 1);
+}
+
+ScreenWork::~ScreenWork()
+{
+    if (!m_screen)
+        return;
+    const int left = m_screen->property(kRunningWork).toInt() - 1;
+    m_screen->setProperty(kRunningWork, left);
+    if (left <= 0 && m_screen->property(kReleasedAfterWork).toBool())
+        m_screen->deleteLater();
+}
+
+bool ScreenWork::runsOn(const QWidget *screen) { return screen && screen->property(kRunningWork).toInt() > 0; }
 
 NavigatorKey &navigatorKey()
 {

@@ -1,7 +1,9 @@
 #pragma once
 // The application's navigator: a stack of screens (widgets) over the window.
 // Screens are pushed, replaced or cleared away; a pushed screen's caller can
-// await the value the screen is popped with.
+// await the value the screen is popped with. A screen that can never be shown
+// again is released: one removed from the stack, and every screen beneath a
+// screen that never closes onto what lies beneath it.
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -54,6 +56,14 @@ public:
     // The application-wide slots above every screen.
     AppOverlaySlots *overlays() const { return m_overlays; }
 
+    // Declared by a screen whose back never closes onto what lies beneath
+    // it (it replaces itself with the dashboard, or leaves the session): once
+    // it is on top, the screens beneath it can never be shown again, and the
+    // navigator releases them. A screen a drawer left has done what the
+    // drawer does first (its sale held) before it is pushed over.
+    static void declareNeverClosesOntoBeneath(QWidget *screen);
+    static bool neverClosesOntoBeneath(const QWidget *screen);
+
 signals:
     void screensChanged();
 
@@ -63,12 +73,34 @@ protected:
 private:
     RouteCompletion *add(QWidget *screen);
     void remove(QWidget *screen, const QVariant &result);
+    // Takes `screen` off the stack, answers its caller with `result` and
+    // deletes it, once its running work has ended (ScreenWork).
+    void release(QWidget *screen, const QVariant &result);
     void showTop();
 
     QStackedLayout *m_stack;
     QList<QPointer<QWidget>> m_screens;
     std::map<QWidget *, RouteCompletion *> m_completions;
     AppOverlaySlots *m_overlays;
+};
+
+// Work a screen has running that must end as it ends for a closed screen
+// (a sale on its way to the server). Held while the work runs: a screen that
+// leaves the navigator meanwhile is hidden at once and counts as gone
+// (`isScreenShown`), so the work finishes as for a closed screen, and the
+// screen is deleted when its last work ends.
+class ScreenWork
+{
+public:
+    explicit ScreenWork(QWidget *screen);
+    ~ScreenWork();
+    ScreenWork(const ScreenWork &) = delete;
+    ScreenWork &operator=(const ScreenWork &) = delete;
+
+    static bool runsOn(const QWidget *screen);
+
+private:
+    QPointer<QWidget> m_screen;
 };
 
 // The process-wide handle of the application's navigator: the deep link and

@@ -44,7 +44,10 @@ public:
 
     // Guarded navigation: ignored while busy; holds an open sale first.
     QCoro::Task<> _runInternalNavigation(std::function<QCoro::Task<>()> action);
-    // Pushes `screen` over the current one and waits until it is closed.
+    // Pushes `screen` over the current one and waits until it is closed or
+    // released. A screen that never closes onto what lies beneath it (a list,
+    // the history, the dashboard) releases the screen it was pushed over, and
+    // this drawer with it (Navigator::declareNeverClosesOntoBeneath).
     QCoro::Task<> _navigateTo(QWidget *screen);
     QCoro::Task<> _handleLogout();
     QCoro::Task<> _handleChangeRole();

@@ -106,6 +106,8 @@ BPartnerListPage::BPartnerListPage(QWidget *parent)
     , m_state(ScreenContext(this))
 {
     setObjectName(QStringLiteral("screen"));
+    // Its back replaces it with the dashboard (goBack).
+    Navigator::declareNeverClosesOntoBeneath(this);
     setAttribute(Qt::WA_StyledBackground, true);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

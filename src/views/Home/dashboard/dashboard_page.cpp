@@ -65,6 +65,8 @@ DashboardPage::DashboardPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("dashboardPage"));
     MenuDrawer::markScreen(this, DrawerAction::dashboard);
+    // Its back leaves the session: nothing beneath it is shown again.
+    Navigator::declareNeverClosesOntoBeneath(this);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -219,6 +219,8 @@ ProductListPage::ProductListPage(ProductListSource source, QWidget *parent)
     , m_state(std::move(source))
 {
     setObjectName(QStringLiteral("screen"));
+    // Its back replaces it with the dashboard (goBack).
+    Navigator::declareNeverClosesOntoBeneath(this);
     build();
     connect(&m_state, &ProductListState::changed, this, &ProductListPage::refresh);
     connect(&m_state, &ProductListState::loadFailed, this, [this] {

@@ -133,6 +133,8 @@ CloseCashPage::CloseCashPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("closeCashPage"));
     MenuDrawer::markScreen(this, DrawerAction::myCloseCashs);
+    // Its back replaces it with the dashboard (handleBack).
+    Navigator::declareNeverClosesOntoBeneath(this);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -67,6 +67,8 @@ OrderListPage::OrderListPage(HistorySource source, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("screen"));
+    // Its back replaces it with the dashboard (goBack).
+    Navigator::declareNeverClosesOntoBeneath(this);
     if (!source.fetchOrders) {
         // The server functions need this screen as their context.
         source = HistorySource::standard(ScreenContext(this));

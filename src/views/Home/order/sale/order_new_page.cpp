@@ -331,8 +331,11 @@ void OrderNewPage::showEvent(QShowEvent *event)
     }
     // Shown (at the opening, or back from another screen): a scan goes to the products.
     m_main->focusProductField();
-    if (m_started)
+    if (m_started) {
+        // Back on top: the drawer holds this sale again before it leaves.
+        m_state->takeAutoHold();
         return;
+    }
     m_started = true;
     // The reference reads start after the first frame.
     Page self(this);
@@ -523,6 +526,10 @@ QCoro::Task<> OrderNewPage::_createInvoice()
     // whatever the form says now.
     if (!m_state->canPressProcess() || m_state->isSubmitting())
         co_return;
+    // A screen released meanwhile (a list opened over it from the drawer)
+    // is deleted only once the sale has finished as for a closed screen:
+    // booked, or kept as a held ticket.
+    const ScreenWork completing(this);
     co_await m_state->createInvoice();
 }
 

@@ -67,17 +67,7 @@ void OrderNewPageState::open()
         if (created.isValid())
             m_activeHeldTicketCreatedAt = created;
     }
-    Guard self(this);
-    HeldTicketStore::instance().setActiveOrderSaver(
-        [self]() -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            if (self->m_autoPutOnHold)
-                co_await self->m_autoPutOnHold();
-            else
-                co_await self->_autoPutOnHold();
-        },
-        this);
+    takeAutoHold();
     m_productListener = connect(&ProductRepository::instance(), &ProductRepository::changed, this,
                                 &OrderNewPageState::_onProductRepositoryChanged);
     m_bpartnerListener = connect(&BPartnerRepository::instance(), &BPartnerRepository::changed, this,
@@ -92,6 +82,23 @@ void OrderNewPageState::open()
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
     if (m_args.sourceOrderId && !m_args.heldTicket)
         async::spawn(_prefillFromExistingOrder(*this), QStringLiteral("OrderNewPage"));
+}
+
+void OrderNewPageState::takeAutoHold()
+{
+    if (!m_opened)
+        return;
+    Guard self(this);
+    HeldTicketStore::instance().setActiveOrderSaver(
+        [self]() -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            if (self->m_autoPutOnHold)
+                co_await self->m_autoPutOnHold();
+            else
+                co_await self->_autoPutOnHold();
+        },
+        this);
 }
 
 void OrderNewPageState::startLoads()

@@ -72,6 +72,9 @@ public:
     // service flag, expected number. The reference loads start later, with
     // startLoads, after the screen's first frame.
     void open();
+    // This sale is the one the drawer holds before it leaves (at the opening,
+    // and again when its screen is back on top after another sale closed).
+    void takeAutoHold();
     void startLoads();
     // Listeners off, this screen's hold action removed, amount fields
     // released, failed lists no longer read again.

@@ -1,0 +1,403 @@
+// A day of trips through the drawer, in small, on the composed application
+// against the demo shop: the screens that can never be shown again (those
+// beneath the history, a list or the dashboard) are released, so the live
+// screens stay as many however often the drawer is used; every sale the
+// drawer left is held first, a sale still on its way finishes as for a
+// closed screen, and what can still come back (the history beneath a sale
+// opened from the drawer) comes back as it was.
+#include "API/pos.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "platform/preferences.h"
+#include "shared/app/app_wiring.h"
+#include "shared/app/main_app.h"
+#include "shared/app/navigator.h"
+#include "shared/cache/local_cache_storage.h"
+#include "shared/localization/localization.h"
+#include "shared/menu_drawer/drawer_entry_button.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/question_dialog.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/textfield_theme.h"
+#include "support/current_screen.h"
+#include "support/demo_shop.h"
+#include "support/fake_idempiere.h"
+#include "support/fake_orders.h"
+#include "support/keyboard_steps.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+#include "API/login_credentials.h"
+#include "views/Auth/config_page.h"
+#include "views/Auth/config_page_state.h"
+#include "views/Auth/login_page.h"
+#include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/history/history_cards.h"
+#include "views/Home/order/history/order_list_page.h"
+#include "views/Home/order/history/order_list_state.h"
+#include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/sale_main_card.h"
+#include "views/Home/order/sale/sale_money.h"
+#include "views/Home/order/sale/sale_payments_card.h"
+#include "views/Home/order/sale/sale_summary_card.h"
+#include "views/Home/product/product_list_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+class TestDrawerTrips : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
+        // Not much faster than real time: the history store must open within its limit.
+        Clock::setTimeScale(0.1);
+        QVERIFY(m_fake.start());
+        DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
+        wireApplicationScreens();
+    }
+
+    void init()
+    {
+        resetSessionState();
+        Preferences::instance().clear();
+        Localization::instance().setLanguage("es");
+        LoginCredentials::usuarioController.clear();
+        LoginCredentials::claveController.clear();
+        m_fake.server().clearRequests();
+    }
+
+    // Sale screen, a line scanned, the drawer's "Mis órdenes", then its
+    // "Orden POS": fifty times.
+    void saleAndHistoryTripsLeaveAsManyScreens()
+    {
+        auto app = signIn("cajero", "Caja.2024");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        QList<QPointer<QWidget>> pages{nav->current()};
+        int liveAfterSecond = -1;
+        int depthAfterSecond = -1;
+        OrderListPage *history = nullptr;
+        const QString code = json::text(m_fake.records("M_Product")[2], "UPC");
+        for (int trip = 1; trip <= 50; ++trip) {
+            OrderNewPage *sale = readySale(nav);
+            QVERIFY2(sale, qPrintable(QStringLiteral("trip %1").arg(trip)));
+            addALine(sale, code);
+            QCOMPARE(sale->state().invoiceLines().size(), 1);
+
+            QVERIFY(pressEntry(sale, DrawerAction::myOrders));
+            QTRY_VERIFY(currentScreen<OrderListPage>(nav));
+            history = currentScreen<OrderListPage>(nav);
+            pages << history;
+            // The drawer held the sale before it left it.
+            QTRY_COMPARE(HeldTicketStore::instance().count(), trip);
+            QTRY_VERIFY_WITH_TIMEOUT(!history->shimmerShown(), 20000);
+            if (trip == 50) {
+                // The last history is left with a filter typed in: it is to come back as it was.
+                QTest::keyClicks(history->localFilterField()->lineEdit(), QStringLiteral("zz"));
+                QCOMPARE(history->state().localFilterText(), QStringLiteral("zz"));
+            }
+
+            QVERIFY(pressEntry(history, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
+            QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != sale);
+            pages << nav->current();
+            if (trip == 2) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                liveAfterSecond = liveCount(pages);
+                depthAfterSecond = nav->depth();
+                QCOMPARE(depthAfterSecond, 2); // the history and the sale opened over it
+            }
+        }
+        QTRY_COMPARE(liveCount(pages), liveAfterSecond);
+        QCOMPARE(nav->depth(), depthAfterSecond);
+        QCOMPARE(liveCount(pages), nav->depth());
+        QCOMPARE(int(app->findChildren<OrderNewPage *>().size() + app->findChildren<OrderListPage *>().size()),
+                 liveAfterSecond);
+        // Every sale the drawer left is kept as a held ticket.
+        QCOMPARE(HeldTicketStore::instance().count(), 50);
+        QCOMPARE(int(async::waitFor(HeldTicketStore::instance().loadTickets()).size()), 50);
+
+        // The sale's back action shows the history it was opened over, as it was.
+        OrderNewPage *sale = readySale(nav);
+        QVERIFY(sale);
+        const int cards = history->cardList()->count();
+        QTest::keyClick(sale, Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(nav->current(), static_cast<QWidget *>(history));
+        QCOMPARE(history->state().localFilterText(), QStringLiteral("zz"));
+        QCOMPARE(history->localFilterField()->text(), QStringLiteral("zz"));
+        QCOMPARE(history->cardList()->count(), cards);
+        QCOMPARE(HeldTicketStore::instance().count(), 50);
+    }
+
+    // The back office: the dashboard, the drawer's products, then its
+    // dashboard: fifty times.
+    void dashboardAndProductsTripsLeaveAsManyScreens()
+    {
+        auto app = signIn("gerente", "Oficina.2024");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        QTRY_VERIFY(currentScreen<DashboardPage>(nav));
+        QList<QPointer<QWidget>> pages{nav->current()};
+        int liveAfterSecond = -1;
+        for (int trip = 1; trip <= 50; ++trip) {
+            QWidget *dashboard = nav->current();
+            QVERIFY(pressEntry(dashboard, DrawerAction::products));
+            QTRY_VERIFY(currentScreen<ProductListPage>(nav));
+            pages << nav->current();
+            QVERIFY(pressEntry(nav->current(), DrawerAction::dashboard));
+            QTRY_VERIFY(currentScreen<DashboardPage>(nav) && nav->current() != dashboard);
+            pages << nav->current();
+            if (trip == 2) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                liveAfterSecond = liveCount(pages);
+                QCOMPARE(nav->depth(), 1); // the dashboard never closes onto what lay beneath it
+            }
+        }
+        QTRY_COMPARE(liveCount(pages), liveAfterSecond);
+        QCOMPARE(nav->depth(), 1);
+        QCOMPARE(liveCount(pages), 1);
+        // The list's back still leads to a dashboard.
+        QVERIFY(pressEntry(nav->current(), DrawerAction::products));
+        QTRY_VERIFY(currentScreen<ProductListPage>(nav));
+        QTest::keyClick(nav->current(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(currentScreen<DashboardPage>(nav));
+        QCOMPARE(nav->depth(), 1);
+    }
+
+    // A sale pressed, its request on its way, and the drawer's history
+    // opened meanwhile: the sale screen leaves the navigator at once and is
+    // deleted once its request has finished as for a closed screen. Booked,
+    // the order is on the history; without an answer, its held ticket is
+    // kept and listed.
+    void aSaleOnItsWayFinishesAfterItsScreenIsReleased_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("booked") << true;
+        QTest::newRow("no answer") << false;
+    }
+
+    void aSaleOnItsWayFinishesAfterItsScreenIsReleased()
+    {
+        QFETCH(bool, answered);
+        auto app = signIn("cajero", "Caja.2024");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        QPointer<OrderNewPage> sale = readySale(nav);
+        QVERIFY(sale);
+        FakeIdempiere *fake = &m_fake;
+        m_fake.server().route("POST", "/api/v1/windows/sales-order", [fake, answered](const FakeRequest &r) {
+            if (!answered)
+                return FakeResponse::dropConnection();
+            return fakeorders::createOrder(*fake, r);
+        });
+        m_fake.server().holdAnswers("POST", "/api/v1/windows/sales-order");
+        const int ordersBefore = int(m_fake.records("C_Order").size());
+        addALine(sale, json::text(m_fake.records("M_Product")[4], "UPC"));
+        payInCashAndProcess(app.get(), sale);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fake.server().heldAnswerCount() == 1, 20000);
+        QVERIFY(sale->state().isSubmitting());
+
+        // A sale being sent is not held; the history goes over it.
+        QVERIFY(pressEntry(sale, DrawerAction::myOrders));
+        QTRY_VERIFY(currentScreen<OrderListPage>(nav));
+        QCOMPARE(nav->depth(), 1);
+        QTest::qWait(100);
+        QVERIFY(sale); // alive until its request has finished
+        QVERIFY(!sale->isVisible());
+        QCOMPARE(HeldTicketStore::instance().count(), 0);
+
+        QVERIFY(m_fake.server().releaseOldestAnswer());
+        QTRY_VERIFY_WITH_TIMEOUT(!sale, 20000);
+        if (answered) {
+            QTRY_COMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 1);
+            const qint64 booked = json::integer(m_fake.records("C_Order").back(), "id").value_or(0);
+            auto *history = currentScreen<OrderListPage>(nav);
+            const auto listed = [history, booked] {
+                for (const OrderRecord &o : history->state().orders())
+                    if (json::integer(o, "id") == booked)
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(listed(), 20000);
+            QCOMPARE(HeldTicketStore::instance().count(), 0);
+        } else {
+            QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
+            QCOMPARE(HeldTicketStore::instance().waitingTicketIds().size(), 1);
+        }
+        m_fake.server().route("POST", "/api/v1/windows/sales-order",
+                              [fake](const FakeRequest &r) { return fakeorders::createOrder(*fake, r); });
+    }
+
+    // A sale opened over another and closed again: the first, back on top,
+    // is the one the drawer holds before a list goes over it.
+    void aSaleBackOnTopIsHeldBeforeItIsReleased()
+    {
+        auto app = signIn("cajero", "Caja.2024");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        OrderNewPage *first = readySale(nav);
+        QVERIFY(first);
+        QVERIFY(pressEntry(first, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != first);
+        OrderNewPage *second = readySale(nav);
+        QVERIFY(second);
+        QTest::keyClick(second, Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(nav->current(), static_cast<QWidget *>(first));
+
+        addALine(first, json::text(m_fake.records("M_Product")[6], "UPC"));
+        QVERIFY(pressEntry(first, DrawerAction::products));
+        QTRY_VERIFY(currentScreen<ProductListPage>(nav));
+        QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
+        QCOMPARE(nav->depth(), 1);
+    }
+
+private:
+    std::unique_ptr<MainApp> signIn(const QString &user, const QString &password)
+    {
+        Preferences::instance().setString("baseURL", m_fake.baseUrl());
+        Preferences::instance().setString("cPosID", user == "cajero" ? QString::number(DemoShop::kPosId) : QString());
+        MainAppOptions options;
+        options.loginFactory = [] { return new LoginPage; };
+        options.prepareStore = []() -> QCoro::Task<> { return LocalCacheStorage::instance().initialize(); };
+        auto app = std::make_unique<MainApp>(options);
+        app->resize(1366, 768);
+        app->show();
+        app->activateWindow();
+        (void)QTest::qWaitForWindowActive(app.get());
+        Navigator *nav = app->navigator();
+        auto *login = currentScreen<LoginPage>(nav);
+        if (!login)
+            return nullptr;
+        QTest::keyClicks(login->userField()->lineEdit(), user);
+        QTest::keyClicks(login->passwordField()->lineEdit(), password);
+        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return currentScreen<ConfigPage>(nav) != nullptr; }, 20000))
+            return nullptr;
+        auto *config = currentScreen<ConfigPage>(nav);
+        if (user == "gerente" && !chooseBackOffice(config))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return config->state()->choiceComplete() && !config->state()->busy(); }, 20000))
+            return nullptr;
+        QTest::mouseClick(config->continueButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor(
+                [&] {
+                    return app->findChildren<QWidget *>("loadingOverlay").isEmpty()
+                        && currentScreen<ConfigPage>(nav) == nullptr;
+                },
+                20000))
+            return nullptr;
+        return app;
+    }
+
+    // The company of the demo shop, as its administrator.
+    static bool chooseBackOffice(ConfigPage *config)
+    {
+        auto choose = [](SearchableDropdown *menu, const QString &text) {
+            menu->openMenu();
+            if (!QTest::qWaitFor([&] { return menu->isMenuOpen(); }, 5000))
+                return false;
+            const int row = menu->menuTexts().indexOf(text);
+            if (row < 0)
+                return false;
+            menu->menuList()->setCurrentRow(row);
+            QTest::keyClick(menu->menuList(), Qt::Key_Return);
+            return true;
+        };
+        return QTest::qWaitFor([&] { return config->state()->clients().size() == 2; }, 20000)
+            && choose(config->companyChoice(), QStringLiteral("Minisúper La Esquina"))
+            && QTest::qWaitFor([&] { return config->state()->roles().size() == 2 && !config->state()->busy(); },
+                               20000)
+            && choose(config->roleChoice(), QStringLiteral("La Esquina Administrador"));
+    }
+
+    // The sale on top once its lists are read; nullptr otherwise.
+    static OrderNewPage *readySale(Navigator *nav)
+    {
+        if (!QTest::qWaitFor([nav] { return currentScreen<OrderNewPage>(nav) != nullptr; }, 20000))
+            return nullptr;
+        OrderNewPage *sale = currentScreen<OrderNewPage>(nav);
+        const OrderNewPageState &s = sale->state();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return s.customerId() && !s.isLoadingInitialProducts() && !s.isLoadingPaymentMethods()
+                        && s.referenceLoadsDone() && sale->mainCard()->showsProductsSection();
+                },
+                60000))
+            return nullptr;
+        return sale;
+    }
+
+    // A bar code scanned into the sale's product field.
+    static void addALine(OrderNewPage *sale, const QString &code)
+    {
+        QLineEdit *field = sale->mainCard()->productField()->lineEdit();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        const int before = int(sale->state().invoiceLines().size());
+        steps::scanCode(code, {.into = field});
+        QTRY_COMPARE_WITH_TIMEOUT(int(sale->state().invoiceLines().size()), before + 1, 10000);
+    }
+
+    // The drawer opened over `screen` and the entry of `action` (of the
+    // document type labelled `label`) pressed; false when it has none.
+    static bool pressEntry(QWidget *screen, DrawerAction action, const QString &label = QString())
+    {
+        MenuDrawer *drawer = MenuDrawer::openOver(screen);
+        if (!QTest::qWaitFor([drawer] { return drawer->isVisible(); }, 5000))
+            return false;
+        for (DrawerEntryButton *entry : drawer->entryButtons())
+            if (entry->item().action == action && (label.isEmpty() || entry->item().label() == label)) {
+                QTest::mouseClick(entry, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
+
+    static int liveCount(const QList<QPointer<QWidget>> &pages)
+    {
+        return int(std::count_if(pages.begin(), pages.end(), [](const QPointer<QWidget> &p) { return !p.isNull(); }));
+    }
+
+    // The sale's total typed into its cash row, Process pressed and confirmed.
+    static void payInCashAndProcess(QWidget *app, OrderNewPage *sale)
+    {
+        OrderNewPageState &s = sale->state();
+        qint64 cash = 0;
+        for (const Json &m : s.paymentMethods())
+            if (json::text(m, "name") == QLatin1String("Efectivo"))
+                cash = json::integer(m, "id").value_or(0);
+        QVERIFY(cash > 0);
+        QLineEdit *field = sale->paymentsCard()->row(cash)->field->lineEdit();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, sale::moneyText(s.total()));
+        QTRY_VERIFY(s.isFormValid());
+        QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QList<QuestionCard *> open = openQuestions(app);
+                confirm = open.isEmpty() ? nullptr : open.last();
+                return confirm && confirm->isVisible();
+            }(),
+            20000);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+    }
+
+    FakeIdempiere m_fake;
+};
+
+QUENFOLD_TEST_MAIN(TestDrawerTrips)
+#include "tst_drawer_trips.moc"
