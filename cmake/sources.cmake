@@ -330,6 +330,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/settings/console_caches.h
     src/views/Home/settings/console_values.cpp
     src/views/Home/settings/console_values.h
+    src/views/Home/settings/org_settings_save.cpp
+    src/views/Home/settings/org_settings_save.h
     src/views/Home/settings/org_settings_service.cpp
     src/views/Home/settings/org_settings_service.h
     src/views/Home/settings/org_settings_state.cpp

@@ -11,17 +11,21 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "views/Home/settings/org_settings_card.h"
+#include "views/Home/settings/settings_content_page.h"
 
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -31,7 +35,8 @@
 #include <memory>
 
 // The organisation form against the fake server: what enables the save, what
-// a save sends in which order, the two dialogs and the POS ticket data after.
+// a save sends in which order, the two dialogs, the POS ticket data after,
+// an address that could not be read, and a save that outlives the form.
 class TestOrgSettingsCard : public QObject
 {
     Q_OBJECT
@@ -107,6 +112,8 @@ private slots:
         Clock::setTimeScale(0.1);
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
         Localization::instance().setLanguage(QStringLiteral("es"));
+        // The application's toasts, as the shell installs them.
+        SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>(std::function<QWidget *()>()));
     }
 
     void init()
@@ -519,6 +526,146 @@ private slots:
         saveAndWait(false);
         QVERIFY(card->isChanged());
         QCOMPARE(POS::printerName, std::optional<QString>());
+    }
+
+    // A write refused by the server failed; one answered by a gateway's page
+    // may have been made, and the toast says so instead.
+    void theToastTellsARefusalFromALostAnswer_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("refused") << false << "Ocurrió un error al guardar. Revisa la consola.";
+        QTest::newRow("gateway page") << true << "No llegó la respuesta del servidor: puede que los cambios se hayan guardado.";
+    }
+    void theToastTellsARefusalFromALostAnswer()
+    {
+        QFETCH(bool, lost);
+        QFETCH(QString, toast);
+        FakeIdempiere *f = fake.get();
+        fake->server().routeRegex("PUT", QStringLiteral("/api/v1/models/AD_Org/([0-9]+)"),
+                                  [f, lost](const FakeRequest &r) {
+                                      if (!lost)
+                                          return FakeResponse::error(403, QStringLiteral("Forbidden"));
+                                      f->update("AD_Org", r.match.captured(1).toLongLong(), r.json());
+                                      return FakeResponse::htmlPage(502);
+                                  });
+        open();
+        typeInto(card->nameField(), QStringLiteral("Tienda Nueva"));
+        saveAndWait(false);
+        QCOMPARE(toasts(), QStringList{toast});
+        // The other writes went out all the same; nothing was sent twice.
+        QCOMPARE(writes(), (QStringList{"PUT AD_Org", "PUT AD_OrgInfo", "PUT C_Location"}));
+        QVERIFY(card->isChanged());
+        QCOMPARE(POS::printerName, std::optional<QString>());
+    }
+
+    // The organisation's address answered 500 while the form opened: the
+    // form says so, a save of the phone leaves the address as the server
+    // has it, and the address entered again in its dialog is written.
+    void anUnreadAddressIsKeptUntilEnteredAgain()
+    {
+        fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/C_Location/([0-9]+)"), [](const FakeRequest &) {
+            return FakeResponse::error(500, QStringLiteral("Internal Server Error"));
+        });
+        open();
+        QVERIFY(!card->loadFailed());
+        QVERIFY(card->addressNotice()->isVisible());
+        QVERIFY(card->addressNotice()->text().startsWith(QStringLiteral("No se pudo leer la dirección")));
+        Localization::instance().setLanguage(QStringLiteral("en"));
+        QVERIFY(card->addressNotice()->text().startsWith(QStringLiteral("The organisation's address could not be read")));
+        Localization::instance().setLanguage(QStringLiteral("es"));
+        QCOMPARE(card->shownAddressField()->text(), QString());
+
+        typeInto(card->phoneField(), QStringLiteral("6611-2233"));
+        saveAndWait(true);
+        QVERIFY(!writes().contains("PUT C_Location"));
+        QCOMPARE(json::text(fake->record("AD_OrgInfo", ids.orgInfoId), "Phone2"), QStringLiteral("6611-2233"));
+        const Json kept = fake->record("C_Location", ids.locationId);
+        QCOMPARE(json::text(kept, "City"), QStringLiteral("Bella Vista"));
+        QCOMPARE(json::text(kept, "Address1"), QStringLiteral("Calle 50"));
+        QVERIFY(card->addressNotice()->isVisible()); // read again after the save, and unread again
+
+        // Entered again through its dialog, opened with a tap.
+        QTest::mouseClick(card->shownAddressField()->lineEdit(), Qt::LeftButton);
+        QTRY_VERIFY(card->locationDialog() && card->locationDialog()->isVisible());
+        async::waitFor(card->chooseCountry(Json(ids.countryId)));
+        card->chooseCity(Json(ids.cityId));
+        typeInto(card->addressField(), QStringLiteral("Calle 51"));
+        QTest::mouseClick(card->locationDialog()->findChild<QPushButton *>("accept"), Qt::LeftButton);
+        QVERIFY(card->addressNotice()->isHidden());
+        fake->server().clearRequests();
+        saveAndWait(true);
+        QVERIFY(writes().contains("PUT C_Location"));
+        const Json written = fake->record("C_Location", ids.locationId);
+        QCOMPARE(json::text(written, "Address1"), QStringLiteral("Calle 51"));
+        QCOMPARE(json::text(written, "City"), QStringLiteral("Bella Vista"));
+        QCOMPARE(json::refId(written, "C_City_ID"), std::optional<qint64>(ids.cityId));
+    }
+
+    // Guardar cambios, then back while the new logo is still uploading: the
+    // save goes on without the form, writes every changed field in order,
+    // puts them in the ticket data and says so over the screen the user went
+    // back to. A form opened meanwhile reads the organisation after it.
+    void aSaveRunsToItsEndWhenTheFormIsLeft()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(700, 900);
+        auto *nav = new Navigator(window.get());
+        nav->setGeometry(window->rect());
+        navigatorKey().attach(nav);
+        auto *home = new QLabel(QStringLiteral("home"));
+        nav->push(home); // the first screen is never popped
+        window->show();
+        auto *page = new OrgSettingsPage;
+        nav->push(page);
+        QPointer<OrgSettingsCard> form = page->orgCard();
+        form->setImagePicker(picker);
+        QTRY_VERIFY(!form->isBusy());
+
+        picker->next = QByteArray("slow-logo");
+        async::waitFor(form->pickLogo());
+        typeInto(form->nameField(), QStringLiteral("Tienda Renovada"));
+        typeInto(form->phoneField(), QStringLiteral("6622-3344"));
+        typeInto(form->emailField(), QStringLiteral("caja@tienda.example"));
+        form->openPrinterConfigDialog();
+        typeInto(form->lineField(4), QStringLiteral("Hasta pronto"));
+        form->printerConfigDialog()->findChild<QPushButton *>("accept")->click();
+        fake->server().clearRequests();
+        // The organisation info's answers wait: the logo is stored, its answer slow.
+        fake->server().holdAnswers("PUT", QStringLiteral("/api/v1/models/AD_OrgInfo/") + ids.orgInfoUid);
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(fake->server().heldAnswerCount(), 1);
+
+        nav->pop();
+        QTRY_VERIFY(!form);
+        QCOMPARE(nav->current(), home);
+        auto *reopened = new OrgSettingsPage;
+        nav->push(reopened);
+
+        QVERIFY(fake->server().releaseOldestAnswer());
+        QTRY_COMPARE(fake->server().heldAnswerCount(), 1); // the tax and contact data
+        QVERIFY(fake->server().releaseOldestAnswer());
+        QTRY_COMPARE(toasts(), QStringList{"Ajustes guardados exitosamente"});
+        QCOMPARE(writes(), (QStringList{"PUT AD_OrgInfo", "PUT AD_Org", "PUT AD_OrgInfo", "PUT C_Location",
+                                        "PUT QVR_POSPrinterConfig"}));
+        QCOMPARE(knobs.lastLogo, QByteArray("slow-logo"));
+        QCOMPARE(json::text(fake->record("AD_Org", kOrg), "Name"), QStringLiteral("Tienda Renovada"));
+        const Json info = fake->record("AD_OrgInfo", ids.orgInfoId);
+        QCOMPARE(json::text(info, "Phone2"), QStringLiteral("6622-3344"));
+        QCOMPARE(json::text(info, "EMail"), QStringLiteral("caja@tienda.example"));
+        QCOMPARE(json::text(fake->record("QVR_POSPrinterConfig", ids.printerConfigId), "Footer1"),
+                 QStringLiteral("Hasta pronto"));
+        QCOMPARE(POS::printerName, std::optional<QString>("Tienda Renovada"));
+        QCOMPARE(POS::printerPhone, std::optional<QString>("6622-3344"));
+        QCOMPARE(POS::printerEmail, std::optional<QString>("caja@tienda.example"));
+        QCOMPARE(POS::printerLogo, std::optional<QByteArray>("slow-logo"));
+        QCOMPARE(POS::printerFooter1, std::optional<QString>("Hasta pronto"));
+
+        // The form opened meanwhile read after the save.
+        OrgSettingsCard *again = reopened->orgCard();
+        QTRY_VERIFY(!again->isBusy());
+        QCOMPARE(again->nameField()->text(), QStringLiteral("Tienda Renovada"));
+        QCOMPARE(again->lineField(4)->text(), QStringLiteral("Hasta pronto"));
     }
 };
 

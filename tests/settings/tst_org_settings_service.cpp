@@ -118,7 +118,8 @@ private slots:
             keys << QString::fromStdString(it.key());
         QCOMPARE(keys,
                  (QStringList{"adOrgId", "cLocationId", "name", "taxId", "dv", "phone", "email", "countryId", "cityId",
-                              "cityName", "address1", "visualAddress"}));
+                              "cityName", "address1", "visualAddress", "addressUnread"}));
+        QCOMPARE((*record)["addressUnread"], Json(false));
         QCOMPARE(json::text(*record, "name"), QStringLiteral("Tienda Ñandú"));
         QCOMPARE(json::integer(*record, "cLocationId"), std::optional<qint64>(ids.locationId));
         QCOMPARE(json::integer(*record, "countryId"), std::optional<qint64>(ids.countryId));
@@ -141,6 +142,48 @@ private slots:
         for (const char *key : {"cityName", "address1", "visualAddress"})
             QCOMPARE(json::text(*record, key, "x"), QString());
         QCOMPARE(to("GET", "C_Location").size(), 0);
+    }
+
+    // A part of the organisation that could not be read never shows as
+    // empty values a save would write back: without its info (tax id,
+    // contact data) there is no record; without its address the record says
+    // so and keeps only the address's id.
+    void unreadPartsAreNotEmptyValues_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("fault"); // 0 the server's 500, 1 a dropped connection, 2 an HTML page
+        QTest::newRow("info refused") << "AD_OrgInfo" << 0;
+        QTest::newRow("info dropped") << "AD_OrgInfo" << 1;
+        QTest::newRow("address refused") << "C_Location" << 0;
+        QTest::newRow("address dropped") << "C_Location" << 1;
+        QTest::newRow("address as a page") << "C_Location" << 2;
+    }
+    void unreadPartsAreNotEmptyValues()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, fault);
+        fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/%1(/[0-9]+)?").arg(table),
+                                  [fault](const FakeRequest &) {
+                                      if (fault == 1)
+                                          return FakeResponse::dropConnection();
+                                      if (fault == 2)
+                                          return FakeResponse::htmlPage(200);
+                                      return FakeResponse::error(500, QStringLiteral("Internal Server Error"));
+                                  });
+        const auto record = async::waitFor(fetchOrganizationSettings(nullptr));
+        if (table == QLatin1String("AD_OrgInfo")) {
+            QVERIFY(!record);
+            return;
+        }
+        QVERIFY(record);
+        QCOMPARE((*record)["addressUnread"], Json(true));
+        QCOMPARE(json::integer(*record, "cLocationId"), std::optional<qint64>(ids.locationId));
+        QCOMPARE(json::text(*record, "taxId"), QStringLiteral("155-1-2"));
+        for (const char *key : {"countryId", "cityId"})
+            QVERIFY2((*record)[key].is_null(), key);
+        for (const char *key : {"cityName", "address1", "visualAddress"})
+            QCOMPARE(json::text(*record, key, "x"), QString());
+        QVERIFY(logLines("ERROR").join('\n').contains("fetchOrganizationSettings C_Location: "));
     }
 
     void visualAddressRule_data()
@@ -223,6 +266,33 @@ private slots:
         QCOMPARE(infos.size(), 1);
         QCOMPARE(infos.first(),
                  "saveOrganizationSettings | saveOrganizationSettings AD_OrgInfo OK: 200, uid=" + ids.orgInfoUid);
+    }
+
+    // A failed write tells the server's refusal (nothing written) from an
+    // answer that never came readable (the write may have been made).
+    void aFailedWriteSaysWhetherItMayBeMade_data()
+    {
+        QTest::addColumn<int>("fault"); // 0 the server's refusal, 1 a gateway's page, 2 a dropped connection
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("refused") << 0 << false;
+        QTest::newRow("gateway page") << 1 << true;
+        QTest::newRow("dropped") << 2 << true;
+    }
+    void aFailedWriteSaysWhetherItMayBeMade()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, lost);
+        fake->server().routeRegex("PUT", QStringLiteral("/api/v1/models/AD_Org/([0-9]+)"), [fault](const FakeRequest &) {
+            if (fault == 1)
+                return FakeResponse::htmlPage(504);
+            if (fault == 2)
+                return FakeResponse::dropConnection();
+            return FakeResponse::error(403, QStringLiteral("Forbidden"), QStringLiteral("no access"));
+        });
+        const OrgWriteResult result = async::waitFor(saveOrganizationSettings(nullptr, changes()));
+        QVERIFY(!result);
+        QCOMPARE(result.answerLost, lost);
+        QCOMPARE(to("PUT", "AD_Org").size(), 1);
     }
 
     void unknownUidMakesTheSaveFalse()

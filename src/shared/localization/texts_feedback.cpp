@@ -14,6 +14,9 @@ const TextEntry feedbackEs[] = {
      "formulario."},
     {"noTaxIdTypes", "El servidor no tiene tipos de identificación: no se puede guardar el cliente."},
     {"orgLoadFailed", "No se pudieron cargar los datos de la organización. Revise la conexión y pulse Reintentar."},
+    {"orgAddressUnread",
+     "No se pudo leer la dirección de la organización: al guardar se conserva la que tiene el servidor. Para "
+     "cambiarla, ábrala y escríbala de nuevo."},
     {"chartLoadFailed", "No se pudieron cargar los datos del gráfico. Revise la conexión y pulse Actualizar."},
     {"chartRefreshFailed", "No se pudieron actualizar los datos: se muestran los últimos leídos."},
     // The cause of a failed request in a few words (shortFailure).
@@ -38,6 +41,9 @@ const TextEntry feedbackEn[] = {
      "The customer groups or ID types could not be loaded. Check the connection and open the form again."},
     {"noTaxIdTypes", "The server has no ID types: the customer cannot be saved."},
     {"orgLoadFailed", "The organisation's data could not be loaded. Check the connection and press Retry."},
+    {"orgAddressUnread",
+     "The organisation's address could not be read: saving keeps the one on the server. To change it, open it and "
+     "enter it again."},
     {"chartLoadFailed", "The chart data could not be loaded. Check the connection and press Refresh."},
     {"chartRefreshFailed", "The data could not be updated: the last data read is shown."},
     // The cause of a failed request in a few words (shortFailure).

@@ -6,7 +6,6 @@
 #include "shared/icons/icon.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/modal_overlay.h"
-#include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/logo_plate.h"
 #include "shared/widgets/press_shrink.h"
@@ -181,6 +180,12 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
     m_visualAddress->installEventFilter(this);
     m_visualAddress->lineEdit()->installEventFilter(this);
     column->addWidget(m_visualAddress);
+    // Said under the address while a save would leave it as the server has it.
+    m_addressNotice = new QLabel(this);
+    m_addressNotice->setObjectName(QStringLiteral("orgAddressUnread"));
+    m_addressNotice->setWordWrap(true);
+    m_addressNotice->hide();
+    column->addWidget(m_addressNotice);
 
     m_linesStatus = singleLineField(this, QStringLiteral("orgTicketLines"), InputType::Text, true);
     m_linesStatus->installEventFilter(this);
@@ -213,14 +218,9 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
         if (m_cityDropdown)
             m_cityDropdown->setItems(std::vector<Json>(cities().begin(), cities().end()));
     });
-    connect(m_state, &OrgSettingsState::logoUploadFailed, this,
-            [this] { ToastMessage::show(this, tx("errorUploadingLogo"), ToastType::failure); });
     connect(m_state, &OrgSettingsState::loadFinished, this, &OrgSettingsCard::loadFinished);
-    connect(m_state, &OrgSettingsState::saveFinished, this, [this](bool success) {
-        ToastMessage::show(this, tx(success ? "settingsSavedSuccess" : "settingsSaveError"),
-                           success ? ToastType::success : ToastType::failure);
-        emit saveFinished(success);
-    });
+    // The save says its outcome itself, also when the form is gone by then.
+    connect(m_state, &OrgSettingsState::saveFinished, this, &OrgSettingsCard::saveFinished);
     followThemeAndLanguage(this, [this] {
         retranslate();
         refreshLogo();
@@ -269,6 +269,7 @@ void OrgSettingsCard::retranslate()
                                      + QString::number(i % 4 + 1));
     m_save->setText(tx("saveChanges"));
     m_failureText->setText(tx("orgLoadFailed"));
+    m_addressNotice->setText(tx("orgAddressUnread"));
     m_retry->setText(tx("retry"));
 }
 
@@ -359,6 +360,8 @@ void OrgSettingsCard::refresh()
     m_progress->setVisible(busy);
     m_failureBox->setVisible(failed);
     m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().error.name()));
+    m_addressNotice->setVisible(m_state->addressUnread() && !failed);
+    m_addressNotice->setStyleSheet(QStringLiteral("color: %1;").arg(WidgetTheme::current().error.name()));
     m_retry->setEnabled(!busy);
     for (TextfieldTheme *f : {m_name, m_taxId, m_dv, m_phone, m_email, m_visualAddress, m_linesStatus})
         f->setEnabled(!failed);
@@ -541,7 +544,7 @@ void OrgSettingsCard::openLocationDialog()
     connect(accept, &QPushButton::clicked, dialog, [this, dialog] {
         const QString line = m_address1->text().trimmed();
         m_visualAddress->setText(line.isEmpty() ? tx("addressUpdated") : line);
-        m_state->markChanged();
+        m_state->acceptAddress();
         dialog->accept();
     });
     connect(dialog, &QDialog::finished, this, [this, dialog] {

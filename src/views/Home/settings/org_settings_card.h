@@ -2,7 +2,8 @@
 // The organisation form: logo, name, tax id with its check digit, phone,
 // e-mail and address, and in point-of-sale mode the terminal's four header
 // and four footer ticket lines. A save writes what was typed and updates the
-// ticket data of POS, so the next ticket carries it without a new sign-in.
+// ticket data of POS, so the next ticket carries it without a new sign-in;
+// it goes on to its end when the form is left (OrgSettingsSave).
 #include "views/Home/settings/image_picker.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "views/Home/settings/org_settings_state.h"
@@ -41,6 +42,8 @@ public:
     // and cannot be saved (it would send empty values) until it loads.
     bool loadFailed() const { return m_state->loadFailed(); }
     QWidget *loadFailureBox() const { return m_failureBox; }
+    // Shown while the address could not be read and was not entered again.
+    QLabel *addressNotice() const { return m_addressNotice; }
     QPushButton *retryButton() const { return m_retry; }
     bool isChanged() const { return m_state->isChanged(); }
     bool canSave() const;
@@ -134,6 +137,7 @@ private:
     TextfieldTheme *m_phone;
     TextfieldTheme *m_email;
     TextfieldTheme *m_visualAddress;
+    QLabel *m_addressNotice;
     TextfieldTheme *m_linesStatus;
     TextfieldTheme *m_address1;
     std::array<TextfieldTheme *, 8> m_lines{};

@@ -5,6 +5,8 @@
 #include "API/pos.h"
 #include "API/server_read.h"
 #include "API/token.h"
+#include "API/write_answer.h"
+#include "platform/http_response.h"
 #include "platform/json_read.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
@@ -33,6 +35,9 @@ QUrl byId(const QString &base, const QString &key)
 }
 
 bool isWriteSuccess(int status) { return status == 200 || status == 204; }
+
+// A failed write whose answer is not the server's own may have been made.
+bool answerLostIn(const HttpResponse &failed) { return api::writeVerdict(failed) == api::WriteVerdict::PossiblyDone; }
 
 // Row count as the server gives it: an integer, or the integer of its text.
 qint64 rowCountOf(const Json &page)
@@ -112,7 +117,7 @@ QString visualAddress(const Json &location)
     return text;
 }
 
-QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId)
+QCoro::Task<OrgInfoRead> _fetchOrgInfoByOrgId(qint64 organizationId)
 {
     const QUrl url = query::Url(EndPoints::adOrgInfo())
                          .filter(QStringLiteral("AD_Org_ID eq ") + QString::number(organizationId))
@@ -121,13 +126,14 @@ QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId)
     if (r.status != 200) {
         CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings AD_OrgInfo: ") + serverread::statusAndBody(r),
                                QStringLiteral("fetchOrganizationSettings"), kError);
-        co_return std::nullopt;
+        const OrgInfoRead failed{true, std::nullopt};
+        co_return failed;
     }
     const Json rows = serverread::strictRecords(serverread::decodeUtf8(r), serverread::AbsentRecords::EmptyUnlessNull);
-    if (rows.empty() || !rows.front().is_object())
-        co_return std::nullopt;
-    const std::optional<Json> result = rows.front();
-    co_return result;
+    OrgInfoRead read;
+    if (!rows.empty() && rows.front().is_object())
+        read.row = rows.front();
+    co_return read;
 }
 
 QCoro::Task<std::optional<QString>> _resolveOrgInfoUU()
@@ -136,10 +142,10 @@ QCoro::Task<std::optional<QString>> _resolveOrgInfoUU()
         co_return POS::orgInfoUid;
     if (!Token::organizationId || *Token::organizationId == 0)
         co_return std::nullopt;
-    const std::optional<Json> info = co_await _fetchOrgInfoByOrgId(*Token::organizationId);
+    const OrgInfoRead info = co_await _fetchOrgInfoByOrgId(*Token::organizationId);
     std::optional<QString> uid;
-    if (info)
-        uid = serverread::optText(*info, "uid");
+    if (info.row)
+        uid = serverread::optText(*info.row, "uid");
     POS::orgInfoUid = uid;
     co_return uid;
 }
@@ -172,29 +178,44 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
         }
         const Json org = rows.front();
 
-        const std::optional<Json> info = co_await orgsettings::_fetchOrgInfoByOrgId(orgId);
-        if (info) {
-            if (auto uid = serverread::optText(*info, "uid"))
+        const orgsettings::OrgInfoRead info = co_await orgsettings::_fetchOrgInfoByOrgId(orgId);
+        // Unread, the tax id, check digit, phone, e-mail and address would
+        // show empty and a save would write the typed tax id over the
+        // server's: the form says it could not load instead.
+        if (info.failed)
+            co_return std::nullopt;
+        if (info.row) {
+            if (auto uid = serverread::optText(*info.row, "uid"))
                 POS::orgInfoUid = *uid;
         }
-        const Json orgInfo = info.value_or(Json::object());
+        const Json orgInfo = info.row.value_or(Json::object());
 
+        // An address that cannot be read is marked, not shown empty: a save
+        // of the empty fields would erase it on the server.
         Json location = Json::object();
         bool haveLocation = false;
+        bool addressUnread = false;
         const std::optional<qint64> infoLocationId = json::refId(orgInfo, "C_Location_ID");
         if (infoLocationId) {
             const QUrl locationUrl = byId(EndPoints::cLocation(), QString::number(*infoLocationId));
-            const HttpResponse lr = co_await api::authorizedGet(locationUrl, kReadType);
-            if (lr.status == 200) {
-                location = serverread::decodeUtf8(lr);
-                if (!location.is_object())
-                    throw std::runtime_error("C_Location no es un objeto JSON");
-                haveLocation = true;
-            } else {
-                CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings C_Location: ")
-                                           + serverread::statusAndBody(lr),
-                                       tag, kError);
+            try {
+                const HttpResponse lr = co_await api::authorizedGet(locationUrl, kReadType);
+                if (lr.status == 200) {
+                    const Json answer = serverread::decodeUtf8(lr);
+                    if (!answer.is_object())
+                        throw std::runtime_error("C_Location no es un objeto JSON");
+                    location = answer;
+                    haveLocation = true;
+                } else {
+                    CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings C_Location: ")
+                                               + serverread::statusAndBody(lr),
+                                           tag, kError);
+                }
+            } catch (const std::exception &e) {
+                CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings C_Location: ") + exceptionText(e), tag,
+                                       kError);
             }
+            addressUnread = !haveLocation;
         }
 
         Json record = Json::object();
@@ -217,6 +238,7 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
         if (haveLocation)
             shownAddress = orgsettings::visualAddress(location);
         record["visualAddress"] = json::fromQString(shownAddress);
+        record["addressUnread"] = addressUnread;
         co_return record;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en fetchOrganizationSettings: ") + exceptionText(e), tag,
@@ -225,7 +247,7 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
     }
 }
 
-QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes)
+QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes)
 {
     const QString tag = QStringLiteral("saveOrganizationSettings");
     try {
@@ -233,7 +255,7 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
         std::optional<qint64> orgId = changes.orgId;
         if (!orgId)
             orgId = Token::organizationId;
-        bool result = false;
+        OrgWriteResult result;
 
         // Name.
         if (!orgId) {
@@ -248,10 +270,11 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
                 CurrentLogMessage::add(
                     QStringLiteral("saveOrganizationSettings AD_Org OK: %1, id=%2").arg(r.status).arg(*orgId), tag,
                     kInfo);
-                result = true;
+                result.success = true;
             } else {
                 CurrentLogMessage::add(
                     QStringLiteral("saveOrganizationSettings AD_Org: ") + serverread::statusAndBody(r), tag, kError);
+                result.answerLost = answerLostIn(r);
             }
         }
 
@@ -262,7 +285,7 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
                 QStringLiteral(
                     "saveOrganizationSettings AD_OrgInfo: uid nulo, no se actualizaron datos fiscales/contacto"),
                 tag, kError);
-            result = false;
+            result.success = false;
         } else {
             Json body = Json::object();
             body["TaxID"] = json::fromQString(changes.taxId.trimmed());
@@ -282,7 +305,8 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
                 CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings AD_OrgInfo: ")
                                            + serverread::statusAndBody(r),
                                        tag, kError);
-                result = false;
+                result.success = false;
+                result.answerLost = result.answerLost || answerLostIn(r);
             }
         }
 
@@ -301,18 +325,21 @@ QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsCha
                 CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings C_Location: ")
                                            + serverread::statusAndBody(r),
                                        tag, kError);
-                result = false;
+                result.success = false;
+                result.answerLost = result.answerLost || answerLostIn(r);
             }
         }
         co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en saveOrganizationSettings: ") + exceptionText(e), tag,
                                kError);
-        co_return false;
+        OrgWriteResult failed;
+        failed.answerLost = http::sentWithoutAnswer(e);
+        co_return failed;
     }
 }
 
-QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes)
+QCoro::Task<OrgWriteResult> updateOrgLogo(ScreenContext context, QByteArray bytes)
 {
     const QString tag = QStringLiteral("updateOrgLogo");
     try {
@@ -320,12 +347,14 @@ QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes)
         if (!Token::organizationId || *Token::organizationId == 0) {
             CurrentLogMessage::add(QStringLiteral("updateOrgLogo: intento de guardar en Org 0 o token nulo"), tag,
                                    kError);
-            co_return false;
+            const OrgWriteResult failed{};
+            co_return failed;
         }
         const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();
         if (!uid || uid->trimmed().isEmpty()) {
             CurrentLogMessage::add(QStringLiteral("updateOrgLogo: OrgInfo uid no encontrado"), tag, kError);
-            co_return false;
+            const OrgWriteResult failed{};
+            co_return failed;
         }
         Json logo = Json::object();
         logo["data"] = bytes.toBase64().toStdString();
@@ -335,13 +364,18 @@ QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes)
         const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
         if (!isWriteSuccess(r.status)) {
             CurrentLogMessage::add(QStringLiteral("updateOrgLogo PUT: ") + serverread::statusAndBody(r), tag, kError);
-            co_return false;
+            OrgWriteResult failed;
+            failed.answerLost = answerLostIn(r);
+            co_return failed;
         }
         POS::printerLogoIsCustom = true;
-        co_return true;
+        const OrgWriteResult done{true, false};
+        co_return done;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en updateOrgLogo: ") + exceptionText(e), tag, kError);
-        co_return false;
+        OrgWriteResult failed;
+        failed.answerLost = http::sentWithoutAnswer(e);
+        co_return failed;
     }
 }
 

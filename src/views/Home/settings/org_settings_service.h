@@ -14,8 +14,11 @@
 #include <optional>
 
 // {"adOrgId", "cLocationId", "name", "taxId", "dv", "phone", "email",
-//  "countryId", "cityId", "cityName", "address1", "visualAddress"} in this
-// order; texts are "" when absent, the three location ids null.
+//  "countryId", "cityId", "cityName", "address1", "visualAddress",
+//  "addressUnread"} in this order; texts are "" when absent, the three
+// location ids null. "addressUnread" is true when the organisation has an
+// address that could not be read: its members are then empty but for
+// "cLocationId", and a save must not write them back over the server's.
 using OrgSettingsRecord = Json;
 // {"id", "name"[, "CountryCode"]}.
 using LookupRecord = Json;
@@ -36,12 +39,26 @@ struct OrgSettingsChanges
     QString address1;
 };
 
+// What the writes of an operation came to. A write that failed without the
+// server's own answer (no answer, a cut one, a gateway's or any page that is
+// not the server's JSON error) may have been made: `answerLost` says so.
+struct OrgWriteResult
+{
+    bool success = false;
+    bool answerLost = false;
+    explicit operator bool() const { return success; }
+};
+
+// Nothing when the organisation or its info could not be read (a form
+// filled from it would show, and save, empty values); an address that could
+// not be read is marked in the record instead.
 QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenContext context);
-// True only when the name and the tax and contact data were written and the
-// address write, when there was one, succeeded. The three writes always run.
-QCoro::Task<bool> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes);
+// Succeeds only when the name and the tax and contact data were written and
+// the address write, when there was one, succeeded. The three writes always
+// run, each once.
+QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes);
 // Sends the bytes as they are (Base64); sets POS::printerLogoIsCustom on success.
-QCoro::Task<bool> updateOrgLogo(ScreenContext context, QByteArray bytes);
+QCoro::Task<OrgWriteResult> updateOrgLogo(ScreenContext context, QByteArray bytes);
 // Paged by 100 with the server's page size; ordered by name.
 QCoro::Task<QList<LookupRecord>> fetchCountries(ScreenContext context);
 QCoro::Task<QList<LookupRecord>> fetchCities(ScreenContext context, qint64 countryId);
@@ -52,9 +69,15 @@ LookupRecord _normalizeLookup(const Json &row);
 // The one-line address of a location row: its identifier unless that is
 // nothing but blanks and commas, else its Address1.
 QString visualAddress(const Json &location);
-// The AD_OrgInfo row of an organisation, or nothing; a status failure is
-// logged under "fetchOrganizationSettings", a failed request raises.
-QCoro::Task<std::optional<Json>> _fetchOrgInfoByOrgId(qint64 organizationId);
+// The AD_OrgInfo row of an organisation, none when it has none, or a failed
+// read (a status failure, logged under "fetchOrganizationSettings"); a
+// failed request raises.
+struct OrgInfoRead
+{
+    bool failed = false;
+    std::optional<Json> row;
+};
+QCoro::Task<OrgInfoRead> _fetchOrgInfoByOrgId(qint64 organizationId);
 // POS::orgInfoUid when known, else read and stored; nothing without an organisation.
 QCoro::Task<std::optional<QString>> _resolveOrgInfoUU();
 

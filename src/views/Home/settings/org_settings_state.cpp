@@ -1,9 +1,8 @@
 #include "views/Home/settings/org_settings_state.h"
 
 #include "API/pos.h"
-#include "API/write_answer.h"
-#include "platform/clock.h"
 #include "platform/json_read.h"
+#include "views/Home/settings/org_settings_save.h"
 
 #include <QPointer>
 
@@ -36,6 +35,14 @@ QCoro::Task<> OrgSettingsState::load()
     QPointer<OrgSettingsState> self(this);
     setBusy(true);
     const ScreenContext context = m_context;
+    // A save from a form left meanwhile may still be writing: read after it,
+    // not the values it is replacing.
+    if (const OrgSettingsSave *running = OrgSettingsSave::running()) {
+        const OrgSettingsSaveOutcome earlier = co_await running->ended();
+        Q_UNUSED(earlier);
+        if (!self)
+            co_return;
+    }
     const QList<LookupRecord> countries = co_await fetchCountries(context);
     if (!self)
         co_return;
@@ -90,28 +97,8 @@ void OrgSettingsState::applyRecord(const OrgSettingsRecord &record)
     m_countryId = json::integer(record, "countryId");
     m_cityId = json::integer(record, "cityId");
     m_cityName = json::text(record, "cityName");
+    m_addressUnread = json::boolean(record, "addressUnread");
     emit recordLoaded(record);
-}
-
-bool OrgSettingsState::linesRowLookedUp(const TicketLinesRead &read)
-{
-    if (read.failed)
-        return false;
-    if (read.record) {
-        if (const std::optional<qint64> id = json::integer(*read.record, "id"); id && *id > 0) {
-            m_printerConfigId = id;
-            m_linesRowMayExistSince.reset();
-            return true;
-        }
-        return false; // a row without its id cannot be updated
-    }
-    // Not there: not created, unless the server may still be working on the
-    // lost create.
-    const qint64 sinceMs = m_linesRowMayExistSince->msecsTo(Clock::now());
-    if (sinceMs < api::serverWorkingTime().count())
-        return false;
-    m_linesRowMayExistSince.reset();
-    return true;
 }
 
 void OrgSettingsState::applyTicketLines(const Json &lines)
@@ -143,6 +130,13 @@ void OrgSettingsState::markChanged()
 void OrgSettingsState::setLogo(const QByteArray &bytes)
 {
     m_logo = bytes;
+    m_changed = true;
+    emit changed();
+}
+
+void OrgSettingsState::acceptAddress()
+{
+    m_addressUnread = false;
     m_changed = true;
     emit changed();
 }
@@ -195,82 +189,48 @@ QCoro::Task<> OrgSettingsState::save(OrgSettingsTyped typed)
     if (!canSave(typed.taxId))
         co_return;
     QPointer<OrgSettingsState> self(this);
-    const ScreenContext context = m_context;
     setBusy(true);
-    bool success = true;
 
-    // Logo, only when the bytes differ from the current one.
-    if (!m_logo.isEmpty() && m_logo != POS::printerLogo.value_or(QByteArray())) {
-        const QByteArray bytes = m_logo;
-        const bool uploaded = co_await updateOrgLogo(context, bytes);
-        if (!self)
-            co_return;
-        if (uploaded) {
-            POS::printerLogo = bytes;
-            POS::printerLogoIsCustom = true;
-        } else {
-            success = false;
-            emit logoUploadFailed();
-            if (!self)
-                co_return;
-        }
+    OrgSettingsSaveInput input;
+    // The logo only when the bytes differ from the current one.
+    if (!m_logo.isEmpty() && m_logo != POS::printerLogo.value_or(QByteArray()))
+        input.newLogo = m_logo;
+    input.changes.orgId = m_orgId;
+    input.changes.name = typed.name;
+    input.changes.taxId = typed.taxId;
+    input.changes.dv = typed.dv;
+    input.changes.phone = typed.phone;
+    input.changes.email = typed.email;
+    // An address that could not be read stays as the server has it: the
+    // empty fields would erase it.
+    if (!m_addressUnread)
+        input.changes.locationId = m_locationId;
+    input.changes.countryId = m_countryId;
+    input.changes.cityId = m_cityId;
+    input.changes.cityName = m_cityName;
+    input.changes.address1 = typed.address1;
+    const bool posLines = POS::isPOSMode && POS::cPosID.has_value();
+    if (posLines) {
+        input.posId = *POS::cPosID;
+        input.lines = typed.lines;
     }
+    input.linesRowId = m_printerConfigId;
+    input.linesRowMayExistSince = m_linesRowMayExistSince;
 
-    OrgSettingsChanges changes;
-    changes.orgId = m_orgId;
-    changes.name = typed.name;
-    changes.taxId = typed.taxId;
-    changes.dv = typed.dv;
-    changes.phone = typed.phone;
-    changes.email = typed.email;
-    changes.locationId = m_locationId;
-    changes.countryId = m_countryId;
-    changes.cityId = m_cityId;
-    changes.cityName = m_cityName;
-    changes.address1 = typed.address1;
-    const bool saved = co_await saveOrganizationSettings(context, changes);
+    // From here the writes are the application's: leaving the form stops none.
+    const OrgSettingsSave *running = OrgSettingsSave::start(m_context, std::move(input));
+    const OrgSettingsSaveOutcome outcome = co_await running->ended();
     if (!self)
         co_return;
-    success = success && saved;
+    m_printerConfigId = outcome.linesRowId;
+    m_linesRowMayExistSince = outcome.linesRowMayExistSince;
 
-    const bool posLines = POS::isPOSMode && POS::cPosID.has_value();
-    if (posLines && success) {
-        const qint64 posId = *POS::cPosID;
-        // An earlier create may have stored the terminal's row without its
-        // id coming back: look before creating another.
-        bool mayWrite = true;
-        if (!m_printerConfigId && m_linesRowMayExistSince) {
-            const TicketLinesRead read = co_await fetchPOSPrinterConfig(context, posId);
-            if (!self)
-                co_return;
-            mayWrite = linesRowLookedUp(read);
-        }
-        if (mayWrite) {
-            const TicketLines lines = typed.lines;
-            const std::optional<qint64> recordId = m_printerConfigId;
-            const PrinterConfigSaveResult result = co_await savePOSPrinterConfig(context, recordId, posId, lines);
-            if (!self)
-                co_return;
-            if (result.createdId)
-                m_printerConfigId = result.createdId;
-            if (result.rowMayExist && !m_linesRowMayExistSince)
-                m_linesRowMayExistSince = Clock::now();
-            success = result.success;
-        } else {
-            success = false;
-        }
-    }
-
-    if (success) {
-        POS::printerName = typed.name.trimmed();
-        POS::printerTaxId = typed.taxId.trimmed();
-        POS::printerDv = typed.dv.trimmed();
-        POS::printerPhone = typed.phone.trimmed();
-        POS::printerEmail = typed.email.trimmed();
+    if (outcome.success) {
         if (posLines) {
             m_linesStatus = kLinesLoaded;
             emit changed();
         }
+        const ScreenContext context = m_context;
         const std::optional<OrgSettingsRecord> record = co_await fetchOrganizationSettings(context);
         if (!self)
             co_return;
@@ -279,10 +239,10 @@ QCoro::Task<> OrgSettingsState::save(OrgSettingsTyped typed)
     }
 
     m_busy = false;
-    if (success) {
+    if (outcome.success) {
         m_changed = false;
         m_linesPending = false;
     }
     emit changed();
-    emit saveFinished(success);
+    emit saveFinished(outcome.success);
 }

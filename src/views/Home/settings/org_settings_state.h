@@ -6,7 +6,10 @@
 // writes go through here; the typed texts come from the form with a save.
 // A form that could not read the organisation (or, in point-of-sale mode,
 // the terminal's ticket lines) cannot be saved: it would send empty values
-// or create a second ticket-lines row.
+// or create a second ticket-lines row. An address that could not be read is
+// left as the server has it unless it is entered again in its dialog.
+// A save, once started, belongs to the application (OrgSettingsSave): the
+// state only watches it, and a load waits for a save still writing.
 #include "shared/session_ui.h"
 #include "views/Home/settings/org_settings_service.h"
 #include "views/Home/settings/pos_printer_service.h"
@@ -42,6 +45,9 @@ public:
     bool isChanged() const { return m_changed; }
     bool loadFailed() const { return m_loadFailed; }
     bool loadDone() const { return m_loadDone; }
+    // The organisation's address could not be read and was not entered
+    // again: a save leaves it as it is on the server.
+    bool addressUnread() const { return m_addressUnread; }
     bool ticketLinesPending() const { return m_linesPending; }
     // "Configuración cargada", "Cambios pendientes de guardar" or nothing yet.
     const QString &ticketLinesStatus() const { return m_linesStatus; }
@@ -64,15 +70,18 @@ public:
     // A field was typed in or entered; ignored while busy.
     void markChanged();
     void setLogo(const QByteArray &bytes);
+    // The address dialog was accepted: its address is the one to write.
+    void acceptAddress();
     // The ticket-lines dialog was accepted.
     void markTicketLinesPending();
     // Reads the chosen country's cities; an answer for a country no longer
     // chosen is dropped.
     QCoro::Task<> chooseCountry(std::optional<qint64> countryId);
     void chooseCity(std::optional<qint64> cityId);
-    // Writes the logo when it differs from the current one, the organisation
-    // and in point-of-sale mode the ticket lines, then reads the organisation
-    // again. Nothing unless canSave.
+    // Starts the save of the logo when it differs from the current one, the
+    // organisation and in point-of-sale mode the ticket lines, and resolves
+    // after its end, once the organisation is read again. The writes go on
+    // when the state goes away meanwhile. Nothing unless canSave.
     QCoro::Task<> save(OrgSettingsTyped typed);
 
 signals:
@@ -81,17 +90,12 @@ signals:
     void recordLoaded(const OrgSettingsRecord &record);
     void ticketLinesLoaded(const Json &lines);
     void citiesLoaded();
-    void logoUploadFailed();
     void loadFinished();
     void saveFinished(bool success);
 
 private:
     void applyRecord(const OrgSettingsRecord &record);
     void applyTicketLines(const Json &lines);
-    // Takes the terminal's row read again after a create that may have
-    // stored it; true when the lines may be written now (an update of the
-    // row found, or a create when the row is surely not there).
-    bool linesRowLookedUp(const TicketLinesRead &read);
     void endLoad();
     void setBusy(bool busy);
 
@@ -101,6 +105,7 @@ private:
     bool m_linesPending = false;
     bool m_loadDone = false;
     bool m_loadFailed = false;
+    bool m_addressUnread = false;
     QString m_linesStatus;
     QByteArray m_logo;
     std::optional<qint64> m_orgId;

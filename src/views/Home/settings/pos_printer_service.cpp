@@ -84,6 +84,7 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
                                    kPrinterLogLevel);
             PrinterConfigSaveResult result{};
             result.rowMayExist = !update && verdict != api::WriteVerdict::NotSaved;
+            result.answerLost = verdict == api::WriteVerdict::PossiblyDone;
             co_return result;
         }
         PrinterConfigSaveResult result{true, std::nullopt, false};
@@ -111,7 +112,8 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
                                kPrinterLogLevel);
         PrinterConfigSaveResult result{};
         // Sent without an answer: a create may have stored the row.
-        result.rowMayExist = creating && http::sentWithoutAnswer(e);
+        result.answerLost = http::sentWithoutAnswer(e);
+        result.rowMayExist = creating && result.answerLost;
         co_return result;
     }
 }

@@ -24,6 +24,8 @@ struct PrinterConfigSaveResult
     // cut, a gateway's page, or a success without the record): the terminal
     // may have its row now, so it is read again before another create.
     bool rowMayExist = false;
+    // The write failed without the server's own answer: it may have been made.
+    bool answerLost = false;
 };
 
 struct TicketLinesRead

@@ -1,0 +1,154 @@
+#include "views/Home/settings/org_settings_save.h"
+
+#include "API/pos.h"
+#include "API/write_answer.h"
+#include "platform/clock.h"
+#include "platform/json_read.h"
+#include "shared/localization/localization.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Takes the terminal's row read again after a create that may have stored
+// it; true when the lines may be written now (an update of the row found,
+// or a create when the row is surely not there).
+bool ticketLinesRowLookedUp(const TicketLinesRead &read, OrgSettingsSaveOutcome &known)
+{
+    if (read.failed)
+        return false;
+    if (read.record) {
+        if (const std::optional<qint64> id = json::integer(*read.record, "id"); id && *id > 0) {
+            known.linesRowId = id;
+            known.linesRowMayExistSince.reset();
+            return true;
+        }
+        return false; // a row without its id cannot be updated
+    }
+    // Not there: not created, unless the server may still be working on the
+    // lost create.
+    const qint64 sinceMs = known.linesRowMayExistSince->msecsTo(Clock::now());
+    if (sinceMs < api::serverWorkingTime().count())
+        return false;
+    known.linesRowMayExistSince.reset();
+    return true;
+}
+
+// Over the form while it is there, else over the screen the user is on.
+void showOrgSaveToast(const ScreenContext &form, const QString &key, ToastKind kind)
+{
+    if (SessionUi *ui = SessionUi::current())
+        ui->showToast(form, tx(key), kind);
+}
+
+} // namespace
+
+OrgSettingsSave::OrgSettingsSave(QObject *parent)
+    : QObject(parent)
+    , m_end(std::make_shared<End>())
+{}
+
+OrgSettingsSave *OrgSettingsSave::start(ScreenContext context, OrgSettingsSaveInput input)
+{
+    auto *save = new OrgSettingsSave(QCoreApplication::instance());
+    async::spawn(run(std::move(context), std::move(input), save->m_end, QPointer<OrgSettingsSave>(save)),
+                 QStringLiteral("OrgSettingsSave"));
+    return save;
+}
+
+OrgSettingsSave *OrgSettingsSave::running()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return nullptr;
+    const QList<OrgSettingsSave *> saves
+        = application->findChildren<OrgSettingsSave *>(QString(), Qt::FindDirectChildrenOnly);
+    for (OrgSettingsSave *save : saves)
+        if (!save->m_end->ended)
+            return save;
+    return nullptr;
+}
+
+QCoro::Task<OrgSettingsSaveOutcome> OrgSettingsSave::ended() const
+{
+    // Held here: the save deletes itself at its end.
+    const std::shared_ptr<End> end = m_end;
+    if (!end->ended)
+        co_await qCoro(&end->notifier, &async::TaskDone::done);
+    const OrgSettingsSaveOutcome outcome = end->outcome;
+    co_return outcome;
+}
+
+QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput input, std::shared_ptr<End> end,
+                                   QPointer<OrgSettingsSave> save)
+{
+    OrgSettingsSaveOutcome outcome;
+    outcome.linesRowId = input.linesRowId;
+    outcome.linesRowMayExistSince = input.linesRowMayExistSince;
+    bool success = true;
+    bool answerLost = false;
+
+    if (!input.newLogo.isEmpty()) {
+        const QByteArray bytes = input.newLogo;
+        const OrgWriteResult uploaded = co_await updateOrgLogo(context, bytes);
+        if (uploaded) {
+            POS::printerLogo = bytes;
+            POS::printerLogoIsCustom = true;
+        } else {
+            success = false;
+            answerLost = answerLost || uploaded.answerLost;
+            showOrgSaveToast(context, QStringLiteral("errorUploadingLogo"), ToastKind::Failure);
+        }
+    }
+
+    const OrgSettingsChanges changes = input.changes;
+    const OrgWriteResult saved = co_await saveOrganizationSettings(context, changes);
+    success = success && saved.success;
+    answerLost = answerLost || saved.answerLost;
+
+    if (input.posId && success) {
+        const qint64 posId = *input.posId;
+        // An earlier create may have stored the terminal's row without its
+        // id coming back: look before creating another.
+        bool mayWrite = true;
+        if (!outcome.linesRowId && outcome.linesRowMayExistSince) {
+            const TicketLinesRead read = co_await fetchPOSPrinterConfig(context, posId);
+            mayWrite = ticketLinesRowLookedUp(read, outcome);
+        }
+        if (mayWrite) {
+            const TicketLines lines = input.lines;
+            const std::optional<qint64> recordId = outcome.linesRowId;
+            const PrinterConfigSaveResult result = co_await savePOSPrinterConfig(context, recordId, posId, lines);
+            if (result.createdId)
+                outcome.linesRowId = result.createdId;
+            if (result.rowMayExist && !outcome.linesRowMayExistSince)
+                outcome.linesRowMayExistSince = Clock::now();
+            success = result.success;
+            answerLost = answerLost || result.answerLost;
+        } else {
+            // The lost create may still be stored.
+            success = false;
+            answerLost = true;
+        }
+    }
+
+    if (success) {
+        POS::printerName = input.changes.name.trimmed();
+        POS::printerTaxId = input.changes.taxId.trimmed();
+        POS::printerDv = input.changes.dv.trimmed();
+        POS::printerPhone = input.changes.phone.trimmed();
+        POS::printerEmail = input.changes.email.trimmed();
+        showOrgSaveToast(context, QStringLiteral("settingsSavedSuccess"), ToastKind::Success);
+    } else if (answerLost) {
+        showOrgSaveToast(context, QStringLiteral("settingsSaveUnconfirmed"), ToastKind::Warning);
+    } else {
+        showOrgSaveToast(context, QStringLiteral("settingsSaveError"), ToastKind::Failure);
+    }
+    outcome.success = success;
+    outcome.answerLost = !success && answerLost;
+    end->outcome = outcome;
+    end->ended = true;
+    emit end->notifier.done();
+    if (save)
+        save->deleteLater();
+}
