@@ -1019,3 +1019,12 @@ FakeResponse FakeIdempiere::genericModelGetOne(const FakeRequest &request)
         return FakeResponse::error(r.status, r.title, r.detail);
     }
 }
+
+FakeResponse FakeIdempiere::genericModelPost(const FakeRequest &request)
+{
+    try {
+        return modelPost(request);
+    } catch (const Refusal &r) {
+        return FakeResponse::error(r.status, r.title, r.detail);
+    }
+}

@@ -149,6 +149,9 @@ public:
     // request's first capture is the table, the second the record key.
     FakeResponse genericModelsGet(const FakeRequest &request);
     FakeResponse genericModelGetOne(const FakeRequest &request);
+    // The generic create: a route that must commit a record and then answer
+    // otherwise (drop the connection, a gateway's page) calls it first.
+    FakeResponse genericModelPost(const FakeRequest &request);
     bool authRequired() const { return m_authRequired; }
 
 private:
