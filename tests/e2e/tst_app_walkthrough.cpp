@@ -604,6 +604,16 @@ private slots:
             if (r.method == "PUT" && r.path.startsWith("/api/v1/models/M_ProductPrice/"))
                 priceSent = r.json()["PriceStd"] == Json(9.99);
         QVERIFY(priceSent);
+        // The list read again shows the new price: it went to the version the list shows.
+        const auto shownPrice = [products, productId] {
+            const auto &records = products->state().records();
+            const QList<ProductCard *> cards = products->cards();
+            for (qsizetype i = 0; i < qsizetype(records.size()) && i < cards.size(); ++i)
+                if (json::integer(records[i], "id") == productId)
+                    return cards[i]->priceText();
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownPrice(), QStringLiteral("9.99"), 20000);
 
         // Customers: a new one through the add button, keyboard choices and
         // Enter on the card; then an edit of its name.

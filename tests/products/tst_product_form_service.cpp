@@ -1,12 +1,16 @@
 // The server calls of the product forms against the fake server: the exact
-// request bodies, each failure text, and that writes which reached the server
-// are never reported as failed.
+// request bodies, each failure text, that writes which reached the server
+// are never reported as failed, that a create whose answer was lost or whose
+// price failed is finished by the next try without a second record, and
+// that a price edit writes the version the catalogue shows.
+#include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/pos.h"
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/http_client.h"
@@ -14,6 +18,8 @@
 
 #include <QtTest>
 #include <stdexcept>
+
+Q_DECLARE_METATYPE(ProductCreateEnd)
 
 class TestProductFormService : public QObject
 {
@@ -28,9 +34,27 @@ class TestProductFormService : public QObject
         return fake->server().requestsTo(method, path);
     }
     static QString bodyOf(const FakeRequest &r) { return QString::fromUtf8(r.body); }
+    ProductCreateOutcome createWith(QString sku, ProductCreateTrail trail = {}, QString price = QStringLiteral("12"),
+                                    QString upc = {})
+    {
+        return async::waitFor(
+            postProduct(nullptr, QStringLiteral("Café"), sku, upc, price, QStringLiteral("I"), 5, 7, std::move(trail)));
+    }
     ActionResult create(QString sku, QString price = QStringLiteral("12"), QString upc = {})
     {
-        return async::waitFor(postProduct(nullptr, QStringLiteral("Café"), sku, upc, price, QStringLiteral("I"), 5, 7));
+        return createWith(sku, {}, price, upc).result;
+    }
+    std::vector<Json> rowsWhere(const QString &table, const char *column, const Json &value) const
+    {
+        std::vector<Json> out;
+        for (const Json &row : fake->records(table)) {
+            Json cell = row.value(column, Json());
+            if (cell.is_object())
+                cell = cell.value("id", Json());
+            if (cell == value)
+                out.push_back(row);
+        }
+        return out;
     }
     ActionResult update(QString sku, QString upc, QString price = QStringLiteral("12"))
     {
@@ -71,6 +95,8 @@ private slots:
                      {{"id", 302}, {"M_Product_ID", 900}, {"M_PriceList_Version_ID", 202}, {"PriceStd", 4.0}});
         fake->declareTable("M_Product_Category");
         fake->declareTable("C_TaxCategory");
+        // The catalogue shows version 202; the server lists 201's record first.
+        POS::priceListVersionID = 202;
         invalidations = 0;
         invalidationFails = false;
     }
@@ -132,24 +158,28 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("productPosts");
+        QTest::addColumn<ProductCreateEnd>("end");
         QTest::newRow("sku exists") << "sku"
-                                    << "Ya existe un producto con este SKU." << 0;
+                                    << "Ya existe un producto con este SKU." << 0 << ProductCreateEnd::NotCreated;
         QTest::newRow("product refused") << "product"
-                                         << "Error al crear el producto." << 1;
+                                         << "Error al crear el producto." << 1 << ProductCreateEnd::NotCreated;
         QTest::newRow("no price list") << "version"
-                                       << "Error al obtener el ID de M_PriceList_Version_ID." << 1;
+                                       << "Error al obtener el ID de M_PriceList_Version_ID." << 1
+                                       << ProductCreateEnd::WithoutPrice;
         QTest::newRow("price refused") << "price"
-                                       << "Error al crear el precio." << 1;
-        QTest::newRow("price not a number") << "dot"
-                                            << "Error inesperado al crear el producto." << 1;
+                                       << "Error al crear el precio." << 1 << ProductCreateEnd::WithoutPrice;
+        QTest::newRow("price not a number")
+            << "dot"
+            << "Error inesperado al crear el producto." << 1 << ProductCreateEnd::WithoutPrice;
         QTest::newRow("no token") << "token"
-                                  << "Error inesperado al crear el producto." << 0;
+                                  << "Error inesperado al crear el producto." << 0 << ProductCreateEnd::NotCreated;
     }
     void createFailures()
     {
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(int, productPosts);
+        QFETCH(ProductCreateEnd, end);
         QString sku = QStringLiteral("NEW-1");
         QString price = QStringLiteral("12");
         if (fault == "sku")
@@ -164,11 +194,134 @@ private slots:
             price = QStringLiteral(".");
         else if (fault == "token")
             Token::authorization.reset();
-        const ActionResult result = create(sku, price);
+        const ProductCreateOutcome outcome = createWith(sku, {}, price);
+        const ActionResult &result = outcome.result;
         QCOMPARE(json::boolean(result, "success", true), false);
         QCOMPARE(json::text(result, "message"), message);
         QCOMPARE(int(sent("POST", "/api/v1/models/M_Product").size()), productPosts);
+        QCOMPARE(outcome.end, end);
+        // A product on the server stays known, to be finished, not created again.
+        QCOMPARE(outcome.trail.productKnown(), end == ProductCreateEnd::WithoutPrice);
         QCOMPARE(invalidations, 0);
+    }
+
+    // A create whose answer was not the server's own, or whose price was not
+    // written, is finished by the next try: one product, one price. A product
+    // of the same name created before the first send is another's.
+    void nextTryFinishesWithoutASecondRecord_data()
+    {
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<FakeCreateAnswer>("productAnswer");
+        QTest::addColumn<FakeCreateAnswer>("priceAnswer");
+        QTest::addColumn<bool>("lookUpFails");
+        QTest::addColumn<ProductCreateEnd>("firstEnd");
+        QTest::addColumn<int>("productPosts");
+        QTest::addColumn<int>("pricePosts");
+        using A = FakeCreateAnswer;
+        using E = ProductCreateEnd;
+        QTest::newRow("no sku, answer dropped")
+            << "" << A::CommitThenDrop << A::Commit << false << E::PossiblyCreated << 1 << 1;
+        QTest::newRow("sku, answer dropped")
+            << "NEW-9" << A::CommitThenDrop << A::Commit << false << E::PossiblyCreated << 1 << 1;
+        QTest::newRow("no sku, gateway page")
+            << "" << A::CommitThen504Page << A::Commit << false << E::PossiblyCreated << 1 << 1;
+        QTest::newRow("sku, 201 cut short")
+            << "NEW-9" << A::CommitThenCut201 << A::Commit << false << E::PossiblyCreated << 1 << 1;
+        QTest::newRow("no sku, lost before the write: created again")
+            << "" << A::DropWithoutCommit << A::Commit << false << E::PossiblyCreated << 2 << 1;
+        QTest::newRow("no sku, look-up fails")
+            << "" << A::CommitThenDrop << A::Commit << true << E::PossiblyCreated << 1 << 1;
+        QTest::newRow("sku, look-up fails")
+            << "NEW-9" << A::CommitThenDrop << A::Commit << true << E::PossiblyCreated << 1 << 1;
+        QTest::newRow("price refused") << "NEW-9" << A::Commit << A::Refuse500 << false << E::WithoutPrice << 1 << 2;
+        QTest::newRow("price answer dropped after the write")
+            << "NEW-9" << A::Commit << A::CommitThenDrop << false << E::WithoutPrice << 1 << 1;
+        QTest::newRow("no sku, price answer dropped after the write")
+            << "" << A::Commit << A::CommitThenDrop << false << E::WithoutPrice << 1 << 1;
+        QTest::newRow("price refused, its look-up fails")
+            << "NEW-9" << A::Commit << A::Refuse500 << true << E::WithoutPrice << 1 << 2;
+    }
+    void nextTryFinishesWithoutASecondRecord()
+    {
+        QFETCH(QString, sku);
+        QFETCH(FakeCreateAnswer, productAnswer);
+        QFETCH(FakeCreateAnswer, priceAnswer);
+        QFETCH(bool, lookUpFails);
+        QFETCH(ProductCreateEnd, firstEnd);
+        QFETCH(int, productPosts);
+        QFETCH(int, pricePosts);
+        const QString old = fake->server().timeText(fake->server().now().addSecs(-2 * 3600));
+        const qint64 olderNamesake
+            = fake->insert("M_Product", {{"Name", "Café"}, {"Value", "Café"}, {"Created", old.toStdString()}});
+        const auto productCreates = answerFirstCreate(*fake, "M_Product", productAnswer);
+        const auto priceCreates = answerFirstCreate(*fake, "M_ProductPrice", priceAnswer);
+        auto failing = std::make_shared<bool>(false);
+        const QString lookedUp = firstEnd == ProductCreateEnd::PossiblyCreated ? "M_Product" : "M_ProductPrice";
+        failReadsWhile(*fake, lookedUp, failing);
+
+        const ProductCreateOutcome first = createWith(sku);
+        QCOMPARE(json::boolean(first.result, "success", true), false);
+        QCOMPARE(first.end, firstEnd);
+        QCOMPARE(first.trail.possiblyCreated(), firstEnd == ProductCreateEnd::PossiblyCreated);
+        QCOMPARE(first.trail.productKnown(), firstEnd == ProductCreateEnd::WithoutPrice);
+        ProductCreateTrail trail = first.trail;
+
+        if (lookUpFails) {
+            *failing = true;
+            const qsizetype writes = sent("POST", "/api/v1/models/M_Product").size()
+                + sent("POST", "/api/v1/models/M_ProductPrice").size();
+            const ProductCreateOutcome refused = createWith(sku, trail);
+            QCOMPARE(refused.end, ProductCreateEnd::LookUpFailed);
+            QCOMPARE(json::boolean(refused.result, "success", true), false);
+            QVERIFY(!json::text(refused.result, "message").isEmpty());
+            QCOMPARE(sent("POST", "/api/v1/models/M_Product").size()
+                         + sent("POST", "/api/v1/models/M_ProductPrice").size(),
+                     writes);
+            QCOMPARE(refused.trail.possiblyCreated(), trail.possiblyCreated());
+            QCOMPARE(refused.trail.productKnown(), trail.productKnown());
+            trail = refused.trail;
+            *failing = false;
+        }
+
+        fake->server().clearRequests();
+        const ProductCreateOutcome last = createWith(sku, trail);
+        QVERIFY2(json::boolean(last.result, "success"), json::dump(last.result).constData());
+        QCOMPARE(last.end, ProductCreateEnd::Created);
+        QCOMPARE(json::text(last.result, "message"), QStringLiteral("Producto creado con éxito."));
+        QVERIFY(!last.trail.possiblyCreated() && !last.trail.productKnown());
+        // The look-up went by what the create sent, before the SKU check.
+        const QList<FakeRequest> reads = fake->server().requests();
+        QVERIFY(!reads.isEmpty());
+        QCOMPARE(reads.first().method, QByteArray("GET"));
+        if (firstEnd == ProductCreateEnd::PossiblyCreated) {
+            QCOMPARE(reads.first().path, QStringLiteral("/api/v1/models/M_Product"));
+            if (sku.isEmpty())
+                QVERIFY2(reads.first().query("$filter").startsWith("Value eq 'Café' AND Created ge '"),
+                         qPrintable(reads.first().query("$filter")));
+            else
+                QCOMPARE(reads.first().query("$filter"), QStringLiteral("SKU eq 'NEW-9'"));
+        } else {
+            QCOMPARE(reads.first().path, QStringLiteral("/api/v1/models/M_ProductPrice"));
+        }
+
+        const qint64 id = json::integer(last.result["product"], "id").value_or(-1);
+        QVERIFY(id > 0 && id != olderNamesake);
+        const QString value = sku.isEmpty() ? QStringLiteral("Café") : sku;
+        std::vector<Json> ours = rowsWhere("M_Product", "Value", value.toStdString());
+        ours.erase(std::remove_if(ours.begin(), ours.end(),
+                                  [&](const Json &p) { return json::integer(p, "id") == olderNamesake; }),
+                   ours.end());
+        QCOMPARE(ours.size(), size_t(1));
+        QCOMPARE(json::integer(ours.front(), "id"), std::optional<qint64>(id));
+        const std::vector<Json> prices = rowsWhere("M_ProductPrice", "M_Product_ID", id);
+        QCOMPARE(prices.size(), size_t(1));
+        QCOMPARE(prices.front().value("PriceStd", Json()), Json(12.0));
+        QCOMPARE(prices.front().value("M_PriceList_Version_ID", Json()).value("id", Json()), Json(201));
+        QVERIFY(rowsWhere("M_ProductPrice", "M_Product_ID", olderNamesake).empty());
+
+        QCOMPARE(*productCreates, productPosts);
+        QCOMPARE(*priceCreates, pricePosts);
+        QCOMPARE(invalidations, 1);
     }
 
     // Both writes are on the server: a cache that cannot follow must not make
@@ -209,12 +362,45 @@ private slots:
         QCOMPARE(bodyOf(puts[0]), body);
         QCOMPARE(puts[0].header("content-type"), QByteArray("application/json; charset=UTF-8"));
         QCOMPARE(sent("GET", "/api/v1/models/M_ProductPrice").at(0).query("$filter"),
-                 QStringLiteral("M_Product_ID eq 900"));
-        // Only the first price record the server lists.
-        const auto prices = sent("PUT", "/api/v1/models/M_ProductPrice/301");
+                 QStringLiteral("M_Product_ID eq 900 AND M_PriceList_Version_ID eq 202"));
+        const auto prices = sent("PUT", "/api/v1/models/M_ProductPrice/302");
         QCOMPARE(prices.size(), 1);
         QCOMPARE(bodyOf(prices[0]), QStringLiteral(R"({"PriceStd":12.0,"PriceLimit":12.0,"PriceList":12.0})"));
-        QVERIFY(sent("PUT", "/api/v1/models/M_ProductPrice/302").isEmpty());
+        QCOMPARE(invalidations, 1);
+    }
+
+    // The price edited is the one the catalogue shows (its price-list
+    // version), not the first record the server lists; a version without a
+    // record for the product gets one.
+    void priceEditWritesTheShownVersion_data()
+    {
+        QTest::addColumn<qint64>("shownVersion");
+        QTest::addColumn<qint64>("editedRecord"); // 0: a new record
+        QTest::newRow("the other version's record listed first") << qint64(202) << qint64(302);
+        QTest::newRow("no record in the shown version") << qint64(203) << qint64(0);
+    }
+    void priceEditWritesTheShownVersion()
+    {
+        QFETCH(qint64, shownVersion);
+        QFETCH(qint64, editedRecord);
+        POS::priceListVersionID = shownVersion;
+        const ActionResult result = update(QString(), QString(), QStringLiteral("5"));
+        QCOMPARE(json::dump(result), QByteArray(R"({"success":true})"));
+        QCOMPARE(fake->record("M_ProductPrice", 301).value("PriceStd", Json()), Json(3.5));
+        const std::vector<Json> shown = rowsWhere("M_ProductPrice", "M_PriceList_Version_ID", shownVersion);
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown.front().value("PriceStd", Json()), Json(5.0));
+        QCOMPARE(shown.front().value("PriceList", Json()), Json(5.0));
+        QCOMPARE(rowsWhere("M_ProductPrice", "M_Product_ID", 900).size(), size_t(editedRecord ? 2 : 3));
+        if (editedRecord) {
+            QCOMPARE(json::integer(shown.front(), "id"), std::optional<qint64>(editedRecord));
+            QVERIFY(sent("POST", "/api/v1/models/M_ProductPrice").isEmpty());
+        } else {
+            QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(4.0));
+            QCOMPARE(json::integer(shown.front().value("M_Product_ID", Json()), "id"), std::optional<qint64>(900));
+            QVERIFY(sent("PUT", "/api/v1/models/M_ProductPrice/301").isEmpty());
+            QVERIFY(sent("PUT", "/api/v1/models/M_ProductPrice/302").isEmpty());
+        }
         QCOMPARE(invalidations, 1);
     }
 
@@ -225,8 +411,10 @@ private slots:
         QTest::addColumn<int>("productPuts");
         QTest::newRow("product refused") << "product"
                                          << "Error al actualizar producto." << 1;
-        QTest::newRow("no price record") << "noprice"
-                                         << "No se encontró M_ProductPrice para este producto." << 1;
+        QTest::newRow("price record unreadable") << "priceread"
+                                                 << "No se pudo leer el precio del producto." << 1;
+        QTest::newRow("no catalogue version") << "noversion"
+                                              << "No se encontró la versión de lista de precios del catálogo." << 1;
         QTest::newRow("price refused") << "price"
                                        << "Error al actualizar precio." << 1;
         // A price that is not a number would zero the product's price.
@@ -243,10 +431,12 @@ private slots:
         QString price = QStringLiteral("12");
         if (fault == "product")
             failRoute("PUT", "/api/v1/models/M_Product/900");
-        else if (fault == "noprice")
-            fake->clearTable("M_ProductPrice");
+        else if (fault == "priceread")
+            failRoute("GET", "/api/v1/models/M_ProductPrice");
+        else if (fault == "noversion")
+            POS::priceListVersionID.reset();
         else if (fault == "price")
-            failRoute("PUT", "/api/v1/models/M_ProductPrice/301");
+            failRoute("PUT", "/api/v1/models/M_ProductPrice/302");
         else if (fault == "dot")
             price = QStringLiteral(".");
         else if (fault == "text")
@@ -255,6 +445,10 @@ private slots:
         QCOMPARE(json::boolean(result, "success", true), false);
         QCOMPARE(json::text(result, "message"), message);
         QCOMPARE(int(sent("PUT", "/api/v1/models/M_Product/900").size()), productPuts);
+        // A price that could not be placed is not written anywhere.
+        QVERIFY(sent("POST", "/api/v1/models/M_ProductPrice").isEmpty());
+        QVERIFY(sent("PUT", "/api/v1/models/M_ProductPrice/301").isEmpty());
+        QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(4.0));
         QCOMPARE(invalidations, 0);
     }
 

@@ -26,6 +26,15 @@ const TextEntry productsEs[] = {
     {"confirmUpdateProduct", "¿Está seguro de que desea actualizar el producto?"},
     {"productUpdatedSuccessfully", "Producto actualizado con éxito."},
     {"errorUpdatingProduct", "Error al actualizar el producto."},
+    {"productMayExist",
+     "No llegó la respuesta del servidor: el producto puede haberse creado. Al guardar de nuevo "
+     "se busca antes de crearlo otra vez."},
+    {"productWithoutPrice",
+     "El producto existe en el servidor sin su precio. Al guardar de nuevo se escribe solo "
+     "el precio."},
+    {"productLookUpFailed",
+     "No se pudo comprobar en el servidor lo que ya se guardó: no se creó nada. Inténtelo de "
+     "nuevo."},
 };
 const TextEntry productsEn[] = {
     {"searchProducts", "Search products"},
@@ -51,6 +60,13 @@ const TextEntry productsEn[] = {
     {"confirmUpdateProduct", "Are you sure you want to update the product?"},
     {"productUpdatedSuccessfully", "Product updated successfully."},
     {"errorUpdatingProduct", "Error updating product."},
+    {"productMayExist",
+     "The server's answer did not arrive: the product may have been created. Saving again looks "
+     "for it before creating it again."},
+    {"productWithoutPrice",
+     "The product exists on the server without its price. Saving again writes only the "
+     "price."},
+    {"productLookUpFailed", "Could not check on the server what was already saved: nothing was created. Try again."},
 };
 } // namespace
 

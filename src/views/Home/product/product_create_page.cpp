@@ -72,7 +72,12 @@ QCoro::Task<> ProductNewPage::save()
         finish(value);
         co_return;
     }
-    ToastMessage::show(window(), tx("errorCreatingProduct"), ToastType::failure);
+    // The service says what failed ("Error al crear el precio."); the form
+    // says what is left on the server, if anything.
+    QString message = json::text(result, "message");
+    if (message.isEmpty())
+        message = tx("errorCreatingProduct");
+    ToastMessage::show(window(), message, ToastType::failure);
 }
 
 QCoro::Task<> ProductNewPage::createCategory(QString typed)

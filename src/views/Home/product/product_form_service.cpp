@@ -5,8 +5,10 @@
 #include "API/server_read.h"
 #include "API/authorized_request.h"
 #include "API/paged_read.h"
+#include "API/write_answer.h"
 #include "platform/clock.h"
 #include "platform/query.h"
+#include "platform/server_clock.h"
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "views/Auth/pos_loader.h"
@@ -193,59 +195,224 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
     co_return std::nullopt;
 }
 
-QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QString sku, QString upc, QString priceText,
-                                      QString productType, qint64 categoryId, qint64 taxCategoryId)
+namespace {
+
+// A page of a look-up before a write: an answer whose rows cannot be read
+// throws, so that it never reads as "not there" and a write goes out twice.
+Json lookUpPage(const HttpResponse &r)
 {
+    const Json page = serverread::decodeDeclared(r);
+    serverread::strictRecords(page, serverread::AbsentRecords::EmptyUnlessNull);
+    return page;
+}
+
+// A failure of a write after it went out whole (no answer, or one too large
+// to read): the server may have run it.
+bool productWriteMayHaveRun(const std::exception &failure)
+{
+    return http::sentWithoutAnswer(failure) || dynamic_cast<const HttpAnswerTooLargeError *>(&failure);
+}
+
+// The product a create whose answer was lost left on the server, looked for
+// by what that create sent: its SKU, or without one its search key among the
+// products created since it first left (an older product of the same name
+// is another). Throws when the server cannot be read.
+QCoro::Task<std::optional<Json>> findSentProduct(ProductCreateTrail trail)
+{
+    QString column = QStringLiteral("Value");
+    QString value = trail.sentValue;
+    QString filter;
+    if (!trail.sentSku.isEmpty()) {
+        column = QStringLiteral("SKU");
+        value = trail.sentSku;
+        filter = query::exactTextTerm(column, value);
+    } else {
+        filter = query::exactTextTerm(column, value) + QStringLiteral(" AND Created ge '")
+            + api::createdSinceText(trail.firstSentServerAt) + QStringLiteral("'");
+    }
+    const query::Url base = query::Url(EndPoints::mProduct()).filter(filter).orderBy(QStringLiteral("Created"));
+    const serverread::PageFetch fetch = [](QUrl url) { return api::authorizedGet(std::move(url), contentTypeJson); };
+    const serverread::PageDecode decode = lookUpPage;
+    const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
+    if (all.failed)
+        throw std::runtime_error(serverread::statusAndLogText(*all.failed).toStdString());
+    // The wildcard form of the filter finds look-alikes too.
+    const QByteArray key = column.toUtf8();
+    for (const Json &row : all.records)
+        if (row.is_object() && json::integer(row, "id") && json::text(row, key.constData()) == value)
+            co_return row;
+    co_return std::nullopt;
+}
+
+ActionResult createdProductResult(const Json &product)
+{
+    return Json{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
+}
+
+} // namespace
+
+QCoro::Task<ProductCreateOutcome> postProduct(ScreenContext context, QString name, QString sku, QString upc,
+                                              QString priceText, QString productType, qint64 categoryId,
+                                              qint64 taxCategoryId, ProductCreateTrail trail)
+{
+    ProductCreateOutcome out;
+    out.trail = std::move(trail);
     try {
         co_await usuarioAuth(context);
-        if (co_await productSKUExists(sku)) {
-            const ActionResult result = failedAction(QStringLiteral("Ya existe un producto con este SKU."));
-            co_return result;
+
+        // A create whose answer was lost is looked for before anything else,
+        // so that no check refuses the record that is its own.
+        if (!out.trail.productKnown() && out.trail.possiblyCreated()) {
+            std::optional<Json> found;
+            try {
+                const ProductCreateTrail sent = out.trail;
+                found = co_await findSentProduct(sent);
+            } catch (const std::exception &e) {
+                CurrentLogMessage::console(QStringLiteral("Error al buscar el producto ya enviado: ")
+                                           + QString::fromUtf8(e.what()));
+                out.end = ProductCreateEnd::LookUpFailed;
+                out.result = failedAction(QStringLiteral("No se pudo comprobar si el producto ya se había creado."));
+                co_return out;
+            }
+            if (found) {
+                out.trail.product = *found;
+                out.trail.firstSentServerAt = QDateTime();
+            }
         }
 
-        const QUrl productUrl(EndPoints::mProduct());
-        const Json productBody = productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId);
-        const HttpResponse created = co_await api::authorizedPostJson(productUrl, contentTypeJson, productBody);
-        if (created.status != 201) {
-            CurrentLogMessage::console(QStringLiteral("Error al crear el producto: ") + QString::number(created.status)
-                                       + QStringLiteral(" ") + created.logText());
-            const ActionResult result = failedAction(QStringLiteral("Error al crear el producto."));
-            co_return result;
-        }
-        const Json product = serverread::decodeDeclared(created);
-        if (!product.is_object() || !product.contains("id") || !product["id"].is_number_integer())
-            throw std::runtime_error("la respuesta del producto no trae un id entero");
-        const qint64 productId = product["id"].get<qint64>();
+        bool createdNow = false;
+        if (!out.trail.productKnown()) {
+            if (co_await productSKUExists(sku)) {
+                out.trail = ProductCreateTrail();
+                out.result = failedAction(QStringLiteral("Ya existe un producto con este SKU."));
+                co_return out;
+            }
 
-        const std::optional<qint64> versionId = co_await getMPriceListVersionID();
-        if (!versionId) {
-            const ActionResult result
-                = failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
-            co_return result;
+            const QUrl productUrl(EndPoints::mProduct());
+            const Json productBody = productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId);
+            const QDateTime sentAt = ServerClock::now();
+            HttpResponse created;
+            bool answered = true;
+            try {
+                created = co_await api::authorizedPostJson(productUrl, contentTypeJson, productBody);
+            } catch (const std::exception &e) {
+                if (!productWriteMayHaveRun(e))
+                    throw;
+                answered = false;
+                CurrentLogMessage::console(QStringLiteral("Error al crear el producto: sin respuesta, ")
+                                           + QString::fromUtf8(e.what()));
+            }
+            api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone;
+            Json product;
+            if (answered) {
+                verdict = api::writeVerdict(created);
+                if (verdict == api::WriteVerdict::Done) {
+                    try {
+                        product = serverread::decodeDeclared(created);
+                    } catch (const std::exception &) {
+                        product = Json();
+                    }
+                    // A saved record that cannot be read, or has no id, cannot be
+                    // finished: it is looked up as after a lost answer.
+                    if (!json::integer(product, "id"))
+                        verdict = api::WriteVerdict::PossiblyDone;
+                }
+                if (verdict != api::WriteVerdict::Done)
+                    CurrentLogMessage::console(QStringLiteral("Error al crear el producto: ")
+                                               + QString::number(created.status) + QStringLiteral(" ")
+                                               + created.logText());
+            }
+            if (verdict == api::WriteVerdict::NotSaved) {
+                out.trail = ProductCreateTrail();
+                out.result = failedAction(QStringLiteral("Error al crear el producto."));
+                co_return out;
+            }
+            if (verdict == api::WriteVerdict::PossiblyDone) {
+                // The earliest send bounds the look-up; the codes are this send's.
+                if (!out.trail.possiblyCreated())
+                    out.trail.firstSentServerAt = sentAt;
+                out.trail.sentSku = sku;
+                out.trail.sentValue = json::text(productBody, "Value");
+                out.end = ProductCreateEnd::PossiblyCreated;
+                out.result = failedAction(QStringLiteral("Error al crear el producto."));
+                co_return out;
+            }
+            out.trail = ProductCreateTrail();
+            out.trail.product = product;
+            createdNow = true;
         }
+        const qint64 productId = json::integer(out.trail.product, "id").value_or(0);
+
+        // From here on the product exists: whatever fails leaves it to be
+        // finished by the next try.
+        out.end = ProductCreateEnd::WithoutPrice;
+        if (!out.trail.priceListVersionId) {
+            out.trail.priceListVersionId = co_await getMPriceListVersionID();
+            if (!out.trail.priceListVersionId) {
+                out.result = failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
+                co_return out;
+            }
+        }
+        const qint64 versionId = *out.trail.priceListVersionId;
 
         const std::optional<double> price = parseProductPrice(priceText);
         if (!price)
             throw std::runtime_error("precio no numérico: " + priceText.toStdString());
+
+        // A product met again may have its price already: the answer of its
+        // price create may have been lost after the write.
+        if (!createdNow) {
+            const PriceRecordRead existing = co_await getMProductPriceID(productId, versionId);
+            if (!existing.read) {
+                out.end = ProductCreateEnd::LookUpFailed;
+                out.result = failedAction(QStringLiteral("No se pudo comprobar si el precio ya se había creado."));
+                co_return out;
+            }
+            if (existing.id) {
+                const QString action = QStringLiteral("crear el producto");
+                co_await invalidateAfterWrite(productId, action);
+                out.end = ProductCreateEnd::Created;
+                out.result = createdProductResult(out.trail.product);
+                out.trail = ProductCreateTrail();
+                co_return out;
+            }
+        }
+
         const Json priceBody
-            = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}}, *price);
+            = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", versionId}}, *price);
         const QUrl priceUrl(EndPoints::mProductPrice());
-        const HttpResponse priced = co_await api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
-        if (priced.status != 201) {
+        HttpResponse priced;
+        try {
+            priced = co_await api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
+        } catch (const std::exception &e) {
+            CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::fromUtf8(e.what()));
+            out.result = failedAction(QStringLiteral("Error al crear el precio."));
+            co_return out;
+        }
+        if (api::writeVerdict(priced) != api::WriteVerdict::Done) {
             CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status)
                                        + QStringLiteral(" ") + priced.logText());
-            const ActionResult result = failedAction(QStringLiteral("Error al crear el precio."));
-            co_return result;
+            out.result = failedAction(QStringLiteral("Error al crear el precio."));
+            co_return out;
         }
         const QString action = QStringLiteral("crear el producto");
         co_await invalidateAfterWrite(productId, action);
-        const Json result{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
-        co_return result;
+        out.end = ProductCreateEnd::Created;
+        out.result = createdProductResult(out.trail.product);
+        out.trail = ProductCreateTrail();
+        co_return out;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
     }
-    const ActionResult result = failedAction(QStringLiteral("Error inesperado al crear el producto."));
-    co_return result;
+    // What an earlier try left stays to be finished or looked for.
+    if (out.trail.productKnown())
+        out.end = ProductCreateEnd::WithoutPrice;
+    else if (out.trail.possiblyCreated())
+        out.end = ProductCreateEnd::PossiblyCreated;
+    else
+        out.end = ProductCreateEnd::NotCreated;
+    out.result = failedAction(QStringLiteral("Error inesperado al crear el producto."));
+    co_return out;
 }
 
 QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString name)
@@ -283,26 +450,34 @@ QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context)
     return lookupChoices(context, EndPoints::cTaxCategory(), false);
 }
 
-QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId)
+QCoro::Task<PriceRecordRead> getMProductPriceID(qint64 productId, qint64 priceListVersionId)
 {
+    PriceRecordRead out;
     try {
         const QUrl url = query::Url(EndPoints::mProductPrice())
-                             .filter(QStringLiteral("M_Product_ID eq ") + QString::number(productId))
+                             .filter(QStringLiteral("M_Product_ID eq %1 AND M_PriceList_Version_ID eq %2")
+                                         .arg(productId)
+                                         .arg(priceListVersionId))
                              .url();
         const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
         if (r.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error al obtener M_ProductPrice_ID: ")
                                        + QString::number(r.status) + QStringLiteral(" - ") + r.logText());
-            co_return std::nullopt;
+            co_return out;
         }
-        const Json rows = serverread::records(serverread::decodeDeclared(r));
-        if (rows.empty())
-            co_return std::nullopt;
-        co_return json::integer(rows.front(), "id");
+        const Json rows = serverread::strictRecords(lookUpPage(r), serverread::AbsentRecords::EmptyUnlessNull);
+        for (const Json &row : rows) {
+            const std::optional<qint64> id = json::integer(row, "id");
+            if (id) {
+                out.id = id;
+                break;
+            }
+        }
+        out.read = true;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción en getMProductPriceID: ") + QString::fromUtf8(e.what()));
     }
-    co_return std::nullopt;
+    co_return out;
 }
 
 QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QString name, QString sku, QString upc,
@@ -328,20 +503,43 @@ QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QS
             co_return result;
         }
 
-        const std::optional<qint64> priceId = co_await getMProductPriceID(productId);
-        if (!priceId) {
+        // The price the catalogue shows is the one of its version: that
+        // record is edited, or created there when the version has none.
+        const std::optional<qint64> ownPriceList; // the catalogue's own, as the list reads it
+        const std::optional<qint64> versionId
+            = co_await ProductRepository::instance().effectivePriceListVersion(ownPriceList);
+        if (!versionId) {
             const ActionResult result
-                = failedAction(QStringLiteral("No se encontró M_ProductPrice para este producto."));
+                = failedAction(QStringLiteral("No se encontró la versión de lista de precios del catálogo."));
+            co_return result;
+        }
+        const PriceRecordRead priceRecord = co_await getMProductPriceID(productId, *versionId);
+        if (!priceRecord.read) {
+            const ActionResult result = failedAction(QStringLiteral("No se pudo leer el precio del producto."));
             co_return result;
         }
 
-        const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceId));
-        const Json priceBody = priceFields(Json::object(), *price);
-        const HttpResponse priced = co_await api::authorizedPutJson(priceUrl, contentTypeJson, priceBody);
-        if (priced.status != 200) {
-            CurrentLogMessage::console(QStringLiteral("Error actualizando precio: ") + priced.logText());
-            const ActionResult result = failedAction(QStringLiteral("Error al actualizar precio."));
-            co_return result;
+        if (priceRecord.id) {
+            const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceRecord.id));
+            const Json priceBody = priceFields(Json::object(), *price);
+            const HttpResponse priced = co_await api::authorizedPutJson(priceUrl, contentTypeJson, priceBody);
+            if (priced.status != 200) {
+                CurrentLogMessage::console(QStringLiteral("Error actualizando precio: ") + priced.logText());
+                const ActionResult result = failedAction(QStringLiteral("Error al actualizar precio."));
+                co_return result;
+            }
+        } else {
+            // A lost answer here is harmless: the next save finds the record and edits it.
+            const QUrl priceUrl(EndPoints::mProductPrice());
+            const Json priceBody
+                = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}}, *price);
+            const HttpResponse priced = co_await api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
+            if (api::writeVerdict(priced) != api::WriteVerdict::Done) {
+                CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status)
+                                           + QStringLiteral(" ") + priced.logText());
+                const ActionResult result = failedAction(QStringLiteral("Error al crear el precio."));
+                co_return result;
+            }
         }
         const QString action = QStringLiteral("actualizar el producto");
         co_await invalidateAfterWrite(productId, action);

@@ -10,6 +10,7 @@
 #include "shared/session_ui.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -26,10 +27,52 @@ using ChoiceList = std::vector<Json>;
 std::optional<double> parseProductPrice(const QString &text);
 QString normalizedPriceText(const QString &text);
 
+// How a product create ended, for what the form says and keeps.
+enum class ProductCreateEnd {
+    Created, // the product and its price are on the server
+    NotCreated, // nothing was written: refused, or failed before the product left
+    PossiblyCreated, // the product create got no answer of the server's own: it may exist
+    LookUpFailed, // the look-up before writing again could not be read: nothing was written
+    WithoutPrice, // the product is on the server, its price is not (or its answer was lost)
+};
+
+// What a product create leaves for the next press of Save, so that nothing
+// is written twice: the server's writes are not idempotent.
+struct ProductCreateTrail
+{
+    // A product create whose answer was not the server's own: when it first
+    // left, on the server's clock (invalid: none), and the codes it sent, by
+    // which the next try looks for it.
+    QDateTime firstSentServerAt;
+    QString sentSku;
+    QString sentValue;
+    // The product the server holds while its price is still to be written
+    // (null: none), and the price-list version that price goes to once read.
+    Json product;
+    std::optional<qint64> priceListVersionId;
+
+    bool possiblyCreated() const { return firstSentServerAt.isValid(); }
+    bool productKnown() const { return product.is_object(); }
+};
+
+struct ProductCreateOutcome
+{
+    // {"success", "message"} and, when created, "product".
+    ActionResult result;
+    ProductCreateEnd end = ProductCreateEnd::NotCreated;
+    // What the next try must know (nothing pending after a success).
+    ProductCreateTrail trail;
+};
+
 // Creates the product, then its price on the first version of the default
-// sales price list.
-QCoro::Task<ActionResult> postProduct(ScreenContext context, QString name, QString sku, QString upc, QString priceText,
-                                      QString productType, qint64 categoryId, qint64 taxCategoryId);
+// sales price list; with a trail, first finishes what an earlier try left:
+// a product whose create answer was lost is looked for (by its SKU, or by
+// its search key among products created since the first send) before any
+// other check, and a known product gets only its missing price, looked for
+// in its version before it is created.
+QCoro::Task<ProductCreateOutcome> postProduct(ScreenContext context, QString name, QString sku, QString upc,
+                                              QString priceText, QString productType, qint64 categoryId,
+                                              qint64 taxCategoryId, ProductCreateTrail trail = {});
 // True when some product has this SKU (placed in the filter as typed, quotes doubled).
 QCoro::Task<bool> productSKUExists(QString sku);
 QCoro::Task<std::optional<qint64>> getMPriceListVersionID();
@@ -37,10 +80,19 @@ QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString nam
 QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext context);
 QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context);
 
-// Updates the product record, then its first price record.
+// Updates the product record, then its price in the price-list version the
+// catalogue shows (ProductRepository::effectivePriceListVersion), creating
+// that price when the version has none for the product.
 QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QString name, QString sku, QString upc,
                                      QString priceText, QString productType, qint64 categoryId, qint64 taxCategoryId);
-QCoro::Task<std::optional<qint64>> getMProductPriceID(qint64 productId);
+
+// The product's price record in one price-list version, as read.
+struct PriceRecordRead
+{
+    bool read = false; // false: the read failed, nothing is known
+    std::optional<qint64> id; // none: the version has no price for the product
+};
+QCoro::Task<PriceRecordRead> getMProductPriceID(qint64 productId, qint64 priceListVersionId);
 
 // Bodies of the writes, in the key order the server is sent.
 Json productCreateBody(const QString &name, const QString &sku, const QString &upc, const QString &productType,

@@ -162,8 +162,30 @@ void ProductFormState::setSaving(bool saving)
 
 QCoro::Task<ActionResult> ProductFormState::create(ScreenContext context)
 {
-    return postProduct(context, m_name, m_sku, m_upc, normalizedPriceText(m_priceText), m_productType,
-                       m_categoryId.value_or(0), m_taxCategoryId.value_or(0));
+    QPointer<ProductFormState> self(this);
+    const ProductCreateTrail trail = m_trail;
+    const QString price = normalizedPriceText(m_priceText);
+    QCoro::Task<ProductCreateOutcome> created
+        = postProduct(context, m_name, m_sku, m_upc, price, m_productType, m_categoryId.value_or(0),
+                      m_taxCategoryId.value_or(0), trail);
+    const ProductCreateOutcome outcome = co_await std::move(created);
+    if (self)
+        self->takeCreateOutcome(outcome);
+    const ActionResult result = outcome.result;
+    co_return result;
+}
+
+void ProductFormState::takeCreateOutcome(const ProductCreateOutcome &outcome)
+{
+    m_trail = outcome.trail;
+    switch (outcome.end) {
+    case ProductCreateEnd::PossiblyCreated: m_saveProblem = QStringLiteral("productMayExist"); break;
+    case ProductCreateEnd::WithoutPrice: m_saveProblem = QStringLiteral("productWithoutPrice"); break;
+    case ProductCreateEnd::LookUpFailed: m_saveProblem = QStringLiteral("productLookUpFailed"); break;
+    case ProductCreateEnd::Created:
+    case ProductCreateEnd::NotCreated: m_saveProblem.clear(); break;
+    }
+    emit changed();
 }
 
 QCoro::Task<ActionResult> ProductFormState::update(ScreenContext context, qint64 productId)

@@ -48,6 +48,8 @@ public:
     bool isSaving() const { return m_saving; }
     void setSaving(bool saving);
 
+    // Creates the product, finishing first what an earlier try left (a
+    // lost answer, a missing price); the form keeps its fields.
     QCoro::Task<ActionResult> create(ScreenContext context);
     QCoro::Task<ActionResult> update(ScreenContext context, qint64 productId);
 
@@ -64,6 +66,12 @@ public:
     bool categoriesLoading() const { return m_categoriesLoading; }
     bool taxCategoriesLoading() const { return m_taxLoading; }
     bool noTaxCategories() const { return m_noTaxCategories; }
+    // What the last create left pending on the server, for the next one.
+    const ProductCreateTrail &createTrail() const { return m_trail; }
+    // The text key of what the last create left to say under the form
+    // (a product that may exist, one without its price, a look-up that
+    // failed); empty when there is nothing to say.
+    const QString &saveProblem() const { return m_saveProblem; }
 
 signals:
     void changed();
@@ -71,6 +79,7 @@ signals:
 
 private:
     void revalidate();
+    void takeCreateOutcome(const ProductCreateOutcome &outcome);
 
     QString m_name;
     QString m_sku;
@@ -87,4 +96,6 @@ private:
     bool m_noTaxCategories = false;
     bool m_valid = false;
     bool m_saving = false;
+    ProductCreateTrail m_trail;
+    QString m_saveProblem;
 };

@@ -9,7 +9,9 @@
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
+#include "theme/app_themes.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -107,6 +109,11 @@ ProductFormView::ProductFormView(Mode mode, ProductFormState &state, std::functi
         connect(m_price, &TextfieldTheme::textEdited, this, [this](const QString &t) { m_state.setPriceText(t); });
     }
 
+    m_saveProblem = new QLabel(this);
+    m_saveProblem->setObjectName(QStringLiteral("saveProblem"));
+    m_saveProblem->setWordWrap(true);
+    m_saveProblem->hide();
+
     m_save = new ButtonPrimary(QString(), std::move(onSave), this);
     m_loading = new ButtonLoading(true, this);
     m_cancel = new ButtonSecondary(QString(), std::move(onCancel), this);
@@ -115,6 +122,7 @@ ProductFormView::ProductFormView(Mode mode, ProductFormState &state, std::functi
                        static_cast<QWidget *>(m_type), static_cast<QWidget *>(m_categoryStack),
                        static_cast<QWidget *>(m_taxStack), static_cast<QWidget *>(m_price)})
         column->addWidget(w);
+    column->addWidget(m_saveProblem);
     column->addSpacing(6);
     // Creating leads with Save; editing keeps Cancel first, Save appearing below it.
     QWidget *category = creating ? static_cast<QWidget *>(m_categoryField->lineEdit()) : m_categoryDropdown;
@@ -154,6 +162,17 @@ void ProductFormView::retranslate()
     if (m_categoryDropdown)
         m_categoryDropdown->setAccessibleName(tx("productCategory"));
     m_tax->setAccessibleName(tx("taxCategory"));
+    showSaveProblem();
+}
+
+void ProductFormView::showSaveProblem()
+{
+    const QString &problem = m_state.saveProblem();
+    m_saveProblem->setVisible(!problem.isEmpty());
+    if (problem.isEmpty())
+        return;
+    m_saveProblem->setText(tx(problem));
+    m_saveProblem->setStyleSheet(QStringLiteral("color: %1;").arg(appThemeNotifier().value().scheme.error.name()));
 }
 
 void ProductFormView::refresh()
@@ -171,6 +190,7 @@ void ProductFormView::refresh()
     m_cancel->setVisible(!saving);
     m_categoryStack->setCurrentIndex(m_state.categoriesLoading() ? 0 : 1);
     m_taxStack->setCurrentIndex(m_state.taxCategoriesLoading() ? 0 : 1);
+    showSaveProblem();
 }
 
 void ProductFormView::refreshChoices()

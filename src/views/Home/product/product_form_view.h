@@ -15,6 +15,7 @@ class ButtonLoading;
 class ButtonPrimary;
 class ButtonSecondary;
 class CustomSearchField;
+class QLabel;
 class QStackedWidget;
 class SearchableDropdown;
 class TextfieldTheme;
@@ -43,6 +44,9 @@ public:
     ButtonPrimary *saveButton() const { return m_save; }
     ButtonSecondary *cancelButton() const { return m_cancel; }
     ButtonLoading *loadingButton() const { return m_loading; }
+    // What the last save left to say (a product that may exist, one
+    // without its price, a look-up that failed); hidden when nothing.
+    QLabel *saveProblemLabel() const { return m_saveProblem; }
     // The widget that takes the keyboard first.
     QWidget *firstField() const;
 
@@ -51,6 +55,8 @@ public:
     void refreshChoices();
 
 private:
+    void showSaveProblem();
+
     Mode m_mode;
     ProductFormState &m_state;
     TextfieldTheme *m_sku;
@@ -63,6 +69,7 @@ private:
     SearchableDropdown *m_categoryDropdown = nullptr;
     QStackedWidget *m_taxStack;
     SearchableDropdown *m_tax;
+    QLabel *m_saveProblem;
     ButtonPrimary *m_save;
     ButtonLoading *m_loading;
     ButtonSecondary *m_cancel;

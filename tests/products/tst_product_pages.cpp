@@ -1,0 +1,230 @@
+// The new-product screen as the user meets it when a write is lost or
+// fails: what the form says (in both languages), that it keeps its fields,
+// and that the next Save finishes the product without a second record.
+#include "support/fake_create_answer.h"
+#include "support/fake_idempiere.h"
+#include "support/session_routes.h"
+#include "support/test_ca.h"
+#include "support/test_environment.h"
+
+#include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "platform/http_client.h"
+#include "shared/localization/localization.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/question_dialog.h"
+#include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/textfield_theme.h"
+#include "views/Home/product/product_create_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+class TestProductPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeIdempiere> fake;
+
+    // Presses yes on the real question card once it shows.
+    static void confirmWhenAsked()
+    {
+        QTimer::singleShot(0, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                for (QuestionCard *card : openQuestions(w))
+                    QTest::mouseClick(card->yesButton(), Qt::LeftButton);
+        });
+    }
+    static QStringList toastsOf(QWidget *page)
+    {
+        QStringList out;
+        for (ToastWidget *t : ToastHost::forWindow(page->window())->toasts())
+            out << t->message();
+        return out;
+    }
+    // Fills the form as a user does: keys into the fields, the tax category
+    // picked from its list.
+    static void fill(ProductNewPage &page, const QString &sku, const QString &name)
+    {
+        QTRY_VERIFY(page.taxDropdown()->isVisible());
+        page.skuField()->editor()->setFocus();
+        QTest::keyClicks(page.skuField()->editor(), sku);
+        QTest::keyClicks(page.nameField()->editor(), name);
+        page.categoryField()->lineEdit()->setFocus();
+        QTest::keyClicks(page.categoryField()->lineEdit(), "Bebidas");
+        page.taxDropdown()->openMenu();
+        page.taxDropdown()->menuList()->setCurrentRow(0);
+        QTest::keyClick(page.taxDropdown()->menuList(), Qt::Key_Return);
+        QTest::keyClicks(page.priceField()->editor(), "1.50");
+        QTRY_VERIFY(page.saveButton()->isActive());
+    }
+    // Save, yes on the card, and the save's end with its toast.
+    static void save(ProductNewPage &page, const QString &toast)
+    {
+        confirmWhenAsked();
+        page.saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(&page).contains(toast) && !page.state().isSaving(), 20000);
+    }
+    std::vector<Json> rowsWith(const QString &table, const char *column, const Json &value) const
+    {
+        std::vector<Json> out;
+        for (const Json &row : fake->records(table)) {
+            Json cell = row.value(column, Json());
+            if (cell.is_object())
+                cell = cell.value("id", Json());
+            if (cell == value)
+                out.push_back(row);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase() { HttpSettings::setExtraCaFile(TestCa::shared().caFile); }
+    void init()
+    {
+        resetSessionState();
+        Localization::instance().setLanguage("es");
+        fake = std::make_unique<FakeIdempiere>();
+        QVERIFY(fake->start());
+        fake->addUser({100, "ana", "pw", {{11, "Shop", {{31, "Office", {{21, "Main", {{41, "Store"}}}}}}}}});
+        EndPoints::baseURL = fake->baseUrl();
+        Token::authorization = fake->signIn("ana");
+        Token::clientId = 11;
+        fake->insert("M_PriceList", {{"id", 101}, {"Name", "Ventas"}, {"IsSOPriceList", true}, {"IsDefault", true}});
+        fake->insert("M_PriceList_Version", {{"id", 201}, {"M_PriceList_ID", 101}, {"Name", "2026"}});
+        fake->insert("M_Product_Category", {{"id", 5}, {"Name", "Bebidas"}});
+        fake->insert("C_TaxCategory", {{"id", 7}, {"Name", "ITBMS 7%"}});
+        fake->declareTable("M_Product");
+        fake->declareTable("M_ProductPrice");
+        POS::priceListVersionID = 201;
+    }
+    void cleanup()
+    {
+        fake.reset();
+        Localization::instance().setLanguage("es");
+    }
+
+    // A product create whose answer was lost, or one whose price was not
+    // written: the form says what is on the server and keeps its fields;
+    // the next Save creates nothing twice and the screen closes with the
+    // product and its price. A product of the same name made before the
+    // first send stands beside it and is not taken.
+    void nextSaveFinishesTheProduct_data()
+    {
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<FakeCreateAnswer>("productAnswer");
+        QTest::addColumn<FakeCreateAnswer>("priceAnswer");
+        QTest::addColumn<bool>("lookUpFails");
+        QTest::addColumn<QString>("firstToast");
+        QTest::addColumn<QString>("noticeEs");
+        QTest::addColumn<QString>("noticeEn");
+        QTest::addColumn<int>("pricePosts");
+        const QString mayExistEs = "No llegó la respuesta del servidor: el producto puede haberse creado. Al guardar "
+                                   "de nuevo se busca antes de crearlo otra vez.";
+        const QString mayExistEn = "The server's answer did not arrive: the product may have been created. Saving "
+                                   "again looks for it before creating it again.";
+        const QString noPriceEs
+            = "El producto existe en el servidor sin su precio. Al guardar de nuevo se escribe solo el precio.";
+        const QString noPriceEn = "The product exists on the server without its price. Saving again writes only the "
+                                  "price.";
+        using A = FakeCreateAnswer;
+        QTest::newRow("no sku, product answer dropped")
+            << "" << A::CommitThenDrop << A::Commit << false << "Error al crear el producto." << mayExistEs
+            << mayExistEn << 1;
+        QTest::newRow("sku, gateway page, look-up fails once")
+            << "PD-1" << A::CommitThen504Page << A::Commit << true << "Error al crear el producto." << mayExistEs
+            << mayExistEn << 1;
+        QTest::newRow("price refused") << "SINPRECIO-1" << A::Commit << A::Refuse500 << false
+                                       << "Error al crear el precio." << noPriceEs << noPriceEn << 2;
+        QTest::newRow("price answer dropped after the write")
+            << "SINPRECIO-2" << A::Commit << A::CommitThenDrop << false << "Error al crear el precio." << noPriceEs
+            << noPriceEn << 1;
+    }
+    void nextSaveFinishesTheProduct()
+    {
+        QFETCH(QString, sku);
+        QFETCH(FakeCreateAnswer, productAnswer);
+        QFETCH(FakeCreateAnswer, priceAnswer);
+        QFETCH(bool, lookUpFails);
+        QFETCH(QString, firstToast);
+        QFETCH(QString, noticeEs);
+        QFETCH(QString, noticeEn);
+        QFETCH(int, pricePosts);
+        const QString name = QStringLiteral("Prueba Dup");
+        const QString old = fake->server().timeText(fake->server().now().addSecs(-3600));
+        const qint64 namesake = fake->insert(
+            "M_Product", {{"Name", name.toStdString()}, {"Value", name.toStdString()}, {"Created", old.toStdString()}});
+        const auto productCreates = answerFirstCreate(*fake, "M_Product", productAnswer);
+        const auto priceCreates = answerFirstCreate(*fake, "M_ProductPrice", priceAnswer);
+        auto failing = std::make_shared<bool>(false);
+        failReadsWhile(*fake, "M_Product", failing);
+
+        ProductNewPage page;
+        page.resize(500, 900);
+        page.show();
+        QSignalSpy finished(&page, &ProductNewPage::finished);
+        QLabel *notice = page.form()->saveProblemLabel();
+        fill(page, sku, name);
+        QVERIFY(notice->isHidden());
+
+        save(page, firstToast);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), noticeEs);
+        Localization::instance().setLanguage("en");
+        QCOMPARE(notice->text(), noticeEn);
+        Localization::instance().setLanguage("es");
+        QCOMPARE(notice->text(), noticeEs);
+        // The fields are kept, and Save stays offered.
+        QCOMPARE(page.nameField()->text(), name);
+        QCOMPARE(page.skuField()->text(), sku);
+        QCOMPARE(page.priceField()->text(), QStringLiteral("1.50"));
+        QVERIFY(page.saveButton()->isActive());
+        QCOMPARE(finished.size(), 0);
+
+        if (lookUpFails) {
+            *failing = true;
+            save(page, QStringLiteral("No se pudo comprobar si el producto ya se había creado."));
+            QCOMPARE(notice->text(),
+                     QStringLiteral("No se pudo comprobar en el servidor lo que ya se guardó: no se "
+                                    "creó nada. Inténtelo de nuevo."));
+            Localization::instance().setLanguage("en");
+            QCOMPARE(notice->text(),
+                     QStringLiteral("Could not check on the server what was already saved: nothing "
+                                    "was created. Try again."));
+            Localization::instance().setLanguage("es");
+            QCOMPARE(*productCreates, 1);
+            QCOMPARE(finished.size(), 0);
+            *failing = false;
+        }
+
+        confirmWhenAsked();
+        page.saveButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        const QVariantMap result = finished.first().first().toMap();
+        QCOMPARE(result.value("created").toBool(), true);
+        const Json product = json::parse(result.value("product").toString().toUtf8());
+        const qint64 id = json::integer(product, "id").value_or(0);
+        QVERIFY(id > 0 && id != namesake);
+        QVERIFY(toastsOf(&page).contains(QStringLiteral("Producto creado con éxito.")));
+
+        // One product, one price.
+        QCOMPARE(*productCreates, 1);
+        QCOMPARE(*priceCreates, pricePosts);
+        const QString value = sku.isEmpty() ? name : sku;
+        QCOMPARE(int(rowsWith("M_Product", "Value", value.toStdString()).size()), sku.isEmpty() ? 2 : 1);
+        const std::vector<Json> prices = rowsWith("M_ProductPrice", "M_Product_ID", id);
+        QCOMPARE(prices.size(), size_t(1));
+        QCOMPARE(prices.front().value("PriceStd", Json()), Json(1.5));
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestProductPages)
+#include "tst_product_pages.moc"
