@@ -535,7 +535,8 @@ private slots:
         QTest::addColumn<bool>("lost");
         QTest::addColumn<QString>("toast");
         QTest::newRow("refused") << false << "Ocurrió un error al guardar. Revisa la consola.";
-        QTest::newRow("gateway page") << true << "No llegó la respuesta del servidor: puede que los cambios se hayan guardado.";
+        QTest::newRow("gateway page") << true
+                                      << "No llegó la respuesta del servidor: puede que los cambios se hayan guardado.";
     }
     void theToastTellsARefusalFromALostAnswer()
     {
@@ -572,7 +573,8 @@ private slots:
         QVERIFY(card->addressNotice()->isVisible());
         QVERIFY(card->addressNotice()->text().startsWith(QStringLiteral("No se pudo leer la dirección")));
         Localization::instance().setLanguage(QStringLiteral("en"));
-        QVERIFY(card->addressNotice()->text().startsWith(QStringLiteral("The organisation's address could not be read")));
+        QVERIFY(
+            card->addressNotice()->text().startsWith(QStringLiteral("The organisation's address could not be read")));
         Localization::instance().setLanguage(QStringLiteral("es"));
         QCOMPARE(card->shownAddressField()->text(), QString());
 
@@ -646,8 +648,9 @@ private slots:
         QTRY_COMPARE(fake->server().heldAnswerCount(), 1); // the tax and contact data
         QVERIFY(fake->server().releaseOldestAnswer());
         QTRY_COMPARE(toasts(), QStringList{"Ajustes guardados exitosamente"});
-        QCOMPARE(writes(), (QStringList{"PUT AD_OrgInfo", "PUT AD_Org", "PUT AD_OrgInfo", "PUT C_Location",
-                                        "PUT QVR_POSPrinterConfig"}));
+        QCOMPARE(writes(),
+                 (QStringList{"PUT AD_OrgInfo", "PUT AD_Org", "PUT AD_OrgInfo", "PUT C_Location",
+                              "PUT QVR_POSPrinterConfig"}));
         QCOMPARE(knobs.lastLogo, QByteArray("slow-logo"));
         QCOMPARE(json::text(fake->record("AD_Org", kOrg), "Name"), QStringLiteral("Tienda Renovada"));
         const Json info = fake->record("AD_OrgInfo", ids.orgInfoId);

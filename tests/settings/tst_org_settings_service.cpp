@@ -282,13 +282,14 @@ private slots:
     {
         QFETCH(int, fault);
         QFETCH(bool, lost);
-        fake->server().routeRegex("PUT", QStringLiteral("/api/v1/models/AD_Org/([0-9]+)"), [fault](const FakeRequest &) {
-            if (fault == 1)
-                return FakeResponse::htmlPage(504);
-            if (fault == 2)
-                return FakeResponse::dropConnection();
-            return FakeResponse::error(403, QStringLiteral("Forbidden"), QStringLiteral("no access"));
-        });
+        fake->server().routeRegex(
+            "PUT", QStringLiteral("/api/v1/models/AD_Org/([0-9]+)"), [fault](const FakeRequest &) {
+                if (fault == 1)
+                    return FakeResponse::htmlPage(504);
+                if (fault == 2)
+                    return FakeResponse::dropConnection();
+                return FakeResponse::error(403, QStringLiteral("Forbidden"), QStringLiteral("no access"));
+            });
         const OrgWriteResult result = async::waitFor(saveOrganizationSettings(nullptr, changes()));
         QVERIFY(!result);
         QCOMPARE(result.answerLost, lost);

@@ -66,7 +66,8 @@ QWidget *inNavigator(QWidget *screen)
     return nav;
 }
 
-OrgSettingsCard *previewCard(bool pos)
+// `addressUnread`: the address could not be read, and the form says so.
+OrgSettingsCard *previewCard(bool pos, bool addressUnread = false)
 {
     sampleSession(pos);
     // The card as a new owner first sees it: with the default logo the
@@ -77,18 +78,25 @@ OrgSettingsCard *previewCard(bool pos)
         POS::printerLogo = builtIn.readAll();
     auto *card = new OrgSettingsCard(nullptr, false);
     POS::printerLogo = logo;
-    const Json record{{"adOrgId", 1000000},
-                      {"cLocationId", 1000100},
-                      {"name", "Minisúper La Esquina"},
-                      {"taxId", "155701234-2-2019"},
-                      {"dv", "45"},
-                      {"phone", "6600-0000"},
-                      {"email", "ventas@laesquina.example"},
-                      {"countryId", 1000000},
-                      {"cityId", 1000001},
-                      {"cityName", "Bella Vista"},
-                      {"address1", "Calle 50, Edificio Esquina, local 3"},
-                      {"visualAddress", "Calle 50, Edificio Esquina, local 3"}};
+    Json record{{"adOrgId", 1000000},
+                {"cLocationId", 1000100},
+                {"name", "Minisúper La Esquina"},
+                {"taxId", "155701234-2-2019"},
+                {"dv", "45"},
+                {"phone", "6600-0000"},
+                {"email", "ventas@laesquina.example"},
+                {"countryId", 1000000},
+                {"cityId", 1000001},
+                {"cityName", "Bella Vista"},
+                {"address1", "Calle 50, Edificio Esquina, local 3"},
+                {"visualAddress", "Calle 50, Edificio Esquina, local 3"}};
+    if (addressUnread) {
+        for (const char *key : {"countryId", "cityId"})
+            record[key] = nullptr;
+        for (const char *key : {"cityName", "address1", "visualAddress"})
+            record[key] = "";
+        record["addressUnread"] = true;
+    }
     const QList<LookupRecord> countries{Json{{"id", 1000000}, {"name", "Panamá"}, {"CountryCode", "PA"}},
                                         Json{{"id", 1000002}, {"name", "Costa Rica"}, {"CountryCode", "CR"}}};
     const QList<LookupRecord> cities{Json{{"id", 1000001}, {"name", "Bella Vista"}},
@@ -103,9 +111,9 @@ OrgSettingsCard *previewCard(bool pos)
     return card;
 }
 
-QWidget *orgPage(bool pos, int dialog)
+QWidget *orgPage(bool pos, int dialog, bool addressUnread = false)
 {
-    OrgSettingsCard *card = previewCard(pos);
+    OrgSettingsCard *card = previewCard(pos, addressUnread);
     auto *nav = inNavigator(new SettingsContentPage(OrgSettingsPage::titleText(), card));
     if (dialog == 1)
         QTimer::singleShot(0, card, [card] { card->openPrinterConfigDialog(); });
@@ -120,6 +128,8 @@ RegisterScreen orgPos(
     "settings_org_pos", [] { return orgPage(true, 0); }, {1000, 1000}, 250);
 RegisterScreen orgBackOffice(
     "settings_org_backoffice", [] { return orgPage(false, 0); }, {1000, 1000}, 250);
+RegisterScreen orgAddressUnread(
+    "settings_org_address_unread", [] { return orgPage(false, 0, true); }, {1000, 1000}, 250);
 RegisterScreen orgLines(
     "settings_org_ticket_lines", [] { return orgPage(true, 1); }, {1000, 1000}, 300);
 RegisterScreen orgAddress(
