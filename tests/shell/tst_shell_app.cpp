@@ -3,6 +3,7 @@
 #include "shared/app/error_hooks.h"
 #include "shared/app/main_app.h"
 #include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
 #include "shared/app/overlay_slots.h"
 #include "shared/localization/localization.h"
 #include "shared/startup/initialize_app.h"
@@ -320,6 +321,45 @@ private slots:
         nav.push(new QLabel("g"));
         // Still above the newest screen.
         QCOMPARE(nav.children().indexOf(card) > nav.children().indexOf(nav.current()), true);
+    }
+
+    // A screen that never closes onto what lies beneath it releases, once on
+    // top, every screen beneath (their callers answered with nothing); a
+    // screen pushed over it stays beneath what comes next. A screen with work
+    // running leaves at once and is deleted when the work ends.
+    void navigatorReleasesWhatCanNeverBeShownAgain()
+    {
+        Navigator nav;
+        QPointer<QWidget> a = new QLabel("a");
+        nav.push(a);
+        QPointer<QWidget> b = new QLabel("b");
+        QVariant answer(1);
+        bool answered = false;
+        [](Navigator &n, QWidget *s, QVariant &r, bool &d) -> QCoro::Task<> {
+            r = co_await n.push(s);
+            d = true;
+        }(nav, b, answer, answered);
+        auto *list = new QLabel("list");
+        Navigator::declareNeverClosesOntoBeneath(list);
+        nav.push(list);
+        QCOMPARE(nav.screens(), QList<QWidget *>{list});
+        QTRY_VERIFY(answered);
+        QVERIFY(!answer.isValid());
+        QTRY_VERIFY(!a && !b);
+
+        QPointer<QWidget> over = new QLabel("over");
+        nav.push(over);
+        QCOMPARE(nav.screens(), (QList<QWidget *>{list, over}));
+        auto work = std::make_unique<ScreenWork>(over);
+        auto *next = new QLabel("next");
+        Navigator::declareNeverClosesOntoBeneath(next);
+        nav.replace(next);
+        QCOMPARE(nav.screens(), QList<QWidget *>{next});
+        QTest::qWait(50);
+        QVERIFY(over);
+        QVERIFY(!over->isVisible() && !isScreenShown(over));
+        work.reset();
+        QTRY_VERIFY(!over);
     }
 
     void languageAndThemeSurviveARestart()
