@@ -449,6 +449,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/scan_catcher.h
     src/shared/widgets/searchable_dropdown.cpp
     src/shared/widgets/searchable_dropdown.h
+    src/shared/widgets/settled_layouts.cpp
+    src/shared/widgets/settled_layouts.h
     src/shared/widgets/shimmer_list.cpp
     src/shared/widgets/shimmer_list.h
     src/shared/widgets/sync_progress_card.cpp

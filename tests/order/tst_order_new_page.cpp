@@ -54,6 +54,56 @@
 
 using namespace salefx;
 
+// The first frame the window draws once the sale holds `lines` lines: what it
+// shows of the last one's card and of the totals, read as the frame starts.
+class FirstFrameWithLine : public QObject
+{
+public:
+    struct Seen
+    {
+        bool cardLaidOut = false;
+        bool cardInView = false;
+        bool totalShown = false;
+    };
+    FirstFrameWithLine(QWidget *window, OrderNewPage *sale)
+        : m_window(window)
+        , m_sale(sale)
+    {
+        window->installEventFilter(this);
+    }
+    void expect(int lines)
+    {
+        m_lines = lines;
+        m_seen.reset();
+    }
+    std::optional<Seen> seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const OrderNewPageState &s = m_sale->state();
+        if (watched != m_window || event->type() != QEvent::UpdateRequest || m_seen || s.invoiceLines().size() < m_lines)
+            return false;
+        SaleLineList *list = m_sale->mainCard()->lineList();
+        QScrollArea *area = m_sale->findChild<PageFrame *>()->scrollArea();
+        Seen seen;
+        const QRect card = list->cardRect(m_lines - 1);
+        seen.cardLaidOut = list->count() == m_lines && list->height() > card.bottom();
+        seen.cardInView = area->viewport()->rect().contains(QRect(list->mapTo(area->viewport(), card.topLeft()), card.size()));
+        const QString total = tx("netSubtotal") + "|$" + sale::moneyText(s.total());
+        for (QWidget *row : m_sale->summaryBox()->findChildren<QWidget *>("summaryRow"))
+            seen.totalShown = seen.totalShown || (row->isVisible() && row->property("rowText").toString() == total);
+        m_seen = seen;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    OrderNewPage *m_sale;
+    int m_lines = 0;
+    std::optional<Seen> m_seen;
+};
+
 // The sale screen drawn over a state fed by the test (no server: the
 // reference reads fail at once and leave the lists as the test sets them).
 class TestOrderNewPage : public QObject
@@ -1665,8 +1715,11 @@ private slots:
     }
 
     // Twelve codes scanned at a terminal on a window 768 high: the line
-    // just added is in view, below the fold as it is.
-    void theLineJustScannedIsInView()
+    // just added is in view, below the fold as it is, and the first frame
+    // drawn once it is in the sale shows it with the new total (no step of
+    // the layout waits for a later frame: the scroll area growing to hold
+    // it, the summary's new rows).
+    void theLineJustScannedIsInViewInTheNextFrame()
     {
         OrderNewPage *sale = openOnNavigator();
         QVERIFY(sale);
@@ -1679,11 +1732,18 @@ private slots:
         QTRY_VERIFY(product->hasFocus());
         QScrollArea *area = sale->findChild<PageFrame *>()->scrollArea();
         SaleLineList *list = sale->mainCard()->lineList();
+        FirstFrameWithLine frame(window.get(), sale);
         const std::vector<Json> catalogue = fx.fake->records("M_Product");
         for (int i = 0; i < 12; ++i) {
+            frame.expect(i + 1);
             scan(json::text(catalogue[i], "UPC"));
             QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i + 1, 20000);
             QTRY_COMPARE(list->count(), i + 1);
+            QTRY_VERIFY(frame.seen());
+            const QString line = QStringLiteral("line %1").arg(i + 1);
+            QVERIFY2(frame.seen()->cardLaidOut, qPrintable(line));
+            QVERIFY2(frame.seen()->cardInView, qPrintable(line));
+            QVERIFY2(frame.seen()->totalShown, qPrintable(line));
             const auto inView = [&] {
                 const QRect card = list->cardRect(i);
                 return area->viewport()->rect().contains(

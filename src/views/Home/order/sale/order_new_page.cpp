@@ -448,11 +448,13 @@ void OrderNewPage::refresh()
 {
     refreshTitle();
     m_paymentsBox->setVisible(hasPaymentsCard());
+    // Before the cards: a card that lays out its change at once takes the
+    // row of cards along.
+    m_flow->invalidate();
     m_main->refresh();
     m_payments->refresh();
     m_summary->refresh();
     m_waiting->refresh();
-    m_flow->invalidate();
     refreshTabOrder();
 }
 

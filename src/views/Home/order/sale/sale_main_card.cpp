@@ -7,6 +7,7 @@
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/eliding_label.h"
 #include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/settled_layouts.h"
 #include "shared/widgets/widget_theme.h"
 #include "shared/widgets/wrapping_row_layout.h"
 #include "theme/app_themes.h"
@@ -693,6 +694,9 @@ void SaleMainCard::rebuildLines()
         lastIsNew = i == count - 1;
     }
     m_lineList->setLines(std::move(shown));
+    // The grown list is laid out before the frame that draws the totals, and
+    // before it is scrolled into view.
+    settleLayoutsAbove(m_lineList);
     // A line added to the cart (a scan, the editor, the picker) is shown,
     // also below the fold; a cart filled at once (a resumed ticket) is not
     // scrolled.

@@ -7,6 +7,7 @@
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/searchable_dropdown.h"
+#include "shared/widgets/settled_layouts.h"
 #include "shared/widgets/shimmer_list.h"
 #include "theme/app_themes.h"
 #include "views/Home/order/sale/order_new_page_state.h"
@@ -207,6 +208,10 @@ void SaleSummaryCard::refresh()
         for (const auto &row : rows)
             addRow(v, m_rowsBox, row.first, row.second.first, row.second.second);
         m_layout->insertWidget(1, m_rowsBox);
+        // Shown and laid out now, not a frame after the old rows went: the
+        // frame that draws the cart's new line draws its totals.
+        m_rowsBox->show();
+        settleLayoutsAbove(m_rowsBox);
     }
 
     // Document action.
