@@ -245,6 +245,7 @@ int main(int argc, char **argv)
     clock.start();
     std::vector<std::pair<int, double>> rss;
     ThemeCost afterOneTheme;
+    std::vector<std::pair<int, int>> widgets;
     for (int i = 1; i <= trips; ++i) {
         if (!trip(nav, code)) {
             std::fprintf(stderr, "trip %d did not complete\n", i);
@@ -255,6 +256,7 @@ int main(int argc, char **argv)
         if (i == 1 || i == 50 || i == trips) {
             settle(500);
             rss.emplace_back(i, residentMb());
+            widgets.emplace_back(i, int(QApplication::allWidgets().size()));
         }
         if (i == 1) {
             readySale(nav);
@@ -273,6 +275,8 @@ int main(int argc, char **argv)
     std::printf("resident memory at a fresh start, MB    %8.1f\n", freshRss);
     for (const auto &[n, mb] : rss)
         std::printf("resident memory after %3d trips, MB     %8.1f\n", n, mb);
+    for (const auto &[n, count] : widgets)
+        std::printf("live widgets after %3d trips            %8d\n", n, count);
     const double growth = rss.back().second - rss.front().second;
     std::printf("memory after %d trips - after 1, MB    %8.1f   (goal <= 50)\n", trips, growth);
     std::printf("theme restyle alone at a fresh start, CPU ms    %8.1f\n", freshTheme.restyle);
