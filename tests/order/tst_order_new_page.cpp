@@ -399,7 +399,11 @@ private slots:
             const QString amount = list->line(0).amount;
             QVERIFY2(amount.endsWith(QStringLiteral(" + ") + unknown), qPrintable(amount));
             const QRect card(list->mapTo(page.get(), list->cardRect(0).topLeft()), list->cardRect(0).size());
-            // In view whole: what is cut here is the line's own drawing.
+            // The list gets the height its lines take at its width, and it
+            // lies whole in its card; the card is in view.
+            QCOMPARE(list->height(), list->heightForWidth(list->width()));
+            for (QWidget *w = list; w != page->mainCard(); w = w->parentWidget())
+                QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), w->metaObject()->className());
             for (QWidget *w = list->parentWidget(); w; w = w->parentWidget())
                 if (auto *area = qobject_cast<QScrollArea *>(w)) {
                     const QRect inView(list->mapTo(area->viewport(), list->cardRect(0).topLeft()),

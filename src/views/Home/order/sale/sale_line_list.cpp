@@ -63,6 +63,12 @@ SaleLineList::SaleLineList(QWidget *parent)
 {
     setObjectName(QStringLiteral("saleLineList"));
     setCellGeometry(QSize(0, 0), kLineGap);
+    // A narrower list is taller (an amount or a bar wraps): the layout gives
+    // it the height for the width it gets. A fixed height would cap it at the
+    // size hint's, taken at another width, and centre the lines in their place.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setFocusPolicy(Qt::NoFocus);
     // The keys belong to the product field, where the scanner types: a click
     // on a line or its button leaves them there.
