@@ -32,9 +32,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -112,17 +114,20 @@ private:
 };
 
 // Runs the loop until `done`, waiting for events rather than spinning (the
-// server's thread needs the cores as much as the screen does); false after 20 s.
+// server's thread needs the cores as much as the screen does); false after 20 s
+// (stretched by QUENFOLD_TEST_SLOWDOWN, as under the sanitizers).
 template<typename F>
 bool runUntil(F &&done)
 {
+    using namespace std::chrono_literals;
+    const qint64 limitMs = testenv::stretched(20000ms).count();
     QElapsedTimer limit;
     limit.start();
     // A wake-up now and then, so the limit is seen with no event coming.
     QTimer tick;
     tick.start(50);
     while (!done()) {
-        if (limit.elapsed() > 20000)
+        if (limit.elapsed() > limitMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -205,6 +210,20 @@ private:
     std::optional<qint64> m_paintedAt;
 };
 
+// Why a scan's line did not come, said at once (a run under the sanitizers
+// may end before its buffered figures are written).
+void sayWhyNoLine(OrderNewPage &page, const QString &code, const char *why, qint64 longestKeyGapMs,
+                  const QString &notFound)
+{
+    QWidget *focus = QApplication::focusWidget();
+    std::printf("code %s: %s; lines in the sale %d, product field \"%s\", keyboard in %s, longest gap between "
+                "its keys %lld ms, not found: \"%s\"\n",
+                qPrintable(code), why, int(page.state().invoiceLines().size()),
+                qPrintable(page.mainCard()->productField()->text()),
+                focus ? focus->metaObject()->className() : "nothing", longestKeyGapMs, qPrintable(notFound));
+    std::fflush(stdout);
+}
+
 // One code scanned into the focused product field: each key a turn of the
 // loop, Return, then the loop until the frame that paints the new line's
 // card has been drawn.
@@ -216,20 +235,36 @@ std::optional<ScanTimes> scanOnce(OrderNewPage &page, const QString &code)
     clock.start();
     CardPaintWatch watch(page.window(), lines, clock);
     watch.expect(before);
+    QString notFound;
+    const QMetaObject::Connection unmatched = QObject::connect(
+        page.mainCard(), &SaleMainCard::productNotFound, [&notFound](const QString &text) { notFound = text; });
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(unmatched); });
+    qint64 longestGap = 0;
+    qint64 lastKey = -1;
     for (const QChar c : code) {
         QWidget *target = QApplication::focusWidget();
-        if (!target)
+        if (!target) {
+            sayWhyNoLine(page, code, "the keyboard was in no field", longestGap, notFound);
             return std::nullopt;
+        }
+        const qint64 now = clock.elapsed();
+        if (lastKey >= 0)
+            longestGap = std::max(longestGap, now - lastKey);
+        lastKey = now;
         sendKey(target, c.toUpper().unicode(), QString(c));
         QCoreApplication::processEvents();
     }
     const qint64 atReturn = clock.nsecsElapsed();
     QWidget *target = QApplication::focusWidget();
-    if (!target)
+    if (!target) {
+        sayWhyNoLine(page, code, "the keyboard was in no field", longestGap, notFound);
         return std::nullopt;
+    }
     sendKey(target, Qt::Key_Return, QStringLiteral("\r"));
-    if (!runUntil([&] { return watch.paintedAt().has_value(); }))
+    if (!runUntil([&] { return watch.paintedAt().has_value(); })) {
+        sayWhyNoLine(page, code, "its line's card was not drawn in time", longestGap, notFound);
         return std::nullopt;
+    }
     const qint64 atLine = *watch.paintedAt();
     return ScanTimes{ms(atLine), ms(atLine - atReturn)};
 }
