@@ -15,6 +15,7 @@
 #include "order/order_fixture.h"
 #include "API/pos.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "platform/http_settings.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
@@ -142,13 +143,31 @@ void settle(int ms)
     loop.exec();
 }
 
-void sendKey(QWidget *target, int key, const QString &text)
+// A scanner's keys as the display hands them over: each stamped with the
+// display's time of the key, a scanner's few milliseconds after the last,
+// however long the screen then takes to handle them (a slow run, as under
+// the sanitizers, would otherwise read the first key as a person's).
+class ScannerKeys
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &release);
-}
+public:
+    // The scan's first key is stamped now; each next one a scanner's gap later.
+    ScannerKeys() : m_stampMs(quint64(Clock::steadyMs())) {}
+
+    void send(QWidget *target, int key, const QString &text)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        press.setTimestamp(m_stampMs);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        release.setTimestamp(m_stampMs);
+        QCoreApplication::sendEvent(target, &release);
+        m_stampMs += kScannerGapMs;
+    }
+
+private:
+    static constexpr quint64 kScannerGapMs = 2;
+    quint64 m_stampMs;
+};
 
 struct ScanTimes
 {
@@ -216,8 +235,8 @@ void sayWhyNoLine(OrderNewPage &page, const QString &code, const char *why, qint
                   const QString &notFound)
 {
     QWidget *focus = QApplication::focusWidget();
-    std::printf("code %s: %s; lines in the sale %d, product field \"%s\", keyboard in %s, longest gap between "
-                "its keys %lld ms, not found: \"%s\"\n",
+    std::printf("code %s: %s; lines in the sale %d, product field \"%s\", keyboard in %s, longest turn of "
+                "one of its keys %lld ms, not found: \"%s\"\n",
                 qPrintable(code), why, int(page.state().invoiceLines().size()),
                 qPrintable(page.mainCard()->productField()->text()),
                 focus ? focus->metaObject()->className() : "nothing", longestKeyGapMs, qPrintable(notFound));
@@ -241,6 +260,7 @@ std::optional<ScanTimes> scanOnce(OrderNewPage &page, const QString &code)
     const auto disconnect = qScopeGuard([&] { QObject::disconnect(unmatched); });
     qint64 longestGap = 0;
     qint64 lastKey = -1;
+    ScannerKeys keys;
     for (const QChar c : code) {
         QWidget *target = QApplication::focusWidget();
         if (!target) {
@@ -251,7 +271,7 @@ std::optional<ScanTimes> scanOnce(OrderNewPage &page, const QString &code)
         if (lastKey >= 0)
             longestGap = std::max(longestGap, now - lastKey);
         lastKey = now;
-        sendKey(target, c.toUpper().unicode(), QString(c));
+        keys.send(target, c.toUpper().unicode(), QString(c));
         QCoreApplication::processEvents();
     }
     const qint64 atReturn = clock.nsecsElapsed();
@@ -260,7 +280,7 @@ std::optional<ScanTimes> scanOnce(OrderNewPage &page, const QString &code)
         sayWhyNoLine(page, code, "the keyboard was in no field", longestGap, notFound);
         return std::nullopt;
     }
-    sendKey(target, Qt::Key_Return, QStringLiteral("\r"));
+    keys.send(target, Qt::Key_Return, QStringLiteral("\r"));
     if (!runUntil([&] { return watch.paintedAt().has_value(); })) {
         sayWhyNoLine(page, code, "its line's card was not drawn in time", longestGap, notFound);
         return std::nullopt;
