@@ -40,10 +40,7 @@ std::optional<PossiblySentBatch> PossiblySentBatch::fromJson(const Json &value)
     return batch;
 }
 
-Json waitingBatches(const Json &stored)
-{
-    return api::PossiblyDoneWriteList(kBatchesOutPrefix).waitingIn(stored);
-}
+Json waitingBatches(const Json &stored) { return api::PossiblyDoneWriteList(kBatchesOutPrefix).waitingIn(stored); }
 
 PossiblySentBatches::PossiblySentBatches()
     : m_stored(kBatchesOutPrefix)
