@@ -16,10 +16,9 @@
 #include "shared/widgets/textfield_theme.h"
 #include "support/blocked_preferences_folder.h"
 #include "support/fake_server.h"
-#include "support/session_routes.h"
+#include "support/sign_in_steps.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
-#include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "views/Auth/login_page_state.h"
 #include "views/Home/invoice/possibly_sent_batch.h"
@@ -49,11 +48,7 @@ private slots:
 
     void init()
     {
-        resetSessionState();
-        Preferences::instance().clear();
-        Localization::instance().setLanguage("es");
-        LoginCredentials::usuarioController.clear();
-        LoginCredentials::claveController.clear();
+        steps::startSignedOut();
         Clock::setTimeScale(1.0); // toasts are read while they show
         UrlOpener::setHandler({});
     }
@@ -435,9 +430,7 @@ private slots:
     {
         LoginPage page;
         page.show();
-        QTest::keyClicks(page.userField()->lineEdit(), "   ");
-        QTest::keyClicks(page.passwordField()->lineEdit(), "x");
-        QTest::keyClick(page.passwordField()->lineEdit(), Qt::Key_Return);
+        steps::typeCredentials(&page, "   ", "x");
         QTRY_VERIFY(toastTexts(&page).contains("Credenciales incorrectas"));
     }
 

@@ -7,12 +7,10 @@
 #include "API/user_data.h"
 #include "auth_test_helpers.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "shared/app/main_app.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
-#include "shared/localization/localization.h"
 #include "shared/session_change_hooks.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/glass_switch.h"
@@ -20,8 +18,7 @@
 #include "shared/widgets/textfield_theme.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
-#include "support/session_routes.h"
-#include "support/test_ca.h"
+#include "support/sign_in_steps.h"
 #include "support/test_environment.h"
 #include "views/Auth/config_page.h"
 #include "views/Auth/config_page_state.h"
@@ -53,10 +50,8 @@ class TestSignInFlow : public QObject
 private slots:
     void initTestCase()
     {
-        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
         Clock::setTimeScale(0.001);
-        QVERIFY(m_fake.start());
-        DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
+        QVERIFY(steps::serveDemoShop(m_fake, 20, 5));
         SessionUi::setCurrent(std::make_unique<NavigatorSessionUi>([] { return new LoginPage; }));
         // The choice screen and the dashboard open the next screens by name.
         registerApplicationRoutes();
@@ -68,11 +63,7 @@ private slots:
 
     void init()
     {
-        resetSessionState();
-        Preferences::instance().clear();
-        Localization::instance().setLanguage("es");
-        LoginCredentials::usuarioController.clear();
-        LoginCredentials::claveController.clear();
+        steps::startSignedOut();
         m_hookRuns = 0;
     }
 
@@ -117,9 +108,7 @@ private slots:
         auto *login = currentScreen<LoginPage>(nav);
         QVERIFY(login);
 
-        QTest::keyClicks(login->userField()->lineEdit(), user);
-        QTest::keyClicks(login->passwordField()->lineEdit(), password);
-        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        steps::typeCredentials(login, user, password);
 
         QTRY_VERIFY(currentScreen<ConfigPage>(nav));
         auto *config = currentScreen<ConfigPage>(nav);
@@ -252,9 +241,7 @@ private slots:
         Navigator *nav = app.navigator();
         auto *login = currentScreen<LoginPage>(nav);
         QVERIFY(login);
-        QTest::keyClicks(login->userField()->lineEdit(), "cajero");
-        QTest::keyClicks(login->passwordField()->lineEdit(), "wrong");
-        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        steps::typeCredentials(login, "cajero", "wrong");
         QTRY_VERIFY(toastTexts(&app).contains("Credenciales incorrectas"));
 
         QLineEdit *password = login->passwordField()->lineEdit();

@@ -4,7 +4,6 @@
 // a picture of each step.
 #include "API/token.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "API/write_answer.h"
@@ -29,13 +28,12 @@
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
-#include "support/test_ca.h"
+#include "support/sign_in_steps.h"
 #include "support/keyboard_steps.h"
 #include "support/test_environment.h"
 #include "theme/app_themes.h"
 #include "views/Auth/config_page.h"
 #include "views/Auth/config_page_state.h"
-#include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/modal_overlay.h"
@@ -126,12 +124,10 @@ class TestAppWalkthrough : public QObject
 private slots:
     void initTestCase()
     {
-        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
         // At 0.01 the application's 30 s wait for the record store is 300 ms:
         // stretched by the slowdown, as the sanitizers need.
         Clock::setTimeScale(0.01 * double(testenv::stretched(std::chrono::milliseconds(1)).count()));
-        QVERIFY(m_fake.start());
-        DemoShop::seed(m_fake, DemoShopOptions{130, 12, m_fake.baseUrl() + "/yappy"});
+        QVERIFY(steps::serveDemoShop(m_fake, 130, 12));
         seedASaleOfNow();
         m_yappy = std::make_unique<FakeYappy>(m_fake.server());
         m_yappy->completeAfterPolls = 3;
@@ -141,14 +137,7 @@ private slots:
             QDir().mkpath(m_shots);
     }
 
-    void init()
-    {
-        resetSessionState();
-        Preferences::instance().clear();
-        Localization::instance().setLanguage("es");
-        LoginCredentials::usuarioController.clear();
-        LoginCredentials::claveController.clear();
-    }
+    void init() { steps::startSignedOut(); }
 
     void walksThroughTheApplication_data()
     {
@@ -187,14 +176,12 @@ private slots:
         auto *login = currentScreen<LoginPage>(nav);
         QVERIFY(login);
         shot(&app, "01-login");
-        QTest::keyClicks(login->userField()->lineEdit(), user);
-        QTest::keyClicks(login->passwordField()->lineEdit(), password);
-        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        steps::typeCredentials(login, user, password);
 
         QTRY_VERIFY(currentScreen<ConfigPage>(nav));
         auto *config = currentScreen<ConfigPage>(nav);
         if (user == "gerente")
-            QVERIFY(chooseTheShopsBackOffice(config));
+            QVERIFY(steps::chooseDemoShopBackOffice(config));
         QTRY_VERIFY(config->state()->choiceComplete());
         QTRY_VERIFY(!config->state()->busy());
         shot(&app, "02-choice");
@@ -704,9 +691,7 @@ private slots:
         app.show();
         auto *login = currentScreen<LoginPage>(app.navigator());
         QVERIFY(login);
-        QTest::keyClicks(login->userField()->lineEdit(), "gerente");
-        QTest::keyClicks(login->passwordField()->lineEdit(), "Oficina.2024");
-        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        steps::typeCredentials(login, "gerente", "Oficina.2024");
         QTRY_VERIFY(toastTexts(&app).contains(tx("invalidServerUrl")));
         QTest::qWait(100);
         QCOMPARE(currentScreen<LoginPage>(app.navigator()), login);
@@ -1160,27 +1145,7 @@ private:
         // Window shortcuts (F2) act in the active window.
         app->activateWindow();
         (void)QTest::qWaitForWindowActive(app.get());
-        Navigator *nav = app->navigator();
-        auto *login = currentScreen<LoginPage>(nav);
-        if (!login)
-            return nullptr;
-        QTest::keyClicks(login->userField()->lineEdit(), user);
-        QTest::keyClicks(login->passwordField()->lineEdit(), password);
-        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
-        if (!QTest::qWaitFor([&] { return currentScreen<ConfigPage>(nav) != nullptr; }, 5000))
-            return nullptr;
-        auto *config = currentScreen<ConfigPage>(nav);
-        if (user == "gerente" && !chooseTheShopsBackOffice(config))
-            return nullptr;
-        if (!QTest::qWaitFor([&] { return config->state()->choiceComplete() && !config->state()->busy(); }, 5000))
-            return nullptr;
-        QTest::mouseClick(config->continueButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor(
-                [&] {
-                    return app->findChildren<QWidget *>("loadingOverlay").isEmpty()
-                        && currentScreen<ConfigPage>(nav) == nullptr;
-                },
-                5000))
+        if (!steps::signIn(app->navigator(), user, password))
             return nullptr;
         return app;
     }
@@ -1217,27 +1182,6 @@ private:
                        {"PriceActual", 5.0},
                        {"LineNetAmt", 10.0},
                        {"Created", created}});
-    }
-
-    // The back-office user has two companies: the one with the demo shop's
-    // data (a session reads only its own company's), as its administrator.
-    static bool chooseTheShopsBackOffice(ConfigPage *config)
-    {
-        auto choose = [](SearchableDropdown *menu, const QString &text) {
-            menu->openMenu();
-            if (!QTest::qWaitFor([&] { return menu->isMenuOpen(); }, 5000))
-                return false;
-            const int row = menu->menuTexts().indexOf(text);
-            if (row < 0)
-                return false;
-            menu->menuList()->setCurrentRow(row);
-            QTest::keyClick(menu->menuList(), Qt::Key_Return);
-            return true;
-        };
-        return QTest::qWaitFor([&] { return config->state()->clients().size() == 2; }, 5000)
-            && choose(config->companyChoice(), QStringLiteral("Minisúper La Esquina"))
-            && QTest::qWaitFor([&] { return config->state()->roles().size() == 2 && !config->state()->busy(); }, 5000)
-            && choose(config->roleChoice(), QStringLiteral("La Esquina Administrador"));
     }
 
     // Selects the field's text with Ctrl+A and types over it.

@@ -8,31 +8,24 @@
 #include "API/pos.h"
 #include "platform/async.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "shared/app/app_wiring.h"
 #include "shared/app/main_app.h"
 #include "shared/app/navigator.h"
 #include "shared/cache/local_cache_storage.h"
-#include "shared/localization/localization.h"
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/menu_drawer.h"
-#include "shared/widgets/button_primary.h"
 #include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/button_primary.h"
 #include "shared/widgets/question_dialog.h"
-#include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "support/current_screen.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_orders.h"
 #include "support/keyboard_steps.h"
-#include "support/session_routes.h"
-#include "support/test_ca.h"
+#include "support/sign_in_steps.h"
 #include "support/test_environment.h"
-#include "API/login_credentials.h"
-#include "views/Auth/config_page.h"
-#include "views/Auth/config_page_state.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/dashboard/dashboard_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
@@ -48,7 +41,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -60,21 +52,15 @@ class TestDrawerTrips : public QObject
 private slots:
     void initTestCase()
     {
-        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
         // Not much faster than real time: the history store must open within its limit.
         Clock::setTimeScale(0.1);
-        QVERIFY(m_fake.start());
-        DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
+        QVERIFY(steps::serveDemoShop(m_fake, 20, 5));
         wireApplicationScreens();
     }
 
     void init()
     {
-        resetSessionState();
-        Preferences::instance().clear();
-        Localization::instance().setLanguage("es");
-        LoginCredentials::usuarioController.clear();
-        LoginCredentials::claveController.clear();
+        steps::startSignedOut();
         m_fake.server().clearRequests();
     }
 
@@ -275,50 +261,9 @@ private:
         app->show();
         app->activateWindow();
         (void)QTest::qWaitForWindowActive(app.get());
-        Navigator *nav = app->navigator();
-        auto *login = currentScreen<LoginPage>(nav);
-        if (!login)
-            return nullptr;
-        QTest::keyClicks(login->userField()->lineEdit(), user);
-        QTest::keyClicks(login->passwordField()->lineEdit(), password);
-        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
-        if (!QTest::qWaitFor([&] { return currentScreen<ConfigPage>(nav) != nullptr; }, 20000))
-            return nullptr;
-        auto *config = currentScreen<ConfigPage>(nav);
-        if (user == "gerente" && !chooseBackOffice(config))
-            return nullptr;
-        if (!QTest::qWaitFor([&] { return config->state()->choiceComplete() && !config->state()->busy(); }, 20000))
-            return nullptr;
-        QTest::mouseClick(config->continueButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor(
-                [&] {
-                    return app->findChildren<QWidget *>("loadingOverlay").isEmpty()
-                        && currentScreen<ConfigPage>(nav) == nullptr;
-                },
-                20000))
+        if (!steps::signIn(app->navigator(), user, password))
             return nullptr;
         return app;
-    }
-
-    // The company of the demo shop, as its administrator.
-    static bool chooseBackOffice(ConfigPage *config)
-    {
-        auto choose = [](SearchableDropdown *menu, const QString &text) {
-            menu->openMenu();
-            if (!QTest::qWaitFor([&] { return menu->isMenuOpen(); }, 5000))
-                return false;
-            const int row = menu->menuTexts().indexOf(text);
-            if (row < 0)
-                return false;
-            menu->menuList()->setCurrentRow(row);
-            QTest::keyClick(menu->menuList(), Qt::Key_Return);
-            return true;
-        };
-        return QTest::qWaitFor([&] { return config->state()->clients().size() == 2; }, 20000)
-            && choose(config->companyChoice(), QStringLiteral("Minisúper La Esquina"))
-            && QTest::qWaitFor([&] { return config->state()->roles().size() == 2 && !config->state()->busy(); },
-                               20000)
-            && choose(config->roleChoice(), QStringLiteral("La Esquina Administrador"));
     }
 
     // The sale on top once its lists are read; nullptr otherwise.

@@ -5,7 +5,6 @@
 // and back.
 #include "API/pos.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "shared/app/app_wiring.h"
 #include "shared/app/main_app.h"
@@ -26,11 +25,8 @@
 #include "support/fake_history.h"
 #include "support/fake_idempiere.h"
 #include "support/recording_print_service.h"
-#include "support/session_routes.h"
-#include "support/test_ca.h"
+#include "support/sign_in_steps.h"
 #include "support/test_environment.h"
-#include "views/Auth/config_page.h"
-#include "views/Auth/config_page_state.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/dashboard/dashboard_page.h"
 #include "views/Home/order/history/history_cards.h"
@@ -59,17 +55,13 @@ class TestHistoryWalkthrough : public QObject
 private slots:
     void initTestCase()
     {
-        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
         // Not much faster than real time: the history store must open within its limit.
         Clock::setTimeScale(0.1);
-        QVERIFY(m_fake.start());
-        DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
+        QVERIFY(steps::serveDemoShop(m_fake, 20, 5));
         m_history = std::make_unique<FakeHistory>(m_fake);
         DemoHistoryOrders::seed(m_fake, *m_history, QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
         wireApplicationScreens();
-        resetSessionState();
-        Preferences::instance().clear();
-        Localization::instance().setLanguage("es");
+        steps::startSignedOut();
     }
 
     void cashierFindsPrintsAndLeavesAnOrder()
@@ -90,7 +82,8 @@ private slots:
         app.resize(1280, 900);
         app.show();
         Navigator *nav = app.navigator();
-        signIn(nav);
+        QVERIFY(steps::signIn(nav, QString::fromLatin1(DemoShop::kCashierName),
+                              QString::fromLatin1(DemoShop::kCashierPassword)));
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
 
         // The drawer's history entry.
@@ -224,20 +217,6 @@ private slots:
     }
 
 private:
-    void signIn(Navigator *nav)
-    {
-        auto *login = currentScreen<LoginPage>(nav);
-        QVERIFY(login);
-        QTest::keyClicks(login->userField()->lineEdit(), QString::fromLatin1(DemoShop::kCashierName));
-        QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromLatin1(DemoShop::kCashierPassword));
-        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY(currentScreen<ConfigPage>(nav));
-        auto *config = currentScreen<ConfigPage>(nav);
-        QTRY_VERIFY(config->state()->choiceComplete());
-        QTRY_VERIFY(!config->state()->busy());
-        QTest::mouseClick(config->continueButton(), Qt::LeftButton);
-    }
-
     FakeIdempiere m_fake;
     std::unique_ptr<FakeHistory> m_history;
 };

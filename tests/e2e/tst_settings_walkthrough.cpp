@@ -5,13 +5,11 @@
 #include "API/pos.h"
 #include "API/token.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "shared/app/app_wiring.h"
 #include "shared/app/main_app.h"
 #include "shared/app/navigator.h"
 #include "shared/cache/local_cache_storage.h"
-#include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/widgets/button_primary.h"
@@ -19,11 +17,8 @@
 #include "support/current_screen.h"
 #include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
-#include "support/session_routes.h"
-#include "support/test_ca.h"
+#include "support/sign_in_steps.h"
 #include "support/test_environment.h"
-#include "views/Auth/config_page.h"
-#include "views/Auth/config_page_state.h"
 #include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/order/sale/order_new_page.h"
@@ -60,16 +55,12 @@ class TestSettingsWalkthrough : public QObject
 private slots:
     void initTestCase()
     {
-        HttpSettings::setExtraCaFile(TestCa::shared().caFile);
         // At 0.001 the application's 30 s wait for the record store is 30 ms:
         // stretched by the slowdown, as the sanitizers need.
         Clock::setTimeScale(0.001 * double(testenv::stretched(std::chrono::milliseconds(1)).count()));
-        QVERIFY(m_fake.start());
-        DemoShop::seed(m_fake, DemoShopOptions{20, 5, m_fake.baseUrl() + "/yappy"});
+        QVERIFY(steps::serveDemoShop(m_fake, 20, 5));
         wireApplicationScreens();
-        resetSessionState();
-        Preferences::instance().clear();
-        Localization::instance().setLanguage("es");
+        steps::startSignedOut();
     }
 
     void cashierEditsSettingsAndChangesThePassword()
@@ -173,16 +164,11 @@ private:
         QVERIFY(login);
         login->userField()->lineEdit()->clear();
         login->passwordField()->lineEdit()->clear();
-        QTest::keyClicks(login->userField()->lineEdit(), QString::fromLatin1(DemoShop::kCashierName));
-        QTest::keyClicks(login->passwordField()->lineEdit(), password);
-        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
-        if (!expectChoice)
-            return;
-        QTRY_VERIFY(currentScreen<ConfigPage>(nav));
-        auto *config = currentScreen<ConfigPage>(nav);
-        QTRY_VERIFY(config->state()->choiceComplete());
-        QTRY_VERIFY(!config->state()->busy());
-        QTest::mouseClick(config->continueButton(), Qt::LeftButton);
+        const QString user = QString::fromLatin1(DemoShop::kCashierName);
+        if (expectChoice)
+            QVERIFY(steps::signIn(nav, user, password));
+        else
+            steps::typeCredentials(login, user, password);
     }
 
     void openFromDrawer(Navigator *nav, DrawerAction action)

@@ -279,6 +279,20 @@ class TestOrderNewPage : public QObject
             }
         return found;
     }
+    // While it lives, the sale offers the terminal's two document actions,
+    // "Completar" and "Preparar", set once the sale's own read of them has
+    // ended (`ready`); then the terminal has none.
+    struct TwoDocumentActions
+    {
+        explicit TwoDocumentActions(OrderNewPageState &s)
+        {
+            ready = QTest::qWaitFor([&] { return !s.isLoadingDocumentActions(); }, 5000);
+            POS::documentActions = {{{"code", "CO"}, {"name", "Completar"}}, {{"code", "PR"}, {"name", "Preparar"}}};
+            s.applyDocumentActions();
+        }
+        ~TwoDocumentActions() { POS::documentActions.clear(); }
+        bool ready = false;
+    };
 
 private slots:
     void initTestCase()
@@ -1256,13 +1270,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
         // Two actions and two sellers to choose between.
-        QTRY_VERIFY(!s.isLoadingDocumentActions());
-        struct ActionsBack
-        {
-            ~ActionsBack() { POS::documentActions.clear(); }
-        } actionsBack;
-        POS::documentActions = {{{"code", "CO"}, {"name", "Completar"}}, {{"code", "PR"}, {"name", "Preparar"}}};
-        s.applyDocumentActions();
+        const TwoDocumentActions actions(s);
+        QVERIFY(actions.ready);
         s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
         QCoreApplication::processEvents(); // the screen settles before the cashier acts
         const Json scanned = fx.fake->records("M_Product")[4];
@@ -1352,13 +1361,8 @@ private slots:
         POS::cPosID = 1; // a terminal: a scan adds its product at once
         OrderNewPageState &s = sale->state();
         s.applySalesReps({Json{{"id", 11}, {"name", "Ana"}}, Json{{"id", 12}, {"name", "Luis"}}});
-        struct ActionsBack
-        {
-            ~ActionsBack() { POS::documentActions.clear(); }
-        } actionsBack;
-        POS::documentActions = {{{"code", "CO"}, {"name", "Completar"}}, {{"code", "PR"}, {"name", "Preparar"}}};
-        QTRY_VERIFY(!s.isLoadingDocumentActions());
-        s.applyDocumentActions();
+        const TwoDocumentActions actions(s);
+        QVERIFY(actions.ready);
         CustomSearchField *field = sale->mainCard()->productField();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -1453,13 +1457,8 @@ private slots:
         const QList<Json> lines = s.invoiceLines();
         if (click == "chip")
             s.setSelectedCategories({*scannedCategory});
-        struct ActionsBack
-        {
-            ~ActionsBack() { POS::documentActions.clear(); }
-        } actionsBack;
-        POS::documentActions = {{{"code", "CO"}, {"name", "Completar"}}, {{"code", "PR"}, {"name", "Preparar"}}};
-        QTRY_VERIFY(!s.isLoadingDocumentActions());
-        s.applyDocumentActions();
+        const TwoDocumentActions actions(s);
+        QVERIFY(actions.ready);
         const std::optional<qint64> seller = s.salesRepID();
         const std::optional<QString> action = s.docActionCode();
         window->activateWindow();

@@ -44,18 +44,6 @@ class TestProductFormService : public QObject
     {
         return createWith(sku, {}, price, upc).result;
     }
-    std::vector<Json> rowsWhere(const QString &table, const char *column, const Json &value) const
-    {
-        std::vector<Json> out;
-        for (const Json &row : fake->records(table)) {
-            Json cell = row.value(column, Json());
-            if (cell.is_object())
-                cell = cell.value("id", Json());
-            if (cell == value)
-                out.push_back(row);
-        }
-        return out;
-    }
     ActionResult update(QString sku, QString upc, QString price = QStringLiteral("12"))
     {
         return async::waitFor(
@@ -307,17 +295,17 @@ private slots:
         const qint64 id = json::integer(last.result["product"], "id").value_or(-1);
         QVERIFY(id > 0 && id != olderNamesake);
         const QString value = sku.isEmpty() ? QStringLiteral("Café") : sku;
-        std::vector<Json> ours = rowsWhere("M_Product", "Value", value.toStdString());
+        std::vector<Json> ours = fake->recordsWhere("M_Product", "Value", value.toStdString());
         ours.erase(std::remove_if(ours.begin(), ours.end(),
                                   [&](const Json &p) { return json::integer(p, "id") == olderNamesake; }),
                    ours.end());
         QCOMPARE(ours.size(), size_t(1));
         QCOMPARE(json::integer(ours.front(), "id"), std::optional<qint64>(id));
-        const std::vector<Json> prices = rowsWhere("M_ProductPrice", "M_Product_ID", id);
+        const std::vector<Json> prices = fake->recordsWhere("M_ProductPrice", "M_Product_ID", id);
         QCOMPARE(prices.size(), size_t(1));
         QCOMPARE(prices.front().value("PriceStd", Json()), Json(12.0));
         QCOMPARE(prices.front().value("M_PriceList_Version_ID", Json()).value("id", Json()), Json(201));
-        QVERIFY(rowsWhere("M_ProductPrice", "M_Product_ID", olderNamesake).empty());
+        QVERIFY(fake->recordsWhere("M_ProductPrice", "M_Product_ID", olderNamesake).empty());
 
         QCOMPARE(*productCreates, productPosts);
         QCOMPARE(*priceCreates, pricePosts);
@@ -387,11 +375,11 @@ private slots:
         const ActionResult result = update(QString(), QString(), QStringLiteral("5"));
         QCOMPARE(json::dump(result), QByteArray(R"({"success":true})"));
         QCOMPARE(fake->record("M_ProductPrice", 301).value("PriceStd", Json()), Json(3.5));
-        const std::vector<Json> shown = rowsWhere("M_ProductPrice", "M_PriceList_Version_ID", shownVersion);
+        const std::vector<Json> shown = fake->recordsWhere("M_ProductPrice", "M_PriceList_Version_ID", shownVersion);
         QCOMPARE(shown.size(), size_t(1));
         QCOMPARE(shown.front().value("PriceStd", Json()), Json(5.0));
         QCOMPARE(shown.front().value("PriceList", Json()), Json(5.0));
-        QCOMPARE(rowsWhere("M_ProductPrice", "M_Product_ID", 900).size(), size_t(editedRecord ? 2 : 3));
+        QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", 900).size(), size_t(editedRecord ? 2 : 3));
         if (editedRecord) {
             QCOMPARE(json::integer(shown.front(), "id"), std::optional<qint64>(editedRecord));
             QVERIFY(sent("POST", "/api/v1/models/M_ProductPrice").isEmpty());

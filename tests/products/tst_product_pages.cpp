@@ -73,18 +73,6 @@ class TestProductPages : public QObject
         page.saveButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(toastsOf(&page).contains(toast) && !page.state().isSaving(), 20000);
     }
-    std::vector<Json> rowsWith(const QString &table, const char *column, const Json &value) const
-    {
-        std::vector<Json> out;
-        for (const Json &row : fake->records(table)) {
-            Json cell = row.value(column, Json());
-            if (cell.is_object())
-                cell = cell.value("id", Json());
-            if (cell == value)
-                out.push_back(row);
-        }
-        return out;
-    }
 
 private slots:
     void initTestCase() { HttpSettings::setExtraCaFile(TestCa::shared().caFile); }
@@ -219,8 +207,8 @@ private slots:
         QCOMPARE(*productCreates, 1);
         QCOMPARE(*priceCreates, pricePosts);
         const QString value = sku.isEmpty() ? name : sku;
-        QCOMPARE(int(rowsWith("M_Product", "Value", value.toStdString()).size()), sku.isEmpty() ? 2 : 1);
-        const std::vector<Json> prices = rowsWith("M_ProductPrice", "M_Product_ID", id);
+        QCOMPARE(int(fake->recordsWhere("M_Product", "Value", value.toStdString()).size()), sku.isEmpty() ? 2 : 1);
+        const std::vector<Json> prices = fake->recordsWhere("M_ProductPrice", "M_Product_ID", id);
         QCOMPARE(prices.size(), size_t(1));
         QCOMPARE(prices.front().value("PriceStd", Json()), Json(1.5));
     }

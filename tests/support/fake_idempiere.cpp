@@ -317,6 +317,19 @@ std::vector<Json> FakeIdempiere::records(const QString &name) const
     return t ? rowsOf(*t) : std::vector<Json>{};
 }
 
+std::vector<Json> FakeIdempiere::recordsWhere(const QString &name, const char *column, const Json &value) const
+{
+    std::vector<Json> out;
+    for (const Json &row : records(name)) {
+        Json cell = row.value(column, Json());
+        if (cell.is_object())
+            cell = cell.value("id", Json());
+        if (cell == value)
+            out.push_back(row);
+    }
+    return out;
+}
+
 void FakeIdempiere::clearTable(const QString &name)
 {
     if (Table *t = table(name)) {

@@ -108,6 +108,9 @@ public:
     Json recordByUid(const QString &table, const QString &uid) const;
     // All stored records of a table, inactive ones included.
     std::vector<Json> records(const QString &table) const;
+    // Those whose `column` holds `value` (a reference's id, when the column
+    // holds the reference).
+    std::vector<Json> recordsWhere(const QString &table, const char *column, const Json &value) const;
     void clearTable(const QString &table);
 
     // The foreign-key value {"propertyLabel", "id", "identifier", "model-name"}.

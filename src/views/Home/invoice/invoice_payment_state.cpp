@@ -1,6 +1,7 @@
 #include "views/Home/invoice/invoice_payment_state.h"
 
 #include "API/pos.h"
+#include "API/possibly_done_write.h"
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
@@ -148,7 +149,7 @@ QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
     const qint64 customerId = *id;
     const invoicepay::PossiblySentBatches batchesOut = m_source.batchesOut;
     const bool outWhenStarted = batchesOut.of(customerId).has_value();
-    invoicepay::OpenInvoicesReadTime readTime;
+    api::ReadTime readTime;
     readTime.startedSteadyMs = Clock::steadyMs();
     invoicepay::OpenInvoicesRead read;
     bool failed = false;

@@ -8,11 +8,9 @@
 // working time, a read that shows what the batch paid. Until then Process is
 // refused for that customer, whatever screen, session or run comes next.
 //
-// The working time is never counted on the terminal's wall clock, which its
-// owner may correct at any moment: within the run that sent the batch on the
-// steady clock, from the later of the send and the failure; in a later run
-// on the server's own clock, the Date of the read's answer against the
-// server's time of the send (and of the failure, when it arrived).
+// The working time and the batch's times are those of any possibly done
+// write (API/possibly_done_write.h).
+#include "API/possibly_done_write.h"
 #include "platform/json.h"
 
 #include <QDateTime>
@@ -22,20 +20,10 @@
 
 namespace invoicepay {
 
-struct PossiblySentBatch
+struct PossiblySentBatch : api::PossiblyDoneWrite
 {
     qint64 customerId = 0;
     QList<qint64> invoiceIds;
-    // The terminal's clock at the send: for the log only.
-    QDateTime sentAt;
-    // The server's clock at the send and when the failure arrived.
-    QDateTime sentServerAt;
-    std::optional<QDateTime> failedServerAt;
-    // The run that sent it, and its steady clock at the send and at the
-    // failure (no failure: the request is still out, or that run ended).
-    QString run;
-    qint64 sentSteadyMs = 0;
-    std::optional<qint64> failedSteadyMs;
 
     Json toJson() const;
     // Nothing for anything but a record written by toJson.
@@ -47,15 +35,6 @@ struct PossiblySentBatch
 // to value), the lists of batches that wait, with their unreadable text
 // beside them (key to value).
 Json waitingBatches(const Json &stored);
-
-// When a read of a customer's open invoices took place: its start on this
-// run's steady clock, and the server's Date of its first answer (invalid
-// when there was none).
-struct OpenInvoicesReadTime
-{
-    qint64 startedSteadyMs = 0;
-    QDateTime answeredServerAt;
-};
 
 // The records of the signed-in server and client.
 class PossiblySentBatches
@@ -82,15 +61,13 @@ public:
 
     // Whether the read shows what the batch did: it began after the working
     // time had passed.
-    bool settledBy(const PossiblySentBatch &batch, const OpenInvoicesReadTime &read) const;
+    bool settledBy(const PossiblySentBatch &batch, const api::ReadTime &read) const;
     // The terminal's time from which a read settles it, as the terminal's
     // clock runs now.
     QDateTime settlesAt(const PossiblySentBatch &batch) const;
 
 private:
-    QList<PossiblySentBatch> all() const;
-    bool write(const QList<PossiblySentBatch> &batches) const;
-
+    api::PossiblyDoneWriteList m_stored;
     QString m_run;
 };
 

@@ -361,6 +361,7 @@ QCoro::Task<ProductCreateOutcome> postProduct(ScreenContext context, QString nam
 
         // A product met again may have its price already: the answer of its
         // price create may have been lost after the write.
+        bool hasPrice = false;
         if (!createdNow) {
             const PriceRecordRead existing = co_await getMProductPriceID(productId, versionId);
             if (!existing.read) {
@@ -368,32 +369,27 @@ QCoro::Task<ProductCreateOutcome> postProduct(ScreenContext context, QString nam
                 out.result = failedAction(QStringLiteral("No se pudo comprobar si el precio ya se había creado."));
                 co_return out;
             }
-            if (existing.id) {
-                const QString action = QStringLiteral("crear el producto");
-                co_await invalidateAfterWrite(productId, action);
-                out.end = ProductCreateEnd::Created;
-                out.result = createdProductResult(out.trail.product);
-                out.trail = ProductCreateTrail();
-                co_return out;
-            }
+            hasPrice = existing.id.has_value();
         }
 
-        const Json priceBody
-            = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", versionId}}, *price);
-        const QUrl priceUrl(EndPoints::mProductPrice());
-        HttpResponse priced;
-        try {
-            priced = co_await api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
-        } catch (const std::exception &e) {
-            CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::fromUtf8(e.what()));
-            out.result = failedAction(QStringLiteral("Error al crear el precio."));
-            co_return out;
-        }
-        if (api::writeVerdict(priced) != api::WriteVerdict::Done) {
-            CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status)
-                                       + QStringLiteral(" ") + priced.logText());
-            out.result = failedAction(QStringLiteral("Error al crear el precio."));
-            co_return out;
+        if (!hasPrice) {
+            const Json priceBody
+                = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", versionId}}, *price);
+            const QUrl priceUrl(EndPoints::mProductPrice());
+            HttpResponse priced;
+            try {
+                priced = co_await api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
+            } catch (const std::exception &e) {
+                CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::fromUtf8(e.what()));
+                out.result = failedAction(QStringLiteral("Error al crear el precio."));
+                co_return out;
+            }
+            if (api::writeVerdict(priced) != api::WriteVerdict::Done) {
+                CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::number(priced.status)
+                                           + QStringLiteral(" ") + priced.logText());
+                out.result = failedAction(QStringLiteral("Error al crear el precio."));
+                co_return out;
+            }
         }
         const QString action = QStringLiteral("crear el producto");
         co_await invalidateAfterWrite(productId, action);

@@ -1,5 +1,6 @@
 #include "views/Home/order/history/order_detail_state.h"
 
+#include "API/possibly_done_write.h"
 #include "views/Home/order/history/active_return_check.h"
 #include "platform/json_read.h"
 #include "shared/localization/localization.h"
@@ -37,7 +38,7 @@ QCoro::Task<> OrderDetailState::loadElectronicInvoice()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    OrderReadTime read = OrderReadTime::startingNow();
+    api::ReadTime read = api::ReadTime::startingNow();
     std::optional<Json> info = co_await m_source.fetchElectronicInvoice(*orderId);
     // What the server holds of the invoice shows what a resend whose answer
     // was lost came to, once the read began after the working time.
@@ -74,7 +75,7 @@ QCoro::Task<ReturnCheck> OrderDetailState::checkReturnAllowed()
         co_return ReturnCheck::failed;
     const Json invoices = orderFacts(m_order).invoices;
     bool exists = false;
-    OrderReadTime read = OrderReadTime::startingNow();
+    api::ReadTime read = api::ReadTime::startingNow();
     try {
         exists = co_await m_source.hasActiveReturn(*orderId, invoices);
     } catch (...) {

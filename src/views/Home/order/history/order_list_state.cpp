@@ -1,6 +1,7 @@
 #include "views/Home/order/history/order_list_state.h"
 
 #include "API/end_points.h"
+#include "API/possibly_done_write.h"
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
@@ -268,7 +269,7 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
         const qint64 skip = page * kPageSize;
         // A read of these orders shows what a write on them whose answer was
         // lost came to, once it began after the server's working time.
-        OrderReadTime read = OrderReadTime::startingNow();
+        api::ReadTime read = api::ReadTime::startingNow();
         auto ordersTask = m_source.fetchOrders(criteria, skip);
         auto receiptsTask = m_source.fetchReceipts(criteria, skip);
         // Both started; wait for both, so that neither failure goes unheard.
@@ -653,7 +654,7 @@ QCoro::Task<ReturnCheck> OrderListState::checkReturnAllowed(qint64 orderId, Json
 {
     QPointer<OrderListState> self(this);
     bool exists = false;
-    OrderReadTime read = OrderReadTime::startingNow();
+    api::ReadTime read = api::ReadTime::startingNow();
     try {
         exists = co_await m_source.hasActiveReturn(orderId, std::move(invoices));
     } catch (...) {

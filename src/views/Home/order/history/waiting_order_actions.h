@@ -11,9 +11,9 @@
 // electronic invoice for a resend). A credit note is a return of the order:
 // a return of it waits as well.
 //
-// The working time is never counted on the terminal's wall clock: within the
-// run that sent the write on the steady clock, from the later of the send and
-// the failure; in a later run on the server's clock (its Date).
+// The working time and the record's times are those of any possibly done
+// write (API/possibly_done_write.h).
+#include "API/possibly_done_write.h"
 #include "platform/json.h"
 
 #include <QDateTime>
@@ -23,37 +23,15 @@
 
 enum class OrderActionKind { creditMemo, complete, resendInvoice };
 
-struct WaitingOrderAction
+struct WaitingOrderAction : api::PossiblyDoneWrite
 {
     qint64 orderId = 0;
     OrderActionKind kind = OrderActionKind::creditMemo;
-    // The terminal's clock at the send: for the log only.
-    QDateTime sentAt;
-    // The server's clock at the send and when the failure arrived.
-    QDateTime sentServerAt;
-    std::optional<QDateTime> failedServerAt;
-    // The run that sent it, and its steady clock at the send and at the
-    // failure (none: the request is still out, or that run ended).
-    QString run;
-    qint64 sentSteadyMs = 0;
-    std::optional<qint64> failedSteadyMs;
 
     Json toJson() const;
     // Nothing for anything but a record written by toJson.
     static std::optional<WaitingOrderAction> fromJson(const Json &value);
     bool operator==(const WaitingOrderAction &other) const = default;
-};
-
-// When a read of the order took place: its start on this run's steady clock,
-// and the server's clock once it answered.
-struct OrderReadTime
-{
-    qint64 startedSteadyMs = 0;
-    QDateTime answeredServerAt;
-
-    static OrderReadTime startingNow();
-    // The server's clock now, as the read's answer left it.
-    void answeredNow();
 };
 
 // What a press of an action finds on the order.
@@ -89,7 +67,7 @@ public:
     OrderActionHold holdOn(qint64 orderId, OrderActionKind kind) const;
     // Removes the order's record of `kind` that `read` shows, a read begun
     // once its working time had passed; whether one was removed.
-    bool settle(qint64 orderId, OrderActionKind kind, const OrderReadTime &read) const;
+    bool settle(qint64 orderId, OrderActionKind kind, const api::ReadTime &read) const;
 
     // Of every server's and client's records in `stored` (all preferences,
     // key to value), those that wait, with their unreadable text beside them:
@@ -98,11 +76,7 @@ public:
 
 private:
     std::optional<WaitingOrderAction> of(qint64 orderId, OrderActionKind kind) const;
-    QList<WaitingOrderAction> all() const;
-    bool write(const QList<WaitingOrderAction> &actions) const;
-    bool workingTimeOver(const WaitingOrderAction &action) const;
-    bool settledBy(const WaitingOrderAction &action, const OrderReadTime &read) const;
-    QDateTime settlesAt(const WaitingOrderAction &action) const;
 
+    api::PossiblyDoneWriteList m_stored;
     QString m_run;
 };

@@ -1,6 +1,7 @@
 #include "views/Home/order/sale/sale_completion.h"
 
 #include "API/pos.h"
+#include "API/possibly_done_write.h"
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -204,7 +205,7 @@ QCoro::Task<SaleCompletion::SourceReturn> SaleCompletion::checkSourceOrder(qint6
     bool hasReturn = false;
     bool checkFailed = false;
     const Json readInvoices = Json::array();
-    OrderReadTime read = OrderReadTime::startingNow();
+    api::ReadTime read = api::ReadTime::startingNow();
     try {
         hasReturn = co_await hasActiveReturnForOrder(sourceId, readInvoices);
         // A credit note of the history past its working time: this read shows it.
