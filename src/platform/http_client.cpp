@@ -334,6 +334,11 @@ bool sentWithoutAnswer(const std::exception &failure)
     return dynamic_cast<const HttpNoAnswerError *>(&failure) != nullptr;
 }
 
+bool writeMayHaveRun(const std::exception &failure)
+{
+    return sentWithoutAnswer(failure) || dynamic_cast<const HttpAnswerTooLargeError *>(&failure) != nullptr;
+}
+
 bool sentWithoutAnswer(std::exception_ptr failure)
 {
     if (!failure)

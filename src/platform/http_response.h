@@ -92,5 +92,8 @@ namespace http {
 bool sentWithoutAnswer(const std::exception &failure);
 // The same for a caught failure of any kind (false for none).
 bool sentWithoutAnswer(std::exception_ptr failure);
+// A write that went out whole and then failed without an answer, or with one
+// too large to read: the server may have done it.
+bool writeMayHaveRun(const std::exception &failure);
 
 } // namespace http

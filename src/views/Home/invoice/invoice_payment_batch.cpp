@@ -42,13 +42,6 @@ QString entryLabel(qsizetype index, qsizetype allocationIndex)
     return index % 2 ? QStringLiteral("la traza del pago %1").arg(method) : QStringLiteral("el pago %1").arg(method);
 }
 
-// A failure after the batch went out that leaves it possibly committed: the
-// answer was lost, or came too large to be read.
-bool batchAnswerLost(const std::exception &failure)
-{
-    return http::sentWithoutAnswer(failure) || dynamic_cast<const HttpAnswerTooLargeError *>(&failure);
-}
-
 // One entry of the reply that tells what its operation did: a success with
 // the record it made (a map with an id), or a refusal in the server's own
 // words.
@@ -417,7 +410,7 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         // message, not the form of the exception that carried it.
         if (const auto *refused = dynamic_cast<const InvoiceArgumentError *>(&failure); refused && checkingContext)
             message = refused->message();
-        const bool possiblySent = sent && batchAnswerLost(failure);
+        const bool possiblySent = sent && http::writeMayHaveRun(failure);
         if (possiblySent)
             message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
         if (stored && possiblySent)

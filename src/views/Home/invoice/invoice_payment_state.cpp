@@ -149,8 +149,7 @@ QCoro::Task<> InvoicePaymentPageState::_selectCustomer(Json customer)
     const qint64 customerId = *id;
     const invoicepay::PossiblySentBatches batchesOut = m_source.batchesOut;
     const bool outWhenStarted = batchesOut.of(customerId).has_value();
-    api::ReadTime readTime;
-    readTime.startedSteadyMs = Clock::steadyMs();
+    api::ReadTime readTime = api::ReadTime::startingNow();
     invoicepay::OpenInvoicesRead read;
     bool failed = false;
     try {

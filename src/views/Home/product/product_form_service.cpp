@@ -206,13 +206,6 @@ Json lookUpPage(const HttpResponse &r)
     return page;
 }
 
-// A failure of a write after it went out whole (no answer, or one too large
-// to read): the server may have run it.
-bool productWriteMayHaveRun(const std::exception &failure)
-{
-    return http::sentWithoutAnswer(failure) || dynamic_cast<const HttpAnswerTooLargeError *>(&failure);
-}
-
 // The product a create whose answer was lost left on the server, looked for
 // by what that create sent: its SKU, or without one its search key among the
 // products created since it first left (an older product of the same name
@@ -296,7 +289,7 @@ QCoro::Task<ProductCreateOutcome> postProduct(ScreenContext context, QString nam
             try {
                 created = co_await api::authorizedPostJson(productUrl, contentTypeJson, productBody);
             } catch (const std::exception &e) {
-                if (!productWriteMayHaveRun(e))
+                if (!http::writeMayHaveRun(e))
                     throw;
                 answered = false;
                 CurrentLogMessage::console(QStringLiteral("Error al crear el producto: sin respuesta, ")
@@ -461,7 +454,7 @@ QCoro::Task<PriceRecordRead> getMProductPriceID(qint64 productId, qint64 priceLi
                                        + QString::number(r.status) + QStringLiteral(" - ") + r.logText());
             co_return out;
         }
-        const Json rows = serverread::strictRecords(lookUpPage(r), serverread::AbsentRecords::EmptyUnlessNull);
+        const Json rows = serverread::strictRecords(serverread::decodeDeclared(r), serverread::AbsentRecords::EmptyUnlessNull);
         for (const Json &row : rows) {
             const std::optional<qint64> id = json::integer(row, "id");
             if (id) {

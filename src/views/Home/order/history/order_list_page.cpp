@@ -503,7 +503,11 @@ void OrderListPage::showEvent(QShowEvent *event)
 
 void OrderListPage::pullTo(double distance)
 {
-    const bool armed = m_pull.pullTo(distance);
+    followPull(m_pull.pullTo(distance));
+}
+
+void OrderListPage::followPull(bool armed)
+{
     m_pullArea->follow(m_pull);
     if (armed)
         async::spawn(runPullRefresh(), kContext);
@@ -572,10 +576,7 @@ bool OrderListPage::eventFilter(QObject *watched, QEvent *event)
             if (atTop && (dy > 0 || m_pull.state() == PullState::Drag)) {
                 // The notch's own time, as the desktop stamped it; its arrival when it carries none.
                 const qint64 at = wheel->timestamp() != 0 ? qint64(wheel->timestamp()) : Clock::steadyMs();
-                const bool armed = m_pull.wheelNotch(dy / 5.0, at);
-                m_pullArea->follow(m_pull);
-                if (armed)
-                    async::spawn(runPullRefresh(), kContext);
+                followPull(m_pull.wheelNotch(dy / 5.0, at));
                 m_wheelRelease->start();
                 return true;
             }

@@ -82,6 +82,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The pull area follows the pull; a pull that armed starts the refresh.
+    void followPull(bool armed);
     void build();
     void retranslate();
     void refresh();
