@@ -131,6 +131,8 @@ class TestBPartnerFormService : public QObject
                 return f->genericModelsGet(r);
             if (how == QLatin1String("dropped"))
                 return FakeResponse::dropConnection();
+            if (how == QLatin1String("unreadable rows"))
+                return FakeResponse::json(Json{{"page-count", 1}, {"records", "none"}});
             return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("boom"));
         });
     }
@@ -349,6 +351,10 @@ private slots:
                                                     << ""
                                                     << "dropped"
                                                     << "dropped";
+        QTest::newRow("tax id, look-up's rows unreadable") << "8-123-456"
+                                                           << ""
+                                                           << "504 page"
+                                                           << "unreadable rows";
         QTest::newRow("e-mail, look-up refused") << ""
                                                  << "ana@example.com"
                                                  << "504 page"

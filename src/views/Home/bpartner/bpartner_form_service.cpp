@@ -4,6 +4,7 @@
 #include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/paged_read.h"
+#include "API/server_read.h"
 #include "API/token.h"
 #include "API/write_answer.h"
 #include "platform/json_read.h"
@@ -253,7 +254,13 @@ QCoro::Task<UnansweredCreateLookUp> findUnansweredBPartner(UnansweredBPartnerCre
     query::Url base = query::Url(EndPoints::model(QStringLiteral("C_BPartner"))).filter(filter);
     base.expand(QStringLiteral("AD_User")).orderBy(QStringLiteral("Created"));
     const serverread::PageFetch fetch = [](QUrl url) { return getAuthorized(std::move(url), kJson); };
-    const serverread::PageDecode decode = [](const HttpResponse &r) { return r.json(); };
+    // A page whose rows cannot be read fails the look-up: read as "not
+    // there", it would send the create a second time.
+    const serverread::PageDecode decode = [](const HttpResponse &r) {
+        Json page = serverread::decodeDeclared(r);
+        serverread::strictRecords(page, serverread::AbsentRecords::EmptyUnlessNull);
+        return page;
+    };
     UnansweredCreateLookUp out;
     try {
         const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
