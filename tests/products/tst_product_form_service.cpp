@@ -4,12 +4,18 @@
 // price failed is finished by the next try without a second record, and
 // that a price edit writes the version the catalogue shows.
 #include "support/fake_create_answer.h"
+#include "support/server_dialog_steps.h"
+#include "shared/app/app_wiring.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/write_answer.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+#include "platform/server_clock.h"
 #include "API/pos.h"
 #include "API/token.h"
 #include "platform/async.h"
@@ -17,7 +23,37 @@
 #include "views/Home/product/product_form_service.h"
 
 #include <QtTest>
+#include <chrono>
 #include <stdexcept>
+#include <time.h>
+
+using namespace std::chrono_literals;
+
+// The terminal's zone is UTC-5 while one lives (Qt reads the zone from the
+// system at each conversion once tzset has run).
+class TerminalAtUtcMinusFive
+{
+public:
+    TerminalAtUtcMinusFive()
+        : m_was(qgetenv("TZ"))
+        , m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", "EST5");
+        tzset();
+    }
+    ~TerminalAtUtcMinusFive()
+    {
+        if (m_had)
+            qputenv("TZ", m_was);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_was;
+    bool m_had;
+};
 
 Q_DECLARE_METATYPE(ProductCreateEnd)
 
@@ -34,20 +70,42 @@ class TestProductFormService : public QObject
         return fake->server().requestsTo(method, path);
     }
     static QString bodyOf(const FakeRequest &r) { return QString::fromUtf8(r.body); }
-    ProductCreateOutcome createWith(QString sku, ProductCreateTrail trail = {}, QString price = QStringLiteral("12"),
-                                    QString upc = {})
+    ProductCreateOutcome createWith(QString sku, QString price = QStringLiteral("12"), QString upc = {},
+                                    qint64 categoryId = 5)
     {
         return async::waitFor(
-            postProduct(nullptr, QStringLiteral("Café"), sku, upc, price, QStringLiteral("I"), 5, 7, std::move(trail)));
+            postProduct(nullptr, QStringLiteral("Café"), sku, upc, price, QStringLiteral("I"), categoryId, 7));
     }
     ActionResult create(QString sku, QString price = QStringLiteral("12"), QString upc = {})
     {
-        return createWith(sku, {}, price, upc).result;
+        return createWith(sku, price, upc).result;
     }
-    ActionResult update(QString sku, QString upc, QString price = QStringLiteral("12"))
+    ProductUpdateOutcome updateWith(QString sku, QString upc, QString price = QStringLiteral("12"))
     {
         return async::waitFor(
             putProduct(nullptr, 900, QStringLiteral("Té verde"), sku, upc, price, QStringLiteral("S"), 5, 7));
+    }
+    ActionResult update(QString sku, QString upc, QString price = QStringLiteral("12"))
+    {
+        return updateWith(sku, upc, price).result;
+    }
+    int writesSent() const
+    {
+        return int(sent("POST", "/api/v1/models/M_Product").size() + sent("POST", "/api/v1/models/M_ProductPrice").size()
+                   + sent("POST", "/api/v1/models/M_Product_Category").size());
+    }
+    static void pastTheWorkingTime() { Clock::advance(api::serverWorkingTime() + 1s); }
+    // Between two tries: nothing (a new form), a restart, or the server
+    // dialog confirmed unchanged.
+    static void passBetweenTries(const QString &between)
+    {
+        if (between == QLatin1String("restart")) {
+            ServerClock::forgetRunForTests();
+            Clock::startNewRunForTests();
+            Preferences::instance().reload();
+        } else if (between == QLatin1String("server dialog")) {
+            QVERIFY(!steps::confirmServerDialogUnchanged().isEmpty());
+        }
     }
     void failRoute(const QByteArray &method, const QString &path)
     {
@@ -57,6 +115,7 @@ class TestProductFormService : public QObject
 private slots:
     void initTestCase()
     {
+        keepWaitingRecordsOnServerChange(); // as the program composes it
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
         setProductInvalidatorForTests([this](qint64) -> QCoro::Task<> {
             ++invalidations;
@@ -91,6 +150,9 @@ private slots:
 
     void cleanup()
     {
+        Preferences::instance().replaceAll(Json::object());
+        Clock::reset();
+        ServerClock::reset();
         delete fake;
         fake = nullptr;
     }
@@ -103,7 +165,7 @@ private slots:
         QTest::addColumn<QString>("productBody");
         QTest::newRow("no codes") << ""
                                   << ""
-                                  << "SKU eq ''"
+                                  << "Value eq 'Café'"
                                   << R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
                                      R"("Value":"Café","IsSold":true,"ProductType":"I"})";
         QTest::newRow("quoted sku")
@@ -182,114 +244,162 @@ private slots:
             price = QStringLiteral(".");
         else if (fault == "token")
             Token::authorization.reset();
-        const ProductCreateOutcome outcome = createWith(sku, {}, price);
+        const ProductCreateOutcome outcome = createWith(sku, price);
         const ActionResult &result = outcome.result;
         QCOMPARE(json::boolean(result, "success", true), false);
         QCOMPARE(json::text(result, "message"), message);
         QCOMPARE(int(sent("POST", "/api/v1/models/M_Product").size()), productPosts);
         QCOMPARE(outcome.end, end);
         // A product on the server stays known, to be finished, not created again.
-        QCOMPARE(outcome.trail.productKnown(), end == ProductCreateEnd::WithoutPrice);
+        QCOMPARE(outcome.recorded.has_value(), end == ProductCreateEnd::WithoutPrice);
         QCOMPARE(invalidations, 0);
     }
 
     // A create whose answer was not the server's own, or whose price was not
-    // written, is finished by the next try: one product, one price. A product
-    // of the same name created before the first send is another's.
+    // written, is recorded on disk and finished by the next try, from a new
+    // form, after a restart or the server dialog: one product, one price.
+    // Until the server's working time has passed, a try that finds nothing
+    // sends nothing and says from when it checks again. A product of the same
+    // name created two hours before the first send is another's, with the
+    // terminal at UTC-5 and the server's time convention unknown.
     void nextTryFinishesWithoutASecondRecord_data()
     {
         QTest::addColumn<QString>("sku");
         QTest::addColumn<FakeCreateAnswer>("productAnswer");
         QTest::addColumn<FakeCreateAnswer>("priceAnswer");
+        QTest::addColumn<int>("lateCommit"); // seconds after the send; -1: never
         QTest::addColumn<bool>("lookUpFails");
         QTest::addColumn<ProductCreateEnd>("firstEnd");
+        QTest::addColumn<bool>("waits"); // the next try at once finds nothing
+        QTest::addColumn<QString>("between");
         QTest::addColumn<int>("productPosts");
         QTest::addColumn<int>("pricePosts");
         using A = FakeCreateAnswer;
         using E = ProductCreateEnd;
+        const QString none;
         QTest::newRow("no sku, answer dropped")
-            << "" << A::CommitThenDrop << A::Commit << false << E::PossiblyCreated << 1 << 1;
-        QTest::newRow("sku, answer dropped")
-            << "NEW-9" << A::CommitThenDrop << A::Commit << false << E::PossiblyCreated << 1 << 1;
-        QTest::newRow("no sku, gateway page")
-            << "" << A::CommitThen504Page << A::Commit << false << E::PossiblyCreated << 1 << 1;
+            << "" << A::CommitThenDrop << A::Commit << 0 << false << E::PossiblyCreated << false << none << 1 << 1;
+        QTest::newRow("sku, answer dropped, restart")
+            << "NEW-9" << A::CommitThenDrop << A::Commit << 0 << false << E::PossiblyCreated << false << "restart" << 1
+            << 1;
+        QTest::newRow("no sku, gateway page, server dialog")
+            << "" << A::CommitThen504Page << A::Commit << 0 << false << E::PossiblyCreated << false << "server dialog"
+            << 1 << 1;
         QTest::newRow("sku, 201 cut short")
-            << "NEW-9" << A::CommitThenCut201 << A::Commit << false << E::PossiblyCreated << 1 << 1;
-        QTest::newRow("no sku, lost before the write: created again")
-            << "" << A::DropWithoutCommit << A::Commit << false << E::PossiblyCreated << 2 << 1;
+            << "NEW-9" << A::CommitThenCut201 << A::Commit << 0 << false << E::PossiblyCreated << false << none << 1 << 1;
+        QTest::newRow("no sku, lost before the write: created again once")
+            << "" << A::DropWithoutCommit << A::Commit << 0 << false << E::PossiblyCreated << true << none << 2 << 1;
+        QTest::newRow("sku, 504, committed 20 s later")
+            << "NEW-9" << A::Gateway504ThenLateCommit << A::Commit << 20 << false << E::PossiblyCreated << true << none
+            << 1 << 1;
+        QTest::newRow("no sku, 504, committed 20 s later, restart")
+            << "" << A::Gateway504ThenLateCommit << A::Commit << 20 << false << E::PossiblyCreated << true << "restart"
+            << 1 << 1;
+        QTest::newRow("sku, 504, never committed, server dialog")
+            << "NEW-9" << A::Gateway504ThenLateCommit << A::Commit << -1 << false << E::PossiblyCreated << true
+            << "server dialog" << 2 << 1;
+        QTest::newRow("no sku, 504, never committed")
+            << "" << A::Gateway504ThenLateCommit << A::Commit << -1 << false << E::PossiblyCreated << true << none << 2
+            << 1;
         QTest::newRow("no sku, look-up fails")
-            << "" << A::CommitThenDrop << A::Commit << true << E::PossiblyCreated << 1 << 1;
+            << "" << A::CommitThenDrop << A::Commit << 0 << true << E::PossiblyCreated << false << none << 1 << 1;
         QTest::newRow("sku, look-up fails")
-            << "NEW-9" << A::CommitThenDrop << A::Commit << true << E::PossiblyCreated << 1 << 1;
-        QTest::newRow("price refused") << "NEW-9" << A::Commit << A::Refuse500 << false << E::WithoutPrice << 1 << 2;
+            << "NEW-9" << A::CommitThenDrop << A::Commit << 0 << true << E::PossiblyCreated << false << none << 1 << 1;
+        QTest::newRow("price refused, restart")
+            << "NEW-9" << A::Commit << A::Refuse500 << 0 << false << E::WithoutPrice << false << "restart" << 1 << 2;
         QTest::newRow("price answer dropped after the write")
-            << "NEW-9" << A::Commit << A::CommitThenDrop << false << E::WithoutPrice << 1 << 1;
-        QTest::newRow("no sku, price answer dropped after the write")
-            << "" << A::Commit << A::CommitThenDrop << false << E::WithoutPrice << 1 << 1;
+            << "NEW-9" << A::Commit << A::CommitThenDrop << 0 << false << E::WithoutPrice << false << none << 1 << 1;
+        QTest::newRow("no sku, price answer dropped after the write, server dialog")
+            << "" << A::Commit << A::CommitThenDrop << 0 << false << E::WithoutPrice << false << "server dialog" << 1
+            << 1;
+        QTest::newRow("price 504, committed 20 s later")
+            << "NEW-9" << A::Commit << A::Gateway504ThenLateCommit << 20 << false << E::WithoutPrice << true << none
+            << 1 << 1;
+        QTest::newRow("no sku, price 504, never committed, restart")
+            << "" << A::Commit << A::Gateway504ThenLateCommit << -1 << false << E::WithoutPrice << true << "restart" << 1
+            << 2;
         QTest::newRow("price refused, its look-up fails")
-            << "NEW-9" << A::Commit << A::Refuse500 << true << E::WithoutPrice << 1 << 2;
+            << "NEW-9" << A::Commit << A::Refuse500 << 0 << true << E::WithoutPrice << false << none << 1 << 2;
     }
     void nextTryFinishesWithoutASecondRecord()
     {
         QFETCH(QString, sku);
         QFETCH(FakeCreateAnswer, productAnswer);
         QFETCH(FakeCreateAnswer, priceAnswer);
+        QFETCH(int, lateCommit);
         QFETCH(bool, lookUpFails);
         QFETCH(ProductCreateEnd, firstEnd);
+        QFETCH(bool, waits);
+        QFETCH(QString, between);
         QFETCH(int, productPosts);
         QFETCH(int, pricePosts);
+        const TerminalAtUtcMinusFive zone;
+        QCOMPARE(ServerClock::convention(), ServerClock::Convention::Unknown);
         const QString old = fake->server().timeText(fake->server().now().addSecs(-2 * 3600));
         const qint64 olderNamesake
             = fake->insert("M_Product", {{"Name", "Café"}, {"Value", "Café"}, {"Created", old.toStdString()}});
-        const auto productCreates = answerFirstCreate(*fake, "M_Product", productAnswer);
-        const auto priceCreates = answerFirstCreate(*fake, "M_ProductPrice", priceAnswer);
+        std::optional<std::chrono::milliseconds> commitAfter;
+        if (lateCommit > 0)
+            commitAfter = std::chrono::seconds(lateCommit);
+        const auto productCreates = answerFirstCreate(*fake, "M_Product", productAnswer, commitAfter);
+        const auto priceCreates = answerFirstCreate(*fake, "M_ProductPrice", priceAnswer, commitAfter);
         auto failing = std::make_shared<bool>(false);
         const QString lookedUp = firstEnd == ProductCreateEnd::PossiblyCreated ? "M_Product" : "M_ProductPrice";
-        failReadsWhile(*fake, lookedUp, failing);
+        if (lookUpFails)
+            failReadsWhile(*fake, lookedUp, failing);
 
         const ProductCreateOutcome first = createWith(sku);
         QCOMPARE(json::boolean(first.result, "success", true), false);
         QCOMPARE(first.end, firstEnd);
-        QCOMPARE(first.trail.possiblyCreated(), firstEnd == ProductCreateEnd::PossiblyCreated);
-        QCOMPARE(first.trail.productKnown(), firstEnd == ProductCreateEnd::WithoutPrice);
-        ProductCreateTrail trail = first.trail;
+        QCOMPARE(first.recorded.has_value(), true);
+        passBetweenTries(between);
 
         if (lookUpFails) {
             *failing = true;
-            const qsizetype writes = sent("POST", "/api/v1/models/M_Product").size()
-                + sent("POST", "/api/v1/models/M_ProductPrice").size();
-            const ProductCreateOutcome refused = createWith(sku, trail);
+            const int writes = writesSent();
+            const ProductCreateOutcome refused = createWith(sku);
             QCOMPARE(refused.end, ProductCreateEnd::LookUpFailed);
             QCOMPARE(json::boolean(refused.result, "success", true), false);
             QVERIFY(!json::text(refused.result, "message").isEmpty());
-            QCOMPARE(sent("POST", "/api/v1/models/M_Product").size()
-                         + sent("POST", "/api/v1/models/M_ProductPrice").size(),
-                     writes);
-            QCOMPARE(refused.trail.possiblyCreated(), trail.possiblyCreated());
-            QCOMPARE(refused.trail.productKnown(), trail.productKnown());
-            trail = refused.trail;
+            QCOMPARE(writesSent(), writes);
+            QVERIFY(refused.recorded.has_value());
             *failing = false;
         }
 
+        if (waits) {
+            // At once and 10 s later the first may still land: nothing goes out.
+            for (const int seconds : {0, 10}) {
+                Clock::advance(std::chrono::seconds(seconds));
+                const int writes = writesSent();
+                const ProductCreateOutcome waited = createWith(sku);
+                QCOMPARE(waited.end, ProductCreateEnd::Waiting);
+                QCOMPARE(writesSent(), writes);
+                QVERIFY(waited.checksAgainAt > Clock::now());
+                QVERIFY2(json::text(waited.result, "message")
+                             .endsWith(waited.checksAgainAt.toLocalTime().toString(QStringLiteral("HH:mm:ss")) + "."),
+                         qPrintable(json::text(waited.result, "message")));
+            }
+            if (lateCommit > 0)
+                Clock::advance(std::chrono::seconds(lateCommit));
+            else
+                pastTheWorkingTime();
+        }
+
         fake->server().clearRequests();
-        const ProductCreateOutcome last = createWith(sku, trail);
+        const ProductCreateOutcome last = createWith(sku);
         QVERIFY2(json::boolean(last.result, "success"), json::dump(last.result).constData());
         QCOMPARE(last.end, ProductCreateEnd::Created);
         QCOMPARE(json::text(last.result, "message"), QStringLiteral("Producto creado con éxito."));
-        QVERIFY(!last.trail.possiblyCreated() && !last.trail.productKnown());
-        // The look-up went by what the create sent, before the SKU check.
+        QVERIFY(!last.recorded);
+        QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
+        // The look-up went by what the create sent, with no clock in it.
         const QList<FakeRequest> reads = fake->server().requests();
         QVERIFY(!reads.isEmpty());
         QCOMPARE(reads.first().method, QByteArray("GET"));
         if (firstEnd == ProductCreateEnd::PossiblyCreated) {
             QCOMPARE(reads.first().path, QStringLiteral("/api/v1/models/M_Product"));
-            if (sku.isEmpty())
-                QVERIFY2(reads.first().query("$filter").startsWith("Value eq 'Café' AND Created ge '"),
-                         qPrintable(reads.first().query("$filter")));
-            else
-                QCOMPARE(reads.first().query("$filter"), QStringLiteral("SKU eq 'NEW-9'"));
-        } else {
-            QCOMPARE(reads.first().path, QStringLiteral("/api/v1/models/M_ProductPrice"));
+            QCOMPARE(reads.first().query("$filter"), sku.isEmpty() ? QStringLiteral("Value eq 'Café'")
+                                                                   : QStringLiteral("SKU eq 'NEW-9'"));
         }
 
         const qint64 id = json::integer(last.result["product"], "id").value_or(-1);
@@ -310,6 +420,25 @@ private slots:
         QCOMPARE(*productCreates, productPosts);
         QCOMPARE(*priceCreates, pricePosts);
         QCOMPARE(invalidations, 1);
+    }
+
+    // After the "may exist" notice a try with other values sends nothing and
+    // hands back what was sent (the form shows it, locked); the values sent
+    // are those the found record holds.
+    void otherValuesAfterALostAnswerAreNeverDropped()
+    {
+        answerFirstCreate(*fake, "M_Product", FakeCreateAnswer::CommitThenDrop);
+        const ProductCreateOutcome first = createWith(QStringLiteral("NEW-7"));
+        QCOMPARE(first.end, ProductCreateEnd::PossiblyCreated);
+        const int writes = writesSent();
+        const ProductCreateOutcome other = createWith(QStringLiteral("NEW-7"), QStringLiteral("12"), {}, 6);
+        QCOMPARE(other.end, ProductCreateEnd::DiffersFromSent);
+        QCOMPARE(writesSent(), writes);
+        QVERIFY(other.recorded);
+        QCOMPARE(json::integer(*other.recorded, "M_Product_Category_ID"), std::optional<qint64>(5));
+        const ProductCreateOutcome last = createWith(QStringLiteral("NEW-7"));
+        QCOMPARE(last.end, ProductCreateEnd::Created);
+        QCOMPARE(fake->recordsWhere("M_Product", "SKU", "NEW-7").size(), size_t(1));
     }
 
     // Both writes are on the server: a cache that cannot follow must not make
@@ -438,6 +567,107 @@ private slots:
         QVERIFY(sent("PUT", "/api/v1/models/M_ProductPrice/301").isEmpty());
         QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(4.0));
         QCOMPARE(invalidations, 0);
+    }
+
+    // An edit whose answer was a gateway's 504 while the server committed it
+    // 20 s later says the changes may have been saved; the next save, at once
+    // and 10 s later, sends nothing and says from when; after the working
+    // time it sends its values, which stand.
+    void lostEditAnswerWaitsThenSends()
+    {
+        int pricePuts = 0;
+        Json held;
+        FakeIdempiere *server = fake;
+        fake->server().route("PUT", "/api/v1/models/M_ProductPrice/302", [&, server](const FakeRequest &r) {
+            ++pricePuts;
+            if (pricePuts == 1) {
+                held = json::parse(r.body);
+                return FakeResponse::htmlPage(504);
+            }
+            server->update("M_ProductPrice", 302, json::parse(r.body));
+            return FakeResponse::json(server->record("M_ProductPrice", 302));
+        });
+        const ProductUpdateOutcome first = updateWith({}, {}, QStringLiteral("5"));
+        QVERIFY(first.mayHaveLanded);
+        QCOMPARE(json::text(first.result, "message"), QStringLiteral("Los cambios del producto pueden haberse guardado."));
+        for (const int seconds : {0, 10}) {
+            Clock::advance(std::chrono::seconds(seconds));
+            const ProductUpdateOutcome waited = updateWith({}, {}, QStringLiteral("6"));
+            QVERIFY(waited.mayHaveLanded);
+            QVERIFY(waited.checksAgainAt > Clock::now());
+            QVERIFY(json::text(waited.result, "message")
+                        .contains(waited.checksAgainAt.toLocalTime().toString(QStringLiteral("HH:mm:ss"))));
+            QCOMPARE(pricePuts, 1);
+            QCOMPARE(sent("PUT", "/api/v1/models/M_Product/900").size(), 1);
+        }
+        Clock::advance(10s);
+        fake->update("M_ProductPrice", 302, held); // the late commit
+        QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(5.0));
+        pastTheWorkingTime();
+        const ProductUpdateOutcome last = updateWith({}, {}, QStringLiteral("6"));
+        QVERIFY2(json::boolean(last.result, "success"), json::dump(last.result).constData());
+        QVERIFY(!last.mayHaveLanded);
+        QCOMPARE(pricePuts, 2);
+        QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(6.0));
+    }
+
+    // A category create whose answer was lost says the category may exist;
+    // until the working time has passed a save that finds nothing sends
+    // nothing; then it takes what landed or creates it once. A namesake made
+    // two hours before (terminal at UTC-5, convention unknown) is another's.
+    void lostCategoryAnswerIsLookedFor_data()
+    {
+        QTest::addColumn<FakeCreateAnswer>("answer");
+        QTest::addColumn<int>("lateCommit");
+        QTest::addColumn<bool>("waits");
+        QTest::addColumn<int>("posts");
+        using A = FakeCreateAnswer;
+        QTest::newRow("answer dropped after the commit") << A::CommitThenDrop << 0 << false << 1;
+        QTest::newRow("201 cut short") << A::CommitThenCut201 << 0 << false << 1;
+        QTest::newRow("504, committed 20 s later") << A::Gateway504ThenLateCommit << 20 << true << 1;
+        QTest::newRow("504, never committed") << A::Gateway504ThenLateCommit << -1 << true << 2;
+    }
+    void lostCategoryAnswerIsLookedFor()
+    {
+        QFETCH(FakeCreateAnswer, answer);
+        QFETCH(int, lateCommit);
+        QFETCH(bool, waits);
+        QFETCH(int, posts);
+        const TerminalAtUtcMinusFive zone;
+        const QString old = fake->server().timeText(fake->server().now().addSecs(-2 * 3600));
+        const qint64 namesake = fake->insert("M_Product_Category",
+                                             {{"Name", "Bebidas"}, {"Value", "Bebidas"}, {"Created", old.toStdString()}});
+        std::optional<std::chrono::milliseconds> commitAfter;
+        if (lateCommit > 0)
+            commitAfter = std::chrono::seconds(lateCommit);
+        const auto creates = answerFirstCreate(*fake, "M_Product_Category", answer, commitAfter);
+        const auto createCategory = [] { return async::waitFor(postProductCategory(nullptr, QStringLiteral("Bebidas"))); };
+
+        const ActionResult first = createCategory();
+        QCOMPARE(json::boolean(first, "success", true), false);
+        QCOMPARE(json::text(first, "pending"), QStringLiteral("mayExist"));
+        if (waits) {
+            for (const int seconds : {0, 10}) {
+                Clock::advance(std::chrono::seconds(seconds));
+                const ActionResult waited = createCategory();
+                QCOMPARE(json::text(waited, "pending"), QStringLiteral("waiting"));
+                QVERIFY(!json::text(waited, "checksAgainAt").isEmpty());
+                QCOMPARE(*creates, 1);
+            }
+            if (lateCommit > 0)
+                Clock::advance(std::chrono::seconds(lateCommit));
+            else
+                pastTheWorkingTime();
+        }
+        const ActionResult last = createCategory();
+        QVERIFY2(json::boolean(last, "success"), json::dump(last).constData());
+        const qint64 id = json::integer(last["category"], "id").value_or(0);
+        QVERIFY(id > namesake);
+        QCOMPARE(*creates, posts);
+        QCOMPARE(fake->recordsWhere("M_Product_Category", "Name", "Bebidas").size(), size_t(2));
+        // Settled: the next category of that name is a new one, sent at once.
+        QVERIFY(json::boolean(createCategory(), "success"));
+        QCOMPARE(*creates, posts + 1);
     }
 
     void updateWithoutTokenReportsTheException()

@@ -133,8 +133,12 @@ private slots:
         QTest::newRow("price refused") << "SINPRECIO-1" << A::Commit << A::Refuse500 << false
                                        << "Error al crear el precio." << noPriceEs << noPriceEn << 2;
         QTest::newRow("price answer dropped after the write")
-            << "SINPRECIO-2" << A::Commit << A::CommitThenDrop << false << "Error al crear el precio." << noPriceEs
-            << noPriceEn << 1;
+            << "SINPRECIO-2" << A::Commit << A::CommitThenDrop << false << "Error al crear el precio."
+            << "El producto existe; no llegó la respuesta de su precio: puede haberse creado. Al guardar de nuevo "
+               "se busca antes de crearlo otra vez."
+            << "The product exists; its price's answer did not arrive: it may have been created. Saving again "
+               "looks for it before creating it again."
+            << 1;
     }
     void nextSaveFinishesTheProduct()
     {
@@ -176,6 +180,10 @@ private slots:
         QCOMPARE(page.priceField()->text(), QStringLiteral("1.50"));
         QVERIFY(page.saveButton()->isActive());
         QCOMPARE(finished.size(), 0);
+        // What was sent stays as sent: typing into a locked field changes nothing.
+        QTest::keyClicks(page.nameField()->editor(), "X");
+        QCOMPARE(page.nameField()->text(), name);
+        QCOMPARE(page.state().name(), name);
 
         if (lookUpFails) {
             *failing = true;

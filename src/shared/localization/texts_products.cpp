@@ -35,6 +35,29 @@ const TextEntry productsEs[] = {
     {"productLookUpFailed",
      "No se pudo comprobar en el servidor lo que ya se guardó: no se creó nada. Inténtelo de "
      "nuevo."},
+    {"productMayStillAppear",
+     "El producto enviado antes aún puede aparecer en el servidor: no se envió nada. Los datos quedan "
+     "bloqueados; desde las {time} se comprobará de nuevo al guardar."},
+    {"productPriceMayExist",
+     "El producto existe; no llegó la respuesta de su precio: puede haberse creado. Al guardar de nuevo se "
+     "busca antes de crearlo otra vez."},
+    {"productPriceMayStillAppear",
+     "El precio enviado antes aún puede aparecer en el servidor: no se envió nada. Desde las {time} se "
+     "comprobará de nuevo al guardar."},
+    {"productSentWithOtherValues",
+     "Este producto ya se envió con los datos que ahora muestra el formulario; quedan bloqueados hasta "
+     "confirmarlo. Guarde de nuevo para terminarlo."},
+    {"productMayBeUpdated",
+     "No llegó la respuesta del servidor: los cambios pueden haberse guardado. El formulario los conserva."},
+    {"productUpdateWaits",
+     "Los cambios anteriores aún pueden llegar al servidor: no se envió nada. Se podrá guardar desde las "
+     "{time}."},
+    {"categoryMayExist",
+     "No llegó la respuesta del servidor: la categoría puede haberse creado. Al guardar de nuevo se busca "
+     "antes de crearla otra vez."},
+    {"categoryMayStillAppear",
+     "La categoría enviada antes aún puede aparecer en el servidor: no se envió nada. Desde las {time} se "
+     "comprobará de nuevo al guardar."},
 };
 const TextEntry productsEn[] = {
     {"searchProducts", "Search products"},
@@ -67,6 +90,28 @@ const TextEntry productsEn[] = {
      "The product exists on the server without its price. Saving again writes only the "
      "price."},
     {"productLookUpFailed", "Could not check on the server what was already saved: nothing was created. Try again."},
+    {"productMayStillAppear",
+     "The product sent before may still appear on the server: nothing was sent. Its details stay locked; "
+     "from {time} saving checks again."},
+    {"productPriceMayExist",
+     "The product exists; its price's answer did not arrive: it may have been created. Saving again looks "
+     "for it before creating it again."},
+    {"productPriceMayStillAppear",
+     "The price sent before may still appear on the server: nothing was sent. From {time} saving checks "
+     "again."},
+    {"productSentWithOtherValues",
+     "This product was already sent with the details the form now shows; they stay locked until it is "
+     "settled. Save again to finish it."},
+    {"productMayBeUpdated",
+     "The server's answer did not arrive: the changes may have been saved. The form keeps them."},
+    {"productUpdateWaits",
+     "The earlier changes may still reach the server: nothing was sent. Saving is possible from {time}."},
+    {"categoryMayExist",
+     "The server's answer did not arrive: the category may have been created. Saving again looks for it "
+     "before creating it again."},
+    {"categoryMayStillAppear",
+     "The category sent before may still appear on the server: nothing was sent. From {time} saving checks "
+     "again."},
 };
 } // namespace
 

@@ -135,5 +135,11 @@ QCoro::Task<> CreateCategoryDialog::trySave()
     QString message = json::text(result, "message");
     if (message.isEmpty())
         message = QStringLiteral("Error al crear");
+    // A category that may exist is looked for by the next Guardar.
+    const QString pending = json::text(result, "pending");
+    if (pending == QLatin1String("mayExist"))
+        message = tx("categoryMayExist");
+    else if (pending == QLatin1String("waiting"))
+        message = tx("categoryMayStillAppear", {{QStringLiteral("time"), json::text(result, "checksAgainAt")}});
     ToastMessage::show(this, message, ToastType::failure);
 }

@@ -9,6 +9,7 @@
 #include "views/Home/product/product_category_dialog.h"
 #include "shared/icons/icon.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@ ProductNewPage::ProductNewPage(std::optional<QString> initialName, QWidget *pare
 
     connect(&m_state, &ProductFormState::changed, m_form, &ProductFormView::refresh);
     connect(&m_state, &ProductFormState::choicesChanged, m_form, &ProductFormView::refreshChoices);
+    connect(&m_state, &ProductFormState::valuesTaken, m_form, &ProductFormView::showStateValues);
     followThemeAndLanguage(this, [this] { retranslate(); });
     retranslate();
     m_form->refresh();
@@ -77,6 +79,9 @@ QCoro::Task<> ProductNewPage::save()
     QString message = json::text(result, "message");
     if (message.isEmpty())
         message = tx("errorCreatingProduct");
+    // A wait says in the form's language from when the next save checks again.
+    if (m_state.checksAgainAt().isValid())
+        message = m_form->saveProblemLabel()->text();
     ToastMessage::show(window(), message, ToastType::failure);
 }
 

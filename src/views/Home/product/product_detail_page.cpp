@@ -15,6 +15,7 @@
 #include "shared/widgets/widget_theme.h"
 #include "shared/icons/icon.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -79,7 +80,11 @@ QCoro::Task<> ProductDetailPage::save()
         finish(true);
         co_return;
     }
-    ToastMessage::show(window(), tx("errorUpdatingProduct"), ToastType::failure);
+    // A save that may be on the server (or waits for one that may) says so.
+    QString message = tx("errorUpdatingProduct");
+    if (m_state.updateMayHaveLanded())
+        message = m_form->saveProblemLabel()->text();
+    ToastMessage::show(window(), message, ToastType::failure);
 }
 
 void ProductDetailPage::finish(const QVariant &result)

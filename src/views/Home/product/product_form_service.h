@@ -34,25 +34,8 @@ enum class ProductCreateEnd {
     PossiblyCreated, // the product create got no answer of the server's own: it may exist
     LookUpFailed, // the look-up before writing again could not be read: nothing was written
     WithoutPrice, // the product is on the server, its price is not (or its answer was lost)
-};
-
-// What a product create leaves for the next press of Save, so that nothing
-// is written twice: the server's writes are not idempotent.
-struct ProductCreateTrail
-{
-    // A product create whose answer was not the server's own: when it first
-    // left, on the server's clock (invalid: none), and the codes it sent, by
-    // which the next try looks for it.
-    QDateTime firstSentServerAt;
-    QString sentSku;
-    QString sentValue;
-    // The product the server holds while its price is still to be written
-    // (null: none), and the price-list version that price goes to once read.
-    Json product;
-    std::optional<qint64> priceListVersionId;
-
-    bool possiblyCreated() const { return firstSentServerAt.isValid(); }
-    bool productKnown() const { return product.is_object(); }
+    Waiting, // a look-up found nothing while the earlier send may still land: nothing was sent
+    DiffersFromSent, // an earlier send of this identity wrote other values: nothing was sent
 };
 
 struct ProductCreateOutcome
@@ -60,19 +43,32 @@ struct ProductCreateOutcome
     // {"success", "message"} and, when created, "product".
     ActionResult result;
     ProductCreateEnd end = ProductCreateEnd::NotCreated;
-    // What the next try must know (nothing pending after a success).
-    ProductCreateTrail trail;
+    // The values the recorded create of this identity sent (the product
+    // body), while one is recorded: the form shows and keeps them.
+    std::optional<Json> recorded;
+    // The price create's answer was lost, or it may still land.
+    bool pricePending = false;
+    // Waiting: the terminal's time from which the next try may decide.
+    QDateTime checksAgainAt;
 };
 
+// What names a product create on disk: its SKU, else its search key (the name).
+QString productCreateIdentity(const QString &name, const QString &sku);
+// The values a recorded create of that identity sent; none when none is recorded.
+std::optional<Json> recordedProductCreate(const QString &name, const QString &sku);
+
 // Creates the product, then its price on the first version of the default
-// sales price list; with a trail, first finishes what an earlier try left:
-// a product whose create answer was lost is looked for (by its SKU, or by
-// its search key among products created since the first send) before any
-// other check, and a known product gets only its missing price, looked for
-// in its version before it is created.
+// sales price list. A create is recorded on disk before it leaves
+// (API/pending_catalogue_write.h) until its product is priced or refused:
+// a later create of the same identity, from any form or run, first finishes
+// that one. A product whose create answer was lost is looked for (by its
+// SKU, or by its search key, beyond the newest id of that identity before the
+// first send); not found, nothing goes out until the server's working time
+// has passed. A known product gets only its missing price, looked for in its
+// version before it is created, under the same rule.
 QCoro::Task<ProductCreateOutcome> postProduct(ScreenContext context, QString name, QString sku, QString upc,
                                               QString priceText, QString productType, qint64 categoryId,
-                                              qint64 taxCategoryId, ProductCreateTrail trail = {});
+                                              qint64 taxCategoryId);
 // True when some product has this SKU (placed in the filter as typed, quotes doubled).
 QCoro::Task<bool> productSKUExists(QString sku);
 QCoro::Task<std::optional<qint64>> getMPriceListVersionID();
@@ -83,8 +79,21 @@ QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context);
 // Updates the product record, then its price in the price-list version the
 // catalogue shows (ProductRepository::effectivePriceListVersion), creating
 // that price when the version has none for the product.
-QCoro::Task<ActionResult> putProduct(ScreenContext context, qint64 productId, QString name, QString sku, QString upc,
-                                     QString priceText, QString productType, qint64 categoryId, qint64 taxCategoryId);
+// An edit is recorded on disk before it leaves: one whose answer was not the
+// server's own may be saved (or land later), and the next edit of that
+// product waits out the server's working time after it.
+struct ProductUpdateOutcome
+{
+    // {"success"} or {"success": false, "message"}.
+    ActionResult result;
+    // The changes may be on the server: the form keeps its values.
+    bool mayHaveLanded = false;
+    // Nothing was sent: an earlier edit may still land until then.
+    QDateTime checksAgainAt;
+};
+QCoro::Task<ProductUpdateOutcome> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
+                                             QString upc, QString priceText, QString productType, qint64 categoryId,
+                                             qint64 taxCategoryId);
 
 // The product's price record in one price-list version, as read.
 struct PriceRecordRead

@@ -163,11 +163,10 @@ void ProductFormState::setSaving(bool saving)
 QCoro::Task<ActionResult> ProductFormState::create(ScreenContext context)
 {
     QPointer<ProductFormState> self(this);
-    const ProductCreateTrail trail = m_trail;
     const QString price = normalizedPriceText(m_priceText);
     QCoro::Task<ProductCreateOutcome> created
         = postProduct(context, m_name, m_sku, m_upc, price, m_productType, m_categoryId.value_or(0),
-                      m_taxCategoryId.value_or(0), trail);
+                      m_taxCategoryId.value_or(0));
     const ProductCreateOutcome outcome = co_await std::move(created);
     if (self)
         self->takeCreateOutcome(outcome);
@@ -177,19 +176,65 @@ QCoro::Task<ActionResult> ProductFormState::create(ScreenContext context)
 
 void ProductFormState::takeCreateOutcome(const ProductCreateOutcome &outcome)
 {
-    m_trail = outcome.trail;
+    m_recorded = outcome.recorded;
+    m_pricePending = outcome.pricePending;
+    m_checksAgainAt = QDateTime();
     switch (outcome.end) {
     case ProductCreateEnd::PossiblyCreated: m_saveProblem = QStringLiteral("productMayExist"); break;
-    case ProductCreateEnd::WithoutPrice: m_saveProblem = QStringLiteral("productWithoutPrice"); break;
+    case ProductCreateEnd::WithoutPrice:
+        m_saveProblem = outcome.pricePending ? QStringLiteral("productPriceMayExist") : QStringLiteral("productWithoutPrice");
+        break;
     case ProductCreateEnd::LookUpFailed: m_saveProblem = QStringLiteral("productLookUpFailed"); break;
+    case ProductCreateEnd::Waiting:
+        m_saveProblem = outcome.pricePending ? QStringLiteral("productPriceMayStillAppear")
+                                             : QStringLiteral("productMayStillAppear");
+        m_checksAgainAt = outcome.checksAgainAt;
+        break;
+    case ProductCreateEnd::DiffersFromSent:
+        m_saveProblem = QStringLiteral("productSentWithOtherValues");
+        if (outcome.recorded)
+            takeSentValues(*outcome.recorded);
+        break;
     case ProductCreateEnd::Created:
     case ProductCreateEnd::NotCreated: m_saveProblem.clear(); break;
     }
     emit changed();
 }
 
+void ProductFormState::takeSentValues(const Json &sent)
+{
+    m_name = json::text(sent, "Name");
+    m_sku = json::text(sent, "SKU");
+    m_upc = json::text(sent, "UPC");
+    m_productType = json::text(sent, "ProductType");
+    m_taxCategoryId = json::integer(sent, "C_TaxCategory_ID");
+    m_categoryId = json::integer(sent, "M_Product_Category_ID");
+    m_categoryText.clear();
+    for (const Json &c : m_categories)
+        if (json::integer(c, "id") == m_categoryId)
+            m_categoryText = choiceName(c);
+    m_valid = computeValid();
+    emit valuesTaken();
+}
+
 QCoro::Task<ActionResult> ProductFormState::update(ScreenContext context, qint64 productId)
 {
-    return putProduct(context, productId, m_name, m_sku, m_upc, normalizedPriceText(m_priceText), m_productType,
-                      m_categoryId.value_or(0), m_taxCategoryId.value_or(0));
+    QPointer<ProductFormState> self(this);
+    QCoro::Task<ProductUpdateOutcome> sent
+        = putProduct(context, productId, m_name, m_sku, m_upc, normalizedPriceText(m_priceText), m_productType,
+                     m_categoryId.value_or(0), m_taxCategoryId.value_or(0));
+    const ProductUpdateOutcome outcome = co_await std::move(sent);
+    if (self) {
+        self->m_updateUnsure = outcome.mayHaveLanded;
+        self->m_checksAgainAt = outcome.checksAgainAt;
+        if (outcome.checksAgainAt.isValid())
+            self->m_saveProblem = QStringLiteral("productUpdateWaits");
+        else if (outcome.mayHaveLanded)
+            self->m_saveProblem = QStringLiteral("productMayBeUpdated");
+        else
+            self->m_saveProblem.clear();
+        emit self->changed();
+    }
+    const ActionResult result = outcome.result;
+    co_return result;
 }

@@ -5,6 +5,7 @@
 #include "shared/session_ui.h"
 #include "views/Home/product/product_form_service.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
@@ -66,20 +67,32 @@ public:
     bool categoriesLoading() const { return m_categoriesLoading; }
     bool taxCategoriesLoading() const { return m_taxLoading; }
     bool noTaxCategories() const { return m_noTaxCategories; }
-    // What the last create left pending on the server, for the next one.
-    const ProductCreateTrail &createTrail() const { return m_trail; }
+    // While a create of this form's product is recorded (it may exist, or
+    // exists without its price), the fields that name and describe it are
+    // locked to what was sent, so that what the server holds is what the
+    // form shows; the price too while its own create may still land.
+    bool identityLocked() const { return m_recorded.has_value(); }
+    bool priceLocked() const { return m_pricePending; }
     // The text key of what the last create left to say under the form
     // (a product that may exist, one without its price, a look-up that
-    // failed); empty when there is nothing to say.
+    // failed, a wait); empty when there is nothing to say. A wait's text
+    // takes the time from which the next save checks again.
     const QString &saveProblem() const { return m_saveProblem; }
+    const QDateTime &checksAgainAt() const { return m_checksAgainAt; }
+    // The edit form: a save whose answer was lost may be on the server (or
+    // land later); the next one waits out the server's working time.
+    bool updateMayHaveLanded() const { return m_updateUnsure; }
 
 signals:
     void changed();
     void choicesChanged();
+    // The typed values were replaced by those a recorded create sent.
+    void valuesTaken();
 
 private:
     void revalidate();
     void takeCreateOutcome(const ProductCreateOutcome &outcome);
+    void takeSentValues(const Json &sent);
 
     QString m_name;
     QString m_sku;
@@ -96,6 +109,9 @@ private:
     bool m_noTaxCategories = false;
     bool m_valid = false;
     bool m_saving = false;
-    ProductCreateTrail m_trail;
+    std::optional<Json> m_recorded;
+    bool m_pricePending = false;
+    bool m_updateUnsure = false;
     QString m_saveProblem;
+    QDateTime m_checksAgainAt;
 };

@@ -171,7 +171,8 @@ void ProductFormView::showSaveProblem()
     m_saveProblem->setVisible(!problem.isEmpty());
     if (problem.isEmpty())
         return;
-    m_saveProblem->setText(tx(problem));
+    const QString time = m_state.checksAgainAt().toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    m_saveProblem->setText(tx(problem, {{QStringLiteral("time"), time}}));
     m_saveProblem->setStyleSheet(QStringLiteral("color: %1;").arg(appThemeNotifier().value().scheme.error.name()));
 }
 
@@ -188,9 +189,35 @@ void ProductFormView::refresh()
     }
     m_loading->setVisible(saving);
     m_cancel->setVisible(!saving);
+    // What a recorded create sent stays as sent until it is settled.
+    const bool locked = m_state.identityLocked() || saving;
+    m_sku->setReadOnly(locked);
+    m_name->setReadOnly(locked);
+    m_upc->setReadOnly(locked);
+    m_price->setReadOnly(m_state.priceLocked() || saving);
+    m_type->setDropdownEnabled(!locked);
+    if (m_categoryField)
+        m_categoryField->setEnabledInput(!locked);
+    if (m_categoryDropdown)
+        m_categoryDropdown->setDropdownEnabled(!locked);
+    m_tax->setDropdownEnabled(!locked);
     m_categoryStack->setCurrentIndex(m_state.categoriesLoading() ? 0 : 1);
     m_taxStack->setCurrentIndex(m_state.taxCategoriesLoading() ? 0 : 1);
     showSaveProblem();
+}
+
+void ProductFormView::showStateValues()
+{
+    m_sku->setText(m_state.sku());
+    m_name->setText(m_state.name());
+    m_upc->setText(m_state.upc());
+    m_type->setSelectedValue(Json(m_state.productType().toStdString()));
+    if (m_categoryField)
+        m_categoryField->setText(m_state.categoryText());
+    else
+        m_categoryDropdown->setSelectedValue(idOrNull(m_state.categoryId()));
+    m_tax->setSelectedValue(idOrNull(m_state.taxCategoryId()));
+    refresh();
 }
 
 void ProductFormView::refreshChoices()

@@ -53,6 +53,9 @@ public:
     void retranslate();
     void refresh();
     void refreshChoices();
+    // Puts the state's values into the fields (after it took what a recorded
+    // create sent).
+    void showStateValues();
 
 private:
     void showSaveProblem();
