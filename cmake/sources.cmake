@@ -16,6 +16,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/API/login_credentials.h
     src/API/paged_read.cpp
     src/API/paged_read.h
+    src/API/pending_catalogue_write.cpp
+    src/API/pending_catalogue_write.h
     src/API/possibly_done_write.cpp
     src/API/possibly_done_write.h
     src/API/pos.cpp

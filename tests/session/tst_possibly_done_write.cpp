@@ -3,14 +3,20 @@
 // writes back to the same bytes, and an entry this version cannot read stays
 // in the list when the list is written anew.
 #include "API/end_points.h"
+#include "API/pending_catalogue_write.h"
 #include "API/token.h"
+#include "platform/clock.h"
 #include "platform/json.h"
 #include "platform/preferences.h"
+#include "platform/server_clock.h"
 #include "support/test_environment.h"
 #include "views/Home/invoice/possibly_sent_batch.h"
 #include "views/Home/order/history/waiting_order_actions.h"
 
 #include <QtTest>
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 class TestPossiblyDoneWrite : public QObject
 {
@@ -29,6 +35,87 @@ private slots:
         Preferences::instance().replaceAll(Json::object());
         EndPoints::baseURL.reset();
         Token::clientId.reset();
+        Clock::reset();
+        ServerClock::reset();
+    }
+
+    // A catalogue write's record: what a later write of the same identity
+    // does after its look-up, in the run that sent it and after a restart;
+    // the floor of the first send carries over a second send; the record
+    // survives the server dialog and goes with the server's readable answer.
+    void catalogueWriteDecides_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<int>("secondsAfterFailure");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("step");
+        using S = api::PendingDecision::Step;
+        QTest::newRow("at once, nothing found") << false << 0 << false << int(S::wait);
+        QTest::newRow("10 s later, nothing found") << false << 10 << false << int(S::wait);
+        QTest::newRow("10 s later, found") << false << 10 << true << int(S::take);
+        QTest::newRow("after the working time, nothing found") << false << 121 << false << int(S::send);
+        QTest::newRow("restart, 10 s later, nothing found") << true << 10 << false << int(S::wait);
+        QTest::newRow("restart, after the working time, nothing found") << true << 125 << false << int(S::send);
+    }
+    void catalogueWriteDecides()
+    {
+        QFETCH(bool, restart);
+        QFETCH(int, secondsAfterFailure);
+        QFETCH(bool, found);
+        QFETCH(int, step);
+        Clock::setNow(QDateTime(QDate(2026, 12, 15), QTime(17, 10), QTimeZone(-5 * 3600)));
+        const Json values{{"Name", "Prueba Dup"}};
+        std::optional<api::PendingCatalogueWrite> sent;
+        {
+            const api::PendingCatalogueWrites writes;
+            sent = writes.sending(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"), 41, values);
+            QVERIFY(sent);
+            // Still out: a second form of that identity waits too.
+            const api::PendingDecision out = writes.decide(*sent, false, api::ReadTime::startingNow());
+            QCOMPARE(out.step, api::PendingDecision::Step::wait);
+            Clock::advance(3s);
+            writes.answered(*sent, false);
+        }
+        if (restart) {
+            ServerClock::forgetRunForTests();
+            Clock::startNewRunForTests();
+        }
+        Clock::advance(std::chrono::seconds(secondsAfterFailure));
+        const api::PendingCatalogueWrites writes;
+        const std::optional<api::PendingCatalogueWrite> stored
+            = writes.find(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"));
+        QVERIFY(stored);
+        QCOMPARE(stored->sentValues, values);
+        QVERIFY(!stored->mayBe(41) && stored->mayBe(42));
+        api::ReadTime read = api::ReadTime::startingNow();
+        read.answeredNow();
+        const api::PendingDecision decision = writes.decide(*stored, found, read);
+        QCOMPARE(int(decision.step), step);
+        if (decision.step == api::PendingDecision::Step::wait) {
+            QVERIFY(decision.checksAgainAt > Clock::now());
+            QVERIFY(decision.checksAgainAt <= Clock::now().addSecs(125));
+        }
+        QCOMPARE(writes.decideEdit(*stored).step == api::PendingDecision::Step::wait,
+                 decision.step != api::PendingDecision::Step::send);
+
+        // The server dialog keeps it.
+        const Json kept = api::PendingCatalogueWrites::keptOnServerChange(Preferences::instance().allValues());
+        QCOMPARE(kept.size(), size_t(1));
+
+        // A second send keeps the first's floor; a made record no longer
+        // waits; the readable answer of the last removes it.
+        const std::optional<api::PendingCatalogueWrite> again
+            = writes.sending(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"), 57, values);
+        QVERIFY(again);
+        QCOMPARE(again->newestIdBefore, qint64(41));
+        QVERIFY(writes.made(*again, 58));
+        const std::optional<api::PendingCatalogueWrite> made
+            = writes.find(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"));
+        QVERIFY(made && made->madeId == std::optional<qint64>(58) && !made->mayStillLand());
+        QCOMPARE(writes.decide(*made, false, api::ReadTime::startingNow()).step, api::PendingDecision::Step::send);
+        QVERIFY(writes.remove(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup")));
+        QVERIFY(!writes.find(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup")));
+        QVERIFY(api::PendingCatalogueWrites::keptOnServerChange(Preferences::instance().allValues()).empty());
     }
 
     void aRecordStoredByAnEarlierVersionLoads_data()

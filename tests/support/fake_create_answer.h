@@ -7,7 +7,9 @@
 
 #include <QMetaType>
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 enum class FakeCreateAnswer {
     Commit,
@@ -16,7 +18,13 @@ enum class FakeCreateAnswer {
     CommitThenCut201,
     DropWithoutCommit,
     Refuse500,
+    // A gateway's 504 page at once, while the server goes on and commits the
+    // create later (answerFirstCreate: kLateCommitAfter on the test clock, or
+    // never); the table's reads see it from then on.
+    Gateway504ThenLateCommit,
 };
+
+inline constexpr std::chrono::milliseconds kLateCommitAfter{20000};
 Q_DECLARE_METATYPE(FakeCreateAnswer)
 
 // The generic create's answer to `request`, given as `how` says.
@@ -24,7 +32,11 @@ FakeResponse answerCreateAs(FakeIdempiere &fake, const FakeRequest &request, Fak
 
 // Routes the creates of `table`: the first is answered as `first`, the later
 // ones as the server does. The count of creates the fake received comes back.
-std::shared_ptr<int> answerFirstCreate(FakeIdempiere &fake, const QString &table, FakeCreateAnswer first);
+// A late commit lands `lateCommitAfter` after the create on the test clock
+// (Clock::steadyMs), at the first request to the table from then on; none:
+// never.
+std::shared_ptr<int> answerFirstCreate(FakeIdempiere &fake, const QString &table, FakeCreateAnswer first,
+                                       std::optional<std::chrono::milliseconds> lateCommitAfter = kLateCommitAfter);
 
 // Reads of `table` answer the server's JSON 500 while `*failing` holds.
 void failReadsWhile(FakeIdempiere &fake, const QString &table, std::shared_ptr<bool> failing);

@@ -10,6 +10,7 @@
 #include "shared/session_change_hooks.h"
 #include "shared/widgets/print_dialogs.h"
 // The composition root: the one file of shared/ that knows the screens.
+#include "API/pending_catalogue_write.h"
 #include "API/write_answer.h"
 #include "platform/server_clock.h"
 #include "views/Auth/config_page.h"
@@ -140,6 +141,7 @@ void keepWaitingRecordsOnServerChange()
         ServerChangeKeep::addWaitingRecords(&HeldTicketStore::waitingSales);
         ServerChangeKeep::addWaitingRecords(&invoicepay::waitingBatches);
         ServerChangeKeep::addWaitingRecords(&WaitingOrderActions::keptOnServerChange);
+        ServerChangeKeep::addWaitingRecords(&api::PendingCatalogueWrites::keptOnServerChange);
         ServerChangeKeep::addDecidingKey(&bookedorders::isListKey);
         ServerChangeKeep::addDecidingKey([](const QString &key) { return key == api::kServerWorkingSecondsKey; });
         ServerChangeKeep::addDecidingKey(&ServerClock::ownsPreference);

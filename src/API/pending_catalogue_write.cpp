@@ -1,0 +1,172 @@
+#include "API/pending_catalogue_write.h"
+
+#include "platform/clock.h"
+#include "platform/json_read.h"
+
+namespace api {
+
+namespace {
+
+const QString kPendingCataloguePrefix = QStringLiteral("catalogueWritesPossiblyDone ");
+
+bool sameIdentity(const PendingCatalogueWrite &write, const QString &kind, const QString &identity)
+{
+    return write.kind == kind && write.identity == identity;
+}
+
+} // namespace
+
+Json PendingCatalogueWrite::toJson() const
+{
+    Json out = Json::object();
+    out["kind"] = kind.toStdString();
+    out["identity"] = identity.toStdString();
+    out["newestIdBefore"] = newestIdBefore;
+    out["sentValues"] = sentValues.is_object() ? sentValues : Json::object();
+    out["madeId"] = json::intOrNull(madeId);
+    addTimesTo(out);
+    return out;
+}
+
+std::optional<PendingCatalogueWrite> PendingCatalogueWrite::fromJson(const Json &value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    PendingCatalogueWrite write;
+    const Json &kind = json::member(value, "kind");
+    const Json &identity = json::member(value, "identity");
+    const std::optional<qint64> floor = json::integer(value, "newestIdBefore");
+    const Json &sent = json::member(value, "sentValues");
+    if (!write.readTimes(value) || !kind.is_string() || !identity.is_string() || !floor || !sent.is_object())
+        return std::nullopt;
+    write.kind = QString::fromStdString(kind.get<std::string>());
+    write.identity = QString::fromStdString(identity.get<std::string>());
+    write.newestIdBefore = *floor;
+    write.sentValues = sent;
+    write.madeId = json::integer(value, "madeId");
+    return write;
+}
+
+PendingCatalogueWrites::PendingCatalogueWrites()
+    : m_stored(kPendingCataloguePrefix)
+    , m_run(Clock::runId())
+{}
+
+std::optional<PendingCatalogueWrite> PendingCatalogueWrites::find(const QString &kind, const QString &identity) const
+{
+    for (const PendingCatalogueWrite &write : m_stored.records<PendingCatalogueWrite>())
+        if (sameIdentity(write, kind, identity))
+            return write;
+    return std::nullopt;
+}
+
+std::optional<PendingCatalogueWrite> PendingCatalogueWrites::sending(const QString &kind, const QString &identity,
+                                                                     qint64 newestIdBefore,
+                                                                     const Json &sentValues) const
+{
+    PendingCatalogueWrite write;
+    write.kind = kind;
+    write.identity = identity;
+    write.newestIdBefore = newestIdBefore;
+    write.sentValues = sentValues.is_object() ? sentValues : Json::object();
+    QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
+    for (auto it = writes.begin(); it != writes.end();) {
+        if (!sameIdentity(*it, kind, identity)) {
+            ++it;
+            continue;
+        }
+        write.newestIdBefore = std::min(write.newestIdBefore, it->newestIdBefore);
+        write.madeId = it->madeId;
+        it = writes.erase(it);
+    }
+    write.sentNow(m_run);
+    writes.append(write);
+    if (!m_stored.write(writes))
+        return std::nullopt;
+    return write;
+}
+
+bool PendingCatalogueWrites::replace(const PendingCatalogueWrite &write,
+                                     const std::optional<PendingCatalogueWrite> &with) const
+{
+    QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
+    const qsizetype at = writes.indexOf(write);
+    if (at < 0)
+        return false;
+    if (with)
+        writes[at] = *with;
+    else
+        writes.removeAt(at);
+    return m_stored.write(writes);
+}
+
+void PendingCatalogueWrites::answered(const PendingCatalogueWrite &write, bool readable) const
+{
+    if (readable) {
+        replace(write, std::nullopt);
+        return;
+    }
+    PendingCatalogueWrite failed = write;
+    failed.failedNow(m_run);
+    replace(write, failed);
+}
+
+bool PendingCatalogueWrites::made(const PendingCatalogueWrite &write, qint64 id) const
+{
+    QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
+    bool found = false;
+    for (PendingCatalogueWrite &stored : writes) {
+        if (!sameIdentity(stored, write.kind, write.identity))
+            continue;
+        stored.madeId = id;
+        found = true;
+    }
+    if (!found) {
+        PendingCatalogueWrite kept = write;
+        kept.madeId = id;
+        writes.append(kept);
+    }
+    return m_stored.write(writes);
+}
+
+bool PendingCatalogueWrites::remove(const QString &kind, const QString &identity) const
+{
+    QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
+    const qsizetype removed
+        = writes.removeIf([&](const PendingCatalogueWrite &w) { return sameIdentity(w, kind, identity); });
+    return removed == 0 || m_stored.write(writes);
+}
+
+PendingDecision PendingCatalogueWrites::decide(const PendingCatalogueWrite &write, bool found,
+                                               const ReadTime &read) const
+{
+    PendingDecision decision;
+    if (found) {
+        decision.step = PendingDecision::Step::take;
+        return decision;
+    }
+    if (!write.mayStillLand() || write.settledBy(read, m_run)) {
+        decision.step = PendingDecision::Step::send;
+        return decision;
+    }
+    decision.step = PendingDecision::Step::wait;
+    decision.checksAgainAt = write.settlesAt(m_run);
+    return decision;
+}
+
+PendingDecision PendingCatalogueWrites::decideEdit(const PendingCatalogueWrite &write) const
+{
+    PendingDecision decision;
+    if (write.workingTimeOver(m_run))
+        return decision;
+    decision.step = PendingDecision::Step::wait;
+    decision.checksAgainAt = write.settlesAt(m_run);
+    return decision;
+}
+
+Json PendingCatalogueWrites::keptOnServerChange(const Json &stored)
+{
+    return PossiblyDoneWriteList(kPendingCataloguePrefix).waitingIn(stored);
+}
+
+} // namespace api

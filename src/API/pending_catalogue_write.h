@@ -1,0 +1,129 @@
+#pragma once
+// A catalogue write (a product, its price, a category, a customer, or an edit
+// of one) whose answer was not the server's own readable answer may be done
+// on the server, or become so while the server is still at work on it. Its
+// record is kept on disk before the request leaves, per server and client
+// (as every possibly done write is, API/possibly_done_write.h), whichever
+// form sends it, and the server's readable answer or a settling read removes
+// it. Every later write of the same kind and identity consults it first, from
+// any form and after a restart:
+//
+//  - a look-up that finds the record takes it;
+//  - until the server's working time after the last send has passed, a
+//    look-up that finds nothing sends nothing: the record may still appear,
+//    and the form says from what time it checks again;
+//  - after it, a look-up that finds nothing sends again (once).
+//
+// A look-up never takes a record that existed before the first send: the
+// record keeps the newest id of that identity the server held then, and only
+// a record beyond it is this write's. Ids grow on the server whatever its
+// clock or time convention, which a lost answer cannot teach.
+//
+// An edit has no look-up: its record only makes the next send of that record
+// wait out the working time, so that a late first never lands over a second.
+#include "API/possibly_done_write.h"
+#include "platform/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace api {
+
+// The kinds the catalogue forms write; the identity within each is the
+// service's (a product: its SKU else its search key; a price: the product and
+// price-list version; a category: its name; a customer: its tax id else name
+// and e-mail; an edit: the record's id).
+namespace catalogue {
+inline const QString kProduct = QStringLiteral("product");
+inline const QString kProductPrice = QStringLiteral("productPrice");
+inline const QString kCategory = QStringLiteral("category");
+inline const QString kCustomer = QStringLiteral("customer");
+inline const QString kProductEdit = QStringLiteral("productEdit");
+inline const QString kCustomerEdit = QStringLiteral("customerEdit");
+} // namespace catalogue
+
+struct PendingCatalogueWrite : PossiblyDoneWrite
+{
+    QString kind;
+    QString identity;
+    // The newest id of that identity on the server before the first send (0:
+    // none); a record found later is this write's only beyond it.
+    qint64 newestIdBefore = 0;
+    // What the last send wrote (a JSON object of the form's values), for a
+    // form to compare with what it holds and to show.
+    Json sentValues = Json::object();
+    // The record the write is known to have made while what follows it is
+    // still to be written (a product whose price is not): none while unknown.
+    std::optional<qint64> madeId;
+
+    // Whether `id`, found by a look-up, can be this write's record.
+    bool mayBe(qint64 id) const { return id > newestIdBefore; }
+    // Whether its send may still be on the server's way: a made record no
+    // longer is.
+    bool mayStillLand() const { return !madeId.has_value(); }
+
+    Json toJson() const;
+    // Nothing for anything but a record written by toJson.
+    static std::optional<PendingCatalogueWrite> fromJson(const Json &value);
+    bool operator==(const PendingCatalogueWrite &other) const = default;
+};
+
+// What a write of a recorded identity does after its look-up.
+struct PendingDecision
+{
+    enum class Step {
+        take, // the look-up found it: take that record, send nothing
+        wait, // found nothing, but the first may still land: send nothing
+        send, // found nothing after the working time: send (again)
+    };
+    Step step = Step::send;
+    // The terminal's time from which a look-up may decide (wait).
+    QDateTime checksAgainAt;
+};
+
+// The records of the signed-in server and client, as this run sees them.
+class PendingCatalogueWrites
+{
+public:
+    PendingCatalogueWrites();
+
+    std::optional<PendingCatalogueWrite> find(const QString &kind, const QString &identity) const;
+
+    // Keeps on disk the write going out now, replacing a record of the same
+    // kind and identity: that one's floor and made id carry on (what lay on
+    // the server before the first send stays another's). None when the
+    // preferences did not take it: then nothing may be sent.
+    std::optional<PendingCatalogueWrite> sending(const QString &kind, const QString &identity, qint64 newestIdBefore,
+                                                 const Json &sentValues) const;
+    // Its answer came: the server's own (`readable`: done or refused, the
+    // record goes) or not (kept, with the time of the failure). Nothing when
+    // another send of that identity replaced it meanwhile.
+    void answered(const PendingCatalogueWrite &write, bool readable) const;
+    // The write made record `id` while what follows it is still to be written:
+    // kept with the id until `remove`; whether the preferences took it.
+    bool made(const PendingCatalogueWrite &write, qint64 id) const;
+    // The record is settled (taken, finished, refused): it goes.
+    bool remove(const QString &kind, const QString &identity) const;
+
+    // The one rule after a look-up (`found`) begun at `read`.
+    PendingDecision decide(const PendingCatalogueWrite &write, bool found, const ReadTime &read) const;
+    // The edit rule: whether the working time after the unsure send has
+    // passed (send), or not (wait, with the time).
+    PendingDecision decideEdit(const PendingCatalogueWrite &write) const;
+
+    const QString &run() const { return m_run; }
+
+    // Of every server's and client's records in `stored` (all preferences,
+    // key to value), those that wait: what confirming the server dialog keeps.
+    static Json keptOnServerChange(const Json &stored);
+
+private:
+    bool replace(const PendingCatalogueWrite &write, const std::optional<PendingCatalogueWrite> &with) const;
+
+    PossiblyDoneWriteList m_stored;
+    QString m_run;
+};
+
+} // namespace api
