@@ -1,3 +1,4 @@
+#include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
@@ -372,6 +373,22 @@ private slots:
                                                   << "ana@example.com"
                                                   << "too large"
                                                   << "works";
+        QTest::newRow("tax id, 504, committed at 20 s") << "8-123-456"
+                                                        << ""
+                                                        << "504, committed at 20 s"
+                                                        << "works";
+        QTest::newRow("no tax id, 504, committed at 20 s") << ""
+                                                           << ""
+                                                           << "504, committed at 20 s"
+                                                           << "works";
+        QTest::newRow("tax id, 504, never committed") << "8-123-456"
+                                                      << ""
+                                                      << "504, never committed"
+                                                      << "works";
+        QTest::newRow("no tax id, 504, never committed") << ""
+                                                         << ""
+                                                         << "504, never committed"
+                                                         << "works";
         QTest::newRow("tax id, dropped before commit") << "8-123-456"
                                                        << ""
                                                        << "dropped before commit"
@@ -412,7 +429,18 @@ private slots:
         c.email = email;
         c.dv.clear();
         const qint64 namesake = olderNamesake(c);
-        loseFirstCreateAnswer(lost);
+        const bool late = lost == QLatin1String("504, committed at 20 s");
+        const bool never
+            = lost == QLatin1String("504, never committed") || lost == QLatin1String("dropped before commit");
+        if (lost.startsWith(QLatin1String("504, "))) {
+            std::optional<std::chrono::milliseconds> commitAfter;
+            if (late)
+                commitAfter = kLateCommitAfter;
+            answerFirstCreate(*fake, QStringLiteral("C_BPartner"), FakeCreateAnswer::Gateway504ThenLateCommit,
+                              commitAfter);
+        } else {
+            loseFirstCreateAnswer(lost);
+        }
 
         const Json first = create(c);
         HttpSettings::setMaxAnswerBytes(HttpSettings::kDefaultMaxAnswerBytes);
@@ -421,8 +449,7 @@ private slots:
         QVERIFY(json::text(first, "message")
                     .startsWith(tx(QStringLiteral("customerPossiblyCreated")).section(QStringLiteral("{time}"), 0, 0)));
         QVERIFY(QDateTime::fromString(json::text(first, "checksAgainAt"), Qt::ISODateWithMs).isValid());
-        const bool committed = lost != QLatin1String("dropped before commit");
-        QCOMPARE(customersNamed(c.name), committed ? 2 : 1);
+        QCOMPARE(customersNamed(c.name), late || never ? 1 : 2);
         // The floor of the look-up: the newest customer of that identity
         // before the send, read right before it.
         const FakeRequest floorRead = fake->server().requestsTo("GET", "/api/v1/models/C_BPartner").last();
@@ -435,7 +462,8 @@ private slots:
         }
 
         auto failing = std::make_shared<bool>(lookUp != QLatin1String("works"));
-        failLookUps(lookUp, failing);
+        if (*failing)
+            failLookUps(lookUp, failing);
         fake->server().clearRequests();
         const int customersBefore = int(fake->records("C_BPartner").size());
         Json second = create(c);
@@ -459,7 +487,7 @@ private slots:
         QVERIFY2(look.query("$filter").startsWith(query::exactTextTerm(column, taxId.isEmpty() ? c.name : taxId)
                                                   + QStringLiteral(" and C_BPartner_ID gt ")),
                  qPrintable(look.query("$filter")));
-        if (!committed) {
+        if (late || never) {
             // Not there yet, at once and ten seconds on: nothing is sent
             // while the first may still land, and the result says until when.
             for (const int seconds : {0, 10}) {
@@ -474,13 +502,18 @@ private slots:
                                 tx(QStringLiteral("customerMayStillAppear")).section(QStringLiteral("{time}"), 0, 0)));
                 QCOMPARE(trail(), QStringList{"GET C_BPartner"});
             }
-            Clock::advance(api::serverWorkingTime());
+            // The late customer lands at 20 s; one never committed is created
+            // after the working time.
+            if (late)
+                Clock::advance(kLateCommitAfter - std::chrono::seconds(10));
+            else
+                Clock::advance(api::serverWorkingTime());
             fake->server().clearRequests();
             second = create(c);
         }
         QCOMPARE(json::text(second, "message"), QStringLiteral("Cliente creado con éxito."));
         QStringList expected{"GET C_BPartner", "GET C_BPartner"};
-        if (!committed) {
+        if (never) {
             expected = QStringList{"GET C_BPartner", "POST C_Location", "GET C_BPartner", "POST C_BPartner",
                                    "GET C_BPartner"};
             if (!email.isEmpty())
@@ -490,7 +523,7 @@ private slots:
 
         // One customer from the create, besides the namesakes; it is the one
         // taken, and the cache holds it. Nothing is left waiting.
-        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), committed ? 0 : 1);
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), never ? 1 : 0);
         const qint64 id = json::integer(second["bpartner"], "id").value();
         QVERIFY(id != namesake);
         int fromCreate = 0;

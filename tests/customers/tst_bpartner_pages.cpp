@@ -1,3 +1,4 @@
+#include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
 #include "support/server_dialog_steps.h"
 #include "support/session_routes.h"
@@ -336,14 +337,10 @@ private slots:
         Clock::setNow(QDateTime::currentDateTime());
         keepWaitingRecordsOnServerChange();
         const QString name = QStringLiteral("Cliente Tarde");
-        auto held = std::make_shared<std::optional<FakeRequest>>();
-        FakeIdempiere *f = fake.get();
-        fake->server().routeRegex("POST", "/api/v1/models/(C_BPartner)", [f, held](const FakeRequest &r) {
-            if (held->has_value())
-                return f->genericModelPost(r);
-            *held = r; // the gateway gives up; the server is still at work
-            return FakeResponse::htmlPage(504);
-        });
+        std::optional<std::chrono::milliseconds> commitAfter;
+        if (commits)
+            commitAfter = kLateCommitAfter;
+        answerFirstCreate(*fake, QStringLiteral("C_BPartner"), FakeCreateAnswer::Gateway504ThenLateCommit, commitAfter);
         auto posts = [this] { return fake->server().countTo("POST", "/api/v1/models/C_BPartner"); };
         auto saveAndToast = [](BPartnerNewPage &page) {
             confirmWhenAsked();
@@ -410,12 +407,12 @@ private slots:
         }
 
         QSignalSpy closed(page.get(), &BPartnerNewPage::closed);
-        if (commits) {
-            Clock::advance(std::chrono::seconds(10));
-            fake->genericModelPost(held->value()); // the late commit lands
-        } else {
+        // The late customer lands at 20 s; one never committed is created
+        // after the working time.
+        if (commits)
+            Clock::advance(kLateCommitAfter - std::chrono::seconds(10));
+        else
             Clock::advance(api::serverWorkingTime());
-        }
         saveAndToast(*page);
         QTRY_COMPARE(closed.size(), 1);
         const Json result = closed.first().first().value<Json>();
