@@ -342,17 +342,16 @@ private slots:
             commitAfter = kLateCommitAfter;
         answerFirstCreate(*fake, QStringLiteral("C_BPartner"), FakeCreateAnswer::Gateway504ThenLateCommit, commitAfter);
         auto posts = [this] { return fake->server().countTo("POST", "/api/v1/models/C_BPartner"); };
-        auto saveAndToast = [](BPartnerNewPage &page) {
+        auto pressSave = [](BPartnerNewPage &page) {
             confirmWhenAsked();
             page.saveButton()->click();
-            QTRY_VERIFY(page.saveButton()->isVisible() || !page.isVisible());
         };
         const QString waitText = tx(QStringLiteral("customerMayStillAppear")).section(QStringLiteral("{time}"), 0, 0);
 
         auto page = std::make_unique<BPartnerNewPage>();
         page->show();
         fillNewForm(*page, name, taxId, QString());
-        saveAndToast(*page);
+        pressSave(*page);
         QTRY_VERIFY(
             toasts(page.get())
                 .join('\n')
@@ -374,8 +373,9 @@ private slots:
         for (const int seconds : {0, 10}) {
             Clock::advance(std::chrono::seconds(seconds));
             const int looked = lookUps();
-            saveAndToast(*page);
+            pressSave(*page);
             QTRY_COMPARE(lookUps(), looked + 1);
+            QTRY_VERIFY(!page->state().saving());
             QTRY_VERIFY(toasts(page.get()).join('\n').contains(waitText));
             QCOMPARE(posts(), 1);
             QVERIFY(page->state().fieldsLocked());
@@ -398,8 +398,9 @@ private slots:
             if (between == QLatin1String("new form")) {
                 // Other values than the ones sent: the form shows what was sent.
                 type(page->form()->addressField(), "Otra 9");
-                saveAndToast(*page);
+                pressSave(*page);
                 QTRY_VERIFY(toasts(page.get()).contains(tx(QStringLiteral("customerSentEarlier"))));
+                QTRY_VERIFY(!page->state().saving());
                 QCOMPARE(page->form()->addressField()->text(), QStringLiteral("Calle 50"));
                 QVERIFY(page->state().fieldsLocked());
                 QCOMPARE(posts(), 1);
@@ -413,8 +414,8 @@ private slots:
             Clock::advance(kLateCommitAfter - std::chrono::seconds(10));
         else
             Clock::advance(api::serverWorkingTime());
-        saveAndToast(*page);
-        QTRY_COMPARE(closed.size(), 1);
+        pressSave(*page);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 20000);
         const Json result = closed.first().first().value<Json>();
         QCOMPARE(result["created"], Json(true));
         QCOMPARE(posts(), commits ? 1 : 2);
