@@ -1,9 +1,12 @@
+#include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/pending_catalogue_write.h"
+#include "API/write_answer.h"
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -118,6 +121,8 @@ class TestBPartnerFormService : public QObject
             }
             if (how == QLatin1String("504 page"))
                 return FakeResponse::htmlPage(504);
+            if (how == QLatin1String("too large"))
+                return FakeResponse::raw(201, committed.body + QByteArray(2 * 1024 * 1024, ' '));
             return FakeResponse::cutBody(json::parse(committed.body), 201);
         });
     }
@@ -127,7 +132,7 @@ class TestBPartnerFormService : public QObject
     {
         FakeIdempiere *f = fake.get();
         fake->server().routeRegex("GET", "/api/v1/models/(C_BPartner)", [f, how, failing](const FakeRequest &r) {
-            if (!*failing || !r.query("$filter").contains(QLatin1String("Created ge")))
+            if (!*failing || !r.query("$filter").contains(QLatin1String("C_BPartner_ID gt")))
                 return f->genericModelsGet(r);
             if (how == QLatin1String("dropped"))
                 return FakeResponse::dropConnection();
@@ -137,10 +142,10 @@ class TestBPartnerFormService : public QObject
         });
     }
     // A customer that stood on the server before the create: same name (and
-    // tax id), created ten minutes earlier.
+    // tax id), created two hours earlier.
     qint64 olderNamesake(const NewBPartner &c)
     {
-        const QString created = fake->server().timeText(fake->server().now().addSecs(-600));
+        const QString created = fake->server().timeText(fake->server().now().addSecs(-2 * 3600));
         Json columns{{"Name", c.name.toStdString()}, {"IsCustomer", true}, {"Created", created.toStdString()}};
         if (!c.taxId.isEmpty())
             columns["TaxID"] = c.taxId.toStdString();
@@ -190,16 +195,27 @@ private slots:
         fake->declareTable("C_BPartner_Location");
     }
 
-    void cleanup() { fake.reset(); }
+    void cleanup()
+    {
+        fake.reset();
+        Clock::reset();
+        Clock::setTimeScale(0.001);
+    }
 
     void createSendsAddressThenCustomerInOneRequest()
     {
         const Json result = create(newCustomer());
         QCOMPARE(result.value("success", false), true);
         QCOMPARE(json::text(result, "message"), QStringLiteral("Cliente creado con éxito."));
-        QCOMPARE(trail(), (QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner", "GET C_BPartner"}));
+        // Before the customer create: the newest customer of its tax id, so
+        // that a look-up after a lost answer takes no older one.
+        QCOMPARE(trail(),
+                 (QStringList{"GET AD_User", "POST C_Location", "GET C_BPartner", "POST C_BPartner", "GET C_BPartner"}));
 
-        const QList<FakeRequest> r = writesAndReads();
+        QList<FakeRequest> r = writesAndReads();
+        QCOMPARE(r[2].query("$filter"), QStringLiteral("TaxID eq '8-123-456'"));
+        QCOMPARE(r[2].query("$orderby"), QStringLiteral("C_BPartner_ID desc"));
+        r.removeAt(2);
         QCOMPARE(r[0].query("$filter"), QStringLiteral("EMail eq 'ana@example.com'"));
         const QByteArray addressBody("{\"Address1\":\"Calle 50, Local 3\"}");
         QCOMPARE(r[1].body, addressBody);
@@ -269,12 +285,16 @@ private slots:
         QTest::newRow("email test refused, goes on")
             << "GET AD_User"
             << "Cliente creado con éxito."
-            << QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner", "GET C_BPartner"};
+            << QStringList{"GET AD_User", "POST C_Location", "GET C_BPartner", "POST C_BPartner", "GET C_BPartner"};
         QTest::newRow("address") << "POST C_Location"
                                  << "Error al crear la dirección." << QStringList{"GET AD_User", "POST C_Location"};
         QTest::newRow("customer") << "POST C_BPartner"
                                   << "Error al crear el cliente."
-                                  << QStringList{"GET AD_User", "POST C_Location", "POST C_BPartner"};
+                                  << QStringList{"GET AD_User", "POST C_Location", "GET C_BPartner", "POST C_BPartner"};
+        // Without the newest customer of that tax id nothing is sent.
+        QTest::newRow("newest customer read") << "GET C_BPartner"
+                                              << "Error inesperado al crear el cliente."
+                                              << QStringList{"GET AD_User", "POST C_Location", "GET C_BPartner"};
         QTest::newRow("no token") << ""
                                   << "Error inesperado al crear el cliente." << QStringList{};
     }
@@ -291,12 +311,18 @@ private slots:
         QCOMPARE(json::text(result, "message"), message);
         QCOMPARE(result.value("success", false), message == QStringLiteral("Cliente creado con éxito."));
         QCOMPARE(trail(), sent);
+        // A readable answer, or none sent: nothing waits.
+        QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kCustomer, bpartnerIdentity(newCustomer())));
     }
 
     void createReadBackFailureStoresFallback()
     {
-        fake->server().route("GET", "/api/v1/models/C_BPartner",
-                             [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        FakeIdempiere *f = fake.get();
+        fake->server().routeRegex("GET", "/api/v1/models/(C_BPartner)", [f](const FakeRequest &r) {
+            if (r.query("$orderby").contains(QLatin1String("desc")))
+                return f->genericModelsGet(r);
+            return FakeResponse::dropConnection();
+        });
         const Json result = create(newCustomer());
         QCOMPARE(result.value("success", false), true);
         const Json b = result["bpartner"];
@@ -314,9 +340,13 @@ private slots:
     }
 
     // A create whose answer was lost may have made the customer: the next
-    // create looks for it by what was sent and takes it, before the e-mail
-    // check would refuse its own contact; a namesake from before the first
-    // send is never taken. A failed look-up writes nothing.
+    // create of the same customer looks for it by what was sent, before the
+    // e-mail check would refuse its own contact, and takes it; while the
+    // first may still land a look-up that finds nothing sends nothing and says
+    // from when it checks again; after the working time it creates once. A
+    // namesake from before the first send is never taken, whatever the zone
+    // and the server's convention (unknown here). A failed look-up writes
+    // nothing.
     void createAfterLostAnswer_data()
     {
         QTest::addColumn<QString>("taxId");
@@ -339,6 +369,30 @@ private slots:
                                                 << "ana@example.com"
                                                 << "unreadable 201"
                                                 << "works";
+        QTest::newRow("e-mail, answer too large") << ""
+                                                  << "ana@example.com"
+                                                  << "too large"
+                                                  << "works";
+        QTest::newRow("tax id, 504, committed at 20 s") << "8-123-456"
+                                                        << ""
+                                                        << "504, committed at 20 s"
+                                                        << "works";
+        QTest::newRow("no tax id, 504, committed at 20 s") << ""
+                                                           << ""
+                                                           << "504, committed at 20 s"
+                                                           << "works";
+        QTest::newRow("tax id, 504, never committed") << "8-123-456"
+                                                      << ""
+                                                      << "504, never committed"
+                                                      << "works";
+        QTest::newRow("no tax id, 504, never committed") << ""
+                                                         << ""
+                                                         << "504, never committed"
+                                                         << "works";
+        QTest::newRow("tax id, dropped before commit") << "8-123-456"
+                                                       << ""
+                                                       << "dropped before commit"
+                                                       << "works";
         QTest::newRow("e-mail, dropped before commit") << ""
                                                        << "ana@example.com"
                                                        << "dropped before commit"
@@ -366,37 +420,53 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, lost);
         QFETCH(QString, lookUp);
+        // The working time counted whole on the test's clock.
+        Clock::setTimeScale(1.0);
+        if (lost == QLatin1String("too large"))
+            HttpSettings::setMaxAnswerBytes(1024 * 1024);
         NewBPartner c = newCustomer();
         c.taxId = taxId;
         c.email = email;
         c.dv.clear();
         const qint64 namesake = olderNamesake(c);
-        loseFirstCreateAnswer(lost);
+        const bool late = lost == QLatin1String("504, committed at 20 s");
+        const bool never
+            = lost == QLatin1String("504, never committed") || lost == QLatin1String("dropped before commit");
+        if (lost.startsWith(QLatin1String("504, "))) {
+            std::optional<std::chrono::milliseconds> commitAfter;
+            if (late)
+                commitAfter = kLateCommitAfter;
+            answerFirstCreate(*fake, QStringLiteral("C_BPartner"), FakeCreateAnswer::Gateway504ThenLateCommit,
+                              commitAfter);
+        } else {
+            loseFirstCreateAnswer(lost);
+        }
 
         const Json first = create(c);
+        HttpSettings::setMaxAnswerBytes(HttpSettings::kDefaultMaxAnswerBytes);
         QCOMPARE(first.value("success", true), false);
         QCOMPARE(first.value("possiblyCreated", false), true);
-        QCOMPARE(json::text(first, "message"), tx(QStringLiteral("customerPossiblyCreated")));
-        const QDateTime sentAt = QDateTime::fromString(json::text(first, "firstSentServerAt"), Qt::ISODateWithMs);
-        QVERIFY(sentAt.isValid());
-        const bool committed = lost != QLatin1String("dropped before commit");
-        QCOMPARE(customersNamed(c.name), committed ? 2 : 1);
-        // A namesake with another e-mail, created within the look-up's margin
-        // and before the create's: not the one sent.
+        QVERIFY(json::text(first, "message")
+                    .startsWith(tx(QStringLiteral("customerPossiblyCreated")).section(QStringLiteral("{time}"), 0, 0)));
+        QVERIFY(QDateTime::fromString(json::text(first, "checksAgainAt"), Qt::ISODateWithMs).isValid());
+        QCOMPARE(customersNamed(c.name), late || never ? 1 : 2);
+        // The floor of the look-up: the newest customer of that identity
+        // before the send, read right before it.
+        const FakeRequest floorRead = fake->server().requestsTo("GET", "/api/v1/models/C_BPartner").last();
+        QCOMPARE(floorRead.query("$orderby"), QStringLiteral("C_BPartner_ID desc"));
+        QCOMPARE(floorRead.query("$top"), QStringLiteral("1"));
+        // A namesake with another e-mail, created meanwhile: not the one sent.
         if (!email.isEmpty()) {
-            const QString justBefore = fake->server().timeText(fake->server().now().addSecs(-30));
-            const qint64 other = fake->insert(
-                "C_BPartner",
-                {{"Name", c.name.toStdString()}, {"IsCustomer", true}, {"Created", justBefore.toStdString()}});
+            const qint64 other = fake->insert("C_BPartner", {{"Name", c.name.toStdString()}, {"IsCustomer", true}});
             fake->insert("AD_User", {{"Name", "Otra"}, {"EMail", "otra@example.com"}, {"C_BPartner_ID", other}});
         }
 
         auto failing = std::make_shared<bool>(lookUp != QLatin1String("works"));
-        failLookUps(lookUp, failing);
-        const UnansweredBPartnerCreate unanswered{c, sentAt};
+        if (*failing)
+            failLookUps(lookUp, failing);
         fake->server().clearRequests();
         const int customersBefore = int(fake->records("C_BPartner").size());
-        Json second = async::waitFor(postBPartner(nullptr, c, unanswered));
+        Json second = create(c);
         if (*failing) {
             // Nothing written, and the form can say why; looked for again later.
             QCOMPARE(second.value("success", true), false);
@@ -410,22 +480,50 @@ private slots:
             QCOMPARE(int(fake->records("C_BPartner").size()), customersBefore);
             *failing = false;
             fake->server().clearRequests();
-            second = async::waitFor(postBPartner(nullptr, c, unanswered));
+            second = create(c);
         }
-        QCOMPARE(json::text(second, "message"), QStringLiteral("Cliente creado con éxito."));
-        const QStringList expected = committed
-            ? QStringList{"GET C_BPartner", "GET C_BPartner"}
-            : QStringList{"GET C_BPartner", "GET AD_User", "POST C_Location", "POST C_BPartner", "GET C_BPartner"};
-        QCOMPARE(trail(), expected);
         const FakeRequest look = writesAndReads().first();
         const QString column = taxId.isEmpty() ? QStringLiteral("Name") : QStringLiteral("TaxID");
         QVERIFY2(look.query("$filter").startsWith(query::exactTextTerm(column, taxId.isEmpty() ? c.name : taxId)
-                                                  + QStringLiteral(" and Created ge '")),
+                                                  + QStringLiteral(" and C_BPartner_ID gt ")),
                  qPrintable(look.query("$filter")));
+        if (late || never) {
+            // Not there yet, at once and ten seconds on: nothing is sent
+            // while the first may still land, and the result says until when.
+            for (const int seconds : {0, 10}) {
+                Clock::advance(std::chrono::seconds(seconds));
+                if (seconds > 0) {
+                    fake->server().clearRequests();
+                    second = create(c);
+                }
+                QCOMPARE(second.value("mayStillLand", false), true);
+                QVERIFY(json::text(second, "message")
+                            .startsWith(
+                                tx(QStringLiteral("customerMayStillAppear")).section(QStringLiteral("{time}"), 0, 0)));
+                QCOMPARE(trail(), QStringList{"GET C_BPartner"});
+            }
+            // The late customer lands at 20 s; one never committed is created
+            // after the working time.
+            if (late)
+                Clock::advance(kLateCommitAfter - std::chrono::seconds(10));
+            else
+                Clock::advance(api::serverWorkingTime());
+            fake->server().clearRequests();
+            second = create(c);
+        }
+        QCOMPARE(json::text(second, "message"), QStringLiteral("Cliente creado con éxito."));
+        QStringList expected{"GET C_BPartner", "GET C_BPartner"};
+        if (never) {
+            expected = QStringList{"GET C_BPartner", "POST C_Location", "GET C_BPartner", "POST C_BPartner",
+                                   "GET C_BPartner"};
+            if (!email.isEmpty())
+                expected.insert(1, QStringLiteral("GET AD_User"));
+        }
+        QCOMPARE(trail(), expected);
 
         // One customer from the create, besides the namesakes; it is the one
-        // taken, and the cache holds it.
-        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), committed ? 0 : 1);
+        // taken, and the cache holds it. Nothing is left waiting.
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), never ? 1 : 0);
         const qint64 id = json::integer(second["bpartner"], "id").value();
         QVERIFY(id != namesake);
         int fromCreate = 0;
@@ -435,6 +533,7 @@ private slots:
         QCOMPARE(json::text(fake->record("C_BPartner", id), "TaxID"), taxId);
         QVERIFY(fake->record("C_BPartner", id).contains("C_BP_Group_ID"));
         QVERIFY(async::waitFor(BPartnerRepository::instance().readById(id)).has_value());
+        QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kCustomer, bpartnerIdentity(c)));
     }
 
     void updateSendsFiveRequests()
@@ -577,6 +676,84 @@ private slots:
             QCOMPARE(json::text(result["bpartner"], "name"), QStringLiteral("Beto Nuevo"));
             QCOMPARE(writesAndReads().last().method, QByteArray("GET"));
         }
+    }
+
+    // An update answered 504 (or dropped) after the server took it, or that
+    // the server commits later: it may have been saved, and the result says
+    // so; nothing after it is sent. The next update of that customer sends
+    // nothing, at once and 10 s on, and says until when; after the working
+    // time it sends every value, and a late first never lands over it.
+    void updateAfterLostAnswer_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<bool>("lateCommit");
+        QTest::newRow("customer, 504, committed at 20 s") << "C_BPartner"
+                                                          << "504 page" << true;
+        QTest::newRow("customer, dropped after commit") << "C_BPartner"
+                                                        << "dropped" << false;
+        QTest::newRow("contact, 504, committed at 20 s") << "AD_User"
+                                                         << "504 page" << true;
+        QTest::newRow("partner location, 504, never committed") << "C_BPartner_Location"
+                                                                << "504 page" << false;
+    }
+    void updateAfterLostAnswer()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, lost);
+        QFETCH(bool, lateCommit);
+        Clock::setTimeScale(1.0);
+        const Existing e = existing();
+        qint64 id = e.id;
+        if (table == QLatin1String("AD_User"))
+            id = e.user;
+        else if (table == QLatin1String("C_BPartner_Location"))
+            id = e.partnerLocation;
+        const QString path = QStringLiteral("/api/v1/models/%1/%2").arg(table).arg(id);
+        auto held = std::make_shared<Json>();
+        FakeIdempiere *f = fake.get();
+        fake->server().route("PUT", path, [f, held, table, id, lost, lateCommit](const FakeRequest &r) {
+            if (held->is_null()) {
+                *held = r.json();
+                if (!lateCommit)
+                    f->update(table, id, *held);
+                if (lost == QLatin1String("dropped"))
+                    return FakeResponse::dropConnection();
+                return FakeResponse::htmlPage(504);
+            }
+            f->update(table, id, r.json());
+            return FakeResponse::json(f->record(table, id));
+        });
+
+        const Json first = update(changesOf(e));
+        QCOMPARE(first.value("success", true), false);
+        QCOMPARE(first.value("possiblyUpdated", false), true);
+        QVERIFY(json::text(first, "message")
+                    .startsWith(tx(QStringLiteral("customerPossiblyUpdated")).section(QStringLiteral("{time}"), 0, 0)));
+        QCOMPARE(trail().last(), QStringLiteral("PUT %1/%2").arg(table).arg(id));
+
+        BPartnerChanges second = changesOf(e);
+        second.name = QStringLiteral("Beto Segundo");
+        for (const int seconds : {0, 10}) {
+            Clock::advance(std::chrono::seconds(seconds));
+            fake->server().clearRequests();
+            const Json waits = update(second);
+            QCOMPARE(waits.value("editWaits", false), true);
+            QVERIFY(json::text(waits, "message")
+                        .startsWith(tx(QStringLiteral("customerEditWaits")).section(QStringLiteral("{time}"), 0, 0)));
+            QCOMPARE(trail(), QStringList());
+        }
+        if (lateCommit) {
+            Clock::advance(std::chrono::seconds(10));
+            fake->update(table, id, *held); // the first lands late
+        }
+        Clock::advance(api::serverWorkingTime());
+        fake->server().clearRequests();
+        QCOMPARE(update(second).value("success", false), true);
+        QCOMPARE(trail().size(), 6);
+        QCOMPARE(json::text(fake->record("C_BPartner", e.id), "Name"), QStringLiteral("Beto Segundo"));
+        QCOMPARE(json::text(fake->record("AD_User", e.user), "Name"), QStringLiteral("Beto Segundo"));
+        QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kCustomerEdit, QString::number(e.id)));
     }
 
     void updateReadBackFailureStoresFallback()

@@ -1,13 +1,17 @@
+#include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
+#include "support/server_dialog_steps.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/write_answer.h"
 #include "API/token.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/server_clock.h"
+#include "shared/app/app_wiring.h"
 #include "shared/toast/toast_message.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
@@ -107,6 +111,7 @@ private slots:
     void cleanup()
     {
         fake.reset();
+        Clock::reset();
         Clock::setTimeScale(0.001);
     }
 
@@ -243,7 +248,7 @@ private slots:
             return committed;
         });
         fake->server().routeRegex("GET", "/api/v1/models/(C_BPartner)", [f, lookUpFailing](const FakeRequest &r) {
-            if (*lookUpFailing && r.query("$filter").contains(QLatin1String("Created ge")))
+            if (*lookUpFailing && r.query("$filter").contains(QLatin1String("C_BPartner_ID gt")))
                 return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("boom"));
             return f->genericModelsGet(r);
         });
@@ -255,11 +260,11 @@ private slots:
         Clock::setTimeScale(1.0); // the toasts stay long enough to be read
         confirmWhenAsked();
         page.saveButton()->click();
-        const QString mayExist = tx(QStringLiteral("customerPossiblyCreated"));
-        QTRY_VERIFY(toasts(&page).contains(mayExist));
+        const QString mayExist = tx(QStringLiteral("customerPossiblyCreated")).section(QStringLiteral("{time}"), 0, 0);
+        QTRY_VERIFY(toasts(&page).join('\n').contains(mayExist));
         QTRY_VERIFY(page.saveButton()->isVisible());
         QVERIFY(page.createMayExistNotice()->isVisible());
-        QCOMPARE(page.createMayExistNotice()->text(), mayExist);
+        QCOMPARE(page.createMayExistNotice()->text(), tx(QStringLiteral("customerFieldsLocked")));
         QCOMPARE(page.form()->nameField()->text(), name);
         QCOMPARE(page.form()->taxIdField()->text(), taxId);
         QCOMPARE(page.form()->emailField()->text(), email);
@@ -300,6 +305,127 @@ private slots:
             named += json::text(r, "Name") == name ? 1 : 0;
         QCOMPARE(named, 2);
         QVERIFY(fake->record("C_BPartner", taken).contains("C_BP_Group_ID"));
+    }
+
+    // A customer create answered 504 at once while the server commits it 20 s
+    // later (on the test clock) or never. Save again at once and 10 s on sends
+    // nothing and says until when; the fields stay as sent, and what is typed
+    // into them is refused, not dropped. The record of the create is on disk:
+    // the same form, a new one (which first shows the values sent when it holds
+    // others), one after a restart or after the server dialog's confirm all
+    // consult it. The late customer is taken; one never committed is created
+    // once after the working time. The server holds one.
+    void storedCreateDecidesTheNextSave_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("commits");
+        QTest::addColumn<QString>("taxId");
+        for (const char *between : {"same form", "new form", "restart", "server dialog"})
+            for (const bool commits : {true, false}) {
+                const QByteArray tail = commits ? ", committed at 20 s" : ", never committed";
+                QTest::newRow(QByteArray(between) + ", tax id" + tail) << between << commits << "8-777-1";
+            }
+        QTest::newRow("new form, no tax id, committed at 20 s") << "new form" << true << "";
+        QTest::newRow("restart, no tax id, never committed") << "restart" << false << "";
+    }
+    void storedCreateDecidesTheNextSave()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, commits);
+        QFETCH(QString, taxId);
+        Clock::setTimeScale(1.0);
+        Clock::setNow(QDateTime::currentDateTime());
+        keepWaitingRecordsOnServerChange();
+        const QString name = QStringLiteral("Cliente Tarde");
+        std::optional<std::chrono::milliseconds> commitAfter;
+        if (commits)
+            commitAfter = kLateCommitAfter;
+        answerFirstCreate(*fake, QStringLiteral("C_BPartner"), FakeCreateAnswer::Gateway504ThenLateCommit, commitAfter);
+        auto posts = [this] { return fake->server().countTo("POST", "/api/v1/models/C_BPartner"); };
+        auto pressSave = [](BPartnerNewPage &page) {
+            confirmWhenAsked();
+            page.saveButton()->click();
+        };
+        const QString waitText = tx(QStringLiteral("customerMayStillAppear")).section(QStringLiteral("{time}"), 0, 0);
+
+        auto page = std::make_unique<BPartnerNewPage>();
+        page->show();
+        fillNewForm(*page, name, taxId, QString());
+        pressSave(*page);
+        QTRY_VERIFY(
+            toasts(page.get())
+                .join('\n')
+                .contains(tx(QStringLiteral("customerPossiblyCreated")).section(QStringLiteral("{time}"), 0, 0)));
+        QCOMPARE(posts(), 1);
+        // Locked as sent: typing changes neither the field nor the values.
+        QVERIFY(page->createMayExistNotice()->isVisible());
+        QVERIFY(!page->form()->addressField()->isEnabled());
+        QTest::keyClicks(page->form()->addressField()->lineEdit(), "X");
+        QCOMPARE(page->state().address(), QStringLiteral("Calle 50"));
+        QCOMPARE(page->form()->addressField()->text(), QStringLiteral("Calle 50"));
+
+        auto lookUps = [this] {
+            int n = 0;
+            for (const FakeRequest &r : fake->server().requestsTo("GET", "/api/v1/models/C_BPartner"))
+                n += r.query("$filter").contains(QLatin1String("C_BPartner_ID gt")) ? 1 : 0;
+            return n;
+        };
+        for (const int seconds : {0, 10}) {
+            Clock::advance(std::chrono::seconds(seconds));
+            const int looked = lookUps();
+            pressSave(*page);
+            QTRY_COMPARE(lookUps(), looked + 1);
+            QTRY_VERIFY(!page->state().saving());
+            QTRY_VERIFY(toasts(page.get()).join('\n').contains(waitText));
+            QCOMPARE(posts(), 1);
+            QVERIFY(page->state().fieldsLocked());
+        }
+
+        if (between != QLatin1String("same form")) {
+            page.reset();
+            if (between == QLatin1String("restart")) {
+                Clock::startNewRunForTests();
+                ServerClock::forgetRunForTests();
+            } else if (between == QLatin1String("server dialog")) {
+                const std::optional<QString> token = Token::authorization;
+                QVERIFY(steps::confirmServerDialogUnchanged().endsWith(tx(QStringLiteral("serverSavedKeptWaiting"))));
+                Token::authorization = token;
+                Token::clientId = 11;
+            }
+            page = std::make_unique<BPartnerNewPage>();
+            page->show();
+            fillNewForm(*page, name, taxId, QString());
+            if (between == QLatin1String("new form")) {
+                // Other values than the ones sent: the form shows what was sent.
+                type(page->form()->addressField(), "Otra 9");
+                pressSave(*page);
+                QTRY_VERIFY(toasts(page.get()).contains(tx(QStringLiteral("customerSentEarlier"))));
+                QTRY_VERIFY(!page->state().saving());
+                QCOMPARE(page->form()->addressField()->text(), QStringLiteral("Calle 50"));
+                QVERIFY(page->state().fieldsLocked());
+                QCOMPARE(posts(), 1);
+            }
+        }
+
+        QSignalSpy closed(page.get(), &BPartnerNewPage::closed);
+        // The late customer lands at 20 s; one never committed is created
+        // after the working time.
+        if (commits)
+            Clock::advance(kLateCommitAfter - std::chrono::seconds(10));
+        else
+            Clock::advance(api::serverWorkingTime());
+        pressSave(*page);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 20000);
+        const Json result = closed.first().first().value<Json>();
+        QCOMPARE(result["created"], Json(true));
+        QCOMPARE(posts(), commits ? 1 : 2);
+        int named = 0;
+        for (const Json &r : fake->records("C_BPartner"))
+            named += json::text(r, "Name") == name ? 1 : 0;
+        QCOMPARE(named, 1);
+        QCOMPARE(json::text(result["bpartner"], "Name"), name);
+        QCOMPARE(json::text(fake->record("C_BPartner", json::integer(result["bpartner"], "id").value()), "TaxID"),
+                 taxId);
     }
 
     void detailFailureShowsToastAndStaysOpen()

@@ -75,7 +75,7 @@ void BPartnerNewPage::refreshButtons()
     m_save->setButtonEnabled(m_state.valid());
     m_loading->setVisible(m_state.saving());
     m_cancel->setVisible(!m_state.saving());
-    m_createMayExist->setVisible(m_state.createMayExist());
+    m_createMayExist->setVisible(m_state.fieldsLocked());
 }
 
 void BPartnerNewPage::retranslate()
@@ -84,7 +84,7 @@ void BPartnerNewPage::retranslate()
     m_frame->backButton()->setToolTip(tx(QStringLiteral("cancel")));
     m_save->setText(tx(QStringLiteral("save")));
     m_cancel->setText(tx(QStringLiteral("cancel")));
-    m_createMayExist->setText(tx(QStringLiteral("customerPossiblyCreated")));
+    m_createMayExist->setText(tx(QStringLiteral("customerFieldsLocked")));
     setOwnTextColor(m_createMayExist, appThemeNotifier().value().scheme.error);
 }
 
@@ -102,6 +102,8 @@ QCoro::Task<> BPartnerNewPage::save()
     const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
     if (!self || self->m_closed || !outcome)
         co_return; // closed by the back arrow: the answer is dropped
+    if (outcome->fieldsReplaced)
+        m_form->loadFromState();
     if (outcome->success) {
         m_form->loadFromState();
         closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", outcome->bpartner}}));

@@ -4,6 +4,7 @@
 #include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/paged_read.h"
+#include "API/pending_catalogue_write.h"
 #include "API/server_read.h"
 #include "API/token.h"
 #include "API/write_answer.h"
@@ -197,12 +198,34 @@ QCoro::Task<Json> storeCreated(ScreenContext context, Json answer, NewBPartner c
     co_return record;
 }
 
-Json possiblyCreated(const QDateTime &firstSentServerAt)
+std::string timeText(const QDateTime &at) { return at.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
+
+// A failure that says from what time the next try decides.
+Json waitingFailure(const char *flag, const QString &textKey, const QDateTime &checksAgainAt)
+{
+    const QString time = checksAgainAt.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    return Json{{"success", false},
+                {"message", s(tx(textKey, {{QStringLiteral("time"), time}}))},
+                {flag, true},
+                {"checksAgainAt", timeText(checksAgainAt)}};
+}
+
+Json possiblyCreated(const QDateTime &checksAgainAt)
+{
+    return waitingFailure("possiblyCreated", QStringLiteral("customerPossiblyCreated"), checksAgainAt);
+}
+
+Json mayStillLand(const QDateTime &checksAgainAt)
+{
+    return waitingFailure("mayStillLand", QStringLiteral("customerMayStillAppear"), checksAgainAt);
+}
+
+Json sentEarlier(const NewBPartner &sent)
 {
     return Json{{"success", false},
-                {"message", s(tx(QStringLiteral("customerPossiblyCreated")))},
-                {"possiblyCreated", true},
-                {"firstSentServerAt", s(firstSentServerAt.toUTC().toString(Qt::ISODateWithMs))}};
+                {"message", s(tx(QStringLiteral("customerSentEarlier")))},
+                {"sentEarlier", true},
+                {"sent", newBPartnerValues(sent)}};
 }
 
 Json checkFailed(const QString &cause)
@@ -211,6 +234,8 @@ Json checkFailed(const QString &cause)
     message.replace(QStringLiteral("{cause}"), cause);
     return Json{{"success", false}, {"message", s(message)}, {"checkFailed", true}};
 }
+
+Json notRecorded() { return failedAction(tx(QStringLiteral("customerSendNotRecorded"))); }
 
 // Whether a found customer's contacts carry what the create sent: the
 // e-mail, or (none sent) no e-mail at all.
@@ -228,31 +253,61 @@ bool contactsAsSent(const Json &row, const QString &email)
     return email.isEmpty() && !anyEmail;
 }
 
-// What looking for an unanswered create's customer gave.
-struct UnansweredCreateLookUp
+// The column and value a customer of this identity is read by.
+std::pair<QString, QString> identityColumn(const NewBPartner &customer)
+{
+    if (!customer.taxId.isEmpty())
+        return {QStringLiteral("TaxID"), customer.taxId};
+    return {QStringLiteral("Name"), customer.name};
+}
+
+// The newest id of a customer of this identity on the server now (0: none).
+// A failed read raises: without it no look-up could tell the create's
+// customer from an older one, so nothing is sent.
+QCoro::Task<qint64> newestBPartnerIdOf(NewBPartner customer)
+{
+    const std::pair<QString, QString> term = identityColumn(customer);
+    query::Url base = query::Url(EndPoints::model(QStringLiteral("C_BPartner")))
+                          .filter(query::exactTextTerm(term.first, term.second));
+    base.orderBy(QStringLiteral("C_BPartner_ID desc")).top(1);
+    const QUrl target = base.url();
+    const HttpResponse r = co_await getAuthorized(target, kJson);
+    if (r.status != 200)
+        throw std::runtime_error(
+            QStringLiteral("No se pudo leer el cliente más reciente: %1").arg(r.status).toStdString());
+    const Json page = serverread::decodeDeclared(r);
+    const Json rows = serverread::strictRecords(page, serverread::AbsentRecords::EmptyUnlessNull);
+    qint64 newest = 0;
+    for (const Json &row : rows) {
+        const std::optional<qint64> id = json::integer(row, "id");
+        if (!id)
+            throw std::runtime_error("El cliente más reciente no trae un id entero");
+        newest = std::max(newest, *id);
+    }
+    co_return newest;
+}
+
+// What looking for a recorded create's customer gave.
+struct SentCreateLookUp
 {
     bool failed = false;
     QString cause; // why it failed, in a few words of the interface's language
     std::optional<Json> found; // the customer's row
 };
 
-// Looks for the customer an unanswered create may have made, by what it
-// sent, among the customers created since it first left (a minute's margin,
-// on the server's clock): another customer of the same name is not taken.
-QCoro::Task<UnansweredCreateLookUp> findUnansweredBPartner(UnansweredBPartnerCreate unanswered)
+// Looks for the customer a recorded create may have made, by what it sent,
+// among the customers newer than the newest of that identity before its
+// first send: an older customer of the same name or tax id is never taken.
+QCoro::Task<SentCreateLookUp> findSentBPartner(NewBPartner sent, api::PendingCatalogueWrite write)
 {
-    const NewBPartner sent = unanswered.sent;
     const bool byTaxId = !sent.taxId.isEmpty();
-    QString column = QStringLiteral("Name");
-    QString value = sent.name;
-    if (byTaxId) {
-        column = QStringLiteral("TaxID");
-        value = sent.taxId;
-    }
-    const QString filter = query::exactTextTerm(column, value) + QStringLiteral(" and Created ge '")
-        + api::createdSinceText(unanswered.firstSentServerAt) + QLatin1Char('\'');
+    const std::pair<QString, QString> term = identityColumn(sent);
+    const QString column = term.first;
+    const QString value = term.second;
+    const QString filter = query::exactTextTerm(column, value) + QStringLiteral(" and C_BPartner_ID gt ")
+        + QString::number(write.newestIdBefore);
     query::Url base = query::Url(EndPoints::model(QStringLiteral("C_BPartner"))).filter(filter);
-    base.expand(QStringLiteral("AD_User")).orderBy(QStringLiteral("Created"));
+    base.expand(QStringLiteral("AD_User")).orderBy(QStringLiteral("C_BPartner_ID"));
     const serverread::PageFetch fetch = [](QUrl url) { return getAuthorized(std::move(url), kJson); };
     // A page whose rows cannot be read fails the look-up: read as "not
     // there", it would send the create a second time.
@@ -261,7 +316,7 @@ QCoro::Task<UnansweredCreateLookUp> findUnansweredBPartner(UnansweredBPartnerCre
         serverread::strictRecords(page, serverread::AbsentRecords::EmptyUnlessNull);
         return page;
     };
-    UnansweredCreateLookUp out;
+    SentCreateLookUp out;
     try {
         const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed) {
@@ -275,7 +330,8 @@ QCoro::Task<UnansweredCreateLookUp> findUnansweredBPartner(UnansweredBPartnerCre
         }
         const std::string wanted = value.toStdString();
         for (const Json &row : all.records) {
-            if (!row.is_object() || row.value(column.toStdString(), Json()) != Json(wanted))
+            const std::optional<qint64> id = json::integer(row, "id");
+            if (!id || !write.mayBe(*id) || row.value(column.toStdString(), Json()) != Json(wanted))
                 continue;
             // Without a tax id the create sent none, and its contact had the
             // typed e-mail or none.
@@ -290,6 +346,34 @@ QCoro::Task<UnansweredCreateLookUp> findUnansweredBPartner(UnansweredBPartnerCre
         out.failed = true;
         out.cause = shortFailure(QString::fromUtf8(e.what()));
     }
+    co_return out;
+}
+
+// A write sent once, and what its answer says of it.
+struct SentWrite
+{
+    HttpResponse answer;
+    api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone;
+};
+
+// Sends one write; an answer that is lost after the request went out (or
+// too large to read) leaves it possibly done, printed with the prefix. A
+// failure before it went out raises.
+QCoro::Task<SentWrite> sendWrite(QByteArray method, QUrl url, QByteArray contentType, Json body, QString failurePrefix)
+{
+    SentWrite out;
+    try {
+        if (method == "PUT")
+            out.answer = co_await putAuthorized(url, contentType, body);
+        else
+            out.answer = co_await postAuthorized(url, contentType, body);
+    } catch (const std::exception &e) {
+        if (!http::writeMayHaveRun(e))
+            throw;
+        CurrentLogMessage::console(failurePrefix + QString::fromUtf8(e.what()));
+        co_return out;
+    }
+    out.verdict = api::writeVerdict(out.answer);
     co_return out;
 }
 
@@ -388,27 +472,85 @@ QCoro::Task<std::optional<std::vector<Json>>> getCTaxTypeID(ScreenContext contex
     return lookupNames(context, EndPoints::lcoTaxIdType(), QStringLiteral("Error al obtener tipo de identificacion: "));
 }
 
-QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer,
-                               std::optional<UnansweredBPartnerCreate> unanswered)
+QString bpartnerIdentity(const NewBPartner &customer)
 {
+    if (!customer.taxId.isEmpty())
+        return QStringLiteral("TaxID ") + customer.taxId;
+    return QString::fromUtf8(json::dump(Json::array({"Name", s(customer.name), s(customer.email)})));
+}
+
+Json newBPartnerValues(const NewBPartner &c)
+{
+    return Json{{"name", s(c.name)},
+                {"address", s(c.address)},
+                {"email", s(c.email)},
+                {"taxId", s(c.taxId)},
+                {"dv", s(c.dv)},
+                {"groupId", c.groupId},
+                {"taxTypeId", c.taxTypeId},
+                {"customerTypeCode", s(c.customerTypeCode)}};
+}
+
+std::optional<NewBPartner> newBPartnerFromValues(const Json &values)
+{
+    const std::optional<qint64> groupId = json::integer(values, "groupId");
+    const std::optional<qint64> taxTypeId = json::integer(values, "taxTypeId");
+    if (!values.is_object() || !groupId || !taxTypeId)
+        return std::nullopt;
+    for (const char *key : {"name", "address", "email", "taxId", "dv", "customerTypeCode"})
+        if (!json::member(values, key).is_string())
+            return std::nullopt;
+    NewBPartner c;
+    c.name = json::text(values, "name");
+    c.address = json::text(values, "address");
+    c.email = json::text(values, "email");
+    c.taxId = json::text(values, "taxId");
+    c.dv = json::text(values, "dv");
+    c.groupId = *groupId;
+    c.taxTypeId = *taxTypeId;
+    c.customerTypeCode = json::text(values, "customerTypeCode");
+    return c;
+}
+
+QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
+{
+    const api::PendingCatalogueWrites pending;
+    const QString identity = bpartnerIdentity(customer);
+    std::optional<api::PendingCatalogueWrite> write;
     try {
         co_await usuarioAuth(context);
-        // The earlier create's customer first: the checks below would refuse
-        // it as another customer's (its e-mail is taken by its own contact).
-        if (unanswered) {
-            const UnansweredBPartnerCreate earlier = *unanswered;
-            const UnansweredCreateLookUp lookUp = co_await findUnansweredBPartner(earlier);
+        // An earlier create of this customer first: the checks below would
+        // refuse its customer as another's (its e-mail is its own contact's).
+        if (const std::optional<api::PendingCatalogueWrite> earlier
+            = pending.find(api::catalogue::kCustomer, identity)) {
+            const api::PendingCatalogueWrite recorded = *earlier;
+            const NewBPartner sent = newBPartnerFromValues(recorded.sentValues).value_or(customer);
+            // Taken, it would read as created with values it never wrote.
+            if (!(sent == customer)) {
+                const Json result = sentEarlier(sent);
+                co_return result;
+            }
+            api::ReadTime read = api::ReadTime::startingNow();
+            const SentCreateLookUp lookUp = co_await findSentBPartner(sent, recorded);
+            read.answeredNow();
             if (lookUp.failed) {
                 const Json result = checkFailed(lookUp.cause);
                 co_return result;
             }
-            if (lookUp.found) {
+            const api::PendingDecision decision = pending.decide(recorded, lookUp.found.has_value(), read);
+            if (decision.step == api::PendingDecision::Step::take) {
                 const Json row = *lookUp.found;
-                const NewBPartner sent = earlier.sent;
                 const Json record = co_await storeCreated(context, row, sent);
+                pending.remove(api::catalogue::kCustomer, identity);
                 const Json result = created(record);
                 co_return result;
             }
+            if (decision.step == api::PendingDecision::Step::wait) {
+                const Json result = mayStillLand(decision.checksAgainAt);
+                co_return result;
+            }
+            // Not there after the server's working time: it never will be.
+            pending.remove(api::catalogue::kCustomer, identity);
         }
 
         if (!customer.email.isEmpty() && co_await userExists(customer.email)) {
@@ -431,51 +573,51 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer,
         if (!locationAnswer.is_object() || !locationAnswer.contains("id") || !locationAnswer["id"].is_number_integer())
             throw std::runtime_error("La dirección creada no trae un id entero");
         const qint64 locationId = locationAnswer["id"].get<qint64>();
-        // Its time stamp tells how the server writes times, which the look-up
-        // after a lost answer of the customer's create filters by.
+        // Its time stamp tells how the server writes times.
         ServerClock::learnFromWrite(locationUrl, location, json::text(locationAnswer, "Created"));
 
-        const QUrl partnerUrl = query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner")));
-        const Json partnerBody = bpartnerCreateBody(customer, locationId);
-        QDateTime firstSentServerAt = ServerClock::now();
-        if (unanswered && unanswered->firstSentServerAt.isValid() && unanswered->firstSentServerAt < firstSentServerAt)
-            firstSentServerAt = unanswered->firstSentServerAt;
-        HttpResponse createdAnswer;
-        bool answerLost = false;
-        try {
-            createdAnswer = co_await postAuthorized(partnerUrl, kJson, partnerBody);
-        } catch (const HttpNoAnswerError &e) {
-            CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: ") + QString::fromUtf8(e.what()));
-            answerLost = true;
-        } catch (const HttpTimeoutError &e) {
-            if (!e.requestSent())
-                throw;
-            CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: ") + QString::fromUtf8(e.what()));
-            answerLost = true;
-        }
-        if (!answerLost) {
-            const api::WriteVerdict verdict = api::writeVerdict(createdAnswer);
-            if (verdict != api::WriteVerdict::Done) {
-                CurrentLogMessage::console(QStringLiteral("Error al crear el tercero: %1").arg(createdAnswer.status));
-                CurrentLogMessage::console(createdAnswer.logText());
-            }
-            if (verdict == api::WriteVerdict::NotSaved) {
-                const Json result = failedAction(QStringLiteral("Error al crear el cliente."));
-                co_return result;
-            }
-            answerLost = verdict == api::WriteVerdict::PossiblyDone;
-        }
-        if (answerLost) {
-            // The customer may be on the server: the next try looks for it.
-            const Json result = possiblyCreated(firstSentServerAt);
+        // On disk before it leaves, with what a look-up needs to tell this
+        // create's customer from an older one.
+        const qint64 newestBefore = co_await newestBPartnerIdOf(customer);
+        const Json sentValues = newBPartnerValues(customer);
+        write = pending.sending(api::catalogue::kCustomer, identity, newestBefore, sentValues);
+        if (!write) {
+            const Json result = notRecorded();
             co_return result;
         }
-        const Json answer = createdAnswer.json();
-        ServerClock::learnFromWrite(partnerUrl, createdAnswer, json::text(answer, "Created"));
+        const QUrl partnerUrl = query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner")));
+        const Json partnerBody = bpartnerCreateBody(customer, locationId);
+        const QByteArray method("POST");
+        const QString failurePrefix = QStringLiteral("Error al crear el tercero: ");
+        const SentWrite sentCreate = co_await sendWrite(method, partnerUrl, kJson, partnerBody, failurePrefix);
+        const bool readable = sentCreate.verdict != api::WriteVerdict::PossiblyDone;
+        pending.answered(*write, readable);
+        const api::PendingCatalogueWrite answeredWrite = *write;
+        write.reset();
+        if (sentCreate.verdict != api::WriteVerdict::Done && sentCreate.answer.status != 0) {
+            CurrentLogMessage::console(failurePrefix + QString::number(sentCreate.answer.status));
+            CurrentLogMessage::console(sentCreate.answer.logText());
+        }
+        if (sentCreate.verdict == api::WriteVerdict::NotSaved) {
+            const Json result = failedAction(QStringLiteral("Error al crear el cliente."));
+            co_return result;
+        }
+        if (!readable) {
+            // The customer may be on the server: the next try looks for it.
+            const std::optional<api::PendingCatalogueWrite> kept = pending.find(api::catalogue::kCustomer, identity);
+            const QDateTime checksAgainAt = kept.value_or(answeredWrite).settlesAt(pending.run());
+            const Json result = possiblyCreated(checksAgainAt);
+            co_return result;
+        }
+        const Json answer = sentCreate.answer.json();
+        ServerClock::learnFromWrite(partnerUrl, sentCreate.answer, json::text(answer, "Created"));
         const Json record = co_await storeCreated(context, answer, customer);
         const Json result = created(record);
         co_return result;
     } catch (const std::exception &e) {
+        // Raised before the create went out: nothing of it ran.
+        if (write)
+            pending.answered(*write, true);
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
         const Json result = failedAction(QStringLiteral("Error inesperado al crear el cliente."));
         co_return result;
@@ -484,8 +626,23 @@ QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer,
 
 QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
 {
+    const api::PendingCatalogueWrites pending;
+    const QString identity = QString::number(c.id);
+    std::optional<api::PendingCatalogueWrite> write;
     try {
         co_await usuarioAuth(context);
+
+        // An earlier update whose answer was lost may still land: a second
+        // one sent now could be overwritten by it.
+        if (const std::optional<api::PendingCatalogueWrite> earlier
+            = pending.find(api::catalogue::kCustomerEdit, identity)) {
+            const api::PendingDecision decision = pending.decideEdit(*earlier);
+            if (decision.step == api::PendingDecision::Step::wait) {
+                const Json result
+                    = waitingFailure("editWaits", QStringLiteral("customerEditWaits"), decision.checksAgainAt);
+                co_return result;
+            }
+        }
 
         const QString table = QStringLiteral("C_BPartner");
         const QString column = QStringLiteral("TaxID");
@@ -497,11 +654,35 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             co_return result;
         }
 
+        const Json sentValues = Json{{"customer", bpartnerUpdateBody(c)}};
+        const qint64 noLookUp = 0;
+        write = pending.sending(api::catalogue::kCustomerEdit, identity, noLookUp, sentValues);
+        if (!write) {
+            const Json result = notRecorded();
+            co_return result;
+        }
+        const QByteArray put("PUT");
+        // Any of the updates possibly done: the changes may have been saved.
+        auto possiblyUpdated = [&pending, &write]() {
+            pending.answered(*write, false);
+            const std::optional<api::PendingCatalogueWrite> kept = pending.find(write->kind, write->identity);
+            const QDateTime checksAgainAt = kept.value_or(*write).settlesAt(pending.run());
+            write.reset();
+            return waitingFailure("possiblyUpdated", QStringLiteral("customerPossiblyUpdated"), checksAgainAt);
+        };
+
         const QUrl customerUrl = modelUrl(QStringLiteral("C_BPartner"), c.id);
         const Json customerBody = bpartnerUpdateBody(c);
-        const HttpResponse customer = co_await putAuthorized(customerUrl, kJsonUtf8, customerBody);
-        if (customer.status != 200) {
-            CurrentLogMessage::console(QStringLiteral("Error PUT C_BPartner: ") + customer.logText());
+        const QString customerPrefix = QStringLiteral("Error PUT C_BPartner: ");
+        const SentWrite customer = co_await sendWrite(put, customerUrl, kJsonUtf8, customerBody, customerPrefix);
+        if (customer.verdict == api::WriteVerdict::PossiblyDone) {
+            const Json result = possiblyUpdated();
+            co_return result;
+        }
+        if (customer.verdict == api::WriteVerdict::NotSaved) {
+            CurrentLogMessage::console(customerPrefix + customer.answer.logText());
+            pending.answered(*write, true);
+            write.reset();
             const Json result = failedAction(QStringLiteral("Error al actualizar el cliente."));
             co_return result;
         }
@@ -509,9 +690,16 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
         if (c.userId) {
             const QUrl contactUrl = modelUrl(QStringLiteral("AD_User"), *c.userId);
             const Json contactFields = contactBody(c.name, c.email);
-            const HttpResponse contact = co_await putAuthorized(contactUrl, kJson, contactFields);
-            if (contact.status != 200) {
-                CurrentLogMessage::console(QStringLiteral("Error PUT AD_User: ") + contact.logText());
+            const QString contactPrefix = QStringLiteral("Error PUT AD_User: ");
+            const SentWrite contact = co_await sendWrite(put, contactUrl, kJson, contactFields, contactPrefix);
+            if (contact.verdict == api::WriteVerdict::PossiblyDone) {
+                const Json result = possiblyUpdated();
+                co_return result;
+            }
+            if (contact.verdict == api::WriteVerdict::NotSaved) {
+                CurrentLogMessage::console(contactPrefix + contact.answer.logText());
+                pending.answered(*write, true);
+                write.reset();
                 const Json result = failedAction(QStringLiteral("Error al actualizar el usuario del cliente."));
                 co_return result;
             }
@@ -524,9 +712,15 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             const QUrl partnerLocationUrl
                 = query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId));
             const Json partnerLocationBody = oneKey("Name", c.address);
-            const HttpResponse partnerLocation = co_await putAuthorized(partnerLocationUrl, kJson, partnerLocationBody);
-            if (partnerLocation.status == 200) {
-                const Json answer = partnerLocation.json();
+            const QString partnerLocationPrefix = QStringLiteral("Error PUT C_BPartnerLocation: ");
+            const SentWrite partnerLocation
+                = co_await sendWrite(put, partnerLocationUrl, kJson, partnerLocationBody, partnerLocationPrefix);
+            if (partnerLocation.verdict == api::WriteVerdict::PossiblyDone) {
+                const Json result = possiblyUpdated();
+                co_return result;
+            }
+            if (partnerLocation.verdict == api::WriteVerdict::Done) {
+                const Json answer = partnerLocation.answer.json();
                 const Json *ref
                     = answer.is_object() && answer.contains("C_Location_ID") ? &answer["C_Location_ID"] : nullptr;
                 if (ref && ref->is_object() && ref->contains("id")) {
@@ -535,19 +729,25 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
                         throw std::runtime_error("La dirección del cliente no trae un id entero");
                     const QUrl addressUrl = modelUrl(QStringLiteral("C_Location"), *addressId);
                     const Json addressBody = oneKey("Address1", c.address);
-                    const HttpResponse address = co_await putAuthorized(addressUrl, kJson, addressBody);
-                    if (address.status != 200) {
-                        CurrentLogMessage::console(QStringLiteral("Error actualizando C_Location: ")
-                                                   + address.logText());
+                    const QString addressPrefix = QStringLiteral("Error actualizando C_Location: ");
+                    const SentWrite address = co_await sendWrite(put, addressUrl, kJson, addressBody, addressPrefix);
+                    if (address.verdict == api::WriteVerdict::PossiblyDone) {
+                        const Json result = possiblyUpdated();
+                        co_return result;
+                    }
+                    if (address.verdict == api::WriteVerdict::NotSaved) {
+                        CurrentLogMessage::console(addressPrefix + address.answer.logText());
                         addressFailed = true;
                     }
                 }
             } else {
-                CurrentLogMessage::console(QStringLiteral("Error PUT C_BPartnerLocation: ")
-                                           + partnerLocation.logText());
+                CurrentLogMessage::console(partnerLocationPrefix + partnerLocation.answer.logText());
                 addressFailed = true;
             }
         }
+        // Every update answered readably: nothing of it can land later.
+        pending.answered(*write, true);
+        write.reset();
 
         Json record;
         std::optional<QString> readBackError;
@@ -584,6 +784,9 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
         const Json result = updated(record);
         co_return result;
     } catch (const std::exception &e) {
+        // Raised before an update went out, or after all were answered.
+        if (write)
+            pending.answered(*write, true);
         CurrentLogMessage::console(QStringLiteral("Excepción en putBPartner: ") + QString::fromUtf8(e.what()));
         const Json result = failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
         co_return result;

@@ -37,7 +37,17 @@ struct NewBPartner
     qint64 groupId = 0;
     qint64 taxTypeId = 0;
     QString customerTypeCode;
+
+    bool operator==(const NewBPartner &other) const = default;
 };
+
+// What a create of the customer sends is recorded under, whichever form
+// sends it: its tax id, or without one its name and e-mail.
+QString bpartnerIdentity(const NewBPartner &customer);
+// The form's values as a create's record keeps them, and back (nothing when
+// the record holds no such values).
+Json newBPartnerValues(const NewBPartner &customer);
+std::optional<NewBPartner> newBPartnerFromValues(const Json &values);
 
 struct BPartnerChanges
 {
@@ -54,15 +64,6 @@ struct BPartnerChanges
     std::optional<qint64> locationId; // first partner location
 };
 
-// A customer create that went out and got no readable answer of the server
-// (none, a gateway's 502/504, a 2xx that could not be read): the customer
-// may exist. What it sent, and when it first left on the server's clock.
-struct UnansweredBPartnerCreate
-{
-    NewBPartner sent;
-    QDateTime firstSentServerAt;
-};
-
 // The request bodies, in the key order the server is sent.
 Json bpartnerCreateBody(const NewBPartner &customer, qint64 locationId);
 Json bpartnerUpdateBody(const BPartnerChanges &changes);
@@ -70,18 +71,29 @@ Json bpartnerUpdateBody(const BPartnerChanges &changes);
 // Creates the address, then the customer with its contact and partner
 // location in one request, and stores the result in the customer cache.
 // Gives {"success", "message", "bpartner"}.
-// After an unanswered create it first looks for that customer, before any
-// other check, by what that create sent: by its tax id, or without one by its
-// name (and its contact's e-mail, or none) among the customers created since
-// it first left. Found, it is taken and nothing is written; not found, the
-// create runs; the look-up failing, nothing is written and the result
-// carries "checkFailed": true. A create that gets no readable answer gives
-// "possiblyCreated": true with "firstSentServerAt" (ISO text, UTC): the
-// earlier try's time when there was one.
-QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer,
-                               std::optional<UnansweredBPartnerCreate> unanswered = std::nullopt);
+// The create is recorded on disk before it leaves (api::PendingCatalogueWrites,
+// kind customer, by bpartnerIdentity) and the server's own readable answer
+// removes the record. Any other answer gives "possiblyCreated": true with
+// "checksAgainAt" (ISO text): the customer may exist. A later create of the
+// same identity, from any form and after a restart, consults the record
+// before anything else:
+// - other values than the ones sent: nothing is sent; "sentEarlier": true
+//   with "sent" (the values sent, for the form to show);
+// - a look-up by what was sent, among the customers newer than the newest of
+//   that identity before the first send, finds it: it is taken, nothing is
+//   written;
+// - it finds nothing while the first may still land: nothing is sent;
+//   "mayStillLand": true with "checksAgainAt";
+// - it finds nothing after the server's working time: the create runs;
+// - the look-up fails: nothing is written; "checkFailed": true.
+QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer);
 // Writes the changes in up to five requests and reads the customer back.
-// Gives {"success", "bpartner"} or {"success": false, "message"}.
+// Gives {"success", "bpartner"} or {"success": false, "message"}. An update
+// whose answer is not the server's readable answer gives "possiblyUpdated":
+// true with "checksAgainAt": the changes may have been saved; it is recorded
+// on disk (kind customerEdit, by the customer's id), and the next update of
+// that customer sends nothing until the server's working time after it has
+// passed ("editWaits": true with "checksAgainAt").
 QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges changes);
 // Whether some user record has this e-mail; false when the test fails on
 // the server. A failed request raises.

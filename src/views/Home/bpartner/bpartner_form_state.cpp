@@ -1,6 +1,7 @@
 #include "views/Home/bpartner/bpartner_form_state.h"
 
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "shared/localization/localization.h"
 
 #include <QPointer>
@@ -53,49 +54,79 @@ void BPartnerFormState::check()
 
 void BPartnerFormState::setName(const QString &text)
 {
+    if (m_locked)
+        return;
     m_name = text;
     check();
 }
 
 void BPartnerFormState::setTaxId(const QString &text)
 {
+    if (m_locked)
+        return;
     m_taxId = text;
     emit changed(); // no rule of the form looks at it
 }
 
 void BPartnerFormState::setDv(const QString &text)
 {
+    if (m_locked)
+        return;
     m_dv = text;
     check();
 }
 
 void BPartnerFormState::setEmail(const QString &text)
 {
+    if (m_locked)
+        return;
     m_email = text;
     emit changed(); // no rule of the form looks at it
 }
 
 void BPartnerFormState::setAddress(const QString &text)
 {
+    if (m_locked)
+        return;
     m_address = text;
     check();
 }
 
 void BPartnerFormState::setCustomerType(int type)
 {
+    if (m_locked)
+        return;
     m_customerType = type;
     check();
 }
 
 void BPartnerFormState::chooseGroup(std::optional<qint64> id)
 {
+    if (m_locked)
+        return;
     m_groupId = id;
     check();
 }
 
 void BPartnerFormState::chooseTaxType(std::optional<qint64> id)
 {
+    if (m_locked)
+        return;
     m_taxTypeId = id;
+    check();
+}
+
+void BPartnerFormState::takeSentValues(const NewBPartner &sent)
+{
+    m_name = sent.name;
+    m_address = sent.address;
+    m_email = sent.email;
+    m_taxId = sent.taxId;
+    m_dv = sent.dv;
+    m_groupId = sent.groupId;
+    m_taxTypeId = sent.taxTypeId;
+    m_customerType
+        = TipoClienteFE::idOfCode(Json(sent.customerTypeCode.toStdString())).value_or(TipoClienteFE::kDefault);
     check();
 }
 
@@ -224,18 +255,23 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
         result = co_await putBPartner(context, changes);
     } else {
         const NewBPartner customer = toNewBPartner();
-        const std::optional<UnansweredBPartnerCreate> unanswered = m_unanswered;
-        result = co_await postBPartner(context, customer, unanswered);
-        if (self && result.value("possiblyCreated", false)) {
-            const QDateTime sentAt = QDateTime::fromString(json::text(result, "firstSentServerAt"), Qt::ISODateWithMs);
-            self->m_unanswered = UnansweredBPartnerCreate{customer, sentAt};
-        }
+        result = co_await postBPartner(context, customer);
     }
     if (!self)
         co_return std::nullopt;
+    bool fieldsReplaced = false;
+    if (!m_edit) {
+        m_locked = result.value("possiblyCreated", false) || result.value("mayStillLand", false)
+            || result.value("checkFailed", false) || result.value("sentEarlier", false);
+        if (const std::optional<NewBPartner> sent = newBPartnerFromValues(json::member(result, "sent"))) {
+            takeSentValues(*sent);
+            fieldsReplaced = true;
+        }
+    }
     m_saving = false;
     SaveOutcome outcome;
     outcome.success = result.value("success", false);
+    outcome.fieldsReplaced = fieldsReplaced;
     if (outcome.success && m_edit) {
         outcome.bpartner = m_name.toStdString();
     } else if (outcome.success) {
@@ -247,7 +283,6 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
         if (json::text(created, "Name").isEmpty() && json::text(created, "name").isEmpty())
             created["Name"] = m_name.toStdString();
         outcome.bpartner = std::move(created);
-        m_unanswered.reset();
         clearTexts();
     } else {
         outcome.failure = json::text(result, "message");

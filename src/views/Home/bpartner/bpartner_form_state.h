@@ -41,10 +41,12 @@ public:
     // edit form the groups' arrival).
     bool valid() const { return m_valid; }
     bool saving() const { return m_saving; }
-    // A create went out and got no readable answer: the customer may exist.
-    // The next save looks for it before anything else; only a creation (or
-    // the customer found) ends this.
-    bool createMayExist() const { return m_unanswered.has_value(); }
+    // A create of these values went out and the customer may exist (its
+    // answer was not the server's, the look-up could not decide, or another
+    // form sent them): the fields keep the values sent, and no edit changes
+    // them, until a save settles it (the customer taken or created, or the
+    // server's refusal). A customer taken is then the one these fields show.
+    bool fieldsLocked() const { return m_locked; }
 
     bool dvRequired() const { return m_customerType == TipoClienteFE::kNeedsCheckDigit; }
     bool nameMarked() const { return m_name.isEmpty(); }
@@ -61,7 +63,8 @@ public:
     NewBPartner toNewBPartner() const;
     BPartnerChanges toChanges() const;
 
-    // The user's edits; each but the tax id and the e-mail checks the form again.
+    // The user's edits; each but the tax id and the e-mail checks the form
+    // again. None changes anything while the fields are locked.
     void setName(const QString &text);
     void setTaxId(const QString &text);
     void setDv(const QString &text);
@@ -86,11 +89,13 @@ public:
         // an update: the typed name.
         Json bpartner;
         QString failure; // the server's message, or the form's own text
+        // The fields now hold the values an earlier create sent.
+        bool fieldsReplaced = false;
     };
     // Creates the customer (new form) or writes the changes (edit form).
     // Nothing while a save is out or the form is not valid. After a
     // creation the texts are emptied; after a create that may have happened
-    // they stay, and the next save looks for that customer first.
+    // they stay, locked, and the next save looks for that customer first.
     QCoro::Task<std::optional<SaveOutcome>> save();
 
 signals:
@@ -101,6 +106,8 @@ signals:
 
 private:
     void check();
+    // Puts the values a create sent into the fields.
+    void takeSentValues(const NewBPartner &sent);
 
     ScreenContext m_context;
     bool m_edit = false;
@@ -122,5 +129,5 @@ private:
     bool m_taxTypesFailed = false; // the identification-type lookup gave no answer
     bool m_valid = false;
     bool m_saving = false;
-    std::optional<UnansweredBPartnerCreate> m_unanswered;
+    bool m_locked = false;
 };

@@ -122,6 +122,8 @@ BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidge
 
     loadFromState();
     retranslate();
+    // The fields follow the state's lock.
+    connect(&m_state, &BPartnerFormState::changed, this, &BPartnerFormView::refresh);
     connect(&Localization::instance(), &Localization::languageChanged, this, &BPartnerFormView::retranslate);
 }
 
@@ -162,6 +164,12 @@ void BPartnerFormView::refresh()
     m_dv->setColorEmpty(m_state.dvMarked());
     m_email->setColorEmpty(m_state.emailMarked());
     m_dv->setLabel(tx(QStringLiteral("dv")) + (m_state.dvRequired() ? QStringLiteral(" *") : QString()));
+    // Values that went out and may have made the customer are not edited
+    // until that is settled.
+    const bool editable = !m_state.fieldsLocked();
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{m_type, m_name, m_group, m_taxType, m_taxId, m_dv, m_email, m_address})
+        field->setEnabled(editable);
 }
 
 bool BPartnerFormView::groupsShimmering() const { return m_groupSlot->currentIndex() == 0; }
