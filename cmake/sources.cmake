@@ -395,6 +395,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/app_bar.h
     src/shared/widgets/bottom_message_bar.cpp
     src/shared/widgets/bottom_message_bar.h
+    src/shared/widgets/bottom_sheet.cpp
+    src/shared/widgets/bottom_sheet.h
     src/shared/widgets/button_loading.cpp
     src/shared/widgets/button_loading.h
     src/shared/widgets/button_primary.cpp

@@ -5,6 +5,7 @@
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/pos.h"
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -21,7 +22,9 @@
 #include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/order_card_logic.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QMap>
@@ -157,6 +160,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         history.reset();
         fake.reset();
+        POS::docTypesComplete.clear();
         Clock::reset();
         Clock::setTimeScale(0.001);
     }
@@ -239,6 +243,43 @@ private slots:
             // Drawn from the first show, not only after a change of theme.
             QCOMPARE(card->emptyState()->newOrderButton()->text(), tx(QStringLiteral("newOrder")));
         }
+
+        // "Nueva Orden": the sale types rise in a sheet inside the window, no
+        // window of its own; Escape closes it, and so does a click outside it.
+        POS::docTypesComplete = {Json{{"id", 7}, {"name", "Orden POS"}, {"DocSubTypeSO", "WR"}},
+                                 Json{{"id", 9}, {"name", "Devolución POS"}, {"DocSubTypeSO", "RM"}}};
+        QWidget *window = nav->window();
+        const auto shownWindows = [] {
+            int shown = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                shown += w->isVisible() ? 1 : 0;
+            return shown;
+        };
+        const int windowsBefore = shownWindows();
+        QPushButton *newOrder = page->barCard()->emptyState()->newOrderButton();
+        const auto openSheet = [&]() -> NewOrderSheet * {
+            QTest::mouseClick(newOrder, Qt::LeftButton);
+            const QList<NewOrderSheet *> open = NewOrderSheet::openOn(window);
+            return open.size() == 1 && open.first()->isVisible() ? open.first() : nullptr;
+        };
+        QPointer<NewOrderSheet> sheet = openSheet();
+        QVERIFY(sheet);
+        QVERIFY(!sheet->isWindow());
+        QCOMPARE(sheet->parentWidget(), window);
+        QCOMPARE(shownWindows(), windowsBefore);
+        QCOMPARE(sheet->geometry(), window->rect());
+        QCOMPARE(sheet->panel()->geometry().bottom(), window->height() - 1);
+        QCOMPARE(sheet->entries().size(), 1);
+        QCOMPARE(sheet->entries().first()->text(), QStringLiteral("Orden POS"));
+        QTest::keyClick(sheet->entries().first(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(shownWindows(), windowsBefore);
+
+        sheet = openSheet();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(window->width() / 2, 10));
+        QTRY_VERIFY(!sheet);
+        QVERIFY(NewOrderSheet::openOn(window).isEmpty());
     }
 };
 

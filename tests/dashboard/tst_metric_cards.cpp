@@ -189,15 +189,21 @@ private slots:
         const QList<Json> onlyReturns{Json{{"id", 5}, {"name", "Devolución"}, {"DocSubTypeSO", "RM"}},
                                       Json{{"id", 6}, {"name", "Nota"}}};
         QVERIFY(newOrderDocTypes(onlyReturns, 6).isEmpty());
-        NewOrderSheet empty(newOrderDocTypes(onlyReturns, 6));
+        QWidget window;
+        NewOrderSheet empty(newOrderDocTypes(onlyReturns, 6), &window);
         QVERIFY(empty.showsNoTypes());
         QVERIFY(empty.findChild<QLabel *>(QStringLiteral("sheetNoTypes")));
 
-        const QList<Json> mixed{Json{{"id", "7"}, {"Name", "Orden POS"}}, Json{{"id", 8}}, onlyReturns[0]};
-        NewOrderSheet sheet(newOrderDocTypes(mixed, std::nullopt));
-        QCOMPARE(sheet.entries().size(), 2);
+        const QList<Json> mixed{Json{{"id", "7"}, {"Name", "Orden POS"}}, Json{{"id", 8}}, Json{{"id", "x"}},
+                                onlyReturns[0]};
+        const QList<Json> types = newOrderDocTypes(mixed, std::nullopt);
+        NewOrderSheet sheet(types, &window);
+        QCOMPARE(sheet.entries().size(), 3);
         QCOMPARE(sheet.entries()[0]->text(), QStringLiteral("Orden POS"));
         QCOMPARE(sheet.entries()[1]->text(), QStringLiteral("Documento"));
+        QCOMPARE(newOrderTypeId(types[0]), std::optional<qint64>(7));
+        QCOMPARE(newOrderTypeId(types[1]), std::optional<qint64>(8));
+        QCOMPARE(newOrderTypeId(types[2]), std::nullopt);
     }
 
     void pieCard()

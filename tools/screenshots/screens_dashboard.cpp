@@ -14,6 +14,7 @@
 #include "API/login_credentials.h"
 #include "views/Home/dashboard/dashboard_page.h"
 #include "views/Home/dashboard/dashboard_skeleton.h"
+#include "views/Home/dashboard/empty_metric_state.h"
 #include "views/Home/dashboard/graphic_bar_metric_card.h"
 #include "views/Home/dashboard/password_warning_dialog.h"
 #include "views/Home/report/close_cash_detail_page.h"
@@ -52,6 +53,7 @@ struct SavedState
     std::optional<qint64> userId = UserData::id;
     std::optional<QString> userName = UserData::name;
     bool posMode = POS::isPOSMode;
+    QList<Json> docTypes = POS::docTypesComplete;
     std::optional<qint64> repChart = Charts::salesYTDBySalesRepID;
     std::optional<qint64> categoryChart = Charts::salesPerDayByProductCategoryID;
     QString user = LoginCredentials::usuarioController;
@@ -64,6 +66,7 @@ struct SavedState
         UserData::id = userId;
         UserData::name = userName;
         POS::isPOSMode = posMode;
+        POS::docTypesComplete = docTypes;
         Charts::salesYTDBySalesRepID = repChart;
         Charts::salesPerDayByProductCategoryID = categoryChart;
         LoginCredentials::usuarioController = user;
@@ -206,6 +209,40 @@ RegisterScreen dashboardEmpty("dashboard_empty", shot([] {
                                   return new DashboardPage;
                               }),
                               {1280, 1200}, 600, loaded);
+// The empty day's "Nueva Orden" pressed: the sheet of the sale types over the
+// dashboard, inside its window.
+QWidget *dashboardWithNewOrderSheet()
+{
+    backOffice(true, false);
+    POS::docTypesComplete = {Json{{"id", 7}, {"name", "Orden POS"}, {"DocSubTypeSO", "WR"}},
+                             Json{{"id", 8}, {"name", "Orden de venta"}, {"DocSubTypeSO", "SO"}},
+                             Json{{"id", 9}, {"name", "Devolución POS"}, {"DocSubTypeSO", "RM"}}};
+    auto *page = new DashboardPage;
+    // Pressed once the empty state shows, as a person would.
+    auto *poll = new QTimer(page);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, page, [page, poll] {
+        for (EmptyMetricState *empty : page->findChildren<EmptyMetricState *>())
+            if (empty->isVisible()) {
+                poll->stop();
+                empty->newOrder();
+                return;
+            }
+    });
+    poll->start();
+    return page;
+}
+
+bool newOrderSheetShown(QWidget *window)
+{
+    if (!loaded(window))
+        return false;
+    const QList<NewOrderSheet *> sheets = NewOrderSheet::openOn(window->window());
+    return !sheets.isEmpty() && sheets.first()->isVisible();
+}
+
+RegisterScreen dashboardNewOrderSheet("dashboard_new_order_sheet", shot([] { return dashboardWithNewOrderSheet(); }),
+                                      {1280, 1200}, 600, newOrderSheetShown);
 RegisterScreen dashboardSkeleton(
     "dashboard_skeleton", [] { return new DashboardSkeleton; }, {1280, 900}, 300);
 // The warning alone: over the dashboard it is a window of its own.

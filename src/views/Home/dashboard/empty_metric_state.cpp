@@ -12,9 +12,11 @@
 #include "views/Home/order/sale/order_new_page_args.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -76,9 +78,22 @@ void EmptyMetricState::newOrder()
         ToastMessage::show(this, tx(QStringLiteral("noDocTypesAvailable")), ToastType::help);
         return;
     }
-    auto *sheet = new NewOrderSheet(newOrderDocTypes(POS::docTypesComplete, POS::refundDocTypeID), window());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    const QList<Json> types = newOrderDocTypes(POS::docTypesComplete, POS::refundDocTypeID);
+    auto *sheet = new NewOrderSheet(types, window());
+    // Tied to this card: a choice made after the dashboard went opens nothing.
+    connect(sheet, &BottomSheet::finished, this, [this, types](int index) {
+        if (index < 0 || index >= types.size())
+            return;
+        OrderNewPageArgs args;
+        args.doctypeID = newOrderTypeId(types[index]);
+        args.orderName = newOrderTypeName(types[index]);
+        if (Navigator *nav = navigatorFor(this))
+            nav->push(makeScreen(route::sale, args));
+    });
+    QPushButton *first = nullptr;
+    if (!sheet->entries().isEmpty())
+        first = sheet->entries().front();
+    sheet->open(first);
 }
 
 QList<Json> newOrderDocTypes(const QList<Json> &docTypes, std::optional<qint64> refundDocTypeId)
@@ -94,9 +109,7 @@ QList<Json> newOrderDocTypes(const QList<Json> &docTypes, std::optional<qint64> 
     return out;
 }
 
-namespace {
-
-QString typeName(const Json &t)
+QString newOrderTypeName(const Json &t)
 {
     QString name = json::text(t, "name");
     if (name.isEmpty())
@@ -104,7 +117,7 @@ QString typeName(const Json &t)
     return name.isEmpty() ? QStringLiteral("Documento") : name;
 }
 
-std::optional<qint64> typeId(const Json &t)
+std::optional<qint64> newOrderTypeId(const Json &t)
 {
     const auto it = t.find("id");
     if (it == t.end())
@@ -120,46 +133,91 @@ std::optional<qint64> typeId(const Json &t)
     return std::nullopt;
 }
 
+namespace {
+
+// One document type of the sheet: a cart in a circle of the primary colour's
+// tint, the name, and a chevron at the end.
+class NewOrderEntry : public QPushButton
+{
+public:
+    NewOrderEntry(const QString &name, QWidget *parent)
+        : QPushButton(name, parent)
+    {
+        setObjectName(QStringLiteral("newOrderEntry"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(60);
+        setFont(WidgetTheme::current().bodyLarge);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const WidgetTheme &t = WidgetTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect());
+        if (underMouse() || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(t.primary, 0.08));
+            p.drawRoundedRect(box, 10, 10);
+        }
+        const QRectF circle(box.left() + 8, box.center().y() - 20, 40, 40);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(t.primary, 0.12));
+        p.drawEllipse(circle);
+        icons::paint(p, QStringLiteral("add_shopping_cart"), circle.adjusted(9, 9, -9, -9), t.primary);
+        const QRectF chevron(box.right() - 32, box.center().y() - 12, 24, 24);
+        icons::paint(p, QStringLiteral("chevron_right"), chevron, t.grey);
+        p.setFont(font());
+        p.setPen(t.dark ? QColor(Qt::white) : t.onSurface);
+        const QRectF textBox(circle.right() + 16, box.top(), chevron.left() - 8 - (circle.right() + 16), box.height());
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textBox.width()));
+    }
+};
+
 } // namespace
 
-NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *parent)
-    : QDialog(parent)
+NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *window)
+    : BottomSheet(window)
 {
     setObjectName(QStringLiteral("newOrderSheet"));
-    setModal(true);
-    const AppTheme &theme = appThemeNotifier().value();
-    auto *layout = new QVBoxLayout(this);
+    const WidgetTheme &t = WidgetTheme::current();
+    QWidget *panel = this->panel();
+    const QColor text = t.dark ? QColor(Qt::white) : t.onSurface;
     if (types.isEmpty()) {
-        auto *none = new QLabel(tx(QStringLiteral("noDocTypesAvailable")), this);
+        auto *none = new QLabel(tx(QStringLiteral("noDocTypesAvailable")), panel);
         none->setObjectName(QStringLiteral("sheetNoTypes"));
         none->setAlignment(Qt::AlignCenter);
-        layout->addWidget(none);
+        none->setFont(t.bodyLarge);
+        none->setStyleSheet(QStringLiteral("color: %1; padding: 16px;").arg(text.name()));
+        column()->addWidget(none);
     } else {
-        auto *title = new QLabel(tx(QStringLiteral("documentType")), this);
-        title->setFont(AppTheme::font(12, QFont::Bold));
-        layout->addWidget(title);
-        auto *line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        layout->addWidget(line);
-        for (const Json &t : types) {
-            auto *entry = new QPushButton(icons::icon(QStringLiteral("add_shopping_cart"), theme.scheme.primary),
-                                          typeName(t), this);
-            entry->setFlat(true);
-            entry->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
-            const std::optional<qint64> id = typeId(t);
-            const QString name = typeName(t);
-            connect(entry, &QPushButton::clicked, this, [this, id, name] {
-                QWidget *host = parentWidget();
-                close();
-                OrderNewPageArgs args;
-                args.doctypeID = id;
-                args.orderName = name;
-                if (Navigator *nav = navigatorFor(host))
-                    nav->push(makeScreen(route::sale, args));
-            });
+        auto *title = new QLabel(tx(QStringLiteral("documentType")), panel);
+        title->setObjectName(QStringLiteral("sheetTitle"));
+        QFont bold = t.titleLarge;
+        bold.setBold(true);
+        title->setFont(bold);
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
+        column()->addWidget(title);
+        auto *line = new QFrame(panel);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(t.divider.name()));
+        column()->addWidget(line);
+        for (int i = 0; i < types.size(); ++i) {
+            auto *entry = new NewOrderEntry(newOrderTypeName(types[i]), panel);
+            connect(entry, &QPushButton::clicked, this, [this, i] { finish(i); });
             m_entries.append(entry);
-            layout->addWidget(entry);
+            column()->addWidget(entry);
         }
     }
-    resize(420, sizeHint().height());
+    column()->addStretch();
+    place();
+}
+
+QList<NewOrderSheet *> NewOrderSheet::openOn(QWidget *window)
+{
+    return window ? window->findChildren<NewOrderSheet *>(QString(), Qt::FindDirectChildrenOnly)
+                  : QList<NewOrderSheet *>();
 }

@@ -1,15 +1,16 @@
 #pragma once
 // The sheet that rises from the bottom with the document types an order can
 // be copied to.
+#include "shared/widgets/bottom_sheet.h"
 #include "views/Home/order/history/order_card_logic.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
-class ConvertSheet : public QWidget
+class ConvertSheet : public BottomSheet
 {
     Q_OBJECT
 public:
@@ -19,23 +20,9 @@ public:
     // The sheets open over `window`.
     static QList<ConvertSheet *> openOn(QWidget *window);
 
-signals:
-    // The chosen row, or -1 when the sheet closed without a choice.
-    void finished(int index);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *) override;
-
 private:
-    void place();
-    void finish(int index);
-    QWidget *m_panel;
-    class QLabel *m_title;
+    QLabel *m_title;
     QList<QPushButton *> m_rows;
-    bool m_done = false;
 };
 
 // Shows the sheet over `screen`'s window; the chosen target, or none.

@@ -1,0 +1,41 @@
+#pragma once
+// A sheet that rises from the bottom of a window over a dimmed backdrop. It
+// is a child of that window, not a window of its own: it covers the screen
+// beneath it (its menu button too), and Escape or a click outside its panel
+// closes it without a choice. The sheets built on it fill `column()`.
+#include <QWidget>
+
+class QVBoxLayout;
+
+class BottomSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    // `window` is the window the sheet covers (any widget of it will do).
+    explicit BottomSheet(QWidget *window);
+
+    QWidget *panel() const { return m_panel; }
+    bool isFinished() const { return m_done; }
+    // Closes the sheet with the chosen entry, -1 for none; only the first call counts.
+    void finish(int index);
+    // Shows the sheet on top with the keyboard in it (on `first` when given).
+    void open(QWidget *first = nullptr);
+
+signals:
+    // The chosen entry, or -1 when the sheet closed without a choice.
+    void finished(int index);
+
+protected:
+    QVBoxLayout *column() const { return m_column; }
+    // The panel takes its height from its content, at most two thirds of the window.
+    void place();
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QWidget *m_panel;
+    QVBoxLayout *m_column;
+    bool m_done = false;
+};
