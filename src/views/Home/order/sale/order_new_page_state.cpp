@@ -1150,14 +1150,14 @@ QString OrderNewPageState::possiblySentNotice() const
     return tx(key, {{QStringLiteral("elapsed"), elapsed}});
 }
 
-int OrderNewPageState::waitingSentSales() const
+int OrderNewPageState::waitingOthers(const QStringList &waitingIds) const
 {
-    int waiting = 0;
-    for (const QString &id : HeldTicketStore::instance().waitingTicketIds())
-        if (id != m_activeHeldTicketId)
-            ++waiting;
-    return waiting;
+    const auto others = std::count_if(waitingIds.cbegin(), waitingIds.cend(),
+                                      [this](const QString &id) { return id != m_activeHeldTicketId; });
+    return int(others);
 }
+
+int OrderNewPageState::waitingSentSales() const { return waitingOthers(HeldTicketStore::instance().waitingTicketIds()); }
 
 namespace {
 
@@ -1188,11 +1188,7 @@ QString OrderNewPageState::waitingSentNotice() const
 
 int OrderNewPageState::waitingSentReturns() const
 {
-    int waiting = 0;
-    for (const QString &id : HeldTicketStore::instance().waitingReturnIds())
-        if (id != m_activeHeldTicketId)
-            ++waiting;
-    return waiting;
+    return waitingOthers(HeldTicketStore::instance().waitingReturnIds());
 }
 
 std::optional<QString> OrderNewPageState::shownDocumentNo() const

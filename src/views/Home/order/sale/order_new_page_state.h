@@ -538,6 +538,8 @@ private:
 
     ScreenContext m_context;
     std::function<bool()> m_isShown;
+    // How many of `waitingIds` are not this screen's own ticket.
+    int waitingOthers(const QStringList &waitingIds) const;
     OrderNewPageArgs m_args;
     QrCancellation m_qrCancellation;
     ProductPageReader m_productPageReader;
