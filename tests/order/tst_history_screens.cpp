@@ -9,6 +9,8 @@
 #include "support/test_environment.h"
 
 #include "API/pos.h"
+#include "API/user_data.h"
+#include "API/token.h"
 #include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -36,6 +38,8 @@
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/possibly_sent_order.h"
+#include "views/Home/order/held/held_ticket_store.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 
@@ -1048,6 +1052,94 @@ private slots:
         }
         QCOMPARE(page->state().actionHold(id, OrderActionKind::creditMemo).state, OrderActionHold::State::free);
         QCOMPARE(creditNotes(), 1);
+    }
+
+    // A return R1 of an order, rung by the cashier under the cashier's user,
+    // role and terminal, waits among the held tickets for its answer (a
+    // gateway's 504). Signed in as back office on the same workstation, the
+    // history's "Nota de Crédito" of that order, from the card and from the
+    // detail, sends nothing, asks nothing and says why; so does "Devolución"
+    // on a terminal of another id. Once R1 is decided (its ticket gone), the
+    // action goes on to its question.
+    void aReturnHeldElsewhereOnThisWorkstationHoldsTheOrdersRefunds_data()
+    {
+        QTest::addColumn<QString>("from"); // "card", "detail"
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Nota de Crédito from the card") << "card" << "arc";
+        QTest::newRow("Nota de Crédito from the detail") << "detail" << "arc";
+        QTest::newRow("Devolución from the card, another terminal") << "card" << "refund";
+        QTest::newRow("Devolución from the detail, another terminal") << "detail" << "refund";
+    }
+    void aReturnHeldElsewhereOnThisWorkstationHoldsTheOrdersRefunds()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, action);
+        const qint64 id = addOrder("CO", true);
+        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
+        const Json order = record(id, "CO", Json::array({Json{{"id", invoiceId}}}));
+
+        // R1, as the cashier's sale screen keeps a return answered by a 504.
+        PossiblySentSale r1 = PossiblySentSale::ofRequest(
+            Json{{"C_DocTypeTarget_ID", *POS::refundDocTypeID}, {"Ref_Order_ID", id}, {"order-line", Json::array()}});
+        r1.sendingNow();
+        r1.answerLost(false);
+        Json data{{"isRefund", true},
+                  {"doctypeID", *POS::refundDocTypeID},
+                  {"orderName", "Devolución POS"},
+                  {"sourceOrderId", id}};
+        data[kPossiblySentKey] = r1.toJson();
+        HeldTicketStore::instance().saveNow(HeldTicket(QStringLiteral("r1"), heldTimeNow(), heldTimeNow(), data));
+        const QString cashierTickets = HeldTicketStore::_key();
+        const std::optional<qint64> cashier = UserData::id;
+        const std::optional<qint64> cashierRole = Token::roleId;
+        const std::optional<qint64> cashierTerminal = POS::cPosID;
+
+        // The back office (or another terminal) on the same workstation.
+        const bool refund = action == QLatin1String("refund");
+        POS::isPOSMode = refund;
+        if (refund) {
+            POS::cPosID = cashierTerminal.value_or(0) + 1;
+        } else {
+            UserData::id = cashier.value_or(0) + 1;
+            Token::roleId = cashierRole.value_or(0) + 1;
+            POS::cPosID = std::nullopt;
+        }
+        QVERIFY(HeldTicketStore::_key() != cashierTickets);
+        QVERIFY(async::waitFor(HeldTicketStore::instance().loadTickets()).isEmpty());
+
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        QPointer<OrderDetailPage> detail;
+        if (from == QLatin1String("detail")) {
+            detail = openDetail(page, id);
+            QVERIFY(detail);
+        }
+        const auto press = [&] {
+            if (detail)
+                return detail->runAction(action);
+            return page->onOrderAction(action, order);
+        };
+        const int requestsBefore = int(fx.fake->server().requests().size());
+        async::waitFor(press());
+        QVERIFY2(toasts().contains(tx(QStringLiteral("historyReturnMayLand"))), qPrintable(toasts().join(" | ")));
+        QVERIFY(openQuestions(window.get()).isEmpty());
+        // Not even the server's return check: it cannot show R1 yet.
+        QCOMPARE(int(fx.fake->server().requests().size()), requestsBefore);
+        QCOMPARE(fx.countTo("POST", "/api/v1/processes/qvr-invoicecreatecreditmemo"), 0);
+        QVERIFY(!qobject_cast<OrderNewPage *>(nav->current()));
+        QVERIFY(tx(QStringLiteral("historyReturnMayLand")).contains(QStringLiteral("devolución")));
+        {
+            Localization::instance().setLanguage("en");
+            const auto spanishAgain = qScopeGuard([] { Localization::instance().setLanguage("es"); });
+            QVERIFY(tx(QStringLiteral("historyReturnMayLand")).contains(QStringLiteral("A return of this order")));
+        }
+
+        // R1 decided: its ticket goes (as the cashier's look-up removes it).
+        Preferences::instance().remove(cashierTickets);
+        auto again = press();
+        answer(false);
+        async::waitFor(std::move(again));
+        QCOMPARE(fx.countTo("POST", "/api/v1/processes/qvr-invoicecreatecreditmemo"), 0);
     }
 
     // From the detail: an action without a readable answer closes the

@@ -1004,25 +1004,30 @@ private slots:
     // the connection closed: the status came, so the order is booked); the
     // server's clock may run ahead of or behind the terminal's. The network layer does not send it again, the
     // sale is marked, and the next press finds the order instead of booking
-    // it twice: one sale, one order.
+    // it twice: one sale, one order. A return (a credit note of its own)
+    // is told as a return.
     void lostAnswerIsLookedUpInsteadOfSentAgain_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("serverSkewSeconds");
-        QTest::newRow("dropped") << "drop" << 0;
-        QTest::newRow("201 cut short") << "cut" << 0;
-        QTest::newRow("201 HTML page") << "html" << 0;
-        QTest::newRow("201 empty") << "empty" << 0;
-        QTest::newRow("201, half a body, then closed") << "half" << 0;
-        QTest::newRow("dropped, terminal 10 min ahead") << "drop" << -600;
-        QTest::newRow("dropped, terminal 10 min behind") << "drop" << 600;
-        QTest::newRow("201 HTML page, terminal 10 min ahead") << "html" << -600;
-        QTest::newRow("201 cut short, terminal 10 min behind") << "cut" << 600;
+        QTest::addColumn<bool>("isReturn");
+        QTest::newRow("dropped") << "drop" << 0 << false;
+        QTest::newRow("201 cut short") << "cut" << 0 << false;
+        QTest::newRow("201 HTML page") << "html" << 0 << false;
+        QTest::newRow("201 empty") << "empty" << 0 << false;
+        QTest::newRow("201, half a body, then closed") << "half" << 0 << false;
+        QTest::newRow("dropped, terminal 10 min ahead") << "drop" << -600 << false;
+        QTest::newRow("dropped, terminal 10 min behind") << "drop" << 600 << false;
+        QTest::newRow("201 HTML page, terminal 10 min ahead") << "html" << -600 << false;
+        QTest::newRow("201 cut short, terminal 10 min behind") << "cut" << 600 << false;
+        QTest::newRow("a return, dropped") << "drop" << 0 << true;
+        QTest::newRow("a return, 201 HTML page") << "html" << 0 << true;
     }
     void lostAnswerIsLookedUpInsteadOfSentAgain()
     {
         QFETCH(QString, fault);
         QFETCH(int, serverSkewSeconds);
+        QFETCH(bool, isReturn);
         fx.fake->server().setClockSkew(std::chrono::seconds(serverSkewSeconds));
         FakeIdempiere *fake = fx.fake.get();
         int posts = 0;
@@ -1043,9 +1048,14 @@ private slots:
             return answer;
         });
         learnServerConvention(*fx.fake);
-        async::waitFor(HeldTicketStore::instance().save(heldTicket("h-lost", Json{{"isRefund", false}})));
+        async::waitFor(HeldTicketStore::instance().save(heldTicket("h-lost", Json{{"isRefund", isReturn}})));
         OrderNewPageArgs args;
         args.heldTicket = Json{{"id", "h-lost"}, {"createdAt", "2026-01-01T10:00:00.000"}};
+        if (isReturn) {
+            args.isRefund = true;
+            args.doctypeID = fx.docTypeId("Devolución POS");
+            args.orderName = QStringLiteral("Devolución POS");
+        }
         openSale(args);
         fillSale(QStringLiteral("15.50"));
         sale->state->_addCartLine(productLine(fx.anyProduct(), "Arroz", 2.25, 2, exemptTax()));
@@ -1058,7 +1068,8 @@ private slots:
         // What the cashier reads agrees with the notice: no answer, or an
         // answer that could not be read; maybe booked, checked first.
         const bool unreadable = fault != QLatin1String("drop");
-        const QString lostKey = unreadable ? QStringLiteral("saleSentUnreadable") : QStringLiteral("saleSentNoAnswer");
+        const QString kind = isReturn ? QStringLiteral("return") : QStringLiteral("sale");
+        const QString lostKey = kind + (unreadable ? QStringLiteral("SentUnreadable") : QStringLiteral("SentNoAnswer"));
         QVERIFY(hasToast(sale->window, tx(lostKey)));
         QVERIFY(!hasToast(sale->window, QStringLiteral("Excepción inesperada: ")));
         QVERIFY(sale->state->isCartLocked());
@@ -1066,7 +1077,7 @@ private slots:
         QCOMPARE(sale->state->invoiceLines().size(), 2);
         QCOMPARE(heldIds(), QStringList{"h-lost"});
         const QString lockKey
-            = unreadable ? QStringLiteral("saleLockedWhileUnreadable") : QStringLiteral("saleLockedWhileSent");
+            = kind + (unreadable ? QStringLiteral("LockedWhileUnreadable") : QStringLiteral("LockedWhileSent"));
         QSignalSpy stateToasts(sale->state, &OrderNewPageState::toastRequested);
         sale->state->onPaymentTyped(cashId(), QStringLiteral("30.00"));
         QCOMPARE(stateToasts.size(), 1);
@@ -1078,16 +1089,23 @@ private slots:
             QString silence; // what a missing answer is called
             QString unread; // what an answer that could not be read is called
             QString unreadMark;
+            QString sale; // what the sale and the return are called
+            QString aReturn;
         };
         const auto spanishAgain = qScopeGuard([] { Localization::instance().setLanguage("es"); });
-        for (const Said &said : {Said{"es", "no respondió", "no se pudo leer", "respuesta ilegible"},
-                                 Said{"en", "did not answer", "could not be read", "answer unreadable"}}) {
+        for (const Said &said : {Said{"es", "no respondió", "no se pudo leer", "respuesta ilegible", "venta", "devolución"},
+                                 Said{"en", "did not answer", "could not be read", "answer unreadable", "sale",
+                                      "return"}}) {
             Localization::instance().setLanguage(said.language);
             const QString expected = unreadable ? said.unread : said.silence;
             const QString other = unreadable ? said.silence : said.unread;
+            const QString named = isReturn ? said.aReturn : said.sale;
+            const QString otherKind = isReturn ? said.sale : said.aReturn;
             const QStringList texts{tx(lostKey), tx(lockKey), sale->state->possiblySentNotice()};
             for (const QString &text : texts)
-                QVERIFY2(text.contains(expected) && !text.contains(other), qPrintable(text));
+                QVERIFY2(text.contains(expected) && !text.contains(other) && text.contains(named)
+                             && !text.contains(otherKind),
+                         qPrintable(text));
             const HeldTicketCard card(lostTicket, {});
             QVERIFY(card.sentMark());
             QStringList badges;

@@ -6,6 +6,8 @@
 // Panama's time zone (UTC-5), where the server's two time conventions differ.
 #include "completion_fixture.h"
 #include "API/end_points.h"
+#include "API/pos.h"
+#include "API/user_data.h"
 #include "API/write_answer.h"
 #include "shared/app/app_wiring.h"
 #include "platform/preferences.h"
@@ -1256,35 +1258,79 @@ private slots:
     }
 
     // A lost answer, then the sale held from the same screen: the new sale
-    // says that a sale waits, whichever way it was held.
+    // says that a sale waits, whichever way it was held. A return's says a
+    // return waits. The notice names what waits, whatever the kind of the
+    // screen showing it: a screen of the other kind says the same, and once
+    // a sale and a return wait, it names both.
     void theNewSaleSaysTheHeldOneWaits_data()
     {
         QTest::addColumn<QString>("hold");
-        QTest::newRow("Poner en espera") << QStringLiteral("button");
-        QTest::newRow("held before the drawer leaves") << QStringLiteral("drawer");
+        QTest::addColumn<QString>("lost"); // "sale", "return", or a sale then a return: "both"
+        QTest::newRow("Poner en espera") << QStringLiteral("button") << QStringLiteral("sale");
+        QTest::newRow("held before the drawer leaves") << QStringLiteral("drawer") << QStringLiteral("sale");
+        QTest::newRow("a return, then a sale's screen") << QStringLiteral("button") << QStringLiteral("return");
+        QTest::newRow("a sale, then a return on a return's screen") << QStringLiteral("button") << QStringLiteral("both");
     }
     void theNewSaleSaysTheHeldOneWaits()
     {
         QFETCH(QString, hold);
+        QFETCH(QString, lost);
         knowTheServersConvention();
+        OrderNewPageArgs returnArgs;
+        returnArgs.isRefund = true;
+        returnArgs.doctypeID = fx.docTypeId("Devolución POS");
+        returnArgs.orderName = QStringLiteral("Devolución POS");
+        const bool returnFirst = lost == QLatin1String("return");
+        const auto loseAndHold = [this, &hold](ScreenOnNavigator &on, OrderNewPage *page) {
+            OrderNewPageState &s = page->state();
+            sellCoffeeAndLoseTheAnswer(on, page, OrderAnswer::DropWithoutCommit);
+            if (QTest::currentTestFailed())
+                return;
+            // Its own sale is the one on screen, under its lock notice: the
+            // notice tells of the others only.
+            QCOMPARE(page->waitingNotice()->isVisible(), HeldTicketStore::instance().waitingTicketIds().size() > 1);
+            if (hold == QLatin1String("button"))
+                QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            else
+                async::waitFor(HeldTicketStore::instance().activeOrderSaver()());
+            QVERIFY(waitUntil([&] { return s.invoiceLines().isEmpty() && !s.isCartLocked(); }));
+            QVERIFY(waitUntil([page] { return page->waitingNotice()->isVisible(); }));
+        };
         ScreenOnNavigator screen;
-        OrderNewPage *page = screen.open();
+        OrderNewPage *page = screen.open(returnFirst ? returnArgs : OrderNewPageArgs{});
         QVERIFY(page);
-        OrderNewPageState &s = page->state();
-        sellCoffeeAndLoseTheAnswer(screen, page, OrderAnswer::DropWithoutCommit);
+        loseAndHold(screen, page);
         if (QTest::currentTestFailed())
             return;
-        // Its own sale is the one on screen, under its lock notice.
-        QVERIFY(!page->waitingNotice()->isVisible());
-
-        if (hold == QLatin1String("button"))
-            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
-        else
-            async::waitFor(HeldTicketStore::instance().activeOrderSaver()());
-        QVERIFY(waitUntil([&] { return s.invoiceLines().isEmpty() && !s.isCartLocked(); }));
-        QVERIFY(waitUntil([page] { return page->waitingNotice()->isVisible(); }));
-        QCOMPARE(page->waitingNotice()->text()->text(), tx(QStringLiteral("saleWaitingSent")));
+        const QString waits = tx(returnFirst ? QStringLiteral("returnWaitingSent") : QStringLiteral("saleWaitingSent"));
+        QCOMPARE(page->waitingNotice()->text()->text(), waits);
         QCOMPARE(posts, 1);
+        if (lost == QLatin1String("sale"))
+            return;
+
+        ScreenOnNavigator other;
+        OrderNewPage *next = other.open(returnFirst ? OrderNewPageArgs{} : returnArgs);
+        QVERIFY(next);
+        QVERIFY(waitUntil([next] { return next->waitingNotice()->isVisible(); }));
+        QCOMPARE(next->waitingNotice()->text()->text(), waits);
+        if (lost == QLatin1String("return"))
+            return;
+        Clock::advance(1s); // a ticket of its own: ids are stamped with the (test's) time
+        loseAndHold(other, next);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(posts, 2);
+        const auto spanishAgain = qScopeGuard([] { Localization::instance().setLanguage("es"); });
+        for (const char *language : {"es", "en"}) {
+            Localization::instance().setLanguage(language);
+            next->waitingNotice()->refresh();
+            const QString both = tx(QStringLiteral("salesAndReturnsWaitingSent"),
+                                    {{QStringLiteral("sales"), tx(QStringLiteral("waitingSaleCountOne"))},
+                                     {QStringLiteral("returns"), tx(QStringLiteral("waitingReturnCountOne"))}});
+            QCOMPARE(next->waitingNotice()->text()->text(), both);
+            QVERIFY2(both.startsWith(language == QByteArray("es") ? "1 venta y 1 devolución" : "1 sale and 1 return"),
+                     qPrintable(both));
+        }
     }
 
     // A sale waiting for its answer shows no number in the header: the one
@@ -1448,7 +1494,8 @@ private slots:
         QVERIFY(page);
         QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
         if (checkFails) {
-            QVERIFY(waitUntil([page] { return hasToast(page, tx(QStringLiteral("heldTicketWaitsNoDelete"))); }));
+            // Said of a return.
+            QVERIFY(waitUntil([page] { return hasToast(page, tx(QStringLiteral("heldReturnWaitsNoDelete"))); }));
             QVERIFY(openQuestions(page->window()).isEmpty());
             QCOMPARE(storedHeldTickets().size(), 1);
         } else {
@@ -1479,19 +1526,27 @@ private slots:
     // R2 keeps its lines. The server then commits R1, or never stores it:
     // R1 resumed after the working time is taken, or sent again (its own
     // ticket is no other return) and booked. R2 pressed again is refused by
-    // the server's check. The server holds one return of the order.
+    // the server's check. The server holds one return of the order. R2 may
+    // be rung on the same workstation under another terminal id or by
+    // another user of the same server and client, where R1's ticket is not
+    // among the held tickets shown: it waits all the same.
     void aSecondReturnIsNotSentWhileTheFirstMayLand_data()
     {
         QTest::addColumn<bool>("commits");
         QTest::addColumn<bool>("onItsWay");
-        QTest::newRow("R1 committed later") << true << false;
-        QTest::newRow("R1 never stored") << false << false;
-        QTest::newRow("R2 pressed while R1 is on its way, R1 committed later") << true << true;
+        QTest::addColumn<QString>("r2RungAs"); // "": as R1; "terminal", "user": under another one
+        QTest::newRow("R1 committed later") << true << false << QString();
+        QTest::newRow("R1 never stored") << false << false << QString();
+        QTest::newRow("R2 pressed while R1 is on its way, R1 committed later") << true << true << QString();
+        QTest::newRow("R2 rung under another terminal id") << true << false << QStringLiteral("terminal");
+        QTest::newRow("R2 rung by another user") << false << false << QStringLiteral("user");
+        QTest::newRow("R2 rung by another user while R1 is on its way") << true << true << QStringLiteral("user");
     }
     void aSecondReturnIsNotSentWhileTheFirstMayLand()
     {
         QFETCH(bool, commits);
         QFETCH(bool, onItsWay);
+        QFETCH(QString, r2RungAs);
         knowTheServersConvention();
         const OrderNewPageArgs args = returnOfACompletedOrder();
         const qint64 source = *args.sourceOrderId;
@@ -1520,6 +1575,12 @@ private slots:
         Clock::advance(2s);
 
         // R2, as the history's "Devolución" opens it.
+        const std::optional<qint64> r1Terminal = POS::cPosID;
+        const std::optional<qint64> r1User = UserData::id;
+        if (r2RungAs == QLatin1String("terminal"))
+            POS::cPosID = r1Terminal.value_or(0) + 1;
+        else if (r2RungAs == QLatin1String("user"))
+            UserData::id = r1User.value_or(0) + 1;
         openSale(refundOrderArgs(source));
         fillCoffee();
         const QList<CartLine> r2Lines = sale->state->invoiceLines();
@@ -1532,6 +1593,12 @@ private slots:
         QCOMPARE(sale->state->invoiceLines(), r2Lines);
         QVERIFY(!sale->state->isCartLocked());
         QVERIFY(sale->state->isFormValid());
+        if (!r2RungAs.isEmpty()) {
+            // R1 is none of this namespace's held tickets; R2 left none either.
+            QVERIFY(storedHeldTickets().isEmpty());
+            POS::cPosID = r1Terminal;
+            UserData::id = r1User;
+        }
         if (onItsWay) {
             QVERIFY(fx.fake->server().releaseOldestAnswer());
             QVERIFY(waitUntil([r1Done] { return *r1Done; }));

@@ -32,6 +32,7 @@
 #include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/history/waiting_order_actions.h"
+#include "views/Home/order/history/waiting_refunds.h"
 #include "views/Home/order/sale/booked_orders.h"
 #include "views/Home/order/sale/booked_sale_check.h"
 #include "views/Home/order/sale/order_new_page.h"
@@ -119,6 +120,11 @@ void registerApplicationRoutes()
         co_return rows;
     };
     HeldTicketPage::bookedSaleLookUp = checkBookedSaleBeforeDelete;
+    // Before a refund of an order goes out, the history and the sale ask
+    // whether a held return of it may still be booked, whoever rang it.
+    WaitingRefunds::setHeldReturnReader([](qint64 orderId, const std::optional<QString> &exceptTicketId) {
+        return HeldTicketStore::instance().holdsReturnThatMayLand(orderId, exceptTicketId);
+    });
 }
 
 void wireMenuDrawer()

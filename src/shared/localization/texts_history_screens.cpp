@@ -86,6 +86,10 @@ const TextEntry historyScreensEs[] = {
      "La acción anterior sobre esta orden quedó sin respuesta legible del servidor y aún puede llegar: no se envió "
      "de nuevo."},
     {"orderActionNotStored", "No se pudo guardar la acción en este equipo antes de enviarla: no se envió nada."},
+    {"historyReturnMayLand",
+     "Una devolución de esta orden se envió desde este equipo sin respuesta legible del servidor y aún puede quedar "
+     "registrada: no se envió nada. Espera en los tickets en espera de quien la hizo; inténtelo de nuevo cuando se "
+     "haya resuelto."},
 };
 const TextEntry historyScreensEn[] = {
     {"advancedSearch", "Advanced search"},
@@ -168,6 +172,9 @@ const TextEntry historyScreensEn[] = {
      "The last action on this order got no readable answer from the server and may still arrive: it was not sent "
      "again."},
     {"orderActionNotStored", "The action could not be saved on this terminal before sending it: nothing was sent."},
+    {"historyReturnMayLand",
+     "A return of this order was sent from this terminal without a readable answer from the server and may still be "
+     "booked: nothing was sent. It waits among the held tickets of whoever rang it; try again once it is settled."},
 };
 } // namespace
 

@@ -99,10 +99,15 @@ std::optional<HeldTicket> HeldTicket::fromJson(const Json &value)
     return HeldTicket(json::textOrEmpty(*id), *times[0], *times[1], *data);
 }
 
-bool HeldTicket::isRefundOf(qint64 orderId) const
+bool HeldTicket::isReturn() const
 {
     const auto refund = m_data.find("isRefund");
-    if (refund == m_data.end() || !refund->is_boolean() || !refund->get<bool>())
+    return refund != m_data.end() && refund->is_boolean() && refund->get<bool>();
+}
+
+bool HeldTicket::isRefundOf(qint64 orderId) const
+{
+    if (!isReturn())
         return false;
     const auto source = m_data.find("sourceOrderId");
     if (source == m_data.end())

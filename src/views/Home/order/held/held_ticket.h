@@ -57,6 +57,8 @@ public:
     // "createdAt" and "updatedAt" and an "id" (its text form); never raises.
     static std::optional<HeldTicket> fromJson(const Json &value);
 
+    // The sale is a return ("isRefund").
+    bool isReturn() const;
     // The sale is a return of an existing order `orderId` ("sourceOrderId"
     // as a number or as its text).
     bool isRefundOf(qint64 orderId) const;

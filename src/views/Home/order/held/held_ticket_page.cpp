@@ -111,11 +111,19 @@ QWidget *ticketSection(const QString &icon, const QString &title, const QColor &
 
 } // namespace
 
-bool heldTicketIsReturn(const HeldTicket &ticket)
+bool heldTicketIsReturn(const HeldTicket &ticket) { return ticket.isReturn(); }
+
+namespace {
+
+// Why a ticket whose sale or return may be booked is not deleted.
+QString heldTicketWaitsText(bool isReturn)
 {
-    const auto it = ticket.data().find("isRefund");
-    return it != ticket.data().end() && it->is_boolean() && it->get<bool>();
+    if (isReturn)
+        return tx(QStringLiteral("heldReturnWaitsNoDelete"));
+    return tx(QStringLiteral("heldTicketWaitsNoDelete"));
 }
+
+} // namespace
 
 QString heldTicketTitle(const HeldTicket &ticket)
 {
@@ -431,20 +439,33 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     const HeldTicketState::DeleteCheck check = co_await m_state->checkBeforeDelete(id);
     if (!self || !isScreenShown(self))
         co_return;
+    // A return's texts name a return.
+    const bool isReturn = ticket.isReturn();
     QString refusal;
     switch (check.step) {
     case Step::Ask:
     case Step::AskBookedNotFound:
     case Step::AskOtherReturn: break;
-    case Step::Refused: refusal = tx(QStringLiteral("heldTicketWaitsNoDelete")); break;
-    case Step::LookUpFailed: refusal = tx(QStringLiteral("heldTicketBookedCheckFailed")); break;
-    case Step::StillWorking: refusal = tx(QStringLiteral("heldTicketBookedStillWorking")); break;
-    case Step::Taken:
-        ToastMessage::show(
-            this, tx(QStringLiteral("heldTicketBookedTaken"), {{QStringLiteral("number"), check.takenDocumentNo}}),
-            ToastType::success);
+    case Step::Refused: refusal = heldTicketWaitsText(isReturn); break;
+    case Step::LookUpFailed:
+        refusal = tx(QStringLiteral("heldTicketBookedCheckFailed"));
+        if (isReturn)
+            refusal = tx(QStringLiteral("heldReturnBookedCheckFailed"));
+        break;
+    case Step::StillWorking:
+        refusal = tx(QStringLiteral("heldTicketBookedStillWorking"));
+        if (isReturn)
+            refusal = tx(QStringLiteral("heldReturnBookedStillWorking"));
+        break;
+    case Step::Taken: {
+        QString takenKey = QStringLiteral("heldTicketBookedTaken");
+        if (isReturn)
+            takenKey = QStringLiteral("heldReturnBookedTaken");
+        ToastMessage::show(this, tx(takenKey, {{QStringLiteral("number"), check.takenDocumentNo}}),
+                           ToastType::success);
         _reload();
         co_return;
+    }
     }
     if (!refusal.isEmpty()) {
         ToastMessage::show(this, refusal, ToastType::warning);
@@ -453,8 +474,11 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     Question question;
     question.title = tx(QStringLiteral("deleteHeldTicket"));
     QString questionKey = QStringLiteral("deleteHeldTicketMessage");
-    if (check.step == Step::AskBookedNotFound)
+    if (check.step == Step::AskBookedNotFound) {
         questionKey = QStringLiteral("heldTicketBookedNotFoundMessage");
+        if (isReturn)
+            questionKey = QStringLiteral("heldReturnBookedNotFoundMessage");
+    }
     else if (check.step == Step::AskOtherReturn)
         questionKey = QStringLiteral("heldTicketOtherReturnMessage");
     question.text = tx(questionKey);
@@ -477,6 +501,6 @@ QCoro::Task<> HeldTicketPage::_delete(HeldTicket ticket)
     if (!self || !isScreenShown(self))
         co_return;
     if (!deleted)
-        ToastMessage::show(self, tx(QStringLiteral("heldTicketWaitsNoDelete")), ToastType::warning);
+        ToastMessage::show(self, heldTicketWaitsText(isReturn), ToastType::warning);
     self->_reload();
 }

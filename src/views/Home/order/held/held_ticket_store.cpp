@@ -19,6 +19,13 @@ const QString kUnreadableSuffix = QStringLiteral("_unreadable");
 
 QString unreadableKeyOf(const QString &listKey) { return listKey + kUnreadableSuffix; }
 
+// The key of a namespace text, or the start of the keys of all namespaces
+// that begin with it: the encoding goes character by character.
+QString heldListKeyOf(const QString &space)
+{
+    return kHeldListPrefix + QString::fromLatin1(space.toUtf8().toPercentEncoding("!~*'()"));
+}
+
 } // namespace
 
 HeldTicketStore &HeldTicketStore::instance()
@@ -36,7 +43,7 @@ QString HeldTicketStore::_key()
                                       decimal(Token::organizationId),
                                       POS::cPosID ? QString::number(*POS::cPosID) : QStringLiteral("non-pos")}
                               .join(QLatin1Char('|'));
-    return kHeldListPrefix + QString::fromLatin1(space.toUtf8().toPercentEncoding("!~*'()"));
+    return heldListKeyOf(space);
 }
 
 QString HeldTicketStore::_unreadableKey() { return unreadableKeyOf(_key()); }
@@ -69,9 +76,11 @@ Json HeldTicketStore::waitingSales(const Json &stored)
     return kept;
 }
 
-QList<HeldTicket> HeldTicketStore::read()
+QList<HeldTicket> HeldTicketStore::read() { return readList(_key()); }
+
+QList<HeldTicket> HeldTicketStore::readList(const QString &key)
 {
-    const auto text = Preferences::instance().getString(_key());
+    const auto text = Preferences::instance().getString(key);
     QList<HeldTicket> tickets;
     if (!text || text->trimmed().isEmpty())
         return tickets;
@@ -184,10 +193,24 @@ void HeldTicketStore::deleteRefundsNow(qint64 orderId)
 
 bool HeldTicketStore::holdsReturnThatMayLand(qint64 orderId, const std::optional<QString> &exceptId)
 {
-    const QList<HeldTicket> tickets = read();
-    return std::any_of(tickets.cbegin(), tickets.cend(), [&](const HeldTicket &t) {
-        return t.isRefundOf(orderId) && t.isPossiblySent() && !t.otherReturnActive() && t.id() != exceptId;
-    });
+    // Every namespace of this server and client: a return the cashier rang
+    // waits under the cashier's user, role and terminal, and the back office
+    // signed in on the same workstation must see it too.
+    const QString ofThisClient
+        = heldListKeyOf(QStringList{EndPoints::baseURL.value_or(QString()), decimal(Token::clientId), QString()}.join(
+            QLatin1Char('|')));
+    const QStringList keys = Preferences::instance().keys();
+    for (const QString &key : keys) {
+        if (!key.startsWith(ofThisClient) || key.endsWith(kUnreadableSuffix))
+            continue;
+        const QList<HeldTicket> tickets = readList(key);
+        const bool mayLand = std::any_of(tickets.cbegin(), tickets.cend(), [&](const HeldTicket &t) {
+            return t.isRefundOf(orderId) && t.isPossiblySent() && !t.otherReturnActive() && t.id() != exceptId;
+        });
+        if (mayLand)
+            return true;
+    }
+    return false;
 }
 
 void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
@@ -221,13 +244,20 @@ void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
 void HeldTicketStore::noteStored(const QList<HeldTicket> &stored)
 {
     QStringList waiting;
+    QStringList waitingReturns;
     for (const HeldTicket &t : stored)
-        if (t.isPossiblySent() && !t.isBeingSent())
+        if (t.isPossiblySent() && !t.isBeingSent()) {
             waiting << t.id();
-    waiting.sort(); // a sale held again moves up the list, not in or out of it
+            if (t.isReturn())
+                waitingReturns << t.id();
+        }
+    // A sale held again moves up the list, not in or out of it.
+    waiting.sort();
+    waitingReturns.sort();
     const int count = static_cast<int>(listed(stored).size());
-    if (waiting != m_waitingIds) {
+    if (waiting != m_waitingIds || waitingReturns != m_waitingReturnIds) {
         m_waitingIds = waiting;
+        m_waitingReturnIds = waitingReturns;
         emit waitingChanged();
     }
     if (m_count != count) {

@@ -75,16 +75,20 @@ public:
     void clearActiveOrderSaver(const void *owner);
     const ActiveOrderSaver &activeOrderSaver() const { return m_saver; }
 
-    // Whether the stored tickets (a sale being sent too) hold a return of the
-    // order `orderId`, other than the ticket `exceptId`, that may still be
-    // booked: its request on its way, or sent and not decided. A return not
-    // sent again because its order has another return can land no more.
+    // Whether the stored tickets (a sale being sent too) of every user, role,
+    // organisation and terminal of the signed-in server and client hold a
+    // return of the order `orderId`, other than the ticket `exceptId`, that
+    // may still be booked: its request on its way, or sent and not decided.
+    // A return not sent again because its order has another return can land
+    // no more.
     bool holdsReturnThatMayLand(qint64 orderId, const std::optional<QString> &exceptId);
 
     // Ids of the stored tickets whose sale waits for its answer: sent, not
     // decided, and not on its way (HeldTicket::isPossiblySent, not
     // isBeingSent), as the last load or write found them.
     const QStringList &waitingTicketIds() const { return m_waitingIds; }
+    // The returns among them.
+    const QStringList &waitingReturnIds() const { return m_waitingReturnIds; }
 
     // The preferences key of the current namespace.
     static QString _key();
@@ -102,8 +106,10 @@ signals:
 
 private:
     HeldTicketStore() = default;
-    // Every stored ticket, a sale being sent included.
+    // Every stored ticket, a sale being sent included: of the current
+    // namespace, or of the list under `key`.
     QList<HeldTicket> read();
+    static QList<HeldTicket> readList(const QString &key);
     void _write(const QList<HeldTicket> &tickets);
     static QList<HeldTicket> listed(const QList<HeldTicket> &stored);
     // Count and waiting ids of what is now stored (`stored`: every ticket).
@@ -111,6 +117,7 @@ private:
 
     int m_count = 0;
     QStringList m_waitingIds;
+    QStringList m_waitingReturnIds;
     ActiveOrderSaver m_saver;
     const void *m_saverOwner = nullptr;
 };

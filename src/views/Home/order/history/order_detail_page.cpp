@@ -745,6 +745,10 @@ QCoro::Task<bool> OrderDetailPage::returnCheckPasses()
         closeWith(QVariant(true));
         co_return false;
     }
+    if (check == ReturnCheck::refundWaits) {
+        ToastMessage::show(this, m_state->refundThatMayLand().historyText(), ToastType::warning);
+        co_return false;
+    }
     co_return true;
 }
 
@@ -765,10 +769,10 @@ QCoro::Task<> OrderDetailPage::actionArc()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    // A credit note whose answer was lost: refused while it may land; past
-    // the working time the return check below is the read that shows it.
-    if (refusedWhileItMayLand(OrderActionKind::creditMemo))
-        co_return;
+    // A refund of the order sent from this workstation that may still land
+    // (a credit note whose answer was lost, a held return) is refused by the
+    // return check below; past a credit note's working time that check is
+    // the read that shows it.
     const bool confirmed = co_await confirmReturn(&askDetailCreditMemo);
     if (!confirmed || !self)
         co_return;
@@ -795,9 +799,8 @@ QCoro::Task<> OrderDetailPage::actionRefund()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
-    // A credit note of the order may still land: no return either.
-    if (refusedWhileItMayLand(OrderActionKind::creditMemo))
-        co_return;
+    // A refund of the order that may still land: no return either (the
+    // return check says so).
     const bool confirmed = co_await confirmReturn(&askDetailReturn);
     if (!confirmed || !self)
         co_return;

@@ -68,11 +68,22 @@ OrderActionHold OrderDetailState::actionHold(OrderActionKind kind) const
     return WaitingOrderActions().holdOn(*orderId, kind);
 }
 
+WaitingRefund OrderDetailState::refundThatMayLand() const
+{
+    const std::optional<qint64> orderId = orderFacts(m_order).id;
+    if (!orderId)
+        return {};
+    return WaitingRefunds::of(*orderId);
+}
+
 QCoro::Task<ReturnCheck> OrderDetailState::checkReturnAllowed()
 {
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return ReturnCheck::failed;
+    // What the server cannot show yet: a refund of the order sent from here.
+    if (refundThatMayLand().waits())
+        co_return ReturnCheck::refundWaits;
     const Json invoices = orderFacts(m_order).invoices;
     bool exists = false;
     api::ReadTime read = api::ReadTime::startingNow();
@@ -97,7 +108,8 @@ QCoro::Task<CreditMemoOutcome> OrderDetailState::createCreditMemo()
     CreditMemoOutcome outcome;
     const WaitingOrderActions waiting;
     if (!invoiceId || !orderId
-        || waiting.holdOn(*orderId, OrderActionKind::creditMemo).state != OrderActionHold::State::free)
+        || waiting.holdOn(*orderId, OrderActionKind::creditMemo).state != OrderActionHold::State::free
+        || refundThatMayLand().waits())
         co_return outcome;
     // On disk before it leaves: a crash from here on keeps the order held.
     const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, OrderActionKind::creditMemo);

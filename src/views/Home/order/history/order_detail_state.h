@@ -7,6 +7,7 @@
 #include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/order_list_state.h"
 #include "views/Home/order/history/waiting_order_actions.h"
+#include "views/Home/order/history/waiting_refunds.h"
 #include "views/Home/order/order_record.h"
 
 #include <QObject>
@@ -51,11 +52,14 @@ public:
     // check is that read for a credit note, the electronic-invoice read for
     // a resend.
     OrderActionHold actionHold(OrderActionKind kind) const;
-    // The check before a return, on the order's invoices.
+    // A refund of the order this workstation sent that may still be booked.
+    WaitingRefund refundThatMayLand() const;
+    // The check before a return, on the order's invoices; first the refunds
+    // that may still be booked (`refundWaits`, the server not asked).
     QCoro::Task<ReturnCheck> checkReturnAllowed();
     // A credit note for the order's first invoice; nothing goes out without
-    // one, nor while one may still land, nor when it could not be kept on
-    // disk first (`notStored`).
+    // one, nor while a refund of the order may still land, nor when it could
+    // not be kept on disk first (`notStored`).
     QCoro::Task<CreditMemoOutcome> createCreditMemo();
     // Completes the draft order; {"success": false} for an order without an
     // id, with a "summary" when it was held or not kept on disk first.

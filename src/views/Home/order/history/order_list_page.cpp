@@ -713,21 +713,19 @@ QCoro::Task<> OrderListPage::onOrderAction(QString value, OrderRecord order)
             co_await m_state->recheckAfterUnsureWrite();
         co_return;
     }
-    // A write on this order whose answer was lost may still land: the same
-    // action (a return, for a credit note) is refused until the server's
-    // working time has passed; then a read of the order decides. The check
-    // before a return is such a read; a completion reads the page first.
+    // A completion of this order whose answer was lost may still land: it is
+    // refused until the server's working time has passed; then the page is
+    // read first. A return or a credit note asks the return check, which
+    // first refuses while a refund of the order sent from this workstation
+    // may still land (a credit note whose answer was lost, a held return).
     const std::optional<qint64> orderId = orderFacts(order).id;
-    if (writes && orderId) {
-        OrderActionKind kind = OrderActionKind::creditMemo;
-        if (value == QLatin1String("docComplete"))
-            kind = OrderActionKind::complete;
-        const OrderActionHold hold = m_state->actionHold(*orderId, kind);
+    if (value == QLatin1String("docComplete") && orderId) {
+        const OrderActionHold hold = m_state->actionHold(*orderId, OrderActionKind::complete);
         if (hold.state == OrderActionHold::State::mayStillLand) {
             ToastMessage::show(this, hold.refusalText(), ToastType::warning);
             co_return;
         }
-        if (hold.state == OrderActionHold::State::readFirst && kind == OrderActionKind::complete) {
+        if (hold.state == OrderActionHold::State::readFirst) {
             co_await m_state->recheckAfterUnsureWrite();
             co_return;
         }
@@ -768,6 +766,11 @@ QCoro::Task<bool> OrderListPage::returnCheckPasses(qint64 orderId, Json invoices
     }
     if (check == ReturnCheck::alreadyExists) {
         ToastMessage::show(this, tx(QStringLiteral("returnAlreadyExists")), ToastType::warning);
+        co_return false;
+    }
+    if (check == ReturnCheck::refundWaits) {
+        const QString waiting = m_state->refundThatMayLand(orderId).historyText();
+        ToastMessage::show(this, waiting, ToastType::warning);
         co_return false;
     }
     co_return true;

@@ -650,9 +650,14 @@ OrderActionHold OrderListState::actionHold(qint64 orderId, OrderActionKind kind)
     return WaitingOrderActions().holdOn(orderId, kind);
 }
 
+WaitingRefund OrderListState::refundThatMayLand(qint64 orderId) const { return WaitingRefunds::of(orderId); }
+
 QCoro::Task<ReturnCheck> OrderListState::checkReturnAllowed(qint64 orderId, Json invoices)
 {
     QPointer<OrderListState> self(this);
+    // What the server cannot show yet: a refund of the order sent from here.
+    if (refundThatMayLand(orderId).waits())
+        co_return ReturnCheck::refundWaits;
     bool exists = false;
     api::ReadTime read = api::ReadTime::startingNow();
     try {
@@ -684,9 +689,11 @@ QCoro::Task<QString> OrderListState::createCreditMemo(OrderRecord order)
     if (!invoiceId || !facts.id)
         co_return nothing;
     const WaitingOrderActions waiting;
-    // One that may still land is not sent again (the page asks before it
-    // gets here; a second press while one is out stops here).
-    if (waiting.holdOn(*facts.id, OrderActionKind::creditMemo).state != OrderActionHold::State::free)
+    // One that may still land is not sent again, nor while another refund of
+    // the order may (the page asks before it gets here; a second press while
+    // one is out stops here).
+    if (waiting.holdOn(*facts.id, OrderActionKind::creditMemo).state != OrderActionHold::State::free
+        || refundThatMayLand(*facts.id).waits())
         co_return nothing;
     // On disk before it leaves: a crash from here on keeps the order held.
     const std::optional<WaitingOrderAction> out = waiting.sending(*facts.id, OrderActionKind::creditMemo);

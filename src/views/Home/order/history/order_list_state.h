@@ -8,6 +8,7 @@
 #include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/history_search_criteria.h"
 #include "views/Home/order/history/waiting_order_actions.h"
+#include "views/Home/order/history/waiting_refunds.h"
 #include "views/Home/order/tickets/invoice_payment_receipt.h"
 #include "views/Home/order/order_record.h"
 
@@ -68,8 +69,10 @@ struct HistoryPagerView
 // `failed` when it failed, `none` once a page was read from the server.
 enum class UnsureWriteCheck { none, reading, failed };
 
-// What the active-return check before a refund or a credit note came to.
-enum class ReturnCheck { allowed, alreadyExists, failed };
+// What the active-return check before a refund or a credit note came to;
+// `refundWaits`: this workstation holds a refund of the order that may still
+// be booked (WaitingRefunds), so the server was not asked.
+enum class ReturnCheck { allowed, alreadyExists, failed, refundWaits };
 
 // One local-filter chip: all (no value), the receipts or a document type.
 struct LocalFilterChip
@@ -108,11 +111,13 @@ public:
     // until a read after the server's working time shows what it did. The
     // check before a return is such a read for a credit note; when the order
     // already has a return, the shown page is read again (behind it) so its
-    // card drops the action.
+    // card drops the action. Before it, the refunds of the order this
+    // workstation sent that may still be booked (refundThatMayLand).
     OrderActionHold actionHold(qint64 orderId, OrderActionKind kind) const;
+    WaitingRefund refundThatMayLand(qint64 orderId) const;
     QCoro::Task<ReturnCheck> checkReturnAllowed(qint64 orderId, Json invoices);
-    // A credit note for the first of the order's invoices, not while one may
-    // still land: an empty text when it went out (or there is no invoice),
+    // A credit note for the first of the order's invoices, not while a
+    // refund of the order may still land: an empty text when it went out (or there is no invoice),
     // else the failure for a toast. The page is read again (behind it) when
     // it was created, and checked (below) when it may have been (no readable
     // answer).

@@ -1116,11 +1116,12 @@ bool OrderNewPageState::refusedWhileSent()
 {
     if (!m_possiblySent)
         return false;
-    QString key = QStringLiteral("saleLockedWhileSent");
+    const bool isReturn = m_args.isRefund;
+    QString key = isReturn ? QStringLiteral("returnLockedWhileSent") : QStringLiteral("saleLockedWhileSent");
     if (m_possiblySent->out)
-        key = QStringLiteral("saleLockedWhileSending");
+        key = isReturn ? QStringLiteral("returnLockedWhileSending") : QStringLiteral("saleLockedWhileSending");
     else if (m_possiblySent->booked)
-        key = QStringLiteral("saleLockedWhileUnreadable");
+        key = isReturn ? QStringLiteral("returnLockedWhileUnreadable") : QStringLiteral("saleLockedWhileUnreadable");
     toast(tx(key), ToastKind::Warning);
     // Whatever a field shows already goes back to the sale as it is.
     emit changed();
@@ -1132,27 +1133,62 @@ QString OrderNewPageState::possiblySentNotice() const
     if (!m_possiblySent || m_possiblySent->out)
         return QString();
     const QString elapsed = elapsedSinceSent(*m_possiblySent);
-    QString key = QStringLiteral("saleSentNoticeLocked");
+    // The same notices name a return on a return's screen.
+    const bool isReturn = m_args.isRefund;
+    QString key = isReturn ? QStringLiteral("returnSentNoticeLocked") : QStringLiteral("saleSentNoticeLocked");
     if (m_possiblySent->booked)
-        key = QStringLiteral("saleSentNoticeUnreadable");
+        key = isReturn ? QStringLiteral("returnSentNoticeUnreadable") : QStringLiteral("saleSentNoticeUnreadable");
     if (m_sentCheck == SentCheck::Checking)
-        key = QStringLiteral("saleSentNoticeChecking");
+        key = isReturn ? QStringLiteral("returnSentNoticeChecking") : QStringLiteral("saleSentNoticeChecking");
     else if (m_sentCheck == SentCheck::BookedNotFound)
-        key = QStringLiteral("saleSentNoticeBookedNotFound");
+        key = isReturn ? QStringLiteral("returnSentNoticeBookedNotFound")
+                       : QStringLiteral("saleSentNoticeBookedNotFound");
     else if (m_possiblySent->otherReturnActive)
         key = QStringLiteral("saleSentNoticeOtherReturn");
     else if (m_sentCheck == SentCheck::Waiting && !m_possiblySent->workingTimeOver(ServerClock::now()))
-        key = QStringLiteral("saleSentNoticeWaiting");
+        key = isReturn ? QStringLiteral("returnSentNoticeWaiting") : QStringLiteral("saleSentNoticeWaiting");
     return tx(key, {{QStringLiteral("elapsed"), elapsed}});
 }
 
-int OrderNewPageState::waitingSentSales() const
+int OrderNewPageState::waitingOthers(const QStringList &waitingIds) const
 {
-    int waiting = 0;
-    for (const QString &id : HeldTicketStore::instance().waitingTicketIds())
-        if (id != m_activeHeldTicketId)
-            ++waiting;
-    return waiting;
+    const auto others = std::count_if(waitingIds.cbegin(), waitingIds.cend(),
+                                      [this](const QString &id) { return id != m_activeHeldTicketId; });
+    return int(others);
+}
+
+int OrderNewPageState::waitingSentSales() const { return waitingOthers(HeldTicketStore::instance().waitingTicketIds()); }
+
+namespace {
+
+QString waitingCountText(int count, const char *oneKey, const char *manyKey)
+{
+    if (count == 1)
+        return tx(QLatin1String(oneKey));
+    return tx(QLatin1String(manyKey), {{QStringLiteral("count"), QString::number(count)}});
+}
+
+} // namespace
+
+QString OrderNewPageState::waitingSentNotice() const
+{
+    const int returns = waitingSentReturns();
+    const int sales = waitingSentSales() - returns;
+    if (sales > 0 && returns > 0)
+        return tx(QStringLiteral("salesAndReturnsWaitingSent"),
+                  {{QStringLiteral("sales"), waitingCountText(sales, "waitingSaleCountOne", "waitingSaleCount")},
+                   {QStringLiteral("returns"),
+                    waitingCountText(returns, "waitingReturnCountOne", "waitingReturnCount")}});
+    if (returns > 0)
+        return waitingCountText(returns, "returnWaitingSent", "returnWaitingSentMany");
+    if (sales > 0)
+        return waitingCountText(sales, "saleWaitingSent", "saleWaitingSentMany");
+    return QString();
+}
+
+int OrderNewPageState::waitingSentReturns() const
+{
+    return waitingOthers(HeldTicketStore::instance().waitingReturnIds());
 }
 
 std::optional<QString> OrderNewPageState::shownDocumentNo() const

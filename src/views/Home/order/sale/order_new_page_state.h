@@ -135,12 +135,17 @@ public:
     // Why the cart is locked and how the check stands now (empty when the
     // sale is not possibly sent, or while its request is on its way).
     QString possiblySentNotice() const;
-    // Held sales of this namespace whose order request went out without a
-    // readable answer (a crash or a lost answer of an earlier run among
-    // them), this screen's own sale aside: each waits for its look-up. As
-    // stored now (HeldTicketStore::waitingTicketIds); the state reports a
-    // change of them as any other.
+    // Held sales and returns of this namespace whose order request went out
+    // without a readable answer (a crash or a lost answer of an earlier run
+    // among them), this screen's own sale aside: each waits for its look-up.
+    // As stored now (HeldTicketStore::waitingTicketIds); the state reports a
+    // change of them as any other. The returns among them alone:
+    // waitingSentReturns.
     int waitingSentSales() const;
+    int waitingSentReturns() const;
+    // What the screen says of them: what waits (sales, returns or both),
+    // whatever this screen's own kind; empty when none does.
+    QString waitingSentNotice() const;
     // The number the header shows: none while the sale waits for its answer
     // (the number read is the next one, not its own), its own order's once
     // that order is taken, else the number read.
@@ -533,6 +538,8 @@ private:
 
     ScreenContext m_context;
     std::function<bool()> m_isShown;
+    // How many of `waitingIds` are not this screen's own ticket.
+    int waitingOthers(const QStringList &waitingIds) const;
     OrderNewPageArgs m_args;
     QrCancellation m_qrCancellation;
     ProductPageReader m_productPageReader;

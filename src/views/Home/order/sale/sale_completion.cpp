@@ -19,6 +19,7 @@
 #include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/order/history/waiting_order_actions.h"
+#include "views/Home/order/history/waiting_refunds.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/held/held_ticket.h"
 #include "views/Home/order/sale/booked_orders.h"
@@ -190,18 +191,17 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
 QCoro::Task<SaleCompletion::SourceReturn> SaleCompletion::checkSourceOrder(qint64 sourceId)
 {
     QPointer<SaleCompletion> self(this);
-    // Another return of the order sent from this till may still be booked
-    // (on its way, no answer, an answer unreadable, or booked and not
-    // found): the server may not show it yet, so its check cannot tell.
-    // The sale's own ticket is not another return.
+    // Another refund of the order sent from this workstation may still be
+    // booked (a held return of any user or terminal on its way, without an
+    // answer, answered unreadably, or booked and not found; a credit note of
+    // the history): the server may not show it yet, so its check cannot
+    // tell. The sale's own ticket is not another return.
     const std::optional<QString> ownTicket = m_state->activeHeldTicketId();
-    const WaitingOrderActions historyWrites;
-    const OrderActionHold creditNote = historyWrites.holdOn(sourceId, OrderActionKind::creditMemo);
-    if (HeldTicketStore::instance().holdsReturnThatMayLand(sourceId, ownTicket)
-        || creditNote.state == OrderActionHold::State::mayStillLand) {
+    if (WaitingRefunds::of(sourceId, ownTicket).waits()) {
         toast(tx(QStringLiteral("saleOtherReturnWaiting")), int(ToastType::warning));
         co_return SourceReturn::OtherWaiting;
     }
+    const WaitingOrderActions historyWrites;
     bool hasReturn = false;
     bool checkFailed = false;
     const Json readInvoices = Json::array();
@@ -307,6 +307,11 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
             QString lostKey = QStringLiteral("saleSentNoAnswer");
             if (sending.booked)
                 lostKey = QStringLiteral("saleSentUnreadable");
+            if (args.isRefund) {
+                lostKey = QStringLiteral("returnSentNoAnswer");
+                if (sending.booked)
+                    lostKey = QStringLiteral("returnSentUnreadable");
+            }
             toast(tx(lostKey), int(ToastType::failure));
         }
         co_return;
@@ -347,6 +352,7 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     QPointer<SaleCompletion> self(this);
     auto stillHere = [self] { return self && self->alive(); };
     const PossiblySentSale sent = *m_state->possiblySent();
+    const bool isReturn = m_state->args().isRefund;
     m_state->setSentCheck(OrderNewPageState::SentCheck::Checking);
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     const SentOrderLookup lookup = co_await findPossiblySentOrder(sent);
@@ -364,20 +370,26 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     case SentCheckStep::Wait: {
         m_state->setSentCheck(OrderNewPageState::SentCheck::Waiting);
         const QString elapsed = elapsedSinceSent(sent);
-        toast(tx(QStringLiteral("saleSentStillChecking"), {{QStringLiteral("elapsed"), elapsed}}),
-              int(ToastType::warning));
+        QString checkingKey = QStringLiteral("saleSentStillChecking");
+        if (isReturn)
+            checkingKey = QStringLiteral("returnSentStillChecking");
+        toast(tx(checkingKey, {{QStringLiteral("elapsed"), elapsed}}), int(ToastType::warning));
         co_return;
     }
-    case SentCheckStep::BookedNotFound:
+    case SentCheckStep::BookedNotFound: {
         m_state->setSentCheck(OrderNewPageState::SentCheck::BookedNotFound);
-        toast(tx(QStringLiteral("saleSentBookedNotFound")), int(ToastType::warning));
+        QString notFoundKey = QStringLiteral("saleSentBookedNotFound");
+        if (isReturn)
+            notFoundKey = QStringLiteral("returnSentBookedNotFound");
+        toast(tx(notFoundKey), int(ToastType::warning));
         co_return;
+    }
     case SentCheckStep::Adopt: adopted = lookup.candidates.first().id; break;
     case SentCheckStep::SendAgain: sendAgain = true; break;
     case SentCheckStep::Choose: {
         const bool sendAllowed = !sent.booked && sent.workingTimeOver(lookup.serverNow);
         const QList<SentOrderCandidate> candidates = lookup.candidates;
-        const SentOrderChoice choice = co_await chooseSentOrder(m_screen, candidates, sendAllowed);
+        const SentOrderChoice choice = co_await chooseSentOrder(m_screen, candidates, sendAllowed, isReturn);
         if (!stillHere())
             co_return;
         if (choice.kind == SentOrderChoice::Kind::Take)

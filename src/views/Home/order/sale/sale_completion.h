@@ -44,10 +44,10 @@ private:
     enum class SourceReturn { None, Active, CheckFailed, OtherWaiting };
     // The active-return check of the order a return is made of, before its
     // request goes out (the first time or once more); the cashier is told
-    // when the return may not go. First this till's own returns of the order
-    // that may still be booked (a held return other than the sale's own
-    // ticket, a credit note of the history), which the server cannot show
-    // yet: while one waits, nothing is asked or sent.
+    // when the return may not go. First this workstation's own refunds of the
+    // order that may still be booked (WaitingRefunds: a held return other
+    // than the sale's own ticket, a credit note of the history), which the
+    // server cannot show yet: while one waits, nothing is asked or sent.
     QCoro::Task<SourceReturn> checkSourceOrder(qint64 sourceId);
     // Sends the request (the first time, or once more for a possibly-sent
     // sale `sending`): stored first as the sale's held ticket, marked as on

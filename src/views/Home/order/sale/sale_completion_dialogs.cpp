@@ -109,7 +109,7 @@ QString candidateTime(const QString &created)
 } // namespace
 
 SentOrderChoiceCard::SentOrderChoiceCard(const QList<SentOrderCandidate> &candidates, bool sendAllowed,
-                                         QWidget *parent)
+                                         bool isReturn, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("sentOrderChoiceCard"));
@@ -117,15 +117,16 @@ SentOrderChoiceCard::SentOrderChoiceCard(const QList<SentOrderCandidate> &candid
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *title = new QLabel(tx(QStringLiteral("saleSentChooseTitle")), this);
+    auto *title = new QLabel(tx(isReturn ? QStringLiteral("returnSentChooseTitle") : QStringLiteral("saleSentChooseTitle")),
+                             this);
     QFont titleFont = theme.titleLarge;
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setWordWrap(true);
     column->addWidget(title);
-    QString textKey = QStringLiteral("saleSentChooseTextNoSend");
+    QString textKey = isReturn ? QStringLiteral("returnSentChooseTextNoSend") : QStringLiteral("saleSentChooseTextNoSend");
     if (sendAllowed)
-        textKey = QStringLiteral("saleSentChooseText");
+        textKey = isReturn ? QStringLiteral("returnSentChooseText") : QStringLiteral("saleSentChooseText");
     auto *text = new QLabel(tx(textKey), this);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -164,10 +165,11 @@ SentOrderChoiceCard::SentOrderChoiceCard(const QList<SentOrderCandidate> &candid
     column->addLayout(buttons);
 }
 
-QCoro::Task<SentOrderChoice> chooseSentOrder(QWidget *context, QList<SentOrderCandidate> candidates, bool sendAllowed)
+QCoro::Task<SentOrderChoice> chooseSentOrder(QWidget *context, QList<SentOrderCandidate> candidates, bool sendAllowed,
+                                             bool isReturn)
 {
     auto *relay = new ClosedRelay;
-    auto *card = new SentOrderChoiceCard(candidates, sendAllowed);
+    auto *card = new SentOrderChoiceCard(candidates, sendAllowed, isReturn);
     auto *overlay = new ModalOverlay(context, card, 460);
     overlay->setObjectName(QStringLiteral("sentOrderChoiceDialog"));
     QPointer<ModalOverlay> guard(overlay);

@@ -31,12 +31,13 @@ QCoro::Task<> showChangeDialog(QWidget *context, double changeAmount);
 
 // The orders that may be the sale sent without an answer: one "Take"
 // button per order (number, time, total), "Send again" when a send is
-// allowed now, and "Cancel".
+// allowed now, and "Cancel"; a return's texts name a return.
 class SentOrderChoiceCard : public QWidget
 {
     Q_OBJECT
 public:
-    SentOrderChoiceCard(const QList<SentOrderCandidate> &candidates, bool sendAllowed, QWidget *parent = nullptr);
+    SentOrderChoiceCard(const QList<SentOrderCandidate> &candidates, bool sendAllowed, bool isReturn,
+                        QWidget *parent = nullptr);
     // One per candidate, in the order given.
     const QList<QPushButton *> &takeButtons() const { return m_take; }
     // Null when a send is not allowed.
@@ -58,4 +59,6 @@ struct SentOrderChoice
 
 // Shows the choice over `context`'s window; Cancel when it is dismissed or
 // the window goes away.
-QCoro::Task<SentOrderChoice> chooseSentOrder(QWidget *context, QList<SentOrderCandidate> candidates, bool sendAllowed);
+// `isReturn`: the sale sent is a return, and the texts say so.
+QCoro::Task<SentOrderChoice> chooseSentOrder(QWidget *context, QList<SentOrderCandidate> candidates, bool sendAllowed,
+                                             bool isReturn);

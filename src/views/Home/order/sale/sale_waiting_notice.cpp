@@ -62,10 +62,6 @@ void SaleWaitingNotice::refresh()
                       .arg(box.name(), error.name()));
     if (auto *mark = findChild<QLabel *>(QStringLiteral("saleWaitingMark")))
         mark->setPixmap(icons::pixmap(QStringLiteral("warning"), error, 22, devicePixelRatioF()));
-    if (waiting == 1)
-        m_text->setText(tx(QStringLiteral("saleWaitingSent")));
-    else
-        m_text->setText(
-            tx(QStringLiteral("saleWaitingSentMany"), {{QStringLiteral("count"), QString::number(waiting)}}));
+    m_text->setText(m_state->waitingSentNotice());
     m_open->setText(tx(QStringLiteral("saleWaitingOpen")));
 }
