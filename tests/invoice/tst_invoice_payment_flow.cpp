@@ -646,17 +646,21 @@ private slots:
     // runs (the server answers late): the page leaves the navigator at once
     // but lives on, hidden, until the batch has said how it ended over the
     // history, and goes then. Paid: the receipt reaches the history, the
-    // toast comes and Yes to the receipt's question prints it. Refused: the
-    // failure toast.
+    // toast comes and Yes to the receipt's question prints it; signed out
+    // meanwhile, only the toast comes (nothing asked over the login screen).
+    // Refused: the failure toast.
     void aBatchAnsweredAfterThePageWasLeftGivesItsOutcome_data()
     {
         QTest::addColumn<bool>("paid");
-        QTest::newRow("paid, receipt printed") << true;
-        QTest::newRow("refused") << false;
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("paid, receipt printed") << true << false;
+        QTest::newRow("paid, signed out meanwhile") << true << true;
+        QTest::newRow("refused") << false << false;
     }
     void aBatchAnsweredAfterThePageWasLeftGivesItsOutcome()
     {
         QFETCH(bool, paid);
+        QFETCH(bool, signedOut);
         // The drawer and the screens it opens, as in the program.
         static bool wired = false;
         if (!wired) {
@@ -679,12 +683,26 @@ private slots:
         QVERIFY(drawer->entryButton(DrawerAction::myOrders));
         QTest::mouseClick(drawer->entryButton(DrawerAction::myOrders), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<OrderListPage *>(nav->current()));
-        QWidget *history = nav->current();
+        QWidget *next = nav->current();
         QTRY_VERIFY(!nav->screens().contains(page));
         QVERIFY(guard && !guard->isVisible());
+        if (signedOut) {
+            drawer = MenuDrawer::openOver(next);
+            QTRY_VERIFY(drawer->isVisible());
+            QTest::mouseClick(drawer->entryButton(DrawerAction::logout), Qt::LeftButton);
+            QuestionCard *confirm = question();
+            QVERIFY(confirm);
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+            QTRY_VERIFY(nav->current() != next);
+            next = nav->current();
+        }
 
         QVERIFY(fake->server().releaseOldestAnswer());
-        if (paid) {
+        if (signedOut) {
+            QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(tx("invoicePaymentsCreated")), 20000);
+            QVERIFY(openQuestions(nav.get()).isEmpty());
+            QVERIFY(printer->jobs.isEmpty());
+        } else if (paid) {
             answerPrint(true);
             QTRY_COMPARE(printer->jobs.size(), 1);
             QVERIFY(printer->jobs.first().pdf.startsWith("%PDF"));
@@ -698,7 +716,7 @@ private slots:
             QCOMPARE(knobs->committedBatches, 0);
         }
         QTRY_VERIFY(!guard);
-        QCOMPARE(nav->current(), history);
+        QCOMPARE(nav->current(), next);
     }
 };
 

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QToolButton>
 #include <memory>
 
 // The password rules on the text that is sent, and the card's road from the
