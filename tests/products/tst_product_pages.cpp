@@ -118,7 +118,7 @@ private slots:
         QPointer<ProductNewPage> page = new ProductNewPage;
         nav->push(page);
         window.show();
-        fill(*page, QStringLiteral("ATRAS-1"), QStringLiteral("Prueba Atrás"));
+        fill(*page, QStringLiteral("ATRAS-1"), QStringLiteral("Prueba Vuelta"));
         fake->server().holdAnswers("POST", "/api/v1/models/M_Product");
         confirmWhenAsked();
         page->saveButton()->click();
