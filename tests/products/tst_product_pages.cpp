@@ -113,6 +113,7 @@ private slots:
         window.resize(500, 900);
         auto *nav = new Navigator(&window);
         nav->setGeometry(window.rect());
+        navigatorKey().attach(nav); // the page closes itself through the application's navigator
         QWidget *home = new QWidget;
         nav->push(home);
         QPointer<ProductNewPage> page = new ProductNewPage;
