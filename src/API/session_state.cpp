@@ -6,6 +6,14 @@
 #include "API/user_data.h"
 #include "API/login_credentials.h"
 
+namespace {
+quint64 sessionGeneration = 0;
+} // namespace
+
+quint64 SessionState::generation() { return sessionGeneration; }
+
+void SessionState::nextGeneration() { ++sessionGeneration; }
+
 void SessionState::clearConfiguration()
 {
     Token::warehouseId.reset();
@@ -37,6 +45,7 @@ void SessionState::clearConfiguration()
 
 void SessionState::continueChoice(qint64 clientId, qint64 roleId, qint64 organizationId)
 {
+    nextGeneration();
     Token::clientId = clientId;
     Token::roleId = roleId;
     invalidateFESession();
@@ -64,6 +73,7 @@ void SessionState::clearForPOSLoad()
 
 void SessionState::endAfterConnectionFailure()
 {
+    nextGeneration();
     invalidateFESession();
     Token::authorization.reset();
     POS::orgInfoUid.reset();
@@ -74,6 +84,7 @@ void SessionState::endAfterConnectionFailure()
 
 void SessionState::logOut()
 {
+    nextGeneration();
     LoginCredentials::usuarioController.clear();
     LoginCredentials::claveController.clear();
     invalidateFESession();
@@ -97,6 +108,7 @@ void SessionState::logOut()
 
 void SessionState::dashboardBackTwice()
 {
+    nextGeneration();
     Token::authorization.reset();
     POS::orgInfoUid.reset();
     POS::bankAccountID.reset();
@@ -108,6 +120,7 @@ void SessionState::dashboardBackTwice()
 
 void SessionState::passwordChanged()
 {
+    nextGeneration();
     UserData::uu.reset();
     UserData::name.reset();
     Token::authorization.reset();

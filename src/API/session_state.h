@@ -22,6 +22,13 @@ public:
     // End of a password change: the typed password goes too, the user name stays.
     static void passwordChanged();
 
+    // Counts the session's ends and new choices of the run (each named way
+    // above but the configuration load). Work begun in one session that ends
+    // in another only says how it ended: it asks nothing over the screens of
+    // the next one (the login screen, another role's).
+    static quint64 generation();
+
 private:
     static void clearConfiguration();
+    static void nextGeneration();
 };

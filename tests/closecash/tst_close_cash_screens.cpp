@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/glass_switch.h"
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScopeGuard>
+#include <QPointer>
 #include <QPushButton>
 #include <memory>
 
@@ -590,6 +592,38 @@ private slots:
         QTRY_VERIFY(!second->state().isLoading());
         QVERIFY(!second->closeButton());
         QCOMPARE(fake->server().requestsTo("PUT", model + "/" + QString::number(other)).size(), 2);
+    }
+
+    // The close refused after the cashier left it through the drawer for
+    // the list of closes: the page lives on, hidden, until the close has
+    // said how it ended, its failure toast over the list, and goes then.
+    void aCloseRefusedAfterThePageWasLeftSaysSoOverTheNextScreen()
+    {
+        const qint64 id = draftOf(ana);
+        QPointer<CloseCashDetailPage> page = openDetail(Json{{"success", true}, {"Record_ID", id}});
+        QVERIFY(page->closeButton());
+        fake->server().routeRegex("PUT", model + "/[0-9]+",
+                                  [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
+        fake->server().holdAnswers("PUT", model + "/" + QString::number(id));
+        QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+        QuestionDialog *ask = waitForQuestion();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(fake->server().heldAnswerCount(), 1);
+
+        MenuDrawer *drawer = MenuDrawer::openOver(page);
+        QTRY_VERIFY(drawer->isVisible());
+        QVERIFY(drawer->entryButton(DrawerAction::myCloseCashs));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::myCloseCashs), Qt::LeftButton);
+        CloseCashPage *list = waitForTop<CloseCashPage>();
+        QVERIFY(list);
+        QTRY_VERIFY(!nav->screens().contains(page.data()));
+        QVERIFY(page && !page->isVisible());
+
+        QVERIFY(fake->server().releaseOldestAnswer());
+        QTRY_VERIFY(toastTexts(nav->window()).contains(QStringLiteral("Error al cerrar el cierre de caja.")));
+        QTRY_VERIFY(!page);
+        QCOMPARE(nav->current(), static_cast<QWidget *>(list));
     }
 
     // The close's answer is lost and so is the read after it: whether it is

@@ -17,6 +17,7 @@
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/textfield_theme.h"
 #include "support/current_screen.h"
@@ -24,6 +25,7 @@
 #include "support/fake_idempiere.h"
 #include "support/fake_orders.h"
 #include "support/keyboard_steps.h"
+#include "support/recording_print_service.h"
 #include "support/sign_in_steps.h"
 #include "support/test_environment.h"
 #include "views/Auth/login_page.h"
@@ -33,6 +35,7 @@
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/history/order_list_state.h"
 #include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/sale_completion_dialogs.h"
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_money.h"
 #include "views/Home/order/sale/sale_payments_card.h"
@@ -163,19 +166,26 @@ private slots:
 
     // A sale pressed, its request on its way, and the drawer's history
     // opened meanwhile: the sale screen leaves the navigator at once and is
-    // deleted once its request has finished as for a closed screen. Booked,
-    // the order is on the history; without an answer, its held ticket is
-    // kept and listed.
+    // deleted once its request has said how it ended, over the history.
+    // Booked, the order is on the history, its change shown and its ticket
+    // offered (Yes prints it); without an answer, its held ticket is kept
+    // and listed.
     void aSaleOnItsWayFinishesAfterItsScreenIsReleased_data()
     {
         QTest::addColumn<bool>("answered");
-        QTest::newRow("booked") << true;
-        QTest::newRow("no answer") << false;
+        QTest::addColumn<QString>("overpaid"); // cash given beyond the total
+        QTest::newRow("booked") << true << QString();
+        QTest::newRow("booked with change") << true << QStringLiteral("5.00");
+        QTest::newRow("no answer") << false << QString();
     }
 
     void aSaleOnItsWayFinishesAfterItsScreenIsReleased()
     {
         QFETCH(bool, answered);
+        QFETCH(QString, overpaid);
+        auto printing = std::make_unique<RecordingPrintService>();
+        RecordingPrintService *printer = printing.get();
+        PrintService::setInstance(std::move(printing));
         auto app = signIn("cajero", "Caja.2024");
         QVERIFY(app);
         Navigator *nav = app->navigator();
@@ -190,7 +200,7 @@ private slots:
         m_fake.server().holdAnswers("POST", "/api/v1/windows/sales-order");
         const int ordersBefore = int(m_fake.records("C_Order").size());
         addALine(sale, json::text(m_fake.records("M_Product")[4], "UPC"));
-        payInCashAndProcess(app.get(), sale);
+        payInCashAndProcess(app.get(), sale, overpaid);
         QTRY_VERIFY_WITH_TIMEOUT(m_fake.server().heldAnswerCount() == 1, 20000);
         QVERIFY(sale->state().isSubmitting());
 
@@ -204,7 +214,30 @@ private slots:
         QCOMPARE(HeldTicketStore::instance().count(), 0);
 
         QVERIFY(m_fake.server().releaseOldestAnswer());
+        if (answered) {
+            // Over the history: the change, when there is one, then the
+            // ticket's question; Yes prints it.
+            if (!overpaid.isEmpty()) {
+                ChangeCard *change = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((change = openCard<ChangeCard>(app.get())) != nullptr, 20000);
+                QVERIFY(currentScreen<OrderListPage>(nav));
+                QVERIFY(change->isVisible());
+                QVERIFY(sale);
+                QTest::mouseClick(change->closeButton(), Qt::LeftButton);
+            }
+            QuestionCard *ticket = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((ticket = openCard<QuestionCard>(app.get())) != nullptr, 20000);
+            QVERIFY(ticket->isVisible());
+            QVERIFY(currentScreen<OrderListPage>(nav));
+            const bool print = !overpaid.isEmpty();
+            QTest::mouseClick(print ? ticket->yesButton() : ticket->noButton(), Qt::LeftButton);
+            if (print) {
+                QTRY_COMPARE(printer->jobs.size(), 1);
+                QVERIFY(printer->jobs.first().pdf.startsWith("%PDF"));
+            }
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!sale, 20000);
+        QVERIFY(currentScreen<OrderListPage>(nav));
         if (answered) {
             QTRY_COMPARE(int(m_fake.records("C_Order").size()), ordersBefore + 1);
             const qint64 booked = json::integer(m_fake.records("C_Order").back(), "id").value_or(0);
@@ -314,8 +347,17 @@ private:
         return int(std::count_if(pages.begin(), pages.end(), [](const QPointer<QWidget> &p) { return !p.isNull(); }));
     }
 
-    // The sale's total typed into its cash row, Process pressed and confirmed.
-    static void payInCashAndProcess(QWidget *app, OrderNewPage *sale)
+    // The newest open dialog over `window` holding a `Card`; nullptr when none.
+    template<typename Card>
+    static Card *openCard(QWidget *window)
+    {
+        const QList<ModalOverlay *> open = ModalOverlay::openOn(window);
+        return open.isEmpty() ? nullptr : qobject_cast<Card *>(open.last()->content());
+    }
+
+    // The sale's total (and `overpaid` beyond it) typed into its cash row,
+    // Process pressed and confirmed.
+    static void payInCashAndProcess(QWidget *app, OrderNewPage *sale, const QString &overpaid = QString())
     {
         OrderNewPageState &s = sale->state();
         qint64 cash = 0;
@@ -327,7 +369,10 @@ private:
         QTest::mouseClick(field, Qt::LeftButton);
         QTRY_VERIFY(field->hasFocus());
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, sale::moneyText(s.total()));
+        double given = s.total();
+        if (!overpaid.isEmpty())
+            given += overpaid.toDouble();
+        QTest::keyClicks(field, sale::moneyText(given));
         QTRY_VERIFY(s.isFormValid());
         QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
         QuestionCard *confirm = nullptr;

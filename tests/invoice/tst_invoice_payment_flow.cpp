@@ -20,6 +20,8 @@
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
 #include "shared/localization/localization.h"
+#include "shared/menu_drawer/drawer_entry_button.h"
+#include "shared/menu_drawer/menu_drawer.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/custom_search_field.h"
@@ -35,6 +37,7 @@
 #include "views/Home/invoice/invoice_payment_dialog.h"
 #include "views/Home/invoice/invoice_payment_page.h"
 #include "views/Home/order/history/order_history_repository.h"
+#include "views/Home/order/history/order_list_page.h"
 
 #include <QDir>
 #include <QLabel>
@@ -639,33 +642,81 @@ private slots:
             QVERIFY(line["C_Invoice_ID"]["id"].get<qint64>() != elsewhere);
     }
 
-    // The cashier leaves while the batch runs: the receipt still reaches
-    // the history.
-    void leavingDuringTheBatchStillStoresTheReceipt()
+    // The cashier leaves through the drawer's "Mis órdenes" while the batch
+    // runs (the server answers late): the page leaves the navigator at once
+    // but lives on, hidden, until the batch has said how it ended over the
+    // history, and goes then. Paid: the receipt reaches the history, the
+    // toast comes and Yes to the receipt's question prints it; signed out
+    // meanwhile, only the toast comes (nothing asked over the login screen).
+    // Refused: the failure toast.
+    void aBatchAnsweredAfterThePageWasLeftGivesItsOutcome_data()
     {
-        // The server takes its time over this batch.
-        FakeIdempiere *f = fake.get();
-        FakeInvoicePaymentKnobs *k = knobs.get();
-        fake->server().route("POST", batchPath, [f, k](const FakeRequest &request) {
-            const FakeBatchOutcome outcome = runFakeInvoicePaymentBatch(*f, *k, request.json());
-            return FakeResponse::json(outcome.entries, outcome.status).after(500);
-        });
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("paid, receipt printed") << true << false;
+        QTest::newRow("paid, signed out meanwhile") << true << true;
+        QTest::newRow("refused") << false << false;
+    }
+    void aBatchAnsweredAfterThePageWasLeftGivesItsOutcome()
+    {
+        QFETCH(bool, paid);
+        QFETCH(bool, signedOut);
+        // The drawer and the screens it opens, as in the program.
+        static bool wired = false;
+        if (!wired) {
+            registerApplicationRoutes();
+            wireMenuDrawer();
+            wired = true;
+        }
+        if (!paid)
+            knobs->failAt = 2;
+        fake->server().holdAnswers("POST", batchPath);
         InvoicePaymentPage *page = open();
         fillIn(page);
         QPointer<InvoicePaymentPage> guard(page);
         pressProcessAndConfirm(page);
-        QTRY_COMPARE(fake->server().requestsTo("POST", batchPath).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(fake->server().heldAnswerCount() == 1, 20000);
         QVERIFY(page->showsProgressButton());
-        nav->pop();
+
+        MenuDrawer *drawer = MenuDrawer::openOver(page);
+        QTRY_VERIFY(drawer->isVisible());
+        QVERIFY(drawer->entryButton(DrawerAction::myOrders));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::myOrders), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<OrderListPage *>(nav->current()));
+        QWidget *next = nav->current();
+        QTRY_VERIFY(!nav->screens().contains(page));
+        QVERIFY(guard && !guard->isVisible());
+        if (signedOut) {
+            drawer = MenuDrawer::openOver(next);
+            QTRY_VERIFY(drawer->isVisible());
+            QTest::mouseClick(drawer->entryButton(DrawerAction::logout), Qt::LeftButton);
+            QuestionCard *confirm = question();
+            QVERIFY(confirm);
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+            QTRY_VERIFY(nav->current() != next);
+            next = nav->current();
+        }
+
+        QVERIFY(fake->server().releaseOldestAnswer());
+        if (signedOut) {
+            QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(tx("invoicePaymentsCreated")), 20000);
+            QVERIFY(openQuestions(nav.get()).isEmpty());
+            QVERIFY(printer->jobs.isEmpty());
+        } else if (paid) {
+            answerPrint(true);
+            QTRY_COMPARE(printer->jobs.size(), 1);
+            QVERIFY(printer->jobs.first().pdf.startsWith("%PDF"));
+            QTRY_VERIFY(toasts().contains(tx("invoicePaymentsCreated")));
+            QCOMPARE(knobs->committedBatches, 1);
+            const auto first = firstHistoryPage();
+            QVERIFY(first && !first->receipts.isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(toasts().join('|').contains("Falló el pago 2"), 20000);
+            QVERIFY(openQuestions(nav.get()).isEmpty());
+            QCOMPARE(knobs->committedBatches, 0);
+        }
         QTRY_VERIFY(!guard);
-        QTRY_VERIFY_WITH_TIMEOUT(knobs->committedBatches == 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const auto first = firstHistoryPage();
-                return first && !first->receipts.isEmpty();
-            }(),
-            20000);
-        QVERIFY(openQuestions(nav.get()).isEmpty());
+        QCOMPARE(nav->current(), next);
     }
 };
 

@@ -847,6 +847,63 @@ private slots:
             statusAfter);
     }
 
+    // A write whose screen is left while it runs: the history released by
+    // a screen opened over it (as the drawer opens one), the detail closed
+    // by its back action. The screen lives on, hidden, until the write has
+    // said how it ended over the screen then shown, and goes then.
+    void aWriteOfALeftScreenStillSaysHowItEnded_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("history's complete failing, history released")
+            << "history" << 500 << "No se pudo completar la acción";
+        QTest::newRow("detail's complete, detail closed by back") << "detail" << 200 << "Documento completado";
+        QTest::newRow("detail's complete failing, detail closed by back")
+            << "detail" << 500 << "Error al completar la orden";
+    }
+    void aWriteOfALeftScreenStillSaysHowItEnded()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, status);
+        QFETCH(QString, toast);
+        POS::isPOSMode = false;
+        history->knobs.completeStatus = status;
+        const qint64 id = addOrder("DR", true);
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        const QString process = QStringLiteral("/api/v1/processes/orderexecutedocaction");
+        fx.fake->server().holdAnswers("POST", process);
+        QPointer<QWidget> left;
+        if (screen == QLatin1String("history")) {
+            left = page;
+            async::spawn(page->onOrderAction("docComplete", record(id, "DR")), QStringLiteral("test"));
+        } else {
+            OrderDetailPage *detail = openDetail(page, id);
+            QVERIFY(detail);
+            left = detail;
+            async::spawn(detail->runAction("complete"), QStringLiteral("test"));
+        }
+        answer(true);
+        QTRY_COMPARE(fx.fake->server().heldAnswerCount(), 1);
+        QWidget *next = page;
+        if (screen == QLatin1String("history")) {
+            next = new QWidget;
+            Navigator::declareNeverClosesOntoBeneath(next);
+            nav->push(next);
+        } else {
+            QTest::keyClick(left, Qt::Key_Escape);
+        }
+        QTRY_COMPARE(nav->current(), next);
+        QVERIFY(left && !left->isVisible());
+
+        QVERIFY(fx.fake->server().releaseOldestAnswer());
+        QTRY_VERIFY2(toasts().contains(toast), qPrintable(toasts().join(" | ")));
+        QTRY_VERIFY(!left);
+        QCOMPARE(nav->current(), next);
+        QCOMPARE(fx.countTo("POST", process), 1);
+    }
+
     // After a write whose answer was unreadable the page is read again; while
     // that read runs the cards take no press. A read that fails says so with
     // a retry; a write pressed meanwhile reads the page instead of going out,

@@ -11,10 +11,12 @@
 #include "API/pos.h"
 #include "API/token.h"
 #include "platform/http_client.h"
+#include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
@@ -23,7 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -98,6 +102,40 @@ private slots:
     {
         fake.reset();
         Localization::instance().setLanguage("es");
+    }
+
+    // The screen closed by its back action while the product is on its
+    // way: it lives on, hidden, until the save has said how it ended over
+    // the screen beneath, and goes then.
+    void aSaveWhoseScreenWasClosedStillSaysHowItEnded()
+    {
+        QWidget window;
+        window.resize(500, 900);
+        auto *nav = new Navigator(&window);
+        nav->setGeometry(window.rect());
+        navigatorKey().attach(nav); // the page closes itself through the application's navigator
+        QWidget *home = new QWidget;
+        nav->push(home);
+        QPointer<ProductNewPage> page = new ProductNewPage;
+        nav->push(page);
+        window.show();
+        fill(*page, QStringLiteral("ATRAS-1"), QStringLiteral("Prueba Vuelta"));
+        fake->server().holdAnswers("POST", "/api/v1/models/M_Product");
+        confirmWhenAsked();
+        page->saveButton()->click();
+        QTRY_COMPARE(fake->server().heldAnswerCount(), 1);
+        PageFrame *frame = page->findChild<PageFrame *>();
+        QVERIFY(frame && frame->backButton());
+        QTest::mouseClick(frame->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav->current(), home);
+        QVERIFY(page && !page->isVisible());
+
+        QVERIFY(fake->server().releaseOldestAnswer());
+        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(&window).contains(tx("productCreatedSuccessfully")), 20000);
+        QTRY_VERIFY(!page);
+        QCOMPARE(nav->current(), home);
+        QCOMPARE(int(fake->records("M_Product").size()), 1);
+        QCOMPARE(int(fake->records("M_ProductPrice").size()), 1);
     }
 
     // A product create whose answer was lost, or one whose price was not

@@ -14,11 +14,16 @@
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/textfield_theme.h"
 #include "API/login_credentials.h"
+#include "shared/app/navigator.h"
+#include "shared/widgets/app_bar.h"
 #include "views/Home/settings/change_password_card.h"
+#include "views/Home/settings/settings_content_page.h"
 #include "views/Home/settings/password_rules.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QToolButton>
 #include <memory>
 
 // The password rules on the text that is sent, and the card's road from the
@@ -214,6 +219,38 @@ private slots:
         QTRY_COMPARE(calls->loginRequests, 1);
         QVERIFY(!Token::authorization);
         QVERIFY(!UserData::uu);
+        QCOMPARE(knobs.passwordChanges, 1);
+    }
+
+    // The page closed by its back action while the change is on its way:
+    // it lives on, hidden, until the change has said how it ended over the
+    // screen beneath and, changed, signed the user out; it goes then.
+    void aChangeWhosePageWasClosedStillSignsOut()
+    {
+        auto *nav = new Navigator(window.get());
+        nav->setGeometry(window->rect());
+        nav->show();
+        QWidget *home = new QWidget;
+        nav->push(home);
+        auto *onPage = new ChangePasswordCard;
+        onPage->setQuestionHandler([](QWidget *, YesNoQuestion) -> QCoro::Task<bool> { co_return true; });
+        QPointer<SettingsContentPage> page = new SettingsContentPage(QStringLiteral("Contraseña"), onPage);
+        nav->push(page);
+        card = onPage;
+        fake->server().holdAnswers("POST", "/api/v1/processes/setuserpasswordprocesspos");
+        enter(QStringLiteral("Nueva.2"), QStringLiteral("Nueva.2"));
+        press();
+        QTRY_COMPARE(fake->server().heldAnswerCount(), 1);
+        QTest::mouseClick(page->appBar()->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav->current(), home);
+        QVERIFY(page && !page->isVisible());
+
+        QVERIFY(fake->server().releaseOldestAnswer());
+        QTRY_COMPARE(toasts(), QStringList{"Contraseña actualizada."});
+        QTRY_COMPARE(calls->loginRequests, 1);
+        QVERIFY(!Token::authorization);
+        QCOMPARE(LoginCredentials::claveController, QString());
+        QTRY_VERIFY(!page);
         QCOMPARE(knobs.passwordChanges, 1);
     }
 

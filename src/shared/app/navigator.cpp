@@ -162,8 +162,22 @@ void Navigator::resizeEvent(QResizeEvent *event)
     m_overlays->setGeometry(rect());
 }
 
-ScreenWork::ScreenWork(QWidget *screen)
-    : m_screen(screen)
+namespace {
+
+// The screen of the navigator that `widget` lies on; the widget itself
+// outside any navigator.
+QWidget *screenHolding(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (qobject_cast<Navigator *>(w->parentWidget()))
+            return w;
+    return widget;
+}
+
+} // namespace
+
+ScreenWork::ScreenWork(QWidget *onScreen)
+    : m_screen(screenHolding(onScreen))
 {
     if (m_screen)
         m_screen->setProperty(kRunningWork, m_screen->property(kRunningWork).toInt() + 1);

@@ -84,15 +84,17 @@ private:
     AppOverlaySlots *m_overlays;
 };
 
-// Work a screen has running that must end as it ends for a closed screen
-// (a sale on its way to the server). Held while the work runs: a screen that
-// leaves the navigator meanwhile is hidden at once and counts as gone
-// (`isScreenShown`), so the work finishes as for a closed screen, and the
-// screen is deleted when its last work ends.
+// Work a screen has running whose outcome must still be given when the
+// screen is left meanwhile (a write on its way to the server: its toasts, a
+// sale's change and ticket). Held while the work runs: a screen that leaves
+// the navigator meanwhile (released by the drawer, closed by its back
+// action) is hidden at once and counts as gone (`isScreenShown`), but lives
+// on until its last work ends, and is deleted then.
 class ScreenWork
 {
 public:
-    explicit ScreenWork(QWidget *screen);
+    // `onScreen` is the screen, or a widget on it (a card of a page).
+    explicit ScreenWork(QWidget *onScreen);
     ~ScreenWork();
     ScreenWork(const ScreenWork &) = delete;
     ScreenWork &operator=(const ScreenWork &) = delete;

@@ -15,6 +15,7 @@ const TextEntry saleCompletionEs[] = {
     {"saleSellerRequired", "Seleccione un vendedor antes de procesar."},
     {"saleSentCheckFailed",
      "No se pudo comprobar si la orden ya llegó al servidor. Intente nuevamente; no se envió nada."},
+    {"saleBookedScreenLeft", "Orden {documentNo} registrada: está en Mis órdenes."},
     {"saleSentNoAnswer",
      "El servidor no respondió: la venta puede haber quedado registrada. Se comprobará antes de enviar nada de "
      "nuevo; pulse Procesar para buscarla."},
@@ -186,6 +187,7 @@ const TextEntry saleCompletionEn[] = {
     {"saleSellerRequired", "Select a seller before processing."},
     {"saleSentCheckFailed",
      "Could not check whether the order already reached the server. Please try again; nothing was sent."},
+    {"saleBookedScreenLeft", "Order {documentNo} booked: it is in My orders."},
     {"saleSentNoAnswer",
      "The server did not answer: the sale may have been booked. It will be checked before anything is sent again; "
      "press Process to look for it."},

@@ -1,6 +1,7 @@
 #include "views/Home/bpartner/bpartner_create_page.h"
 
 #include "platform/async.h"
+#include "shared/app/navigator.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
@@ -99,10 +100,14 @@ QCoro::Task<> BPartnerNewPage::save()
     const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);
     if (!self || !yes || self->m_closed)
         co_return;
+    // Closed by the back arrow meanwhile, the page lives on, hidden, until
+    // the save has said how it ended: a failure in its toast, over the
+    // screen then shown (its opener was answered at the close).
+    const ScreenWork saving(this);
     const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
-    if (!self || self->m_closed || !outcome)
-        co_return; // closed by the back arrow: the answer is dropped
-    if (outcome->fieldsReplaced)
+    if (!self || !outcome)
+        co_return;
+    if (outcome->fieldsReplaced && !self->m_closed)
         m_form->loadFromState();
     if (outcome->success) {
         m_form->loadFromState();

@@ -1,6 +1,7 @@
 #include "views/Home/bpartner/bpartner_detail_page.h"
 
 #include "platform/async.h"
+#include "shared/app/navigator.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
@@ -86,9 +87,13 @@ QCoro::Task<> BPartnerDetailPage::save()
     const bool yes = co_await BPartnerConfirmDialog::ask(this, title, text);
     if (!self || !yes || self->m_closed)
         co_return;
+    // Closed by the back arrow meanwhile, the page lives on, hidden, until
+    // the save has said how it ended: a failure in its toast, over the
+    // screen then shown (its opener was answered at the close).
+    const ScreenWork saving(this);
     const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
-    if (!self || self->m_closed || !outcome)
-        co_return; // closed by the back arrow: the answer is dropped
+    if (!self || !outcome)
+        co_return;
     if (outcome->success) {
         closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", outcome->bpartner}}));
         co_return;

@@ -1,11 +1,13 @@
 #include "views/Home/invoice/invoice_payment_page.h"
 
 #include "API/pos.h"
+#include "API/session_state.h"
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/json_read.h"
 #include "shared/app/frame_callbacks.h"
+#include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
@@ -713,6 +715,11 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
     const bool yes = co_await askQuestion(this, confirm);
     if (!self || !yes)
         co_return;
+    // The page left meanwhile (the drawer took the cashier elsewhere) lives
+    // on, hidden, until the batch has said how it ended, over whatever
+    // screen is then shown.
+    const ScreenWork paying(this);
+    const quint64 session = SessionState::generation();
     // A press that got through while the question was open starts nothing:
     // the state refuses it.
     const std::optional<invoicepay::InvoicePaymentBatchResult> result = co_await m_state->processPayments();
@@ -728,7 +735,11 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
     }
 
     const InvoicePaymentReceipt receipt = *result->receipt;
-    const std::optional<bool> print = co_await _confirmPrintReceipt();
+    // Signed out or another role chosen meanwhile: no question over the
+    // screens of that session, only the toast.
+    std::optional<bool> print;
+    if (SessionState::generation() == session)
+        print = co_await _confirmPrintReceipt();
     if (!self)
         co_return;
     if (print.value_or(false)) {

@@ -1,6 +1,7 @@
 #include "views/Home/product/product_create_page.h"
 
 #include "platform/async.h"
+#include "shared/app/navigator.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
@@ -62,6 +63,9 @@ QCoro::Task<> ProductNewPage::save()
         co_return;
     m_state.setSaving(true);
     const ScreenContext context(this);
+    // Closed by its back action meanwhile, the page lives on, hidden, until
+    // the save has said how it ended.
+    const ScreenWork saving(this);
     const ActionResult result = co_await m_state.create(context);
     if (!self)
         co_return;

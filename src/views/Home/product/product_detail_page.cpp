@@ -1,6 +1,7 @@
 #include "views/Home/product/product_detail_page.h"
 
 #include "platform/async.h"
+#include "shared/app/navigator.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
@@ -71,6 +72,9 @@ QCoro::Task<> ProductDetailPage::save()
     m_state.setSaving(true);
     const qint64 id = json::integer(m_record, "id").value_or(0);
     const ScreenContext context(this);
+    // Closed by its back action meanwhile, the page lives on, hidden, until
+    // the save has said how it ended.
+    const ScreenWork saving(this);
     const ActionResult result = co_await m_state.update(context, id);
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #include "views/Home/report/close_cash_detail_page.h"
 
 #include "platform/async.h"
+#include "shared/app/navigator.h"
 #include "shared/doc_status_color.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
@@ -142,6 +143,9 @@ QCoro::Task<> CloseCashDetailPage::_closeAction()
         dialog->deleteLater();
     if (!self || answer != QDialog::Accepted)
         co_return;
+    // Left meanwhile through the drawer, the page lives on, hidden, until
+    // the close has said how it ended.
+    const ScreenWork closing(this);
     co_await m_state->close();
 }
 

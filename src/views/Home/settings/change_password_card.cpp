@@ -2,6 +2,7 @@
 
 #include "API/session_state.h"
 #include "platform/async.h"
+#include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/session_ui.h"
 #include "shared/toast/toast_message.h"
@@ -215,6 +216,10 @@ QCoro::Task<> ChangePasswordCard::submit()
     const bool yes = co_await m_ask(this, question);
     if (!self || !yes)
         co_return;
+    // Its page closed by the back action meanwhile lives on, hidden, until
+    // the change has said how it ended and, changed, signed the user out.
+    const ScreenWork changing(this);
+    const quint64 session = SessionState::generation();
     const std::optional<ChangePasswordState::Outcome> outcome = co_await m_state->submit();
     if (!self || !outcome)
         co_return;
@@ -223,6 +228,10 @@ QCoro::Task<> ChangePasswordCard::submit()
         co_return;
     }
     toast(outcome->message, int(ToastType::success));
+    // Signed out or another role chosen meanwhile: that session is not this
+    // change's to end.
+    if (SessionState::generation() != session)
+        co_return;
     co_await signOutAfterChange();
 }
 

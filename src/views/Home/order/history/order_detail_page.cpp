@@ -701,6 +701,9 @@ QCoro::Task<> OrderDetailPage::actionComplete()
     const bool yes = co_await askCompleteOrder(this);
     if (!yes || !self)
         co_return;
+    // Closed by its back action meanwhile, the page lives on, hidden, until
+    // the write has said how it ended (over the screen then shown).
+    const ScreenWork completing(this);
     const ActionResult result = co_await m_state->completeOrder();
     if (!self)
         co_return;
@@ -780,6 +783,7 @@ QCoro::Task<> OrderDetailPage::actionArc()
     const bool stillPasses = co_await returnCheckPasses();
     if (!stillPasses || !self)
         co_return;
+    const ScreenWork crediting(this);
     const CreditMemoOutcome outcome = co_await m_state->createCreditMemo();
     if (!self)
         co_return;
@@ -828,6 +832,7 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
     const bool yes = co_await askResendElectronicInvoice(this);
     if (!yes || !self)
         co_return;
+    const ScreenWork resending(this);
     const ActionResult result = co_await m_state->resendElectronicInvoice(invoiceId);
     if (!self)
         co_return;

@@ -821,6 +821,9 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
     const bool stillPasses = co_await returnCheckPasses(*orderId, invoices);
     if (!stillPasses || !self)
         co_return;
+    // Left meanwhile through the drawer, the page lives on, hidden, until
+    // the write has said how it ended.
+    const ScreenWork crediting(this);
     const QString failure = co_await m_state->createCreditMemo(std::move(order));
     if (self && !failure.isEmpty())
         ToastMessage::show(this, failure, ToastType::failure);
@@ -832,6 +835,7 @@ QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
     const bool yes = co_await askCompleteOrder(this);
     if (!yes || !self)
         co_return;
+    const ScreenWork completing(this);
     const QString failure = co_await m_state->completeOrder(std::move(order));
     if (self && !failure.isEmpty())
         ToastMessage::show(this, failure, ToastType::failure);

@@ -2,6 +2,7 @@
 
 #include "API/pos.h"
 #include "API/possibly_done_write.h"
+#include "API/session_state.h"
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -51,7 +52,11 @@ SaleCompletion::SaleCompletion(OrderNewPageState &state, QWidget *screen)
     , m_screen(screen)
 {}
 
-bool SaleCompletion::alive() const { return m_state && m_screen && isScreenShown(m_screen); }
+bool SaleCompletion::alive() const { return present() && isScreenShown(m_screen); }
+
+bool SaleCompletion::present() const { return m_state && m_screen; }
+
+bool SaleCompletion::sameSession() const { return SessionState::generation() == m_session; }
 
 void SaleCompletion::toast(const QString &text, int kind)
 {
@@ -88,6 +93,7 @@ QCoro::Task<> SaleCompletion::createInvoice()
     if (!alive() || m_state->isSubmitting())
         co_return;
     QPointer<OrderNewPageState> state = m_state;
+    m_session = SessionState::generation();
     state->setSubmitting(true);
     const qint64 customer = state->customerId().value_or(0);
     const QList<CartLine> lines = state->invoiceLines();
@@ -233,7 +239,9 @@ QCoro::Task<SaleCompletion::SourceReturn> SaleCompletion::checkSourceOrder(qint6
 QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
 {
     QPointer<SaleCompletion> self(this);
-    auto stillHere = [self] { return self && self->alive(); };
+    // From the store on, the outcome is given even when the screen was left
+    // meanwhile (kept, hidden, by its ScreenWork), over whatever is shown.
+    auto stillHere = [self] { return self && self->present(); };
     QPointer<OrderNewPageState> state = m_state;
     const OrderNewPageArgs args = state->args();
     HeldTicketStore &store = HeldTicketStore::instance();
@@ -274,7 +282,8 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
         const std::optional<qint64> created = idFromText(result.value("Record_ID", Json()));
         storeBookedSale(args.isRefund, args.sourceOrderId, ticketId, created);
         if (!stillHere()) {
-            // The history is to list it all the same.
+            // The screen went with the program's window: the history is to
+            // list it all the same.
             if (created)
                 co_await storeSaleOfClosedScreen(*created);
             co_return;
@@ -449,7 +458,12 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
 QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderHistoryRepository::SaleInFlight inFlight)
 {
     QPointer<SaleCompletion> self(this);
-    auto stillHere = [self] { return self && self->alive(); };
+    // The screen may have been left while the order was on its way: the
+    // outcome is given all the same, over whatever screen is shown.
+    auto stillHere = [self] { return self && self->present(); };
+    // Signed out or another role chosen meanwhile: nothing is asked over the
+    // screens of that session; the success toast says the sale was booked.
+    auto mayAsk = [self] { return self && self->present() && self->sameSession(); };
     const OrderNewPageArgs args = m_state->args();
     emit orderCreated(orderId.value_or(0));
 
@@ -457,7 +471,7 @@ QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderH
     m_state->clearHeldTicket();
 
     // 10. The change.
-    if (m_state->changeAmount() > 0) {
+    if (m_state->changeAmount() > 0 && mayAsk()) {
         const double change = m_state->changeAmount();
         co_await showChangeDialog(m_screen, change);
         if (!stillHere())
@@ -465,13 +479,22 @@ QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderH
     }
 
     // 11-12. Read-back, then the ticket or the detail.
+    bool detailNotShown = false;
+    QString documentNo;
     if (orderId) {
-        ScreenContext context(m_screen.data());
-        const std::optional<OrderRecord> order = co_await fetchOrderById(context, *orderId);
+        std::optional<OrderRecord> order;
+        if (sameSession()) {
+            ScreenContext context(m_screen.data());
+            order = co_await fetchOrderById(context, *orderId);
+        } else {
+            // The session's end is not this read's to handle.
+            const ScreenContext noScreen;
+            order = co_await fetchOrderById(noScreen, *orderId);
+        }
         inFlight.end();
         if (!stillHere())
             co_return;
-        if (order) {
+        if (order && mayAsk()) {
             if (POS::isPOSMode) {
                 const bool print = co_await _printTicketConfirmation();
                 if (!stillHere())
@@ -481,10 +504,14 @@ QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderH
                     if (!stillHere())
                         co_return;
                 }
-            } else if (!args.isRefund) {
+            } else if (!args.isRefund && alive()) {
                 co_await openDetail(*order);
                 if (!stillHere())
                     co_return;
+            } else if (!args.isRefund) {
+                // Left for another screen: the detail is not pushed over it.
+                detailNotShown = true;
+                documentNo = printText(order->value("DocumentNo", Json()));
             }
         }
     } else {
@@ -493,14 +520,18 @@ QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderH
     }
 
     // 13. Success.
-    QString doneKey = QStringLiteral("newOrder");
+    QString done = tx(QStringLiteral("newOrder"));
     if (args.isRefund) {
-        doneKey = QStringLiteral("creditNote");
+        done = tx(QStringLiteral("creditNote"));
+    } else if (detailNotShown) {
+        done = tx(QStringLiteral("saleBookedScreenLeft"), {{QStringLiteral("documentNo"), documentNo}});
     }
-    toast(tx(doneKey), int(ToastType::success));
+    toast(done, int(ToastType::success));
 
     // 14. A return of an existing order closes the screen; anything else
-    // starts the next sale.
+    // starts the next sale. A screen left meanwhile only goes.
+    if (!alive())
+        co_return;
     if (args.isRefund && args.sourceOrderId) {
         closeScreen(QVariant(true));
         co_return;

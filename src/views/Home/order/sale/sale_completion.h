@@ -5,9 +5,10 @@
 // created), the held tickets of the sale removed, the change shown, the order
 // read back into the history, its ticket printed or its detail shown, and the
 // screen made ready for the next sale.
-// Dialogs and toasts appear over `screen`; the flow stops at the first wait
-// after which the screen is gone, except that held tickets of an order the
-// server accepted are always removed.
+// Dialogs and toasts appear over `screen`'s window; before the order is
+// stored to go out, the flow stops at the first wait after which the screen
+// is gone. From then on its outcome is given even over another screen: the
+// page holds a ScreenWork while the flow runs.
 #include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/order_record.h"
@@ -58,7 +59,12 @@ private:
     QCoro::Task<> resolvePossiblySent();
     // Steps after the server accepted (or a look-up found) the order.
     QCoro::Task<> completeSale(std::optional<qint64> orderId, OrderHistoryRepository::SaleInFlight inFlight);
+    // The screen is on its navigator.
     bool alive() const;
+    // The screen is there, shown or left while the sale runs (ScreenWork).
+    bool present() const;
+    // The session is the one the press began in.
+    bool sameSession() const;
     void toast(const QString &text, int kind);
     QCoro::Task<> printTicket(OrderRecord order);
     // Pushes the order's detail on the screen's navigator; completes when it closes.
@@ -68,4 +74,5 @@ private:
 
     QPointer<OrderNewPageState> m_state;
     QPointer<QWidget> m_screen;
+    quint64 m_session = 0;
 };
