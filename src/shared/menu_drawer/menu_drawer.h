@@ -49,6 +49,11 @@ public:
     // the history, the dashboard) releases the screen it was pushed over, and
     // this drawer with it (Navigator::declareNeverClosesOntoBeneath).
     QCoro::Task<> _navigateTo(QWidget *screen);
+    // A sale opened from the drawer of a sale screen takes that screen's
+    // place: the sale there was held and cleared before, and nothing could
+    // show it again beneath the new one.
+    bool replacesHost(const DrawerItem &item) const;
+    void _replaceHostWith(QWidget *screen);
     QCoro::Task<> _handleLogout();
     QCoro::Task<> _handleChangeRole();
 
@@ -69,6 +74,7 @@ private:
     void setBusy(bool busy);
     QWidget *hostScreen() const;
     QWidget *screenFor(const DrawerItem &item) const;
+    static bool isSaleEntry(DrawerAction action);
 
     bool m_busy = false;
     bool m_cashCloseLoading = false;

@@ -1,6 +1,7 @@
 #include "views/Home/report/close_cash_detail_page.h"
 
 #include "platform/async.h"
+#include "shared/app/navigator.h"
 #include "shared/doc_status_color.h"
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
@@ -105,6 +106,9 @@ CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
 {
     setObjectName(QStringLiteral("closeCashDetailPage"));
     MenuDrawer::markScreen(this, DrawerAction::closeCash);
+    // It leads with the drawer's menu and has no back: what lies beneath it
+    // can never be shown again.
+    Navigator::declareNeverClosesOntoBeneath(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);
