@@ -356,26 +356,28 @@ private slots:
                               [fake](const FakeRequest &r) { return fakeorders::createOrder(*fake, r); });
     }
 
-    // A sale opened over another and closed again: the first, back on top,
-    // is the one the drawer holds before a list goes over it.
-    void aSaleBackOnTopIsHeldBeforeItIsReleased()
+    // A sale opened from a sale's drawer takes its place: the first, its
+    // line held, is gone, and the new one is the one the drawer holds
+    // before a list goes over it.
+    void aSaleOpenedFromASaleTakesItsPlace()
     {
         auto app = signIn("cajero", "Caja.2024");
         QVERIFY(app);
         Navigator *nav = app->navigator();
-        OrderNewPage *first = readySale(nav);
+        QPointer<OrderNewPage> first = readySale(nav);
         QVERIFY(first);
+        addALine(first, json::text(m_fake.records("M_Product")[6], "UPC"));
         QVERIFY(pressEntry(first, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
-        QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != first);
+        QTRY_VERIFY(!first);
         OrderNewPage *second = readySale(nav);
         QVERIFY(second);
-        QTest::keyClick(second, Qt::Key_Left, Qt::AltModifier);
-        QTRY_COMPARE(nav->current(), static_cast<QWidget *>(first));
+        QCOMPARE(nav->depth(), 1);
+        QCOMPARE(HeldTicketStore::instance().count(), 1);
 
-        addALine(first, json::text(m_fake.records("M_Product")[6], "UPC"));
-        QVERIFY(pressEntry(first, DrawerAction::products));
+        addALine(second, json::text(m_fake.records("M_Product")[7], "UPC"));
+        QVERIFY(pressEntry(second, DrawerAction::products));
         QTRY_VERIFY(currentScreen<ProductListPage>(nav));
-        QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
+        QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
         QCOMPARE(nav->depth(), 1);
     }
 
