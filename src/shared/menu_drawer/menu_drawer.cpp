@@ -432,13 +432,8 @@ void MenuDrawer::activate(const DrawerItem &item)
             return;
         QPointer<MenuDrawer> self(this);
         async::spawn(_runInternalNavigation([self, item]() -> QCoro::Task<> {
-                         if (!self)
-                             co_return;
-                         if (self->replacesHost(item)) {
-                             self->_replaceHostWith(self->screenFor(item));
-                             co_return;
-                         }
-                         co_await self->_navigateTo(self->screenFor(item));
+                         if (self)
+                             co_await self->_navigateTo(self->screenFor(item));
                      }),
                      context);
         return;
@@ -455,35 +450,28 @@ QCoro::Task<> MenuDrawer::_navigateTo(QWidget *screen)
         delete screen;
         co_return;
     }
+    if (replacesHost(screen)) {
+        // The host goes, and this drawer with it.
+        nav->replace(screen);
+        co_return;
+    }
     co_await nav->push(screen);
 }
 
-bool MenuDrawer::isSaleEntry(DrawerAction action)
+bool MenuDrawer::isSaleScreen(const QWidget *screen)
 {
+    const QVariant entry = screen ? screen->property(kEntryProperty) : QVariant();
+    if (!entry.isValid())
+        return false;
+    const auto action = static_cast<DrawerAction>(entry.toInt());
     return action == DrawerAction::newOrder || action == DrawerAction::docTypeOrder;
 }
 
-bool MenuDrawer::replacesHost(const DrawerItem &item) const
+bool MenuDrawer::replacesHost(const QWidget *screen) const
 {
     QWidget *host = hostScreen();
     const Navigator *nav = navigator();
-    if (!host || !nav || nav->current() != host || !isSaleEntry(item.action))
-        return false;
-    const QVariant hostEntry = host->property(kEntryProperty);
-    return hostEntry.isValid() && isSaleEntry(static_cast<DrawerAction>(hostEntry.toInt()));
-}
-
-void MenuDrawer::_replaceHostWith(QWidget *screen)
-{
-    Navigator *nav = navigator();
-    if (!screen)
-        return;
-    if (!nav) {
-        delete screen;
-        return;
-    }
-    // The host goes, and this drawer with it.
-    nav->replace(screen);
+    return nav && host && nav->current() == host && isSaleScreen(host) && isSaleScreen(screen);
 }
 
 QCoro::Task<> MenuDrawer::_runInternalNavigation(std::function<QCoro::Task<>()> action)
