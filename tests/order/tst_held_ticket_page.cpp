@@ -195,7 +195,11 @@ private slots:
         QCOMPARE(async::waitFor(HeldTicketStore::instance().loadTickets()).size(), 1);
 
         // By keyboard this time: Tab from the card to its delete button, Return.
+        nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav.get()));
         page->cardList()->setFocus(Qt::TabFocusReason);
+        QVERIFY(waitUntil([page] { return page->cardList()->hasFocus(); }));
+        page->cardList()->setCurrent(0); // the card itself, as the keyboard reaches it
         QTest::keyClick(page->cardList(), Qt::Key_Tab);
         QCOMPARE(page->cardList()->currentPart(), 1);
         QTest::keyClick(page->cardList(), Qt::Key_Return);
