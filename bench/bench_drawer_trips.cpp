@@ -3,14 +3,18 @@
 // a line scanned, the drawer's "Mis órdenes", the history's first page, the
 // drawer's "Orden POS". Resident memory after 1, 50 and 200 trips, and the
 // processor time of a theme switch (there and back, the window redrawn) on
-// the sale screen at a fresh start and after the 200 trips.
-// Goals: memory after 200 trips within 50 MB of after 1; the theme switch
-// after 200 trips within 1.5 times the fresh start's.
+// the sale screen at a fresh start and after the 200 trips. Then the held
+// tickets' road over 200 held tickets: the sale screen, the drawer's
+// "Tickets en espera", the list drawn, the drawer's "Orden POS"; resident
+// memory after 1, 50 and 200 of those trips.
+// Goals: memory after 200 trips within 50 MB of after 1 on each road; the
+// theme switch after 200 trips within 1.5 times the fresh start's.
 //
 // The application opens the local caches and reads the preferences: the
 // process gets a home of its own (as the tests do), never the user's.
 #include "platform/async.h"
 #include "platform/http_settings.h"
+#include "platform/json_read.h"
 #include "platform/preferences.h"
 #include "shared/app/app_wiring.h"
 #include "shared/app/main_app.h"
@@ -33,6 +37,8 @@
 #include "views/Auth/config_page.h"
 #include "views/Auth/config_page_state.h"
 #include "views/Auth/login_page.h"
+#include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/sale_main_card.h"
@@ -164,6 +170,46 @@ bool trip(Navigator *nav, const QString &code)
     return runUntil([&] { return onTop<OrderNewPage>(nav) != nullptr && onTop<OrderNewPage>(nav) != sale; });
 }
 
+// Sale → "Tickets en espera" → "Orden POS", the sale left empty: the held
+// tickets stay as many.
+bool heldTicketsTrip(Navigator *nav)
+{
+    OrderNewPage *sale = readySale(nav);
+    if (!sale)
+        return false;
+    if (!pressEntry(sale, DrawerAction::heldTickets))
+        return false;
+    HeldTicketPage *held = nullptr;
+    if (!runUntil([&] {
+            return (held = onTop<HeldTicketPage>(nav)) && held->loadState() == HeldTicketPage::LoadState::Loaded;
+        }))
+        return false;
+    held->repaint();
+    if (!pressEntry(held, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")))
+        return false;
+    return runUntil([&] { return onTop<OrderNewPage>(nav) != nullptr; });
+}
+
+// `count` held sales of a few lines each, stored as the sale's hold stores them.
+void holdSales(int count, const Json &product)
+{
+    for (int i = 0; i < count; ++i) {
+        Json lines = Json::array();
+        for (int j = 0; j < 2 + i % 6; ++j) {
+            Json line = product;
+            line["quantity"] = 1 + j % 3;
+            lines.push_back(line);
+        }
+        const HeldTime when = heldTimeNow() - std::chrono::seconds(i);
+        Json data{{"isRefund", false},          {"doctypeID", nullptr},
+                  {"orderName", "Orden POS"},   {"sourceOrderId", nullptr},
+                  {"customerName", "Consumidor Final"}, {"invoiceLines", lines},
+                  {"payments", Json::object()}, {"total", 10.0 + i}};
+        async::waitFor(HeldTicketStore::instance().save(
+            HeldTicket(QStringLiteral("bench_%1").arg(i), when, when, std::move(data))));
+    }
+}
+
 // Processor time of one theme switch, the median of seven rounds (a switch
 // each way a round). `withReveal`: pressed as the theme button does, the
 // circular reveal played to its end; else the theme applied and the window
@@ -270,6 +316,32 @@ int main(int argc, char **argv)
     }
     const ThemeCost lateTheme = themeCost(&window);
 
+    // The held tickets' road, over 200 held tickets.
+    Json product{{"id", 1}, {"name", "Producto de prueba"}, {"price", 2.5}, {"quantity", 1}};
+    for (const Json &record : fake.records("M_Product"))
+        if (json::text(record, "UPC") == code)
+            product = Json{{"id", record.value("id", Json())}, {"name", record.value("Name", Json())},
+                           {"price", 2.5}, {"quantity", 1}};
+    constexpr int kHeldTickets = 200;
+    holdSales(kHeldTickets - HeldTicketStore::instance().count(), product);
+    std::vector<std::pair<int, double>> heldRss;
+    std::vector<std::pair<int, int>> heldWidgets;
+    QElapsedTimer heldClock;
+    heldClock.start();
+    for (int i = 1; i <= trips; ++i) {
+        if (!heldTicketsTrip(nav)) {
+            std::fprintf(stderr, "held tickets trip %d did not complete\n", i);
+            return 1;
+        }
+        fake.server().clearRequests();
+        if (i == 1 || i == 50 || i == trips) {
+            settle(500);
+            heldRss.emplace_back(i, residentMb());
+            heldWidgets.emplace_back(i, int(QApplication::allWidgets().size()));
+        }
+    }
+    const double heldTripsMs = double(heldClock.elapsed());
+
     std::printf("drawer trips (sale -> history -> sale)  %d, %.0f ms a trip\n", trips, tripsMs / trips);
     std::printf("screens on the navigator after them    %d\n", nav->depth());
     std::printf("resident memory at a fresh start, MB    %8.1f\n", freshRss);
@@ -288,5 +360,15 @@ int main(int argc, char **argv)
     std::printf("theme switch after trips / fresh start         %8.2f   (goal <= 1.5)\n",
                 lateTheme.reveal / freshTheme.reveal);
     std::printf("theme switch after trips / after 1 trip        %8.2f\n", lateTheme.reveal / afterOneTheme.reveal);
+
+    std::printf("held tickets trips (sale -> held tickets -> sale)  %d over %d held tickets, %.0f ms a trip\n", trips,
+                HeldTicketStore::instance().count(), heldTripsMs / trips);
+    std::printf("screens on the navigator after them    %d\n", nav->depth());
+    for (const auto &[n, mb] : heldRss)
+        std::printf("held road: resident memory after %3d trips, MB  %8.1f\n", n, mb);
+    for (const auto &[n, count] : heldWidgets)
+        std::printf("held road: live widgets after %3d trips         %8d\n", n, count);
+    std::printf("held road: memory after %d trips - after 1, MB  %8.1f   (goal <= 50)\n", trips,
+                heldRss.back().second - heldRss.front().second);
     return 0;
 }

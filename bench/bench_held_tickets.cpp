@@ -1,17 +1,24 @@
 // Held tickets at a busy till: 20 tickets of 30 lines and one of 300 stored.
 // A hold (save) and a load against the floor: the preferences store writing
-// and reading the same text without any JSON work.
+// and reading the same text without any JSON work. Then the held tickets
+// screen over 200 tickets: the live widgets and the heap one page costs,
+// and the time it takes to show.
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/preferences.h"
+#include "shared/localization/localization.h"
+#include "support/test_environment.h"
+#include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -33,12 +40,12 @@ Json line(int i)
                 {"category", "Abarrotes"}};
 }
 
-HeldTicket ticket(int number, int lines)
+HeldTicket ticket(int number, int lines, bool isReturn = false)
 {
     Json items = Json::array();
     for (int i = 0; i < lines; ++i)
         items.push_back(line(i));
-    Json data{{"isRefund", false},
+    Json data{{"isRefund", isReturn},
               {"doctypeID", 1000000},
               {"orderName", "Orden POS"},
               {"sourceOrderId", nullptr},
@@ -67,11 +74,61 @@ double medianMs(F &&f, int rounds = 21)
     return samples[samples.size() / 2];
 }
 
+// The bytes the heap has handed out and not taken back.
+double heapMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct PageCost
+{
+    int widgets = 0;
+    double heap = 0;
+    double shownMs = 0;
+};
+
+// One held tickets screen over the stored tickets, shown until its list is drawn.
+PageCost onePage()
+{
+    settle(50);
+    const int widgetsBefore = int(QApplication::allWidgets().size());
+    const double heapBefore = heapMb();
+    QElapsedTimer clock;
+    clock.start();
+    auto *page = new HeldTicketPage;
+    page->resize(1366, 768);
+    page->show();
+    while (page->loadState() == HeldTicketPage::LoadState::Loading)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    page->repaint();
+    PageCost cost;
+    cost.shownMs = clock.nsecsElapsed() / 1e6;
+    settle(100);
+    cost.widgets = int(QApplication::allWidgets().size()) - widgetsBefore;
+    cost.heap = heapMb() - heapBefore;
+    delete page;
+    settle(50);
+    return cost;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    testenv::isolateProcess();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Localization::instance().setLanguage("es");
     QTemporaryDir dir;
     Preferences::setFilePath(dir.filePath("prefs.json"));
     Token::clientId = 11;
@@ -97,5 +154,17 @@ int main(int argc, char **argv)
     std::printf("%-28s %10.2f %10.2f %8.2f\n", "save (hold)", save, floorWrite, save / floorWrite);
     std::printf("%-28s %10.2f %10.2f %8.2f\n", "load", load, floorRead, load / floorRead);
     std::printf("goal: under 100 ms each: %s\n", save < 100 && load < 100 ? "met" : "missed");
+
+    // The screen, in a namespace of its own: 200 tickets of 2 to 9 lines, one in ten a return.
+    Token::clientId = 12;
+    constexpr int kPageTickets = 200;
+    for (int i = 0; i < kPageTickets; ++i)
+        async::waitFor(store.save(ticket(i + 1, 2 + i % 8, i % 10 == 0)));
+    onePage(); // the first page pays for the fonts, icons and styles every later one shares
+    PageCost page = onePage();
+    std::printf("held tickets screen, %d tickets:\n", kPageTickets);
+    std::printf("live widgets of one page                 %8d\n", page.widgets);
+    std::printf("heap of one page, MB                     %8.1f\n", page.heap);
+    std::printf("one page loaded and drawn, ms            %8.1f\n", page.shownMs);
     return 0;
 }

@@ -525,6 +525,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/views/Home/invoice/invoice_payment_widgets.h
     src/views/Home/order/history/convert_sheet.cpp
     src/views/Home/order/history/convert_sheet.h
+    src/views/Home/order/held/held_ticket_cards.cpp
+    src/views/Home/order/held/held_ticket_cards.h
     src/views/Home/order/held/held_ticket_page.cpp
     src/views/Home/order/held/held_ticket_page.h
     src/views/Home/order/history/history_actions.cpp

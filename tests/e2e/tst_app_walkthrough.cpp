@@ -55,6 +55,7 @@
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "shared/widgets/app_bar.h"
+#include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
@@ -272,8 +273,10 @@ private slots:
         QTRY_VERIFY(currentScreen<DebugPage>(nav));
         QTest::qWait(50);
         shot(&app, "09-console");
-        nav->pop();
-        QTRY_COMPARE(nav->current(), home);
+        // The console leads with the drawer's menu: what it was opened over is gone.
+        QCOMPARE(nav->depth(), 1);
+        home = dashboardFromDrawer(nav);
+        QVERIFY(home);
 
         if (user == "cajero") {
             payTwoInvoices(&app, nav, home);
@@ -283,9 +286,11 @@ private slots:
             closeTheTill(&app, nav, home);
             if (QTest::currentTestFailed())
                 return;
+            home = nav->current();
             completeAHeldSale(&app, nav, home);
             if (QTest::currentTestFailed())
                 return;
+            home = nav->current();
         }
 
         // Log-out, confirmed.
@@ -468,13 +473,15 @@ private slots:
         QTest::mouseClick(sale->waitingNotice()->openButton(), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
         auto *held = currentScreen<HeldTicketPage>(nav);
-        QTRY_COMPARE(held->cards().size(), 1);
-        HeldTicketCard *card = held->cards().first();
-        QVERIFY(card->sentMark());
-        QTRY_VERIFY(card->sentMark()->isVisible());
+        HeldTicketCardList *cards = held->cardList();
+        QTRY_VERIFY(cards->count() == 1 && !cards->cardRect(0).isEmpty());
+        QVERIFY(cards->hasSentMark(0));
+        QTRY_VERIFY(cards->visibleRegion().intersects(cards->partRect(0, HeldTicketCardList::BadgePart + 3)));
         shot(app.get(), "lost-held-card");
-        QTest::mouseClick(card->resumeButton(), Qt::LeftButton);
-        QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != sale);
+        // The sale the notice was opened from is gone: the one on top is the resumed one.
+        QCOMPARE(nav->depth(), 1);
+        QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(0, HeldTicketCardList::ResumePart).center());
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
         OrderNewPage *resumed = currentScreen<OrderNewPage>(nav);
         QTRY_VERIFY_WITH_TIMEOUT(resumed->state().isCartLocked(), 30000);
         QTRY_VERIFY(resumed->summaryCard()->sentNotice()->isVisible());
@@ -799,15 +806,15 @@ private:
         QTRY_VERIFY(!page->state().processing() && page->state().selectedInvoices().isEmpty());
         QVERIFY(!page->state().selectedCustomerId());
         shot(app, "09d-invoice-payment-done");
-        nav->pop();
-        QTRY_COMPARE(nav->current(), home);
+        // The screen leads with the drawer's menu: what it was opened over is gone.
+        QCOMPARE(nav->depth(), 1);
 
         // The history leads with the receipt.
         qint64 allocation = 0;
         for (const Json &a : m_fake.records("C_AllocationHdr"))
             allocation = std::max(allocation, json::integer(a, "id").value_or(0));
         QVERIFY(allocation > 0);
-        drawer = openDrawer(home);
+        drawer = openDrawer(page);
         QVERIFY(drawer && drawer->entryButton(DrawerAction::myOrders));
         QTest::mouseClick(drawer->entryButton(DrawerAction::myOrders), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<OrderListPage>(nav));
@@ -872,8 +879,8 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(QDir(shareDir.path()).filePath(expected)) || printedFiles() > printedBefore, 40000);
         qunsetenv("QUENFOLD_SHARE_DIR");
-        nav->pop();
-        QTRY_COMPARE(nav->current(), home);
+        // The detail leads with the drawer's menu: what it was opened over is gone.
+        QCOMPARE(nav->depth(), 1);
     }
 
     // The newest held sale resumed from the drawer's held tickets, paid in
@@ -891,11 +898,11 @@ private:
         QTest::mouseClick(drawer->entryButton(DrawerAction::heldTickets), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
         auto *held = currentScreen<HeldTicketPage>(nav);
-        QTRY_VERIFY_WITH_TIMEOUT(held->cards().size() == heldBefore, 20000);
+        HeldTicketCardList *cards = held->cardList();
+        QTRY_VERIFY_WITH_TIMEOUT(cards->count() == heldBefore && !cards->cardRect(0).isEmpty(), 20000);
         shot(app, "09d-held-tickets");
-        HeldTicketCard *card = held->cards().first();
-        const QString resumedId = card->ticket().id();
-        QTest::mouseClick(card->resumeButton(), Qt::LeftButton);
+        const QString resumedId = cards->tickets().first().id();
+        QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(0, HeldTicketCardList::ResumePart).center());
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
         auto *sale = currentScreen<OrderNewPage>(nav);
         OrderNewPageState &s = sale->state();
@@ -987,9 +994,9 @@ private:
         // Back to the list (the back action), which no longer shows it.
         QTest::keyClick(sale, Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(nav->current(), static_cast<QWidget *>(held));
-        QTRY_COMPARE(held->cards().size(), heldBefore - 1);
-        nav->pop();
-        QTRY_COMPARE(nav->current(), home);
+        QTRY_COMPARE(held->cardList()->count(), heldBefore - 1);
+        // The list leads with the drawer's menu: what it was opened over is gone.
+        QCOMPARE(nav->depth(), 1);
     }
 
     // Right after a completed sale, and right after the seller list closed,
@@ -1344,6 +1351,17 @@ private:
         MenuDrawer *drawer = MenuDrawer::openOver(screen);
         QTest::qWait(50);
         return drawer;
+    }
+
+    // The drawer's dashboard over the screen on top; that dashboard, or null.
+    QWidget *dashboardFromDrawer(Navigator *nav)
+    {
+        MenuDrawer *drawer = openDrawer(nav->current());
+        if (!drawer || !drawer->entryButton(DrawerAction::dashboard))
+            return nullptr;
+        QTest::mouseClick(drawer->entryButton(DrawerAction::dashboard), Qt::LeftButton);
+        (void)QTest::qWaitFor([nav] { return currentScreen<DashboardPage>(nav) != nullptr; }, 20000);
+        return currentScreen<DashboardPage>(nav);
     }
 
     void shot(QWidget *w, const QString &name)

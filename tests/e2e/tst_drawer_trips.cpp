@@ -30,6 +30,8 @@
 #include "support/test_environment.h"
 #include "views/Auth/login_page.h"
 #include "views/Home/dashboard/dashboard_page.h"
+#include "views/Home/order/held/held_ticket_cards.h"
+#include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/history/history_cards.h"
 #include "views/Home/order/history/order_list_page.h"
@@ -40,6 +42,7 @@
 #include "views/Home/order/sale/sale_money.h"
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
+#include "views/Home/order/sale/sale_waiting_notice.h"
 #include "views/Home/product/product_list_page.h"
 
 #include <QLabel>
@@ -164,6 +167,134 @@ private slots:
         QCOMPARE(nav->depth(), 1);
     }
 
+    // The drawer's roads through the held tickets and from one sale to a
+    // new one, each repeated over five held tickets: the screens they leave
+    // go (the held tickets and the other screens led by the drawer's menu
+    // release what lies beneath them; a new sale takes the place of the sale
+    // it was opened from), so the navigator's depth and the live widgets
+    // after the last repeat are as after the second, and every sale the
+    // drawer left is held.
+    void drawerRoadsKeepNoScreenTheyLeave_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("sale and the held tickets") << "sale, held tickets, new sale" << 10;
+        QTest::newRow("resumed and held again") << "held tickets, resume, hold" << 10;
+        QTest::newRow("a new sale over a sale") << "new sale over a sale" << 10;
+    }
+
+    void drawerRoadsKeepNoScreenTheyLeave()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, repeats);
+        auto app = signIn("cajero", "Caja.2024");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        const QString code = json::text(m_fake.records("M_Product")[3], "UPC");
+        // Five held tickets, each a sale held with its button.
+        for (int i = 0; i < 5; ++i) {
+            OrderNewPage *sale = readySale(nav);
+            QVERIFY(sale);
+            addALine(sale, code);
+            QTest::mouseClick(sale->summaryCard()->holdButton(), Qt::LeftButton);
+            QTRY_COMPARE(HeldTicketStore::instance().count(), i + 1);
+            QTRY_VERIFY(sale->state().invoiceLines().isEmpty());
+        }
+        int depthAfterSecond = -1;
+        int widgetsAfterSecond = -1;
+        int screensAfterSecond = -1;
+        const auto liveScreens = [&app] {
+            return int(app->findChildren<OrderNewPage *>().size() + app->findChildren<HeldTicketPage *>().size());
+        };
+        for (int repeat = 1; repeat <= repeats; ++repeat) {
+            const QString where = QStringLiteral("%1, repeat %2").arg(road).arg(repeat);
+            OrderNewPage *sale = readySale(nav);
+            QVERIFY2(sale, qPrintable(where));
+            if (road == QLatin1String("held tickets, resume, hold")) {
+                QVERIFY(pressEntry(sale, DrawerAction::heldTickets));
+                QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
+                auto *held = currentScreen<HeldTicketPage>(nav);
+                QTRY_VERIFY(held->loadState() == HeldTicketPage::LoadState::Loaded && held->cardList()->count() == 5);
+                HeldTicketCardList *cards = held->cardList();
+                QTRY_VERIFY(cards->isVisible() && !cards->cardRect(0).isEmpty());
+                const QString resumed = cards->tickets().first().id();
+                QTest::mouseClick(cards, Qt::LeftButton, {},
+                                  cards->partRect(0, HeldTicketCardList::ResumePart).center());
+                QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
+                OrderNewPage *again = readySale(nav);
+                QVERIFY2(again, qPrintable(where));
+                QTRY_VERIFY(!again->state().invoiceLines().isEmpty());
+                QCOMPARE(again->state().activeHeldTicketId(), std::optional<QString>(resumed));
+                QTest::mouseClick(again->summaryCard()->holdButton(), Qt::LeftButton);
+                QTRY_VERIFY(again->state().invoiceLines().isEmpty());
+                QCOMPARE(HeldTicketStore::instance().count(), 5);
+            } else {
+                addALine(sale, code);
+                if (road == QLatin1String("sale, held tickets, new sale")) {
+                    QVERIFY(pressEntry(sale, DrawerAction::heldTickets));
+                    QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
+                    auto *held = currentScreen<HeldTicketPage>(nav);
+                    QTRY_COMPARE(HeldTicketStore::instance().count(), 5 + repeat);
+                    QTRY_COMPARE(held->cardList()->count(), 5 + repeat);
+                    QVERIFY(pressEntry(held, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
+                } else {
+                    QVERIFY(pressEntry(sale, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
+                }
+                QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != sale);
+                QTRY_COMPARE(HeldTicketStore::instance().count(), 5 + repeat);
+            }
+            QTRY_VERIFY(readySale(nav));
+            if (repeat == 2) {
+                QTRY_COMPARE(liveScreens(), nav->depth());
+                depthAfterSecond = nav->depth();
+                screensAfterSecond = liveScreens();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                widgetsAfterSecond = int(QApplication::allWidgets().size());
+            }
+        }
+        QCOMPARE(nav->depth(), depthAfterSecond);
+        QTRY_COMPARE(liveScreens(), screensAfterSecond);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A toast or a drawer still fading may be alive at one count and not the other.
+        QTRY_VERIFY2(std::abs(int(QApplication::allWidgets().size()) - widgetsAfterSecond) <= 30,
+                     qPrintable(QStringLiteral("%1 widgets after the second, %2 after the last")
+                                    .arg(widgetsAfterSecond)
+                                    .arg(QApplication::allWidgets().size())));
+        const int held = road == QLatin1String("held tickets, resume, hold") ? 5 : 5 + repeats;
+        QCOMPARE(int(async::waitFor(HeldTicketStore::instance().loadTickets()).size()), held);
+    }
+
+    // The sale's notice of a sale that waits for its answer opens the held
+    // tickets, which release what lies beneath them: a sale with a line is
+    // held first.
+    void theWaitingNoticeHoldsTheSaleBeforeTheHeldTickets()
+    {
+        auto app = signIn("cajero", "Caja.2024");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        QPointer<OrderNewPage> sale = readySale(nav);
+        QVERIFY(sale);
+        const HeldTime now = heldTimeNow();
+        async::waitFor(HeldTicketStore::instance().save(
+            HeldTicket(QStringLiteral("sent"), now, now,
+                       Json{{"orderName", "Orden POS"}, {kPossiblySentKey, Json{{"out", false}, {"run", "an earlier run"}}}})));
+        QTRY_VERIFY(sale->waitingNotice()->isVisible());
+        addALine(sale, json::text(m_fake.records("M_Product")[5], "UPC"));
+        QTest::mouseClick(sale->waitingNotice()->openButton(), Qt::LeftButton);
+        QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
+        auto *held = currentScreen<HeldTicketPage>(nav);
+        QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
+        QTRY_COMPARE(held->cardList()->count(), 2);
+        QCOMPARE(nav->depth(), 1);
+        QTRY_VERIFY(!sale);
+        const QList<HeldTicket> stored = async::waitFor(HeldTicketStore::instance().loadTickets());
+        int withTheLine = 0;
+        for (const HeldTicket &ticket : stored)
+            if (ticket.data().value("invoiceLines", Json::array()).size() == 1)
+                ++withTheLine;
+        QCOMPARE(withTheLine, 1);
+    }
+
     // A sale pressed, its request on its way, and the drawer's history
     // opened meanwhile: the sale screen leaves the navigator at once and is
     // deleted once its request has said how it ended, over the history.
@@ -258,26 +389,28 @@ private slots:
                               [fake](const FakeRequest &r) { return fakeorders::createOrder(*fake, r); });
     }
 
-    // A sale opened over another and closed again: the first, back on top,
-    // is the one the drawer holds before a list goes over it.
-    void aSaleBackOnTopIsHeldBeforeItIsReleased()
+    // A sale opened from a sale's drawer takes its place: the first, its
+    // line held, is gone, and the new one is the one the drawer holds
+    // before a list goes over it.
+    void aSaleOpenedFromASaleTakesItsPlace()
     {
         auto app = signIn("cajero", "Caja.2024");
         QVERIFY(app);
         Navigator *nav = app->navigator();
-        OrderNewPage *first = readySale(nav);
+        QPointer<OrderNewPage> first = readySale(nav);
         QVERIFY(first);
+        addALine(first, json::text(m_fake.records("M_Product")[6], "UPC"));
         QVERIFY(pressEntry(first, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
-        QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != first);
+        QTRY_VERIFY(!first);
         OrderNewPage *second = readySale(nav);
         QVERIFY(second);
-        QTest::keyClick(second, Qt::Key_Left, Qt::AltModifier);
-        QTRY_COMPARE(nav->current(), static_cast<QWidget *>(first));
+        QCOMPARE(nav->depth(), 1);
+        QCOMPARE(HeldTicketStore::instance().count(), 1);
 
-        addALine(first, json::text(m_fake.records("M_Product")[6], "UPC"));
-        QVERIFY(pressEntry(first, DrawerAction::products));
+        addALine(second, json::text(m_fake.records("M_Product")[7], "UPC"));
+        QVERIFY(pressEntry(second, DrawerAction::products));
         QTRY_VERIFY(currentScreen<ProductListPage>(nav));
-        QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
+        QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
         QCOMPARE(nav->depth(), 1);
     }
 

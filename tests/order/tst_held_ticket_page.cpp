@@ -7,6 +7,7 @@
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/widget_theme.h"
 #include "support/test_environment.h"
+#include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_state.h"
 #include "views/Home/order/held/held_ticket_store.h"
@@ -14,8 +15,6 @@
 #include "views/Home/order/sale/order_new_page.h"
 
 #include <QLabel>
-#include <QPushButton>
-#include <QToolButton>
 #include <QtTest>
 #include <stdexcept>
 
@@ -27,6 +26,15 @@ HeldTicket ticketHeldNow(const QString &id, Json data)
 {
     const HeldTime now = heldTimeNow();
     return HeldTicket(id, now, now, std::move(data));
+}
+
+// A click on a button of card `index`, once the card is laid out.
+bool clickPart(HeldTicketCardList *cards, int index, int part)
+{
+    if (!waitUntil([cards, index] { return cards->isVisible() && !cards->cardRect(index).isEmpty(); }))
+        return false;
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(index, part).center());
+    return true;
 }
 
 } // namespace
@@ -85,7 +93,7 @@ private slots:
         HeldTicketPage *page = openPage();
         QCOMPARE(page->loadState(), HeldTicketPage::LoadState::Loaded);
         QCOMPARE(page->messageLabel()->text(), QStringLiteral("No hay tickets en espera."));
-        QVERIFY(page->cards().isEmpty());
+        QCOMPARE(page->cardList()->count(), 0);
 
         const qint64 cash = fx.tenderId("Efectivo");
         const qint64 card = fx.tenderId("Tarjeta");
@@ -97,35 +105,41 @@ private slots:
                                {"payments", {{std::to_string(cash), "0,00"}, {std::to_string(card), "12,50"}}},
                                {"total", 12.5}})));
         page->_reload();
-        QVERIFY(waitUntil([page] { return page->cards().size() == 1; }));
-        HeldTicketCard *c = page->cards().first();
-        QCOMPARE(c->titleLabel()->text(), QStringLiteral("Nota de crédito"));
-        QCOMPARE(c->accent(), WidgetTheme::current().error);
-        QCOMPARE(c->paymentRows(), QStringList{"Tarjeta $12,50"});
+        HeldTicketCardList *cards = page->cardList();
+        QVERIFY(waitUntil([cards] { return cards->count() == 1; }));
+        QCOMPARE(cards->title(0), QStringLiteral("Nota de crédito"));
+        QCOMPARE(cards->accent(0), WidgetTheme::current().error);
+        QCOMPARE(cards->paymentRows(0), QStringList{"Tarjeta $12,50"});
         // A loaded machine may still be laying the page out: wait for the card itself.
-        QVERIFY(waitUntil([c] { return c->isVisible(); }));
-        QVERIFY(!c->details()->isVisibleTo(c));
-        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(30, 30));
-        QVERIFY(c->details()->isVisibleTo(c));
-        bool countsEveryLine = false;
-        for (QLabel *l : c->findChildren<QLabel *>("heldTicketBadge"))
-            countsEveryLine = countsEveryLine || l->text() == QStringLiteral("2 productos");
-        QVERIFY(countsEveryLine);
-        QVERIFY(!c->sentMark());
+        QVERIFY(waitUntil([cards] { return cards->isVisible() && !cards->cardRect(0).isEmpty(); }));
+        QVERIFY(!cards->isExpanded(0));
+        const int closed = cards->cardRect(0).height();
+        QTest::mouseClick(cards, Qt::LeftButton, {}, cards->cardRect(0).topLeft() + QPoint(30, 60));
+        QVERIFY(cards->isExpanded(0));
+        QVERIFY(cards->cardRect(0).height() > closed);
+        // Its products and payments are read with it.
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(cards)->child(0);
+        QVERIFY2(first->text(QAccessible::Description).contains(QStringLiteral("Arroz × 2")),
+                 qPrintable(first->text(QAccessible::Description)));
+        // Enter on the card closes it again.
+        cards->setFocus();
+        cards->setCurrent(0);
+        QTest::keyClick(cards, Qt::Key_Return);
+        QVERIFY(!cards->isExpanded(0));
+        QVERIFY(cards->badgeTexts(0).contains(QStringLiteral("2 productos"))); // counts every line
+        QVERIFY(!cards->hasSentMark(0));
 
         // A sale whose request went out without an answer carries its mark, in sight.
         async::waitFor(HeldTicketStore::instance().save(ticketHeldNow(
             "sent", Json{{"isRefund", false}, {kPossiblySentKey, Json{{"out", false}, {"run", "an earlier run"}}}})));
         page->_reload();
-        QVERIFY(waitUntil([page] { return page->cards().size() == 2; }));
-        HeldTicketCard *sent = page->cards().first()->ticket().id() == QLatin1String("sent") ? page->cards().first()
-                                                                                             : page->cards().last();
-        QVERIFY(sent->sentMark());
-        QVERIFY(waitUntil([sent] { return sent->sentMark()->isVisible(); }));
-        QStringList badges;
-        for (QLabel *l : sent->findChildren<QLabel *>("heldTicketBadge"))
-            badges << l->text();
-        QVERIFY(badges.contains(QStringLiteral("Enviada, sin respuesta")));
+        QVERIFY(waitUntil([cards] { return cards->count() == 2; }));
+        const int sent = cards->tickets().first().id() == QLatin1String("sent") ? 0 : 1;
+        QVERIFY(cards->hasSentMark(sent));
+        QVERIFY(cards->badgeTexts(sent).contains(QStringLiteral("Enviada, sin respuesta")));
+        QVERIFY(waitUntil([cards, sent] {
+            return cards->visibleRegion().intersects(cards->partRect(sent, HeldTicketCardList::BadgePart + 3));
+        }));
     }
 
     // The state alone: the method names come from the server's read (the
@@ -171,8 +185,8 @@ private slots:
     {
         async::waitFor(HeldTicketStore::instance().save(ticketHeldNow("d1", Json{{"orderName", "Orden POS"}})));
         HeldTicketPage *page = openPage();
-        QCOMPARE(page->cards().size(), 1);
-        QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+        QCOMPARE(page->cardList()->count(), 1);
+        QVERIFY(clickPart(page->cardList(), 0, HeldTicketCardList::DeletePart));
         QuestionCard *question = nextQuestion(page);
         QVERIFY(question);
         QVERIFY(question->findChild<QLabel *>("deleteCannotBeUndone"));
@@ -180,12 +194,20 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(async::waitFor(HeldTicketStore::instance().loadTickets()).size(), 1);
 
-        QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+        // By keyboard this time: Tab from the card to its delete button, Return.
+        nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav.get()));
+        page->cardList()->setFocus(Qt::TabFocusReason);
+        QVERIFY(waitUntil([page] { return page->cardList()->hasFocus(); }));
+        page->cardList()->setCurrent(0); // the card itself, as the keyboard reaches it
+        QTest::keyClick(page->cardList(), Qt::Key_Tab);
+        QCOMPARE(page->cardList()->currentPart(), 1);
+        QTest::keyClick(page->cardList(), Qt::Key_Return);
         question = nextQuestion(page);
         QVERIFY(question);
         QTest::mouseClick(question->yesButton(), Qt::LeftButton);
         QVERIFY(waitUntil(
-            [page] { return page->cards().isEmpty() && page->loadState() == HeldTicketPage::LoadState::Loaded; }));
+            [page] { return page->cardList()->count() == 0 && page->loadState() == HeldTicketPage::LoadState::Loaded; }));
         QCOMPARE(HeldTicketStore::instance().count(), 0);
     }
 
@@ -208,7 +230,7 @@ private slots:
             if (qobject_cast<OrderNewPage *>(nav->current()))
                 events << "sale opened";
         });
-        QTest::mouseClick(page->cards().first()->resumeButton(), Qt::LeftButton);
+        QVERIFY(clickPart(page->cardList(), 0, HeldTicketCardList::ResumePart));
         QVERIFY(waitUntil([this] { return qobject_cast<OrderNewPage *>(nav->current()) != nullptr; }));
         QCOMPARE(events, (QStringList{"held", "held done", "sale opened"}));
         auto *sale = qobject_cast<OrderNewPage *>(nav->current());

@@ -20,7 +20,7 @@
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
-#include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_history_repository.h"
@@ -1106,11 +1106,10 @@ private slots:
                 QVERIFY2(text.contains(expected) && !text.contains(other) && text.contains(named)
                              && !text.contains(otherKind),
                          qPrintable(text));
-            const HeldTicketCard card(lostTicket, {});
-            QVERIFY(card.sentMark());
-            QStringList badges;
-            for (const QLabel *l : card.findChildren<QLabel *>(QStringLiteral("heldTicketBadge")))
-                badges << l->text();
+            HeldTicketCardList cards;
+            cards.setTickets({lostTicket}, {});
+            QVERIFY(cards.hasSentMark(0));
+            const QStringList badges = cards.badgeTexts(0);
             QCOMPARE(badges.contains(tx(QStringLiteral("heldTicketSentUnreadable"))), unreadable);
             QCOMPARE(badges.contains(tx(QStringLiteral("heldTicketSentNoAnswer"))), !unreadable);
             QVERIFY(tx(QStringLiteral("heldTicketSentUnreadable")).contains(said.unreadMark));

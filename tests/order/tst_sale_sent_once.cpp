@@ -18,6 +18,7 @@
 #include "support/recording_print_service.h"
 #include "support/server_dialog_steps.h"
 #include "support/test_environment.h"
+#include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/history/history_sale_args.h"
@@ -200,7 +201,10 @@ class TestSaleSentOnce : public QObject
         auto *page = new HeldTicketPage;
         nav.push(page);
         const bool shown = waitUntil(
-            [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().size() == 1; });
+            [page] {
+                return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cardList()->count() == 1
+                    && page->cardList()->isVisible() && !page->cardList()->cardRect(0).isEmpty();
+            });
         return shown ? page : nullptr;
     }
 
@@ -1138,22 +1142,22 @@ private slots:
         Navigator nav;
         HeldTicketPage *page = heldTicketsWithOneCard(nav);
         QVERIFY(page);
-        HeldTicketCard *card = page->cards().first();
-        QCOMPARE(card->sentMark() != nullptr, !deletes);
-        QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
+        HeldTicketCardList *cards = page->cardList();
+        QCOMPARE(cards->hasSentMark(0), !deletes);
+        QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(0, HeldTicketCardList::DeletePart).center());
         if (deletes) {
             QuestionCard *question = nextQuestion(page);
             QVERIFY(question);
             QTest::mouseClick(question->yesButton(), Qt::LeftButton);
             QVERIFY(waitUntil([page] {
-                return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty();
+                return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cardList()->count() == 0;
             }));
             QVERIFY(storedHeldTickets().isEmpty());
             return;
         }
         QVERIFY(waitUntil([page] { return hasToast(page, tx(QStringLiteral("heldTicketWaitsNoDelete"))); }));
         QVERIFY(openQuestions(page->window()).isEmpty());
-        QCOMPARE(page->cards().size(), 1);
+        QCOMPARE(page->cardList()->count(), 1);
         // The store itself keeps it: no other road deletes it either.
         QVERIFY(!async::waitFor(HeldTicketStore::instance().deleteTicket(id)));
         QCOMPARE(storedHeldTickets().size(), 1);
@@ -1211,9 +1215,10 @@ private slots:
         Navigator nav;
         HeldTicketPage *page = heldTicketsWithOneCard(nav);
         QVERIFY(page);
-        QVERIFY(page->cards().first()->sentMark());
-        const QString id = page->cards().first()->ticket().id();
-        QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+        HeldTicketCardList *cards = page->cardList();
+        QVERIFY(cards->hasSentMark(0));
+        const QString id = cards->tickets().first().id();
+        QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(0, HeldTicketCardList::DeletePart).center());
 
         if (outcome == QLatin1String("deleted") || outcome == QLatin1String("kept after No")) {
             const QPointer<QuestionCard> question = nextQuestion(page);
@@ -1226,7 +1231,7 @@ private slots:
             QTest::mouseClick(yes ? question->yesButton() : question->noButton(), Qt::LeftButton);
             if (yes) {
                 QVERIFY(waitUntil([page] {
-                    return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty();
+                    return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cardList()->count() == 0;
                 }));
                 QVERIFY(storedHeldTickets().isEmpty());
             } else {
@@ -1242,13 +1247,13 @@ private slots:
             QVERIFY(waitUntil([&] { return hasToast(page, taken); }));
             QVERIFY(openQuestions(page->window()).isEmpty());
             QVERIFY(waitUntil(
-                [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty(); }));
+                [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cardList()->count() == 0; }));
             QVERIFY(storedHeldTickets().isEmpty());
             QVERIFY(bookedorders::contains(orderId));
         } else {
             QVERIFY(waitUntil([&] { return hasToast(page, tx(outcome)); }));
             QVERIFY(openQuestions(page->window()).isEmpty());
-            QCOMPARE(page->cards().size(), 1);
+            QCOMPARE(page->cardList()->count(), 1);
             QVERIFY(!storedHeldTickets().first().bookedOrderNotFound());
             QVERIFY(!async::waitFor(HeldTicketStore::instance().deleteTicket(id)));
             QCOMPARE(storedHeldTickets().size(), 1);
@@ -1492,7 +1497,8 @@ private slots:
         Navigator nav;
         HeldTicketPage *page = heldTicketsWithOneCard(nav);
         QVERIFY(page);
-        QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+        QTest::mouseClick(page->cardList(), Qt::LeftButton, {},
+                          page->cardList()->partRect(0, HeldTicketCardList::DeletePart).center());
         if (checkFails) {
             // Said of a return.
             QVERIFY(waitUntil([page] { return hasToast(page, tx(QStringLiteral("heldReturnWaitsNoDelete"))); }));
@@ -1507,7 +1513,7 @@ private slots:
             QVERIFY(saysWhy);
             QTest::mouseClick(question->yesButton(), Qt::LeftButton);
             QVERIFY(waitUntil(
-                [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cards().isEmpty(); }));
+                [page] { return page->loadState() == HeldTicketPage::LoadState::Loaded && page->cardList()->count() == 0; }));
             QVERIFY(storedHeldTickets().isEmpty());
         }
         // The server holds one return of the order.

@@ -8,7 +8,7 @@
 #include "shared/localization/localization.h"
 #include "shared/localization/qt_translations.h"
 #include "shared/widgets/eliding_label.h"
-#include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/product/product_list_page.h"
 
 #include <QDialogButtonBox>
@@ -76,10 +76,9 @@ private slots:
             items.push_back(Json{{"name", "Arroz"}, {"quantity", 1}});
         const HeldTicket ticket(QStringLiteral("t"), heldTimeNow(), heldTimeNow(),
                                 Json{{"invoiceLines", items}, {"total", 3}});
-        HeldTicketCard card(ticket, {});
-        QStringList texts;
-        for (QLabel *l : card.findChildren<QLabel *>(QStringLiteral("heldTicketBadge")))
-            texts << l->text();
+        HeldTicketCardList cards;
+        cards.setTickets({ticket}, {});
+        const QStringList texts = cards.badgeTexts(0);
         QVERIFY2(texts.contains(badge), qPrintable(texts.join(" | ")));
     }
 

@@ -7,7 +7,7 @@
 
 #include "shared/widgets/app_bar.h"
 #include "shared/widgets/eliding_label.h"
-#include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/product/product_list_page.h"
 
 #include <QApplication>
@@ -60,6 +60,7 @@ private slots:
         QWidget window;
         auto *column = new QVBoxLayout(&window);
         QLabel *name = nullptr;
+        HeldTicketCardList *cards = nullptr;
         if (owner == QLatin1String("product name")) {
             auto *card = new ProductCard(Json{{"name", kLongName.toStdString()}, {"price", 2.5}}, false);
             column->addWidget(card);
@@ -76,21 +77,29 @@ private slots:
                                          {"isRefund", isReturn},
                                          {"invoiceLines", Json::array()},
                                          {"total", 3}});
-            auto *card = new HeldTicketCard(ticket, {});
-            column->addWidget(card);
-            name = card->titleLabel();
+            cards = new HeldTicketCardList;
+            cards->setTickets({ticket}, {});
+            column->addWidget(cards);
         }
         column->addStretch();
         window.resize(360, 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(name);
-        QVERIFY2(name->text() != kLongName, "the name should be cut for its tooltip to matter");
-
-        // The pointer rests on the name.
-        const QPoint at = name->rect().center();
-        QHelpEvent rest(QEvent::ToolTip, at, name->mapToGlobal(at));
-        QApplication::sendEvent(name, &rest);
+        // The pointer rests on the name, cut to its place.
+        QWidget *restOn = name;
+        QPoint at;
+        if (cards) {
+            QTRY_VERIFY(!cards->cardRect(0).isEmpty());
+            QVERIFY2(!cards->parts(0).first().toolTip.isEmpty(), "the title should be cut for its tooltip to matter");
+            restOn = cards;
+            at = cards->partRect(0, HeldTicketCardList::TitlePart).center();
+        } else {
+            QVERIFY(name);
+            QVERIFY2(name->text() != kLongName, "the name should be cut for its tooltip to matter");
+            at = name->rect().center();
+        }
+        QHelpEvent rest(QEvent::ToolTip, at, restOn->mapToGlobal(at));
+        QApplication::sendEvent(restOn, &rest);
         QTRY_VERIFY(shownTooltip());
         QLabel *tip = shownTooltip();
         QCOMPARE(tip->text(), kLongName);

@@ -3,7 +3,7 @@
 #include "shared/localization/localization.h"
 #include "shared/widgets/question_dialog.h"
 #include "shared/widgets/widget_theme.h"
-#include "views/Home/order/held/held_ticket_page.h"
+#include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
 #include "views/Home/order/sale/yappy_qr_payment.h"
 
@@ -56,11 +56,10 @@ QWidget *ticketCards()
     screen->setObjectName(QStringLiteral("screen"));
     auto *column = new QVBoxLayout(screen);
     column->setContentsMargins(60, 30, 60, 30);
-    column->setSpacing(14);
-    auto *expanded = new HeldTicketCard(sampleTicket(false), {}, screen);
-    expanded->setExpanded(true);
-    column->addWidget(expanded);
-    column->addWidget(new HeldTicketCard(sampleTicket(true), {}, screen));
+    auto *cards = new HeldTicketCardList(screen);
+    cards->setTickets({sampleTicket(false), sampleTicket(true)}, {});
+    cards->setExpanded(0, true);
+    column->addWidget(cards);
     column->addStretch();
     return screen;
 }

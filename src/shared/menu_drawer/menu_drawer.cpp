@@ -450,7 +450,28 @@ QCoro::Task<> MenuDrawer::_navigateTo(QWidget *screen)
         delete screen;
         co_return;
     }
+    if (replacesHost(screen)) {
+        // The host goes, and this drawer with it.
+        nav->replace(screen);
+        co_return;
+    }
     co_await nav->push(screen);
+}
+
+bool MenuDrawer::isSaleScreen(const QWidget *screen)
+{
+    const QVariant entry = screen ? screen->property(kEntryProperty) : QVariant();
+    if (!entry.isValid())
+        return false;
+    const auto action = static_cast<DrawerAction>(entry.toInt());
+    return action == DrawerAction::newOrder || action == DrawerAction::docTypeOrder;
+}
+
+bool MenuDrawer::replacesHost(const QWidget *screen) const
+{
+    QWidget *host = hostScreen();
+    const Navigator *nav = navigator();
+    return nav && host && nav->current() == host && isSaleScreen(host) && isSaleScreen(screen);
 }
 
 QCoro::Task<> MenuDrawer::_runInternalNavigation(std::function<QCoro::Task<>()> action)

@@ -46,9 +46,15 @@ public:
     QCoro::Task<> _runInternalNavigation(std::function<QCoro::Task<>()> action);
     // Pushes `screen` over the current one and waits until it is closed or
     // released. A screen that never closes onto what lies beneath it (a list,
-    // the history, the dashboard) releases the screen it was pushed over, and
-    // this drawer with it (Navigator::declareNeverClosesOntoBeneath).
+    // the history, the dashboard, a screen led by the menu) releases the
+    // screen it was pushed over, and this drawer with it
+    // (Navigator::declareNeverClosesOntoBeneath); a sale over a sale takes
+    // its place.
     QCoro::Task<> _navigateTo(QWidget *screen);
+    // A sale opened from the drawer of a sale screen takes that screen's
+    // place (_navigateTo replaces it): the sale there was held and cleared
+    // before, and nothing could show it again beneath the new one.
+    bool replacesHost(const QWidget *screen) const;
     QCoro::Task<> _handleLogout();
     QCoro::Task<> _handleChangeRole();
 
@@ -69,6 +75,7 @@ private:
     void setBusy(bool busy);
     QWidget *hostScreen() const;
     QWidget *screenFor(const DrawerItem &item) const;
+    static bool isSaleScreen(const QWidget *screen);
 
     bool m_busy = false;
     bool m_cashCloseLoading = false;

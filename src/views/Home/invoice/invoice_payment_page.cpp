@@ -6,6 +6,7 @@
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/json_read.h"
+#include "shared/app/navigator.h"
 #include "shared/app/frame_callbacks.h"
 #include "shared/app/navigator.h"
 #include "shared/current_log_message.h"
@@ -104,6 +105,9 @@ InvoicePaymentPage::InvoicePaymentPage(InvoicePaymentSource source, QWidget *par
 {
     setObjectName(QStringLiteral("invoicePaymentPage"));
     MenuDrawer::markScreen(this, DrawerAction::invoicePayment);
+    // It leads with the drawer's menu and has no back: what lies beneath it
+    // can never be shown again.
+    Navigator::declareNeverClosesOntoBeneath(this);
     m_state->setContext(ScreenContext(this));
     QPointer<InvoicePaymentPage> self(this);
     m_state->setInvoiceDialog(

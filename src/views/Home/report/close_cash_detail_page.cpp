@@ -106,6 +106,9 @@ CloseCashDetailPage::CloseCashDetailPage(Json firstRecord, QWidget *parent)
 {
     setObjectName(QStringLiteral("closeCashDetailPage"));
     MenuDrawer::markScreen(this, DrawerAction::closeCash);
+    // It leads with the drawer's menu and has no back: what lies beneath it
+    // can never be shown again.
+    Navigator::declareNeverClosesOntoBeneath(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new PageFrame(this, PageFrame::Leading::menu, this);

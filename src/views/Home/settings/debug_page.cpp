@@ -3,6 +3,7 @@
 #include "API/pos.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "theme/app_themes.h"
 #include "shared/menu_drawer/menu_drawer.h"
@@ -149,6 +150,9 @@ DebugPage::DebugPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("screen"));
     MenuDrawer::markScreen(this, DrawerAction::console);
+    // It leads with the drawer's menu and has no back: what lies beneath it
+    // can never be shown again.
+    Navigator::declareNeverClosesOntoBeneath(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -96,6 +96,9 @@ SettingsPage::SettingsPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("screen"));
     MenuDrawer::markScreen(this, DrawerAction::settings);
+    // It leads with the drawer's menu and has no back: what lies beneath it
+    // can never be shown again.
+    Navigator::declareNeverClosesOntoBeneath(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *frame = new PageFrame(this, PageFrame::Leading::menu, this);

@@ -291,10 +291,8 @@ void OrderNewPage::connectCards()
             [this] { async::spawn(_createInvoice(), saleLogTag()); });
 
     // Held sales possibly booked: their list, where each is looked up on resuming.
-    connect(m_waiting, &SaleWaitingNotice::openRequested, this, [this] {
-        if (Navigator *nav = navigatorOf(this))
-            nav->push(makeScreen(route::heldTickets));
-    });
+    connect(m_waiting, &SaleWaitingNotice::openRequested, this,
+            [this] { async::spawn(_openHeldTickets(), saleLogTag()); });
 }
 
 QCoro::Task<> OrderNewPage::confirmQrCancellation(qint64 tenderId)
@@ -533,6 +531,17 @@ QCoro::Task<> OrderNewPage::_createInvoice()
     // booked, or kept as a held ticket.
     const ScreenWork completing(this);
     co_await m_state->createInvoice();
+}
+
+QCoro::Task<> OrderNewPage::_openHeldTickets()
+{
+    Page self(this);
+    co_await m_state->_autoPutOnHold();
+    if (!self)
+        co_return;
+    // Pressed twice: the list is already over this screen.
+    if (Navigator *nav = navigatorOf(this); nav && nav->current() == this)
+        nav->push(makeScreen(route::heldTickets));
 }
 
 QCoro::Task<bool> OrderNewPage::_onBack()

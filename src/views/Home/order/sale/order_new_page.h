@@ -57,6 +57,9 @@ public:
     // The back action: refused (false) while a sale is sent; otherwise holds
     // a sale with lines and closes the screen.
     QCoro::Task<bool> _onBack();
+    // The waiting notice's list of held tickets, opened over this screen
+    // once a sale with lines is held: the list releases what lies beneath it.
+    QCoro::Task<> _openHeldTickets();
     QCoro::Task<> _onCustomerPicked(Json record);
     QCoro::Task<> _onCustomerCreate(QString typed);
     QCoro::Task<> _removeCustomer();
