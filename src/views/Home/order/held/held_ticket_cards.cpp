@@ -13,20 +13,20 @@
 
 namespace {
 
-constexpr int kPadX = 16;
-constexpr int kPadY = 12;
-constexpr int kGap = 8;
-constexpr int kDeleteButton = 34;
-constexpr int kBadgeHeight = 24;
-constexpr int kSectionPadX = 12;
+constexpr int kHeldPadX = 16;
+constexpr int kHeldPadY = 12;
+constexpr int kHeldGap = 8;
+constexpr int kHeldDeleteButton = 34;
+constexpr int kHeldBadgeHeight = 24;
+constexpr int kHeldSectionPadX = 12;
 
 // The badge's width: icon, gap and text between its paddings.
-int badgeWidthFor(const QString &text, const QFont &font)
+int heldBadgeWidthFor(const QString &text, const QFont &font)
 {
     return 8 + 15 + 5 + QFontMetrics(font).horizontalAdvance(text) + 10;
 }
 
-QFont boldFont(QFont font)
+QFont heldBoldFont(QFont font)
 {
     font.setBold(true);
     return font;
@@ -148,7 +148,7 @@ const HeldTicketCardList::Card &HeldTicketCardList::card(int index) const
         c.sentMark = true;
     }
     for (Badge &badge : c.badges)
-        badge.width = badgeWidthFor(badge.text, font());
+        badge.width = heldBadgeWidthFor(badge.text, font());
     if (hasLines) {
         for (const Json &line : *lines) {
             if (!line.is_object())
@@ -174,7 +174,7 @@ const HeldTicketCardList::Card &HeldTicketCardList::card(int index) const
 
 QFont HeldTicketCardList::titleFont() const
 {
-    QFont f = boldFont(font());
+    QFont f = heldBoldFont(font());
     f.setPixelSize(15);
     return f;
 }
@@ -189,17 +189,17 @@ int HeldTicketCardList::section(QPainter *p, const QRect &box, const QString &ic
                                 const QColor &color, const QList<Row> &rows) const
 {
     const QFontMetrics plain(font());
-    const QFont bold = boldFont(font());
+    const QFont bold = heldBoldFont(font());
     const int head = std::max(16, QFontMetrics(bold).height());
-    const int inner = box.width() - 2 * kSectionPadX;
+    const int inner = box.width() - 2 * kHeldSectionPadX;
     if (p) {
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(color, 0.07));
         p->drawRoundedRect(box, 10, 10);
-        icons::paint(*p, icon, QRectF(box.x() + kSectionPadX, box.y() + 8 + (head - 16) / 2, 16, 16), color);
+        icons::paint(*p, icon, QRectF(box.x() + kHeldSectionPadX, box.y() + 8 + (head - 16) / 2, 16, 16), color);
         p->setFont(bold);
         p->setPen(color);
-        const QRect headText(box.x() + kSectionPadX + 16 + 6, box.y() + 8, std::max(1, inner - 22), head);
+        const QRect headText(box.x() + kHeldSectionPadX + 16 + 6, box.y() + 8, std::max(1, inner - 22), head);
         p->drawText(headText, Qt::AlignVCenter | Qt::AlignLeft,
                     QFontMetrics(bold).elidedText(title, Qt::ElideRight, headText.width()));
     }
@@ -214,10 +214,10 @@ int HeldTicketCardList::section(QPainter *p, const QRect &box, const QString &ic
         if (p) {
             p->setFont(font());
             p->setPen(palette().color(QPalette::WindowText));
-            p->drawText(QRect(box.x() + kSectionPadX, y, nameWidth, rowHeight), Qt::TextWordWrap | Qt::AlignLeft,
+            p->drawText(QRect(box.x() + kHeldSectionPadX, y, nameWidth, rowHeight), Qt::TextWordWrap | Qt::AlignLeft,
                         row.name);
             p->setPen(color);
-            const QRect value(box.x() + box.width() - kSectionPadX - valueWidth, y, valueWidth, plain.height());
+            const QRect value(box.x() + box.width() - kHeldSectionPadX - valueWidth, y, valueWidth, plain.height());
             p->drawText(value, Qt::AlignVCenter | Qt::AlignRight,
                         plain.elidedText(row.value, Qt::ElideLeft, value.width()));
         }
@@ -230,55 +230,55 @@ HeldTicketCardList::CardLayout HeldTicketCardList::geometry(const Card &c, int w
 {
     CardLayout g;
     const QSize resume = resumeSize();
-    const int head = std::max(kDeleteButton, resume.height());
-    int y = kPadY;
-    g.resume = QRect(width - kPadX - resume.width(), y + (head - resume.height()) / 2, resume.width(), resume.height());
-    g.remove = QRect(g.resume.left() - 6 - kDeleteButton, y + (head - kDeleteButton) / 2, kDeleteButton,
-                     kDeleteButton);
-    const int titleWidth = std::max(1, g.remove.left() - 8 - kPadX);
+    const int head = std::max(kHeldDeleteButton, resume.height());
+    int y = kHeldPadY;
+    g.resume = QRect(width - kHeldPadX - resume.width(), y + (head - resume.height()) / 2, resume.width(), resume.height());
+    g.remove = QRect(g.resume.left() - 6 - kHeldDeleteButton, y + (head - kHeldDeleteButton) / 2, kHeldDeleteButton,
+                     kHeldDeleteButton);
+    const int titleWidth = std::max(1, g.remove.left() - 8 - kHeldPadX);
     const QFont title = titleFont();
     g.titleText = ElidingLabel::fitted(c.title, title, titleWidth, 2);
     const int titleHeight = QFontMetrics(title).lineSpacing() * int(g.titleText.count(QLatin1Char('\n')) + 1);
     const int row = std::max(head, titleHeight);
-    g.title = QRect(kPadX, y + (row - titleHeight) / 2, titleWidth, titleHeight);
-    y += row + kGap;
+    g.title = QRect(kHeldPadX, y + (row - titleHeight) / 2, titleWidth, titleHeight);
+    y += row + kHeldGap;
     if (!c.customer.isEmpty()) {
-        g.customer = QRect(kPadX, y, std::max(1, width - 2 * kPadX), QFontMetrics(font()).height());
-        y += g.customer.height() + kGap;
+        g.customer = QRect(kHeldPadX, y, std::max(1, width - 2 * kHeldPadX), QFontMetrics(font()).height());
+        y += g.customer.height() + kHeldGap;
     }
     // The badges side by side, wrapping when narrow.
-    int x = kPadX;
-    const int right = width - kPadX;
+    int x = kHeldPadX;
+    const int right = width - kHeldPadX;
     for (const Badge &badge : c.badges) {
-        if (x > kPadX && x + badge.width > right) {
-            x = kPadX;
-            y += kBadgeHeight + 6;
+        if (x > kHeldPadX && x + badge.width > right) {
+            x = kHeldPadX;
+            y += kHeldBadgeHeight + 6;
         }
         const int w = std::min(badge.width, std::max(1, right - x));
-        g.badges.append(QRect(x, y, w, kBadgeHeight));
+        g.badges.append(QRect(x, y, w, kHeldBadgeHeight));
         x += w + 8;
     }
-    y += kBadgeHeight;
+    y += kHeldBadgeHeight;
     if (expanded) {
-        y += 4 + kGap;
+        y += 4 + kHeldGap;
         g.divider = y;
-        y += 1 + kGap;
-        const int boxWidth = std::max(1, width - 2 * kPadX);
+        y += 1 + kHeldGap;
+        const int boxWidth = std::max(1, width - 2 * kHeldPadX);
         if (!c.products.isEmpty()) {
-            const QRect probe(kPadX, y, boxWidth, 0);
-            g.products = QRect(kPadX, y, boxWidth,
+            const QRect probe(kHeldPadX, y, boxWidth, 0);
+            g.products = QRect(kHeldPadX, y, boxWidth,
                                section(nullptr, probe, QString(), QString(), QColor(), c.products));
-            y = g.products.bottom() + 1 + kGap;
+            y = g.products.bottom() + 1 + kHeldGap;
         }
         if (!c.payments.isEmpty()) {
-            const QRect probe(kPadX, y, boxWidth, 0);
-            g.payments = QRect(kPadX, y, boxWidth,
+            const QRect probe(kHeldPadX, y, boxWidth, 0);
+            g.payments = QRect(kHeldPadX, y, boxWidth,
                                section(nullptr, probe, QString(), QString(), QColor(), c.payments));
-            y = g.payments.bottom() + 1 + kGap;
+            y = g.payments.bottom() + 1 + kHeldGap;
         }
-        y -= kGap;
+        y -= kHeldGap;
     }
-    g.height = y + kPadY;
+    g.height = y + kHeldPadY;
     return g;
 }
 
@@ -453,7 +453,7 @@ void HeldTicketCardList::paintCard(QPainter &p, int index, const QRect &rect) co
 
     if (!expanded)
         return;
-    p.fillRect(QRect(kPadX, g.divider, rect.width() - 2 * kPadX, 1), t.divider);
+    p.fillRect(QRect(kHeldPadX, g.divider, rect.width() - 2 * kHeldPadX, 1), t.divider);
     if (!g.products.isEmpty())
         section(&p, g.products, QStringLiteral("inventory_2"), tx(QStringLiteral("products")), accent, c.products);
     if (!g.payments.isEmpty())
