@@ -298,8 +298,12 @@ private slots:
         QCOMPARE(detail->state().firstRecord(), Json({{"success", true}, {"Record_ID", id}}));
         QCOMPARE(fake->server().countTo("POST", process), 1);
 
-        // Lost with nothing stored: the failure, and no detail.
-        nav->pop();
+        // Lost with nothing stored: the failure, and no detail. The detail
+        // has no back: it is left through the drawer, for the list.
+        QPointer<MenuDrawer> away = MenuDrawer::openOver(detail);
+        QTRY_VERIFY(away && away->isVisible());
+        QTest::mouseClick(away->entryButton(DrawerAction::myCloseCashs), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<CloseCashPage *>(nav->current()));
         fake->clearTable("QVR_CloseCash");
         fake->server().route("POST", model,
                              [](const FakeRequest &) { return FakeResponse::json(Json::object(), 201).after(testenv::stretched(std::chrono::milliseconds(3000))); });

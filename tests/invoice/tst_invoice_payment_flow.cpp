@@ -88,6 +88,28 @@ class TestInvoicePaymentFlow : public QObject
         return page;
     }
 
+    // The drawer and the screens it opens, as in the program.
+    static void wireTheDrawer()
+    {
+        static bool wired = false;
+        if (!wired) {
+            registerApplicationRoutes();
+            wireMenuDrawer();
+            wired = true;
+        }
+    }
+
+    // The page leads with the drawer's menu and has no back: a cashier leaves
+    // it through the drawer, here for "Mis órdenes".
+    void leaveThroughTheDrawer(InvoicePaymentPage *page)
+    {
+        wireTheDrawer();
+        MenuDrawer *drawer = MenuDrawer::openOver(page);
+        QTRY_VERIFY(drawer->isVisible());
+        QTest::mouseClick(drawer->entryButton(DrawerAction::myOrders), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<OrderListPage *>(nav->current()));
+    }
+
     QuestionCard *question()
     {
         QuestionCard *card = nullptr;
@@ -586,7 +608,7 @@ private slots:
         QTRY_VERIFY(!page->state().processing());
 
         QPointer<InvoicePaymentPage> left(page);
-        nav->pop();
+        leaveThroughTheDrawer(page);
         QTRY_VERIFY(!left);
         Clock::advance(std::chrono::seconds(awaySeconds));
         if (serverDialog)
@@ -661,13 +683,7 @@ private slots:
     {
         QFETCH(bool, paid);
         QFETCH(bool, signedOut);
-        // The drawer and the screens it opens, as in the program.
-        static bool wired = false;
-        if (!wired) {
-            registerApplicationRoutes();
-            wireMenuDrawer();
-            wired = true;
-        }
+        wireTheDrawer();
         if (!paid)
             knobs->failAt = 2;
         fake->server().holdAnswers("POST", batchPath);
