@@ -215,6 +215,7 @@ void CustomSearchField::searchEnded(int generation, std::vector<Json> records, b
     m_submissions.searchEnded(generation, records, failed);
     if (generation == m_generation) {
         m_shownGeneration = generation;
+        m_shownFailed = failed;
         showSuggestions(std::move(records));
         if (m_enterPending) {
             m_enterPending = false;
@@ -237,6 +238,17 @@ void CustomSearchField::takeSubmission()
     }
     const bool answered = listAnswersText();
     const int row = isListOpen() ? m_list->currentRow() : -1;
+    const bool createChosen = row >= int(m_records.size()) && m_hasCreate;
+    if (answered && m_submissions.isEmpty() && m_records.empty() && !createChosen && m_options.onUnmatched) {
+        // Its search ended before its Enter came (the loop ran between the
+        // code's last key and its Enter) and found nothing or failed: said
+        // as the same text's answer is had Enter come first, never a silent
+        // reload of the suggestions.
+        m_submissions.addAnswered(text, SubmissionOutcome::ofSearch({}, m_shownFailed));
+        clearForNextText();
+        answerSubmissions();
+        return;
+    }
     if (answered && m_submissions.isEmpty() && (row < 0 || row >= int(m_records.size()))) {
         // Nothing ahead of it and no record to take: the creation entry or
         // the submit, with the text left in the field as always; selected, so

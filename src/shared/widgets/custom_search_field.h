@@ -161,6 +161,7 @@ private:
     bool m_hasCreate = false;
     int m_generation = 0;
     int m_shownGeneration = 0; // the search whose result the list shows
+    bool m_shownFailed = false; // that search failed (its list is empty)
     // Enter came while the search for the typed text was still running (a
     // scanner types a code and Enter at once): answered when the result comes.
     bool m_enterPending = false;
