@@ -2021,9 +2021,11 @@ private slots:
             if (answeredFirst && i == unknownAt) {
                 // The loop ran between the code's last key and its Return
                 // long enough for its search to end.
-                QTest::keyClicks(field->lineEdit(), codes[i]);
-                QTRY_VERIFY_WITH_TIMEOUT(field->listAnswersText() && field->searchGeneration() > 0, 10000);
-                QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+                steps::ScanPace pace;
+                pace.beforeReturn = [field] {
+                    QTRY_VERIFY_WITH_TIMEOUT(field->listAnswersText() && field->searchGeneration() > 0, 10000);
+                };
+                steps::scanCode(codes[i], pace);
             } else {
                 scan(codes[i]);
             }
@@ -2037,9 +2039,11 @@ private slots:
         for (int i = before; i < s.invoiceLines().size(); ++i)
             added << sale::lineProductId(s.invoiceLines()[i]);
         QCOMPARE(added, expected);
-        if (unknownAt >= 0)
-            QTRY_COMPARE(toastTexts(),
-                         QStringList({tx(searchFails ? "productSearchFailed" : "productNoMatch").arg(unknown)}));
+        const QString said = tx(searchFails ? "productSearchFailed" : "productNoMatch").arg(unknown);
+        if (answeredFirst) // the product read that follows may say its own failure too
+            QTRY_VERIFY2(toastTexts().contains(said), qPrintable(toastTexts().join(" | ")));
+        else if (unknownAt >= 0)
+            QTRY_COMPARE(toastTexts(), QStringList({said}));
         else
             QCOMPARE(toastTexts(), QStringList());
         // Every search asked for one whole code, never for codes run together.

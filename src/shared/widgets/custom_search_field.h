@@ -132,8 +132,9 @@ private:
     bool wantsSearch(int generation) const;
     void searchEnded(int generation, std::vector<Json> records, bool failed);
     // Enter in the field: taken as a submission, or picked or submitted.
-    void answerEnter();
-    void takeSubmission();
+    // `scanned`: the Return that ended a scanned code.
+    void answerEnter(bool scanned = false);
+    void takeSubmission(bool scanned);
     SubmissionOutcome outcomeOfRow(int row) const;
     void clearForNextText();
     void answerSubmissions();
