@@ -10,7 +10,8 @@ public:
 
     // Continue on the choice screen, before signing in again.
     static void continueChoice(qint64 clientId, qint64 roleId, qint64 organizationId);
-    // Start of each load of the point-of-sale configuration.
+    // Each load of the point-of-sale configuration, once its terminal read has
+    // answered (a renewed sign-in keeps the values meanwhile).
     static void clearForPOSLoad();
     // The state part of the session end after a connection failure (the
     // token time stamp is removed by the caller).

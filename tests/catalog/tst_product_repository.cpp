@@ -1,5 +1,6 @@
 #include "catalog_fixture.h"
 #include "record_store/record_store_test_util.h"
+#include "shared/cache/cache_timeout_error.h"
 #include "shared/cache/stored_value_json.h"
 #include "views/Home/product/product_repository.h"
 
@@ -110,6 +111,42 @@ private slots:
         QTest::qWait(20);
         Token::clientId = DemoShop::kOtherClientId;
         QVERIFY_THROWS_EXCEPTION(CatalogContextChanged, async::waitFor(std::move(pending)));
+    }
+
+    // A box whose opening timed out (a busy disk) is opened again at the
+    // next read instead of failing every read of the run; another failure of
+    // the opening stays.
+    void aTimedOutOpeningIsTriedAgainAtTheNextRead_data()
+    {
+        QTest::addColumn<bool>("timedOut");
+        QTest::newRow("timed out") << true;
+        QTest::newRow("failed otherwise") << false;
+    }
+    void aTimedOutOpeningIsTriedAgainAtTheNextRead()
+    {
+        QFETCH(bool, timedOut);
+        const ProductRepository::BoxOpener open = fx.opener<ProductRepository>(ProductRepository::kBoxName);
+        auto openings = std::make_shared<int>(0);
+        repo = std::make_unique<ProductRepository>(
+            [open, openings, timedOut]() -> QCoro::Task<std::shared_ptr<record_store::Box>> {
+                if (++*openings == 1) {
+                    if (timedOut)
+                        throw cache::CacheTimeoutError(QStringLiteral("TimeoutException"));
+                    throw std::runtime_error("the box is damaged");
+                }
+                QCoro::Task<std::shared_ptr<record_store::Box>> opening = open();
+                std::shared_ptr<record_store::Box> box = co_await std::move(opening);
+                co_return box;
+            });
+        QVERIFY_THROWS_EXCEPTION(std::exception, async::waitFor(repo->getPage({})));
+        if (!timedOut) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, async::waitFor(repo->getPage({})));
+            QCOMPARE(*openings, 1);
+            return;
+        }
+        const ProductPage page = async::waitFor(repo->getPage({}));
+        QCOMPARE(page.records.size(), 100);
+        QCOMPARE(*openings, 2);
     }
 
     void storedKeysAndStamps()

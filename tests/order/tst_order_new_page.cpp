@@ -6,6 +6,10 @@
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "API/end_points.h"
+#include "API/pos.h"
+#include "API/token.h"
+#include "platform/async.h"
+#include "views/Auth/pos_loader.h"
 #include "platform/clock.h"
 #include "shared/app/app_wiring.h"
 #include "shared/app/navigator.h"
@@ -1966,33 +1970,45 @@ private slots:
     // Five codes scanned at a terminal while the server takes 300 ms for each
     // product search: each code adds its own line, in the order scanned,
     // however short the pause between codes; none runs into the next, and a
-    // code no product has says so without holding up the others.
+    // code no product has (or whose search fails) says so without holding up
+    // the others, also when its search ended before its Return came.
     void scannedCodesEachAddTheirLine_data()
     {
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<int>("unknownAt"); // -1: every code is a product's
-        QTest::newRow("back to back") << 0 << -1;
-        QTest::newRow("50 ms apart") << 50 << -1;
-        QTest::newRow("200 ms apart") << 200 << -1;
-        QTest::newRow("an unknown code among them") << 50 << 2;
+        QTest::addColumn<bool>("searchFails"); // the unknown code's search fails
+        QTest::addColumn<bool>("answeredFirst"); // its search ends before its Return
+        QTest::newRow("back to back") << 0 << -1 << false << false;
+        QTest::newRow("50 ms apart") << 50 << -1 << false << false;
+        QTest::newRow("200 ms apart") << 200 << -1 << false << false;
+        QTest::newRow("an unknown code among them") << 50 << 2 << false << false;
+        QTest::newRow("a failed search among them") << 50 << 2 << true << false;
+        QTest::newRow("unknown, found nothing before its Return") << 0 << 0 << false << true;
+        QTest::newRow("unknown, failed before its Return") << 0 << 0 << true << true;
     }
     void scannedCodesEachAddTheirLine()
     {
         QFETCH(int, gapMs);
         QFETCH(int, unknownAt);
+        QFETCH(bool, searchFails);
+        QFETCH(bool, answeredFirst);
         OrderNewPage *sale = openOnNavigator();
         QVERIFY(sale);
         OrderNewPageState &s = sale->state();
         CustomSearchField *field = sale->mainCard()->productField();
         POS::cPosID = 1; // a terminal: a scanned product is a line at once
+        const QString unknown = QStringLiteral("999999999999");
         fx.fake->server().routeRegex("GET", "/api/v1/models/(RV_POS_Product_Search)",
-                                     [this](const FakeRequest &r) { return fx.fake->genericModelsGet(r).after(300); });
+                                     [this, unknown, searchFails](const FakeRequest &r) {
+                                         if (searchFails && r.query("$filter").contains(unknown))
+                                             return FakeResponse::error(500, "Internal Server Error", "down");
+                                         return fx.fake->genericModelsGet(r).after(300);
+                                     });
         fx.fake->server().clearRequests();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_VERIFY(field->lineEdit()->hasFocus());
         const int before = int(s.invoiceLines().size());
-        const QString unknown = QStringLiteral("999999999999");
         QStringList codes;
         QList<std::optional<qint64>> expected;
         for (int i = 0; i < 5; ++i) {
@@ -2001,8 +2017,18 @@ private slots:
             if (i != unknownAt)
                 expected << json::integer(p, "id");
         }
-        for (const QString &code : codes) {
-            scan(code);
+        for (int i = 0; i < codes.size(); ++i) {
+            if (answeredFirst && i == unknownAt) {
+                // The loop ran between the code's last key and its Return
+                // long enough for its search to end.
+                steps::ScanPace pace;
+                pace.beforeReturn = [field] {
+                    QTRY_VERIFY_WITH_TIMEOUT(field->listAnswersText() && field->searchGeneration() > 0, 10000);
+                };
+                steps::scanCode(codes[i], pace);
+            } else {
+                scan(codes[i]);
+            }
             if (QTest::currentTestFailed())
                 return;
             if (gapMs > 0)
@@ -2013,8 +2039,11 @@ private slots:
         for (int i = before; i < s.invoiceLines().size(); ++i)
             added << sale::lineProductId(s.invoiceLines()[i]);
         QCOMPARE(added, expected);
-        if (unknownAt >= 0)
-            QTRY_COMPARE(toastTexts(), QStringList({tx("productNoMatch").arg(unknown)}));
+        const QString said = tx(searchFails ? "productSearchFailed" : "productNoMatch").arg(unknown);
+        if (answeredFirst) // the product read that follows may say its own failure too
+            QTRY_VERIFY2(toastTexts().contains(said), qPrintable(toastTexts().join(" | ")));
+        else if (unknownAt >= 0)
+            QTRY_COMPARE(toastTexts(), QStringList({said}));
         else
             QCOMPARE(toastTexts(), QStringList());
         // Every search asked for one whole code, never for codes run together.
@@ -2023,6 +2052,55 @@ private slots:
         QVERIFY(!field->hasCreateEntry());
         QVERIFY(field->lineEdit()->hasFocus());
         QCOMPARE(field->text(), QString());
+    }
+
+    // A renewed sign-in (a 401, or a token past its reuse limit) loads the
+    // terminal again while a scan's product read runs: the read that ends
+    // before the terminal has answered still adds its line. Here the role's
+    // first warehouse is not the terminal's, so a terminal blanked meanwhile
+    // would look like another catalogue to the read.
+    void aScanAddsItsLineWhileTheSignInIsRenewed()
+    {
+        OrderNewPage *sale = openOnNavigator();
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        CustomSearchField *field = sale->mainCard()->productField();
+        POS::cPosID = DemoShop::kPosId;
+        Token::warehouseId = DemoShop::kOtherWarehouseId;
+        const QString search = QStringLiteral("/api/v1/models/RV_POS_Product_Search");
+        const QString terminal = QStringLiteral("/api/v1/models/C_POS");
+        FakeServer &server = fx.fake->server();
+        server.holdAnswers("GET", search);
+        server.holdAnswers("GET", terminal);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(field->lineEdit()->hasFocus());
+        const int before = int(s.invoiceLines().size());
+        const Json product = fx.fake->records("M_Product")[4];
+        scan(json::text(product, "UPC"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswerCount(), 1, 10000);
+        QCOMPARE(server.oldestHeldPath(), search);
+
+        bool reloaded = false;
+        async::spawn([](bool *done) -> QCoro::Task<> {
+            const ScreenContext context;
+            QCoro::Task<> load = session::_loadPOSData(context);
+            co_await std::move(load);
+            *done = true;
+        }(&reloaded));
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswerCount(), 2, 10000);
+        QVERIFY(server.releaseOldestAnswer()); // the product, while the terminal is read
+        QTRY_VERIFY_WITH_TIMEOUT(int(s.invoiceLines().size()) > before || !toastTexts().isEmpty(), 10000);
+        QCOMPARE(toastTexts(), QStringList());
+        QCOMPARE(sale::lineProductId(s.invoiceLines().last()), json::integer(product, "id"));
+        const auto releaseAll = [&server, &reloaded] {
+            while (server.releaseOldestAnswer()) {
+            }
+            return reloaded;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(releaseAll(), 20000);
+        QCOMPARE(POS::warehouseID, std::optional<qint64>(DemoShop::kWarehouseId));
+        QVERIFY(POS::isPOSMode);
     }
 
     // The customer field's creation entry opens the customer screen with the

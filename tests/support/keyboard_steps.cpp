@@ -137,6 +137,8 @@ void scanCode(const QString &code, ScanPace pace)
     at += static_cast<unsigned long>(gap);
     if (pace.paced)
         QTest::qWait(gap);
+    if (pace.beforeReturn)
+        pace.beforeReturn();
     clickStamped(pace.into, Qt::Key_Return, QStringLiteral("\r"), at, false);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 class QWindow;
@@ -50,6 +51,9 @@ struct ScanPace
     QWidget *into = nullptr;
     // The first key's time on the keys' clock; now when 0.
     unsigned long from = 0;
+    // Runs between the last key and Return, the keys' clock staying at the
+    // scanner's pace (the loop busy that long as the keys came).
+    std::function<void()> beforeReturn;
 };
 
 // A bar code as a scanner sends it, then Return: its keys 0-2 ms apart on

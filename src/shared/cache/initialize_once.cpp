@@ -25,9 +25,28 @@ QCoro::Task<> runBounded(StartUpStep step, std::chrono::milliseconds limit, Shar
 
 } // namespace
 
-QCoro::Task<> initializeOnce(std::optional<SharedResult<>> &slot, StartUpStep step, std::chrono::milliseconds limit,
-                             QString taskName)
+namespace {
+
+bool runEndedInTimeOut(const SharedResult<> &run)
 {
+    if (!run.failed())
+        return false;
+    try {
+        std::rethrow_exception(run.error());
+    } catch (const CacheTimeoutError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+QCoro::Task<> initializeOnce(std::optional<SharedResult<>> &slot, StartUpStep step, std::chrono::milliseconds limit,
+                             QString taskName, AfterTimeOut afterTimeOut)
+{
+    if (slot && afterTimeOut == AfterTimeOut::TryAgain && runEndedInTimeOut(*slot))
+        slot.reset();
     if (!slot) {
         SharedResult<> result;
         slot = result;

@@ -19,8 +19,19 @@ using StartUpStep = std::function<QCoro::Task<>()>;
 // call, the first included, waits for that one run and gets its result or
 // its error. `taskName` names the background run in failure reports.
 //
+// With `AfterTimeOut::TryAgain` a run that ended in CacheTimeoutError (its
+// own limit, or a box's opening that timed out) is forgotten: the next call
+// starts the step again (a box still opening is joined, one opened late is
+// taken), instead of every later call failing for the rest of the process.
+//
 // Callers pass named values only ("Coroutine rules" in ARCHITECTURE.md).
+enum class AfterTimeOut
+{
+    Keep,
+    TryAgain,
+};
 QCoro::Task<> initializeOnce(std::optional<record_store::SharedResult<>> &slot, StartUpStep step,
-                             std::chrono::milliseconds limit, QString taskName);
+                             std::chrono::milliseconds limit, QString taskName,
+                             AfterTimeOut afterTimeOut = AfterTimeOut::Keep);
 
 } // namespace cache

@@ -215,6 +215,7 @@ void CustomSearchField::searchEnded(int generation, std::vector<Json> records, b
     m_submissions.searchEnded(generation, records, failed);
     if (generation == m_generation) {
         m_shownGeneration = generation;
+        m_shownFailed = failed;
         showSuggestions(std::move(records));
         if (m_enterPending) {
             m_enterPending = false;
@@ -225,7 +226,7 @@ void CustomSearchField::searchEnded(int generation, std::vector<Json> records, b
         answerSubmissions();
 }
 
-void CustomSearchField::takeSubmission()
+void CustomSearchField::takeSubmission(bool scanned)
 {
     const QString text = m_edit->text();
     if (text.trimmed().isEmpty()) {
@@ -237,6 +238,18 @@ void CustomSearchField::takeSubmission()
     }
     const bool answered = listAnswersText();
     const int row = isListOpen() ? m_list->currentRow() : -1;
+    const bool createChosen = row >= int(m_records.size()) && m_hasCreate;
+    if (scanned && answered && m_submissions.isEmpty() && m_records.empty() && !createChosen
+        && m_options.onUnmatched) {
+        // A scanned code whose search ended before its Return came (the loop
+        // ran between its last key and its Return) and found nothing or
+        // failed is said as it is had Return come first; the submit below
+        // still runs (the owner's own read, and its creation entry).
+        QPointer<CustomSearchField> self(this);
+        m_options.onUnmatched(text, m_shownFailed);
+        if (!self)
+            return;
+    }
     if (answered && m_submissions.isEmpty() && (row < 0 || row >= int(m_records.size()))) {
         // Nothing ahead of it and no record to take: the creation entry or
         // the submit, with the text left in the field as always; selected, so
@@ -468,7 +481,7 @@ void CustomSearchField::chooseSuggestion(int row)
     m_settingOwnText = false;
 }
 
-void CustomSearchField::answerEnter()
+void CustomSearchField::answerEnter(bool scanned)
 {
     // Without a queue, while the list still shows an older text's result,
     // Enter waits for this text's own: picking from the older one would add
@@ -476,7 +489,7 @@ void CustomSearchField::answerEnter()
     if (!m_options.queueSubmissions && m_searchHeld)
         runHeldSearch();
     if (m_options.queueSubmissions)
-        takeSubmission();
+        takeSubmission(scanned);
     else if (m_shownGeneration != m_generation)
         m_enterPending = true;
     else
@@ -491,7 +504,7 @@ void CustomSearchField::takeScannedCode(const QString &code)
     // of the mixed text the keys made are overtaken before they ask anyone.
     if (m_edit->text() != code)
         m_edit->setText(code);
-    answerEnter();
+    answerEnter(true);
 }
 
 bool CustomSearchField::isListOpen() const { return m_list->isVisible(); }

@@ -132,8 +132,9 @@ private:
     bool wantsSearch(int generation) const;
     void searchEnded(int generation, std::vector<Json> records, bool failed);
     // Enter in the field: taken as a submission, or picked or submitted.
-    void answerEnter();
-    void takeSubmission();
+    // `scanned`: the Return that ended a scanned code.
+    void answerEnter(bool scanned = false);
+    void takeSubmission(bool scanned);
     SubmissionOutcome outcomeOfRow(int row) const;
     void clearForNextText();
     void answerSubmissions();
@@ -161,6 +162,7 @@ private:
     bool m_hasCreate = false;
     int m_generation = 0;
     int m_shownGeneration = 0; // the search whose result the list shows
+    bool m_shownFailed = false; // that search failed (its list is empty)
     // Enter came while the search for the typed text was still running (a
     // scanner types a code and Enter at once): answered when the result comes.
     bool m_enterPending = false;

@@ -425,7 +425,12 @@ QCoro::Task<> _getCDocTypeComplete()
 QCoro::Task<> _loadPOSData(ScreenContext context)
 {
     const QString tag = QStringLiteral("_loadPOSData");
-    SessionState::clearForPOSLoad();
+    // The terminal's values stay until its read has answered: a renewed
+    // sign-in runs this load while reads of the same session still run, and a
+    // product read that ends meanwhile must not find its warehouse gone (it
+    // would drop its answer as another catalogue's). Cleared and set again
+    // with no wait between them.
+    bool cleared = false;
     try {
         QString terminal = QStringLiteral("null");
         if (POS::cPosID)
@@ -435,6 +440,8 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
                              .expand(QStringLiteral("C_DocType_ID,C_DocTypeRefund_ID,C_BankAccount_ID"))
                              .url();
         const HttpResponse r = co_await signinhttp::signInGet(url, contentTypeUtf8);
+        SessionState::clearForPOSLoad();
+        cleared = true;
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("Error al cargar loadPOSData, código: ") + QString::number(r.status)
                                        + QStringLiteral(", detalle: ") + r.logText(),
@@ -514,10 +521,14 @@ QCoro::Task<> _loadPOSData(ScreenContext context)
                                         POS::refundDocTypeFE));
         POS::docTypesComplete = offered;
     } catch (const HttpConnectionError &e) {
+        if (!cleared)
+            SessionState::clearForPOSLoad();
         CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag,
                                posLoadLogLevel);
         handle401(context);
     } catch (const std::exception &e) {
+        if (!cleared)
+            SessionState::clearForPOSLoad();
         CurrentLogMessage::add(QStringLiteral("Excepción en loadPOSData: ") + QString::fromUtf8(e.what()), tag,
                                posLoadLogLevel);
     }

@@ -77,7 +77,8 @@ QCoro::Task<> BPartnerRepository::initialize()
         });
     };
     const QString taskName = QStringLiteral("BPartnerRepository.initialize");
-    co_await cache::initializeOnce(m_initialization, step, LocalCacheStorage::openLimit(), taskName);
+    const cache::AfterTimeOut afterTimeOut = cache::AfterTimeOut::TryAgain;
+    co_await cache::initializeOnce(m_initialization, step, LocalCacheStorage::openLimit(), taskName, afterTimeOut);
 }
 
 QCoro::Task<bool> BPartnerRepository::_putIfChanged(QString key, Json value)

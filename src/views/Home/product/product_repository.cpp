@@ -95,7 +95,8 @@ QCoro::Task<> ProductRepository::initialize()
 {
     const cache::StartUpStep step = [this] { return _initialize(); };
     const QString taskName = QStringLiteral("ProductRepository.initialize");
-    co_await cache::initializeOnce(m_initialization, step, LocalCacheStorage::openLimit(), taskName);
+    const cache::AfterTimeOut afterTimeOut = cache::AfterTimeOut::TryAgain;
+    co_await cache::initializeOnce(m_initialization, step, LocalCacheStorage::openLimit(), taskName, afterTimeOut);
 }
 
 QCoro::Task<> ProductRepository::_initialize()

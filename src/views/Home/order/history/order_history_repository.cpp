@@ -173,7 +173,8 @@ QCoro::Task<> OrderHistoryRepository::initialize()
     // The box's own opening waits at least LocalCacheStorage::openLimit(); a
     // shorter bound here would fail the store for the run while it opens.
     const std::chrono::milliseconds limit = LocalCacheStorage::openLimit();
-    co_await cache::initializeOnce(_initFuture, step, limit, taskName);
+    const cache::AfterTimeOut afterTimeOut = cache::AfterTimeOut::TryAgain;
+    co_await cache::initializeOnce(_initFuture, step, limit, taskName, afterTimeOut);
 }
 
 QCoro::Task<> OrderHistoryRepository::_initialize() { _box = co_await m_opener(); }
