@@ -1,6 +1,7 @@
 #include "API/authorized_request.h"
 
 #include "API/server_read.h"
+#include "API/session_state.h"
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/http_client.h"
@@ -81,8 +82,14 @@ QCoro::Task<HttpResponse> authorizedSend(QByteArray method, QUrl url, QByteArray
     if (!Token::authorization)
         throw std::runtime_error("sin valor de autorización");
     const QString used = *Token::authorization;
+    const quint64 session = SessionState::generation();
     HttpResponse first = co_await sendWith(method, url, contentType, body, used);
     if (first.status != 401)
+        co_return first;
+    // A request of a session that has ended (a screen left at a log-out or a
+    // change of role) neither signs the next one in again nor goes out under
+    // its token: its 401 is its own answer.
+    if (SessionState::generation() != session)
         co_return first;
     // Another call may have renewed the token while this one was under way.
     // A sign-in that got a token but failed a later read still renews it.

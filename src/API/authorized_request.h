@@ -4,7 +4,8 @@
 // 401. On that 401 the token time stamp is cleared, the user is signed in
 // again once (shared by every call that meets a 401 meanwhile) and the
 // request is sent once more with the new token. A second 401 goes back to
-// the caller as its own failure; no status ends the session.
+// the caller as its own failure; no status ends the session. A request sent
+// in a session that has ended since (SessionState::generation) keeps its 401.
 //
 // Not for the sign-in itself: the pre-authentication, the role, organisation
 // and warehouse lists and the reads of a full sign-in go through

@@ -4,6 +4,7 @@
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/session_state.h"
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -50,6 +51,14 @@ class TestChartData : public QObject
     static ChartSeries orFailed(const std::optional<ChartSeries> &read)
     {
         return read.value_or(ChartSeries{{"failed", -1}});
+    }
+    // Today's day read left running; `out` holds its result once it ends.
+    static void startDayRead(std::optional<std::optional<ChartSeries>> &out)
+    {
+        async::spawn([](std::optional<std::optional<ChartSeries>> *result) -> QCoro::Task<> {
+            std::optional<ChartSeries> series = co_await fetchSalesPerDayByProductCategory(nullptr, 0);
+            *result = series;
+        }(&out));
     }
     ChartSeries month(int offset) { return orFailed(monthRead(offset)); }
     ChartSeries day(int offset) { return orFailed(dayRead(offset)); }
@@ -226,6 +235,34 @@ private slots:
         serveRaw(repPath, status, body);
         month(0);
         QCOMPARE(CurrentLogMessage::log.size(), 2);
+    }
+
+    // A dashboard left at a log-out may still be reading: what it reads is the
+    // ended session's, never the next dashboard's rows.
+    void rowsOfAnEndedSessionAreNotKept()
+    {
+        serve(catPath, Json{{"data", Json::array({point("Bebidas", "2024-03-15", 9)})}});
+        fake->server().holdAnswers("GET", catPath);
+        std::optional<std::optional<ChartSeries>> read;
+        startDayRead(read);
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 10000);
+        SessionState::logOut();
+        QVERIFY(fake->server().releaseOldestAnswer());
+        QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 10000);
+        QVERIFY(!*read);
+        QVERIFY(!DashboardChartRows::salesPerDayByProductCategoryRowsCache);
+
+        // The next session reads its own.
+        Token::authorization = QStringLiteral("Bearer next-token");
+        read.reset();
+        startDayRead(read);
+        const auto released = [this, &read] {
+            fake->server().releaseOldestAnswer();
+            return read.has_value();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(released(), 10000);
+        QCOMPARE(*read, std::optional<ChartSeries>(ChartSeries{{QStringLiteral("Bebidas"), 9}}));
+        QCOMPARE(fake->server().countTo("GET", catPath), 2);
     }
 
     void namesArriveAsUtf8()

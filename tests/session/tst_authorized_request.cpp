@@ -1,6 +1,7 @@
 // The server ends tokens after its own lifetime and answers a bare 401: one
 // shared renewal, one repeat, and a second 401 stays the call's own failure.
 #include "API/authorized_request.h"
+#include "API/session_state.h"
 #include "API/end_points.h"
 #include "API/token.h"
 #include "platform/async.h"
@@ -227,6 +228,47 @@ private slots:
         QCOMPARE(sent[1].header("authorization"), Token::authorization->toUtf8());
         QVERIFY(*Token::authorization != ended);
         QCOMPARE(ui->loginRequests, 0);
+    }
+
+    // A read left running by a screen of an ended session (a dashboard left at
+    // a log-out or a change of role) meets its 401 in the next one: it signs
+    // nobody in and does not go out again under the next session's token.
+    void aReadOfAnEndedSessionKeepsItsUnauthorized_data()
+    {
+        QTest::addColumn<bool>("nextUserSignedIn");
+        QTest::newRow("another role chosen, not yet signed in") << false;
+        QTest::newRow("the next user signed in") << true;
+    }
+    void aReadOfAnEndedSessionKeepsItsUnauthorized()
+    {
+        QFETCH(bool, nextUserSignedIn);
+        signInWithEndedToken();
+        fake->setTokenLifetime(std::nullopt);
+        const QString path = QStringLiteral("/api/v1/models/M_Product_Category");
+        fake->server().holdAnswers("GET", path);
+        const int renewals = api::renewalCount();
+        std::optional<QList<Json>> categories;
+        async::spawn([](std::optional<QList<Json>> *out) -> QCoro::Task<> {
+            QList<Json> read = co_await fetchProductCategory();
+            *out = read;
+        }(&categories));
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 10000);
+
+        SessionState::continueChoice(DemoShop::kClientId, DemoShop::kCashierRoleId, DemoShop::kOrgId);
+        if (nextUserSignedIn)
+            Token::authorization = fake->signIn(DemoShop::kCashierName);
+        const std::optional<QString> current = Token::authorization;
+        const auto releaseAll = [this, &categories] {
+            while (fake->server().releaseOldestAnswer()) {
+            }
+            return categories.has_value();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(releaseAll(), 10000);
+        QVERIFY(categories->isEmpty());
+        QCOMPARE(api::renewalCount(), renewals);
+        QCOMPARE(tokenRequests(), 0);
+        QCOMPARE(reads("M_Product_Category"), 1);
+        QCOMPARE(Token::authorization, current);
     }
 
     void noRenewalWithoutCredentials()

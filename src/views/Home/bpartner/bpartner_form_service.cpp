@@ -670,20 +670,27 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             write.reset();
             return waitingFailure("possiblyUpdated", QStringLiteral("customerPossiblyUpdated"), checksAgainAt);
         };
+        // The result that ends the update at a PUT not done for sure; none
+        // when it was done.
+        auto endingOf = [&pending, &write, &possiblyUpdated](const SentWrite &sent, const QString &logPrefix,
+                                                             const QString &refusedText) -> std::optional<Json> {
+            if (sent.verdict == api::WriteVerdict::PossiblyDone)
+                return possiblyUpdated();
+            if (sent.verdict != api::WriteVerdict::NotSaved)
+                return std::nullopt;
+            CurrentLogMessage::console(logPrefix + sent.answer.logText());
+            pending.answered(*write, true);
+            write.reset();
+            return failedAction(refusedText);
+        };
 
         const QUrl customerUrl = modelUrl(QStringLiteral("C_BPartner"), c.id);
         const Json customerBody = bpartnerUpdateBody(c);
         const QString customerPrefix = QStringLiteral("Error PUT C_BPartner: ");
         const SentWrite customer = co_await sendWrite(put, customerUrl, kJsonUtf8, customerBody, customerPrefix);
-        if (customer.verdict == api::WriteVerdict::PossiblyDone) {
-            const Json result = possiblyUpdated();
-            co_return result;
-        }
-        if (customer.verdict == api::WriteVerdict::NotSaved) {
-            CurrentLogMessage::console(customerPrefix + customer.answer.logText());
-            pending.answered(*write, true);
-            write.reset();
-            const Json result = failedAction(QStringLiteral("Error al actualizar el cliente."));
+        const QString customerRefused = QStringLiteral("Error al actualizar el cliente.");
+        if (const std::optional<Json> ending = endingOf(customer, customerPrefix, customerRefused)) {
+            const Json result = *ending;
             co_return result;
         }
 
@@ -692,15 +699,9 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             const Json contactFields = contactBody(c.name, c.email);
             const QString contactPrefix = QStringLiteral("Error PUT AD_User: ");
             const SentWrite contact = co_await sendWrite(put, contactUrl, kJson, contactFields, contactPrefix);
-            if (contact.verdict == api::WriteVerdict::PossiblyDone) {
-                const Json result = possiblyUpdated();
-                co_return result;
-            }
-            if (contact.verdict == api::WriteVerdict::NotSaved) {
-                CurrentLogMessage::console(contactPrefix + contact.answer.logText());
-                pending.answered(*write, true);
-                write.reset();
-                const Json result = failedAction(QStringLiteral("Error al actualizar el usuario del cliente."));
+            const QString contactRefused = QStringLiteral("Error al actualizar el usuario del cliente.");
+            if (const std::optional<Json> ending = endingOf(contact, contactPrefix, contactRefused)) {
+                const Json result = *ending;
                 co_return result;
             }
         }

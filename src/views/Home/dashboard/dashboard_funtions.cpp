@@ -3,6 +3,7 @@
 #include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
+#include "API/session_state.h"
 #include "API/token.h"
 #include "platform/clock.h"
 #include "platform/query.h"
@@ -129,6 +130,7 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
         co_return rows;
     }
     const QString tag = QString::fromLatin1(read.function);
+    const quint64 session = SessionState::generation();
     try {
         co_await usuarioAuth(context);
         const std::optional<QString> path = read.path();
@@ -137,6 +139,10 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
         const QUrl url = query::strictUrl(*path);
         const QByteArray contentType = serverread::contentTypeUtf8;
         const HttpResponse r = co_await api::authorizedGet(url, contentType);
+        // Rows read for a session that has ended since belong to no chart shown
+        // now: kept, they would stand for the next user's or company's.
+        if (SessionState::generation() != session)
+            co_return std::nullopt;
         if (r.status != 200) {
             const QString code = QString::number(r.status);
             if (read.inAppLog)
