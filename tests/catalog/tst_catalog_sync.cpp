@@ -1,11 +1,14 @@
 #include "catalog_fixture.h"
 #include "views/Home/bpartner/bpartner_record.h"
 #include "views/Home/bpartner/bpartner_repository.h"
+#include "views/Home/bpartner/bpartner_list_page.h"
 #include "views/Home/bpartner/bpartner_sync_controller.h"
+#include "views/Home/product/product_list_page.h"
 #include "views/Home/product/product_repository.h"
 #include "views/Home/product/product_sync_controller.h"
 #include "shared/app/app_wiring.h"
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <QCollator>
 #include <QLocale>
@@ -219,6 +222,26 @@ private slots:
         QVERIFY(sync.lastError.has_value());
         QVERIFY(!productCard.isHidden());
         QVERIFY(customerCard.isHidden());
+    }
+
+    // A run that failed before the server gave any count has ended: the list
+    // pages' cards say so over a bar that stands still, not one still busy.
+    void aFailedSyncStandsStillOnTheListPages()
+    {
+        for (const char *table : {"RV_POS_Product_Search", "C_BPartner"})
+            fx.fake->server().route("GET", QStringLiteral("/api/v1/models/") + QLatin1String(table),
+                                    [](const FakeRequest &) { return FakeResponse::error(500, "x", "boom"); });
+        async::waitFor(ProductSyncController::instance().start());
+        async::waitFor(BPartnerSyncController::instance().start());
+        ProductListPage products;
+        BPartnerListPage customers;
+        for (QProgressBar *bar : {products.findChild<QProgressBar *>(QStringLiteral("productSyncProgress")),
+                                  customers.findChild<QProgressBar *>(QStringLiteral("customerSyncProgress"))}) {
+            QVERIFY(bar);
+            QVERIFY(!bar->parentWidget()->isHidden());
+            QVERIFY2(bar->maximum() > 0, qPrintable(bar->objectName()));
+            QCOMPARE(bar->value(), 0);
+        }
     }
 };
 

@@ -180,6 +180,7 @@ BPartnerListPage::BPartnerListPage(QWidget *parent)
     syncTop->addWidget(m_syncStop);
     syncLayout->addLayout(syncTop);
     m_syncProgress = new QProgressBar(m_syncCard);
+    m_syncProgress->setObjectName(QStringLiteral("customerSyncProgress"));
     m_syncProgress->setTextVisible(false);
     m_syncProgress->setFixedHeight(6);
     syncLayout->addWidget(m_syncProgress);
@@ -414,7 +415,9 @@ void BPartnerListPage::rebuildSync()
         m_syncProgress->setRange(0, 1000);
         m_syncProgress->setValue(int(std::clamp(double(synced) / double(total), 0.0, 1.0) * 1000));
     } else {
-        m_syncProgress->setRange(0, 0);
+        // Busy only while it runs: a run that failed before any count stands still.
+        m_syncProgress->setRange(0, running ? 0 : 1000);
+        m_syncProgress->setValue(0);
     }
     m_syncError->setVisible(error);
 }

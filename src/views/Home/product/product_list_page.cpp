@@ -304,6 +304,7 @@ void ProductListPage::build()
     syncHead->addWidget(m_syncStop);
     syncColumn->addLayout(syncHead);
     m_syncProgress = new QProgressBar(m_syncCard);
+    m_syncProgress->setObjectName(QStringLiteral("productSyncProgress"));
     m_syncProgress->setTextVisible(false);
     m_syncProgress->setFixedHeight(6);
     syncColumn->addWidget(m_syncProgress);
@@ -721,7 +722,9 @@ void ProductListPage::refreshSync()
         m_syncProgress->setRange(0, 1000);
         m_syncProgress->setValue(int(sync.progress * 1000));
     } else {
-        m_syncProgress->setRange(0, 0);
+        // Busy only while it runs: a run that failed before any count stands still.
+        m_syncProgress->setRange(0, sync.running ? 0 : 1000);
+        m_syncProgress->setValue(0);
     }
     m_syncError->setVisible(sync.hasError);
 }
