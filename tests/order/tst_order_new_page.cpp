@@ -2103,6 +2103,54 @@ private slots:
         QVERIFY(POS::isPOSMode);
     }
 
+    // A first product read that fails leaves the placeholder over the product
+    // field; it said so, and it is read again until the server answers: then
+    // the field is there and a scan adds its line.
+    void aFirstProductReadThatFailedIsReadAgain()
+    {
+        Clock::reset();
+        fx.setUp(20);
+        registerApplicationRoutes();
+        window = std::make_unique<QWidget>();
+        window->resize(1366, 768);
+        nav = new Navigator(window.get());
+        nav->setGeometry(window->rect());
+        navigatorKey().attach(nav);
+        nav->push(new QWidget);
+        window->show();
+        POS::cPosID = DemoShop::kPosId;
+        POS::isPOSMode = true;
+        auto down = std::make_shared<bool>(true);
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().routeRegex("GET", QStringLiteral("^/api/v1/models/(RV_POS_Product_Search)$"),
+                                     [down, fake](const FakeRequest &request) {
+                                         if (*down)
+                                             return FakeResponse::error(503, QStringLiteral("Service Unavailable"),
+                                                                        QStringLiteral("down"));
+                                         return fake->genericModelsGet(request);
+                                     });
+        auto *sale = new OrderNewPage(OrderNewPageArgs{});
+        OrderNewPageState &s = sale->state();
+        s.setReadRetryInterval(std::chrono::milliseconds(200));
+        nav->push(sale);
+        QTRY_VERIFY_WITH_TIMEOUT(toastTexts().contains(tx("productLoadError")), 20000);
+        QVERIFY(sale->mainCard()->showsProductsShimmer());
+
+        *down = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingInitialProducts() && !s.products().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sale->mainCard()->showsProductsSection() && !sale->mainCard()->showsProductsShimmer(),
+                                 10000);
+        CustomSearchField *field = sale->mainCard()->productField();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        field->lineEdit()->setFocus();
+        const int before = int(s.invoiceLines().size());
+        const Json product = fx.fake->records("M_Product")[3];
+        scan(json::text(product, "UPC"));
+        QTRY_VERIFY_WITH_TIMEOUT(int(s.invoiceLines().size()) > before, 10000);
+        QCOMPARE(sale::lineProductId(s.invoiceLines().last()), json::integer(product, "id"));
+    }
+
     // The customer field's creation entry opens the customer screen with the
     // typed name; the created customer becomes the sale's, the cart stays.
     void customerCreatedFromTheSearchField()

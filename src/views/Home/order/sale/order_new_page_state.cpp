@@ -107,19 +107,25 @@ void OrderNewPageState::startLoads()
     async::spawn(_initializeBPartners(), where);
     async::spawn(_loadSalesRep(), where);
     async::spawn(_loadDocumentActions(), where);
+    readInitialProducts();
+    async::spawn(_loadTax(), where);
+    async::spawn(_loadProductCategory(), where);
+    if (POS::multiplePayments)
+        async::spawn(_loadPayment(), where);
+}
+
+void OrderNewPageState::readInitialProducts()
+{
+    m_initialProductsUnread = false; // set again if this read fails too
     async::spawn(
         [](Guard self) -> QCoro::Task<> {
-            // A failed first read leaves the placeholder; a later read replaces it.
+            // A failed first read leaves the placeholder until a read answers.
             try {
                 if (self)
                     co_await self->_loadProduct();
             } catch (...) {}
         }(Guard(this)),
-        where);
-    async::spawn(_loadTax(), where);
-    async::spawn(_loadProductCategory(), where);
-    if (POS::multiplePayments)
-        async::spawn(_loadPayment(), where);
+        QStringLiteral("OrderNewPage"));
 }
 
 void OrderNewPageState::close()
@@ -253,6 +259,10 @@ QCoro::Task<> OrderNewPageState::_loadProduct(bool requestFieldFocus, bool showL
         CurrentLogMessage::add(QStringLiteral("No se pudieron cargar los productos: ") + *failure,
                                QStringLiteral("_loadProduct"), QStringLiteral("ERROR"));
         m_isRefreshingProducts = false;
+        if (m_isLoadingInitialProducts) {
+            m_initialProductsUnread = true;
+            keepRetryingReads();
+        }
         emit changed();
         toast(tx(QStringLiteral("productLoadError")), ToastKind::Failure);
         co_return;
@@ -283,6 +293,7 @@ void OrderNewPageState::applyProducts(QList<Json> found, bool requestFieldFocus)
     m_productNoResultTerm = found.isEmpty() && !shownTerm.isEmpty() ? std::optional<QString>(shownTerm) : std::nullopt;
     m_products = std::move(found);
     m_isLoadingInitialProducts = false;
+    m_initialProductsUnread = false;
     m_isRefreshingProducts = false;
     if (m_listsReady && requestFieldFocus)
         emit focusProductSearchRequested();

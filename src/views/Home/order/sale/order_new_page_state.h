@@ -234,6 +234,8 @@ public:
     // body that could not be read) keeps what the screen holds and is read
     // again: when Process is pressed, and every readRetryInterval while the
     // screen is shown. An empty list the server sent is read like any other.
+    // The first product list, whose placeholder hides the product field, is
+    // read again the same way until one read answers.
     enum class ReferenceList { Taxes, TenderTypes, DocumentActions, Sellers };
     // The last read of `list` failed.
     bool isUnread(ReferenceList list) const;
@@ -438,8 +440,11 @@ private:
     bool anyListIs(ReadStatus status) const;
     // The taxes were read and a line's tax is not among them.
     bool taxesLackALine() const;
-    // The light retry runs while a list failed or the taxes lack a line's tax.
+    // The light retry runs while a list failed, the taxes lack a line's tax
+    // or the first product list is unread.
     void keepRetryingReads();
+    // The first product list's read (at the opening and again after a failure).
+    void readInitialProducts();
     // Starts the read of every list whose read failed, and of the taxes
     // while they lack a line's tax.
     void readFailedListsAgain();
@@ -527,6 +532,9 @@ private:
     bool m_isLoadingPaymentMethods = true;
     bool m_isLoadingCustomers = false;
     bool m_isLoadingInitialProducts = true;
+    // The first product read failed and none has answered since: the read
+    // retry reads it again, so the placeholder does not stand for ever.
+    bool m_initialProductsUnread = false;
     bool m_isRefreshingProducts = false;
     bool m_isRequestingQr = false;
     bool m_isYappyEnabled = false;

@@ -244,6 +244,8 @@ void OrderNewPageState::readFailedListsAgain()
         async::spawn(_loadDocumentActions(), where);
     if (isUnread(ReferenceList::Sellers))
         async::spawn(_loadSalesRep(), where);
+    if (m_initialProductsUnread)
+        readInitialProducts();
     // The title's expected number failed with the lists: it comes back with
     // them, one read at a time (a hung one is not joined by another, but is
     // followed by one if it fails).
@@ -276,13 +278,13 @@ void OrderNewPageState::setReadRetryInterval(std::chrono::milliseconds interval)
 void OrderNewPageState::keepRetryingReads()
 {
     if (m_opened && !m_readRetry->isActive() && m_readRetry->interval() > 0
-        && (anyListIs(ReadStatus::Failed) || taxesLackALine()))
+        && (anyListIs(ReadStatus::Failed) || taxesLackALine() || m_initialProductsUnread))
         m_readRetry->start();
 }
 
 void OrderNewPageState::retryFailedReads()
 {
-    if (!anyListIs(ReadStatus::Failed) && !taxesLackALine()) {
+    if (!anyListIs(ReadStatus::Failed) && !taxesLackALine() && !m_initialProductsUnread) {
         m_readRetry->stop();
         return;
     }
