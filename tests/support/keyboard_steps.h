@@ -53,7 +53,7 @@ struct ScanPace
     unsigned long from = 0;
     // Runs between the last key and Return, the keys' clock staying at the
     // scanner's pace (the loop busy that long as the keys came).
-    std::function<void()> beforeReturn;
+    std::function<void()> beforeReturn = {};
 };
 
 // A bar code as a scanner sends it, then Return: its keys 0-2 ms apart on
