@@ -225,7 +225,8 @@ private slots:
     }
 
     // A run that failed before the server gave any count has ended: the list
-    // pages' cards say so over a bar that stands still, not one still busy.
+    // pages' cards and the overlay say so over a bar that stands still, not
+    // one still busy or "preparing".
     void aFailedSyncStandsStillOnTheListPages()
     {
         for (const char *table : {"RV_POS_Product_Search", "C_BPartner"})
@@ -233,6 +234,8 @@ private slots:
                                     [](const FakeRequest &) { return FakeResponse::error(500, "x", "boom"); });
         async::waitFor(ProductSyncController::instance().start());
         async::waitFor(BPartnerSyncController::instance().start());
+        ProductSyncOverlay overlay;
+        QCOMPARE(overlay.countText(), QStringLiteral("0 / 0"));
         ProductListPage products;
         BPartnerListPage customers;
         for (QProgressBar *bar : {products.findChild<QProgressBar *>(QStringLiteral("productSyncProgress")),

@@ -66,6 +66,8 @@ SyncProgressCard::SyncProgressCard(SyncCardSetup setup, QWidget *parent)
 
 QSize SyncProgressCard::sizeHint() const { return QSize(m_expanded ? 310 : 210, QFrame::sizeHint().height()); }
 
+QString SyncProgressCard::countText() const { return m_count->text(); }
+
 void SyncProgressCard::setExpanded(bool expanded)
 {
     m_expanded = expanded;
@@ -115,7 +117,8 @@ void SyncProgressCard::rebuild()
     } else {
         m_bar->setRange(0, s.running ? 0 : 1000);
         m_bar->setValue(0);
-        m_count->setText(tx("preparingSync"));
+        // A run that failed before any count is not preparing any more.
+        m_count->setText(s.running ? tx("preparingSync") : QStringLiteral("%1 / %2").arg(s.synced).arg(s.total));
     }
     m_page->setVisible(m_expanded);
     m_page->setText(tx("page") + QLatin1Char(' ') + QString::number(s.nextPage + 1));

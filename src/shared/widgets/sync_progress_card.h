@@ -34,6 +34,7 @@ public:
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
     QPushButton *actionButton() const { return m_button; }
+    QString countText() const;
     QSize sizeHint() const override;
 
 protected:
