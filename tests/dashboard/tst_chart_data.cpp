@@ -56,7 +56,9 @@ class TestChartData : public QObject
     static void startDayRead(std::optional<std::optional<ChartSeries>> &out)
     {
         async::spawn([](std::optional<std::optional<ChartSeries>> *result) -> QCoro::Task<> {
-            std::optional<ChartSeries> series = co_await fetchSalesPerDayByProductCategory(nullptr, 0);
+            const ScreenContext noScreen;
+            const int today = 0;
+            std::optional<ChartSeries> series = co_await fetchSalesPerDayByProductCategory(noScreen, today);
             *result = series;
         }(&out));
     }
