@@ -120,9 +120,9 @@ class TestOrderNewPage : public QObject
     std::unique_ptr<QWidget> window;
     QPointer<Navigator> nav;
 
-    // The sale screen on the navigator, loaded from the demo shop (of
-    // `products` products), with one line in the cart.
-    OrderNewPage *openOnNavigator(int products = 20)
+    // The application's navigator in a shown window, over the demo shop (of
+    // `products` products).
+    void showNavigator(int products)
     {
         Clock::reset();
         fx.setUp(products);
@@ -134,6 +134,12 @@ class TestOrderNewPage : public QObject
         navigatorKey().attach(nav);
         nav->push(new QWidget); // the first screen is never popped
         window->show();
+    }
+    // The sale screen on the navigator, loaded from the demo shop (of
+    // `products` products), with one line in the cart.
+    OrderNewPage *openOnNavigator(int products = 20)
+    {
+        showNavigator(products);
         auto *sale = new OrderNewPage(OrderNewPageArgs{});
         nav->push(sale);
         const bool loaded = completionfx::waitUntil([sale] {
@@ -2108,16 +2114,7 @@ private slots:
     // the field is there and a scan adds its line.
     void aFirstProductReadThatFailedIsReadAgain()
     {
-        Clock::reset();
-        fx.setUp(20);
-        registerApplicationRoutes();
-        window = std::make_unique<QWidget>();
-        window->resize(1366, 768);
-        nav = new Navigator(window.get());
-        nav->setGeometry(window->rect());
-        navigatorKey().attach(nav);
-        nav->push(new QWidget);
-        window->show();
+        showNavigator(20);
         POS::cPosID = DemoShop::kPosId;
         POS::isPOSMode = true;
         auto down = std::make_shared<bool>(true);
