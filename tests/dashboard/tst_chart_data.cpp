@@ -267,6 +267,26 @@ private slots:
         QCOMPARE(fake->server().countTo("GET", catPath), 2);
     }
 
+    // Dashboards opened while a chart's read is on its way (a user going back
+    // and forth) share it: one read, not one queued per dashboard ahead of
+    // the next screen's reads.
+    void dashboardsOpenedMeanwhileShareTheRead()
+    {
+        serve(catPath, Json{{"data", Json::array({point("Bebidas", "2024-03-15", 9)})}});
+        fake->server().holdAnswers("GET", catPath);
+        std::optional<std::optional<ChartSeries>> first, second;
+        startDayRead(first);
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 10000);
+        startDayRead(second);
+        QTest::qWait(50);
+        QVERIFY(fake->server().releaseOldestAnswer());
+        QTRY_VERIFY_WITH_TIMEOUT(first.has_value() && second.has_value(), 10000);
+        const std::optional<ChartSeries> expected(ChartSeries{{QStringLiteral("Bebidas"), 9}});
+        QCOMPARE(*first, expected);
+        QCOMPARE(*second, expected);
+        QCOMPARE(fake->server().countTo("GET", catPath), 1);
+    }
+
     void namesArriveAsUtf8()
     {
         // Declared Latin-1, sent as UTF-8: the bytes are read as UTF-8 all the same.

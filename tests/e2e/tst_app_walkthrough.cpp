@@ -1050,7 +1050,7 @@ private:
                 QVERIFY(sale->isVisible());
             }
             steps::scanCode(code);
-            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), i, steps::kScannedLineWaitMs);
             QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(scanned, "id"));
             QTRY_VERIFY(productEdit->hasFocus() && productEdit->text().isEmpty());
         }
@@ -1086,7 +1086,7 @@ private:
     {
         QTRY_VERIFY(sale->mainCard()->productField()->lineEdit()->hasFocus());
         steps::scanCode(code);
-        QTRY_COMPARE_WITH_TIMEOUT(int(sale->state().invoiceLines().size()), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(sale->state().invoiceLines().size()), 1, steps::kScannedLineWaitMs);
         payInCashAndProcess(app, sale, cash);
     }
 
@@ -1225,7 +1225,7 @@ private:
             QTRY_VERIFY(field->hasFocus());
             const int before = int(s.invoiceLines().size());
             steps::scanCode(code, {.into = field});
-            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, steps::kScannedLineWaitMs);
             QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(product, "id"));
             QTRY_VERIFY(card->productField()->text().isEmpty());
         };
@@ -1248,7 +1248,7 @@ private:
             QTRY_VERIFY(card->productField()->lineEdit()->hasFocus());
             const int before = int(s.invoiceLines().size());
             steps::scanCode(json::text(product, "UPC"));
-            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(int(s.invoiceLines().size()), before + 1, steps::kScannedLineWaitMs);
             QCOMPARE(sale::lineProductId(s.invoiceLines().back()), json::integer(product, "id"));
         };
 

@@ -457,7 +457,7 @@ private:
         QTRY_VERIFY(field->hasFocus());
         const int before = int(sale->state().invoiceLines().size());
         steps::scanCode(code, {.into = field});
-        QTRY_COMPARE_WITH_TIMEOUT(int(sale->state().invoiceLines().size()), before + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(sale->state().invoiceLines().size()), before + 1, steps::kScannedLineWaitMs);
     }
 
     // The drawer opened over `screen` and the entry of `action` (of the

@@ -61,6 +61,12 @@ struct ScanPace
 // pressed again at once comes marked as auto-repeated (a scanner's "00").
 void scanCode(const QString &code, ScanPace pace = {});
 
+// How long a walkthrough waits for a scanned code's line: the program's own
+// transfer time-out (60 s), after which the search fails and says so. On a
+// busy two-core machine the search may wait that long behind reads that the
+// screens a previous user left still have on their way.
+inline constexpr int kScannedLineWaitMs = 60000;
+
 // `text` typed by a person into whatever has the keyboard (or `into`):
 // `gapMs` between the keys, on the keys' clock and in real time (the screen
 // runs meanwhile).

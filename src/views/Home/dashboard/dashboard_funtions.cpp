@@ -5,6 +5,7 @@
 #include "API/server_read.h"
 #include "API/session_state.h"
 #include "API/token.h"
+#include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/query.h"
 #include "shared/current_log_message.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <unordered_map>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 std::optional<Json> DashboardChartRows::salesYTDBySalesRepRowsCache;
 std::optional<Json> DashboardChartRows::salesPerDayByProductCategoryRowsCache;
@@ -121,7 +124,27 @@ const ChartRead categoryRead{"Sales Per Day By Product Category", "fetchSalesPer
                              &DashboardChartRows::salesPerDayByProductCategoryRowsCache,
                              &Charts::salesPerDayByProductCategory};
 
-// The cached rows, read from the server first when there are none.
+// A chart's read on its way, which the dashboards opened meanwhile wait for.
+struct ChartReadOnItsWay
+{
+    quint64 session = 0;
+    bool finished = false;
+    std::optional<Json> rows;
+    async::TaskDone notifier;
+};
+
+std::map<const std::optional<Json> *, std::shared_ptr<ChartReadOnItsWay>> &chartReadsOnTheirWay()
+{
+    static std::map<const std::optional<Json> *, std::shared_ptr<ChartReadOnItsWay>> reads;
+    return reads;
+}
+
+QCoro::Task<std::optional<Json>> readChartRows(const ChartRead &read, ScreenContext context);
+
+// The cached rows, read from the server first when there are none. One read
+// of a chart at a time: dashboards opened while it is on its way (a user
+// going back and forth) share it instead of queueing reads of their own
+// ahead of the next screen's.
 QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext context)
 {
     if (*read.cache) {
@@ -129,6 +152,39 @@ QCoro::Task<std::optional<Json>> chartRows(const ChartRead &read, ScreenContext 
         std::optional<Json> rows = **read.cache;
         co_return rows;
     }
+    auto &onTheirWay = chartReadsOnTheirWay();
+    const quint64 session = SessionState::generation();
+    const auto found = onTheirWay.find(read.cache);
+    if (found != onTheirWay.end() && found->second->session == session) {
+        const std::shared_ptr<ChartReadOnItsWay> running = found->second;
+        if (!running->finished)
+            co_await qCoro(&running->notifier, &async::TaskDone::done);
+        std::optional<Json> rows = running->rows;
+        co_return rows;
+    }
+    auto running = std::make_shared<ChartReadOnItsWay>();
+    running->session = session;
+    onTheirWay[read.cache] = running;
+    std::exception_ptr error;
+    try {
+        std::optional<Json> fetched = co_await readChartRows(read, context);
+        running->rows = std::move(fetched);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    running->finished = true;
+    const auto mine = onTheirWay.find(read.cache);
+    if (mine != onTheirWay.end() && mine->second == running)
+        onTheirWay.erase(mine);
+    emit running->notifier.done();
+    if (error)
+        std::rethrow_exception(error);
+    std::optional<Json> rows = running->rows;
+    co_return rows;
+}
+
+QCoro::Task<std::optional<Json>> readChartRows(const ChartRead &read, ScreenContext context)
+{
     const QString tag = QString::fromLatin1(read.function);
     const quint64 session = SessionState::generation();
     try {
