@@ -451,6 +451,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/press_shrink.h
     src/shared/widgets/print_dialogs.cpp
     src/shared/widgets/print_dialogs.h
+    src/shared/widgets/read_retry.cpp
+    src/shared/widgets/read_retry.h
     src/shared/widgets/question_dialog.cpp
     src/shared/widgets/question_dialog.h
     src/shared/widgets/scan_catcher.cpp

@@ -20,6 +20,7 @@
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/glass_switch.h"
+#include "shared/widgets/read_retry.h"
 #include "views/Home/report/close_cash_detail_page.h"
 #include "views/Home/report/close_cash_start.h"
 #include "views/Home/report/close_cash_page.h"
@@ -414,12 +415,15 @@ private slots:
     void listFailureOffersARetry_data()
     {
         QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("byItself"); // the server back: read again without a press
         for (int status : {500, 400, 403, 401})
-            QTest::addRow("%d", status) << status;
+            QTest::addRow("%d", status) << status << false;
+        QTest::addRow("503, read again by itself") << 503 << true;
     }
     void listFailureOffersARetry()
     {
         QFETCH(int, status);
+        QFETCH(bool, byItself);
         addFakeCloseCash(*fake, {{"SalesRep_ID", ana}, {"C_POS_ID", pos}, {"DateTrx", "2024-05-03T21:00:00Z"}});
         auto refuse = std::make_shared<bool>(true);
         FakeIdempiere *f = fake.get();
@@ -430,6 +434,7 @@ private slots:
                                       return f->genericModelsGet(r);
                                   });
         auto *page = new CloseCashPage;
+        page->readRetry()->setInterval(std::chrono::hours(1));
         nav->push(page);
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->loadFailed());
@@ -441,10 +446,13 @@ private slots:
         QVERIFY(page->retryButton());
 
         *refuse = false;
-        QTest::mouseClick(page->retryButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->isLoading());
+        if (byItself)
+            page->readRetry()->setInterval(std::chrono::milliseconds(100));
+        else
+            QTest::mouseClick(page->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(page->cards().size(), 1);
+        QVERIFY(!page->isLoading());
         QVERIFY(!page->loadFailed());
-        QCOMPARE(page->cards().size(), 1);
         QVERIFY(!page->retryButton());
     }
 

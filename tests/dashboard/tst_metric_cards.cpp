@@ -168,6 +168,36 @@ private slots:
         QVERIFY(card.findChild<QLabel *>(QStringLiteral("metricFailure"))->isHidden());
     }
 
+    // The server back: a shown card reads its failed period again by itself;
+    // a hidden one asks nothing until it is shown again.
+    void aFailedReadIsReadAgainWhileShown()
+    {
+        Clock::setTimeScale(0.01); // the retry every 100 ms
+        script->failing = {0};
+        script->answers[0] = {{"Ana", 500}};
+        GraphicBarMetricCard card(title, loader(), QString(), {});
+        card.resize(600, 500);
+        card.show();
+        QTRY_VERIFY(card.loadFailed());
+        QCOMPARE(card.areaShown(), QStringLiteral("failed"));
+        QTRY_VERIFY(script->calls.size() >= 3); // still failing: tried again
+
+        card.hide();
+        QTRY_VERIFY(!card.isLoading());
+        const qsizetype callsWhileHidden = script->calls.size();
+        QTest::qWait(500);
+        QCOMPARE(script->calls.size(), callsWhileHidden);
+
+        script->failing.clear();
+        card.show();
+        QTRY_VERIFY(!card.loadFailed());
+        QCOMPARE(card.areaShown(), QStringLiteral("chart"));
+        QCOMPARE(card.data(), (ChartSeries{{"Ana", 500}}));
+        const qsizetype callsOnceRead = script->calls.size();
+        QTest::qWait(500);
+        QCOMPARE(script->calls.size(), callsOnceRead);
+    }
+
     void emptyMonthShowsTheEmptyState()
     {
         GraphicBarMetricCard card(title, loader(), QString(), {});

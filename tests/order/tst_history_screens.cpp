@@ -27,6 +27,7 @@
 #include "shared/widgets/bottom_message_bar.h"
 #include "shared/widgets/choice_box.h"
 #include "shared/widgets/custom_pagination.h"
+#include "shared/widgets/read_retry.h"
 #include "shared/widgets/doc_type_chip.h"
 #include "shared/widgets/glass_switch.h"
 #include "shared/widgets/question_dialog.h"
@@ -788,6 +789,33 @@ private slots:
                 logged << entry.message;
         QCOMPARE(logged.size(), 1);
         QVERIFY2(logged.first().contains(QStringLiteral("GET ") + address), qPrintable(logged.first()));
+    }
+
+    // The server back: the shown history reads its first page again by
+    // itself, its failure said once; a hidden one asks nothing.
+    void theHistoryComesBackWithTheServer()
+    {
+        addOrder("CO", false);
+        const quint16 port = fx.fake->server().port();
+        fx.fake->server().stop();
+        OrderListPage *page = pushHistory();
+        page->readRetry()->setInterval(std::chrono::milliseconds(100));
+        QTRY_VERIFY(!page->state().loadFailure().isEmpty());
+        QTest::qWait(500); // retries meanwhile, still failing
+        QCOMPARE(toasts().size(), 1);
+
+        page->hide();
+        QVERIFY(fx.fake->server().start(port));
+        QTest::qWait(500);
+        QCOMPARE(fx.fake->server().countTo("GET", QStringLiteral("/api/v1/models/C_Order")), 0);
+
+        page->show();
+        QTRY_VERIFY(page->cardList()->count() > 0);
+        QVERIFY(page->state().loadFailure().isEmpty());
+        QVERIFY(!page->emptyShown());
+        const int reads = fx.fake->server().countTo("GET", QStringLiteral("/api/v1/models/C_Order"));
+        QTest::qWait(500);
+        QCOMPARE(fx.fake->server().countTo("GET", QStringLiteral("/api/v1/models/C_Order")), reads);
     }
 
     // ---- Card actions through their questions ----

@@ -394,9 +394,16 @@ private slots:
 
     // The server stopped while the form opens: it says so, its empty fields
     // cannot be saved (they would blank the organisation), and a retry with
-    // the server back fills it.
+    // the server back fills it, pressed or by itself.
+    void aFormThatFailedToLoadCannotBeSavedUntilItLoads_data()
+    {
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("retry pressed") << true;
+        QTest::newRow("read again by itself") << false;
+    }
     void aFormThatFailedToLoadCannotBeSavedUntilItLoads()
     {
+        QFETCH(bool, pressed);
         const quint16 port = fake->server().port();
         fake->server().stop();
         open();
@@ -409,7 +416,8 @@ private slots:
         QVERIFY(!card->saveButton()->isActive());
 
         QVERIFY(fake->start(port));
-        QTest::mouseClick(card->retryButton(), Qt::LeftButton);
+        if (pressed)
+            QTest::mouseClick(card->retryButton(), Qt::LeftButton);
         QTRY_VERIFY(!card->isBusy() && !card->loadFailed());
         QCOMPARE(card->nameField()->text(), QStringLiteral("Tienda"));
         QCOMPARE(card->taxIdField()->text(), QStringLiteral("155-1-2"));

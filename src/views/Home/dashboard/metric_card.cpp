@@ -6,6 +6,7 @@
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
 #include "shared/icons/icon.h"
+#include "shared/widgets/read_retry.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
@@ -108,6 +109,9 @@ MetricCard::MetricCard(ChartTitleFunction title, ChartLoader loader, const QStri
     m_debounce.setSingleShot(true);
     connect(&m_debounce, &QTimer::timeout, this,
             [this] { async::spawn(_load(), QStringLiteral("MetricCard::_load")); });
+    m_readRetry = new ReadRetry(
+        this, [this] { return m_failed && !m_loading && !m_debounce.isActive(); },
+        [this] { async::spawn(_load(), QStringLiteral("MetricCard::_load")); });
 
     m_grow = new QVariantAnimation(this);
     m_grow->setStartValue(0.0);

@@ -19,6 +19,7 @@ class QToolButton;
 class QStackedWidget;
 class QVariantAnimation;
 class EmptyMetricState;
+class ReadRetry;
 class ShimmerList;
 
 using ChartTitleFunction = std::function<QString(int offset)>;
@@ -60,6 +61,8 @@ public:
     QString areaShown() const;
     bool totalShown() const;
     EmptyMetricState *emptyState() const { return m_empty; }
+    // Reads a failed period again while the card is shown.
+    ReadRetry *readRetry() const { return m_readRetry; }
 
     void _goBack();
     void _goForward();
@@ -139,6 +142,7 @@ private:
     ShimmerList *m_shimmer = nullptr;
     QWidget *m_chart = nullptr;
     EmptyMetricState *m_empty = nullptr;
+    ReadRetry *m_readRetry = nullptr;
 
 protected:
     friend class MetricChartView;

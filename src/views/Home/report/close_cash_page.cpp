@@ -7,6 +7,7 @@
 #include "shared/localization/localization.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/widgets/glass_switch.h"
+#include "shared/widgets/read_retry.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
@@ -167,6 +168,9 @@ CloseCashPage::CloseCashPage(QWidget *parent)
     m_frame->setTitle(tx(QStringLiteral("mycloseCashs")));
     rebuildList();
     connect(m_state, &CloseCashListState::changed, this, &CloseCashPage::rebuildList);
+    m_readRetry = new ReadRetry(
+        this, [this] { return m_state->loadFailed() && !m_state->isLoading(); },
+        [this] { async::spawn(m_state->load(), QStringLiteral("CloseCashPage::load")); });
     async::spawn(m_state->load(), QStringLiteral("CloseCashPage::load"));
 }
 

@@ -11,6 +11,7 @@ class CloseCashListState;
 class GlassSwitch;
 class PageFrame;
 class QPushButton;
+class ReadRetry;
 class QVBoxLayout;
 
 class CloseCashPage : public QWidget
@@ -26,6 +27,8 @@ public:
     bool loadFailed() const;
     // The retry of a failed read; null otherwise.
     QPushButton *retryButton() const { return m_retry; }
+    // Reads a failed list again while the page is shown.
+    ReadRetry *readRetry() const { return m_readRetry; }
     bool onlyMine() const;
     const QList<CloseCashRow> &rows() const;
     GlassSwitch *onlyMineSwitch() const { return m_switch; }
@@ -49,6 +52,7 @@ private:
     QVBoxLayout *m_list;
     QList<QWidget *> m_cards;
     QPushButton *m_retry = nullptr;
+    ReadRetry *m_readRetry = nullptr;
 };
 
 // One close of the list; its two date blocks stack below 420 wide.

@@ -9,6 +9,7 @@
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/logo_plate.h"
 #include "shared/widgets/press_shrink.h"
+#include "shared/widgets/read_retry.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
@@ -130,6 +131,9 @@ OrgSettingsCard::OrgSettingsCard(QWidget *parent, bool startLoad)
         if (!m_state->isBusy())
             async::spawn(m_state->load(), QStringLiteral("OrgSettingsCard load"));
     });
+    m_readRetry = new ReadRetry(
+        this, [this] { return m_state->loadFailed() && !m_state->isBusy(); },
+        [this] { async::spawn(m_state->load(), QStringLiteral("OrgSettingsCard load")); });
     failureRow->addWidget(m_failureText, 1);
     failureRow->addWidget(m_retry, 0, Qt::AlignVCenter);
     m_failureBox->hide();

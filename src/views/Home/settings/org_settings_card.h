@@ -23,6 +23,7 @@ class PressShrink;
 class QLabel;
 class QPushButton;
 class QProgressBar;
+class ReadRetry;
 class TextfieldTheme;
 
 class OrgSettingsCard : public QFrame
@@ -45,6 +46,8 @@ public:
     // Shown while the address could not be read and was not entered again.
     QLabel *addressNotice() const { return m_addressNotice; }
     QPushButton *retryButton() const { return m_retry; }
+    // Reads a failed organisation again while the card is shown.
+    ReadRetry *readRetry() const { return m_readRetry; }
     bool isChanged() const { return m_state->isChanged(); }
     bool canSave() const;
     bool isRucValid() const;
@@ -123,6 +126,7 @@ private:
     QWidget *m_failureBox;
     QLabel *m_failureText;
     QPushButton *m_retry;
+    ReadRetry *m_readRetry = nullptr;
     QLabel *m_logoTitle;
     QWidget *m_logoBox;
     QLabel *m_logoImage;

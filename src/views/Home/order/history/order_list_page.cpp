@@ -13,6 +13,7 @@
 #include "shared/widgets/custom_container.h"
 #include "shared/widgets/custom_pagination.h"
 #include "shared/widgets/page_frame.h"
+#include "shared/widgets/read_retry.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
@@ -76,8 +77,17 @@ OrderListPage::OrderListPage(HistorySource source, QWidget *parent)
     m_state = new OrderListState(std::move(source), this);
     build();
     connect(m_state, &OrderListState::changed, this, &OrderListPage::refresh);
-    connect(m_state, &OrderListState::loadFailed, this,
-            [this](const QString &message) { ToastMessage::show(this, message, ToastType::failure); });
+    m_readRetry = new ReadRetry(
+        this,
+        [this] {
+            return !m_state->loadFailure().isEmpty() && !m_retryRunning && !m_state->isLoading() && !m_state->isBusy()
+                && !m_state->isSyncing();
+        },
+        [this] { async::spawn(retryFirstRead(), QStringLiteral("OrderListPage::retryFirstRead")); });
+    connect(m_state, &OrderListState::loadFailed, this, [this](const QString &message) {
+        if (!m_retryRunning)
+            ToastMessage::show(this, message, ToastType::failure);
+    });
     connect(m_state, &OrderListState::drawerCloseRequested, this, &OrderListPage::closeSearchDrawer);
     connect(m_state, &OrderListState::drawerTextsChanged, m_drawer, &HistorySearchDrawer::setTexts);
     followThemeAndLanguage(this, [this] {
@@ -497,6 +507,18 @@ void OrderListPage::showEvent(QShowEvent *event)
         m_started = true;
         m_localFilter->editor()->setFocus();
     }
+}
+
+QCoro::Task<> OrderListPage::retryFirstRead()
+{
+    QPointer<OrderListPage> self(this);
+    m_retryRunning = true;
+    const bool initialLoad = true;
+    const qint64 firstPage = 0;
+    const bool resetCache = false;
+    co_await m_state->loadHistory(initialLoad, firstPage, resetCache);
+    if (self)
+        m_retryRunning = false;
 }
 
 // ---- Pull to refresh ------------------------------------------------------------

@@ -14,6 +14,7 @@ class HistorySearchDrawer;
 class HistorySyncCard;
 class HistoryCardList;
 class PullArea;
+class ReadRetry;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -33,6 +34,8 @@ public:
     explicit OrderListPage(HistorySource source, QWidget *parent = nullptr);
 
     OrderListState &state() { return *m_state; }
+    // Reads a first page that failed again while the list is shown.
+    ReadRetry *readRetry() const { return m_readRetry; }
 
     // Runs one card action (the values of orderMenuValues).
     QCoro::Task<> onOrderAction(QString value, OrderRecord order);
@@ -82,6 +85,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The retry of a first read that failed; its failures are not told
+    // again by a toast (the list says it).
+    QCoro::Task<> retryFirstRead();
     // The pull area follows the pull; a pull that armed starts the refresh.
     void followPull(bool armed);
     void build();
@@ -107,6 +113,8 @@ private:
 
     OrderListState *m_state;
     bool m_started = false;
+    ReadRetry *m_readRetry = nullptr;
+    bool m_retryRunning = false;
     QLabel *m_title = nullptr;
     QToolButton *m_searchButton = nullptr;
     QLabel *m_searchDot = nullptr;
