@@ -1589,6 +1589,32 @@ private slots:
                 QCOMPARE(s.invoiceLines()[i]["quantity"], lines[i]["quantity"]);
     }
 
+    // The customer removed, its field has the keys: a bar code scanned then
+    // is a product's, not a customer's search. Without a customer no product
+    // can be added, and the scan says so; the code stays out of the field.
+    void aScanAfterTheCustomerIsRemovedIsSaid()
+    {
+        OrderNewPage *sale = openWithLines(true, 2);
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        SaleMainCard *card = sale->mainCard();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const QList<Json> lines = s.invoiceLines();
+        QVERIFY(s.customerId());
+        QTest::mouseClick(card->customerButton(), Qt::LeftButton);
+        QTRY_VERIFY(!s.customerId());
+        QLineEdit *customer = card->customerField()->lineEdit();
+        customer->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(customer->hasFocus());
+        const QString code = json::text(fx.fake->records("M_Product")[4], "UPC");
+        scan(code);
+        QTRY_COMPARE(toastTexts(), QStringList{tx(QStringLiteral("scanNeedsCustomer")).arg(code)});
+        QVERIFY(!card->customerField()->text().contains(code));
+        QCOMPARE(s.invoiceLines().size(), lines.size());
+        QVERIFY(!s.customerId());
+    }
+
     // A person's keys in the line editor or in an open list, 100 ms or more
     // apart, are no scan, however many: the quantity typed applies and the
     // seller typed is picked. A key held down in the quantity repeats at a

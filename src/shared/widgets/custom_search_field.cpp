@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -94,6 +95,8 @@ CustomSearchField::CustomSearchField(std::vector<Json> items, const QString &lab
     // Return from it.
     if (m_options.scansStandAlone)
         connect(new ScanCatcher(m_edit), &ScanCatcher::scanned, this, &CustomSearchField::takeScannedCode);
+    else if (m_options.onScannedAway)
+        connect(new ScanCatcher(m_edit), &ScanCatcher::scanned, this, &CustomSearchField::handScanAway);
     setEnabledInput(m_options.enabled);
     refreshTheme();
     showSuggestions(filterLocally(m_items, QString(), m_options.secondKey));
@@ -505,6 +508,29 @@ void CustomSearchField::takeScannedCode(const QString &code)
     if (m_edit->text() != code)
         m_edit->setText(code);
     answerEnter(true);
+}
+
+void CustomSearchField::handScanAway(const QString &code)
+{
+    // Only a product's bar code (digits) is handed away; other fast text is
+    // the field's own, its Return answered as typed.
+    const bool barCode = std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); });
+    if (!barCode) {
+        answerEnter();
+        return;
+    }
+    // The code's keys went in at the end of what a person had typed.
+    QString text = m_edit->text();
+    const qsizetype at = text.lastIndexOf(code);
+    if (at >= 0)
+        text.remove(at, code.size());
+    QPointer<CustomSearchField> self(this);
+    if (text != m_edit->text())
+        m_edit->setText(text);
+    if (!self)
+        return;
+    closeList();
+    m_options.onScannedAway(code);
 }
 
 bool CustomSearchField::isListOpen() const { return m_list->isVisible(); }

@@ -69,6 +69,11 @@ struct CustomSearchFieldOptions
     // Return) is taken alone: what the field held before its first key, a
     // person's keys however long before, gives way to it.
     bool scansStandAlone = false;
+    // A bar code (digits) scanned into the field is not its own (a sale's
+    // customer field, where the cashier's next scan is a product): its keys
+    // are taken back out, the list closes and the code goes here instead of
+    // being lost.
+    std::function<void(const QString &code)> onScannedAway;
 };
 
 class CustomSearchField : public QWidget
@@ -135,6 +140,8 @@ private:
     // `scanned`: the Return that ended a scanned code.
     void answerEnter(bool scanned = false);
     void takeSubmission(bool scanned);
+    // A scan into a field that hands its scans away (onScannedAway).
+    void handScanAway(const QString &code);
     SubmissionOutcome outcomeOfRow(int row) const;
     void clearForNextText();
     void answerSubmissions();

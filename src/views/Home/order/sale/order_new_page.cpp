@@ -259,6 +259,10 @@ void OrderNewPage::connectCards()
                        .arg(code, m_state->selectedCategoryNames().join(QStringLiteral(", ")));
         ToastMessage::show(this, text, ToastType::failure);
     });
+    connect(m_main, &SaleMainCard::scanNotTaken, this, [this](const QString &code, bool needsCustomer) {
+        const QString key = needsCustomer ? QStringLiteral("scanNeedsCustomer") : QStringLiteral("scanProductsNotReady");
+        ToastMessage::show(this, tx(key).arg(code), ToastType::failure);
+    });
     connect(m_main, &SaleMainCard::lineTapped, this, [this](int index) {
         if (index >= 0 && index < m_state->invoiceLines().size())
             async::spawn(_showQuantityDialog(m_state->invoiceLines()[index], index), saleLogTag());

@@ -199,6 +199,8 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
     customerOptions.onCreate = [this](const QString &typed) { emit customerCreateRequested(typed); };
     customerOptions.onSubmit = [this](const QString &typed) { emit customerSearchRequested(typed); };
     customerOptions.onChanged = [this](const QString &text) { emit customerTextEdited(text); };
+    // The cashier's scan after removing the customer is a product's.
+    customerOptions.onScannedAway = [this](const QString &code) { takeScannedCode(code); };
     customerOptions.itemView = [](const Json &record) -> QWidget * {
         auto *view = new QWidget;
         auto *v = new QVBoxLayout(view);
@@ -416,6 +418,8 @@ void SaleMainCard::takeScannedCode(const QString &code)
 {
     if (takeKeysToProductField())
         m_productField->takeScannedCode(code);
+    else
+        emit scanNotTaken(code, !showsProductsSection());
 }
 
 void SaleMainCard::focusProductField()

@@ -118,6 +118,9 @@ signals:
     void productTextEdited(const QString &text);
     // A code taken with Enter that matched no product, or whose search failed.
     void productNotFound(const QString &code, bool searchFailed);
+    // A scanned code that no product field could take: no valid customer
+    // (`needsCustomer`), or the products not yet read.
+    void scanNotTaken(const QString &code, bool needsCustomer);
     void lineTapped(int index);
     void lineDeleteRequested(int index);
     void linePriceUpdateRequested(int index);
