@@ -1602,15 +1602,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         const QList<Json> lines = s.invoiceLines();
         QVERIFY(s.customerId());
+        // At once after the press on its X, and once its field has the keys.
         QTest::mouseClick(card->customerButton(), Qt::LeftButton);
+        const QString code = json::text(fx.fake->records("M_Product")[4], "UPC");
+        scan(code);
         QTRY_VERIFY(!s.customerId());
         QLineEdit *customer = card->customerField()->lineEdit();
         customer->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(customer->hasFocus());
-        const QString code = json::text(fx.fake->records("M_Product")[4], "UPC");
-        scan(code);
-        QTRY_COMPARE(toastTexts(), QStringList{tx(QStringLiteral("scanNeedsCustomer")).arg(code)});
-        QVERIFY(!card->customerField()->text().contains(code));
+        const QString second = json::text(fx.fake->records("M_Product")[5], "UPC");
+        scan(second);
+        const QString toast = tx(QStringLiteral("scanNeedsCustomer"));
+        QTRY_COMPARE(toastTexts(), (QStringList{toast.arg(code), toast.arg(second)}));
+        QVERIFY(!card->customerField()->text().contains(second));
         QCOMPARE(s.invoiceLines().size(), lines.size());
         QVERIFY(!s.customerId());
     }

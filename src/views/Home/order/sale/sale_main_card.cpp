@@ -6,6 +6,7 @@
 #include "shared/widgets/themed_icon.h"
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/eliding_label.h"
+#include "shared/widgets/scan_catcher.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/settled_layouts.h"
 #include "shared/widgets/widget_theme.h"
@@ -226,6 +227,9 @@ SaleMainCard::SaleMainCard(const OrderNewPageState *state, QWidget *parent)
             emit customerSearchRequested(m_customerField->text());
     });
     customerRow->addWidget(m_customerButton);
+    // A scan right after a press on it reaches the button, which has the
+    // keys until the field takes them: the code is a product's too.
+    connect(new ScanCatcher(m_customerButton), &ScanCatcher::scanned, this, &SaleMainCard::takeScannedCode);
     boxLayout->addLayout(customerRow);
     m_warning = new QLabel(m_customerBox);
     m_warning->setObjectName(QStringLiteral("customerWarning"));
