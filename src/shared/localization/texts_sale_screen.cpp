@@ -78,7 +78,8 @@ const TextEntry saleScreenEn[] = {
      "This customer does not have a valid address. Please edit the customer to add an address before continuing."},
     {"selectValidCustomerForProducts", "Please select a valid customer to add products to the order."},
     {"scanNeedsCustomer", "The code \"%1\" was not added: select a valid customer to add products to the order."},
-    {"scanProductsNotReady", "The code \"%1\" was not added: the products are still loading. Scan it again in a moment."},
+    {"scanProductsNotReady",
+     "The code \"%1\" was not added: the products are still loading. Scan it again in a moment."},
     {"changeClient", "Change customer?"},
     {"changeClientWarning", "If you select another customer, the products will be removed.\nDo you want to continue?"},
     {"product", "Product"},
@@ -86,7 +87,8 @@ const TextEntry saleScreenEn[] = {
     {"saleReferencesUnread",
      "Data the sale is booked with could not be read from the server (taxes, payment methods, actions or sellers): "
      "it is not processed until they are read, and they are read again when you press Process."},
-    {"saleReferencesReadAgain", "The sale's data was read again: check the total and the payments, then press Process again."},
+    {"saleReferencesReadAgain",
+     "The sale's data was read again: check the total and the payments, then press Process again."},
     {"saleTaxUnknown",
      "The tax of \"{product}\" is not known: the total is not shown or charged until it is read from the server, and "
      "it is read again when you press Process."},

@@ -260,7 +260,8 @@ void OrderNewPage::connectCards()
         ToastMessage::show(this, text, ToastType::failure);
     });
     connect(m_main, &SaleMainCard::scanNotTaken, this, [this](const QString &code, bool needsCustomer) {
-        const QString key = needsCustomer ? QStringLiteral("scanNeedsCustomer") : QStringLiteral("scanProductsNotReady");
+        const QString key
+            = needsCustomer ? QStringLiteral("scanNeedsCustomer") : QStringLiteral("scanProductsNotReady");
         ToastMessage::show(this, tx(key).arg(code), ToastType::failure);
     });
     connect(m_main, &SaleMainCard::lineTapped, this, [this](int index) {
