@@ -805,7 +805,9 @@ private slots:
         QCOMPARE(toasts().size(), 1);
 
         page->hide();
+        QTRY_VERIFY(!page->state().isLoading()); // a try on its way when hidden ends
         QVERIFY(fx.fake->server().start(port));
+        fx.fake->server().clearRequests();
         QTest::qWait(500);
         QCOMPARE(fx.fake->server().countTo("GET", QStringLiteral("/api/v1/models/C_Order")), 0);
 
