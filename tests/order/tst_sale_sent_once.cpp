@@ -1896,10 +1896,18 @@ private slots:
         if (!left.isEmpty()) {
             resumeHeld(left.first());
             pastTheWorkingTime();
-            if (answer == OrderAnswer::ServerError500)
-                confirmAndComplete();
-            else
+            if (answer == OrderAnswer::ServerError500) {
+                // Sent through the whole flow; its answer is still held back.
+                bool *done = startProcess();
+                answerQuestion(true);
+                QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+                QVERIFY(fx.fake->server().releaseOldestAnswer());
+                answerQuestion(false); // no ticket
+                QVERIFY(waitUntil([done] { return *done; }));
+                delete done;
+            } else {
                 pressToComplete();
+            }
         }
         QCOMPARE(orders(), size_t(1));
         QVERIFY(storedHeldTickets().isEmpty());
