@@ -378,8 +378,9 @@ private slots:
         }
         if (answer == QLatin1String("refused")) {
             // Said over the history.
-            const QString said = tx(QStringLiteral("saleRefusedKeptHeld"),
-                                    {{QStringLiteral("message"), QStringLiteral("Error al guardar o actualizar la orden.")}});
+            const QString said
+                = tx(QStringLiteral("saleRefusedKeptHeld"),
+                     {{QStringLiteral("message"), QStringLiteral("Error al guardar o actualizar la orden.")}});
             QTRY_VERIFY_WITH_TIMEOUT(toastShown(app.get(), said), 20000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!sale, 20000);

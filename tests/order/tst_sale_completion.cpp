@@ -479,7 +479,7 @@ private slots:
         const QString refusal = QStringLiteral("Error al guardar o actualizar la orden.");
         if (left) {
             const QString said = tx(kind == QLatin1String("return") ? QStringLiteral("returnRefusedKeptHeld")
-                                                                     : QStringLiteral("saleRefusedKeptHeld"),
+                                                                    : QStringLiteral("saleRefusedKeptHeld"),
                                     {{QStringLiteral("message"), refusal}});
             QVERIFY2(waitUntil([&] { return hasToast(screen.window.get(), said); }),
                      qPrintable(toastTexts(screen.window.get()).join('|')));
@@ -502,7 +502,8 @@ private slots:
         } else {
             QVERIFY(waitUntil([&s] { return !s.isSubmitting(); }));
             QVERIFY(hasToast(screen.window.get(), refusal));
-            QVERIFY(!hasToast(screen.window.get(), tx(QStringLiteral("saleRefusedKeptHeld"), {{QStringLiteral("message"), refusal}})));
+            QVERIFY(!hasToast(screen.window.get(),
+                              tx(QStringLiteral("saleRefusedKeptHeld"), {{QStringLiteral("message"), refusal}})));
             QCOMPARE(s.invoiceLines(), pressed);
             QCOMPARE(s.paymentText(cash), paid);
             QVERIFY(!s.isCartLocked());

@@ -1795,8 +1795,8 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<OrderAnswer>("answer");
         const QList<QPair<const char *, OrderAnswer>> answered{{"booked", OrderAnswer::Commit},
-                                                                {"504 after the commit", OrderAnswer::CommitThen504Html},
-                                                                {"refused", OrderAnswer::ServerError500}};
+                                                               {"504 after the commit", OrderAnswer::CommitThen504Html},
+                                                               {"refused", OrderAnswer::ServerError500}};
         for (const bool resumed : {false, true})
             for (const char *meanwhile : {"log-out", "role change", "another user"})
                 for (const auto &[how, answer] : answered)
@@ -1860,8 +1860,8 @@ private slots:
         screen.nav->replaceAll(new QWidget);
         QVERIFY(HeldTicketStore::_key() != owners);
         if (meanwhile != QLatin1String("log-out"))
-            async::waitFor(HeldTicketStore::instance().save(HeldTicket(QStringLiteral("theirs"), heldTimeNow(),
-                                                                       heldTimeNow(), Json{{"isRefund", false}})));
+            async::waitFor(HeldTicketStore::instance().save(
+                HeldTicket(QStringLiteral("theirs"), heldTimeNow(), heldTimeNow(), Json{{"isRefund", false}})));
         async::waitFor(HeldTicketStore::instance().refresh());
         const int count = HeldTicketStore::instance().count();
         const QStringList waiting = HeldTicketStore::instance().waitingTicketIds();
