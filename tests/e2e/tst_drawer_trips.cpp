@@ -13,8 +13,10 @@
 #include "shared/app/main_app.h"
 #include "shared/app/navigator.h"
 #include "shared/cache/local_cache_storage.h"
+#include "shared/localization/localization.h"
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/menu_drawer.h"
+#include "shared/toast/toast_message.h"
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/modal_overlay.h"
@@ -300,20 +302,24 @@ private slots:
     // deleted once its request has said how it ended, over the history.
     // Booked, the order is on the history, its change shown and its ticket
     // offered (Yes prints it); without an answer, its held ticket is kept
-    // and listed.
+    // and listed; refused by the server itself (a JSON 500), its held ticket
+    // keeps the sale as it was sent, listed, and the toast says it waits
+    // there.
     void aSaleOnItsWayFinishesAfterItsScreenIsReleased_data()
     {
-        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("answer"); // "booked", "none", "refused"
         QTest::addColumn<QString>("overpaid"); // cash given beyond the total
-        QTest::newRow("booked") << true << QString();
-        QTest::newRow("booked with change") << true << QStringLiteral("5.00");
-        QTest::newRow("no answer") << false << QString();
+        QTest::newRow("booked") << QStringLiteral("booked") << QString();
+        QTest::newRow("booked with change") << QStringLiteral("booked") << QStringLiteral("5.00");
+        QTest::newRow("no answer") << QStringLiteral("none") << QString();
+        QTest::newRow("refused") << QStringLiteral("refused") << QString();
     }
 
     void aSaleOnItsWayFinishesAfterItsScreenIsReleased()
     {
-        QFETCH(bool, answered);
+        QFETCH(QString, answer);
         QFETCH(QString, overpaid);
+        const bool answered = answer == QLatin1String("booked");
         auto printing = std::make_unique<RecordingPrintService>();
         RecordingPrintService *printer = printing.get();
         PrintService::setInstance(std::move(printing));
@@ -323,15 +329,18 @@ private slots:
         QPointer<OrderNewPage> sale = readySale(nav);
         QVERIFY(sale);
         FakeIdempiere *fake = &m_fake;
-        m_fake.server().route("POST", "/api/v1/windows/sales-order", [fake, answered](const FakeRequest &r) {
-            if (!answered)
+        m_fake.server().route("POST", "/api/v1/windows/sales-order", [fake, answer](const FakeRequest &r) {
+            if (answer == QLatin1String("none"))
                 return FakeResponse::dropConnection();
+            if (answer == QLatin1String("refused"))
+                return FakeResponse::error(500, QStringLiteral("Error"), QStringLiteral("No se pudo guardar"));
             return fakeorders::createOrder(*fake, r);
         });
         m_fake.server().holdAnswers("POST", "/api/v1/windows/sales-order");
         const int ordersBefore = int(m_fake.records("C_Order").size());
         addALine(sale, json::text(m_fake.records("M_Product")[4], "UPC"));
         payInCashAndProcess(app.get(), sale, overpaid);
+        const QList<CartLine> sentLines = sale->state().invoiceLines();
         QTRY_VERIFY_WITH_TIMEOUT(m_fake.server().heldAnswerCount() == 1, 20000);
         QVERIFY(sale->state().isSubmitting());
 
@@ -367,6 +376,13 @@ private slots:
                 QVERIFY(printer->jobs.first().pdf.startsWith("%PDF"));
             }
         }
+        if (answer == QLatin1String("refused")) {
+            // Said over the history.
+            const QString said
+                = tx(QStringLiteral("saleRefusedKeptHeld"),
+                     {{QStringLiteral("message"), QStringLiteral("Error al guardar o actualizar la orden.")}});
+            QTRY_VERIFY_WITH_TIMEOUT(toastShown(app.get(), said), 20000);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!sale, 20000);
         QVERIFY(currentScreen<OrderListPage>(nav));
         if (answered) {
@@ -381,9 +397,20 @@ private slots:
             };
             QTRY_VERIFY_WITH_TIMEOUT(listed(), 20000);
             QCOMPARE(HeldTicketStore::instance().count(), 0);
-        } else {
+        } else if (answer == QLatin1String("none")) {
             QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
             QCOMPARE(HeldTicketStore::instance().waitingTicketIds().size(), 1);
+        } else {
+            QTRY_COMPARE(HeldTicketStore::instance().count(), 1);
+            QVERIFY(HeldTicketStore::instance().waitingTicketIds().isEmpty());
+            const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
+            QCOMPARE(held.size(), 1);
+            QVERIFY(!held.first().isPossiblySent());
+            QList<CartLine> keptLines;
+            for (const Json &line : held.first().data().at("invoiceLines"))
+                keptLines << line;
+            QCOMPARE(keptLines, sentLines);
+            QCOMPARE(int(m_fake.records("C_Order").size()), ordersBefore);
         }
         m_fake.server().route("POST", "/api/v1/windows/sales-order",
                               [fake](const FakeRequest &r) { return fakeorders::createOrder(*fake, r); });
@@ -472,6 +499,16 @@ private:
                 QTest::mouseClick(entry, Qt::LeftButton);
                 return true;
             }
+        return false;
+    }
+
+    // A toast over `window` shows `text`.
+    static bool toastShown(QWidget *window, const QString &text)
+    {
+        if (ToastHost *host = ToastHost::forWindow(window))
+            for (ToastWidget *toast : host->toasts())
+                if (toast->message() == text)
+                    return true;
         return false;
     }
 

@@ -9,10 +9,13 @@
 #include "platform/preferences.h"
 #include "support/test_environment.h"
 #include "platform/json_read.h"
+#include "API/write_answer.h"
 #include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/booked_orders.h"
+#include "views/Home/order/sale/possibly_sent_order.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,6 +58,7 @@ class TestHeldTicketStore : public QObject
 private slots:
     void init()
     {
+        Clock::reset();
         Preferences::instance().clear();
         EndPoints::baseURL.reset();
         Token::clientId = 11;
@@ -180,13 +184,97 @@ private slots:
                        {kPossiblySentKey, Json{{"out", true}, {"run", Clock::runId().toStdString()}}}};
         async::waitFor(store().save(ticket("r5 own", own)));
         async::waitFor(store().save(ticket("s5", Json{{"isRefund", false}, {"sourceOrderId", 5}})));
-        QVERIFY(storeBookedSale(true, 5, QStringLiteral("r5 own"), 900));
+        QVERIFY(storeBookedSale(HeldTicketList::ofSession(), true, 5, QStringLiteral("r5 own"), 900));
         QStringList left;
         for (const Json &t : json::parse(Preferences::instance().getString(HeldTicketStore::_key())->toUtf8()))
             left << json::textOrEmpty(t, "id");
         left.sort();
         QCOMPARE(left, (QStringList{"r5 waiting", "s5"}));
         QVERIFY(bookedorders::contains(900));
+    }
+
+    // A sale's answer that comes after another user signed in, on another
+    // server address too, writes into the list its ticket was saved in: the
+    // session's count and waiting ids stay its own, a text of that list this
+    // version cannot read is put aside beside it, and the booked order
+    // joins the booked orders of that list's server.
+    void writesGoToTheListNamed()
+    {
+        EndPoints::baseURL = QStringLiteral("https://erp-a.example");
+        const HeldTicketList owners = HeldTicketList::ofSession();
+        async::waitFor(store().save(ticket("sent")));
+        async::waitFor(store().save(ticket("r5", Json{{"isRefund", true}, {"sourceOrderId", 5}})));
+        EndPoints::baseURL = QStringLiteral("https://erp-b.example");
+        UserData::id = 200;
+        async::waitFor(store().save(ticket("theirs")));
+        async::waitFor(store().save(ticket("their r5", Json{{"isRefund", true}, {"sourceOrderId", 5}})));
+        QVERIFY(!(HeldTicketList::ofSession() == owners));
+        QCOMPARE(store().count(), 2);
+        QSignalSpy counted(&store(), &HeldTicketStore::countChanged);
+        QSignalSpy waited(&store(), &HeldTicketStore::waitingChanged);
+
+        const Json lost{{kPossiblySentKey, Json{{"out", false}, {"run", Clock::runId().toStdString()}}}};
+        store().saveNow(owners, ticket("sent", lost));
+        QVERIFY(store().storedTicket(owners, "sent")->isPossiblySent());
+        QVERIFY(storeBookedSale(owners, true, 5, QStringLiteral("sent"), 900));
+        QVERIFY(!store().storedTicket(owners, "sent"));
+        QVERIFY(!store().storedTicket(owners, "r5"));
+        QVERIFY(!bookedorders::contains(900));
+        QCOMPARE(ids(async::waitFor(store().loadTickets())), (QStringList{"their r5", "theirs"}));
+        QCOMPARE(store().count(), 2);
+        QVERIFY(store().waitingTicketIds().isEmpty());
+        QCOMPARE(counted.count(), 0);
+        QCOMPARE(waited.count(), 0);
+
+        QVERIFY(Preferences::instance().setString(owners.key(), QStringLiteral("{\"from\":\"a newer version\"}")));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Held tickets could not be decoded: "));
+        store().saveNow(owners, ticket("kept"));
+        QCOMPARE(Preferences::instance().getString(owners.key() + QStringLiteral("_unreadable")).value(),
+                 QStringLiteral("{\"from\":\"a newer version\"}"));
+        QVERIFY(!Preferences::instance().getString(HeldTicketStore::_unreadableKey()));
+
+        EndPoints::baseURL = QStringLiteral("https://erp-a.example");
+        UserData::id = 100;
+        QVERIFY(bookedorders::contains(900));
+        QCOMPARE(ids(async::waitFor(store().loadTickets())), QStringList{"kept"});
+    }
+
+    // A return possibly sent may still be booked while its request is on
+    // its way from this run, whatever the time, and after that until the
+    // server's working time has passed since its lost answer: on the steady
+    // clock in the run that sent it, on the server's clock after a restart
+    // (a request on its way when the run ended counts from its send).
+    void aPossiblySentReturnMayLandWithinTheWorkingTime_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("on its way") << false << false;
+        QTest::newRow("answer lost") << true << false;
+        QTest::newRow("answer lost, then a restart") << true << true;
+        QTest::newRow("on its way when the run ended") << false << true;
+    }
+    void aPossiblySentReturnMayLandWithinTheWorkingTime()
+    {
+        QFETCH(bool, answered);
+        QFETCH(bool, restarted);
+        Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+        const auto returnOf = [](const PossiblySentSale &sent) {
+            return ticket("r", Json{{"isRefund", true}, {"sourceOrderId", 5}, {kPossiblySentKey, sent.toJson()}});
+        };
+        PossiblySentSale sent = PossiblySentSale::ofRequest(Json{{"Ref_Order_ID", 5}});
+        sent.sendingNow();
+        if (answered) {
+            // Counted from the answer, the later.
+            Clock::advance(seconds(30));
+            sent.answerLost(false);
+        }
+        if (restarted)
+            Clock::startNewRunForTests();
+        QVERIFY(returnOf(sent).mayStillLand());
+        Clock::advance(api::serverWorkingTime() - seconds(10));
+        QVERIFY(returnOf(sent).mayStillLand());
+        Clock::advance(seconds(15));
+        QCOMPARE(returnOf(sent).mayStillLand(), !answered && !restarted);
     }
 
     // A sale whose request is on its way from this run is neither listed nor

@@ -410,6 +410,115 @@ private slots:
         delete done;
     }
 
+    // The server's own refusal (a JSON 500) of a sale whose request was on
+    // its way when the cashier left its screen (the drawer released it):
+    // the sale is on no screen any more, so its held ticket keeps what was
+    // sent (its lines, customer and tenders), without the mark of a request
+    // on its way, listed among the held tickets, and the toast says it waits
+    // there; a new sale, a resumed ticket changed before the press and a
+    // return alike. A screen still shown has the sale as before: a new
+    // sale's ticket goes, a resumed one's is as it was held.
+    void aRefusedSaleWhoseScreenWasLeftStaysHeld_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("left");
+        for (const char *kind : {"new sale", "resumed sale", "return"})
+            for (const bool left : {true, false})
+                QTest::addRow("%s, screen %s", kind, left ? "left" : "shown") << QString::fromLatin1(kind) << left;
+    }
+    void aRefusedSaleWhoseScreenWasLeftStaysHeld()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, left);
+        // The toasts stay their full time.
+        Clock::setTimeScale(1.0);
+        const QString ordersPath = QStringLiteral("/api/v1/windows/sales-order");
+        fx.fake->server().route("POST", ordersPath, [](const FakeRequest &) {
+            return FakeResponse::error(500, QStringLiteral("Error"), QStringLiteral("No se pudo guardar"));
+        });
+        const qint64 cash = cashId();
+        const Json rice = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
+        OrderNewPageArgs args;
+        std::optional<HeldTicket> resumed;
+        if (kind == QLatin1String("resumed sale")) {
+            const Json data{{"isRefund", false},
+                            {"customerId", DemoShop::kCashCustomerId},
+                            {"customerName", "Consumidor Final"},
+                            {"invoiceLines", Json::array({rice})},
+                            {"payments", Json{{std::to_string(cash), "15.50"}}}};
+            resumed = heldTicket(QStringLiteral("h-rice"), data);
+            async::waitFor(HeldTicketStore::instance().save(*resumed));
+            args.heldTicket = resumed->toJson();
+        } else if (kind == QLatin1String("return")) {
+            args.isRefund = true;
+            args.sourceOrderId = fx.fake->insert("C_Order",
+                                                 {{"DocumentNo", "9101"},
+                                                  {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                                  {"DocStatus", "CO"},
+                                                  {"IsSOTrx", true},
+                                                  {"AD_Client_ID", DemoShop::kClientId}});
+            args.doctypeID = fx.docTypeId("Devolución POS");
+        }
+        ScreenOnNavigator screen;
+        QPointer<OrderNewPage> page = screen.open(args);
+        QVERIFY(page);
+        OrderNewPageState &s = page->state();
+        // A resumed sale gets a second line before the press.
+        fillPage(page, resumed ? QStringLiteral("31.00") : QStringLiteral("15.50"));
+        const QList<CartLine> pressed = s.invoiceLines();
+        const QString paid = s.paymentText(cash);
+        fx.fake->server().holdAnswers("POST", ordersPath);
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        answerOn(screen.window.get(), true);
+        QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+        const QString ticketId = s.activeHeldTicketId().value_or(QString());
+        QVERIFY(!ticketId.isEmpty());
+        if (left)
+            screen.nav->replaceAll(new QWidget);
+        QVERIFY(fx.fake->server().releaseOldestAnswer());
+        const QString refusal = QStringLiteral("Error al guardar o actualizar la orden.");
+        if (left) {
+            const QString said = tx(kind == QLatin1String("return") ? QStringLiteral("returnRefusedKeptHeld")
+                                                                    : QStringLiteral("saleRefusedKeptHeld"),
+                                    {{QStringLiteral("message"), refusal}});
+            QVERIFY2(waitUntil([&] { return hasToast(screen.window.get(), said); }),
+                     qPrintable(toastTexts(screen.window.get()).join('|')));
+            QVERIFY(waitUntil([&page] { return page.isNull(); }));
+            const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
+            QCOMPARE(held.size(), 1);
+            QCOMPARE(HeldTicketStore::instance().count(), 1);
+            const HeldTicket &kept = held.first();
+            QCOMPARE(kept.id(), ticketId);
+            QVERIFY(!kept.isPossiblySent());
+            QCOMPARE(kept.isReturn(), kind == QLatin1String("return"));
+            if (resumed)
+                QCOMPARE(kept.createdAt(), resumed->createdAt());
+            QList<CartLine> keptLines;
+            for (const Json &line : kept.data().at("invoiceLines"))
+                keptLines << line;
+            QCOMPARE(keptLines, pressed);
+            QCOMPARE(json::integer(kept.data(), "customerId"), std::optional<qint64>(DemoShop::kCashCustomerId));
+            QCOMPARE(json::text(kept.data().at("payments"), std::to_string(cash).c_str()), paid);
+        } else {
+            QVERIFY(waitUntil([&s] { return !s.isSubmitting(); }));
+            QVERIFY(hasToast(screen.window.get(), refusal));
+            QVERIFY(!hasToast(screen.window.get(),
+                              tx(QStringLiteral("saleRefusedKeptHeld"), {{QStringLiteral("message"), refusal}})));
+            QCOMPARE(s.invoiceLines(), pressed);
+            QCOMPARE(s.paymentText(cash), paid);
+            QVERIFY(!s.isCartLocked());
+            const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
+            if (resumed) {
+                QCOMPARE(held.size(), 1);
+                QCOMPARE(held.first().data(), resumed->data());
+            } else {
+                QVERIFY(held.isEmpty());
+            }
+        }
+        QCOMPARE(fx.countTo("POST", ordersPath), 1);
+        QCOMPARE(fx.fake->records("C_Order").size(), size_t(kind == QLatin1String("return") ? 1 : 0));
+    }
+
     // A return of an existing order, completed on the sale screen itself on
     // the navigator: every held return of that order goes (not its sales)
     // and the screen closes with true for the screen that opened it.

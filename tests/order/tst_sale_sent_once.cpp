@@ -7,6 +7,7 @@
 #include "completion_fixture.h"
 #include "API/end_points.h"
 #include "API/pos.h"
+#include "API/session_state.h"
 #include "API/user_data.h"
 #include "API/write_answer.h"
 #include "shared/app/app_wiring.h"
@@ -66,6 +67,34 @@ QCoro::Task<> runSentOnceFlow(SaleCompletion *completion, bool *done)
 
 QList<HeldTicket> storedHeldTickets() { return async::waitFor(HeldTicketStore::instance().loadTickets()); }
 
+// Every held-ticket list as stored, read raw (sales on their way included):
+// its key, then each ticket's id and whether it is on its way, marked as
+// possibly sent, or plainly held.
+QMap<QString, QStringList> rawHeldLists()
+{
+    QMap<QString, QStringList> lists;
+    const QStringList keys = Preferences::instance().keys();
+    for (const QString &key : keys) {
+        if (!key.startsWith(QStringLiteral("held_tickets_v1_")))
+            continue;
+        QStringList tickets;
+        const std::optional<QString> text = Preferences::instance().getString(key);
+        const std::optional<Json> list = text ? json::tryParse(text->toUtf8()) : std::nullopt;
+        if (list && list->is_array())
+            for (const Json &element : *list)
+                if (const std::optional<HeldTicket> t = HeldTicket::fromJson(element)) {
+                    QString how = QStringLiteral("held");
+                    if (t->isBeingSent())
+                        how = QStringLiteral("on its way");
+                    else if (t->isPossiblySent())
+                        how = QStringLiteral("marked");
+                    tickets << t->id() + QStringLiteral(": ") + how;
+                }
+        lists.insert(key, tickets);
+    }
+    return lists;
+}
+
 // How a fake answers one order request.
 enum class OrderAnswer {
     Commit,
@@ -120,14 +149,16 @@ class TestSaleSentOnce : public QObject
         sale->state->onPaymentTyped(cashId(), QStringLiteral("15.50"));
         QVERIFY(sale->state->isFormValid());
     }
-    // The held sale on a new screen, as the held tickets screen resumes it.
+    // The held sale on a new screen, as the held tickets screen resumes it
+    // (locked when its request may have been booked).
     void resumeHeld(const HeldTicket &ticket)
     {
         OrderNewPageArgs args;
         args.heldTicket = ticket.toJson();
         openSale(args);
         async::spawn(sale->state->_restoreHeldTicket(ticket.toJson()));
-        QVERIFY(waitUntil([this] { return sale->state->isCartLocked(); }));
+        QVERIFY(waitUntil([this] { return !sale->state->invoiceLines().isEmpty(); }));
+        QCOMPARE(sale->state->isCartLocked(), ticket.isPossiblySent());
     }
     bool *startProcess()
     {
@@ -1535,7 +1566,8 @@ private slots:
     // the server's check. The server holds one return of the order. R2 may
     // be rung on the same workstation under another terminal id or by
     // another user of the same server and client, where R1's ticket is not
-    // among the held tickets shown: it waits all the same.
+    // among the held tickets shown: within the server's working time (its
+    // real length here) it waits all the same.
     void aSecondReturnIsNotSentWhileTheFirstMayLand_data()
     {
         QTest::addColumn<bool>("commits");
@@ -1565,6 +1597,7 @@ private slots:
         };
 
         openSale(args);
+        Clock::setTimeScale(1.0);
         fillCoffee();
         answers = {OrderAnswer::GatewayWithoutCommit};
         if (onItsWay)
@@ -1641,6 +1674,243 @@ private slots:
         QCOMPARE(posts, commits ? 1 : 2);
         QCOMPARE(returnsOfTheOrder(), 1);
         QCOMPARE(sale->state->invoiceLines(), r2Lines);
+    }
+
+    // Return R1 of an order, rung by the cashier, waits for its answer: its
+    // request on its way, or answered by a gateway's 504 without the server
+    // storing it. Another user signed in on the same workstation rings R2 of
+    // the order; R1 is none of that user's held tickets, and only the
+    // cashier can settle it. While R1's request is out, even past the
+    // working time, and within the working time after its lost answer, R2 is
+    // refused without asking the server. After it the server's active-return
+    // check decides: R1 landing late is seen there and R2 is refused; with
+    // R1 never stored R2 is booked, and R1 pressed later by the cashier finds
+    // R2 in that check and sends nothing.
+    void anotherOwnersReturnBlocksOnlyWhileItMayLand_data()
+    {
+        QTest::addColumn<bool>("r1Out");
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<bool>("r1LandsLate");
+        QTest::newRow("R1 on its way") << true << false << false;
+        QTest::newRow("R1 on its way past the working time") << true << true << false;
+        QTest::newRow("R1 without answer, within the working time") << false << false << false;
+        QTest::newRow("R1 without answer, past the working time, never stored") << false << true << false;
+        QTest::newRow("R1 without answer, past the working time, stored late") << false << true << true;
+    }
+    void anotherOwnersReturnBlocksOnlyWhileItMayLand()
+    {
+        QFETCH(bool, r1Out);
+        QFETCH(bool, late); // R2 pressed past the working time after R1's last send
+        QFETCH(bool, r1LandsLate);
+        knowTheServersConvention();
+        const OrderNewPageArgs args = returnOfACompletedOrder();
+        const qint64 source = *args.sourceOrderId;
+        const auto returnsOfTheOrder = [this, source] {
+            int returns = 0;
+            for (const Json &order : fx.fake->records("C_Order"))
+                if (json::referenceId(order.value("Ref_Order_ID", Json())) == source)
+                    ++returns;
+            return returns;
+        };
+
+        // R1, the cashier's.
+        openSale(args);
+        Clock::setTimeScale(1.0);
+        fillCoffee();
+        answers = {OrderAnswer::GatewayWithoutCommit};
+        if (r1Out)
+            fx.fake->server().holdAnswers("POST", QStringLiteral("/api/v1/windows/sales-order"));
+        bool *r1Done = startProcess();
+        answerQuestion(true);
+        if (r1Out)
+            QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+        else
+            QVERIFY(waitUntil([r1Done] { return *r1Done; }));
+        std::unique_ptr<SaleScreen> r1Screen = std::move(sale);
+        if (late)
+            pastTheWorkingTime();
+        QVERIFY(heldBack);
+        if (r1LandsLate)
+            QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
+
+        // R2, by another user of the workstation.
+        const QString cashierToken = Token::authorization.value_or(QString());
+        Token::authorization = fx.fake->signIn(DemoShop::kAdminName);
+        UserData::id = DemoShop::kAdminUserId;
+        openSale(refundOrderArgs(source));
+        fillCoffee();
+        const bool r2Booked = late && !r1Out && !r1LandsLate;
+        bool *r2Done = startProcess();
+        answerQuestion(true);
+        if (r2Booked)
+            answerQuestion(false); // no ticket
+        QVERIFY(waitUntil([r2Done] { return *r2Done; }));
+        delete r2Done;
+        QCOMPARE(posts, r2Booked ? 2 : 1);
+        QCOMPARE(returnsOfTheOrder(), r1LandsLate || r2Booked ? 1 : 0);
+        if (!r2Booked) {
+            const QString said = r1LandsLate ? tx(QStringLiteral("returnAlreadyExists"))
+                                             : tx(QStringLiteral("saleOtherReturnWaiting"));
+            QVERIFY(hasToast(sale->window, said));
+            QVERIFY(!sale->state->invoiceLines().isEmpty());
+        }
+        sale.reset();
+
+        // The cashier again.
+        Token::authorization = cashierToken;
+        UserData::id = DemoShop::kCashierUserId;
+        if (r1Out) {
+            QVERIFY(fx.fake->server().releaseOldestAnswer());
+            QVERIFY(waitUntil([r1Done] { return *r1Done; }));
+        }
+        delete r1Done;
+        QVERIFY(r1Screen->state->isCartLocked());
+        r1Screen.reset();
+        if (!r2Booked)
+            return;
+        const QList<HeldTicket> held = storedHeldTickets();
+        QCOMPARE(held.size(), 1);
+        resumeHeld(held.first());
+        pressQuietly();
+        QVERIFY(hasToast(sale->window, tx(QStringLiteral("returnAlreadyExists"))));
+        QCOMPARE(posts, 2);
+        QCOMPARE(returnsOfTheOrder(), 1);
+        QVERIFY(sale->state->possiblySent()->otherReturnActive);
+    }
+
+    // The cashier's sale, new or resumed from a held ticket, pressed; the
+    // server books it at once and its answer is held back. Meanwhile the
+    // session ends as the menu ends it (a log-out, a change of role, or a
+    // log-out and another user's sign-in: the screens go, so the sale's is
+    // left), and then the answer comes: booked, a gateway's page after the
+    // commit, or the server's own refusal. Its writes go to the cashier's
+    // list, where its ticket was saved before the send, and to no other:
+    // it ends with no ticket, the ticket marked as possibly sent, or the
+    // sale kept as sent; the count and the waiting ids of the session signed
+    // in meanwhile stay its own. After a restart the cashier signs in and
+    // presses what is left past the working time: one order on the server.
+    void aSaleAnsweredInAnotherSessionIsWrittenWhereItWasSaved_data()
+    {
+        QTest::addColumn<bool>("resumed");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<OrderAnswer>("answer");
+        const QList<QPair<const char *, OrderAnswer>> answered{{"booked", OrderAnswer::Commit},
+                                                               {"504 after the commit", OrderAnswer::CommitThen504Html},
+                                                               {"refused", OrderAnswer::ServerError500}};
+        for (const bool resumed : {false, true})
+            for (const char *meanwhile : {"log-out", "role change", "another user"})
+                for (const auto &[how, answer] : answered)
+                    QTest::addRow("%s, %s, %s", resumed ? "resumed" : "new", meanwhile, how)
+                        << resumed << QString::fromLatin1(meanwhile) << answer;
+    }
+    void aSaleAnsweredInAnotherSessionIsWrittenWhereItWasSaved()
+    {
+        QFETCH(bool, resumed);
+        QFETCH(QString, meanwhile);
+        QFETCH(OrderAnswer, answer);
+        knowTheServersConvention();
+        const QString owners = HeldTicketStore::_key();
+        const QString cashierToken = Token::authorization.value_or(QString());
+        const qint64 cash = cashId();
+        OrderNewPageArgs args;
+        if (resumed) {
+            const Json line = productLine(fx.anyProduct(), "Café", 15.5, 1, exemptTax());
+            const Json data{{"isRefund", false},
+                            {"customerId", DemoShop::kCashCustomerId},
+                            {"customerName", "Consumidor Final"},
+                            {"invoiceLines", Json::array({line})},
+                            {"payments", Json{{std::to_string(cash), "15.50"}}}};
+            const HeldTime held = heldTimeNow();
+            const HeldTicket ticket(QStringLiteral("held-coffee"), held, held, data);
+            async::waitFor(HeldTicketStore::instance().save(ticket));
+            args.heldTicket = ticket.toJson();
+        }
+        ScreenOnNavigator screen;
+        QPointer<OrderNewPage> page = screen.open(args);
+        QVERIFY(page);
+        OrderNewPageState &s = page->state();
+        if (!resumed) {
+            s._addCartLine(productLine(fx.anyProduct(), "Café", 15.5, 1, exemptTax()));
+            s.onPaymentTyped(cash, QStringLiteral("15.50"));
+        }
+        QVERIFY(waitUntil([&s] { return s.isFormValid(); }));
+        answers = {answer};
+        fx.fake->server().holdAnswers("POST", QStringLiteral("/api/v1/windows/sales-order"));
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QuestionCard *confirm = nextQuestion(screen.window.get());
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+        const QString ticketId = s.activeHeldTicketId().value_or(QString());
+        QVERIFY(!ticketId.isEmpty());
+
+        // The session ends as the menu ends it; the screens go.
+        SessionState::logOut();
+        if (meanwhile == QLatin1String("role change")) {
+            Token::authorization = cashierToken;
+            UserData::id = DemoShop::kCashierUserId;
+            SessionState::continueChoice(DemoShop::kClientId, DemoShop::kOtherRoleId, DemoShop::kOrgId);
+        } else if (meanwhile == QLatin1String("another user")) {
+            Token::authorization = fx.fake->signIn(DemoShop::kAdminName);
+            Token::clientId = DemoShop::kClientId;
+            Token::roleId = DemoShop::kAdminRoleId;
+            Token::organizationId = DemoShop::kOrgId;
+            UserData::id = DemoShop::kAdminUserId;
+        }
+        screen.nav->replaceAll(new QWidget);
+        QVERIFY(HeldTicketStore::_key() != owners);
+        if (meanwhile != QLatin1String("log-out"))
+            async::waitFor(HeldTicketStore::instance().save(
+                HeldTicket(QStringLiteral("theirs"), heldTimeNow(), heldTimeNow(), Json{{"isRefund", false}})));
+        async::waitFor(HeldTicketStore::instance().refresh());
+        const int count = HeldTicketStore::instance().count();
+        const QStringList waiting = HeldTicketStore::instance().waitingTicketIds();
+        QMap<QString, QStringList> expected = rawHeldLists();
+        QCOMPARE(expected.value(owners), QStringList{ticketId + QStringLiteral(": on its way")});
+
+        QVERIFY(fx.fake->server().releaseOldestAnswer());
+        QVERIFY(waitUntil([&page] { return page.isNull(); }));
+        if (answer == OrderAnswer::Commit)
+            expected.remove(owners);
+        else if (answer == OrderAnswer::CommitThen504Html)
+            expected[owners] = QStringList{ticketId + QStringLiteral(": marked")};
+        else
+            expected[owners] = QStringList{ticketId + QStringLiteral(": held")};
+        QMap<QString, QStringList> lists = rawHeldLists();
+        if (lists.value(owners).isEmpty())
+            lists.remove(owners);
+        QCOMPARE(lists, expected);
+        QCOMPARE(HeldTicketStore::instance().count(), count);
+        QCOMPARE(HeldTicketStore::instance().waitingTicketIds(), waiting);
+        QCOMPARE(orders(), size_t(answer == OrderAnswer::ServerError500 ? 0 : 1));
+
+        // A restart; the cashier signs in and presses what was left past the
+        // working time.
+        restart();
+        Preferences::instance().reload();
+        signInAsDemoCashier(fx.fake->baseUrl(), cashierToken, fx.taxId("ITBMS 7%"), fx.docTypeId("Orden POS"),
+                            fx.docTypeId("Devolución POS"));
+        QCOMPARE(HeldTicketStore::_key(), owners);
+        const QList<HeldTicket> left = storedHeldTickets();
+        QCOMPARE(left.size(), answer == OrderAnswer::Commit ? 0 : 1);
+        if (!left.isEmpty()) {
+            resumeHeld(left.first());
+            pastTheWorkingTime();
+            if (answer == OrderAnswer::ServerError500) {
+                // Sent through the whole flow; its answer is still held back.
+                bool *done = startProcess();
+                answerQuestion(true);
+                QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+                QVERIFY(fx.fake->server().releaseOldestAnswer());
+                answerQuestion(false); // no ticket
+                QVERIFY(waitUntil([done] { return *done; }));
+                delete done;
+            } else {
+                pressToComplete();
+            }
+        }
+        QCOMPARE(orders(), size_t(1));
+        QVERIFY(storedHeldTickets().isEmpty());
     }
 };
 

@@ -29,6 +29,8 @@ const TextEntry saleCompletionEs[] = {
      "El servidor respondió, pero su respuesta no se pudo leer: la devolución puede haber quedado registrada y no "
      "se enviará de nuevo. Pulse Procesar para buscarla."},
     {"saleNotStoredNotSent", "No se pudo guardar la venta en este equipo antes de enviarla: no se envió nada."},
+    {"saleRefusedKeptHeld", "{message} La venta no se registró y espera en Tickets en espera."},
+    {"returnRefusedKeptHeld", "{message} La devolución no se registró y espera en Tickets en espera."},
     {"saleLockedWhileSending", "La venta se está enviando: no se puede cambiar hasta que el servidor responda."},
     {"returnLockedWhileSending", "La devolución se está enviando: no se puede cambiar hasta que el servidor responda."},
     {"saleLockedWhileSent",
@@ -201,6 +203,8 @@ const TextEntry saleCompletionEn[] = {
      "The server answered, but its answer could not be read: the return may have been booked and will not be sent "
      "again. Press Process to look for it."},
     {"saleNotStoredNotSent", "The sale could not be saved on this terminal before sending it: nothing was sent."},
+    {"saleRefusedKeptHeld", "{message} The sale was not booked and waits in Held tickets."},
+    {"returnRefusedKeptHeld", "{message} The return was not booked and waits in Held tickets."},
     {"saleLockedWhileSending", "The sale is being sent: it cannot change until the server answers."},
     {"returnLockedWhileSending", "The return is being sent: it cannot change until the server answers."},
     {"saleLockedWhileSent",

@@ -1,7 +1,9 @@
 #include "views/Home/order/held/held_ticket.h"
 
+#include "API/possibly_done_write.h"
 #include "platform/clock.h"
 #include "platform/json_read.h"
+#include "platform/server_clock.h"
 
 #include <QRegularExpression>
 
@@ -129,7 +131,51 @@ bool HeldTicket::isBeingSent() const
     const auto record = m_data.find(kPossiblySentKey);
     if (record == m_data.end() || !record->is_object())
         return false;
-    return json::boolean(*record, "out") && json::textOrEmpty(*record, "run") == Clock::runId();
+    return json::boolean(*record, kSentOutKey) && json::textOrEmpty(*record, kSentRunKey) == Clock::runId();
+}
+
+namespace {
+
+QDateTime heldSentInstant(const Json &record, const char *key)
+{
+    const Json &value = json::member(record, key);
+    if (!value.is_string())
+        return {};
+    return QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODateWithMs);
+}
+
+// The times of a possibly-sent sale's last send as a write that may be done.
+api::PossiblyDoneWrite lastSendOf(const Json &data)
+{
+    api::PossiblyDoneWrite write;
+    const Json &record = json::member(data, kPossiblySentKey);
+    if (!record.is_object()) {
+        // Kept by an older version: the terminal's time of sending, of an earlier run.
+        write.sentServerAt = ServerClock::toServerTime(heldSentInstant(data, kPossiblySentAtKey));
+        return write;
+    }
+    write.run = json::textOrEmpty(record, kSentRunKey);
+    write.sentSteadyMs = json::integer(record, kLastSentSteadyKey).value_or(0);
+    write.sentServerAt = heldSentInstant(record, kLastSentServerKey);
+    // On its way, its answer has not come: an earlier send's failure is no failure of this one.
+    if (!json::boolean(record, kSentOutKey)) {
+        write.failedSteadyMs = json::integer(record, kFailureSteadyKey);
+        const QDateTime failed = heldSentInstant(record, kFailureServerKey);
+        if (failed.isValid())
+            write.failedServerAt = failed;
+    }
+    return write;
+}
+
+} // namespace
+
+bool HeldTicket::mayStillLand() const
+{
+    if (!isPossiblySent())
+        return false;
+    if (isBeingSent())
+        return true;
+    return !lastSendOf(m_data).workingTimeOver(Clock::runId());
 }
 
 bool HeldTicket::isBooked() const { return json::boolean(json::member(m_data, kPossiblySentKey), kBookedKey); }

@@ -40,6 +40,15 @@ inline constexpr const char *kBookedNotFoundKey = "bookedNotFound";
 // In that record: a return whose request was about to go out again, not
 // sent because its source order has another active return now.
 inline constexpr const char *kOtherReturnActiveKey = "otherReturnActive";
+// In that record: the request is on its way from the run named by the
+// second key; the last send and the lost answer on that run's steady clock
+// and on the server's clock (UTC ISO text).
+inline constexpr const char *kSentOutKey = "out";
+inline constexpr const char *kSentRunKey = "run";
+inline constexpr const char *kLastSentSteadyKey = "lastSentSteadyMs";
+inline constexpr const char *kFailureSteadyKey = "failureSteadyMs";
+inline constexpr const char *kLastSentServerKey = "lastSentServerAt";
+inline constexpr const char *kFailureServerKey = "failureServerAt";
 
 class HeldTicket
 {
@@ -69,6 +78,11 @@ public:
     // Its request is on its way from this run: the sale is being sent, not
     // waiting, so it is neither listed nor counted.
     bool isBeingSent() const;
+    // Possibly sent, and the server may still book it: its request is on
+    // its way from this run, or the server's working time has not passed
+    // since the later of its last send and its lost answer (counted as every
+    // write that may be done counts it: api::PossiblyDoneWrite).
+    bool mayStillLand() const;
     // The server booked its order (a 2xx that could not be read): it is
     // never sent again.
     bool isBooked() const;

@@ -28,23 +28,31 @@ QString heldListKeyOf(const QString &space)
 
 } // namespace
 
-HeldTicketStore &HeldTicketStore::instance()
-{
-    static HeldTicketStore store;
-    return store;
-}
+HeldTicketList::HeldTicketList(QString server, QString key)
+    : m_server(std::move(server))
+    , m_key(std::move(key))
+{}
 
-QString HeldTicketStore::_key()
+HeldTicketList HeldTicketList::ofSession()
 {
-    const QString space = QStringList{EndPoints::baseURL.value_or(QString()),
+    const QString server = EndPoints::baseURL.value_or(QString());
+    const QString space = QStringList{server,
                                       decimal(Token::clientId),
                                       decimal(Token::roleId),
                                       decimal(UserData::id),
                                       decimal(Token::organizationId),
                                       POS::cPosID ? QString::number(*POS::cPosID) : QStringLiteral("non-pos")}
                               .join(QLatin1Char('|'));
-    return heldListKeyOf(space);
+    return HeldTicketList(server, heldListKeyOf(space));
 }
+
+HeldTicketStore &HeldTicketStore::instance()
+{
+    static HeldTicketStore store;
+    return store;
+}
+
+QString HeldTicketStore::_key() { return HeldTicketList::ofSession().key(); }
 
 QString HeldTicketStore::_unreadableKey() { return unreadableKeyOf(_key()); }
 
@@ -160,35 +168,46 @@ QCoro::Task<> HeldTicketStore::deleteRefundsForSourceOrder(qint64 orderId)
 
 std::optional<HeldTicket> HeldTicketStore::storedTicket(const QString &id)
 {
-    const QList<HeldTicket> tickets = read();
+    return storedTicket(HeldTicketList::ofSession(), id);
+}
+
+std::optional<HeldTicket> HeldTicketStore::storedTicket(const HeldTicketList &list, const QString &id)
+{
+    const QList<HeldTicket> tickets = readList(list.key());
     for (const HeldTicket &t : tickets)
         if (t.id() == id)
             return t;
     return std::nullopt;
 }
 
-void HeldTicketStore::saveNow(HeldTicket ticket)
+void HeldTicketStore::saveNow(HeldTicket ticket) { saveNow(HeldTicketList::ofSession(), std::move(ticket)); }
+
+void HeldTicketStore::saveNow(const HeldTicketList &list, HeldTicket ticket)
 {
-    QList<HeldTicket> tickets = read();
+    QList<HeldTicket> tickets = readList(list.key());
     const QString id = ticket.id();
     tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
     tickets.prepend(std::move(ticket));
-    _write(tickets);
+    _write(list, tickets);
 }
 
-void HeldTicketStore::deleteNow(const QString &id)
+void HeldTicketStore::deleteNow(const QString &id) { deleteNow(HeldTicketList::ofSession(), id); }
+
+void HeldTicketStore::deleteNow(const HeldTicketList &list, const QString &id)
 {
-    QList<HeldTicket> tickets = read();
+    QList<HeldTicket> tickets = readList(list.key());
     tickets.removeIf([&](const HeldTicket &t) { return t.id() == id; });
-    _write(tickets);
+    _write(list, tickets);
 }
 
-void HeldTicketStore::deleteRefundsNow(qint64 orderId)
+void HeldTicketStore::deleteRefundsNow(qint64 orderId) { deleteRefundsNow(HeldTicketList::ofSession(), orderId); }
+
+void HeldTicketStore::deleteRefundsNow(const HeldTicketList &list, qint64 orderId)
 {
-    QList<HeldTicket> tickets = read();
+    QList<HeldTicket> tickets = readList(list.key());
     // A return still waiting for its answer may be booked too: it stays until it is decided.
     tickets.removeIf([&](const HeldTicket &t) { return t.isRefundOf(orderId) && !t.isPossiblySent(); });
-    _write(tickets);
+    _write(list, tickets);
 }
 
 bool HeldTicketStore::holdsReturnThatMayLand(qint64 orderId, const std::optional<QString> &exceptId)
@@ -199,13 +218,19 @@ bool HeldTicketStore::holdsReturnThatMayLand(qint64 orderId, const std::optional
     const QString ofThisClient
         = heldListKeyOf(QStringList{EndPoints::baseURL.value_or(QString()), decimal(Token::clientId), QString()}.join(
             QLatin1Char('|')));
+    const QString own = _key();
     const QStringList keys = Preferences::instance().keys();
     for (const QString &key : keys) {
         if (!key.startsWith(ofThisClient) || key.endsWith(kUnreadableSuffix))
             continue;
+        // Another owner's return may wait for ever for its owner to sign in
+        // again here: it counts only for as long as the server may still
+        // book it unseen.
+        const bool owners = key == own;
         const QList<HeldTicket> tickets = readList(key);
         const bool mayLand = std::any_of(tickets.cbegin(), tickets.cend(), [&](const HeldTicket &t) {
-            return t.isRefundOf(orderId) && t.isPossiblySent() && !t.otherReturnActive() && t.id() != exceptId;
+            return t.isRefundOf(orderId) && t.isPossiblySent() && !t.otherReturnActive() && t.id() != exceptId
+                && (owners || t.mayStillLand());
         });
         if (mayLand)
             return true;
@@ -213,23 +238,23 @@ bool HeldTicketStore::holdsReturnThatMayLand(qint64 orderId, const std::optional
     return false;
 }
 
-void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
+void HeldTicketStore::_write(const HeldTicketList &list, const QList<HeldTicket> &tickets)
 {
     Preferences &prefs = Preferences::instance();
-    const QString key = _key();
+    const QString &key = list.key();
     const auto current = prefs.getString(key);
     // A stored text this version cannot read is kept aside, not overwritten.
     if (current && !current->trimmed().isEmpty()) {
         const auto decoded = json::tryParse(current->toUtf8());
         if (!decoded || !decoded->is_array()) {
-            if (!prefs.setString(_unreadableKey(), *current))
+            if (!prefs.setString(unreadableKeyOf(key), *current))
                 throw HeldTicketWriteError("Held tickets could not be stored");
         }
     }
-    Json list = Json::array();
+    Json stored = Json::array();
     for (const HeldTicket &t : tickets)
-        list.push_back(t.toJson());
-    if (!prefs.setString(key, QString::fromUtf8(json::dump(list)))) {
+        stored.push_back(t.toJson());
+    if (!prefs.setString(key, QString::fromUtf8(json::dump(stored)))) {
         // The store keeps a value it failed to write in memory: put back what
         // is on disk, so nothing reads as held that is not.
         if (current)
@@ -238,7 +263,8 @@ void HeldTicketStore::_write(const QList<HeldTicket> &tickets)
             prefs.remove(key);
         throw HeldTicketWriteError("Held tickets could not be stored");
     }
-    noteStored(tickets);
+    if (list == HeldTicketList::ofSession())
+        noteStored(tickets);
 }
 
 void HeldTicketStore::noteStored(const QList<HeldTicket> &stored)

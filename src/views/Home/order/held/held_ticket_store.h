@@ -23,6 +23,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One list of held tickets: the sales held under one server, client, role,
+// user, organisation and terminal. A sale's send remembers the list its
+// ticket was saved in, and its answer writes there, whoever is signed in
+// by then.
+class HeldTicketList
+{
+public:
+    // The list of the signed-in session.
+    static HeldTicketList ofSession();
+
+    // The address of the server the list belongs to.
+    const QString &server() const { return m_server; }
+    // Its preferences key.
+    const QString &key() const { return m_key; }
+
+    bool operator==(const HeldTicketList &other) const = default;
+
+private:
+    HeldTicketList(QString server, QString key);
+
+    QString m_server;
+    QString m_key;
+};
+
 class HeldTicketStore : public QObject
 {
     Q_OBJECT
@@ -62,12 +86,19 @@ public:
 
     // The same changes at once, for a caller that joins them with other
     // preferences in one write (Preferences::writeTogether): the ticket
-    // stored under `id` (one being sent too), the save, the deletions.
+    // stored under `id` (one being sent too), the save, the deletions; in
+    // the signed-in session's list, or in `list`. A write to a list other
+    // than the session's leaves the count and the waiting ids as they are:
+    // they are the session's.
     // saveNow and the deletions raise HeldTicketWriteError as above.
     std::optional<HeldTicket> storedTicket(const QString &id);
+    std::optional<HeldTicket> storedTicket(const HeldTicketList &list, const QString &id);
     void saveNow(HeldTicket ticket);
+    void saveNow(const HeldTicketList &list, HeldTicket ticket);
     void deleteNow(const QString &id);
+    void deleteNow(const HeldTicketList &list, const QString &id);
     void deleteRefundsNow(qint64 orderId);
+    void deleteRefundsNow(const HeldTicketList &list, qint64 orderId);
 
     // The sale screen registers its hold action while it exists; the owner
     // token lets a closing screen clear only its own.
@@ -78,9 +109,13 @@ public:
     // Whether the stored tickets (a sale being sent too) of every user, role,
     // organisation and terminal of the signed-in server and client hold a
     // return of the order `orderId`, other than the ticket `exceptId`, that
-    // may still be booked: its request on its way, or sent and not decided.
-    // A return not sent again because its order has another return can land
-    // no more.
+    // may still be booked. In the session's own list: its request on its
+    // way, or sent and not decided (the session settles it by its look-up).
+    // In another owner's list, which only its owner settles: while its
+    // request is on its way from this run, and then until the server's
+    // working time has passed (HeldTicket::mayStillLand); after that the
+    // server shows it, and the order's active-return check decides. A return
+    // not sent again because its order has another return can land no more.
     bool holdsReturnThatMayLand(qint64 orderId, const std::optional<QString> &exceptId);
 
     // Ids of the stored tickets whose sale waits for its answer: sent, not
@@ -110,7 +145,7 @@ private:
     // namespace, or of the list under `key`.
     QList<HeldTicket> read();
     static QList<HeldTicket> readList(const QString &key);
-    void _write(const QList<HeldTicket> &tickets);
+    void _write(const HeldTicketList &list, const QList<HeldTicket> &tickets);
     static QList<HeldTicket> listed(const QList<HeldTicket> &stored);
     // Count and waiting ids of what is now stored (`stored`: every ticket).
     void noteStored(const QList<HeldTicket> &stored);

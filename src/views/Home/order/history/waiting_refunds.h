@@ -1,11 +1,15 @@
 #pragma once
 // A refund of an order that this workstation sent and the server may still
-// book: a return held as possibly sent, under any user, role, organisation or
-// terminal of the signed-in server and client (whoever rang it), or a credit
-// note of the history whose answer was lost and whose working time has not
-// passed. The server cannot show it yet, so no check of the order can tell:
-// while one waits, no return or credit note of that order goes out, whichever
-// screen sends it (the sale's return, the history's card and detail).
+// book: a return held as possibly sent, or a credit note of the history whose
+// answer was lost and whose working time has not passed. The server cannot
+// show it yet, so no check of the order can tell: while one waits, no return
+// or credit note of that order goes out, whichever screen sends it (the
+// sale's return, the history's card and detail). A held return of the
+// signed-in user, role, organisation and terminal waits until its look-up
+// decides it; one of another of them (whoever rang it, of the signed-in
+// server and client), which only its owner decides, waits while its request
+// is on its way and then until the server's working time has passed: after
+// that the order's active-return check shows it.
 //
 // The held returns are the held tickets' (a room the history does not
 // include): the composition root hands their reader in.
@@ -32,7 +36,7 @@ class WaitingRefunds
 public:
     // Whether the held tickets of the signed-in server and client hold a
     // return of `orderId`, other than the ticket `exceptTicketId`, that may
-    // still be booked.
+    // still be booked unseen (see above).
     using HeldReturnReader = std::function<bool(qint64 orderId, const std::optional<QString> &exceptTicketId)>;
     // The composition root's; without one (a test that composes nothing)
     // only the history's credit notes count.

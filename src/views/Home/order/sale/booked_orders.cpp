@@ -15,16 +15,16 @@ constexpr qsizetype kKeptOrders = 500;
 
 const QString kBookedOrdersPrefix = QStringLiteral("bookedOrderIds ");
 
-QString bookedOrdersKey() { return kBookedOrdersPrefix + EndPoints::baseURL.value_or(QString()); }
+QString bookedOrdersKey(const QString &server) { return kBookedOrdersPrefix + server; }
 
 } // namespace
 
 namespace bookedorders {
 
-void remember(qint64 orderId)
+void remember(const QString &server, qint64 orderId)
 {
     Preferences &prefs = Preferences::instance();
-    const QString key = bookedOrdersKey();
+    const QString key = bookedOrdersKey(server);
     QStringList ids = prefs.getStringList(key).value_or(QStringList());
     const QString id = QString::number(orderId);
     if (ids.contains(id))
@@ -37,15 +37,16 @@ void remember(qint64 orderId)
 
 bool contains(qint64 orderId)
 {
-    return Preferences::instance().getStringList(bookedOrdersKey()).value_or(QStringList()).contains(QString::number(orderId));
+    const QString key = bookedOrdersKey(EndPoints::baseURL.value_or(QString()));
+    return Preferences::instance().getStringList(key).value_or(QStringList()).contains(QString::number(orderId));
 }
 
 bool isListKey(const QString &key) { return key.startsWith(kBookedOrdersPrefix); }
 
 } // namespace bookedorders
 
-bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::optional<QString> heldTicketId,
-                     std::optional<qint64> orderId)
+bool storeBookedSale(const HeldTicketList &list, bool isRefund, std::optional<qint64> sourceOrderId,
+                     std::optional<QString> heldTicketId, std::optional<qint64> orderId)
 {
     bool stored = false;
     QString failure = QStringLiteral("el archivo no tomó los cambios");
@@ -53,11 +54,11 @@ bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::op
         stored = Preferences::instance().writeTogether([&] {
             HeldTicketStore &store = HeldTicketStore::instance();
             if (isRefund && sourceOrderId)
-                store.deleteRefundsNow(*sourceOrderId);
+                store.deleteRefundsNow(list, *sourceOrderId);
             if (heldTicketId)
-                store.deleteNow(*heldTicketId);
+                store.deleteNow(list, *heldTicketId);
             if (orderId)
-                bookedorders::remember(*orderId);
+                bookedorders::remember(list.server(), *orderId);
         });
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());

@@ -6,9 +6,13 @@
 #include <QtGlobal>
 #include <optional>
 
+class HeldTicketList;
+
 namespace bookedorders {
 
-void remember(qint64 orderId);
+// Into the list of the server at `server` (the one the sale was sent to).
+void remember(const QString &server, qint64 orderId);
+// Whether the signed-in server's list holds it.
 bool contains(qint64 orderId);
 // Whether `key` is the preferences key of a server's list.
 bool isListKey(const QString &key);
@@ -16,10 +20,12 @@ bool isListKey(const QString &key);
 } // namespace bookedorders
 
 // The server booked the sale as `orderId` (none when its answer named no
-// order): the sale's held tickets go (the held returns of the source order
-// that wait for no answer, for a return of an existing order, and the sale's
-// own ticket) and the order joins the terminal's booked orders, in one write
-// of the preferences, so that a crash leaves both or neither. False (logged)
-// when the file did not take it; this run goes on from what it holds in memory.
-bool storeBookedSale(bool isRefund, std::optional<qint64> sourceOrderId, std::optional<QString> heldTicketId,
-                     std::optional<qint64> orderId);
+// order): the sale's held tickets go from `list`, the one its ticket was
+// saved in before the send (the held returns of the source order that wait
+// for no answer, for a return of an existing order, and the sale's own
+// ticket), and the order joins the booked orders of that list's server, in
+// one write of the preferences, so that a crash leaves both or neither.
+// False (logged) when the file did not take it; this run goes on from what
+// it holds in memory.
+bool storeBookedSale(const HeldTicketList &list, bool isRefund, std::optional<qint64> sourceOrderId,
+                     std::optional<QString> heldTicketId, std::optional<qint64> orderId);

@@ -18,10 +18,10 @@ using BookedDeleteStep = HeldTicketState::DeleteStep;
 // The look-up found nothing after the working time: said on the ticket as
 // it is stored now (it may have changed during the look-up). False when it
 // is gone or could not be written.
-bool keepNotFound(const QString &id)
+bool keepNotFound(const HeldTicketList &list, const QString &id)
 {
     HeldTicketStore &store = HeldTicketStore::instance();
-    const std::optional<HeldTicket> stored = store.storedTicket(id);
+    const std::optional<HeldTicket> stored = store.storedTicket(list, id);
     if (!stored || !stored->isBooked())
         return false;
     Json data = stored->data();
@@ -31,7 +31,7 @@ bool keepNotFound(const QString &id)
     sale->bookedNotFound = true;
     data[kPossiblySentKey] = sale->toJson();
     try {
-        store.saveNow(HeldTicket(stored->id(), stored->createdAt(), stored->updatedAt(), std::move(data)));
+        store.saveNow(list, HeldTicket(stored->id(), stored->createdAt(), stored->updatedAt(), std::move(data)));
     } catch (...) {
         CurrentLogMessage::add(QStringLiteral("No se pudo guardar que la venta registrada no se encontró: ")
                                    + orderhttp::errorText(std::current_exception()),
@@ -54,6 +54,8 @@ QCoro::Task<HeldTicketState::DeleteCheck> checkBookedSaleBeforeDelete(HeldTicket
         co_return check;
     }
     const PossiblySentSale sale = *stored;
+    // The ticket's list, whoever is signed in when the look-up answers.
+    const HeldTicketList list = HeldTicketList::ofSession();
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     const SentOrderLookup lookup = co_await findPossiblySentOrder(sale);
     switch (nextSentCheckStep(sale, lookup)) {
@@ -63,14 +65,14 @@ QCoro::Task<HeldTicketState::DeleteCheck> checkBookedSaleBeforeDelete(HeldTicket
     case SentCheckStep::Choose:
     case SentCheckStep::SendAgain: check.step = BookedDeleteStep::Refused; break;
     case SentCheckStep::BookedNotFound:
-        if (keepNotFound(ticket.id()))
+        if (keepNotFound(list, ticket.id()))
             check.step = BookedDeleteStep::AskBookedNotFound;
         break;
     case SentCheckStep::Adopt: {
         const SentOrderCandidate order = lookup.candidates.first();
         const Json &data = ticket.data();
         const std::optional<qint64> sourceOrderId = json::integer(data, "sourceOrderId");
-        if (!storeBookedSale(json::boolean(data, "isRefund"), sourceOrderId, ticket.id(), order.id))
+        if (!storeBookedSale(list, json::boolean(data, "isRefund"), sourceOrderId, ticket.id(), order.id))
             break;
         CurrentLogMessage::add(
             QStringLiteral("La venta registrada del ticket %1 es la orden %2").arg(ticket.id()).arg(order.id),

@@ -194,17 +194,17 @@ qint64 PossiblySentSale::elapsedMs() const
 Json PossiblySentSale::toJson() const
 {
     Json out = Json::object();
-    out["run"] = run.toStdString();
-    out["out"] = this->out;
+    out[kSentRunKey] = run.toStdString();
+    out[kSentOutKey] = this->out;
     out[kBookedKey] = booked;
     out[kBookedNotFoundKey] = bookedNotFound;
     out[kOtherReturnActiveKey] = otherReturnActive;
     out["firstSentSteadyMs"] = sentOptionalMs(firstSentSteadyMs);
-    out["lastSentSteadyMs"] = sentOptionalMs(lastSentSteadyMs);
-    out["failureSteadyMs"] = sentOptionalMs(failureSteadyMs);
+    out[kLastSentSteadyKey] = sentOptionalMs(lastSentSteadyMs);
+    out[kFailureSteadyKey] = sentOptionalMs(failureSteadyMs);
     out["firstSentServerAt"] = sentInstantJson(firstSentServerAt);
-    out["lastSentServerAt"] = sentInstantJson(lastSentServerAt);
-    out["failureServerAt"] = sentInstantJson(failureServerAt);
+    out[kLastSentServerKey] = sentInstantJson(lastSentServerAt);
+    out[kFailureServerKey] = sentInstantJson(failureServerAt);
     out["body"] = body;
     return out;
 }
@@ -215,8 +215,8 @@ std::optional<PossiblySentSale> PossiblySentSale::fromJson(const Json &value)
         return std::nullopt;
     PossiblySentSale sale;
     sale.firstSentServerAt = sentInstantFrom(value, "firstSentServerAt");
-    sale.lastSentServerAt = sentInstantFrom(value, "lastSentServerAt");
-    sale.failureServerAt = sentInstantFrom(value, "failureServerAt");
+    sale.lastSentServerAt = sentInstantFrom(value, kLastSentServerKey);
+    sale.failureServerAt = sentInstantFrom(value, kFailureServerKey);
     if (!sale.firstSentServerAt.isValid() || !sale.lastSentServerAt.isValid())
         return std::nullopt;
     sale.body = json::member(value, "body");
@@ -227,14 +227,14 @@ std::optional<PossiblySentSale> PossiblySentSale::fromJson(const Json &value)
             return std::nullopt;
         sale.body = salesOrderBody(*input);
     }
-    sale.run = json::textOrEmpty(value, "run");
-    sale.out = json::boolean(value, "out");
+    sale.run = json::textOrEmpty(value, kSentRunKey);
+    sale.out = json::boolean(value, kSentOutKey);
     sale.booked = json::boolean(value, kBookedKey);
     sale.bookedNotFound = sale.booked && json::boolean(value, kBookedNotFoundKey);
     sale.otherReturnActive = !sale.booked && json::boolean(value, kOtherReturnActiveKey);
     sale.firstSentSteadyMs = json::integer(value, "firstSentSteadyMs");
-    sale.lastSentSteadyMs = json::integer(value, "lastSentSteadyMs");
-    sale.failureSteadyMs = json::integer(value, "failureSteadyMs");
+    sale.lastSentSteadyMs = json::integer(value, kLastSentSteadyKey);
+    sale.failureSteadyMs = json::integer(value, kFailureSteadyKey);
     if (!sale.failureServerAt.isValid())
         sale.failureServerAt = sale.lastSentServerAt;
     if (sale.out && !sale.ofThisRun()) {

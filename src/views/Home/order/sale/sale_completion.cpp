@@ -249,10 +249,14 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     // 1. On disk before it leaves: the sale's held ticket (its own, when it
     // continues one) with the request, marked as on its way; until the
     // answer it is neither listed nor counted. What that id held before is
-    // what a refusal puts back.
+    // what a refusal puts back. Every later write of this send goes to the
+    // list the ticket is saved in now, whoever is signed in when the answer
+    // comes (a log-out, a change of role or another user's sign-in may come
+    // first).
+    const HeldTicketList heldList = HeldTicketList::ofSession();
     std::optional<HeldTicket> before;
     if (const std::optional<QString> id = state->activeHeldTicketId())
-        before = store.storedTicket(*id);
+        before = store.storedTicket(heldList, *id);
     const bool continuesTicket = state->activeHeldTicketId().has_value();
     sending.sendingNow();
     state->markPossiblySent(sending);
@@ -280,7 +284,7 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
 
     if (json::boolean(result, "success")) {
         const std::optional<qint64> created = idFromText(result.value("Record_ID", Json()));
-        storeBookedSale(args.isRefund, args.sourceOrderId, ticketId, created);
+        storeBookedSale(heldList, args.isRefund, args.sourceOrderId, ticketId, created);
         if (!stillHere()) {
             // The screen went with the program's window: the history is to
             // list it all the same.
@@ -297,20 +301,17 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
         // 3. Possibly booked: the cart stays locked and the ticket waits,
         // marked, so neither a press nor a restart sends it blind.
         sending.answerLost(json::boolean(result, "booked"));
-        if (state) {
+        if (state)
             state->markPossiblySent(sending);
-            co_await state->_saveHeldInPlace();
-        } else {
-            Json data = heldData;
-            data[kPossiblySentKey] = sending.toJson();
-            HeldTicket ticket(ticketId, heldTimeFrom(ticketCreated), heldTimeNow(), std::move(data));
-            try {
-                store.saveNow(std::move(ticket));
-            } catch (...) {
-                CurrentLogMessage::add(QStringLiteral("No se pudo guardar la venta enviada sin respuesta: ")
-                                           + orderhttp::errorText(std::current_exception()),
-                                       kCompletionTag, QStringLiteral("ERROR"));
-            }
+        Json data = heldData;
+        data[kPossiblySentKey] = sending.toJson();
+        HeldTicket ticket(ticketId, heldTimeFrom(ticketCreated), heldTimeFrom(Clock::now()), std::move(data));
+        try {
+            store.saveNow(heldList, std::move(ticket));
+        } catch (...) {
+            CurrentLogMessage::add(QStringLiteral("No se pudo guardar la venta enviada sin respuesta: ")
+                                       + orderhttp::errorText(std::current_exception()),
+                                   kCompletionTag, QStringLiteral("ERROR"));
         }
         if (stillHere()) {
             QString lostKey = QStringLiteral("saleSentNoAnswer");
@@ -326,17 +327,30 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
         co_return;
     }
 
-    // 4. Refused by the server itself: nothing was saved. The ticket goes
-    // back to what it was before this send (a new sale's goes), and the sale
-    // may change again.
+    // 4. Refused by the server itself: nothing was saved, and the sale may
+    // change again. On a screen still shown the sale is there: its ticket
+    // goes back to what it was before this send (a new sale's goes). A
+    // screen left meanwhile shows it no more: its ticket keeps what was
+    // sent, no longer on its way, among the held tickets of its list, to be
+    // sent again only by a press through the whole flow.
+    const bool shown = self && self->alive();
+    bool keptHeld = false;
     try {
-        if (before) {
+        if (!shown) {
+            Json data = heldData;
+            data.erase(kPossiblySentKey);
+            data.erase(kPossiblySentAtKey);
+            const HeldTime created = before ? before->createdAt() : heldTimeFrom(ticketCreated);
+            store.saveNow(heldList, HeldTicket(ticketId, created, heldTimeFrom(Clock::now()), std::move(data)));
+            keptHeld = true;
+        } else if (before) {
             Json data = before->data();
             data.erase(kPossiblySentKey);
             data.erase(kPossiblySentAtKey);
-            store.saveNow(HeldTicket(before->id(), before->createdAt(), before->updatedAt(), std::move(data)));
+            store.saveNow(heldList,
+                          HeldTicket(before->id(), before->createdAt(), before->updatedAt(), std::move(data)));
         } else {
-            store.deleteNow(ticketId);
+            store.deleteNow(heldList, ticketId);
         }
     } catch (...) {
         CurrentLogMessage::add(QStringLiteral("No se pudo devolver el ticket en espera de la venta rechazada: ")
@@ -353,6 +367,12 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     QString message = json::text(result, "message");
     if (message.isEmpty())
         message = tx(QStringLiteral("errorCompleteOrder"));
+    if (keptHeld) {
+        QString keptKey = QStringLiteral("saleRefusedKeptHeld");
+        if (args.isRefund)
+            keptKey = QStringLiteral("returnRefusedKeptHeld");
+        message = tx(keptKey, {{QStringLiteral("message"), message}});
+    }
     toast(message, int(ToastType::failure));
 }
 
@@ -362,6 +382,8 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     auto stillHere = [self] { return self && self->alive(); };
     const PossiblySentSale sent = *m_state->possiblySent();
     const bool isReturn = m_state->args().isRefund;
+    // The sale's ticket is in the signed-in session's list.
+    const HeldTicketList heldList = HeldTicketList::ofSession();
     m_state->setSentCheck(OrderNewPageState::SentCheck::Checking);
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     const SentOrderLookup lookup = co_await findPossiblySentOrder(sent);
@@ -412,7 +434,7 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
         CurrentLogMessage::add(QStringLiteral("La venta enviada sin respuesta es la orden %1").arg(*adopted),
                                kCompletionTag, QStringLiteral("INFO"));
         const OrderNewPageArgs args = m_state->args();
-        storeBookedSale(args.isRefund, args.sourceOrderId, m_state->activeHeldTicketId(), adopted);
+        storeBookedSale(heldList, args.isRefund, args.sourceOrderId, m_state->activeHeldTicketId(), adopted);
         QString documentNo;
         for (const SentOrderCandidate &candidate : lookup.candidates)
             if (candidate.id == *adopted)
