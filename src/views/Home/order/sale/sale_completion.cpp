@@ -340,7 +340,9 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
             Json data = heldData;
             data.erase(kPossiblySentKey);
             data.erase(kPossiblySentAtKey);
-            const HeldTime created = before ? before->createdAt() : heldTimeFrom(ticketCreated);
+            HeldTime created = heldTimeFrom(ticketCreated);
+            if (before)
+                created = before->createdAt();
             store.saveNow(heldList, HeldTicket(ticketId, created, heldTimeFrom(Clock::now()), std::move(data)));
             keptHeld = true;
         } else if (before) {
