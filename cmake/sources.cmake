@@ -282,6 +282,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/history/waiting_order_actions.h
     src/views/Home/order/history/waiting_refunds.cpp
     src/views/Home/order/history/waiting_refunds.h
+    src/views/Home/order/sale/sale_bookings.cpp
+    src/views/Home/order/sale/sale_bookings.h
     src/views/Home/order/sale/sale_discounts.cpp
     src/views/Home/order/sale/sale_discounts.h
     src/views/Home/order/sale/sale_line_editor.cpp

@@ -12,9 +12,11 @@
 #include "platform/http_client.h"
 #include "platform/server_clock.h"
 #include "shared/app/app_wiring.h"
+#include "shared/app/navigator.h"
 #include "shared/toast/toast_message.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/question_dialog.h"
@@ -26,6 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QToolButton>
 #include "shared/widgets/button_secondary.h"
 #include <QPushButton>
 #include <QSignalSpy>
@@ -459,30 +464,77 @@ private slots:
         Clock::setTimeScale(0.001);
     }
 
-    void detailBackDuringSaveDropsTheAnswer()
+    // A save whose form is closed by its back arrow before the answer: the
+    // opener has its answer at the close, the late answer closes nothing,
+    // and a toast over the screen then shown says the save succeeded.
+    void aSaveClosedByBackSaysItSucceeded_data()
     {
-        const qint64 id = fake->insert("C_BPartner", {{"Name", "Beto"}, {"IsCustomer", true}});
-        fake->server().route("PUT", "/api/v1/models/C_BPartner/" + QString::number(id), [](const FakeRequest &) {
-            return FakeResponse::json(Json{{"id", 1}}).after(300);
-        });
-        BPartnerDetailPage page(Json{{"id", id},
-                                     {"name", "Beto"},
-                                     {"locationName", "X"},
-                                     {"C_BP_Group_ID", group},
-                                     {"LCO_TaxIdType_ID", idType}});
-        page.show();
-        QSignalSpy closed(&page, &BPartnerDetailPage::closed);
-        QTRY_VERIFY(page.saveButton()->isVisible());
-        confirmWhenAsked();
-        page.saveButton()->click();
-        QTRY_VERIFY(page.state().saving());
-        QVERIFY(!page.cancelButton()->isVisible());
-        page.back();
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("create") << false;
+        QTest::newRow("edit") << true;
+    }
+    void aSaveClosedByBackSaysItSucceeded()
+    {
+        QFETCH(bool, edit);
+        QWidget window;
+        window.resize(900, 700);
+        auto *nav = new Navigator(&window);
+        nav->setGeometry(window.rect());
+        navigatorKey().attach(nav);
+        auto *opener = new QWidget;
+        nav->push(opener);
+        window.show();
+        auto toastsOver = [&window] {
+            QStringList out;
+            for (ToastWidget *t : ToastHost::forWindow(&window)->toasts())
+                out << t->message();
+            return out;
+        };
+        Clock::setTimeScale(1.0); // the toast stays long enough to be seen
+        auto scale = qScopeGuard([] { Clock::setTimeScale(0.001); });
+
+        QPointer<QWidget> page;
+        QString toast;
+        if (edit) {
+            const qint64 id = fake->insert("C_BPartner", {{"Name", "Beto"}, {"IsCustomer", true}});
+            fake->server().holdAnswers("PUT", "/api/v1/models/C_BPartner/" + QString::number(id));
+            auto *detail = new BPartnerDetailPage(Json{{"id", id},
+                                                       {"name", "Beto"},
+                                                       {"locationName", "X"},
+                                                       {"C_BP_Group_ID", group},
+                                                       {"LCO_TaxIdType_ID", idType}});
+            page = detail;
+            nav->push(detail);
+            QTRY_VERIFY(detail->saveButton()->isVisible());
+            type(detail->form()->nameField(), "Beto Ruiz");
+            confirmWhenAsked();
+            detail->saveButton()->click();
+            toast = QStringLiteral("Se guardaron los cambios del cliente Beto Ruiz.");
+        } else {
+            fake->server().holdAnswers("POST", "/api/v1/models/C_BPartner");
+            auto *created = new BPartnerNewPage;
+            page = created;
+            nav->push(created);
+            fillNewForm(*created, QStringLiteral("Ana Diaz"), QString(), QString());
+            confirmWhenAsked();
+            created->saveButton()->click();
+            toast = QStringLiteral("Se creó el cliente Ana Diaz.");
+        }
+        QSignalSpy closed(page.data(), SIGNAL(closed(QVariant)));
+        QTRY_COMPARE(fake->server().heldAnswerCount(), 1);
+        PageFrame *frame
+            = edit ? qobject_cast<BPartnerDetailPage *>(page)->frame() : qobject_cast<BPartnerNewPage *>(page)->frame();
+        QTest::mouseClick(frame->backButton(), Qt::LeftButton);
+        QCOMPARE(nav->current(), opener);
         QCOMPARE(closed.size(), 1);
         QCOMPARE(closed.first().first().value<Json>(), Json({{"created", false}}));
-        QTest::qWait(600);
+        QVERIFY(toastsOver().isEmpty());
+
+        QVERIFY(fake->server().releaseOldestAnswer());
+        QTRY_VERIFY2(toastsOver().contains(toast), qPrintable(toastsOver().join(" | ")));
+        QTRY_VERIFY(!page);
         QCOMPARE(closed.size(), 1);
-        QVERIFY(toasts(&page).isEmpty());
+        QCOMPARE(nav->current(), opener);
     }
 };
 

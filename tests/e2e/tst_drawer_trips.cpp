@@ -18,6 +18,7 @@
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/eliding_label.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/question_dialog.h"
@@ -39,6 +40,7 @@
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/history/order_list_state.h"
 #include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_money.h"
@@ -439,6 +441,58 @@ private slots:
         QTRY_VERIFY(currentScreen<ProductListPage>(nav));
         QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
         QCOMPARE(nav->depth(), 1);
+    }
+
+    // A sale opened from the drawer while another is on its way reads the
+    // number the server gives next, the one the sale on its way is then
+    // booked with: it reads its number again, showing none until the read
+    // answers, and never shows the booked one again.
+    void aSaleOpenedWhileAnotherIsOnItsWayTakesTheNumberAfterIt()
+    {
+        PrintService::setInstance(std::make_unique<RecordingPrintService>());
+        auto app = signIn("cajero", "Caja.2024");
+        QVERIFY(app);
+        Navigator *nav = app->navigator();
+        QPointer<OrderNewPage> first = readySale(nav);
+        QVERIFY(first);
+        FakeIdempiere *fake = &m_fake;
+        m_fake.server().route("POST", "/api/v1/windows/sales-order",
+                              [fake](const FakeRequest &r) { return fakeorders::createOrder(*fake, r); });
+        // The server starts on the sale only when the test lets it.
+        m_fake.server().holdWork("POST", "/api/v1/windows/sales-order");
+        addALine(first, json::text(m_fake.records("M_Product")[3], "UPC"));
+        payInCashAndProcess(app.get(), first);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fake.server().heldAnswerCount() == 1, 20000);
+
+        QVERIFY(pressEntry(first, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
+        QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != first);
+        QPointer<OrderNewPage> second = readySale(nav);
+        QVERIFY(second);
+        QVERIFY(first); // alive, hidden, until its request has finished
+        QTRY_VERIFY_WITH_TIMEOUT(second->state().expectedDocumentNo().has_value(), 20000);
+        const QString shownBefore = *second->state().expectedDocumentNo();
+        const QString title = QStringLiteral("Orden POS: ");
+        QCOMPARE(second->saleTitle()->fullText(), title + shownBefore);
+        QStringList titles;
+        connect(&second->state(), &OrderNewPageState::changed, second, [&titles, second] {
+            const QString now = second->saleTitle()->fullText();
+            if (titles.isEmpty() || titles.last() != now)
+                titles << now;
+        });
+
+        QVERIFY(m_fake.server().releaseOldestAnswer());
+        // The ticket's question of the first sale, over the second: No.
+        QuestionCard *ticket = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((ticket = openCard<QuestionCard>(app.get())) != nullptr, 20000);
+        QTest::mouseClick(ticket->noButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
+        const QString booked = json::text(m_fake.records("C_Order").back(), "DocumentNo");
+        QCOMPARE(booked, shownBefore);
+        const QString next = QString::number(booked.toLongLong() + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(second->saleTitle()->fullText(), title + next, 20000);
+        QCOMPARE(titles, (QStringList{title, title + next}));
+        QCOMPARE(*second->state().expectedDocumentNo(), next);
+        QCOMPARE(currentScreen<OrderNewPage>(nav), second.data());
     }
 
 private:

@@ -1285,6 +1285,77 @@ private slots:
         }
     }
 
+    // The detail closed by its back action before its write's answer: once
+    // the write has ended, the history it returned to reads the order again
+    // and its card shows what the write did (its answer unreadable: what the
+    // server holds, read as after any unsure write).
+    void aDetailLeftBeforeItsWriteEndedHasTheOrderReadAgain_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<FakeDelivery>("delivery");
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<QString>("pill"); // on the card after; "" for no check
+        QTest::newRow("credit memo") << "arc" << FakeDelivery() << "qvr-invoicecreatecreditmemo"
+                                     << "Devolución generada";
+        QTest::newRow("complete") << "complete" << FakeDelivery() << "orderexecutedocaction"
+                                  << "Completado";
+        QTest::newRow("resend") << "resend" << FakeDelivery() << "factelecsyncinvoice"
+                                << "";
+        QTest::newRow("credit memo, cut body") << "arc" << cutAnswer() << "qvr-invoicecreatecreditmemo"
+                                               << "Devolución generada";
+    }
+    void aDetailLeftBeforeItsWriteEndedHasTheOrderReadAgain()
+    {
+        QFETCH(QString, action);
+        QFETCH(FakeDelivery, delivery);
+        QFETCH(QString, process);
+        QFETCH(QString, pill);
+        POS::isPOSMode = false;
+        history->knobs.deliver = delivery;
+        const qint64 id = addOrder(action == QLatin1String("complete") ? "DR" : "CO", true);
+        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        auto cardParts = [page, id] {
+            HistoryCardList *list = page->cardList();
+            QAccessibleInterface *cards = QAccessible::queryAccessibleInterface(list);
+            for (int i = 0; cards && i < list->items().size() && i < cards->childCount(); ++i) {
+                const auto *order = std::get_if<OrderRecord>(&list->items().at(i));
+                if (order && order->value("id", Json()) == Json(id))
+                    return partNames(cards->child(i));
+            }
+            return QStringList();
+        };
+        if (!pill.isEmpty())
+            QTRY_VERIFY(!cardParts().isEmpty() && !cardParts().contains(pill));
+        const QString path = "/api/v1/processes/" + process;
+        fx.fake->server().holdAnswers("POST", path);
+        QPointer<OrderDetailPage> detail = openDetail(page, id);
+        QVERIFY(detail);
+        if (action == QLatin1String("resend")) {
+            detail->setElectronicInvoiceInfo(
+                Json{{"url", "https://fe.example/q"}, {"responseCode", "500"}, {"cInvoiceID", invoiceId}});
+            QVERIFY(detail->retryButton());
+            detail->retryButton()->click();
+        } else {
+            async::spawn(detail->runAction(action), QStringLiteral("test"));
+        }
+        answer(true);
+        QTRY_COMPARE(fx.fake->server().heldAnswerCount(), 1);
+        QTest::keyClick(detail, Qt::Key_Escape);
+        QTRY_COMPARE(nav->current(), page);
+        QVERIFY(detail);
+
+        QVERIFY(fx.fake->server().releaseOldestAnswer());
+        QTRY_VERIFY(!detail);
+        QCOMPARE(fx.countTo("POST", path), 1);
+        QTRY_VERIFY(historyReadAfter(lastRequestTo("POST", path)) > 0);
+        QTRY_VERIFY(!page->state().isLoading() && page->state().unsureWriteCheck() == UnsureWriteCheck::none);
+        if (!pill.isEmpty())
+            QTRY_VERIFY2(cardParts().contains(pill), qPrintable(cardParts().join(" | ")));
+        QCOMPARE(nav->current(), page);
+    }
+
     void convertingWithNoTypesSaysSo()
     {
         POS::isPOSMode = false;

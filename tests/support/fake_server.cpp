@@ -284,15 +284,15 @@ void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
     }
     m_requests.append(request);
     emit requestReceived(request);
-    FakeResponse response;
-    try {
-        response = handler(request);
-    } catch (const std::exception &e) {
-        response = FakeResponse::error(500, QStringLiteral("Internal Server Error"), QString::fromUtf8(e.what()));
-    }
     QPointer<QTcpSocket> guard(socket);
+    if (m_workHolds.contains(qMakePair(request.method, request.path))) {
+        m_heldAnswers.append(
+            HeldAnswer{request.path, guard, FakeResponse(), [handler, request] { return answerOf(handler, request); }});
+        return;
+    }
+    const FakeResponse response = answerOf(handler, request);
     if (m_holds.contains(qMakePair(request.method, request.path))) {
-        m_heldAnswers.append(HeldAnswer{request.path, guard, response});
+        m_heldAnswers.append(HeldAnswer{request.path, guard, response, {}});
         return;
     }
     if (response.delayMs > 0)
@@ -302,6 +302,17 @@ void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
 }
 
 void FakeServer::holdAnswers(const QByteArray &method, const QString &path) { m_holds.append({method, path}); }
+
+void FakeServer::holdWork(const QByteArray &method, const QString &path) { m_workHolds.append({method, path}); }
+
+FakeResponse FakeServer::answerOf(const FakeHandler &handler, const FakeRequest &request)
+{
+    try {
+        return handler(request);
+    } catch (const std::exception &e) {
+        return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QString::fromUtf8(e.what()));
+    }
+}
 
 QString FakeServer::oldestHeldPath() const
 {
@@ -313,7 +324,7 @@ bool FakeServer::releaseOldestAnswer()
     if (m_heldAnswers.isEmpty())
         return false;
     const HeldAnswer held = m_heldAnswers.takeFirst();
-    reply(held.socket, held.response);
+    reply(held.socket, held.work ? held.work() : held.response);
     return true;
 }
 

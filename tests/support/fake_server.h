@@ -127,6 +127,10 @@ public:
     // them go, so that a test decides the order in which the client meets
     // them. The rest of the server goes on.
     void holdAnswers(const QByteArray &method, const QString &path);
+    // As holdAnswers, but the server works on such a request (its handler
+    // runs) only when its answer is let go: until then it has done nothing
+    // of it, as a server busy elsewhere.
+    void holdWork(const QByteArray &method, const QString &path);
     int heldAnswerCount() const { return int(m_heldAnswers.size()); }
     // The path of the oldest waiting answer's request (empty when none waits).
     QString oldestHeldPath() const;
@@ -169,8 +173,13 @@ private:
         QString path;
         QPointer<QTcpSocket> socket;
         FakeResponse response;
+        // Set for a request held before the server worked on it.
+        std::function<FakeResponse()> work;
     };
+    static FakeResponse answerOf(const FakeHandler &handler, const FakeRequest &request);
+
     QList<QPair<QByteArray, QString>> m_holds;
+    QList<QPair<QByteArray, QString>> m_workHolds;
     QList<HeldAnswer> m_heldAnswers;
     std::chrono::seconds m_clockSkew{0};
     bool m_localTimeConvention = false;

@@ -49,6 +49,9 @@ const TextEntry customersEs[] = {
      "No se pudo comprobar si el cliente del intento anterior ya existe ({cause}): no se creó nada. Pulse Guardar "
      "para comprobarlo de nuevo."},
     {"customerCheckRefused", "el servidor respondió con el estado {status}"},
+    // A save whose form was closed before the answer.
+    {"customerCreatedAfterLeaving", "Se creó el cliente {name}."},
+    {"customerUpdatedAfterLeaving", "Se guardaron los cambios del cliente {name}."},
 };
 const TextEntry customersEn[] = {
     {"add", "Add"},
@@ -97,6 +100,9 @@ const TextEntry customersEn[] = {
      "Could not check whether the customer of the earlier try already exists ({cause}): nothing was created. Press "
      "Save to check again."},
     {"customerCheckRefused", "the server answered with status {status}"},
+    // A save whose form was closed before the answer.
+    {"customerCreatedAfterLeaving", "Customer {name} was created."},
+    {"customerUpdatedAfterLeaving", "The changes to customer {name} were saved."},
 };
 } // namespace
 

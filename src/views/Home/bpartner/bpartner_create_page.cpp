@@ -1,6 +1,7 @@
 #include "views/Home/bpartner/bpartner_create_page.h"
 
 #include "platform/async.h"
+#include "platform/json.h"
 #include "shared/app/navigator.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
@@ -101,12 +102,22 @@ QCoro::Task<> BPartnerNewPage::save()
     if (!self || !yes || self->m_closed)
         co_return;
     // Closed by the back arrow meanwhile, the page lives on, hidden, until
-    // the save has said how it ended: a failure in its toast, over the
-    // screen then shown (its opener was answered at the close).
+    // the save has said how it ended in its toast, over the screen then
+    // shown (its opener was answered at the close).
     const ScreenWork saving(this);
+    const QString sentName = m_state.name();
     const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
     if (!self || !outcome)
         co_return;
+    if (outcome->success && m_closed) {
+        // Its opener had its answer at the close: only this says the
+        // customer was made.
+        const QString name = json::text(outcome->bpartner, "Name", sentName);
+        ToastMessage::show(window(),
+                           tx(QStringLiteral("customerCreatedAfterLeaving"), {{QStringLiteral("name"), name}}),
+                           ToastType::success);
+        co_return;
+    }
     if (outcome->fieldsReplaced && !self->m_closed)
         m_form->loadFromState();
     if (outcome->success) {

@@ -88,12 +88,21 @@ QCoro::Task<> BPartnerDetailPage::save()
     if (!self || !yes || self->m_closed)
         co_return;
     // Closed by the back arrow meanwhile, the page lives on, hidden, until
-    // the save has said how it ended: a failure in its toast, over the
-    // screen then shown (its opener was answered at the close).
+    // the save has said how it ended in its toast, over the screen then
+    // shown (its opener was answered at the close).
     const ScreenWork saving(this);
+    const QString sentName = m_state.name();
     const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
     if (!self || !outcome)
         co_return;
+    if (outcome->success && m_closed) {
+        // Its opener had its answer at the close: only this says the
+        // changes were saved.
+        ToastMessage::show(window(),
+                           tx(QStringLiteral("customerUpdatedAfterLeaving"), {{QStringLiteral("name"), sentName}}),
+                           ToastType::success);
+        co_return;
+    }
     if (outcome->success) {
         closeWith(QVariant::fromValue(Json{{"created", true}, {"bpartner", outcome->bpartner}}));
         co_return;

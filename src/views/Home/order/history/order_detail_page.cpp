@@ -4,6 +4,7 @@
 #include "API/pos.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
 #include "shared/app/routes.h"
 #include "platform/pdf/barcode_symbol.h"
 #include "shared/format/formatters.h"
@@ -614,8 +615,14 @@ void OrderDetailPage::goBack() { closeWith(QVariant()); }
 
 void OrderDetailPage::closeWith(const QVariant &result)
 {
-    if (Navigator *nav = navigatorKey().currentState(); nav && nav->current() == this)
+    if (Navigator *nav = navigatorKey().currentState(); nav && nav->current() == this) {
         nav->pop(result);
+        return;
+    }
+    // Left while a write on the order ran: its opener had an empty answer
+    // then, and is to read the order all the same.
+    if (result.isValid() && !isScreenShown(this))
+        emit resultAfterLeaving(result);
 }
 
 // ---- Actions --------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // One order as a receipt-like card, with the order's actions in the app bar.
 // Popped with true when an action changed the server (or found a return
 // already made), with kOrderDetailPossiblyChanged when an action's answer
-// could not be read; with nothing otherwise.
+// could not be read; with nothing otherwise. Closed by its back action while
+// a write ran, it gives that write's result later (resultAfterLeaving).
 #include "platform/json.h"
 #include "views/Home/order/order_record.h"
 
@@ -70,6 +71,12 @@ public:
     QCoro::Task<> actionArc();
     QCoro::Task<> actionRefund();
     QCoro::Task<> syncFE(qint64 invoiceId);
+
+signals:
+    // A write that ended after the screen was left (closed while it ran):
+    // what the close would have carried had it ended first, true or
+    // kOrderDetailPossiblyChanged.
+    void resultAfterLeaving(const QVariant &result);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -26,6 +26,7 @@
 #include "views/Home/order/history/history_search_drawer.h"
 #include "views/Home/order/history/history_sync_card.h"
 #include "views/Home/order/history/order_card_logic.h"
+#include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_detail_page_args.h"
 #include "views/Home/order/sale/order_new_page_args.h"
 #include "views/Home/invoice/invoice_payment_details_page_args.h"
@@ -694,9 +695,17 @@ QCoro::Task<> OrderListPage::openOrder(OrderRecord order)
     if (!nav)
         co_return;
     QWidget *detail = makeScreen(route::orderDetail, OrderDetailPageArgs{std::move(order)});
+    // Closed while its write ran, the detail gives that write's result when it ends.
+    if (auto *page = qobject_cast<OrderDetailPage *>(detail))
+        connect(page, &OrderDetailPage::resultAfterLeaving, this, &OrderListPage::takeDetailResult);
     const QVariant result = co_await nav->push(detail);
     if (!self)
         co_return;
+    takeDetailResult(result);
+}
+
+void OrderListPage::takeDetailResult(const QVariant &result)
+{
     if (result.typeId() == QMetaType::QString && result.toString() == kOrderDetailPossiblyChanged)
         async::spawn(m_state->recheckAfterUnsureWrite(), kContext);
     else if (result.typeId() == QMetaType::Bool && result.toBool())

@@ -100,6 +100,9 @@ private:
     void reload();
     QCoro::Task<> runPullRefresh();
     QCoro::Task<> openOrder(OrderRecord order);
+    // What the order's detail closed with, or gave later for a write that
+    // ended after it was left: the page or the order is read again.
+    void takeDetailResult(const QVariant &result);
     void openReceipt(const InvoicePaymentReceipt &receipt);
     void openNewOrder();
     QCoro::Task<> convertOrder(OrderRecord order);

@@ -13,6 +13,7 @@
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/sale/product_picker_reads.h"
+#include "views/Home/order/sale/sale_bookings.h"
 #include "views/Home/order/sale/sale_prefill.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
 #include "views/Home/order/sale/tax_record.h"
@@ -77,6 +78,8 @@ void OrderNewPageState::open()
     m_heldListener = connect(&HeldTicketStore::instance(), &HeldTicketStore::waitingChanged, this,
                              &OrderNewPageState::changed);
     async::spawn(HeldTicketStore::instance().refresh(), QStringLiteral("OrderNewPage"));
+    m_bookingListener
+        = connect(&SaleBookings::instance(), &SaleBookings::booked, this, &OrderNewPageState::onSaleBooked);
     m_isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
@@ -133,6 +136,7 @@ void OrderNewPageState::close()
     disconnect(m_productListener);
     disconnect(m_bpartnerListener);
     disconnect(m_heldListener);
+    disconnect(m_bookingListener);
     m_readRetry->stop();
     if (m_opened)
         HeldTicketStore::instance().clearActiveOrderSaver(this);
@@ -387,6 +391,16 @@ QCoro::Task<> OrderNewPageState::_loadSequence()
         // A re-read was asked for while this one was out (the server may be
         // back by now): it is made once this one has failed.
         async::spawn(self->_loadSequence(), QStringLiteral("OrderNewPage"));
+}
+
+void OrderNewPageState::onSaleBooked(qint64 docTypeId, const QObject *by)
+{
+    // Another sale of this type took a number, maybe the one shown here: it
+    // is read again, and none is shown until it comes. The screen's own sale
+    // keeps its number until its reset reads the next.
+    if (by == this || m_args.doctypeID != docTypeId)
+        return;
+    async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
 }
 
 QCoro::Task<> OrderNewPageState::_loadProductCategory()

@@ -415,6 +415,8 @@ signals:
 
 private:
     bool shown() const { return m_isShown(); }
+    // A sale of `docTypeId` was booked, or may have been, by the sale state `by`.
+    void onSaleBooked(qint64 docTypeId, const QObject *by);
     sale::DiscountCalculator discountCalculator() const;
     sale::PaymentField *field(qint64 tenderId);
     // Writes a field's text (no validation); false when the tender has no field.
@@ -558,5 +560,6 @@ private:
     QMetaObject::Connection m_productListener;
     QMetaObject::Connection m_bpartnerListener;
     QMetaObject::Connection m_heldListener;
+    QMetaObject::Connection m_bookingListener;
     bool m_opened = false;
 };

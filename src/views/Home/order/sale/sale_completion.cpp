@@ -26,6 +26,7 @@
 #include "views/Home/order/sale/booked_orders.h"
 #include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/sale/possibly_sent_order.h"
+#include "views/Home/order/sale/sale_bookings.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
 
@@ -281,6 +282,9 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     ScreenContext context(m_screen.data());
     Json body = sending.body;
     const ActionResult result = co_await postSalesOrder(context, std::move(body));
+    // Booked or maybe booked: the other sale screens' next number may be its.
+    if (json::boolean(result, "success") || json::boolean(result, "possiblySent"))
+        SaleBookings::instance().announce(args.doctypeID, state.data());
 
     if (json::boolean(result, "success")) {
         const std::optional<qint64> created = idFromText(result.value("Record_ID", Json()));
@@ -437,6 +441,7 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
                                kCompletionTag, QStringLiteral("INFO"));
         const OrderNewPageArgs args = m_state->args();
         storeBookedSale(heldList, args.isRefund, args.sourceOrderId, m_state->activeHeldTicketId(), adopted);
+        SaleBookings::instance().announce(args.doctypeID, m_state.data());
         QString documentNo;
         for (const SentOrderCandidate &candidate : lookup.candidates)
             if (candidate.id == *adopted)
