@@ -98,7 +98,7 @@ void pickFirst(SearchableDropdown *dropdown)
     QTest::keyClick(dropdown->menuList(), Qt::Key_Return);
 }
 
-QString textOf(QWidget *field)
+QString fieldText(QWidget *field)
 {
     if (auto *t = qobject_cast<TextfieldTheme *>(field))
         return t->text();
@@ -255,7 +255,7 @@ private slots:
         QHash<QWidget *, QString> texts;
         for (QWidget *field : saved.locked + saved.editable) {
             before.insert(field, drawnField(field));
-            texts.insert(field, textOf(field));
+            texts.insert(field, fieldText(field));
         }
         QVERIFY(saved.notice->isHidden());
 
@@ -270,14 +270,14 @@ private slots:
         for (QWidget *field : saved.locked) {
             const DrawnField now = drawnField(field);
             const DrawnField was = before.value(field);
-            const QByteArray what = field->metaObject()->className() + QByteArray(" ") + textOf(field).toUtf8();
+            const QByteArray what = field->metaObject()->className() + QByteArray(" ") + fieldText(field).toUtf8();
             // Another fill than the editable field had, and the lock mark.
             QVERIFY2(colourDistance(now.fill, was.fill) >= 40,
                      qPrintable(what + ": " + now.fill.name() + " was " + was.fill.name()));
             QVERIFY2(now.lockMark >= 3.0, what);
             // Still read as clearly as the theme asks of any field.
             QVERIFY2(now.outline >= 3.0, qPrintable(what + ": outline " + QByteArray::number(now.outline)));
-            if (!textOf(field).isEmpty())
+            if (!fieldText(field).isEmpty())
                 QVERIFY2(now.text >= 4.5, qPrintable(what + ": text " + QByteArray::number(now.text)));
             // Keys change nothing.
             if (auto *text = qobject_cast<TextfieldTheme *>(field)) {
