@@ -79,6 +79,9 @@ AppTheme AppThemes::lightTheme()
     t.fieldOutline = s.primary;
     // The error container is a fill colour: as a line it vanishes on the card.
     t.fieldErrorOutline = s.error;
+    t.fieldLockedFill = mixedColor(t.card, s.onSurface, 0.12);
+    t.fieldLockedOutline = s.outline;
+    t.fieldLockedMark = s.onSurfaceVariant;
     return t;
 }
 
@@ -133,6 +136,9 @@ AppTheme AppThemes::darkTheme()
     // The divider's faint white would leave a field without a visible edge.
     t.fieldOutline = QColor(0xFF8C8C9C);
     t.fieldErrorOutline = s.error;
+    t.fieldLockedFill = mixedColor(t.card, s.onSurface, 0.12);
+    t.fieldLockedOutline = s.outline;
+    t.fieldLockedMark = s.onSurfaceVariant;
     return t;
 }
 

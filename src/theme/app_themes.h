@@ -48,6 +48,12 @@ struct AppTheme
     // each reads at 3 on the field and on the card around it.
     QColor fieldOutline;
     QColor fieldErrorOutline;
+    // A locked field (read-only or disabled on a form that says so): the
+    // disabled look's muted fill, a neutral outline in place of the edit
+    // outline, and the lock mark, all reading as well as an editable one.
+    QColor fieldLockedFill;
+    QColor fieldLockedOutline;
+    QColor fieldLockedMark;
 
     bool isDark() const { return scheme.dark; }
     QPalette palette() const;

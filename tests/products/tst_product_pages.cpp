@@ -153,14 +153,16 @@ private slots:
         QTest::addColumn<QString>("noticeEs");
         QTest::addColumn<QString>("noticeEn");
         QTest::addColumn<int>("pricePosts");
-        const QString mayExistEs = "No llegó la respuesta del servidor: el producto puede haberse creado. Al guardar "
-                                   "de nuevo se busca antes de crearlo otra vez.";
-        const QString mayExistEn = "The server's answer did not arrive: the product may have been created. Saving "
-                                   "again looks for it before creating it again.";
-        const QString noPriceEs
-            = "El producto existe en el servidor sin su precio. Al guardar de nuevo se escribe solo el precio.";
-        const QString noPriceEn = "The product exists on the server without its price. Saving again writes only the "
-                                  "price.";
+        const QString mayExistEs = "No llegó la respuesta del servidor: el producto puede haberse creado. Lo enviado "
+                                   "queda bloqueado hasta saberlo; al guardar de nuevo se busca antes de crearlo otra "
+                                   "vez.";
+        const QString mayExistEn = "The server's answer did not arrive: the product may have been created. What was "
+                                   "sent stays locked until that is known; saving again looks for it before creating "
+                                   "it again.";
+        const QString noPriceEs = "El producto existe en el servidor sin su precio: sus datos quedan bloqueados tal "
+                                  "como se enviaron. Al guardar de nuevo se escribe solo el precio.";
+        const QString noPriceEn = "The product exists on the server without its price: its details stay locked as "
+                                  "they were sent. Saving again writes only the price.";
         using A = FakeCreateAnswer;
         QTest::newRow("no sku, product answer dropped")
             << "" << A::CommitThenDrop << A::Commit << false << "Error al crear el producto." << mayExistEs
@@ -172,10 +174,10 @@ private slots:
                                        << "Error al crear el precio." << noPriceEs << noPriceEn << 2;
         QTest::newRow("price answer dropped after the write")
             << "SINPRECIO-2" << A::Commit << A::CommitThenDrop << false << "Error al crear el precio."
-            << "El producto existe; no llegó la respuesta de su precio: puede haberse creado. Al guardar de nuevo "
-               "se busca antes de crearlo otra vez."
-            << "The product exists; its price's answer did not arrive: it may have been created. Saving again "
-               "looks for it before creating it again."
+            << "El producto existe; no llegó la respuesta de su precio: puede haberse creado. Sus datos y su precio "
+               "quedan bloqueados tal como se enviaron; al guardar de nuevo se busca antes de crearlo otra vez."
+            << "The product exists; its price's answer did not arrive: it may have been created. Its details and "
+               "price stay locked as they were sent; saving again looks for it before creating it again."
             << 1;
     }
     void nextSaveFinishesTheProduct()
@@ -228,11 +230,11 @@ private slots:
             save(page, QStringLiteral("No se pudo comprobar si el producto ya se había creado."));
             QCOMPARE(notice->text(),
                      QStringLiteral("No se pudo comprobar en el servidor lo que ya se guardó: no se "
-                                    "creó nada. Inténtelo de nuevo."));
+                                    "creó nada. Lo enviado sigue bloqueado. Inténtelo de nuevo."));
             Localization::instance().setLanguage("en");
             QCOMPARE(notice->text(),
                      QStringLiteral("Could not check on the server what was already saved: nothing "
-                                    "was created. Try again."));
+                                    "was created. What was sent stays locked. Try again."));
             Localization::instance().setLanguage("es");
             QCOMPARE(*productCreates, 1);
             QCOMPARE(finished.size(), 0);

@@ -27,23 +27,23 @@ const TextEntry productsEs[] = {
     {"productUpdatedSuccessfully", "Producto actualizado con éxito."},
     {"errorUpdatingProduct", "Error al actualizar el producto."},
     {"productMayExist",
-     "No llegó la respuesta del servidor: el producto puede haberse creado. Al guardar de nuevo "
-     "se busca antes de crearlo otra vez."},
+     "No llegó la respuesta del servidor: el producto puede haberse creado. Lo enviado queda bloqueado hasta "
+     "saberlo; al guardar de nuevo se busca antes de crearlo otra vez."},
     {"productWithoutPrice",
-     "El producto existe en el servidor sin su precio. Al guardar de nuevo se escribe solo "
-     "el precio."},
+     "El producto existe en el servidor sin su precio: sus datos quedan bloqueados tal como se enviaron. Al "
+     "guardar de nuevo se escribe solo el precio."},
     {"productLookUpFailed",
-     "No se pudo comprobar en el servidor lo que ya se guardó: no se creó nada. Inténtelo de "
-     "nuevo."},
+     "No se pudo comprobar en el servidor lo que ya se guardó: no se creó nada. Lo enviado sigue bloqueado. "
+     "Inténtelo de nuevo."},
     {"productMayStillAppear",
      "El producto enviado antes aún puede aparecer en el servidor: no se envió nada. Los datos quedan "
      "bloqueados; desde las {time} se comprobará de nuevo al guardar."},
     {"productPriceMayExist",
-     "El producto existe; no llegó la respuesta de su precio: puede haberse creado. Al guardar de nuevo se "
-     "busca antes de crearlo otra vez."},
+     "El producto existe; no llegó la respuesta de su precio: puede haberse creado. Sus datos y su precio quedan "
+     "bloqueados tal como se enviaron; al guardar de nuevo se busca antes de crearlo otra vez."},
     {"productPriceMayStillAppear",
-     "El precio enviado antes aún puede aparecer en el servidor: no se envió nada. Desde las {time} se "
-     "comprobará de nuevo al guardar."},
+     "El precio enviado antes aún puede aparecer en el servidor: no se envió nada. Los datos y el precio quedan "
+     "bloqueados; desde las {time} se comprobará de nuevo al guardar."},
     {"productSentWithOtherValues",
      "Este producto ya se envió con los datos que ahora muestra el formulario; quedan bloqueados hasta "
      "confirmarlo. Guarde de nuevo para terminarlo."},
@@ -53,11 +53,11 @@ const TextEntry productsEs[] = {
      "Los cambios anteriores aún pueden llegar al servidor: no se envió nada. Se podrá guardar desde las "
      "{time}."},
     {"categoryMayExist",
-     "No llegó la respuesta del servidor: la categoría puede haberse creado. Al guardar de nuevo se busca "
-     "antes de crearla otra vez."},
+     "No llegó la respuesta del servidor: la categoría puede haberse creado. Su nombre queda bloqueado; al guardar "
+     "de nuevo se busca antes de crearla otra vez."},
     {"categoryMayStillAppear",
-     "La categoría enviada antes aún puede aparecer en el servidor: no se envió nada. Desde las {time} se "
-     "comprobará de nuevo al guardar."},
+     "La categoría enviada antes aún puede aparecer en el servidor: no se envió nada. Su nombre queda bloqueado; "
+     "desde las {time} se comprobará de nuevo al guardar."},
 };
 const TextEntry productsEn[] = {
     {"searchProducts", "Search products"},
@@ -84,21 +84,23 @@ const TextEntry productsEn[] = {
     {"productUpdatedSuccessfully", "Product updated successfully."},
     {"errorUpdatingProduct", "Error updating product."},
     {"productMayExist",
-     "The server's answer did not arrive: the product may have been created. Saving again looks "
-     "for it before creating it again."},
+     "The server's answer did not arrive: the product may have been created. What was sent stays locked until "
+     "that is known; saving again looks for it before creating it again."},
     {"productWithoutPrice",
-     "The product exists on the server without its price. Saving again writes only the "
-     "price."},
-    {"productLookUpFailed", "Could not check on the server what was already saved: nothing was created. Try again."},
+     "The product exists on the server without its price: its details stay locked as they were sent. Saving "
+     "again writes only the price."},
+    {"productLookUpFailed",
+     "Could not check on the server what was already saved: nothing was created. What was sent stays locked. "
+     "Try again."},
     {"productMayStillAppear",
      "The product sent before may still appear on the server: nothing was sent. Its details stay locked; "
      "from {time} saving checks again."},
     {"productPriceMayExist",
-     "The product exists; its price's answer did not arrive: it may have been created. Saving again looks "
-     "for it before creating it again."},
+     "The product exists; its price's answer did not arrive: it may have been created. Its details and price "
+     "stay locked as they were sent; saving again looks for it before creating it again."},
     {"productPriceMayStillAppear",
-     "The price sent before may still appear on the server: nothing was sent. From {time} saving checks "
-     "again."},
+     "The price sent before may still appear on the server: nothing was sent. The details and the price stay "
+     "locked; from {time} saving checks again."},
     {"productSentWithOtherValues",
      "This product was already sent with the details the form now shows; they stay locked until it is "
      "settled. Save again to finish it."},
@@ -107,11 +109,11 @@ const TextEntry productsEn[] = {
     {"productUpdateWaits",
      "The earlier changes may still reach the server: nothing was sent. Saving is possible from {time}."},
     {"categoryMayExist",
-     "The server's answer did not arrive: the category may have been created. Saving again looks for it "
-     "before creating it again."},
+     "The server's answer did not arrive: the category may have been created. Its name stays locked; saving "
+     "again looks for it before creating it again."},
     {"categoryMayStillAppear",
-     "The category sent before may still appear on the server: nothing was sent. From {time} saving checks "
-     "again."},
+     "The category sent before may still appear on the server: nothing was sent. Its name stays locked; from "
+     "{time} saving checks again."},
 };
 } // namespace
 

@@ -8,6 +8,7 @@ const TextEntry widgetsEs[] = {
     {"pageOf", "Página {page} de {total}"},
     {"selectCategories", "Seleccionar categorías"},
     {"apply", "Aplicar"},
+    {"fieldLocked", "Bloqueado"},
 };
 const TextEntry widgetsEn[] = {
     {"previous", "Previous"},
@@ -15,6 +16,7 @@ const TextEntry widgetsEn[] = {
     {"pageOf", "Page {page} of {total}"},
     {"selectCategories", "Select Categories"},
     {"apply", "Apply"},
+    {"fieldLocked", "Locked"},
 };
 } // namespace
 

@@ -1,8 +1,10 @@
 #include "shared/widgets/outlined_field_frame.h"
 
 #include "shared/icons/icon.h"
+#include "shared/localization/localization.h"
 #include "shared/widgets/widget_theme.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -15,6 +17,39 @@ constexpr qreal kFrameRadius = 8;
 constexpr int kTopRoom = 8; // half the floating label sits above the border
 constexpr int kFramePadX = 12;
 constexpr int kPadY = 12;
+
+// Set on a form whose locked fields draw as locked.
+constexpr const char *kLockedLookProperty = "drawsLockedFieldsLocked";
+
+// The lock at the end of a locked field, in the theme's colour of the moment.
+class FieldLockMark : public QWidget
+{
+public:
+    explicit FieldLockMark(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("fieldLockMark"));
+        setFixedSize(20, 20);
+        followTheme(this);
+        followThemeAndLanguage(this, [this] { retranslate(); });
+        retranslate();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        icons::paint(p, QStringLiteral("lock"), QRectF(rect()), WidgetTheme::current().fieldLockedMark);
+    }
+
+private:
+    void retranslate()
+    {
+        setToolTip(tx("fieldLocked"));
+        setAccessibleName(tx("fieldLocked"));
+    }
+};
+
 } // namespace
 
 OutlinedFieldFrame::OutlinedFieldFrame(QWidget *parent)
@@ -94,6 +129,49 @@ void OutlinedFieldFrame::setLabelAtTop(bool atTop)
     update();
 }
 
+void OutlinedFieldFrame::drawLockedFieldsAsLocked(QWidget *form)
+{
+    form->setProperty(kLockedLookProperty, true);
+    for (OutlinedFieldFrame *frame : form->findChildren<OutlinedFieldFrame *>())
+        frame->refreshLockedLook();
+}
+
+bool OutlinedFieldFrame::drawnLocked() const
+{
+    bool asked = false;
+    for (const QWidget *w = this; w && !asked; w = w->parentWidget())
+        asked = w->property(kLockedLookProperty).toBool();
+    if (!asked)
+        return false;
+    if (!isEnabled())
+        return true;
+    // QLineEdit and the text edits have the property; a plain label has none.
+    return m_editor && (!m_editor->isEnabled() || m_editor->property("readOnly").toBool());
+}
+
+void OutlinedFieldFrame::refreshLockedLook()
+{
+    const bool locked = drawnLocked();
+    if (locked && !m_lockMark) {
+        m_lockMark = new FieldLockMark(this);
+        m_row->addWidget(m_lockMark, 0, Qt::AlignVCenter);
+    }
+    if (m_lockMark)
+        m_lockMark->setVisible(locked);
+    // A mark that says the field opens gives way to the lock; a button
+    // (the eye of a hidden text) still works on a locked field.
+    if (m_trailing && !qobject_cast<QAbstractButton *>(m_trailing)) {
+        if (locked && m_trailing->isVisibleTo(this)) {
+            m_trailing->hide();
+            m_trailingHiddenByLock = true;
+        } else if (!locked && m_trailingHiddenByLock) {
+            m_trailing->show();
+            m_trailingHiddenByLock = false;
+        }
+    }
+    update();
+}
+
 bool OutlinedFieldFrame::editorHasFocus() const { return m_editor && m_editor->hasFocus(); }
 
 bool OutlinedFieldFrame::labelFloats() const { return editorHasFocus() || !m_isEmpty || !m_isEmpty(); }
@@ -101,6 +179,9 @@ bool OutlinedFieldFrame::labelFloats() const { return editorHasFocus() || !m_isE
 QColor OutlinedFieldFrame::borderColor() const
 {
     const WidgetTheme &t = WidgetTheme::current();
+    // Nothing to edit or to mend on a locked field: its outline stays neutral.
+    if (drawnLocked())
+        return t.fieldLockedOutline;
     if (editorHasFocus())
         return t.primary;
     return m_error ? t.fieldErrorOutline : t.fieldOutline;
@@ -117,6 +198,8 @@ QRectF OutlinedFieldFrame::outlineRect() const
 QColor OutlinedFieldFrame::fillColor() const
 {
     const WidgetTheme &t = WidgetTheme::current();
+    if (drawnLocked())
+        return t.fieldLockedFill;
     if (m_fill)
         return *m_fill;
     return t.dark ? QColor(Qt::transparent) : t.card;
@@ -138,9 +221,23 @@ void OutlinedFieldFrame::refresh()
 
 bool OutlinedFieldFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        refresh();
+    if (watched == m_editor) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: refresh(); break;
+        case QEvent::EnabledChange:
+        case QEvent::ReadOnlyChange: refreshLockedLook(); break;
+        default: break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void OutlinedFieldFrame::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        refreshLockedLook();
+    QWidget::changeEvent(event);
 }
 
 void OutlinedFieldFrame::enterEvent(QEnterEvent *)
@@ -166,7 +263,8 @@ void OutlinedFieldFrame::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(box, kFrameRadius, kFrameRadius);
     p.fillPath(shape, fillColor());
-    if (m_hover && isEnabled())
+    const bool locked = drawnLocked();
+    if (m_hover && isEnabled() && !locked)
         p.fillPath(shape, QColor(t.primary.red(), t.primary.green(), t.primary.blue(), 40));
 
     const QFont resting = m_customFonts ? m_restingFont : t.bodyLarge;
@@ -206,7 +304,7 @@ void OutlinedFieldFrame::paintEvent(QPaintEvent *)
 
     if (!labelRect.isEmpty()) {
         p.setFont(labelFont);
-        QColor c = floats && editorHasFocus() ? t.primary : t.bodyText;
+        QColor c = floats && editorHasFocus() && !locked ? t.primary : t.bodyText;
         if (!floats)
             c = withOpacity(t.bodyText, t.dark ? 0.75 : 0.85);
         p.setPen(c);

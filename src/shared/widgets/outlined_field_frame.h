@@ -3,6 +3,12 @@
 // (2 wide in the primary colour while focused), a label that rests inside
 // while the field is empty and floats on the border otherwise, an optional
 // leading icon and trailing widget, and the hover tint.
+//
+// On a form that asks for it (drawLockedFieldsAsLocked), a field whose
+// editor is read-only or disabled, or that is disabled as a whole, is drawn
+// locked: the theme's muted fill, its neutral outline in place of the edit
+// outline, no hover tint, and a lock mark in place of a trailing mark (a
+// trailing button stays). Elsewhere those states keep the shared look.
 #include <QColor>
 #include <QFont>
 #include <QWidget>
@@ -43,6 +49,14 @@ public:
 
     void refresh();
 
+    // Every field inside `form`, now and later, draws its locked state as
+    // locked (see above).
+    static void drawLockedFieldsAsLocked(QWidget *form);
+    // Whether the field shows the locked look now.
+    bool drawnLocked() const;
+    // The lock mark, shown while the field is drawn locked; none before.
+    QWidget *lockMark() const { return m_lockMark; }
+
 signals:
     void labelFloatChanged(bool floats);
 
@@ -51,11 +65,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void refreshLockedLook();
+
     QHBoxLayout *m_row;
     QLabel *m_leading = nullptr;
     QWidget *m_trailing = nullptr;
+    QWidget *m_lockMark = nullptr;
+    bool m_trailingHiddenByLock = false;
     QWidget *m_editor = nullptr;
     QString m_label;
     QFont m_restingFont;

@@ -122,7 +122,8 @@ void SearchableDropdown::refreshField()
     m_text->setFont(t.bodyLarge);
     m_text->setText(shownText());
     QColor textColor = t.dark ? QColor(Qt::white) : t.onSurface;
-    if (!m_options.enabled)
+    // A locked choice still reads in full; its frame says it is locked.
+    if (!m_options.enabled && !m_frame->drawnLocked())
         textColor = withOpacity(textColor, 0.5);
     m_text->setStyleSheet(QStringLiteral("color: %1;").arg(textColor.name(QColor::HexArgb)));
     m_arrow->setPixmap(tintedPixmap(icons::icon(QStringLiteral("arrow_drop_down"), Qt::black), 24,

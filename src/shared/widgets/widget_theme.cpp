@@ -61,6 +61,9 @@ WidgetTheme WidgetTheme::from(const AppTheme &theme)
     t.grey = theme.grey;
     t.fieldOutline = theme.fieldOutline;
     t.fieldErrorOutline = theme.fieldErrorOutline;
+    t.fieldLockedFill = theme.fieldLockedFill;
+    t.fieldLockedOutline = theme.fieldLockedOutline;
+    t.fieldLockedMark = theme.fieldLockedMark;
     setFonts(t);
     return t;
 }

@@ -35,6 +35,9 @@ struct WidgetTheme
     QColor grey;
     QColor fieldOutline;
     QColor fieldErrorOutline;
+    QColor fieldLockedFill;
+    QColor fieldLockedOutline;
+    QColor fieldLockedMark;
 
     QFont titleLarge;
     QFont bodyLarge;

@@ -1,6 +1,7 @@
 #include "views/Home/bpartner/bpartner_form_view.h"
 
 #include "shared/localization/localization.h"
+#include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
@@ -120,6 +121,8 @@ BPartnerFormView::BPartnerFormView(BPartnerFormState &state, Order order, QWidge
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
+    // The fields locked to what was sent show it.
+    OutlinedFieldFrame::drawLockedFieldsAsLocked(this);
     loadFromState();
     retranslate();
     // The fields follow the state's lock.

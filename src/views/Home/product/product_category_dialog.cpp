@@ -4,6 +4,8 @@
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/outlined_field_frame.h"
+#include "shared/widgets/own_text_style.h"
 #include "shared/widgets/textfield_theme.h"
 #include "shared/widgets/widget_theme.h"
 #include "views/Home/product/product_form_service.h"
@@ -56,6 +58,12 @@ CreateCategoryDialog::CreateCategoryDialog(QWidget *screen, const QString &title
     m_name->setText(initialName);
     column->addWidget(m_name);
 
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("categoryNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    column->addWidget(m_notice);
+
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -81,6 +89,9 @@ CreateCategoryDialog::CreateCategoryDialog(QWidget *screen, const QString &title
     connect(m_cancel, &QPushButton::clicked, this, &CreateCategoryDialog::dismiss);
     connect(m_save, &QPushButton::clicked, this,
             [this] { async::spawn(trySave(), QStringLiteral("CreateCategoryDialog")); });
+    // The name locked to what was sent shows it.
+    OutlinedFieldFrame::drawLockedFieldsAsLocked(this);
+    followThemeAndLanguage(this, [this] { showNotice(); });
     refresh();
 }
 
@@ -102,6 +113,9 @@ void CreateCategoryDialog::refresh()
 {
     const bool empty = m_name->text().trimmed().isEmpty();
     m_name->setColorEmpty(empty);
+    // A name that may have made a category is looked for by the next save:
+    // it stays as sent.
+    m_name->setReadOnly(m_working || !m_noticeKey.isEmpty());
     m_save->setEnabled(!empty && !m_working);
     m_save->setVisible(!m_working);
     m_cancel->setVisible(!m_working);
@@ -131,15 +145,33 @@ QCoro::Task<> CreateCategoryDialog::trySave()
         ToastMessage::show(toastHost, QStringLiteral("Categoría creada con éxito"), ToastType::success);
         co_return;
     }
-    refresh();
     QString message = json::text(result, "message");
     if (message.isEmpty())
         message = QStringLiteral("Error al crear");
     // A category that may exist is looked for by the next Guardar.
     const QString pending = json::text(result, "pending");
-    if (pending == QLatin1String("mayExist"))
-        message = tx("categoryMayExist");
-    else if (pending == QLatin1String("waiting"))
-        message = tx("categoryMayStillAppear", {{QStringLiteral("time"), json::text(result, "checksAgainAt")}});
+    m_noticeKey.clear();
+    m_checksAgainAt.clear();
+    if (pending == QLatin1String("mayExist")) {
+        m_noticeKey = QStringLiteral("categoryMayExist");
+    } else if (pending == QLatin1String("waiting")) {
+        m_noticeKey = QStringLiteral("categoryMayStillAppear");
+        m_checksAgainAt = json::text(result, "checksAgainAt");
+    }
+    showNotice();
+    refresh();
+    // The notice under the field says what is left; a wait says from when
+    // in the form's language.
+    if (pending == QLatin1String("waiting"))
+        message = m_notice->text();
     ToastMessage::show(this, message, ToastType::failure);
+}
+
+void CreateCategoryDialog::showNotice()
+{
+    m_notice->setVisible(!m_noticeKey.isEmpty());
+    if (m_noticeKey.isEmpty())
+        return;
+    m_notice->setText(tx(m_noticeKey, {{QStringLiteral("time"), m_checksAgainAt}}));
+    setOwnTextColor(m_notice, WidgetTheme::current().error);
 }

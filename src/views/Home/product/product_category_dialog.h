@@ -23,6 +23,8 @@ public:
                                       YesNoQuestion confirmation, QuestionHandler ask = askYesNo);
 
     TextfieldTheme *nameField() const { return m_name; }
+    // What a save that may have made the category left to say; hidden until then.
+    QLabel *notice() const { return m_notice; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     bool isWorking() const { return m_working; }
@@ -41,6 +43,7 @@ private:
     CreateCategoryDialog(QWidget *screen, const QString &title, const QString &initialName, YesNoQuestion confirmation,
                          QuestionHandler ask);
     void refresh();
+    void showNotice();
 
     QPointer<QWidget> m_screen;
     YesNoQuestion m_confirmation;
@@ -49,5 +52,10 @@ private:
     QPushButton *m_save;
     QPushButton *m_cancel;
     QProgressBar *m_progress;
+    QLabel *m_notice;
+    // The notice's text key and the time it names; the name stays as sent
+    // while the category may exist under it.
+    QString m_noticeKey;
+    QString m_checksAgainAt;
     bool m_working = false;
 };

@@ -6,6 +6,7 @@
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/button_secondary.h"
 #include "shared/widgets/custom_search_field.h"
+#include "shared/widgets/outlined_field_frame.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/shimmer_list.h"
 #include "shared/widgets/textfield_theme.h"
@@ -146,6 +147,8 @@ ProductFormView::ProductFormView(Mode mode, ProductFormState &state, std::functi
     setTabOrder(m_tax, m_price->editor());
     setTabOrder(m_price->editor(), first);
     setTabOrder(first, second);
+    // A field locked to what was sent (or while saving) shows it.
+    OutlinedFieldFrame::drawLockedFieldsAsLocked(this);
 }
 
 QWidget *ProductFormView::firstField() const { return m_sku->editor(); }
