@@ -1,5 +1,6 @@
 #include "views/Home/dashboard/password_warning_dialog.h"
 
+#include "API/session_state.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/app/routes.h"
@@ -76,6 +77,9 @@ PasswordWarningDialog *PasswordWarningDialog::show(QWidget *context)
 {
     auto *dialog = new PasswordWarningDialog(context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A warning about the session's password goes when that session ends
+    // (a 401 in the background, a log-out): it is no question for the next one.
+    connect(&SessionEnds::instance(), &SessionEnds::ended, dialog, [dialog] { dialog->done(QDialog::Rejected); });
     dialog->open();
     return dialog;
 }
