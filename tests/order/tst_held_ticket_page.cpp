@@ -234,6 +234,10 @@ private slots:
         auto *list = page->findChild<QScrollArea *>(QStringLiteral("heldTicketsList"));
         auto *menu = page->findChild<MenuDrawerButton *>();
         QVERIFY(list && menu);
+        // Laid out within the list's view, its scroll bar there.
+        QVERIFY(waitUntil([cards, list] {
+            return cards->mapTo(list->viewport(), QPoint(cards->width(), 0)).x() <= list->viewport()->width();
+        }));
         nav->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(nav.get()));
         menu->setFocus(Qt::OtherFocusReason);

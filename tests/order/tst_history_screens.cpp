@@ -567,6 +567,8 @@ private slots:
                                  20000);
         HistoryCardList *list = page->cardList();
         QScrollArea *area = page->listScroll();
+        // Laid out within the list's view, its scroll bar there.
+        QTRY_VERIFY(list->mapTo(area->viewport(), QPoint(list->width(), 0)).x() <= area->viewport()->width());
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QWidget *filter = page->localFilterField()->editor();

@@ -30,7 +30,16 @@ QString tabThroughCards(PaintedCardView *cards, QScrollArea *area, bool back)
     const QRect stop = keyStop(cards);
     const QRect inView(cards->mapTo(area->viewport(), stop.topLeft()), stop.size());
     if (!area->viewport()->rect().contains(inView))
-        return QStringLiteral("card %1 part %2 is out of view").arg(cards->currentIndex()).arg(cards->currentPart());
+        return QStringLiteral("card %1 part %2 is out of view: %3,%4 %5x%6 in a view of %7x%8 scrolled to %9")
+            .arg(cards->currentIndex())
+            .arg(cards->currentPart())
+            .arg(inView.x())
+            .arg(inView.y())
+            .arg(inView.width())
+            .arg(inView.height())
+            .arg(area->viewport()->width())
+            .arg(area->viewport()->height())
+            .arg(bar->value());
     if (qAbs(bar->value() - before) > cards->cardRect(cards->currentIndex()).height() + 30)
         return QStringLiteral("the list jumped from %1 to %2").arg(before).arg(bar->value());
     return {};
