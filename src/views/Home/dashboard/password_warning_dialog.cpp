@@ -71,15 +71,15 @@ PasswordWarningDialog::PasswordWarningDialog(QWidget *parent)
     connect(m_later, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     layout->addWidget(m_later);
     setFixedWidth(380);
+    // A warning about the session's password goes when that session ends
+    // (a 401 in the background, a log-out): it is no question for the next one.
+    connect(&SessionEnds::instance(), &SessionEnds::ended, this, [this] { done(QDialog::Rejected); });
 }
 
 PasswordWarningDialog *PasswordWarningDialog::show(QWidget *context)
 {
     auto *dialog = new PasswordWarningDialog(context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // A warning about the session's password goes when that session ends
-    // (a 401 in the background, a log-out): it is no question for the next one.
-    connect(&SessionEnds::instance(), &SessionEnds::ended, dialog, [dialog] { dialog->done(QDialog::Rejected); });
     dialog->open();
     return dialog;
 }
