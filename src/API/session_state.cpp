@@ -14,6 +14,14 @@ quint64 SessionState::generation() { return sessionGeneration; }
 
 void SessionState::nextGeneration() { ++sessionGeneration; }
 
+void SessionState::announceEnd() { emit SessionEnds::instance().ended(); }
+
+SessionEnds &SessionEnds::instance()
+{
+    static SessionEnds ends;
+    return ends;
+}
+
 void SessionState::clearConfiguration()
 {
     Token::warehouseId.reset();
@@ -51,6 +59,7 @@ void SessionState::continueChoice(qint64 clientId, qint64 roleId, qint64 organiz
     invalidateFESession();
     Token::organizationId = organizationId;
     clearConfiguration();
+    announceEnd();
 }
 
 void SessionState::clearForPOSLoad()
@@ -80,6 +89,7 @@ void SessionState::endAfterConnectionFailure()
     POS::bankAccountID.reset();
     UserData::rolName.reset();
     LoginCredentials::claveController.clear();
+    announceEnd();
 }
 
 void SessionState::logOut()
@@ -104,6 +114,7 @@ void SessionState::logOut()
     clearConfiguration();
     POS::printerLogo.reset();
     POS::printerLogoIsCustom = false;
+    announceEnd();
 }
 
 void SessionState::dashboardBackTwice()
@@ -116,6 +127,7 @@ void SessionState::dashboardBackTwice()
     UserData::imageBytes.reset();
     LoginCredentials::usuarioController.clear();
     LoginCredentials::claveController.clear();
+    announceEnd();
 }
 
 void SessionState::passwordChanged()
@@ -128,4 +140,5 @@ void SessionState::passwordChanged()
     POS::bankAccountID.reset();
     // The old password no longer signs in; keeping it would only keep a secret.
     LoginCredentials::claveController.clear();
+    announceEnd();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The named ways the signed-in state is cleared. Each clears exactly what it
 // names; everything else keeps its value until the next sign-in overwrites it.
+#include <QObject>
 #include <QtGlobal>
 
 class SessionState
@@ -32,4 +33,17 @@ public:
 private:
     static void clearConfiguration();
     static void nextGeneration();
+    static void announceEnd();
+};
+
+// Says each of those ends and new choices, once its state is cleared: what
+// the session that ended showed (a warning about its password) goes with it.
+class SessionEnds : public QObject
+{
+    Q_OBJECT
+public:
+    static SessionEnds &instance();
+
+signals:
+    void ended();
 };

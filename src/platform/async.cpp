@@ -56,6 +56,12 @@ void spawn(QCoro::Task<> task, const QString &context)
     }(std::move(task), context);
 }
 
+void deleteAfterDelivery(QObject *object)
+{
+    QMetaObject::invokeMethod(
+        object, [object] { object->deleteLater(); }, Qt::QueuedConnection);
+}
+
 std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit)
 {
     return std::max(Clock::scaled(limit), std::chrono::milliseconds(1));

@@ -33,6 +33,12 @@ void spawn(QCoro::Task<T> task, const QString &context = {})
     spawn([](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task)), context);
 }
 
+// Deletes `object` once the signals it has emitted so far have reached the
+// coroutines awaiting them: `qCoro` hands a signal on queued, through its
+// sender, so a plain deleteLater (run first by anything that sends the
+// pending deletions alone) would drop it and leave the coroutine waiting.
+void deleteAfterDelivery(QObject *object);
+
 // A sleep on the application's time scale.
 QCoro::Task<> delay(std::chrono::milliseconds duration);
 

@@ -4,12 +4,14 @@
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/session_state.h"
 #include "API/pos.h"
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/clock.h"
 #include "shared/app/app_wiring.h"
 #include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
 #include "shared/app/routes.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_primary.h"
@@ -27,11 +29,13 @@
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "platform/preferences.h"
+#include "views/Auth/sign_in.h"
 #include "theme/app_themes.h"
 #include "theme/circular_reveal.h"
 #include "theme/theme_toggle_button.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWindow>
@@ -303,6 +307,38 @@ private slots:
         QVERIFY(qobject_cast<ChangePasswordCard *>(page->card()));
         QTRY_VERIFY(!warning());
         Routes::instance().clear();
+    }
+
+    // The warning is about the session's password: it goes when the session
+    // ends, whichever way, and asks nothing over the next one.
+    void passwordWarningGoesWithItsSession_data()
+    {
+        QTest::addColumn<int>("end");
+        QTest::newRow("a 401 in the background") << 0;
+        QTest::newRow("log-out") << 1;
+        QTest::newRow("another role chosen") << 2;
+    }
+    void passwordWarningGoesWithItsSession()
+    {
+        QFETCH(int, end);
+        LoginCredentials::usuarioController = QStringLiteral("bob");
+        LoginCredentials::claveController = QStringLiteral("bob");
+        DashboardPage *page = open();
+        QTRY_VERIFY(warning());
+        QPointer<PasswordWarningDialog> dialog = warning();
+        if (end == 0) {
+            SessionUi::setCurrent(
+                std::make_unique<NavigatorSessionUi>([] { return new QLabel(QStringLiteral("login")); }));
+            QVERIFY(Preferences::instance().setString(session::lastTokenGeneratedAtKey, QStringLiteral("2024")));
+            handle401(ScreenContext(page));
+            SessionUi::setCurrent(nullptr);
+        } else if (end == 1) {
+            SessionState::logOut();
+        } else {
+            SessionState::continueChoice(11, 31, 41);
+        }
+        QVERIFY(!dialog || !dialog->isVisible());
+        QTRY_VERIFY(!dialog);
     }
 };
 

@@ -4,8 +4,10 @@
 #include "API/base.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/widgets/custom_footer.h"
 #include "shared/widgets/widget_theme.h"
+#include "support/card_view_keys.h"
 #include "support/test_environment.h"
 #include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/order/held/held_ticket_page.h"
@@ -14,7 +16,10 @@
 #include "views/Home/order/history/order_list_page.h"
 #include "views/Home/order/sale/order_new_page.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include <stdexcept>
 
@@ -209,6 +214,62 @@ private slots:
         QVERIFY(waitUntil(
             [page] { return page->cardList()->count() == 0 && page->loadState() == HeldTicketPage::LoadState::Loaded; }));
         QCOMPARE(HeldTicketStore::instance().count(), 0);
+    }
+
+    // Many tickets by keyboard: Tab from the bar's menu button reaches card
+    // 0, then its delete, its resume, card 1 and on, each stop in view with
+    // its ring and the list moving no more than to the next card; Shift+Tab
+    // walks back the same stops to the menu button.
+    void manyTicketsWalkByKeyboard()
+    {
+        const HeldTime at = heldTimeNow();
+        for (int i = 0; i < 200; ++i)
+            HeldTicketStore::instance().saveNow(
+                HeldTicket(QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0')), at, at,
+                           Json{{"orderName", "Orden POS"}, {"total", 5}, {"invoiceLines", Json::array({1})}}));
+        HeldTicketPage *page = openPage();
+        HeldTicketCardList *cards = page->cardList();
+        QVERIFY(waitUntil(
+            [cards] { return cards->count() == 200 && cards->isVisible() && !cards->cardRect(0).isEmpty(); }));
+        auto *list = page->findChild<QScrollArea *>(QStringLiteral("heldTicketsList"));
+        auto *menu = page->findChild<MenuDrawerButton *>();
+        QVERIFY(list && menu);
+        // Laid out within the list's view, its scroll bar there.
+        QVERIFY(waitUntil([cards, list] {
+            return cards->mapTo(list->viewport(), QPoint(cards->width(), 0)).x() <= list->viewport()->width();
+        }));
+        nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav.get()));
+        menu->setFocus(Qt::OtherFocusReason);
+        QVERIFY(waitUntil([menu] { return menu->hasFocus(); }));
+
+        // All cards look alike: the stop with the keys is drawn other than
+        // the same place on the next card, by its ring.
+        const auto ringShows = [cards] {
+            const int index = cards->currentIndex();
+            const QRect around = steps::keyStop(cards).adjusted(-4, -4, 4, 4);
+            const QPoint toNext = cards->cardRect(index + 1).topLeft() - cards->cardRect(index).topLeft();
+            return cards->grab(around).toImage() != cards->grab(around.translated(toNext)).toImage();
+        };
+        QList<QPair<int, int>> stops;
+        for (int index = 0; index < 8; ++index)
+            stops << qMakePair(index, -1) << qMakePair(index, 1) << qMakePair(index, 2);
+        const auto reached = [cards] { return qMakePair(cards->currentIndex(), cards->currentPart()); };
+        for (int at = 0; at < stops.size(); ++at) {
+            const QString wrong = steps::tabThroughCards(cards, list);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("stop %1: ").arg(at) + wrong));
+            QCOMPARE(reached(), stops[at]);
+            QVERIFY2(ringShows(), qPrintable(QStringLiteral("stop %1 has no ring").arg(at)));
+        }
+        QVERIFY(list->verticalScrollBar()->value() > 0); // the walk went past the first screenful
+        for (int at = int(stops.size()) - 2; at >= 0; --at) {
+            const QString wrong = steps::tabThroughCards(cards, list, true);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("back to stop %1: ").arg(at) + wrong));
+            QCOMPARE(reached(), stops[at]);
+            QVERIFY2(ringShows(), qPrintable(QStringLiteral("stop %1 has no ring").arg(at)));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(menu));
     }
 
     // Resuming holds the open sale first; a completed return of an existing

@@ -5,6 +5,7 @@
 #include "support/fake_history.h"
 #include "support/measured_contrast.h"
 #include "support/applied_theme.h"
+#include "support/card_view_keys.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 
@@ -550,6 +551,59 @@ private slots:
         cards->child(order)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(qobject_cast<OrderDetailPage *>(nav->current()));
         nav->pop();
+    }
+
+    // Many orders by keyboard: from the filter, Tab walks the cards and their
+    // buttons, each in view, the list moving no more than a card; past the
+    // last card the pager takes the keys, and Shift+Tab comes back to the
+    // last card's button where it stands. The areas that scroll the list and
+    // the chips are no stops: they would take the keys with no ring.
+    void manyOrdersWalkByKeyboard()
+    {
+        for (int i = 0; i < 60; ++i)
+            addOrder("CO", true);
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 50,
+                                 20000);
+        HistoryCardList *list = page->cardList();
+        QScrollArea *area = page->listScroll();
+        // Laid out within the list's view, its scroll bar there.
+        QTRY_VERIFY(list->mapTo(area->viewport(), QPoint(list->width(), 0)).x() <= area->viewport()->width());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QWidget *filter = page->localFilterField()->editor();
+        filter->setFocus();
+        QTRY_VERIFY(filter->hasFocus());
+
+        QPair<int, int> last(-1, 0);
+        for (int at = 0; at < 14; ++at) {
+            const QString wrong = steps::tabThroughCards(list, area);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("stop %1: ").arg(at) + wrong));
+            const QPair<int, int> now(list->currentIndex(), list->currentPart());
+            QVERIFY(now.first == last.first ? now.second > last.second : now == qMakePair(last.first + 1, -1));
+            last = now;
+        }
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+
+        list->setCurrent(list->count() - 1);
+        while (list->hasFocus())
+            QTest::keyClick(list, Qt::Key_Tab);
+        QWidget *pager = QApplication::focusWidget();
+        QVERIFY(pager && area->widget()->isAncestorOf(pager));
+        const QString wrong = steps::tabThroughCards(list, area, true);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(list->currentIndex() == list->count() - 1 && list->currentPart() >= 0);
+
+        // Round the page back to the filter: every stop is a control.
+        for (int step = 0; step < 40 && QApplication::focusWidget() != filter; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QVERIFY2(!qobject_cast<QScrollArea *>(focused), focused->metaObject()->className());
+            if (focused == list)
+                QTest::keyClick(list, Qt::Key_End);
+        }
+        QCOMPARE(QApplication::focusWidget(), filter);
     }
 
     // A click lands where the pointer stood when the card was pressed, also

@@ -51,8 +51,10 @@ RouteCompletion *Navigator::add(QWidget *screen)
     m_stack->addWidget(screen);
     // A screen deleted by its owner leaves the stack like a pop.
     connect(screen, &QObject::destroyed, this, [this, screen] {
-        if (m_completions.count(screen))
+        if (m_completions.count(screen)) {
             remove(screen, QVariant());
+            emit screenLetGo(screen);
+        }
     });
     return completion;
 }
@@ -82,9 +84,10 @@ void Navigator::release(QWidget *screen, const QVariant &result)
     if (ScreenWork::runsOn(screen)) {
         screen->hide();
         screen->setProperty(kReleasedAfterWork, true);
-        return;
+    } else {
+        screen->deleteLater();
     }
-    screen->deleteLater();
+    emit screenLetGo(screen);
 }
 
 void Navigator::showTop()
@@ -194,6 +197,20 @@ ScreenWork::~ScreenWork()
 }
 
 bool ScreenWork::runsOn(const QWidget *screen) { return screen && screen->property(kRunningWork).toInt() > 0; }
+
+void closeWithScreen(QWidget *opener, QWidget *cover, std::function<void()> close)
+{
+    QWidget *screen = opener ? screenHolding(opener) : nullptr;
+    auto *nav = screen ? qobject_cast<Navigator *>(screen->parentWidget()) : nullptr;
+    if (!nav || !cover || !close)
+        return;
+    QObject::connect(nav, &Navigator::screenLetGo, cover, [screen, cover, close = std::move(close)](QWidget *gone) {
+        if (gone != screen)
+            return;
+        cover->hide();
+        QMetaObject::invokeMethod(cover, close, Qt::QueuedConnection);
+    });
+}
 
 NavigatorKey &navigatorKey()
 {

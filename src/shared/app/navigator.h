@@ -66,6 +66,10 @@ public:
 
 signals:
     void screensChanged();
+    // `screen` has left the stack for good: popped, replaced, removed beneath
+    // another or deleted by its owner (a screen kept hidden while its work
+    // runs included). Not said while the navigator itself goes.
+    void screenLetGo(QWidget *screen);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -104,6 +108,13 @@ public:
 private:
     QPointer<QWidget> m_screen;
 };
+
+// What `opener`'s screen laid over the window (a sheet, `cover`) goes with
+// that screen when the navigator lets it go (`Navigator::screenLetGo`):
+// `cover` hides at once, so it never shows over the next screen, and `close`
+// (its answer: none) runs once the navigator's change of screens is done. A
+// widget on no navigator's screen ties nothing; the tie ends with `cover`.
+void closeWithScreen(QWidget *opener, QWidget *cover, std::function<void()> close);
 
 // The process-wide handle of the application's navigator: the deep link and
 // the update prompt reach the navigator through it. Empty until the main

@@ -1,5 +1,7 @@
 #include "shared/widgets/bottom_sheet.h"
 
+#include "platform/async.h"
+#include "shared/app/navigator.h"
 #include "shared/widgets/widget_theme.h"
 
 #include <QKeyEvent>
@@ -7,8 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-BottomSheet::BottomSheet(QWidget *window)
-    : QWidget(window ? window->window() : nullptr)
+BottomSheet::BottomSheet(QWidget *opener)
+    : QWidget(opener ? opener->window() : nullptr)
     , m_panel(new QWidget(this))
     , m_column(new QVBoxLayout(m_panel))
 {
@@ -24,6 +26,7 @@ BottomSheet::BottomSheet(QWidget *window)
     if (parentWidget())
         parentWidget()->installEventFilter(this);
     hide();
+    closeWithScreen(opener, this, [this] { finish(-1); });
 }
 
 void BottomSheet::open(QWidget *first)
@@ -53,7 +56,7 @@ void BottomSheet::finish(int index)
     m_done = true;
     hide();
     emit finished(index);
-    deleteLater();
+    async::deleteAfterDelivery(this);
 }
 
 bool BottomSheet::eventFilter(QObject *watched, QEvent *event)

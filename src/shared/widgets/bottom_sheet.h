@@ -2,7 +2,9 @@
 // A sheet that rises from the bottom of a window over a dimmed backdrop. It
 // is a child of that window, not a window of its own: it covers the screen
 // beneath it (its menu button too), and Escape or a click outside its panel
-// closes it without a choice. The sheets built on it fill `column()`.
+// closes it without a choice. So does the navigator letting go of the screen
+// that opened it (a session ended, the screen replaced): the sheet belongs to
+// that screen, not to the next one. The sheets built on it fill `column()`.
 #include <QWidget>
 
 class QVBoxLayout;
@@ -11,8 +13,9 @@ class BottomSheet : public QWidget
 {
     Q_OBJECT
 public:
-    // `window` is the window the sheet covers (any widget of it will do).
-    explicit BottomSheet(QWidget *window);
+    // `opener` is the screen that opens the sheet, or a widget on it; the
+    // sheet covers its window.
+    explicit BottomSheet(QWidget *opener);
 
     QWidget *panel() const { return m_panel; }
     bool isFinished() const { return m_done; }

@@ -1,6 +1,8 @@
 #include "shared/widgets/category_filter_sheet.h"
 
+#include "platform/async.h"
 #include "platform/clock.h"
+#include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/icons/icon.h"
 #include "shared/widgets/paint_helpers.h"
@@ -216,6 +218,7 @@ CategoryFilterSheet::CategoryFilterSheet(std::vector<Json> categories, QWidget *
     title->installEventFilter(this);
     if (parentWidget())
         parentWidget()->installEventFilter(this);
+    closeWithScreen(screen, this, [this] { dismiss(); });
     layoutPanel();
 }
 
@@ -258,7 +261,7 @@ void CategoryFilterSheet::close(std::optional<CategorySelection> result)
     emit finished(std::move(result));
     // Only a sheet opened by showCategoryFilterSheet belongs to nobody else.
     if (testAttribute(Qt::WA_DeleteOnClose))
-        deleteLater();
+        async::deleteAfterDelivery(this);
 }
 
 void CategoryFilterSheet::layoutPanel()

@@ -1,8 +1,8 @@
 #pragma once
 // A bottom sheet for choosing product categories. It works on its own copy
 // of the chosen ids (kept in the order they were added, unknown ids kept
-// too) and gives back a new list on Apply, or nothing on Cancel, a drag down
-// or a click outside.
+// too) and gives back a new list on Apply, or nothing on Cancel, a drag down,
+// a click outside or when the navigator lets go of the screen that opened it.
 #include "platform/json.h"
 
 #include <QCoro/QCoroTask>
@@ -21,7 +21,8 @@ class CategoryFilterSheet : public QWidget
 {
     Q_OBJECT
 public:
-    // `screen` is any widget of the window the sheet covers.
+    // `screen` is the screen that opens the sheet, or a widget on it; the
+    // sheet covers its window.
     CategoryFilterSheet(std::vector<Json> categories, QWidget *screen, const CategorySelection &chosen);
 
     const CategorySelection &workingSelection() const { return m_selection; }

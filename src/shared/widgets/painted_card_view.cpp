@@ -524,6 +524,20 @@ void PaintedCardView::ensureShown(int index)
     }
 }
 
+QVariant PaintedCardView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle && m_current >= 0) {
+        const QRect card = cardRect(m_current);
+        if (m_currentPart >= 0) {
+            const QList<Part> all = parts(m_current);
+            if (m_currentPart < all.size())
+                return all[m_currentPart].rect.translated(card.topLeft());
+        }
+        return card;
+    }
+    return QWidget::inputMethodQuery(query);
+}
+
 void PaintedCardView::setClickKeepsKeyboard(bool keep)
 {
     m_clickKeepsKeyboard = keep;

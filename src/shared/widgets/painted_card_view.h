@@ -64,6 +64,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }
+    // The place of the card or button with the keyboard: what a scroll area
+    // around the view brings into view when Tab reaches it, not the whole view.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 

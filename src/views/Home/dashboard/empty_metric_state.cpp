@@ -79,7 +79,7 @@ void EmptyMetricState::newOrder()
         return;
     }
     const QList<Json> types = newOrderDocTypes(POS::docTypesComplete, POS::refundDocTypeID);
-    auto *sheet = new NewOrderSheet(types, window());
+    auto *sheet = new NewOrderSheet(types, this);
     // Tied to this card: a choice made after the dashboard went opens nothing.
     connect(sheet, &BottomSheet::finished, this, [this, types](int index) {
         if (index < 0 || index >= types.size())
@@ -179,8 +179,8 @@ protected:
 
 } // namespace
 
-NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *window)
-    : BottomSheet(window)
+NewOrderSheet::NewOrderSheet(const QList<Json> &types, QWidget *opener)
+    : BottomSheet(opener)
 {
     setObjectName(QStringLiteral("newOrderSheet"));
     const WidgetTheme &t = WidgetTheme::current();

@@ -40,14 +40,15 @@ QString newOrderTypeName(const Json &type);
 // A type's id: an integer as it is, a text parsed as one, else none.
 std::optional<qint64> newOrderTypeId(const Json &type);
 
-// The bottom sheet of document types over `window`: each entry a tinted
-// circle with a cart, the type's name and a chevron; an entry chosen closes
-// it with the entry's index (the empty state opens the sale screen then).
+// The bottom sheet of document types over `opener`'s window: each entry a
+// tinted circle with a cart, the type's name and a chevron; an entry chosen
+// closes it with the entry's index (the empty state opens the sale screen
+// then). It goes with no choice when `opener`'s screen goes.
 class NewOrderSheet : public BottomSheet
 {
     Q_OBJECT
 public:
-    NewOrderSheet(const QList<Json> &types, QWidget *window);
+    NewOrderSheet(const QList<Json> &types, QWidget *opener);
     // The entries in order (their "name" / "Name" / "Documento").
     QList<QPushButton *> entries() const { return m_entries; }
     bool showsNoTypes() const { return m_entries.isEmpty(); }

@@ -1,5 +1,6 @@
 #include "views/Home/dashboard/password_warning_dialog.h"
 
+#include "API/session_state.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
 #include "shared/app/routes.h"
@@ -70,6 +71,9 @@ PasswordWarningDialog::PasswordWarningDialog(QWidget *parent)
     connect(m_later, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     layout->addWidget(m_later);
     setFixedWidth(380);
+    // A warning about the session's password goes when that session ends
+    // (a 401 in the background, a log-out): it is no question for the next one.
+    connect(&SessionEnds::instance(), &SessionEnds::ended, this, [this] { done(QDialog::Rejected); });
 }
 
 PasswordWarningDialog *PasswordWarningDialog::show(QWidget *context)

@@ -2,7 +2,7 @@
 // The warning shown on the dashboard when the typed password equals the typed
 // user name. It offers to change the password at once (the password page of
 // the settings, through the routes); neither a click beside it nor Escape
-// closes it.
+// closes it, but the end of its session does.
 #include <QDialog>
 
 class QLabel;

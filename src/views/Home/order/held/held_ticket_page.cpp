@@ -95,6 +95,9 @@ HeldTicketPage::HeldTicketPage(QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setObjectName(QStringLiteral("heldTicketsList"));
+    // Tab goes from the bar straight to the first card: the area itself is no
+    // stop (it would take the keys with no ring to show where they are).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto *holder = new QWidget;
     auto *center = new QHBoxLayout(holder);
     center->setContentsMargins(20, 20, 20, 20);

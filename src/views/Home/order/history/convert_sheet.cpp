@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConvertSheet::ConvertSheet(const QString &title, const QList<ConvertTarget> &targets, QWidget *window)
-    : BottomSheet(window)
+ConvertSheet::ConvertSheet(const QString &title, const QList<ConvertTarget> &targets, QWidget *opener)
+    : BottomSheet(opener)
 {
     const WidgetTheme &t = WidgetTheme::current();
     setObjectName(QStringLiteral("convertSheet"));
@@ -53,10 +53,9 @@ QList<ConvertSheet *> ConvertSheet::openOn(QWidget *window)
 QCoro::Task<std::optional<ConvertTarget>> chooseConvertTarget(QWidget *screen, QString title,
                                                               QList<ConvertTarget> targets)
 {
-    QWidget *window = screen ? screen->window() : nullptr;
-    if (!window)
+    if (!screen)
         co_return std::nullopt;
-    QPointer<ConvertSheet> sheet = new ConvertSheet(title, targets, window);
+    QPointer<ConvertSheet> sheet = new ConvertSheet(title, targets, screen);
     QPushButton *first = nullptr;
     if (!sheet->rows().isEmpty())
         first = sheet->rows().front();

@@ -175,6 +175,8 @@ void OrderListPage::build()
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(44);
+    // The chips are the stops; the strip itself would take the keys unseen.
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     m_chipHolder = new QWidget(chipScroll);
     m_chipRow = new QHBoxLayout(m_chipHolder);
     m_chipRow->setContentsMargins(0, 2, 0, 2);
@@ -227,6 +229,9 @@ void OrderListPage::build()
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards and the pager are the stops; the area itself would take the
+    // keys with no ring to show where they are.
+    m_listScroll->setFocusPolicy(Qt::NoFocus);
     auto *holder = new QWidget(m_listScroll);
     m_cardColumn = new QVBoxLayout(holder);
     m_cardColumn->setContentsMargins(0, 0, 4, 16);

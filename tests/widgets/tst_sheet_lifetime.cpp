@@ -1,0 +1,163 @@
+// A sheet over the window belongs to the screen that opened it: when the
+// navigator lets that screen go (replaced, its session ended by a 401 in the
+// background, kept hidden while its write runs, deleted by its owner) the
+// sheet goes at once, with no choice, and what awaits it ends. A window
+// minimised meanwhile keeps it.
+#include "platform/preferences.h"
+#include "shared/app/navigator.h"
+#include "shared/app/navigator_session_ui.h"
+#include "shared/widgets/category_filter_sheet.h"
+#include "support/test_environment.h"
+#include "views/Auth/sign_in.h"
+#include "views/Home/dashboard/empty_metric_state.h"
+#include "views/Home/order/history/convert_sheet.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+enum class SheetKind { convert, newOrder, categories };
+enum class ScreenGoes { replaced, sessionEnded, keptHiddenWhileItWrites, deletedByItsOwner, windowMinimised };
+
+// What the opener of a sheet got back.
+struct SheetAnswer
+{
+    bool ended = false;
+    bool choseNothing = false;
+};
+
+QCoro::Task<> awaitConvertSheet(QWidget *opener, QList<ConvertTarget> targets, SheetAnswer &answer)
+{
+    const QString title = QStringLiteral("Tipo de operación comercial");
+    const std::optional<ConvertTarget> chosen = co_await chooseConvertTarget(opener, title, targets);
+    answer.choseNothing = !chosen.has_value();
+    answer.ended = true;
+}
+
+QCoro::Task<> awaitCategorySheet(QWidget *opener, std::vector<Json> categories, CategorySelection chosenBefore,
+                                 SheetAnswer &answer)
+{
+    const std::optional<CategorySelection> chosen = co_await showCategoryFilterSheet(categories, opener, chosenBefore);
+    answer.choseNothing = !chosen.has_value();
+    answer.ended = true;
+}
+
+// Opens the sheet of `kind` from `opener`, as its screen does; gives the sheet.
+QWidget *openSheet(SheetKind kind, QWidget *opener, SheetAnswer &answer)
+{
+    QWidget *window = opener->window();
+    switch (kind) {
+    case SheetKind::convert:
+        awaitConvertSheet(opener, {ConvertTarget{7, QStringLiteral("Orden de venta")}}, answer);
+        return ConvertSheet::openOn(window).value(0);
+    case SheetKind::newOrder: {
+        // Nothing awaits it: its choice opens the sale screen.
+        auto *sheet = new NewOrderSheet({Json{{"id", 7}, {"name", "Orden POS"}}}, opener);
+        QObject::connect(sheet, &BottomSheet::finished, sheet, [&answer](int index) {
+            answer.choseNothing = index < 0;
+            answer.ended = true;
+        });
+        sheet->open();
+        return sheet;
+    }
+    case SheetKind::categories:
+        awaitCategorySheet(opener, {Json{{"id", 3}, {"name", "Bebidas"}}}, CategorySelection{3}, answer);
+        return window->findChild<CategoryFilterSheet *>();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SheetKind)
+Q_DECLARE_METATYPE(ScreenGoes)
+
+class TestSheetLifetime : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { SessionUi::setCurrent(nullptr); }
+
+    void aSheetGoesWithItsScreen_data()
+    {
+        QTest::addColumn<SheetKind>("kind");
+        QTest::addColumn<ScreenGoes>("goes");
+        const QList<QPair<const char *, SheetKind>> kinds{
+            {"convert", SheetKind::convert}, {"new order", SheetKind::newOrder}, {"categories", SheetKind::categories}};
+        const QList<QPair<const char *, ScreenGoes>> ways{{"replaced", ScreenGoes::replaced},
+                                                          {"session ended", ScreenGoes::sessionEnded},
+                                                          {"kept hidden", ScreenGoes::keptHiddenWhileItWrites},
+                                                          {"deleted", ScreenGoes::deletedByItsOwner},
+                                                          {"minimised", ScreenGoes::windowMinimised}};
+        for (const auto &[kindName, kind] : kinds)
+            for (const auto &[wayName, way] : ways)
+                QTest::addRow("%s, %s", kindName, wayName) << kind << way;
+    }
+
+    void aSheetGoesWithItsScreen()
+    {
+        QFETCH(SheetKind, kind);
+        QFETCH(ScreenGoes, goes);
+        Navigator nav;
+        nav.resize(800, 600);
+        nav.push(new QLabel(QStringLiteral("beneath")));
+        QPointer<QWidget> screen = new QWidget;
+        nav.push(screen);
+        auto *opener = new QPushButton(QStringLiteral("open"), screen);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+
+        SheetAnswer answer;
+        QPointer<QWidget> sheet = openSheet(kind, opener, answer);
+        QVERIFY(sheet && sheet->isVisible());
+
+        std::unique_ptr<ScreenWork> work;
+        switch (goes) {
+        case ScreenGoes::replaced: nav.replace(new QLabel(QStringLiteral("next"))); break;
+        case ScreenGoes::sessionEnded:
+            // As a 401 of a read in the background ends it: the login in
+            // place of every screen.
+            SessionUi::setCurrent(
+                std::make_unique<NavigatorSessionUi>([] { return new QLabel(QStringLiteral("login")); }));
+            QVERIFY(Preferences::instance().setString(session::lastTokenGeneratedAtKey,
+                                                      QStringLiteral("2024-12-14T10:00:00")));
+            handle401(ScreenContext(opener));
+            QCOMPARE(nav.depth(), 1);
+            break;
+        case ScreenGoes::keptHiddenWhileItWrites:
+            work = std::make_unique<ScreenWork>(opener);
+            nav.replace(new QLabel(QStringLiteral("next")));
+            break;
+        case ScreenGoes::deletedByItsOwner: delete screen; break;
+        case ScreenGoes::windowMinimised: nav.showMinimized(); break;
+        }
+
+        if (goes == ScreenGoes::windowMinimised) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(sheet && !answer.ended);
+            nav.showNormal();
+            QTRY_VERIFY(sheet->isVisible());
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QTRY_VERIFY(answer.ended);
+            return;
+        }
+        // Not for a moment over the next screen.
+        QVERIFY(!sheet || !sheet->isVisible());
+        QTRY_VERIFY(answer.ended);
+        QVERIFY(answer.choseNothing);
+        QTRY_VERIFY(!sheet);
+        if (work) {
+            QVERIFY(screen); // kept while its write runs
+            work.reset();
+            QTRY_VERIFY(!screen);
+        }
+    }
+};
+
+QUENFOLD_TEST_MAIN(TestSheetLifetime)
+#include "tst_sheet_lifetime.moc"
