@@ -284,13 +284,22 @@ void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
     }
     m_requests.append(request);
     emit requestReceived(request);
+    QPointer<QTcpSocket> guard(socket);
+    if (m_requestHolds.contains(qMakePair(request.method, request.path))) {
+        m_heldRequests.append(HeldRequest{guard, request, handler});
+        return;
+    }
+    run(guard, request, handler);
+}
+
+void FakeServer::run(QPointer<QTcpSocket> guard, const FakeRequest &request, const FakeHandler &handler)
+{
     FakeResponse response;
     try {
         response = handler(request);
     } catch (const std::exception &e) {
         response = FakeResponse::error(500, QStringLiteral("Internal Server Error"), QString::fromUtf8(e.what()));
     }
-    QPointer<QTcpSocket> guard(socket);
     if (m_holds.contains(qMakePair(request.method, request.path))) {
         m_heldAnswers.append(HeldAnswer{request.path, guard, response});
         return;
@@ -302,6 +311,17 @@ void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
 }
 
 void FakeServer::holdAnswers(const QByteArray &method, const QString &path) { m_holds.append({method, path}); }
+
+void FakeServer::holdRequests(const QByteArray &method, const QString &path) { m_requestHolds.append({method, path}); }
+
+bool FakeServer::releaseOldestRequest()
+{
+    if (m_heldRequests.isEmpty())
+        return false;
+    const HeldRequest held = m_heldRequests.takeFirst();
+    run(held.socket, held.request, held.handler);
+    return true;
+}
 
 QString FakeServer::oldestHeldPath() const
 {

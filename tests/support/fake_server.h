@@ -134,6 +134,15 @@ public:
     // false when none waits.
     bool releaseOldestAnswer();
 
+    // Requests to `method` `path` wait before the server runs them (nothing
+    // of them is done yet: a write still on its way), until the test lets
+    // them go. The rest of the server goes on.
+    void holdRequests(const QByteArray &method, const QString &path);
+    int heldRequestCount() const { return int(m_heldRequests.size()); }
+    // Runs the oldest waiting request and answers it (or holds its answer);
+    // false when none waits.
+    bool releaseOldestRequest();
+
     QList<FakeRequest> requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
     int countTo(const QByteArray &method, const QString &path) const { return requestsTo(method, path).size(); }
@@ -157,6 +166,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void handle(QTcpSocket *socket, FakeRequest request);
+    void run(QPointer<QTcpSocket> socket, const FakeRequest &request, const FakeHandler &handler);
     void reply(QPointer<QTcpSocket> socket, const FakeResponse &response);
 
     QSslServer *m_server = nullptr;
@@ -172,6 +182,14 @@ private:
     };
     QList<QPair<QByteArray, QString>> m_holds;
     QList<HeldAnswer> m_heldAnswers;
+    struct HeldRequest
+    {
+        QPointer<QTcpSocket> socket;
+        FakeRequest request;
+        FakeHandler handler;
+    };
+    QList<QPair<QByteArray, QString>> m_requestHolds;
+    QList<HeldRequest> m_heldRequests;
     std::chrono::seconds m_clockSkew{0};
     bool m_localTimeConvention = false;
 };

@@ -1,6 +1,7 @@
 #include "views/Home/product/product_category_dialog.h"
 
 #include "platform/async.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/modal_overlay.h"
@@ -120,26 +121,22 @@ QCoro::Task<> CreateCategoryDialog::trySave()
     m_working = true;
     refresh();
     const ScreenContext context(m_screen.data());
-    const ActionResult result = co_await postProductCategory(context, typed);
+    const api::CatalogueOutcome outcome = co_await postProductCategory(context, typed);
     if (!self)
         co_return;
     m_working = false;
-    if (json::boolean(result, "success")) {
+    if (outcome.succeeded()) {
         QWidget *toastHost = m_screen ? m_screen.data() : window();
-        emit created(result.value("category", Json::object()), typed);
+        emit created(outcome.result.value("category", Json::object()), typed);
         dismiss();
         ToastMessage::show(toastHost, QStringLiteral("Categoría creada con éxito"), ToastType::success);
         co_return;
     }
     refresh();
-    QString message = json::text(result, "message");
+    // A category that may exist is looked for by the next Guardar; the
+    // notice says so in the form's language.
+    QString message = catalogueOutcomeText(outcome, QString());
     if (message.isEmpty())
         message = QStringLiteral("Error al crear");
-    // A category that may exist is looked for by the next Guardar.
-    const QString pending = json::text(result, "pending");
-    if (pending == QLatin1String("mayExist"))
-        message = tx("categoryMayExist");
-    else if (pending == QLatin1String("waiting"))
-        message = tx("categoryMayStillAppear", {{QStringLiteral("time"), json::text(result, "checksAgainAt")}});
     ToastMessage::show(this, message, ToastType::failure);
 }
