@@ -381,14 +381,26 @@ bool isValidEmail(const QString &text)
     return !text.contains(QLatin1Char('\n')) && pattern.match(text).hasMatch();
 }
 
-Json bpartnerCreateBody(const NewBPartner &c, qint64 locationId)
+namespace {
+
+// How both customer bodies begin: the name, then the tax id and the check
+// digit when they are typed.
+Json customerBodyNamed(const QString &name, const QString &taxId, const QString &dv)
 {
     Json body = Json::object();
-    body["Name"] = s(c.name);
-    if (!c.taxId.isEmpty())
-        body["TaxID"] = s(c.taxId);
-    if (!c.dv.isEmpty())
-        body["dv"] = s(c.dv);
+    body["Name"] = s(name);
+    if (!taxId.isEmpty())
+        body["TaxID"] = s(taxId);
+    if (!dv.isEmpty())
+        body["dv"] = s(dv);
+    return body;
+}
+
+} // namespace
+
+Json bpartnerCreateBody(const NewBPartner &c, qint64 locationId)
+{
+    Json body = customerBodyNamed(c.name, c.taxId, c.dv);
     body["IsCustomer"] = true;
     body["LCO_TaxIdType_ID"] = c.taxTypeId;
     body["C_BP_Group_ID"] = c.groupId;
@@ -405,12 +417,7 @@ Json bpartnerCreateBody(const NewBPartner &c, qint64 locationId)
 
 Json bpartnerUpdateBody(const BPartnerChanges &c)
 {
-    Json body = Json::object();
-    body["Name"] = s(c.name);
-    if (!c.taxId.isEmpty())
-        body["TaxID"] = s(c.taxId);
-    if (!c.dv.isEmpty())
-        body["dv"] = s(c.dv);
+    Json body = customerBodyNamed(c.name, c.taxId, c.dv);
     body["C_BP_Group_ID"] = Json{{"id", c.groupId}};
     body["LCO_TaxIdType_ID"] = Json{{"id", c.taxTypeId}};
     body["TipoClienteFE"] = s(c.customerTypeCode);
@@ -480,8 +487,6 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
     const api::PendingCatalogueWrites pending;
     const QString identity = bpartnerIdentity(customer);
     const Json values = newBPartnerValues(customer);
-    // The create's record while this try holds it unanswered.
-    std::optional<api::PendingCatalogueWrite> write;
     try {
         co_await usuarioAuth(context);
         // An earlier create of this customer first: the checks below would
@@ -528,13 +533,14 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         qint64 floor = step.floor;
         if (!recorded)
             floor = co_await newestBPartnerIdOf(customer);
-        write = pending.sending(api::catalogue::kCustomer, identity, floor, values);
-        if (!write) {
+        const std::optional<api::PendingCatalogueWrite> recording
+            = pending.sending(api::catalogue::kCustomer, identity, floor, values);
+        if (!recording) {
             const CatalogueOutcome notRecorded = sendNotRecorded();
             co_return notRecorded;
         }
-        const api::PendingCatalogueWrite create = *write;
         const QByteArray post("POST");
+        const api::PendingCatalogueWrite create = *recording;
 
         // The address goes first: any answer but its record clears the
         // create's, which never left.
@@ -544,14 +550,16 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         const api::SentCatalogueWrite location = co_await sendCustomerWrite(
             create, post, locationUrl, kJson, locationBody, locationPrefix, api::RecordRole::goesFirst);
         if (location.verdict != api::WriteVerdict::Done) {
-            write.reset();
             const CatalogueOutcome refused
                 = customerOutcome(CustomerEnd::NotDone, failedAction(QStringLiteral("Error al crear la dirección.")));
             co_return refused;
         }
         const std::optional<qint64> locationId = json::integer(location.saved, "id");
-        if (!locationId)
+        if (!locationId) {
+            // The customer never left: its record goes.
+            pending.answered(create, true);
             throw std::runtime_error("La dirección creada no trae un id entero");
+        }
         // Its time stamp tells how the server writes times.
         ServerClock::learnFromWrite(locationUrl, location.answer, json::text(location.saved, "Created"));
 
@@ -560,7 +568,6 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         const QString partnerPrefix = QStringLiteral("Error al crear el tercero: ");
         const api::SentCatalogueWrite sentCreate = co_await sendCustomerWrite(
             create, post, partnerUrl, kJson, partnerBody, partnerPrefix, api::RecordRole::lastWrite);
-        write.reset();
         if (sentCreate.verdict == api::WriteVerdict::NotSaved) {
             const CatalogueOutcome refused
                 = customerOutcome(CustomerEnd::NotDone, failedAction(QStringLiteral("Error al crear el cliente.")));
@@ -577,9 +584,7 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         const CatalogueOutcome done = customerOutcome(CustomerEnd::Done, created(record));
         co_return done;
     } catch (const std::exception &e) {
-        // Raised before the create went out: nothing of it ran.
-        if (write)
-            pending.answered(*write, true);
+        // Raised before the customer went out (its record is gone then).
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
     }
     const CatalogueOutcome failed
@@ -591,7 +596,6 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
 {
     const api::PendingCatalogueWrites pending;
     const QString identity = api::catalogue::editIdentity(c.id);
-    std::optional<api::PendingCatalogueWrite> write;
     try {
         co_await usuarioAuth(context);
 
@@ -619,88 +623,68 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
 
         const Json sentValues = Json{{"customer", bpartnerUpdateBody(c)}};
         const qint64 noLookUp = 0;
-        write = pending.sending(api::catalogue::kCustomerEdit, identity, noLookUp, sentValues);
-        if (!write) {
+        const std::optional<api::PendingCatalogueWrite> recording
+            = pending.sending(api::catalogue::kCustomerEdit, identity, noLookUp, sentValues);
+        if (!recording) {
             const CatalogueOutcome notRecorded = sendNotRecorded();
             co_return notRecorded;
         }
-        const api::PendingCatalogueWrite edit = *write;
+        const api::PendingCatalogueWrite edit = *recording;
         const QByteArray put("PUT");
         const api::RecordRole more = api::RecordRole::moreFollow;
-        // The outcome that ends the update at a PUT not done for sure; none
-        // when it was done. Any of them possibly done: the changes may have
-        // been saved.
-        auto endingOf = [&write, &edit](const api::SentCatalogueWrite &sent,
-                                        const QString &refusedText) -> std::optional<CatalogueOutcome> {
-            if (sent.verdict == api::WriteVerdict::Done)
-                return std::nullopt;
-            write.reset();
-            if (sent.verdict == api::WriteVerdict::PossiblyDone)
-                return mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
-            return customerOutcome(CustomerEnd::NotDone, failedAction(refusedText));
+        // The customer, its contact, its partner location and the address
+        // that one names, in this order. A PUT possibly done ends the update
+        // (the changes may have been saved); a refused one of the customer
+        // or its contact ends it too, while a refused location or address is
+        // reported after the read-back, so that it never reads as success.
+        struct Change
+        {
+            QUrl url;
+            QByteArray contentType;
+            Json body;
+            QString failurePrefix;
+            QString refusedText; // empty: the refusal is reported after the read-back
+            bool namesAddress = false;
         };
-
-        const QUrl customerUrl = modelUrl(QStringLiteral("C_BPartner"), c.id);
-        const Json customerBody = bpartnerUpdateBody(c);
-        const QString customerPrefix = QStringLiteral("Error PUT C_BPartner: ");
-        const api::SentCatalogueWrite customer
-            = co_await sendCustomerWrite(edit, put, customerUrl, kJsonUtf8, customerBody, customerPrefix, more);
-        const QString customerRefused = QStringLiteral("Error al actualizar el cliente.");
-        if (const std::optional<CatalogueOutcome> ending = endingOf(customer, customerRefused)) {
-            const CatalogueOutcome result = *ending;
-            co_return result;
-        }
-
-        if (c.userId) {
-            const QUrl contactUrl = modelUrl(QStringLiteral("AD_User"), *c.userId);
-            const Json contactFields = contactBody(c.name, c.email);
-            const QString contactPrefix = QStringLiteral("Error PUT AD_User: ");
-            const api::SentCatalogueWrite contact
-                = co_await sendCustomerWrite(edit, put, contactUrl, kJson, contactFields, contactPrefix, more);
-            const QString contactRefused = QStringLiteral("Error al actualizar el usuario del cliente.");
-            if (const std::optional<CatalogueOutcome> ending = endingOf(contact, contactRefused)) {
-                const CatalogueOutcome result = *ending;
-                co_return result;
-            }
-        }
-
-        // A refused location or address update must not read as success: the
-        // order of the requests and the read-back stay, the result says so.
+        std::vector<Change> changes{{modelUrl(QStringLiteral("C_BPartner"), c.id), kJsonUtf8, bpartnerUpdateBody(c),
+                                     QStringLiteral("Error PUT C_BPartner: "),
+                                     QStringLiteral("Error al actualizar el cliente.")}};
+        if (c.userId)
+            changes.push_back({modelUrl(QStringLiteral("AD_User"), *c.userId), kJson, contactBody(c.name, c.email),
+                               QStringLiteral("Error PUT AD_User: "),
+                               QStringLiteral("Error al actualizar el usuario del cliente.")});
+        if (c.locationId && !c.address.trimmed().isEmpty())
+            changes.push_back(
+                {query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId)),
+                 kJson, oneKey("Name", c.address), QStringLiteral("Error PUT C_BPartnerLocation: "), QString(), true});
         bool addressFailed = false;
-        if (c.locationId && !c.address.trimmed().isEmpty()) {
-            const QUrl partnerLocationUrl
-                = query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId));
-            const Json partnerLocationBody = oneKey("Name", c.address);
-            const QString partnerLocationPrefix = QStringLiteral("Error PUT C_BPartnerLocation: ");
-            const api::SentCatalogueWrite partnerLocation = co_await sendCustomerWrite(
-                edit, put, partnerLocationUrl, kJson, partnerLocationBody, partnerLocationPrefix, more);
-            if (partnerLocation.verdict == api::WriteVerdict::PossiblyDone) {
-                write.reset();
+        for (size_t i = 0; i < changes.size() && !addressFailed; ++i) {
+            const Change change = changes[i];
+            const api::SentCatalogueWrite sent = co_await sendCustomerWrite(edit, put, change.url, change.contentType,
+                                                                            change.body, change.failurePrefix, more);
+            if (sent.verdict == api::WriteVerdict::PossiblyDone) {
                 const CatalogueOutcome result = mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
                 co_return result;
             }
-            addressFailed = partnerLocation.verdict == api::WriteVerdict::NotSaved;
-            const Json &ref = json::member(partnerLocation.saved, "C_Location_ID");
-            if (!addressFailed && ref.is_object() && ref.contains("id")) {
-                const auto addressId = json::integer(json::member(ref, "id"));
-                if (!addressId)
-                    throw std::runtime_error("La dirección del cliente no trae un id entero");
-                const QUrl addressUrl = modelUrl(QStringLiteral("C_Location"), *addressId);
-                const Json addressBody = oneKey("Address1", c.address);
-                const QString addressPrefix = QStringLiteral("Error actualizando C_Location: ");
-                const api::SentCatalogueWrite address
-                    = co_await sendCustomerWrite(edit, put, addressUrl, kJson, addressBody, addressPrefix, more);
-                if (address.verdict == api::WriteVerdict::PossiblyDone) {
-                    write.reset();
-                    const CatalogueOutcome result = mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
-                    co_return result;
-                }
-                addressFailed = address.verdict == api::WriteVerdict::NotSaved;
+            if (sent.verdict == api::WriteVerdict::NotSaved && !change.refusedText.isEmpty()) {
+                const CatalogueOutcome result = customerOutcome(CustomerEnd::NotDone, failedAction(change.refusedText));
+                co_return result;
             }
+            addressFailed = sent.verdict == api::WriteVerdict::NotSaved;
+            const Json &ref = json::member(sent.saved, "C_Location_ID");
+            if (!change.namesAddress || addressFailed || !ref.is_object() || !ref.contains("id"))
+                continue;
+            const std::optional<qint64> addressId = json::integer(json::member(ref, "id"));
+            if (!addressId) {
+                // Every update sent was answered readably.
+                pending.answered(edit, true);
+                throw std::runtime_error("La dirección del cliente no trae un id entero");
+            }
+            changes.push_back({modelUrl(QStringLiteral("C_Location"), *addressId), kJson, oneKey("Address1", c.address),
+                               QStringLiteral("Error actualizando C_Location: "), QString(), false});
         }
         // Every update answered readably: nothing of it can land later.
         pending.answered(edit, true);
-        write.reset();
 
         Json record;
         std::optional<QString> readBackError;
@@ -737,9 +721,8 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
         const CatalogueOutcome result = customerOutcome(CustomerEnd::Done, updated(record));
         co_return result;
     } catch (const std::exception &e) {
-        // Raised before an update went out, or after all were answered.
-        if (write)
-            pending.answered(*write, true);
+        // Raised before an update went out (its record is gone then), or
+        // after all were answered.
         CurrentLogMessage::console(QStringLiteral("Excepción en putBPartner: ") + QString::fromUtf8(e.what()));
         const CatalogueOutcome result = customerOutcome(
             CustomerEnd::NotDone, failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what())));

@@ -502,6 +502,46 @@ QCoro::Task<CatalogueOutcome> pricedProduct(QString identity, Json product, QStr
     co_return out;
 }
 
+// A product's price in a version, created once: with the price read `read`
+// (which found none), an earlier send of it that may still land is waited
+// out; else it goes out under its record. No await comes before the record
+// is written, so that a caller's check right before this still holds.
+struct PriceCreate
+{
+    QDateTime waitsUntil; // valid: nothing was sent
+    bool notRecorded = false; // the record could not be kept: nothing was sent
+    api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone; // else: how its answer came
+};
+
+QCoro::Task<PriceCreate> createPrice(qint64 productId, qint64 versionId, double price,
+                                     std::optional<api::ReadTime> read)
+{
+    const api::PendingCatalogueWrites writes;
+    const QString identity = api::catalogue::priceIdentity(productId, versionId);
+    PriceCreate out;
+    const std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kProductPrice, identity);
+    if (read && pending) {
+        const api::PendingDecision decision = writes.decide(*pending, false, *read);
+        if (decision.step == api::PendingDecision::Step::wait) {
+            out.waitsUntil = decision.checksAgainAt;
+            co_return out;
+        }
+    }
+    const Json body = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", versionId}}, price);
+    const std::optional<api::PendingCatalogueWrite> sending
+        = writes.sending(api::catalogue::kProductPrice, identity, 0, body);
+    if (!sending) {
+        out.notRecorded = true;
+        co_return out;
+    }
+    const api::PendingCatalogueWrite record = *sending;
+    const api::CatalogueRequest request{QByteArrayLiteral("POST"), QUrl(EndPoints::mProductPrice()), contentTypeJson,
+                                        body, QStringLiteral("Error al crear precio: ")};
+    const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(record, request, api::RecordRole::lastWrite);
+    out.verdict = sent.verdict;
+    co_return out;
+}
+
 // The product's price: read first (unless this very send made the product
 // and its record stands as it made it), then written once.
 QCoro::Task<CatalogueOutcome> itsPrice(ProductCreate create, Json product,
@@ -546,10 +586,12 @@ QCoro::Task<CatalogueOutcome> itsPrice(ProductCreate create, Json product,
     // check and the price record's send.
     const bool ownRecordStands
         = madeNow && !pending && writes.find(api::catalogue::kProduct, create.identity) == madeNow;
+    std::optional<api::ReadTime> priceRead;
     if (!ownRecordStands) {
         api::ReadTime read = api::ReadTime::startingNow();
         const PriceRecordRead existing = co_await getMProductPriceID(productId, *versionId);
         read.answeredNow();
+        priceRead = read;
         pending = writes.find(api::catalogue::kProductPrice, priceIdentity);
         if (!existing.read) {
             out.end = End::CheckFailed;
@@ -563,35 +605,25 @@ QCoro::Task<CatalogueOutcome> itsPrice(ProductCreate create, Json product,
             const CatalogueOutcome priced = co_await pricedProduct(create.identity, product, priceIdentity);
             co_return priced;
         }
-        if (pending) {
-            if (otherAmount(priceStdOf(pending->sentValues)))
-                co_return out;
-            const api::PendingDecision decision = writes.decide(*pending, false, read);
-            if (decision.step == api::PendingDecision::Step::wait) {
-                out.end = End::Waiting;
-                out.notice = QStringLiteral("productPriceMayStillAppear");
-                out.pricePending = true;
-                out.checksAgainAt = decision.checksAgainAt;
-                co_return out;
-            }
-        }
+        if (pending && otherAmount(priceStdOf(pending->sentValues)))
+            co_return out;
     }
 
-    const Json priceBody
-        = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}}, *price);
-    const std::optional<api::PendingCatalogueWrite> sending
-        = writes.sending(api::catalogue::kProductPrice, priceIdentity, 0, priceBody);
-    if (!sending) {
+    const PriceCreate made = co_await createPrice(productId, *versionId, *price, priceRead);
+    if (made.waitsUntil.isValid()) {
+        out.end = End::Waiting;
+        out.notice = QStringLiteral("productPriceMayStillAppear");
+        out.pricePending = true;
+        out.checksAgainAt = made.waitsUntil;
+        co_return out;
+    }
+    if (made.notRecorded) {
         out.notice = kSendNotRecorded;
         co_return out;
     }
-    const api::PendingCatalogueWrite record = *sending;
-    const api::CatalogueRequest request{QByteArrayLiteral("POST"), QUrl(EndPoints::mProductPrice()), contentTypeJson,
-                                        priceBody, QStringLiteral("Error al crear precio: ")};
-    const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(record, request, api::RecordRole::lastWrite);
-    if (sent.verdict != api::WriteVerdict::Done) {
+    if (made.verdict != api::WriteVerdict::Done) {
         out.result = failedAction(QStringLiteral("Error al crear el precio."));
-        out.pricePending = sent.verdict == api::WriteVerdict::PossiblyDone;
+        out.pricePending = made.verdict == api::WriteVerdict::PossiblyDone;
         if (out.pricePending)
             out.notice = QStringLiteral("productPriceMayExist");
         co_return out;
@@ -890,35 +922,19 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
         } else {
             // The price record an edit creates follows the create rule: a
             // lost answer is waited out before a second one goes.
-            const std::optional<api::PendingCatalogueWrite> pendingPrice
-                = writes.find(api::catalogue::kProductPrice, priceIdentity);
-            if (pendingPrice) {
-                const api::PendingDecision decision = writes.decide(*pendingPrice, false, priceRead);
-                if (decision.step == api::PendingDecision::Step::wait) {
-                    writes.answered(*edit, true);
-                    edit.reset();
-                    CatalogueOutcome waits = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
-                    waits.checksAgainAt = decision.checksAgainAt;
-                    co_return waits;
-                }
-            }
-            const Json priceBody
-                = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}}, *price);
-            const std::optional<api::PendingCatalogueWrite> priceSending
-                = writes.sending(api::catalogue::kProductPrice, priceIdentity, 0, priceBody);
-            if (!priceSending) {
-                writes.answered(*edit, true);
+            const std::optional<api::ReadTime> found = priceRead;
+            const PriceCreate made = co_await createPrice(productId, *versionId, *price, found);
+            if (made.waitsUntil.isValid() || made.notRecorded) {
+                writes.answered(editRecord, true);
                 edit.reset();
-                const CatalogueOutcome notRecorded = noticeOutcome(End::NotDone, kSendNotRecorded);
-                co_return notRecorded;
+                CatalogueOutcome stopped = noticeOutcome(End::NotDone, kSendNotRecorded);
+                if (made.waitsUntil.isValid()) {
+                    stopped = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
+                    stopped.checksAgainAt = made.waitsUntil;
+                }
+                co_return stopped;
             }
-            const api::PendingCatalogueWrite priceWrite = *priceSending;
-            const api::CatalogueRequest pricePost{QByteArrayLiteral("POST"), QUrl(EndPoints::mProductPrice()),
-                                                  contentTypeJson, priceBody,
-                                                  QStringLiteral("Error al crear precio: ")};
-            const api::SentCatalogueWrite sent
-                = co_await api::sendCatalogueWrite(priceWrite, pricePost, api::RecordRole::lastWrite);
-            priced = sent.verdict;
+            priced = made.verdict;
             writes.answered(editRecord, priced != api::WriteVerdict::PossiblyDone);
         }
         edit.reset();
