@@ -8,6 +8,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/API/authorized_request.cpp
     src/API/authorized_request.h
     src/API/base.h
+    src/API/catalogue_write.cpp
+    src/API/catalogue_write.h
     src/API/end_points.cpp
     src/API/end_points.h
     src/API/fe_session.cpp
@@ -101,6 +103,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/format/formatters.h
     src/shared/format/money_text.cpp
     src/shared/format/money_text.h
+    src/shared/format/notice_text.cpp
+    src/shared/format/notice_text.h
     src/shared/icons/icon.cpp
     src/shared/icons/icon.h
     src/shared/localization/localization.cpp

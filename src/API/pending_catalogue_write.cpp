@@ -16,6 +16,33 @@ bool sameIdentity(const PendingCatalogueWrite &write, const QString &kind, const
 
 } // namespace
 
+namespace catalogue {
+
+QString productIdentity(const QString &name, const QString &sku)
+{
+    return sku.isEmpty() ? QStringLiteral("value:") + name : QStringLiteral("sku:") + sku;
+}
+
+QString priceIdentity(qint64 productId, qint64 priceListVersionId)
+{
+    return pricesOfProduct(productId) + QString::number(priceListVersionId);
+}
+
+QString pricesOfProduct(qint64 productId) { return QString::number(productId) + QLatin1Char('/'); }
+
+QString categoryIdentity(const QString &name) { return name; }
+
+QString customerIdentity(const QString &taxId, const QString &name, const QString &email)
+{
+    if (!taxId.isEmpty())
+        return QStringLiteral("TaxID ") + taxId;
+    return QString::fromUtf8(json::dump(Json::array({"Name", name.toStdString(), email.toStdString()})));
+}
+
+QString editIdentity(qint64 recordId) { return QString::number(recordId); }
+
+} // namespace catalogue
+
 Json PendingCatalogueWrite::toJson() const
 {
     Json out = Json::object();
@@ -111,30 +138,47 @@ void PendingCatalogueWrites::answered(const PendingCatalogueWrite &write, bool r
     replace(write, failed);
 }
 
-bool PendingCatalogueWrites::made(const PendingCatalogueWrite &write, qint64 id) const
+std::optional<PendingCatalogueWrite> PendingCatalogueWrites::made(const PendingCatalogueWrite &write, qint64 id) const
+{
+    PendingCatalogueWrite kept = write;
+    kept.madeId = id;
+    if (!replace(write, kept))
+        return std::nullopt;
+    return kept;
+}
+
+bool PendingCatalogueWrites::removeIf(const std::function<bool(const PendingCatalogueWrite &)> &which) const
 {
     QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
-    bool found = false;
-    for (PendingCatalogueWrite &stored : writes) {
-        if (!sameIdentity(stored, write.kind, write.identity))
-            continue;
-        stored.madeId = id;
-        found = true;
-    }
-    if (!found) {
-        PendingCatalogueWrite kept = write;
-        kept.madeId = id;
-        writes.append(kept);
-    }
-    return m_stored.write(writes);
+    const qsizetype removed = writes.removeIf(which);
+    return removed == 0 || m_stored.write(writes);
 }
 
 bool PendingCatalogueWrites::remove(const QString &kind, const QString &identity) const
 {
-    QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
-    const qsizetype removed
-        = writes.removeIf([&](const PendingCatalogueWrite &w) { return sameIdentity(w, kind, identity); });
-    return removed == 0 || m_stored.write(writes);
+    return removeIf([&](const PendingCatalogueWrite &w) { return sameIdentity(w, kind, identity); });
+}
+
+bool PendingCatalogueWrites::removeStartingWith(const QString &kind, const QString &prefix) const
+{
+    return removeIf([&](const PendingCatalogueWrite &w) { return w.kind == kind && w.identity.startsWith(prefix); });
+}
+
+void PendingCatalogueWrites::dropOutlivedEdits() const
+{
+    removeIf([this](const PendingCatalogueWrite &w) {
+        return (w.kind == catalogue::kProductEdit || w.kind == catalogue::kCustomerEdit) && w.workingTimeOver(m_run);
+    });
+}
+
+void PendingCatalogueWrites::dropOutlivedPrices(qint64 productId, qint64 versionId) const
+{
+    const QString prefix = catalogue::pricesOfProduct(productId);
+    const QString kept = catalogue::priceIdentity(productId, versionId);
+    removeIf([&](const PendingCatalogueWrite &w) {
+        return w.kind == catalogue::kProductPrice && w.identity.startsWith(prefix) && w.identity != kept
+            && w.workingTimeOver(m_run);
+    });
 }
 
 PendingDecision PendingCatalogueWrites::decide(const PendingCatalogueWrite &write, bool found,

@@ -27,14 +27,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace api {
 
-// The kinds the catalogue forms write; the identity within each is the
-// service's (a product: its SKU else its search key; a price: the product and
-// price-list version; a category: its name; a customer: its tax id else name
-// and e-mail; an edit: the record's id).
+// The kinds the catalogue forms write, and the identity within each. The
+// texts are stored: a record written by an earlier version must be found by
+// the same bytes, or its write would go out a second time.
 namespace catalogue {
 inline const QString kProduct = QStringLiteral("product");
 inline const QString kProductPrice = QStringLiteral("productPrice");
@@ -42,6 +42,19 @@ inline const QString kCategory = QStringLiteral("category");
 inline const QString kCustomer = QStringLiteral("customer");
 inline const QString kProductEdit = QStringLiteral("productEdit");
 inline const QString kCustomerEdit = QStringLiteral("customerEdit");
+
+// A product: "sku:" and its SKU, else "value:" and its search key (the name).
+QString productIdentity(const QString &name, const QString &sku);
+// A price: the product's id, "/", the price-list version's id.
+QString priceIdentity(qint64 productId, qint64 priceListVersionId);
+// The prefix every price identity of the product starts with.
+QString pricesOfProduct(qint64 productId);
+// A category: its name as typed.
+QString categoryIdentity(const QString &name);
+// A customer: "TaxID " and its tax id, else the JSON list ["Name", name, e-mail].
+QString customerIdentity(const QString &taxId, const QString &name, const QString &email);
+// An edit: the edited record's id.
+QString editIdentity(qint64 recordId);
 } // namespace catalogue
 
 struct PendingCatalogueWrite : PossiblyDoneWrite
@@ -102,10 +115,20 @@ public:
     // another send of that identity replaced it meanwhile.
     void answered(const PendingCatalogueWrite &write, bool readable) const;
     // The write made record `id` while what follows it is still to be written:
-    // kept with the id until `remove`; whether the preferences took it.
-    bool made(const PendingCatalogueWrite &write, qint64 id) const;
+    // kept with the id until `remove`. Gives the record as stored now; none
+    // when it is no longer `write` as stored (another form settled or replaced
+    // it meanwhile: it is never put back) or the preferences refused it.
+    std::optional<PendingCatalogueWrite> made(const PendingCatalogueWrite &write, qint64 id) const;
     // The record is settled (taken, finished, refused): it goes.
     bool remove(const QString &kind, const QString &identity) const;
+    // Every record of `kind` whose identity starts with `prefix` goes.
+    bool removeStartingWith(const QString &kind, const QString &prefix) const;
+    // The records nothing will consult again go once their working time is
+    // over (never one whose send is still out in this run): every edit's
+    // (it only makes the next edit of its record wait), and the prices of
+    // `productId` in another price-list version than `versionId`.
+    void dropOutlivedEdits() const;
+    void dropOutlivedPrices(qint64 productId, qint64 versionId) const;
 
     // The one rule after a look-up (`found`) begun at `read`.
     PendingDecision decide(const PendingCatalogueWrite &write, bool found, const ReadTime &read) const;
@@ -121,6 +144,7 @@ public:
 
 private:
     bool replace(const PendingCatalogueWrite &write, const std::optional<PendingCatalogueWrite> &with) const;
+    bool removeIf(const std::function<bool(const PendingCatalogueWrite &)> &which) const;
 
     PossiblyDoneWriteList m_stored;
     QString m_run;

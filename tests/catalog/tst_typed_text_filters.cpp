@@ -161,7 +161,7 @@ private slots:
         c.groupId = 1;
         c.taxTypeId = 1;
         c.customerTypeCode = "01";
-        const Json result = async::waitFor(putBPartner(nullptr, c));
+        const Json result = async::waitFor(putBPartner(nullptr, c)).result;
         QCOMPARE(result, Json({{"success", false}, {"message", "La identificación ya está en uso por otro cliente."}}));
         QCOMPARE(fx.fake->server().countTo("PUT", QStringLiteral("/api/v1/models/C_BPartner/%1").arg(other)), 0);
     }

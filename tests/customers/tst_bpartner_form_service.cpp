@@ -1,3 +1,4 @@
+#include "support/blocked_preferences_folder.h"
 #include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
@@ -11,9 +12,12 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "platform/json_read.h"
+#include "platform/preferences.h"
 #include "platform/query.h"
 #include "platform/server_clock.h"
 #include "shared/current_log_message.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 #include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_repository.h"
@@ -100,8 +104,15 @@ class TestBPartnerFormService : public QObject
         return c;
     }
 
-    Json create(const NewBPartner &c) { return async::waitFor(postBPartner(nullptr, c)); }
-    Json update(const BPartnerChanges &c) { return async::waitFor(putBPartner(nullptr, c)); }
+    api::CatalogueOutcome createOutcome(const NewBPartner &c) { return async::waitFor(postBPartner(nullptr, c)); }
+    Json create(const NewBPartner &c) { return createOutcome(c).result; }
+    api::CatalogueOutcome updateOutcome(const BPartnerChanges &c) { return async::waitFor(putBPartner(nullptr, c)); }
+    Json update(const BPartnerChanges &c) { return updateOutcome(c).result; }
+    // What the form says of an outcome that did not succeed.
+    static QString said(const api::CatalogueOutcome &outcome)
+    {
+        return catalogueOutcomeText(outcome, QStringLiteral("errorCreateCustomer"));
+    }
     // The customer create reaches the server; its first answer is then lost
     // as `how` says (or the request dropped before it was committed). Later
     // creates are answered as usual.
@@ -207,15 +218,16 @@ private slots:
         const Json result = create(newCustomer());
         QCOMPARE(result.value("success", false), true);
         QCOMPARE(json::text(result, "message"), QStringLiteral("Cliente creado con éxito."));
-        // Before the customer create: the newest customer of its tax id, so
+        // Before anything is written: the newest customer of its tax id, so
         // that a look-up after a lost answer takes no older one.
-        QCOMPARE(trail(),
-                 (QStringList{"GET AD_User", "POST C_Location", "GET C_BPartner", "POST C_BPartner", "GET C_BPartner"}));
+        QCOMPARE(
+            trail(),
+            (QStringList{"GET AD_User", "GET C_BPartner", "POST C_Location", "POST C_BPartner", "GET C_BPartner"}));
 
         QList<FakeRequest> r = writesAndReads();
-        QCOMPARE(r[2].query("$filter"), QStringLiteral("TaxID eq '8-123-456'"));
-        QCOMPARE(r[2].query("$orderby"), QStringLiteral("C_BPartner_ID desc"));
-        r.removeAt(2);
+        QCOMPARE(r[1].query("$filter"), QStringLiteral("TaxID eq '8-123-456'"));
+        QCOMPARE(r[1].query("$orderby"), QStringLiteral("C_BPartner_ID desc"));
+        r.removeAt(1);
         QCOMPARE(r[0].query("$filter"), QStringLiteral("EMail eq 'ana@example.com'"));
         const QByteArray addressBody("{\"Address1\":\"Calle 50, Local 3\"}");
         QCOMPARE(r[1].body, addressBody);
@@ -254,7 +266,8 @@ private slots:
         c.dv.clear();
         QCOMPARE(create(c).value("success", false), true);
         // No e-mail test without an e-mail.
-        QCOMPARE(trail().first(), QStringLiteral("POST C_Location"));
+        QCOMPARE(trail().first(), QStringLiteral("GET C_BPartner"));
+        QVERIFY(!trail().contains(QStringLiteral("GET AD_User")));
         const Json body = fake->server().requestsTo("POST", "/api/v1/models/C_BPartner").first().json();
         QVERIFY(!body.contains("TaxID"));
         QVERIFY(!body.contains("dv"));
@@ -280,37 +293,76 @@ private slots:
     void createFailures_data()
     {
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("sent");
         QTest::newRow("email test refused, goes on")
             << "GET AD_User"
+            << "500"
             << "Cliente creado con éxito."
-            << QStringList{"GET AD_User", "POST C_Location", "GET C_BPartner", "POST C_BPartner", "GET C_BPartner"};
+            << QStringList{"GET AD_User", "GET C_BPartner", "POST C_Location", "POST C_BPartner", "GET C_BPartner"};
         QTest::newRow("address") << "POST C_Location"
-                                 << "Error al crear la dirección." << QStringList{"GET AD_User", "POST C_Location"};
+                                 << "500"
+                                 << "Error al crear la dirección."
+                                 << QStringList{"GET AD_User", "GET C_BPartner", "POST C_Location"};
         QTest::newRow("customer") << "POST C_BPartner"
+                                  << "500"
                                   << "Error al crear el cliente."
-                                  << QStringList{"GET AD_User", "POST C_Location", "GET C_BPartner", "POST C_BPartner"};
-        // Without the newest customer of that tax id nothing is sent.
-        QTest::newRow("newest customer read") << "GET C_BPartner"
-                                              << "Error inesperado al crear el cliente."
-                                              << QStringList{"GET AD_User", "POST C_Location", "GET C_BPartner"};
+                                  << QStringList{"GET AD_User", "GET C_BPartner", "POST C_Location", "POST C_BPartner"};
+        // Without the newest customer of that tax id nothing is sent, not
+        // even the address.
+        QTest::newRow("newest customer read")
+            << "GET C_BPartner"
+            << "500"
+            << "Error inesperado al crear el cliente." << QStringList{"GET AD_User", "GET C_BPartner"};
+        QTest::newRow("newest customer read dropped")
+            << "GET C_BPartner"
+            << "dropped"
+            << "Error inesperado al crear el cliente." << QStringList{"GET AD_User", "GET C_BPartner"};
+        QTest::newRow("newest customer read, an HTML 200")
+            << "GET C_BPartner"
+            << "html 200"
+            << "Error inesperado al crear el cliente." << QStringList{"GET AD_User", "GET C_BPartner"};
+        // The record cannot be kept: nothing is sent.
+        QTest::newRow("local record refused") << ""
+                                              << "preferences"
+                                              << "No se pudo anotar el envío en este equipo: no se envió nada."
+                                              << QStringList{"GET AD_User", "GET C_BPartner"};
         QTest::newRow("no token") << ""
+                                  << "token"
                                   << "Error inesperado al crear el cliente." << QStringList{};
     }
     void createFailures()
     {
         QFETCH(QString, failing);
+        QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(QStringList, sent);
-        if (failing.isEmpty())
+        std::unique_ptr<BlockedPreferencesFolder> blocked;
+        const QByteArray method = failing.section(' ', 0, 0).toLatin1();
+        const QString path = "/api/v1/models/" + failing.section(' ', 1);
+        if (fault == QLatin1String("token")) {
             Token::authorization.reset();
+        } else if (fault == QLatin1String("preferences")) {
+            blocked = std::make_unique<BlockedPreferencesFolder>();
+            QVERIFY(blocked->blocked());
+        } else if (fault == QLatin1String("dropped")) {
+            fake->server().route(method, path, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        } else if (fault == QLatin1String("html 200")) {
+            fake->server().route(method, path, [](const FakeRequest &) { return FakeResponse::htmlPage(200); });
+        } else {
+            failWith(method, path, 500);
+        }
+        const api::CatalogueOutcome outcome = createOutcome(newCustomer());
+        QCOMPARE(outcome.succeeded(), message == QStringLiteral("Cliente creado con éxito."));
+        if (!outcome.succeeded())
+            QCOMPARE(said(outcome), message);
         else
-            failWith(failing.section(' ', 0, 0).toLatin1(), "/api/v1/models/" + failing.section(' ', 1), 500);
-        const Json result = create(newCustomer());
-        QCOMPARE(json::text(result, "message"), message);
-        QCOMPARE(result.value("success", false), message == QStringLiteral("Cliente creado con éxito."));
-        QCOMPARE(trail(), sent);
+            QCOMPARE(json::text(outcome.result, "message"), message);
+        QStringList trailed = trail();
+        if (fault == QLatin1String("dropped"))
+            trailed.removeDuplicates(); // Qt sends a read again by itself on a closed connection
+        QCOMPARE(trailed, sent);
         // A readable answer, or none sent: nothing waits.
         QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kCustomer, bpartnerIdentity(newCustomer())));
     }
@@ -442,13 +494,14 @@ private slots:
             loseFirstCreateAnswer(lost);
         }
 
-        const Json first = create(c);
+        const api::CatalogueOutcome first = createOutcome(c);
         HttpSettings::setMaxAnswerBytes(HttpSettings::kDefaultMaxAnswerBytes);
-        QCOMPARE(first.value("success", true), false);
-        QCOMPARE(first.value("possiblyCreated", false), true);
-        QVERIFY(json::text(first, "message")
-                    .startsWith(tx(QStringLiteral("customerPossiblyCreated")).section(QStringLiteral("{time}"), 0, 0)));
-        QVERIFY(QDateTime::fromString(json::text(first, "checksAgainAt"), Qt::ISODateWithMs).isValid());
+        QCOMPARE(first.result.value("success", true), false);
+        QCOMPARE(first.end, api::CatalogueOutcome::End::PossiblyDone);
+        QVERIFY(said(first).startsWith(
+            tx(QStringLiteral("customerPossiblyCreated")).section(QStringLiteral("{time}"), 0, 0)));
+        QVERIFY(first.checksAgainAt.isValid());
+        QVERIFY(said(first).contains(noticeTimeText(first.checksAgainAt)));
         QCOMPARE(customersNamed(c.name), late || never ? 1 : 2);
         // The floor of the look-up: the newest customer of that identity
         // before the send, read right before it.
@@ -466,21 +519,20 @@ private slots:
             failLookUps(lookUp, failing);
         fake->server().clearRequests();
         const int customersBefore = int(fake->records("C_BPartner").size());
-        Json second = create(c);
+        api::CatalogueOutcome second = createOutcome(c);
         if (*failing) {
             // Nothing written, and the form can say why; looked for again later.
-            QCOMPARE(second.value("success", true), false);
-            QCOMPARE(second.value("checkFailed", false), true);
-            QVERIFY(
-                json::text(second, "message")
-                    .startsWith(tx(QStringLiteral("customerCheckFailed")).section(QStringLiteral("{cause}"), 0, 0)));
+            QCOMPARE(second.result.value("success", true), false);
+            QCOMPARE(second.end, api::CatalogueOutcome::End::CheckFailed);
+            QVERIFY(said(second).startsWith(
+                tx(QStringLiteral("customerCheckFailed")).section(QStringLiteral("{cause}"), 0, 0)));
             QStringList sent = trail();
             sent.removeDuplicates(); // Qt sends a read again by itself on a closed connection
             QCOMPARE(sent, QStringList{"GET C_BPartner"});
             QCOMPARE(int(fake->records("C_BPartner").size()), customersBefore);
             *failing = false;
             fake->server().clearRequests();
-            second = create(c);
+            second = createOutcome(c);
         }
         const FakeRequest look = writesAndReads().first();
         const QString column = taxId.isEmpty() ? QStringLiteral("Name") : QStringLiteral("TaxID");
@@ -494,12 +546,11 @@ private slots:
                 Clock::advance(std::chrono::seconds(seconds));
                 if (seconds > 0) {
                     fake->server().clearRequests();
-                    second = create(c);
+                    second = createOutcome(c);
                 }
-                QCOMPARE(second.value("mayStillLand", false), true);
-                QVERIFY(json::text(second, "message")
-                            .startsWith(
-                                tx(QStringLiteral("customerMayStillAppear")).section(QStringLiteral("{time}"), 0, 0)));
+                QCOMPARE(second.end, api::CatalogueOutcome::End::Waiting);
+                QVERIFY(said(second).startsWith(
+                    tx(QStringLiteral("customerMayStillAppear")).section(QStringLiteral("{time}"), 0, 0)));
                 QCOMPARE(trail(), QStringList{"GET C_BPartner"});
             }
             // The late customer lands at 20 s; one never committed is created
@@ -509,13 +560,13 @@ private slots:
             else
                 Clock::advance(api::serverWorkingTime());
             fake->server().clearRequests();
-            second = create(c);
+            second = createOutcome(c);
         }
-        QCOMPARE(json::text(second, "message"), QStringLiteral("Cliente creado con éxito."));
+        QCOMPARE(json::text(second.result, "message"), QStringLiteral("Cliente creado con éxito."));
         QStringList expected{"GET C_BPartner", "GET C_BPartner"};
         if (never) {
-            expected = QStringList{"GET C_BPartner", "POST C_Location", "GET C_BPartner", "POST C_BPartner",
-                                   "GET C_BPartner"};
+            // The look-up gave the floor; the address goes right before the customer.
+            expected = QStringList{"GET C_BPartner", "POST C_Location", "POST C_BPartner", "GET C_BPartner"};
             if (!email.isEmpty())
                 expected.insert(1, QStringLiteral("GET AD_User"));
         }
@@ -524,7 +575,7 @@ private slots:
         // One customer from the create, besides the namesakes; it is the one
         // taken, and the cache holds it. Nothing is left waiting.
         QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), never ? 1 : 0);
-        const qint64 id = json::integer(second["bpartner"], "id").value();
+        const qint64 id = json::integer(second.result["bpartner"], "id").value();
         QVERIFY(id != namesake);
         int fromCreate = 0;
         for (const Json &r : fake->records("C_BPartner"))
@@ -534,6 +585,85 @@ private slots:
         QVERIFY(fake->record("C_BPartner", id).contains("C_BP_Group_ID"));
         QVERIFY(async::waitFor(BPartnerRepository::instance().readById(id)).has_value());
         QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kCustomer, bpartnerIdentity(c)));
+    }
+
+    // Records the earlier code stored, byte for byte (one per kind), are read
+    // back as they were and settled by the next write of their identity: a
+    // customer that landed is taken; one that did not is sent once after the
+    // working time; the next edit of a customer waits it out, then goes.
+    void aRecordStoredByTheEarlierCodeSettles_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("landed");
+        QTest::newRow("customer by tax id, landed") << QByteArray(
+            R"([{"kind":"customer","identity":"TaxID 8-123-456","newestIdBefore":0,"sentValues":{"name":"Ana Núñez",)"
+            R"("address":"Calle 50","email":"ana@example.com","taxId":"8-123-456","dv":"77","groupId":1000000,)"
+            R"("taxTypeId":1000000,"customerTypeCode":"03"},"madeId":null,"sentAt":"2026-12-17T12:37:08.637Z",)"
+            R"("sentServerAt":"2026-12-17T12:37:08.500Z","failedServerAt":"2026-12-17T12:37:08.500Z",)"
+            R"("run":"f840d1a1-760b-4e69-a1fb-b637e010ff70","sentSteadyMs":351,"failedSteadyMs":359}])")
+                                                    << api::catalogue::kCustomer << true;
+        QTest::newRow("customer by name and e-mail, never landed") << QByteArray(
+            "[{\"kind\":\"customer\",\"identity\":\"[\\\"Name\\\",\\\"Beto\\\",\\\"beto@example.com\\\"]\","
+            "\"newestIdBefor"
+            "e\":0,\"sentValues\":{\"name\":\"Beto\",\"address\":\"Calle 50\",\"email\":\"beto@example.com\",\"taxId\""
+            ":\"\",\"dv\":\"77\",\"groupId\":1000000,\"taxTypeId\":1000000,\"customerTypeCode\":\"03\"},\"madeId\":nu"
+            "ll,\"sentAt\":\"2026-12-17T12:38:52.551Z\",\"sentServerAt\":\"2026-12-17T12:38:52.500Z\",\"failed"
+            "ServerAt\":\"2026-12-17T12:38:52.500Z\",\"run\":\"87d798ee-474c-4b0b-b203-951fa0d610cd\",\"sentS"
+            "teadyMs\":449,\"failedSteadyMs\":466}]") << api::catalogue::kCustomer
+                                                                   << false;
+        QTest::newRow("customer edit") << QByteArray(
+            R"([{"kind":"customerEdit","identity":"1000001","newestIdBefore":0,"sentValues":{"customer":{"Name":"Beto N",)"
+            R"("TaxID":"4-45","dv":"1","C_BP_Group_ID":{"id":1000000},"LCO_TaxIdType_ID":{"id":1000000},)"
+            R"("TipoClienteFE":"01"}},"madeId":null,"sentAt":"2026-12-17T12:37:08.653Z",)"
+            R"("sentServerAt":"2026-12-17T12:37:08.500Z","failedServerAt":"2026-12-17T12:37:08.500Z",)"
+            R"("run":"f840d1a1-760b-4e69-a1fb-b637e010ff70","sentSteadyMs":367,"failedSteadyMs":375}])")
+                                       << api::catalogue::kCustomerEdit << false;
+    }
+    void aRecordStoredByTheEarlierCodeSettles()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, kind);
+        QFETCH(bool, landed);
+        // The working time counted whole; the clocks right after those sends.
+        Clock::setTimeScale(1.0);
+        Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(12, 39), Qt::UTC));
+        const QString key = QStringLiteral("catalogueWritesPossiblyDone ") + fake->baseUrl() + QStringLiteral(" ")
+            + QString::number(kClient);
+        Preferences::instance().setString(key, QString::fromUtf8(stored));
+        const Json entry = json::parse(stored).front();
+        const QString identity = json::text(entry, "identity");
+        const std::optional<api::PendingCatalogueWrite> read = api::PendingCatalogueWrites().find(kind, identity);
+        QVERIFY(read);
+        QCOMPARE(json::dump(read->toJson()), json::dump(entry));
+        QCOMPARE(group, qint64(1000000));
+        QCOMPARE(idType, qint64(1000000));
+
+        if (kind == api::catalogue::kCustomerEdit) {
+            existing();
+            const Existing e = existing(QStringLiteral("4-44-445"));
+            QCOMPARE(QString::number(e.id), identity);
+            QCOMPARE(updateOutcome(changesOf(e)).end, api::CatalogueOutcome::End::Waiting);
+            QCOMPARE(trail(), QStringList());
+            Clock::advance(api::serverWorkingTime() + std::chrono::seconds(3));
+            QVERIFY(updateOutcome(changesOf(e)).succeeded());
+        } else {
+            const NewBPartner sent = newBPartnerFromValues(json::member(entry, "sentValues")).value();
+            if (landed) {
+                fake->insert(
+                    "C_BPartner",
+                    {{"Name", "Ana Núñez"}, {"TaxID", "8-123-456"}, {"IsCustomer", true}, {"C_BP_Group_ID", group}});
+            } else {
+                QCOMPARE(createOutcome(sent).end, api::CatalogueOutcome::End::Waiting);
+                QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 0);
+                Clock::advance(api::serverWorkingTime() + std::chrono::seconds(3));
+            }
+            const api::CatalogueOutcome created = createOutcome(sent);
+            QVERIFY2(created.succeeded(), json::dump(created.result).constData());
+            QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), landed ? 0 : 1);
+            QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), landed ? 0 : 1);
+        }
+        QVERIFY(!api::PendingCatalogueWrites().find(kind, identity));
     }
 
     void updateSendsFiveRequests()
@@ -725,11 +855,11 @@ private slots:
             return FakeResponse::json(f->record(table, id));
         });
 
-        const Json first = update(changesOf(e));
-        QCOMPARE(first.value("success", true), false);
-        QCOMPARE(first.value("possiblyUpdated", false), true);
-        QVERIFY(json::text(first, "message")
-                    .startsWith(tx(QStringLiteral("customerPossiblyUpdated")).section(QStringLiteral("{time}"), 0, 0)));
+        const api::CatalogueOutcome first = updateOutcome(changesOf(e));
+        QCOMPARE(first.result.value("success", true), false);
+        QCOMPARE(first.end, api::CatalogueOutcome::End::PossiblyDone);
+        QVERIFY(said(first).startsWith(
+            tx(QStringLiteral("customerPossiblyUpdated")).section(QStringLiteral("{time}"), 0, 0)));
         QCOMPARE(trail().last(), QStringLiteral("PUT %1/%2").arg(table).arg(id));
 
         BPartnerChanges second = changesOf(e);
@@ -737,10 +867,10 @@ private slots:
         for (const int seconds : {0, 10}) {
             Clock::advance(std::chrono::seconds(seconds));
             fake->server().clearRequests();
-            const Json waits = update(second);
-            QCOMPARE(waits.value("editWaits", false), true);
-            QVERIFY(json::text(waits, "message")
-                        .startsWith(tx(QStringLiteral("customerEditWaits")).section(QStringLiteral("{time}"), 0, 0)));
+            const api::CatalogueOutcome waits = updateOutcome(second);
+            QCOMPARE(waits.end, api::CatalogueOutcome::End::Waiting);
+            QVERIFY(said(waits).startsWith(
+                tx(QStringLiteral("customerEditWaits")).section(QStringLiteral("{time}"), 0, 0)));
             QCOMPARE(trail(), QStringList());
         }
         if (lateCommit) {

@@ -459,10 +459,10 @@ private slots:
         m_fake.server().route("POST", "/api/v1/windows/sales-order",
                               [fake](const FakeRequest &r) { return fakeorders::createOrder(*fake, r); });
         // The server starts on the sale only when the test lets it.
-        m_fake.server().holdWork("POST", "/api/v1/windows/sales-order");
+        m_fake.server().holdRequests("POST", "/api/v1/windows/sales-order");
         addALine(first, json::text(m_fake.records("M_Product")[3], "UPC"));
         payInCashAndProcess(app.get(), first);
-        QTRY_VERIFY_WITH_TIMEOUT(m_fake.server().heldAnswerCount() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fake.server().heldRequestCount() == 1, 20000);
 
         QVERIFY(pressEntry(first, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav) && currentScreen<OrderNewPage>(nav) != first);
@@ -480,7 +480,7 @@ private slots:
                 titles << now;
         });
 
-        QVERIFY(m_fake.server().releaseOldestAnswer());
+        QVERIFY(m_fake.server().releaseOldestRequest());
         // The ticket's question of the first sale, over the second: No.
         QuestionCard *ticket = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((ticket = openCard<QuestionCard>(app.get())) != nullptr, 20000);

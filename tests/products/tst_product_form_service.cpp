@@ -12,6 +12,7 @@
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/pending_catalogue_write.h"
 #include "API/write_answer.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -20,6 +21,8 @@
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/http_client.h"
+#include "shared/localization/localization.h"
+#include "shared/format/notice_text.h"
 #include "views/Home/product/product_form_service.h"
 
 #include <QtTest>
@@ -55,7 +58,7 @@ private:
     bool m_had;
 };
 
-Q_DECLARE_METATYPE(ProductCreateEnd)
+Q_DECLARE_METATYPE(api::CatalogueOutcome::End)
 
 class TestProductFormService : public QObject
 {
@@ -70,8 +73,8 @@ class TestProductFormService : public QObject
         return fake->server().requestsTo(method, path);
     }
     static QString bodyOf(const FakeRequest &r) { return QString::fromUtf8(r.body); }
-    ProductCreateOutcome createWith(QString sku, QString price = QStringLiteral("12"), QString upc = {},
-                                    qint64 categoryId = 5)
+    api::CatalogueOutcome createWith(QString sku, QString price = QStringLiteral("12"), QString upc = {},
+                                     qint64 categoryId = 5)
     {
         return async::waitFor(
             postProduct(nullptr, QStringLiteral("Café"), sku, upc, price, QStringLiteral("I"), categoryId, 7));
@@ -80,7 +83,7 @@ class TestProductFormService : public QObject
     {
         return createWith(sku, price, upc).result;
     }
-    ProductUpdateOutcome updateWith(QString sku, QString upc, QString price = QStringLiteral("12"))
+    api::CatalogueOutcome updateWith(QString sku, QString upc, QString price = QStringLiteral("12"))
     {
         return async::waitFor(
             putProduct(nullptr, 900, QStringLiteral("Té verde"), sku, upc, price, QStringLiteral("S"), 5, 7));
@@ -208,28 +211,30 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("productPosts");
-        QTest::addColumn<ProductCreateEnd>("end");
+        QTest::addColumn<api::CatalogueOutcome::End>("end");
         QTest::newRow("sku exists") << "sku"
-                                    << "Ya existe un producto con este SKU." << 0 << ProductCreateEnd::NotCreated;
+                                    << "Ya existe un producto con este SKU." << 0
+                                    << api::CatalogueOutcome::End::NotDone;
         QTest::newRow("product refused") << "product"
-                                         << "Error al crear el producto." << 1 << ProductCreateEnd::NotCreated;
+                                         << "Error al crear el producto." << 1 << api::CatalogueOutcome::End::NotDone;
         QTest::newRow("no price list") << "version"
                                        << "Error al obtener el ID de M_PriceList_Version_ID." << 1
-                                       << ProductCreateEnd::WithoutPrice;
+                                       << api::CatalogueOutcome::End::PartlyDone;
         QTest::newRow("price refused") << "price"
-                                       << "Error al crear el precio." << 1 << ProductCreateEnd::WithoutPrice;
+                                       << "Error al crear el precio." << 1 << api::CatalogueOutcome::End::PartlyDone;
         QTest::newRow("price not a number")
             << "dot"
-            << "Error inesperado al crear el producto." << 1 << ProductCreateEnd::WithoutPrice;
+            << "Error inesperado al crear el producto." << 1 << api::CatalogueOutcome::End::PartlyDone;
         QTest::newRow("no token") << "token"
-                                  << "Error inesperado al crear el producto." << 0 << ProductCreateEnd::NotCreated;
+                                  << "Error inesperado al crear el producto." << 0
+                                  << api::CatalogueOutcome::End::NotDone;
     }
     void createFailures()
     {
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(int, productPosts);
-        QFETCH(ProductCreateEnd, end);
+        QFETCH(api::CatalogueOutcome::End, end);
         QString sku = QStringLiteral("NEW-1");
         QString price = QStringLiteral("12");
         if (fault == "sku")
@@ -244,14 +249,14 @@ private slots:
             price = QStringLiteral(".");
         else if (fault == "token")
             Token::authorization.reset();
-        const ProductCreateOutcome outcome = createWith(sku, price);
+        const api::CatalogueOutcome outcome = createWith(sku, price);
         const ActionResult &result = outcome.result;
         QCOMPARE(json::boolean(result, "success", true), false);
         QCOMPARE(json::text(result, "message"), message);
         QCOMPARE(int(sent("POST", "/api/v1/models/M_Product").size()), productPosts);
         QCOMPARE(outcome.end, end);
         // A product on the server stays known, to be finished, not created again.
-        QCOMPARE(outcome.recorded.has_value(), end == ProductCreateEnd::WithoutPrice);
+        QCOMPARE(outcome.recorded.has_value(), end == api::CatalogueOutcome::End::PartlyDone);
         QCOMPARE(invalidations, 0);
     }
 
@@ -269,57 +274,52 @@ private slots:
         QTest::addColumn<FakeCreateAnswer>("priceAnswer");
         QTest::addColumn<int>("lateCommit"); // seconds after the send; -1: never
         QTest::addColumn<bool>("lookUpFails");
-        QTest::addColumn<ProductCreateEnd>("firstEnd");
+        QTest::addColumn<api::CatalogueOutcome::End>("firstEnd");
         QTest::addColumn<bool>("waits"); // the next try at once finds nothing
         QTest::addColumn<QString>("between");
         QTest::addColumn<int>("productPosts");
         QTest::addColumn<int>("pricePosts");
         using A = FakeCreateAnswer;
-        using E = ProductCreateEnd;
+        using E = api::CatalogueOutcome::End;
         const QString none;
         QTest::newRow("no sku, answer dropped")
-            << "" << A::CommitThenDrop << A::Commit << 0 << false << E::PossiblyCreated << false << none << 1 << 1;
-        QTest::newRow("sku, answer dropped, restart")
-            << "NEW-9" << A::CommitThenDrop << A::Commit << 0 << false << E::PossiblyCreated << false << "restart" << 1
-            << 1;
-        QTest::newRow("no sku, gateway page, server dialog")
-            << "" << A::CommitThen504Page << A::Commit << 0 << false << E::PossiblyCreated << false << "server dialog"
-            << 1 << 1;
+            << "" << A::CommitThenDrop << A::Commit << 0 << false << E::PossiblyDone << false << none << 1 << 1;
+        QTest::newRow("sku, answer dropped, restart") << "NEW-9" << A::CommitThenDrop << A::Commit << 0 << false
+                                                      << E::PossiblyDone << false << "restart" << 1 << 1;
+        QTest::newRow("no sku, gateway page, server dialog") << "" << A::CommitThen504Page << A::Commit << 0 << false
+                                                             << E::PossiblyDone << false << "server dialog" << 1 << 1;
         QTest::newRow("sku, 201 cut short")
-            << "NEW-9" << A::CommitThenCut201 << A::Commit << 0 << false << E::PossiblyCreated << false << none << 1 << 1;
+            << "NEW-9" << A::CommitThenCut201 << A::Commit << 0 << false << E::PossiblyDone << false << none << 1 << 1;
         QTest::newRow("no sku, lost before the write: created again once")
-            << "" << A::DropWithoutCommit << A::Commit << 0 << false << E::PossiblyCreated << true << none << 2 << 1;
-        QTest::newRow("sku, 504, committed 20 s later")
-            << "NEW-9" << A::Gateway504ThenLateCommit << A::Commit << 20 << false << E::PossiblyCreated << true << none
-            << 1 << 1;
+            << "" << A::DropWithoutCommit << A::Commit << 0 << false << E::PossiblyDone << true << none << 2 << 1;
+        QTest::newRow("sku, 504, committed 20 s later") << "NEW-9" << A::Gateway504ThenLateCommit << A::Commit << 20
+                                                        << false << E::PossiblyDone << true << none << 1 << 1;
         QTest::newRow("no sku, 504, committed 20 s later, restart")
-            << "" << A::Gateway504ThenLateCommit << A::Commit << 20 << false << E::PossiblyCreated << true << "restart"
+            << "" << A::Gateway504ThenLateCommit << A::Commit << 20 << false << E::PossiblyDone << true << "restart"
             << 1 << 1;
         QTest::newRow("sku, 504, never committed, server dialog")
-            << "NEW-9" << A::Gateway504ThenLateCommit << A::Commit << -1 << false << E::PossiblyCreated << true
+            << "NEW-9" << A::Gateway504ThenLateCommit << A::Commit << -1 << false << E::PossiblyDone << true
             << "server dialog" << 2 << 1;
-        QTest::newRow("no sku, 504, never committed")
-            << "" << A::Gateway504ThenLateCommit << A::Commit << -1 << false << E::PossiblyCreated << true << none << 2
-            << 1;
+        QTest::newRow("no sku, 504, never committed") << "" << A::Gateway504ThenLateCommit << A::Commit << -1 << false
+                                                      << E::PossiblyDone << true << none << 2 << 1;
         QTest::newRow("no sku, look-up fails")
-            << "" << A::CommitThenDrop << A::Commit << 0 << true << E::PossiblyCreated << false << none << 1 << 1;
+            << "" << A::CommitThenDrop << A::Commit << 0 << true << E::PossiblyDone << false << none << 1 << 1;
         QTest::newRow("sku, look-up fails")
-            << "NEW-9" << A::CommitThenDrop << A::Commit << 0 << true << E::PossiblyCreated << false << none << 1 << 1;
+            << "NEW-9" << A::CommitThenDrop << A::Commit << 0 << true << E::PossiblyDone << false << none << 1 << 1;
         QTest::newRow("price refused, restart")
-            << "NEW-9" << A::Commit << A::Refuse500 << 0 << false << E::WithoutPrice << false << "restart" << 1 << 2;
+            << "NEW-9" << A::Commit << A::Refuse500 << 0 << false << E::PartlyDone << false << "restart" << 1 << 2;
         QTest::newRow("price answer dropped after the write")
-            << "NEW-9" << A::Commit << A::CommitThenDrop << 0 << false << E::WithoutPrice << false << none << 1 << 1;
+            << "NEW-9" << A::Commit << A::CommitThenDrop << 0 << false << E::PartlyDone << false << none << 1 << 1;
         QTest::newRow("no sku, price answer dropped after the write, server dialog")
-            << "" << A::Commit << A::CommitThenDrop << 0 << false << E::WithoutPrice << false << "server dialog" << 1
+            << "" << A::Commit << A::CommitThenDrop << 0 << false << E::PartlyDone << false << "server dialog" << 1
             << 1;
-        QTest::newRow("price 504, committed 20 s later")
-            << "NEW-9" << A::Commit << A::Gateway504ThenLateCommit << 20 << false << E::WithoutPrice << true << none
-            << 1 << 1;
+        QTest::newRow("price 504, committed 20 s later") << "NEW-9" << A::Commit << A::Gateway504ThenLateCommit << 20
+                                                         << false << E::PartlyDone << true << none << 1 << 1;
         QTest::newRow("no sku, price 504, never committed, restart")
-            << "" << A::Commit << A::Gateway504ThenLateCommit << -1 << false << E::WithoutPrice << true << "restart" << 1
+            << "" << A::Commit << A::Gateway504ThenLateCommit << -1 << false << E::PartlyDone << true << "restart" << 1
             << 2;
         QTest::newRow("price refused, its look-up fails")
-            << "NEW-9" << A::Commit << A::Refuse500 << 0 << true << E::WithoutPrice << false << none << 1 << 2;
+            << "NEW-9" << A::Commit << A::Refuse500 << 0 << true << E::PartlyDone << false << none << 1 << 2;
     }
     void nextTryFinishesWithoutASecondRecord()
     {
@@ -328,7 +328,7 @@ private slots:
         QFETCH(FakeCreateAnswer, priceAnswer);
         QFETCH(int, lateCommit);
         QFETCH(bool, lookUpFails);
-        QFETCH(ProductCreateEnd, firstEnd);
+        QFETCH(api::CatalogueOutcome::End, firstEnd);
         QFETCH(bool, waits);
         QFETCH(QString, between);
         QFETCH(int, productPosts);
@@ -344,11 +344,11 @@ private slots:
         const auto productCreates = answerFirstCreate(*fake, "M_Product", productAnswer, commitAfter);
         const auto priceCreates = answerFirstCreate(*fake, "M_ProductPrice", priceAnswer, commitAfter);
         auto failing = std::make_shared<bool>(false);
-        const QString lookedUp = firstEnd == ProductCreateEnd::PossiblyCreated ? "M_Product" : "M_ProductPrice";
+        const QString lookedUp = firstEnd == api::CatalogueOutcome::End::PossiblyDone ? "M_Product" : "M_ProductPrice";
         if (lookUpFails)
             failReadsWhile(*fake, lookedUp, failing);
 
-        const ProductCreateOutcome first = createWith(sku);
+        const api::CatalogueOutcome first = createWith(sku);
         QCOMPARE(json::boolean(first.result, "success", true), false);
         QCOMPARE(first.end, firstEnd);
         QCOMPARE(first.recorded.has_value(), true);
@@ -357,10 +357,10 @@ private slots:
         if (lookUpFails) {
             *failing = true;
             const int writes = writesSent();
-            const ProductCreateOutcome refused = createWith(sku);
-            QCOMPARE(refused.end, ProductCreateEnd::LookUpFailed);
+            const api::CatalogueOutcome refused = createWith(sku);
+            QCOMPARE(refused.end, api::CatalogueOutcome::End::CheckFailed);
             QCOMPARE(json::boolean(refused.result, "success", true), false);
-            QVERIFY(!json::text(refused.result, "message").isEmpty());
+            QCOMPARE(refused.notice, QStringLiteral("productLookUpFailed"));
             QCOMPARE(writesSent(), writes);
             QVERIFY(refused.recorded.has_value());
             *failing = false;
@@ -371,13 +371,12 @@ private slots:
             for (const int seconds : {0, 10}) {
                 Clock::advance(std::chrono::seconds(seconds));
                 const int writes = writesSent();
-                const ProductCreateOutcome waited = createWith(sku);
-                QCOMPARE(waited.end, ProductCreateEnd::Waiting);
+                const api::CatalogueOutcome waited = createWith(sku);
+                QCOMPARE(waited.end, api::CatalogueOutcome::End::Waiting);
                 QCOMPARE(writesSent(), writes);
                 QVERIFY(waited.checksAgainAt > Clock::now());
-                QVERIFY2(json::text(waited.result, "message")
-                             .endsWith(waited.checksAgainAt.toLocalTime().toString(QStringLiteral("HH:mm:ss")) + "."),
-                         qPrintable(json::text(waited.result, "message")));
+                const QString said = catalogueOutcomeText(waited, QStringLiteral("errorCreatingProduct"));
+                QVERIFY2(said.contains(noticeTimeText(waited.checksAgainAt)), qPrintable(said));
             }
             if (lateCommit > 0)
                 Clock::advance(std::chrono::seconds(lateCommit));
@@ -386,9 +385,9 @@ private slots:
         }
 
         fake->server().clearRequests();
-        const ProductCreateOutcome last = createWith(sku);
+        const api::CatalogueOutcome last = createWith(sku);
         QVERIFY2(json::boolean(last.result, "success"), json::dump(last.result).constData());
-        QCOMPARE(last.end, ProductCreateEnd::Created);
+        QCOMPARE(last.end, api::CatalogueOutcome::End::Done);
         QCOMPARE(json::text(last.result, "message"), QStringLiteral("Producto creado con éxito."));
         QVERIFY(!last.recorded);
         QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
@@ -396,7 +395,7 @@ private slots:
         const QList<FakeRequest> reads = fake->server().requests();
         QVERIFY(!reads.isEmpty());
         QCOMPARE(reads.first().method, QByteArray("GET"));
-        if (firstEnd == ProductCreateEnd::PossiblyCreated) {
+        if (firstEnd == api::CatalogueOutcome::End::PossiblyDone) {
             QCOMPARE(reads.first().path, QStringLiteral("/api/v1/models/M_Product"));
             QCOMPARE(reads.first().query("$filter"), sku.isEmpty() ? QStringLiteral("Value eq 'Café'")
                                                                    : QStringLiteral("SKU eq 'NEW-9'"));
@@ -422,22 +421,280 @@ private slots:
         QCOMPARE(invalidations, 1);
     }
 
+    // Two forms of one product at once. The first's product is committed but
+    // its 201 held while a second form takes that product and writes its
+    // price; the first's answer then arrives after the second has finished,
+    // or while the second's price is still on its way (the first then ends
+    // waiting, and its next save finishes the product it knows made, though
+    // the second has settled every record by then). One product, one price,
+    // and each form's end is true.
+    void twoCreatesInFlightLeaveOnePrice_data()
+    {
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<bool>("secondPriceOut");
+        QTest::newRow("sku, the second finishes first") << "NEW-5" << false;
+        QTest::newRow("no sku, the second finishes first") << "" << false;
+        QTest::newRow("sku, the first's 201 while the second's price is out") << "NEW-5" << true;
+        QTest::newRow("no sku, the first's 201 while the second's price is out") << "" << true;
+    }
+    void twoCreatesInFlightLeaveOnePrice()
+    {
+        QFETCH(QString, sku);
+        QFETCH(bool, secondPriceOut);
+        const auto newForm = [&sku](std::optional<qint64> made) {
+            return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5,
+                               7, made);
+        };
+        fake->server().holdAnswers("POST", "/api/v1/models/M_Product");
+        if (secondPriceOut)
+            fake->server().holdRequests("POST", "/api/v1/models/M_ProductPrice");
+        QCoro::Task<api::CatalogueOutcome> firstForm = newForm(std::nullopt);
+        QTRY_COMPARE(fake->server().heldAnswerCount(), 1);
+        QCoro::Task<api::CatalogueOutcome> secondForm = newForm(std::nullopt);
+        api::CatalogueOutcome first;
+        api::CatalogueOutcome second;
+        if (!secondPriceOut) {
+            second = async::waitFor(std::move(secondForm));
+            QVERIFY(fake->server().releaseOldestAnswer());
+            first = async::waitFor(std::move(firstForm));
+        } else {
+            QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+            QVERIFY(fake->server().releaseOldestAnswer());
+            first = async::waitFor(std::move(firstForm));
+            // The second's price may still land: the first sends nothing and
+            // keeps the product it made.
+            QCOMPARE(first.end, api::CatalogueOutcome::End::Waiting);
+            QCOMPARE(first.notice, QStringLiteral("productPriceMayStillAppear"));
+            QVERIFY(first.recorded && first.madeId);
+            QVERIFY(fake->server().releaseOldestRequest());
+            second = async::waitFor(std::move(secondForm));
+            QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
+            first = async::waitFor(newForm(first.madeId));
+        }
+        QVERIFY2(second.succeeded(), json::dump(second.result).constData());
+        QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+        QCOMPARE(json::text(first.result, "message"), QStringLiteral("Producto creado con éxito."));
+        const qint64 id = json::integer(first.result["product"], "id").value_or(-1);
+        QCOMPARE(json::integer(second.result["product"], "id"), std::optional<qint64>(id));
+        const QString value = sku.isEmpty() ? QStringLiteral("Café") : sku;
+        QCOMPARE(fake->recordsWhere("M_Product", "Value", value.toStdString()).size(), size_t(1));
+        QCOMPARE(sent("POST", "/api/v1/models/M_Product").size(), 1);
+        QCOMPARE(sent("POST", "/api/v1/models/M_ProductPrice").size(), 1);
+        QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", id).size(), size_t(1));
+        QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
+    }
+
+    // The server holds one price of a product, of an amount the user typed
+    // and was told of. A price sent whose answer was lost, or a price found
+    // on the server, with another amount than a new form's: that form is
+    // shown the amount, locked, sends nothing and is never told "created";
+    // saved with it, it finishes the product.
+    void anotherPriceIsShownNotWrittenOver_data()
+    {
+        QTest::addColumn<FakeCreateAnswer>("priceAnswer");
+        QTest::addColumn<bool>("writtenElsewhere"); // the price put on the server by other means
+        QTest::newRow("price stored, its answer dropped") << FakeCreateAnswer::CommitThenDrop << false;
+        QTest::newRow("price 504, not on the server yet") << FakeCreateAnswer::Gateway504ThenLateCommit << false;
+        QTest::newRow("price refused, then written elsewhere") << FakeCreateAnswer::Refuse500 << true;
+    }
+    void anotherPriceIsShownNotWrittenOver()
+    {
+        QFETCH(FakeCreateAnswer, priceAnswer);
+        QFETCH(bool, writtenElsewhere);
+        const std::optional<std::chrono::milliseconds> neverCommitted;
+        const auto prices = answerFirstCreate(*fake, "M_ProductPrice", priceAnswer, neverCommitted);
+        const api::CatalogueOutcome first = createWith(QStringLiteral("NEW-8"), QStringLiteral("3.25"));
+        QCOMPARE(first.end, api::CatalogueOutcome::End::PartlyDone);
+        const qint64 id = first.madeId.value_or(0);
+        QVERIFY(id > 0);
+        if (writtenElsewhere)
+            fake->insert("M_ProductPrice", {{"M_Product_ID", id}, {"M_PriceList_Version_ID", 201}, {"PriceStd", 3.25}});
+
+        const int writes = writesSent();
+        const api::CatalogueOutcome other = createWith(QStringLiteral("NEW-8"), QStringLiteral("4.50"));
+        QCOMPARE(other.end, api::CatalogueOutcome::End::DiffersFromSent);
+        QVERIFY(!other.succeeded());
+        QCOMPARE(other.recordedPrice, std::optional<double>(3.25));
+        QCOMPARE(other.notice, QStringLiteral("productPriceRecorded"));
+        QCOMPARE(catalogueOutcomeText(other, QStringLiteral("errorCreatingProduct")), tx("productPriceRecorded"));
+        QCOMPARE(writesSent(), writes);
+
+        if (priceAnswer == FakeCreateAnswer::Gateway504ThenLateCommit)
+            pastTheWorkingTime();
+        const api::CatalogueOutcome last = createWith(QStringLiteral("NEW-8"), QStringLiteral("3.25"));
+        QVERIFY2(last.succeeded(), json::dump(last.result).constData());
+        const std::vector<Json> held = fake->recordsWhere("M_ProductPrice", "M_Product_ID", id);
+        QCOMPARE(held.size(), size_t(1));
+        QCOMPARE(held.front().value("PriceStd", Json()), Json(3.25));
+        QCOMPARE(*prices, writtenElsewhere ? 1 : (priceAnswer == FakeCreateAnswer::Gateway504ThenLateCommit ? 2 : 1));
+    }
+
+    // A product made, its price's answer lost, and then the product deleted
+    // on the server. The server's JSON 404 of the product, with a readable
+    // look-up by its SKU or name that no longer lists it, drops its record and
+    // its price's: the next create goes on as a first one and makes one new
+    // product, priced. Anything less sure (a proxy's HTML 404, a dropped read,
+    // a JSON 404 of a product the look-up still lists) sends nothing, says the
+    // check failed and keeps the record.
+    void aDeletedProductNoLongerBlocksItsIdentity_data()
+    {
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<QString>("read"); // how the read of the made product answers
+        QTest::addColumn<bool>("goesOn");
+        for (const char *sku : {"NEW-6", ""}) {
+            const QByteArray tail = *sku ? ", sku" : ", no sku";
+            QTest::newRow("deleted: its JSON 404" + tail) << sku << "json 404" << true;
+            QTest::newRow("a proxy's HTML 404" + tail) << sku << "html 404" << false;
+            QTest::newRow("a JSON 404 while still listed" + tail) << sku << "json 404, listed" << false;
+        }
+        QTest::newRow("the read dropped, sku") << "NEW-6"
+                                               << "dropped" << false;
+    }
+    void aDeletedProductNoLongerBlocksItsIdentity()
+    {
+        QFETCH(QString, sku);
+        QFETCH(QString, read);
+        QFETCH(bool, goesOn);
+        answerFirstCreate(*fake, "M_ProductPrice", FakeCreateAnswer::CommitThenDrop);
+        const api::CatalogueOutcome first = createWith(sku);
+        QCOMPARE(first.end, api::CatalogueOutcome::End::PartlyDone);
+        const qint64 made = first.madeId.value_or(0);
+        const QString priceIdentity = api::catalogue::priceIdentity(made, 201);
+        QVERIFY(api::PendingCatalogueWrites().find(api::catalogue::kProductPrice, priceIdentity));
+        const QString byId = QStringLiteral("/api/v1/models/M_Product/%1").arg(made);
+        if (read == QLatin1String("json 404"))
+            QVERIFY(fake->remove("M_Product", made));
+        else if (read == QLatin1String("html 404"))
+            fake->server().route("GET", byId, [](const FakeRequest &) { return FakeResponse::htmlPage(404); });
+        else if (read == QLatin1String("dropped"))
+            fake->server().route("GET", byId, [](const FakeRequest &) { return FakeResponse::dropConnection(); });
+        else
+            fake->server().route("GET", byId, [](const FakeRequest &) {
+                return FakeResponse::error(404, QStringLiteral("Not Found"), QStringLiteral("No record found"));
+            });
+
+        const int writes = writesSent();
+        const api::CatalogueOutcome next = createWith(sku);
+        if (!goesOn) {
+            QCOMPARE(next.end, api::CatalogueOutcome::End::CheckFailed);
+            QCOMPARE(next.notice, QStringLiteral("productLookUpFailed"));
+            QCOMPARE(writesSent(), writes);
+            const std::optional<api::PendingCatalogueWrite> kept
+                = api::PendingCatalogueWrites().find(api::catalogue::kProduct, productCreateIdentity("Café", sku));
+            QVERIFY(kept && kept->madeId == std::optional<qint64>(made));
+            QVERIFY(api::PendingCatalogueWrites().find(api::catalogue::kProductPrice, priceIdentity));
+            return;
+        }
+        QVERIFY2(next.succeeded(), json::dump(next.result).constData());
+        const qint64 id = json::integer(next.result["product"], "id").value_or(0);
+        QVERIFY(id > made);
+        QCOMPARE(sent("POST", "/api/v1/models/M_Product").size(), 2);
+        const std::vector<Json> prices = fake->recordsWhere("M_ProductPrice", "M_Product_ID", id);
+        QCOMPARE(prices.size(), size_t(1));
+        QCOMPARE(prices.front().value("PriceStd", Json()), Json(12.0));
+        QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
+        QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kProductPrice, priceIdentity));
+    }
+
+    // Records the earlier code stored, byte for byte (one per kind), are read
+    // back as they were and settled by the next write of their identity.
+    void aRecordStoredByTheEarlierCodeSettles_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("settledBy");
+        QTest::newRow("product, answer lost") << QByteArray(
+            R"([{"kind":"product","identity":"sku:NEW-9","newestIdBefore":0,"sentValues":{"Name":"Café","C_UOM_ID":100,)"
+            R"("M_Product_Category_ID":5,"C_TaxCategory_ID":7,"SKU":"NEW-9","UPC":"7501","Value":"NEW-9","IsSold":true,)"
+            R"("ProductType":"I"},"madeId":null,"sentAt":"2026-12-17T12:37:08.551Z","sentServerAt":"2026-12-17T12:37:08.500Z",)"
+            R"("failedServerAt":"2026-12-17T12:37:08.518Z","run":"f840d1a1-760b-4e69-a1fb-b637e010ff70","sentSteadyMs":265,)"
+            R"("failedSteadyMs":283}])") << api::catalogue::kProduct
+                                              << "product";
+        QTest::newRow("product made, its price's answer lost") << QByteArray(
+            R"([{"kind":"product","identity":"value:Café","newestIdBefore":0,"sentValues":{"Name":"Café","C_UOM_ID":100,)"
+            R"("M_Product_Category_ID":5,"C_TaxCategory_ID":7,"Value":"Café","IsSold":true,"ProductType":"I"},)"
+            R"("madeId":1000001,"sentAt":"2026-12-17T12:37:08.573Z","sentServerAt":"2026-12-17T12:37:08.500Z",)"
+            R"("failedServerAt":null,"run":"f840d1a1-760b-4e69-a1fb-b637e010ff70","sentSteadyMs":287,"failedSteadyMs":null},)"
+            R"({"kind":"productPrice","identity":"1000001/201","newestIdBefore":0,"sentValues":{"M_Product_ID":1000001,)"
+            R"("M_PriceList_Version_ID":201,"PriceStd":3.25,"PriceLimit":3.25,"PriceList":3.25},"madeId":null,)"
+            R"("sentAt":"2026-12-17T12:37:08.585Z","sentServerAt":"2026-12-17T12:37:08.500Z","failedServerAt":)"
+            R"("2026-12-17T12:37:08.509Z","run":"f840d1a1-760b-4e69-a1fb-b637e010ff70","sentSteadyMs":299,)"
+            R"("failedSteadyMs":308}])") << api::catalogue::kProductPrice
+                                                               << "price";
+        QTest::newRow("category, answer lost") << QByteArray(
+            R"([{"kind":"category","identity":"Bebidas","newestIdBefore":0,"sentValues":{"Name":"Bebidas","Value":"Bebidas"},)"
+            R"("madeId":null,"sentAt":"2026-12-17T12:37:08.598Z","sentServerAt":"2026-12-17T12:37:08.500Z",)"
+            R"("failedServerAt":"2026-12-17T12:37:08.512Z","run":"f840d1a1-760b-4e69-a1fb-b637e010ff70","sentSteadyMs":312,)"
+            R"("failedSteadyMs":324}])") << api::catalogue::kCategory
+                                               << "category";
+        QTest::newRow("product edit, answer lost") << QByteArray(
+            R"([{"kind":"productEdit","identity":"900","newestIdBefore":0,"sentValues":{"Name":"Té verde","SKU":"TE-2",)"
+            R"("C_TaxCategory_ID":{"id":7},"M_Product_Category_ID":{"id":5},"ProductType":"S","price":5.0},"madeId":null,)"
+            R"("sentAt":"2026-12-17T12:37:08.612Z","sentServerAt":"2026-12-17T12:37:08.515Z","failedServerAt":)"
+            R"("2026-12-17T12:37:08.500Z","run":"f840d1a1-760b-4e69-a1fb-b637e010ff70","sentSteadyMs":327,)"
+            R"("failedSteadyMs":336}])") << api::catalogue::kProductEdit
+                                                   << "edit";
+    }
+    void aRecordStoredByTheEarlierCodeSettles()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, kind);
+        QFETCH(QString, settledBy);
+        // Right after those sends, on the server's clock and the terminal's.
+        Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(12, 37, 10), Qt::UTC));
+        const QString key = QStringLiteral("catalogueWritesPossiblyDone ") + EndPoints::baseURL.value_or(QString())
+            + QStringLiteral(" ") + QString::number(Token::clientId.value_or(0));
+        Preferences::instance().setString(key, QString::fromUtf8(stored));
+        const Json entries = json::parse(stored);
+        const Json &entry = entries.back();
+        const QString identity = json::text(entry, "identity");
+        const std::optional<api::PendingCatalogueWrite> read = api::PendingCatalogueWrites().find(kind, identity);
+        QVERIFY(read);
+        QCOMPARE(json::dump(read->toJson()), json::dump(entry));
+
+        if (settledBy == QLatin1String("product")) {
+            // Its product landed: taken, and priced.
+            fake->insert("M_Product", {{"Name", "Café"}, {"SKU", "NEW-9"}, {"Value", "NEW-9"}});
+            QVERIFY(createWith(QStringLiteral("NEW-9"), QStringLiteral("12"), QStringLiteral("7501")).succeeded());
+            QCOMPARE(sent("POST", "/api/v1/models/M_ProductPrice").size(), 1);
+        } else if (settledBy == QLatin1String("price")) {
+            // Both landed: found, nothing written.
+            fake->insert("M_Product", {{"id", 1000001}, {"Name", "Café"}, {"Value", "Café"}});
+            fake->insert("M_ProductPrice",
+                         {{"M_Product_ID", 1000001}, {"M_PriceList_Version_ID", 201}, {"PriceStd", 3.25}});
+            QVERIFY(createWith({}, QStringLiteral("3.25")).succeeded());
+            QCOMPARE(writesSent(), 0);
+            QVERIFY(!recordedProductCreate(QStringLiteral("Café"), {}));
+        } else if (settledBy == QLatin1String("category")) {
+            fake->insert("M_Product_Category", {{"Name", "Bebidas"}, {"Value", "Bebidas"}});
+            QVERIFY(async::waitFor(postProductCategory(nullptr, QStringLiteral("Bebidas"))).succeeded());
+            QCOMPARE(writesSent(), 0);
+        } else {
+            // The next edit of that product waits out the working time, then goes.
+            QCOMPARE(updateWith({}, {}).end, api::CatalogueOutcome::End::Waiting);
+            QVERIFY(sent("PUT", "/api/v1/models/M_Product/900").isEmpty());
+            pastTheWorkingTime();
+            QVERIFY(updateWith({}, {}).succeeded());
+        }
+        QVERIFY(!api::PendingCatalogueWrites().find(kind, identity));
+    }
+
     // After the "may exist" notice a try with other values sends nothing and
     // hands back what was sent (the form shows it, locked); the values sent
     // are those the found record holds.
     void otherValuesAfterALostAnswerAreNeverDropped()
     {
         answerFirstCreate(*fake, "M_Product", FakeCreateAnswer::CommitThenDrop);
-        const ProductCreateOutcome first = createWith(QStringLiteral("NEW-7"));
-        QCOMPARE(first.end, ProductCreateEnd::PossiblyCreated);
+        const api::CatalogueOutcome first = createWith(QStringLiteral("NEW-7"));
+        QCOMPARE(first.end, api::CatalogueOutcome::End::PossiblyDone);
         const int writes = writesSent();
-        const ProductCreateOutcome other = createWith(QStringLiteral("NEW-7"), QStringLiteral("12"), {}, 6);
-        QCOMPARE(other.end, ProductCreateEnd::DiffersFromSent);
+        const api::CatalogueOutcome other = createWith(QStringLiteral("NEW-7"), QStringLiteral("12"), {}, 6);
+        QCOMPARE(other.end, api::CatalogueOutcome::End::DiffersFromSent);
         QCOMPARE(writesSent(), writes);
         QVERIFY(other.recorded);
         QCOMPARE(json::integer(*other.recorded, "M_Product_Category_ID"), std::optional<qint64>(5));
-        const ProductCreateOutcome last = createWith(QStringLiteral("NEW-7"));
-        QCOMPARE(last.end, ProductCreateEnd::Created);
+        const api::CatalogueOutcome last = createWith(QStringLiteral("NEW-7"));
+        QCOMPARE(last.end, api::CatalogueOutcome::End::Done);
         QCOMPARE(fake->recordsWhere("M_Product", "SKU", "NEW-7").size(), size_t(1));
     }
 
@@ -587,16 +844,16 @@ private slots:
             server->update("M_ProductPrice", 302, json::parse(r.body));
             return FakeResponse::json(server->record("M_ProductPrice", 302));
         });
-        const ProductUpdateOutcome first = updateWith({}, {}, QStringLiteral("5"));
-        QVERIFY(first.mayHaveLanded);
-        QCOMPARE(json::text(first.result, "message"), QStringLiteral("Los cambios del producto pueden haberse guardado."));
+        const api::CatalogueOutcome first = updateWith({}, {}, QStringLiteral("5"));
+        QCOMPARE(first.end, api::CatalogueOutcome::End::PossiblyDone);
+        QCOMPARE(first.notice, QStringLiteral("productMayBeUpdated"));
         for (const int seconds : {0, 10}) {
             Clock::advance(std::chrono::seconds(seconds));
-            const ProductUpdateOutcome waited = updateWith({}, {}, QStringLiteral("6"));
-            QVERIFY(waited.mayHaveLanded);
+            const api::CatalogueOutcome waited = updateWith({}, {}, QStringLiteral("6"));
+            QCOMPARE(waited.end, api::CatalogueOutcome::End::Waiting);
             QVERIFY(waited.checksAgainAt > Clock::now());
-            QVERIFY(json::text(waited.result, "message")
-                        .contains(waited.checksAgainAt.toLocalTime().toString(QStringLiteral("HH:mm:ss"))));
+            QVERIFY(catalogueOutcomeText(waited, QStringLiteral("errorUpdatingProduct"), false)
+                        .contains(noticeTimeText(waited.checksAgainAt)));
             QCOMPARE(pricePuts, 1);
             QCOMPARE(sent("PUT", "/api/v1/models/M_Product/900").size(), 1);
         }
@@ -604,9 +861,9 @@ private slots:
         fake->update("M_ProductPrice", 302, held); // the late commit
         QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(5.0));
         pastTheWorkingTime();
-        const ProductUpdateOutcome last = updateWith({}, {}, QStringLiteral("6"));
+        const api::CatalogueOutcome last = updateWith({}, {}, QStringLiteral("6"));
         QVERIFY2(json::boolean(last.result, "success"), json::dump(last.result).constData());
-        QVERIFY(!last.mayHaveLanded);
+        QCOMPARE(last.end, api::CatalogueOutcome::End::Done);
         QCOMPARE(pricePuts, 2);
         QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(6.0));
     }
@@ -643,15 +900,17 @@ private slots:
         const auto creates = answerFirstCreate(*fake, "M_Product_Category", answer, commitAfter);
         const auto createCategory = [] { return async::waitFor(postProductCategory(nullptr, QStringLiteral("Bebidas"))); };
 
-        const ActionResult first = createCategory();
-        QCOMPARE(json::boolean(first, "success", true), false);
-        QCOMPARE(json::text(first, "pending"), QStringLiteral("mayExist"));
+        const api::CatalogueOutcome first = createCategory();
+        QCOMPARE(json::boolean(first.result, "success", true), false);
+        QCOMPARE(first.end, api::CatalogueOutcome::End::PossiblyDone);
+        QCOMPARE(first.notice, QStringLiteral("categoryMayExist"));
         if (waits) {
             for (const int seconds : {0, 10}) {
                 Clock::advance(std::chrono::seconds(seconds));
-                const ActionResult waited = createCategory();
-                QCOMPARE(json::text(waited, "pending"), QStringLiteral("waiting"));
-                QVERIFY(!json::text(waited, "checksAgainAt").isEmpty());
+                const api::CatalogueOutcome waited = createCategory();
+                QCOMPARE(waited.end, api::CatalogueOutcome::End::Waiting);
+                QCOMPARE(waited.notice, QStringLiteral("categoryMayStillAppear"));
+                QVERIFY(waited.checksAgainAt > Clock::now());
                 QCOMPARE(*creates, 1);
             }
             if (lateCommit > 0)
@@ -659,14 +918,14 @@ private slots:
             else
                 pastTheWorkingTime();
         }
-        const ActionResult last = createCategory();
+        const ActionResult last = createCategory().result;
         QVERIFY2(json::boolean(last, "success"), json::dump(last).constData());
         const qint64 id = json::integer(last["category"], "id").value_or(0);
         QVERIFY(id > namesake);
         QCOMPARE(*creates, posts);
         QCOMPARE(fake->recordsWhere("M_Product_Category", "Name", "Bebidas").size(), size_t(2));
         // Settled: the next category of that name is a new one, sent at once.
-        QVERIFY(json::boolean(createCategory(), "success"));
+        QVERIFY(createCategory().succeeded());
         QCOMPARE(*creates, posts + 1);
     }
 
@@ -679,7 +938,7 @@ private slots:
 
     void categoryCreateAndLookups()
     {
-        const ActionResult created = async::waitFor(postProductCategory(nullptr, QStringLiteral(" Bebidas ")));
+        const ActionResult created = async::waitFor(postProductCategory(nullptr, QStringLiteral(" Bebidas "))).result;
         QVERIFY(json::boolean(created, "success"));
         QCOMPARE(bodyOf(sent("POST", "/api/v1/models/M_Product_Category").at(0)),
                  QStringLiteral(R"({"Name":" Bebidas ","Value":" Bebidas "})"));
@@ -697,7 +956,7 @@ private slots:
         });
         QVERIFY(!async::waitFor(getCTaxCategoryID(nullptr)));
         failRoute("POST", "/api/v1/models/M_Product_Category");
-        QCOMPARE(json::text(async::waitFor(postProductCategory(nullptr, QStringLiteral("X"))), "message"),
+        QCOMPARE(json::text(async::waitFor(postProductCategory(nullptr, QStringLiteral("X"))).result, "message"),
                  QStringLiteral("Error al crear la categoría."));
     }
 

@@ -138,6 +138,58 @@ private slots:
         QCOMPARE(int(fake->records("M_ProductPrice").size()), 1);
     }
 
+    // A product made whose price's answer was lost; a new form with the same
+    // product but another price is shown the price sent, locked, and told so
+    // (in both languages), never "created"; its next Save finishes the
+    // product with that price.
+    void aPriceSentBeforeIsShownLocked()
+    {
+        answerFirstCreate(*fake, "M_ProductPrice", FakeCreateAnswer::CommitThenDrop);
+        const QString name = QStringLiteral("Prueba Precio");
+        {
+            ProductNewPage first;
+            first.resize(500, 900);
+            first.show();
+            fill(first, QStringLiteral("PRECIO-1"), name);
+            save(first, QStringLiteral("Error al crear el precio."));
+        }
+        ProductNewPage page;
+        page.resize(500, 900);
+        page.show();
+        QSignalSpy finished(&page, &ProductNewPage::finished);
+        fill(page, QStringLiteral("PRECIO-1"), name);
+        QWidget *price = page.priceField()->editor();
+        QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(price, "2.75");
+        QCOMPARE(page.state().priceText(), QStringLiteral("2.75"));
+
+        const QString recordedEs = tx("productPriceRecorded");
+        save(page, recordedEs);
+        QLabel *notice = page.form()->saveProblemLabel();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), recordedEs);
+        Localization::instance().setLanguage("en");
+        QCOMPARE(notice->text(), tx("productPriceRecorded"));
+        QVERIFY(notice->text() != recordedEs);
+        Localization::instance().setLanguage("es");
+        QCOMPARE(page.priceField()->text(), QStringLiteral("1.50"));
+        QVERIFY(price->property("readOnly").toBool());
+        QTest::keyClicks(price, "9");
+        QCOMPARE(page.state().priceText(), QStringLiteral("1.50"));
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!toastsOf(&page).contains(tx("productCreatedSuccessfully")));
+
+        confirmWhenAsked();
+        page.saveButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        const Json product = json::parse(finished.first().first().toMap().value("product").toString().toUtf8());
+        const std::vector<Json> prices
+            = fake->recordsWhere("M_ProductPrice", "M_Product_ID", json::integer(product, "id").value_or(0));
+        QCOMPARE(prices.size(), size_t(1));
+        QCOMPARE(prices.front().value("PriceStd", Json()), Json(1.5));
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/M_ProductPrice"), 1);
+    }
+
     // A product create whose answer was lost, or one whose price was not
     // written: the form says what is on the server and keeps its fields;
     // the next Save creates nothing twice and the screen closes with the
@@ -227,7 +279,9 @@ private slots:
 
         if (lookUpFails) {
             *failing = true;
-            save(page, QStringLiteral("No se pudo comprobar si el producto ya se había creado."));
+            save(page,
+                 QStringLiteral("No se pudo comprobar en el servidor lo que ya se guardó: no se "
+                                "creó nada. Inténtelo de nuevo."));
             QCOMPARE(notice->text(),
                      QStringLiteral("No se pudo comprobar en el servidor lo que ya se guardó: no se "
                                     "creó nada. Lo enviado sigue bloqueado. Inténtelo de nuevo."));

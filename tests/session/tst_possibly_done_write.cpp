@@ -4,6 +4,7 @@
 // in the list when the list is written anew.
 #include "API/end_points.h"
 #include "API/pending_catalogue_write.h"
+#include "API/write_answer.h"
 #include "API/token.h"
 #include "platform/clock.h"
 #include "platform/json.h"
@@ -116,6 +117,55 @@ private slots:
         QVERIFY(writes.remove(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup")));
         QVERIFY(!writes.find(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup")));
         QVERIFY(api::PendingCatalogueWrites::keptOnServerChange(Preferences::instance().allValues()).empty());
+    }
+
+    // The records nothing consults again go once their working time is over,
+    // and never while their send is still out in this run: an edit's (only
+    // the next edit of its record would read it) and a price's of another
+    // price-list version of the product than the one priced now. A record
+    // another form settled or replaced is never put back as made.
+    void outlivedRecordsGo()
+    {
+        using namespace api::catalogue;
+        const api::PendingCatalogueWrites writes;
+        const Json none = Json::object();
+        const auto edit = writes.sending(kProductEdit, editIdentity(900), 0, none);
+        const auto stillOut = writes.sending(kCustomerEdit, editIdentity(41), 0, none);
+        const auto oldVersion = writes.sending(kProductPrice, priceIdentity(900, 201), 0, none);
+        const auto shownVersion = writes.sending(kProductPrice, priceIdentity(900, 202), 0, none);
+        const auto otherProduct = writes.sending(kProductPrice, priceIdentity(9001, 201), 0, none);
+        QVERIFY(edit && stillOut && oldVersion && shownVersion && otherProduct);
+        const QList<std::pair<QString, QString>> all{{kProductEdit, editIdentity(900)},
+                                                     {kCustomerEdit, editIdentity(41)},
+                                                     {kProductPrice, priceIdentity(900, 201)},
+                                                     {kProductPrice, priceIdentity(900, 202)},
+                                                     {kProductPrice, priceIdentity(9001, 201)}};
+        const auto dropAndCount = [&writes, &all] {
+            writes.dropOutlivedEdits();
+            writes.dropOutlivedPrices(900, 202);
+            int kept = 0;
+            for (const auto &[kind, identity] : all)
+                kept += writes.find(kind, identity) ? 1 : 0;
+            return kept;
+        };
+        Clock::advance(api::serverWorkingTime() + 1s);
+        QCOMPARE(dropAndCount(), 5);
+        for (const auto &write : {edit, oldVersion, shownVersion, otherProduct})
+            writes.answered(*write, false);
+        Clock::advance(10s);
+        QCOMPARE(dropAndCount(), 5);
+        Clock::advance(api::serverWorkingTime());
+        QCOMPARE(dropAndCount(), 3);
+        QVERIFY(!writes.find(kProductEdit, editIdentity(900)));
+        QVERIFY(!writes.find(kProductPrice, priceIdentity(900, 201)));
+
+        // Made: only the record as its send stored it.
+        QVERIFY(!writes.made(*shownVersion, 1000));
+        const std::optional<api::PendingCatalogueWrite> stored = writes.find(kProductPrice, priceIdentity(900, 202));
+        QVERIFY(stored && writes.made(*stored, 1000));
+        writes.remove(kProductPrice, priceIdentity(900, 202));
+        QVERIFY(!writes.made(*stored, 1000));
+        QVERIFY(!writes.find(kProductPrice, priceIdentity(900, 202)));
     }
 
     void aRecordStoredByAnEarlierVersionLoads_data()

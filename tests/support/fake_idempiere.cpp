@@ -339,6 +339,20 @@ void FakeIdempiere::clearTable(const QString &name)
     }
 }
 
+bool FakeIdempiere::remove(const QString &name, qint64 id)
+{
+    Table *t = table(name);
+    if (!t || !t->byId.contains(id))
+        return false;
+    t->rows.erase(t->rows.begin() + qsizetype(t->byId.value(id)));
+    t->byId.clear();
+    for (size_t i = 0; i < t->rows.size(); ++i)
+        if (const std::optional<qint64> rowId = json::integer(t->rows[i], "id"))
+            t->byId.insert(*rowId, i);
+    ++m_generation;
+    return true;
+}
+
 std::vector<Json> FakeIdempiere::rowsOf(const Table &t) const
 {
     if (!t.computed)

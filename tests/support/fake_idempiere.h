@@ -112,6 +112,9 @@ public:
     // holds the reference).
     std::vector<Json> recordsWhere(const QString &table, const char *column, const Json &value) const;
     void clearTable(const QString &table);
+    // Deletes one record (as a user deleting it in the back office); false
+    // when absent.
+    bool remove(const QString &table, qint64 id);
 
     // The foreign-key value {"propertyLabel", "id", "identifier", "model-name"}.
     Json reference(const QString &column, qint64 id) const;

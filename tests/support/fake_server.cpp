@@ -285,14 +285,23 @@ void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
     m_requests.append(request);
     emit requestReceived(request);
     QPointer<QTcpSocket> guard(socket);
-    if (m_workHolds.contains(qMakePair(request.method, request.path))) {
-        m_heldAnswers.append(
-            HeldAnswer{request.path, guard, FakeResponse(), [handler, request] { return answerOf(handler, request); }});
+    if (m_requestHolds.contains(qMakePair(request.method, request.path))) {
+        m_heldRequests.append(HeldRequest{guard, request, handler});
         return;
     }
-    const FakeResponse response = answerOf(handler, request);
+    run(guard, request, handler);
+}
+
+void FakeServer::run(QPointer<QTcpSocket> guard, const FakeRequest &request, const FakeHandler &handler)
+{
+    FakeResponse response;
+    try {
+        response = handler(request);
+    } catch (const std::exception &e) {
+        response = FakeResponse::error(500, QStringLiteral("Internal Server Error"), QString::fromUtf8(e.what()));
+    }
     if (m_holds.contains(qMakePair(request.method, request.path))) {
-        m_heldAnswers.append(HeldAnswer{request.path, guard, response, {}});
+        m_heldAnswers.append(HeldAnswer{request.path, guard, response});
         return;
     }
     if (response.delayMs > 0)
@@ -303,15 +312,15 @@ void FakeServer::handle(QTcpSocket *socket, FakeRequest request)
 
 void FakeServer::holdAnswers(const QByteArray &method, const QString &path) { m_holds.append({method, path}); }
 
-void FakeServer::holdWork(const QByteArray &method, const QString &path) { m_workHolds.append({method, path}); }
+void FakeServer::holdRequests(const QByteArray &method, const QString &path) { m_requestHolds.append({method, path}); }
 
-FakeResponse FakeServer::answerOf(const FakeHandler &handler, const FakeRequest &request)
+bool FakeServer::releaseOldestRequest()
 {
-    try {
-        return handler(request);
-    } catch (const std::exception &e) {
-        return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QString::fromUtf8(e.what()));
-    }
+    if (m_heldRequests.isEmpty())
+        return false;
+    const HeldRequest held = m_heldRequests.takeFirst();
+    run(held.socket, held.request, held.handler);
+    return true;
 }
 
 QString FakeServer::oldestHeldPath() const
@@ -324,7 +333,7 @@ bool FakeServer::releaseOldestAnswer()
     if (m_heldAnswers.isEmpty())
         return false;
     const HeldAnswer held = m_heldAnswers.takeFirst();
-    reply(held.socket, held.work ? held.work() : held.response);
+    reply(held.socket, held.response);
     return true;
 }
 

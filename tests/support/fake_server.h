@@ -127,16 +127,21 @@ public:
     // them go, so that a test decides the order in which the client meets
     // them. The rest of the server goes on.
     void holdAnswers(const QByteArray &method, const QString &path);
-    // As holdAnswers, but the server works on such a request (its handler
-    // runs) only when its answer is let go: until then it has done nothing
-    // of it, as a server busy elsewhere.
-    void holdWork(const QByteArray &method, const QString &path);
     int heldAnswerCount() const { return int(m_heldAnswers.size()); }
     // The path of the oldest waiting answer's request (empty when none waits).
     QString oldestHeldPath() const;
     // Lets the oldest waiting answer go (its Date is the server's clock now);
     // false when none waits.
     bool releaseOldestAnswer();
+
+    // Requests to `method` `path` wait before the server runs them (nothing
+    // of them is done yet: a write still on its way), until the test lets
+    // them go. The rest of the server goes on.
+    void holdRequests(const QByteArray &method, const QString &path);
+    int heldRequestCount() const { return int(m_heldRequests.size()); }
+    // Runs the oldest waiting request and answers it (or holds its answer);
+    // false when none waits.
+    bool releaseOldestRequest();
 
     QList<FakeRequest> requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
@@ -161,6 +166,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void handle(QTcpSocket *socket, FakeRequest request);
+    void run(QPointer<QTcpSocket> socket, const FakeRequest &request, const FakeHandler &handler);
     void reply(QPointer<QTcpSocket> socket, const FakeResponse &response);
 
     QSslServer *m_server = nullptr;
@@ -173,14 +179,18 @@ private:
         QString path;
         QPointer<QTcpSocket> socket;
         FakeResponse response;
-        // Set for a request held before the server worked on it.
-        std::function<FakeResponse()> work;
     };
-    static FakeResponse answerOf(const FakeHandler &handler, const FakeRequest &request);
 
     QList<QPair<QByteArray, QString>> m_holds;
-    QList<QPair<QByteArray, QString>> m_workHolds;
     QList<HeldAnswer> m_heldAnswers;
+    struct HeldRequest
+    {
+        QPointer<QTcpSocket> socket;
+        FakeRequest request;
+        FakeHandler handler;
+    };
+    QList<QPair<QByteArray, QString>> m_requestHolds;
+    QList<HeldRequest> m_heldRequests;
     std::chrono::seconds m_clockSkew{0};
     bool m_localTimeConvention = false;
 };

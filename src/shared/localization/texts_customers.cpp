@@ -37,7 +37,6 @@ const TextEntry customersEs[] = {
     {"customerFieldsLocked",
      "Puede que este cliente ya exista en el servidor: sus datos quedan bloqueados, tal como se enviaron, hasta que "
      "Guardar lo encuentre o lo cree."},
-    {"customerSendNotRecorded", "No se pudo anotar el envío en este equipo: no se envió nada."},
     // An update whose answer was lost.
     {"customerPossiblyUpdated",
      "El servidor no dio una respuesta legible: los cambios pueden haberse guardado. El formulario conserva lo "
@@ -88,7 +87,6 @@ const TextEntry customersEn[] = {
     {"customerFieldsLocked",
      "This customer may already exist on the server: its data stay locked, as they were sent, until Save finds or "
      "creates it."},
-    {"customerSendNotRecorded", "The send could not be noted on this terminal: nothing was sent."},
     // An update whose answer was lost.
     {"customerPossiblyUpdated",
      "The server gave no readable answer: the changes may have been saved. The form keeps what you typed; it can be "

@@ -58,6 +58,14 @@ const TextEntry productsEs[] = {
     {"categoryMayStillAppear",
      "La categoría enviada antes aún puede aparecer en el servidor: no se envió nada. Su nombre queda bloqueado; "
      "desde las {time} se comprobará de nuevo al guardar."},
+    {"categoryLookUpFailed",
+     "No se pudo comprobar en el servidor si la categoría enviada antes ya existe: no se creó nada. Su nombre "
+     "queda bloqueado; al guardar de nuevo se comprueba otra vez."},
+    {"productPriceRecorded",
+     "El precio de este producto ya se envió, o ya está en el servidor, con el importe que ahora muestra el "
+     "formulario; queda bloqueado y no se escribe otro encima. Guarde de nuevo para terminarlo."},
+    // Any catalogue write (product, price, category, customer, or an edit).
+    {"catalogueSendNotRecorded", "No se pudo anotar el envío en este equipo: no se envió nada."},
 };
 const TextEntry productsEn[] = {
     {"searchProducts", "Search products"},
@@ -114,6 +122,14 @@ const TextEntry productsEn[] = {
     {"categoryMayStillAppear",
      "The category sent before may still appear on the server: nothing was sent. Its name stays locked; from "
      "{time} saving checks again."},
+    {"categoryLookUpFailed",
+     "Could not check on the server whether the category sent before already exists: nothing was created. "
+     "Its name stays locked; saving again checks once more."},
+    {"productPriceRecorded",
+     "This product's price was already sent, or is already on the server, with the amount the form now shows; "
+     "it stays locked and no other is written over it. Save again to finish it."},
+    // Any catalogue write (product, price, category, customer, or an edit).
+    {"catalogueSendNotRecorded", "The send could not be noted on this terminal: nothing was sent."},
 };
 } // namespace
 

@@ -39,22 +39,6 @@ QCoro::Task<HttpResponse> getAuthorized(QUrl url, QByteArray contentType)
     co_return result;
 }
 
-QCoro::Task<HttpResponse> postAuthorized(QUrl url, QByteArray contentType, Json body)
-{
-    requireToken();
-    const HttpResponse result
-        = co_await api::authorizedPostJson(std::move(url), std::move(contentType), std::move(body));
-    co_return result;
-}
-
-QCoro::Task<HttpResponse> putAuthorized(QUrl url, QByteArray contentType, Json body)
-{
-    requireToken();
-    const HttpResponse result
-        = co_await api::authorizedPutJson(std::move(url), std::move(contentType), std::move(body));
-    co_return result;
-}
-
 // Whether some row has exactly `text` in `column`. Text with ', ( or ) is
 // looked for through the wildcard form and compared here; other text keeps
 // the plain "eq" test and its row count. Nothing when the server refused
@@ -198,44 +182,34 @@ QCoro::Task<Json> storeCreated(ScreenContext context, Json answer, NewBPartner c
     co_return record;
 }
 
-std::string timeText(const QDateTime &at) { return at.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
+using api::CatalogueOutcome;
+using CustomerEnd = api::CatalogueOutcome::End;
 
-// A failure that says from what time the next try decides.
-Json waitingFailure(const char *flag, const QString &textKey, const QDateTime &checksAgainAt)
+CatalogueOutcome customerOutcome(CustomerEnd end, const Json &result, const QString &notice = {})
 {
-    const QString time = checksAgainAt.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-    return Json{{"success", false},
-                {"message", s(tx(textKey, {{QStringLiteral("time"), time}}))},
-                {flag, true},
-                {"checksAgainAt", timeText(checksAgainAt)}};
+    CatalogueOutcome out;
+    out.end = end;
+    out.result = result;
+    out.notice = notice;
+    return out;
 }
 
-Json possiblyCreated(const QDateTime &checksAgainAt)
+// The write's answer was not the server's own: it may be on the server (or
+// land later), and the next try decides from the time its record names.
+CatalogueOutcome mayHaveLanded(const api::PendingCatalogueWrite &write, const QString &notice)
 {
-    return waitingFailure("possiblyCreated", QStringLiteral("customerPossiblyCreated"), checksAgainAt);
+    const api::PendingCatalogueWrites pending;
+    const std::optional<api::PendingCatalogueWrite> kept = pending.find(write.kind, write.identity);
+    CatalogueOutcome out = customerOutcome(CustomerEnd::PossiblyDone, Json{{"success", false}}, notice);
+    out.checksAgainAt = kept.value_or(write).settlesAt(pending.run());
+    return out;
 }
 
-Json mayStillLand(const QDateTime &checksAgainAt)
+// The preferences did not take the record: nothing was sent.
+CatalogueOutcome sendNotRecorded()
 {
-    return waitingFailure("mayStillLand", QStringLiteral("customerMayStillAppear"), checksAgainAt);
+    return customerOutcome(CustomerEnd::NotDone, Json{{"success", false}}, QStringLiteral("catalogueSendNotRecorded"));
 }
-
-Json sentEarlier(const NewBPartner &sent)
-{
-    return Json{{"success", false},
-                {"message", s(tx(QStringLiteral("customerSentEarlier")))},
-                {"sentEarlier", true},
-                {"sent", newBPartnerValues(sent)}};
-}
-
-Json checkFailed(const QString &cause)
-{
-    QString message = tx(QStringLiteral("customerCheckFailed"));
-    message.replace(QStringLiteral("{cause}"), cause);
-    return Json{{"success", false}, {"message", s(message)}, {"checkFailed", true}};
-}
-
-Json notRecorded() { return failedAction(tx(QStringLiteral("customerSendNotRecorded"))); }
 
 // Whether a found customer's contacts carry what the create sent: the
 // e-mail, or (none sent) no e-mail at all.
@@ -287,18 +261,10 @@ QCoro::Task<qint64> newestBPartnerIdOf(NewBPartner customer)
     co_return newest;
 }
 
-// What looking for a recorded create's customer gave.
-struct SentCreateLookUp
-{
-    bool failed = false;
-    QString cause; // why it failed, in a few words of the interface's language
-    std::optional<Json> found; // the customer's row
-};
-
 // Looks for the customer a recorded create may have made, by what it sent,
 // among the customers newer than the newest of that identity before its
 // first send: an older customer of the same name or tax id is never taken.
-QCoro::Task<SentCreateLookUp> findSentBPartner(NewBPartner sent, api::PendingCatalogueWrite write)
+QCoro::Task<api::IdentityLookUp> findSentBPartner(NewBPartner sent, api::PendingCatalogueWrite write)
 {
     const bool byTaxId = !sent.taxId.isEmpty();
     const std::pair<QString, QString> term = identityColumn(sent);
@@ -316,7 +282,8 @@ QCoro::Task<SentCreateLookUp> findSentBPartner(NewBPartner sent, api::PendingCat
         serverread::strictRecords(page, serverread::AbsentRecords::EmptyUnlessNull);
         return page;
     };
-    SentCreateLookUp out;
+    api::IdentityLookUp out;
+    out.newestId = write.newestIdBefore;
     try {
         const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
         if (all.failed) {
@@ -333,12 +300,13 @@ QCoro::Task<SentCreateLookUp> findSentBPartner(NewBPartner sent, api::PendingCat
             const std::optional<qint64> id = json::integer(row, "id");
             if (!id || !write.mayBe(*id) || row.value(column.toStdString(), Json()) != Json(wanted))
                 continue;
+            out.newestId = std::max(out.newestId, *id);
             // Without a tax id the create sent none, and its contact had the
             // typed e-mail or none.
-            if (!byTaxId && (!json::textOrEmpty(row, "TaxID").isEmpty() || !contactsAsSent(row, sent.email)))
+            if (out.found
+                || (!byTaxId && (!json::textOrEmpty(row, "TaxID").isEmpty() || !contactsAsSent(row, sent.email))))
                 continue;
             out.found = row;
-            break;
         }
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción al buscar el cliente sin respuesta: ")
@@ -349,32 +317,29 @@ QCoro::Task<SentCreateLookUp> findSentBPartner(NewBPartner sent, api::PendingCat
     co_return out;
 }
 
-// A write sent once, and what its answer says of it.
-struct SentWrite
+// Looks for what an earlier create of this customer (with these very values)
+// made. With none recorded there is nothing to look for: the floor of the
+// first send is read after the e-mail test, right before its record.
+QCoro::Task<api::IdentityLookUp> lookUpSentBPartner(NewBPartner customer,
+                                                    std::optional<api::PendingCatalogueWrite> earlier)
 {
-    HttpResponse answer;
-    api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone;
-};
-
-// Sends one write; an answer that is lost after the request went out (or
-// too large to read) leaves it possibly done, printed with the prefix. A
-// failure before it went out raises.
-QCoro::Task<SentWrite> sendWrite(QByteArray method, QUrl url, QByteArray contentType, Json body, QString failurePrefix)
-{
-    SentWrite out;
-    try {
-        if (method == "PUT")
-            out.answer = co_await putAuthorized(url, contentType, body);
-        else
-            out.answer = co_await postAuthorized(url, contentType, body);
-    } catch (const std::exception &e) {
-        if (!http::writeMayHaveRun(e))
-            throw;
-        CurrentLogMessage::console(failurePrefix + QString::fromUtf8(e.what()));
-        co_return out;
+    if (!earlier) {
+        const api::IdentityLookUp none;
+        co_return none;
     }
-    out.verdict = api::writeVerdict(out.answer);
-    co_return out;
+    const api::IdentityLookUp found = co_await findSentBPartner(customer, *earlier);
+    co_return found;
+}
+
+// One write of a customer's create or edit, sent under its record.
+QCoro::Task<api::SentCatalogueWrite> sendCustomerWrite(api::PendingCatalogueWrite write, QByteArray method, QUrl url,
+                                                       QByteArray contentType, Json body, QString failurePrefix,
+                                                       api::RecordRole role)
+{
+    const api::CatalogueRequest request{std::move(method), std::move(url), std::move(contentType), std::move(body),
+                                        std::move(failurePrefix)};
+    const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(std::move(write), request, role);
+    co_return sent;
 }
 
 } // namespace
@@ -416,14 +381,26 @@ bool isValidEmail(const QString &text)
     return !text.contains(QLatin1Char('\n')) && pattern.match(text).hasMatch();
 }
 
-Json bpartnerCreateBody(const NewBPartner &c, qint64 locationId)
+namespace {
+
+// How both customer bodies begin: the name, then the tax id and the check
+// digit when they are typed.
+Json customerBodyNamed(const QString &name, const QString &taxId, const QString &dv)
 {
     Json body = Json::object();
-    body["Name"] = s(c.name);
-    if (!c.taxId.isEmpty())
-        body["TaxID"] = s(c.taxId);
-    if (!c.dv.isEmpty())
-        body["dv"] = s(c.dv);
+    body["Name"] = s(name);
+    if (!taxId.isEmpty())
+        body["TaxID"] = s(taxId);
+    if (!dv.isEmpty())
+        body["dv"] = s(dv);
+    return body;
+}
+
+} // namespace
+
+Json bpartnerCreateBody(const NewBPartner &c, qint64 locationId)
+{
+    Json body = customerBodyNamed(c.name, c.taxId, c.dv);
     body["IsCustomer"] = true;
     body["LCO_TaxIdType_ID"] = c.taxTypeId;
     body["C_BP_Group_ID"] = c.groupId;
@@ -440,12 +417,7 @@ Json bpartnerCreateBody(const NewBPartner &c, qint64 locationId)
 
 Json bpartnerUpdateBody(const BPartnerChanges &c)
 {
-    Json body = Json::object();
-    body["Name"] = s(c.name);
-    if (!c.taxId.isEmpty())
-        body["TaxID"] = s(c.taxId);
-    if (!c.dv.isEmpty())
-        body["dv"] = s(c.dv);
+    Json body = customerBodyNamed(c.name, c.taxId, c.dv);
     body["C_BP_Group_ID"] = Json{{"id", c.groupId}};
     body["LCO_TaxIdType_ID"] = Json{{"id", c.taxTypeId}};
     body["TipoClienteFE"] = s(c.customerTypeCode);
@@ -474,9 +446,7 @@ QCoro::Task<std::optional<std::vector<Json>>> getCTaxTypeID(ScreenContext contex
 
 QString bpartnerIdentity(const NewBPartner &customer)
 {
-    if (!customer.taxId.isEmpty())
-        return QStringLiteral("TaxID ") + customer.taxId;
-    return QString::fromUtf8(json::dump(Json::array({"Name", s(customer.name), s(customer.email)})));
+    return api::catalogue::customerIdentity(customer.taxId, customer.name, customer.email);
 }
 
 Json newBPartnerValues(const NewBPartner &c)
@@ -512,136 +482,131 @@ std::optional<NewBPartner> newBPartnerFromValues(const Json &values)
     return c;
 }
 
-QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer)
+QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer)
 {
     const api::PendingCatalogueWrites pending;
     const QString identity = bpartnerIdentity(customer);
-    std::optional<api::PendingCatalogueWrite> write;
+    const Json values = newBPartnerValues(customer);
     try {
         co_await usuarioAuth(context);
         // An earlier create of this customer first: the checks below would
         // refuse its customer as another's (its e-mail is its own contact's).
-        if (const std::optional<api::PendingCatalogueWrite> earlier
-            = pending.find(api::catalogue::kCustomer, identity)) {
-            const api::PendingCatalogueWrite recorded = *earlier;
-            const NewBPartner sent = newBPartnerFromValues(recorded.sentValues).value_or(customer);
-            // Taken, it would read as created with values it never wrote.
-            if (!(sent == customer)) {
-                const Json result = sentEarlier(sent);
-                co_return result;
-            }
-            api::ReadTime read = api::ReadTime::startingNow();
-            const SentCreateLookUp lookUp = co_await findSentBPartner(sent, recorded);
-            read.answeredNow();
-            if (lookUp.failed) {
-                const Json result = checkFailed(lookUp.cause);
-                co_return result;
-            }
-            const api::PendingDecision decision = pending.decide(recorded, lookUp.found.has_value(), read);
-            if (decision.step == api::PendingDecision::Step::take) {
-                const Json row = *lookUp.found;
-                const Json record = co_await storeCreated(context, row, sent);
-                pending.remove(api::catalogue::kCustomer, identity);
-                const Json result = created(record);
-                co_return result;
-            }
-            if (decision.step == api::PendingDecision::Step::wait) {
-                const Json result = mayStillLand(decision.checksAgainAt);
-                co_return result;
-            }
-            // Not there after the server's working time: it never will be.
+        const std::optional<api::PendingCatalogueWrite> recorded = pending.find(api::catalogue::kCustomer, identity);
+        const api::IdentityLookUpFn lookUp = [customer](std::optional<api::PendingCatalogueWrite> earlier) {
+            return lookUpSentBPartner(customer, std::move(earlier));
+        };
+        const api::CreateStep step = co_await api::stepBeforeCreate(recorded, values, lookUp);
+        if (step.next == api::CreateStep::Next::take) {
+            const Json row = *step.found;
+            const Json record = co_await storeCreated(context, row, customer);
             pending.remove(api::catalogue::kCustomer, identity);
+            const CatalogueOutcome taken = customerOutcome(CustomerEnd::Done, created(record));
+            co_return taken;
+        }
+        if (step.next != api::CreateStep::Next::send) {
+            // Nothing is sent; the fields keep what the earlier send wrote.
+            CatalogueOutcome stopped = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}},
+                                                       QStringLiteral("customerMayStillAppear"));
+            stopped.checksAgainAt = step.checksAgainAt;
+            if (step.next == api::CreateStep::Next::differs) {
+                stopped = customerOutcome(CustomerEnd::DiffersFromSent, Json{{"success", false}},
+                                          QStringLiteral("customerSentEarlier"));
+            } else if (step.next == api::CreateStep::Next::checkFailed) {
+                stopped = customerOutcome(CustomerEnd::CheckFailed, Json{{"success", false}},
+                                          QStringLiteral("customerCheckFailed"));
+                stopped.cause = step.cause;
+            }
+            if (step.recorded)
+                stopped.recorded = step.recorded->sentValues;
+            co_return stopped;
         }
 
         if (!customer.email.isEmpty() && co_await userExists(customer.email)) {
-            const Json result = failedAction(QStringLiteral("Ya existe un usuario con este correo."));
-            co_return result;
+            const CatalogueOutcome refused = customerOutcome(
+                CustomerEnd::NotDone, failedAction(QStringLiteral("Ya existe un usuario con este correo.")));
+            co_return refused;
         }
+        // The floor of a later look-up, read right before the record: without
+        // it no look-up could tell this create's customer from an older one,
+        // so nothing is sent, not even its address. An earlier send's look-up
+        // read it already.
+        qint64 floor = step.floor;
+        if (!recorded)
+            floor = co_await newestBPartnerIdOf(customer);
+        const std::optional<api::PendingCatalogueWrite> recording
+            = pending.sending(api::catalogue::kCustomer, identity, floor, values);
+        if (!recording) {
+            const CatalogueOutcome notRecorded = sendNotRecorded();
+            co_return notRecorded;
+        }
+        const QByteArray post("POST");
+        const api::PendingCatalogueWrite create = *recording;
 
-        // A lost answer here leaves at most an address nobody uses: the
-        // customer was not sent.
+        // The address goes first: any answer but its record clears the
+        // create's, which never left.
         const QUrl locationUrl = query::strictUrl(EndPoints::cLocation());
         const Json locationBody = oneKey("Address1", customer.address);
-        const HttpResponse location = co_await postAuthorized(locationUrl, kJson, locationBody);
-        if (location.status != 201) {
-            CurrentLogMessage::console(QStringLiteral("Error al crear location: %1").arg(location.status));
-            CurrentLogMessage::console(location.logText());
-            const Json result = failedAction(QStringLiteral("Error al crear la dirección."));
-            co_return result;
+        const QString locationPrefix = QStringLiteral("Error al crear location: ");
+        const api::SentCatalogueWrite location = co_await sendCustomerWrite(
+            create, post, locationUrl, kJson, locationBody, locationPrefix, api::RecordRole::goesFirst);
+        if (location.verdict != api::WriteVerdict::Done) {
+            const CatalogueOutcome refused
+                = customerOutcome(CustomerEnd::NotDone, failedAction(QStringLiteral("Error al crear la dirección.")));
+            co_return refused;
         }
-        const Json locationAnswer = location.json();
-        if (!locationAnswer.is_object() || !locationAnswer.contains("id") || !locationAnswer["id"].is_number_integer())
+        const std::optional<qint64> locationId = json::integer(location.saved, "id");
+        if (!locationId) {
+            // The customer never left: its record goes.
+            pending.answered(create, true);
             throw std::runtime_error("La dirección creada no trae un id entero");
-        const qint64 locationId = locationAnswer["id"].get<qint64>();
+        }
         // Its time stamp tells how the server writes times.
-        ServerClock::learnFromWrite(locationUrl, location, json::text(locationAnswer, "Created"));
+        ServerClock::learnFromWrite(locationUrl, location.answer, json::text(location.saved, "Created"));
 
-        // On disk before it leaves, with what a look-up needs to tell this
-        // create's customer from an older one.
-        const qint64 newestBefore = co_await newestBPartnerIdOf(customer);
-        const Json sentValues = newBPartnerValues(customer);
-        write = pending.sending(api::catalogue::kCustomer, identity, newestBefore, sentValues);
-        if (!write) {
-            const Json result = notRecorded();
-            co_return result;
-        }
         const QUrl partnerUrl = query::strictUrl(EndPoints::model(QStringLiteral("C_BPartner")));
-        const Json partnerBody = bpartnerCreateBody(customer, locationId);
-        const QByteArray method("POST");
-        const QString failurePrefix = QStringLiteral("Error al crear el tercero: ");
-        const SentWrite sentCreate = co_await sendWrite(method, partnerUrl, kJson, partnerBody, failurePrefix);
-        const bool readable = sentCreate.verdict != api::WriteVerdict::PossiblyDone;
-        pending.answered(*write, readable);
-        const api::PendingCatalogueWrite answeredWrite = *write;
-        write.reset();
-        if (sentCreate.verdict != api::WriteVerdict::Done && sentCreate.answer.status != 0) {
-            CurrentLogMessage::console(failurePrefix + QString::number(sentCreate.answer.status));
-            CurrentLogMessage::console(sentCreate.answer.logText());
-        }
+        const Json partnerBody = bpartnerCreateBody(customer, *locationId);
+        const QString partnerPrefix = QStringLiteral("Error al crear el tercero: ");
+        const api::SentCatalogueWrite sentCreate = co_await sendCustomerWrite(
+            create, post, partnerUrl, kJson, partnerBody, partnerPrefix, api::RecordRole::lastWrite);
         if (sentCreate.verdict == api::WriteVerdict::NotSaved) {
-            const Json result = failedAction(QStringLiteral("Error al crear el cliente."));
-            co_return result;
+            const CatalogueOutcome refused
+                = customerOutcome(CustomerEnd::NotDone, failedAction(QStringLiteral("Error al crear el cliente.")));
+            co_return refused;
         }
-        if (!readable) {
+        if (sentCreate.verdict == api::WriteVerdict::PossiblyDone) {
             // The customer may be on the server: the next try looks for it.
-            const std::optional<api::PendingCatalogueWrite> kept = pending.find(api::catalogue::kCustomer, identity);
-            const QDateTime checksAgainAt = kept.value_or(answeredWrite).settlesAt(pending.run());
-            const Json result = possiblyCreated(checksAgainAt);
-            co_return result;
+            CatalogueOutcome mayExist = mayHaveLanded(create, QStringLiteral("customerPossiblyCreated"));
+            mayExist.recorded = values;
+            co_return mayExist;
         }
-        const Json answer = sentCreate.answer.json();
-        ServerClock::learnFromWrite(partnerUrl, sentCreate.answer, json::text(answer, "Created"));
-        const Json record = co_await storeCreated(context, answer, customer);
-        const Json result = created(record);
-        co_return result;
+        ServerClock::learnFromWrite(partnerUrl, sentCreate.answer, json::text(sentCreate.saved, "Created"));
+        const Json record = co_await storeCreated(context, sentCreate.saved, customer);
+        const CatalogueOutcome done = customerOutcome(CustomerEnd::Done, created(record));
+        co_return done;
     } catch (const std::exception &e) {
-        // Raised before the create went out: nothing of it ran.
-        if (write)
-            pending.answered(*write, true);
+        // Raised before the customer went out (its record is gone then).
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
-        const Json result = failedAction(QStringLiteral("Error inesperado al crear el cliente."));
-        co_return result;
     }
+    const CatalogueOutcome failed
+        = customerOutcome(CustomerEnd::NotDone, failedAction(QStringLiteral("Error inesperado al crear el cliente.")));
+    co_return failed;
 }
 
-QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
+QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges c)
 {
     const api::PendingCatalogueWrites pending;
-    const QString identity = QString::number(c.id);
-    std::optional<api::PendingCatalogueWrite> write;
+    const QString identity = api::catalogue::editIdentity(c.id);
     try {
         co_await usuarioAuth(context);
 
         // An earlier update whose answer was lost may still land: a second
         // one sent now could be overwritten by it.
-        if (const std::optional<api::PendingCatalogueWrite> earlier
-            = pending.find(api::catalogue::kCustomerEdit, identity)) {
-            const api::PendingDecision decision = pending.decideEdit(*earlier);
-            if (decision.step == api::PendingDecision::Step::wait) {
-                const Json result
-                    = waitingFailure("editWaits", QStringLiteral("customerEditWaits"), decision.checksAgainAt);
-                co_return result;
-            }
+        const QDateTime waitsUntil = api::editWaitsUntil(api::catalogue::kCustomerEdit, identity);
+        if (waitsUntil.isValid()) {
+            CatalogueOutcome waits
+                = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}}, QStringLiteral("customerEditWaits"));
+            waits.checksAgainAt = waitsUntil;
+            co_return waits;
         }
 
         const QString table = QStringLiteral("C_BPartner");
@@ -650,105 +615,76 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
         const QString noErrorPrefix;
         const auto taken = co_await exactTextTaken(table, column, c.taxId, otherPartners, noErrorPrefix);
         if (taken.value_or(false)) {
-            const Json result = failedAction(QStringLiteral("La identificación ya está en uso por otro cliente."));
-            co_return result;
+            const CatalogueOutcome refused
+                = customerOutcome(CustomerEnd::NotDone,
+                                  failedAction(QStringLiteral("La identificación ya está en uso por otro cliente.")));
+            co_return refused;
         }
 
         const Json sentValues = Json{{"customer", bpartnerUpdateBody(c)}};
         const qint64 noLookUp = 0;
-        write = pending.sending(api::catalogue::kCustomerEdit, identity, noLookUp, sentValues);
-        if (!write) {
-            const Json result = notRecorded();
-            co_return result;
+        const std::optional<api::PendingCatalogueWrite> recording
+            = pending.sending(api::catalogue::kCustomerEdit, identity, noLookUp, sentValues);
+        if (!recording) {
+            const CatalogueOutcome notRecorded = sendNotRecorded();
+            co_return notRecorded;
         }
+        const api::PendingCatalogueWrite edit = *recording;
         const QByteArray put("PUT");
-        // Any of the updates possibly done: the changes may have been saved.
-        auto possiblyUpdated = [&pending, &write]() {
-            pending.answered(*write, false);
-            const std::optional<api::PendingCatalogueWrite> kept = pending.find(write->kind, write->identity);
-            const QDateTime checksAgainAt = kept.value_or(*write).settlesAt(pending.run());
-            write.reset();
-            return waitingFailure("possiblyUpdated", QStringLiteral("customerPossiblyUpdated"), checksAgainAt);
+        const api::RecordRole more = api::RecordRole::moreFollow;
+        // The customer, its contact, its partner location and the address
+        // that one names, in this order. A PUT possibly done ends the update
+        // (the changes may have been saved); a refused one of the customer
+        // or its contact ends it too, while a refused location or address is
+        // reported after the read-back, so that it never reads as success.
+        struct Change
+        {
+            QUrl url;
+            QByteArray contentType;
+            Json body;
+            QString failurePrefix;
+            QString refusedText; // empty: the refusal is reported after the read-back
+            bool namesAddress = false;
         };
-        // The result that ends the update at a PUT not done for sure; none
-        // when it was done.
-        auto endingOf = [&pending, &write, &possiblyUpdated](const SentWrite &sent, const QString &logPrefix,
-                                                             const QString &refusedText) -> std::optional<Json> {
-            if (sent.verdict == api::WriteVerdict::PossiblyDone)
-                return possiblyUpdated();
-            if (sent.verdict != api::WriteVerdict::NotSaved)
-                return std::nullopt;
-            CurrentLogMessage::console(logPrefix + sent.answer.logText());
-            pending.answered(*write, true);
-            write.reset();
-            return failedAction(refusedText);
-        };
-
-        const QUrl customerUrl = modelUrl(QStringLiteral("C_BPartner"), c.id);
-        const Json customerBody = bpartnerUpdateBody(c);
-        const QString customerPrefix = QStringLiteral("Error PUT C_BPartner: ");
-        const SentWrite customer = co_await sendWrite(put, customerUrl, kJsonUtf8, customerBody, customerPrefix);
-        const QString customerRefused = QStringLiteral("Error al actualizar el cliente.");
-        if (const std::optional<Json> ending = endingOf(customer, customerPrefix, customerRefused)) {
-            const Json result = *ending;
-            co_return result;
-        }
-
-        if (c.userId) {
-            const QUrl contactUrl = modelUrl(QStringLiteral("AD_User"), *c.userId);
-            const Json contactFields = contactBody(c.name, c.email);
-            const QString contactPrefix = QStringLiteral("Error PUT AD_User: ");
-            const SentWrite contact = co_await sendWrite(put, contactUrl, kJson, contactFields, contactPrefix);
-            const QString contactRefused = QStringLiteral("Error al actualizar el usuario del cliente.");
-            if (const std::optional<Json> ending = endingOf(contact, contactPrefix, contactRefused)) {
-                const Json result = *ending;
-                co_return result;
-            }
-        }
-
-        // A refused location or address update must not read as success: the
-        // order of the requests and the read-back stay, the result says so.
+        std::vector<Change> changes{{modelUrl(QStringLiteral("C_BPartner"), c.id), kJsonUtf8, bpartnerUpdateBody(c),
+                                     QStringLiteral("Error PUT C_BPartner: "),
+                                     QStringLiteral("Error al actualizar el cliente.")}};
+        if (c.userId)
+            changes.push_back({modelUrl(QStringLiteral("AD_User"), *c.userId), kJson, contactBody(c.name, c.email),
+                               QStringLiteral("Error PUT AD_User: "),
+                               QStringLiteral("Error al actualizar el usuario del cliente.")});
+        if (c.locationId && !c.address.trimmed().isEmpty())
+            changes.push_back(
+                {query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId)),
+                 kJson, oneKey("Name", c.address), QStringLiteral("Error PUT C_BPartnerLocation: "), QString(), true});
         bool addressFailed = false;
-        if (c.locationId && !c.address.trimmed().isEmpty()) {
-            const QUrl partnerLocationUrl
-                = query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId));
-            const Json partnerLocationBody = oneKey("Name", c.address);
-            const QString partnerLocationPrefix = QStringLiteral("Error PUT C_BPartnerLocation: ");
-            const SentWrite partnerLocation
-                = co_await sendWrite(put, partnerLocationUrl, kJson, partnerLocationBody, partnerLocationPrefix);
-            if (partnerLocation.verdict == api::WriteVerdict::PossiblyDone) {
-                const Json result = possiblyUpdated();
+        for (size_t i = 0; i < changes.size() && !addressFailed; ++i) {
+            const Change change = changes[i];
+            const api::SentCatalogueWrite sent = co_await sendCustomerWrite(edit, put, change.url, change.contentType,
+                                                                            change.body, change.failurePrefix, more);
+            if (sent.verdict == api::WriteVerdict::PossiblyDone) {
+                const CatalogueOutcome result = mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
                 co_return result;
             }
-            if (partnerLocation.verdict == api::WriteVerdict::Done) {
-                const Json answer = partnerLocation.answer.json();
-                const Json *ref
-                    = answer.is_object() && answer.contains("C_Location_ID") ? &answer["C_Location_ID"] : nullptr;
-                if (ref && ref->is_object() && ref->contains("id")) {
-                    const auto addressId = json::integer((*ref)["id"]);
-                    if (!addressId)
-                        throw std::runtime_error("La dirección del cliente no trae un id entero");
-                    const QUrl addressUrl = modelUrl(QStringLiteral("C_Location"), *addressId);
-                    const Json addressBody = oneKey("Address1", c.address);
-                    const QString addressPrefix = QStringLiteral("Error actualizando C_Location: ");
-                    const SentWrite address = co_await sendWrite(put, addressUrl, kJson, addressBody, addressPrefix);
-                    if (address.verdict == api::WriteVerdict::PossiblyDone) {
-                        const Json result = possiblyUpdated();
-                        co_return result;
-                    }
-                    if (address.verdict == api::WriteVerdict::NotSaved) {
-                        CurrentLogMessage::console(addressPrefix + address.answer.logText());
-                        addressFailed = true;
-                    }
-                }
-            } else {
-                CurrentLogMessage::console(partnerLocationPrefix + partnerLocation.answer.logText());
-                addressFailed = true;
+            if (sent.verdict == api::WriteVerdict::NotSaved && !change.refusedText.isEmpty()) {
+                const CatalogueOutcome result = customerOutcome(CustomerEnd::NotDone, failedAction(change.refusedText));
+                co_return result;
             }
+            addressFailed = sent.verdict == api::WriteVerdict::NotSaved;
+            const Json &ref = json::member(sent.saved, "C_Location_ID");
+            if (!change.namesAddress || addressFailed || !ref.is_object() || !ref.contains("id"))
+                continue;
+            const std::optional<qint64> addressId = json::integer(json::member(ref, "id"));
+            if (!addressId) {
+                // Every update sent was answered readably.
+                pending.answered(edit, true);
+                throw std::runtime_error("La dirección del cliente no trae un id entero");
+            }
+            changes.push_back({modelUrl(QStringLiteral("C_Location"), *addressId), kJson, oneKey("Address1", c.address),
+                               QStringLiteral("Error actualizando C_Location: "), QString(), false});
         }
         // Every update answered readably: nothing of it can land later.
-        pending.answered(*write, true);
-        write.reset();
+        pending.answered(edit, true);
 
         Json record;
         std::optional<QString> readBackError;
@@ -779,17 +715,17 @@ QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges c)
             record = fallback;
         }
         if (addressFailed) {
-            const Json result = addressNotUpdated(record);
+            const CatalogueOutcome result = customerOutcome(CustomerEnd::PartlyDone, addressNotUpdated(record));
             co_return result;
         }
-        const Json result = updated(record);
+        const CatalogueOutcome result = customerOutcome(CustomerEnd::Done, updated(record));
         co_return result;
     } catch (const std::exception &e) {
-        // Raised before an update went out, or after all were answered.
-        if (write)
-            pending.answered(*write, true);
+        // Raised before an update went out (its record is gone then), or
+        // after all were answered.
         CurrentLogMessage::console(QStringLiteral("Excepción en putBPartner: ") + QString::fromUtf8(e.what()));
-        const Json result = failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+        const CatalogueOutcome result = customerOutcome(
+            CustomerEnd::NotDone, failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what())));
         co_return result;
     }
 }

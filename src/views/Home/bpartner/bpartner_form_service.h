@@ -3,6 +3,7 @@
 // and contact, changing it, the e-mail test and the two lookups both forms
 // fill their choices from. None of them raises: failures are printed to the
 // console and come back as an empty value or {"success": false, "message"}.
+#include "API/catalogue_write.h"
 #include "platform/json.h"
 #include "shared/session_ui.h"
 
@@ -68,33 +69,38 @@ struct BPartnerChanges
 Json bpartnerCreateBody(const NewBPartner &customer, qint64 locationId);
 Json bpartnerUpdateBody(const BPartnerChanges &changes);
 
-// Creates the address, then the customer with its contact and partner
-// location in one request, and stores the result in the customer cache.
-// Gives {"success", "message", "bpartner"}.
-// The create is recorded on disk before it leaves (api::PendingCatalogueWrites,
-// kind customer, by bpartnerIdentity) and the server's own readable answer
-// removes the record. Any other answer gives "possiblyCreated": true with
-// "checksAgainAt" (ISO text): the customer may exist. A later create of the
-// same identity, from any form and after a restart, consults the record
-// before anything else:
-// - other values than the ones sent: nothing is sent; "sentEarlier": true
-//   with "sent" (the values sent, for the form to show);
+// Creates the customer with its contact and partner location in one
+// request, after its address, and stores the result in the customer cache.
+// The outcome's result: {"success", "message", "bpartner"}.
+// The create is recorded on disk (api::PendingCatalogueWrites, kind customer,
+// by bpartnerIdentity) before anything of it leaves, and the server's own
+// readable answer removes the record; any other answer leaves it: the
+// customer may exist (PossiblyDone, with the time from which the next try
+// decides). A later create of the same identity, from any form and after a
+// restart, consults the record before anything else
+// (api::stepBeforeCreate):
+// - other values than the ones sent: nothing is sent (DiffersFromSent, with
+//   the values sent, for the form to show);
 // - a look-up by what was sent, among the customers newer than the newest of
 //   that identity before the first send, finds it: it is taken, nothing is
 //   written;
-// - it finds nothing while the first may still land: nothing is sent;
-//   "mayStillLand": true with "checksAgainAt";
+// - it finds nothing while the first may still land: nothing is sent
+//   (Waiting);
 // - it finds nothing after the server's working time: the create runs;
-// - the look-up fails: nothing is written; "checkFailed": true.
-QCoro::Task<Json> postBPartner(ScreenContext context, NewBPartner customer);
+// - the look-up fails: nothing is written (CheckFailed).
+// Then, in this order: the e-mail test, the read of the newest customer of
+// that identity (the floor of a later look-up), the record, the address
+// (a failed one clears the record) and the customer. Nothing is written
+// before every check that can stop the create has passed.
+QCoro::Task<api::CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer);
 // Writes the changes in up to five requests and reads the customer back.
-// Gives {"success", "bpartner"} or {"success": false, "message"}. An update
-// whose answer is not the server's readable answer gives "possiblyUpdated":
-// true with "checksAgainAt": the changes may have been saved; it is recorded
-// on disk (kind customerEdit, by the customer's id), and the next update of
-// that customer sends nothing until the server's working time after it has
-// passed ("editWaits": true with "checksAgainAt").
-QCoro::Task<Json> putBPartner(ScreenContext context, BPartnerChanges changes);
+// The outcome's result: {"success", "bpartner"} or {"success": false,
+// "message"}. An update whose answer is not the server's readable answer may
+// have been saved (PossiblyDone, with the time from which the next may go);
+// it is recorded on disk (kind customerEdit, by the customer's id), and the
+// next update of that customer sends nothing until the server's working time
+// after it has passed (Waiting).
+QCoro::Task<api::CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges changes);
 // Whether some user record has this e-mail; false when the test fails on
 // the server. A failed request raises.
 QCoro::Task<bool> userExists(QString email);

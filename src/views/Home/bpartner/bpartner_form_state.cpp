@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 #include "platform/json_read.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 
 #include <QPointer>
@@ -249,28 +250,31 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
     m_saving = true;
     emit changed();
     const ScreenContext context = m_context;
-    Json result;
+    api::CatalogueOutcome saved;
     if (m_edit) {
         const BPartnerChanges changes = toChanges();
-        result = co_await putBPartner(context, changes);
+        saved = co_await putBPartner(context, changes);
     } else {
         const NewBPartner customer = toNewBPartner();
-        result = co_await postBPartner(context, customer);
+        saved = co_await postBPartner(context, customer);
     }
     if (!self)
         co_return std::nullopt;
+    const Json &result = saved.result;
     bool fieldsReplaced = false;
     if (!m_edit) {
-        m_locked = result.value("possiblyCreated", false) || result.value("mayStillLand", false)
-            || result.value("checkFailed", false) || result.value("sentEarlier", false);
-        if (const std::optional<NewBPartner> sent = newBPartnerFromValues(json::member(result, "sent"))) {
+        // The create may be on the server: the fields keep what was sent.
+        m_locked = saved.recorded.has_value();
+        const bool sentOthers = saved.end == api::CatalogueOutcome::End::DiffersFromSent;
+        if (const std::optional<NewBPartner> sent = newBPartnerFromValues(saved.recorded.value_or(Json()));
+            sent && sentOthers) {
             takeSentValues(*sent);
             fieldsReplaced = true;
         }
     }
     m_saving = false;
     SaveOutcome outcome;
-    outcome.success = result.value("success", false);
+    outcome.success = saved.succeeded();
     outcome.fieldsReplaced = fieldsReplaced;
     if (outcome.success && m_edit) {
         outcome.bpartner = m_name.toStdString();
@@ -285,11 +289,10 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
         outcome.bpartner = std::move(created);
         clearTexts();
     } else {
-        outcome.failure = json::text(result, "message");
-        if (outcome.failure.isEmpty() && m_edit)
-            outcome.failure = tx(QStringLiteral("errorUpdateCustomer"));
-        else if (outcome.failure.isEmpty())
-            outcome.failure = tx(QStringLiteral("errorCreateCustomer"));
+        QString fallback = QStringLiteral("errorCreateCustomer");
+        if (m_edit)
+            fallback = QStringLiteral("errorUpdateCustomer");
+        outcome.failure = catalogueOutcomeText(saved, fallback);
     }
     emit changed();
     std::optional<SaveOutcome> answer = std::move(outcome);

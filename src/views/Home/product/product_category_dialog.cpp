@@ -1,6 +1,7 @@
 #include "views/Home/product/product_category_dialog.h"
 
 #include "platform/async.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/modal_overlay.h"
@@ -115,7 +116,7 @@ void CreateCategoryDialog::refresh()
     m_name->setColorEmpty(empty);
     // A name that may have made a category is looked for by the next save:
     // it stays as sent.
-    m_name->setReadOnly(m_working || !m_noticeKey.isEmpty());
+    m_name->setReadOnly(m_working || m_pending.has_value());
     m_save->setEnabled(!empty && !m_working);
     m_save->setVisible(!m_working);
     m_cancel->setVisible(!m_working);
@@ -134,44 +135,36 @@ QCoro::Task<> CreateCategoryDialog::trySave()
     m_working = true;
     refresh();
     const ScreenContext context(m_screen.data());
-    const ActionResult result = co_await postProductCategory(context, typed);
+    const api::CatalogueOutcome outcome = co_await postProductCategory(context, typed);
     if (!self)
         co_return;
     m_working = false;
-    if (json::boolean(result, "success")) {
+    if (outcome.succeeded()) {
         QWidget *toastHost = m_screen ? m_screen.data() : window();
-        emit created(result.value("category", Json::object()), typed);
+        emit created(outcome.result.value("category", Json::object()), typed);
         dismiss();
         ToastMessage::show(toastHost, QStringLiteral("Categoría creada con éxito"), ToastType::success);
         co_return;
     }
-    QString message = json::text(result, "message");
-    if (message.isEmpty())
-        message = QStringLiteral("Error al crear");
-    // A category that may exist is looked for by the next Guardar.
-    const QString pending = json::text(result, "pending");
-    m_noticeKey.clear();
-    m_checksAgainAt.clear();
-    if (pending == QLatin1String("mayExist")) {
-        m_noticeKey = QStringLiteral("categoryMayExist");
-    } else if (pending == QLatin1String("waiting")) {
-        m_noticeKey = QStringLiteral("categoryMayStillAppear");
-        m_checksAgainAt = json::text(result, "checksAgainAt");
-    }
+    // A category that may exist under the name sent is looked for by the
+    // next Guardar: the notice under the field says so, in the form's
+    // language, and the name stays as sent.
+    m_pending.reset();
+    if (outcome.recorded)
+        m_pending = outcome;
     showNotice();
     refresh();
-    // The notice under the field says what is left; a wait says from when
-    // in the form's language.
-    if (pending == QLatin1String("waiting"))
-        message = m_notice->text();
+    QString message = catalogueOutcomeText(outcome, QString());
+    if (message.isEmpty())
+        message = QStringLiteral("Error al crear");
     ToastMessage::show(this, message, ToastType::failure);
 }
 
 void CreateCategoryDialog::showNotice()
 {
-    m_notice->setVisible(!m_noticeKey.isEmpty());
-    if (m_noticeKey.isEmpty())
+    m_notice->setVisible(m_pending.has_value());
+    if (!m_pending)
         return;
-    m_notice->setText(tx(m_noticeKey, {{QStringLiteral("time"), m_checksAgainAt}}));
+    m_notice->setText(noticeText(m_pending->notice, m_pending->checksAgainAt, m_pending->cause));
     setOwnTextColor(m_notice, WidgetTheme::current().error);
 }

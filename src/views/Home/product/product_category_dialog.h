@@ -2,11 +2,13 @@
 // The dialog that creates a product category: one name field, Cancel and
 // Save, on a card over the dimmed window; Save asks for confirmation, then
 // creates the category on the server. A tap outside does not close it.
+#include "API/catalogue_write.h"
 #include "platform/json.h"
 #include "views/Home/product/product_screen_parts.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class ModalOverlay;
 class QLabel;
@@ -53,9 +55,8 @@ private:
     QPushButton *m_cancel;
     QProgressBar *m_progress;
     QLabel *m_notice;
-    // The notice's text key and the time it names; the name stays as sent
-    // while the category may exist under it.
-    QString m_noticeKey;
-    QString m_checksAgainAt;
+    // The last save's end while a category may exist under the name sent:
+    // its notice is shown and the name stays as sent.
+    std::optional<api::CatalogueOutcome> m_pending;
     bool m_working = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/app/keyboard_behaviour.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/page_frame.h"
@@ -66,27 +67,24 @@ QCoro::Task<> ProductNewPage::save()
     // Closed by its back action meanwhile, the page lives on, hidden, until
     // the save has said how it ended.
     const ScreenWork saving(this);
-    const ActionResult result = co_await m_state.create(context);
+    const api::CatalogueOutcome outcome = co_await m_state.create(context);
     if (!self)
         co_return;
     m_state.setSaving(false);
-    if (json::boolean(result, "success")) {
+    if (outcome.succeeded()) {
         ToastMessage::show(window(), tx("productCreatedSuccessfully"), ToastType::success);
         QVariantMap value;
         value.insert(QStringLiteral("created"), true);
-        value.insert(QStringLiteral("product"), QString::fromUtf8(json::dump(result.value("product", Json::object()))));
+        value.insert(QStringLiteral("product"),
+                     QString::fromUtf8(json::dump(outcome.result.value("product", Json::object()))));
         finish(value);
         co_return;
     }
-    // The service says what failed ("Error al crear el precio."); the form
-    // says what is left on the server, if anything.
-    QString message = json::text(result, "message");
-    if (message.isEmpty())
-        message = tx("errorCreatingProduct");
-    // A wait says in the form's language from when the next save checks again.
-    if (m_state.checksAgainAt().isValid())
-        message = m_form->saveProblemLabel()->text();
-    ToastMessage::show(window(), message, ToastType::failure);
+    // The service's fixed text says what failed ("Error al crear el
+    // precio."), else its notice in the form's language; the form says what
+    // is left on the server, if anything.
+    ToastMessage::show(window(), catalogueOutcomeText(outcome, QStringLiteral("errorCreatingProduct")),
+                       ToastType::failure);
 }
 
 QCoro::Task<> ProductNewPage::createCategory(QString typed)

@@ -4,6 +4,7 @@
 #include "shared/app/navigator.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/format/formatters.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_loading.h"
@@ -75,19 +76,18 @@ QCoro::Task<> ProductDetailPage::save()
     // Closed by its back action meanwhile, the page lives on, hidden, until
     // the save has said how it ended.
     const ScreenWork saving(this);
-    const ActionResult result = co_await m_state.update(context, id);
+    const api::CatalogueOutcome outcome = co_await m_state.update(context, id);
     if (!self)
         co_return;
     m_state.setSaving(false);
-    if (json::boolean(result, "success")) {
+    if (outcome.succeeded()) {
         ToastMessage::show(window(), tx("productUpdatedSuccessfully"), ToastType::success);
         finish(true);
         co_return;
     }
-    // A save that may be on the server (or waits for one that may) says so.
-    QString message = tx("errorUpdatingProduct");
-    if (m_state.updateMayHaveLanded())
-        message = m_form->saveProblemLabel()->text();
+    // A save that may be on the server (or waits for one that may) says so;
+    // any other failure says the form's own text.
+    const QString message = catalogueOutcomeText(outcome, QStringLiteral("errorUpdatingProduct"), false);
     ToastMessage::show(window(), message, ToastType::failure);
 }
 

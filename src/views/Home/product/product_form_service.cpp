@@ -8,6 +8,7 @@
 #include "API/write_answer.h"
 #include "API/pending_catalogue_write.h"
 #include "platform/clock.h"
+#include "platform/json_read.h"
 #include "platform/query.h"
 #include "platform/server_clock.h"
 #include "shared/current_log_message.h"
@@ -16,6 +17,7 @@
 #include "views/Auth/sign_in.h"
 #include "views/Home/product/product_repository.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -198,6 +200,9 @@ QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
 
 namespace {
 
+using api::CatalogueOutcome;
+using End = api::CatalogueOutcome::End;
+
 // A page of a look-up before a write: an answer whose rows cannot be read
 // throws, so that it never reads as "not there" and a write goes out twice.
 Json lookUpPage(const HttpResponse &r)
@@ -207,13 +212,13 @@ Json lookUpPage(const HttpResponse &r)
     return page;
 }
 
-// The products whose `column` is exactly `value` (the wildcard form of the
-// filter finds look-alikes too), in id order, read as rows. Throws when the
-// server cannot be read: a failed read never counts as "not there".
-QCoro::Task<std::vector<Json>> productsWhere(QString column, QString value)
+// The records of `model` whose `column` is exactly `value` (the wildcard form
+// of the filter finds look-alikes too), in id order. Throws when the server
+// cannot be read: a failed read never counts as "not there".
+QCoro::Task<std::vector<Json>> recordsNamed(QString model, QString keyColumn, QString column, QString value)
 {
     const QString filter = query::exactTextTerm(column, value);
-    const query::Url base = query::Url(EndPoints::mProduct()).filter(filter).orderBy(QStringLiteral("M_Product_ID"));
+    const query::Url base = query::Url(model).filter(filter).orderBy(keyColumn);
     const serverread::PageFetch fetch = [](QUrl url) { return api::authorizedGet(std::move(url), contentTypeJson); };
     const serverread::PageDecode decode = lookUpPage;
     const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
@@ -235,10 +240,9 @@ qint64 newestIdAmong(const std::vector<Json> &rows)
     return newest;
 }
 
-// One product a create of this identity left (a record beyond the newest
-// that stood before its first send); the oldest of them when a second send
-// made two.
-std::optional<Json> productBeyond(const std::vector<Json> &rows, const api::PendingCatalogueWrite &write)
+// One record a create of this identity left (beyond the newest that stood
+// before its first send); the oldest of them when a second send made two.
+std::optional<Json> recordBeyond(const std::vector<Json> &rows, const api::PendingCatalogueWrite &write)
 {
     for (const Json &row : rows)
         if (write.mayBe(json::integer(row, "id").value_or(0)))
@@ -246,39 +250,415 @@ std::optional<Json> productBeyond(const std::vector<Json> &rows, const api::Pend
     return std::nullopt;
 }
 
-ActionResult createdProductResult(const Json &product)
+// The look-up of a create's identity among `rows`, read just now.
+api::IdentityLookUp lookUpAmong(const std::vector<Json> &rows, const std::optional<api::PendingCatalogueWrite> &write)
 {
-    return Json{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
+    api::IdentityLookUp out;
+    out.newestId = newestIdAmong(rows);
+    if (write)
+        out.found = recordBeyond(rows, *write);
+    return out;
 }
 
-// The saved product's record by its id; throws when it cannot be read.
-QCoro::Task<Json> productById(qint64 id)
+api::IdentityLookUp failedLookUp(const std::exception &e)
+{
+    CurrentLogMessage::console(QStringLiteral("Error al buscar lo ya enviado: ") + QString::fromUtf8(e.what()));
+    api::IdentityLookUp out;
+    out.failed = true;
+    return out;
+}
+
+CatalogueOutcome noticeOutcome(End end, const QString &notice)
+{
+    CatalogueOutcome out;
+    out.end = end;
+    out.notice = notice;
+    return out;
+}
+
+CatalogueOutcome refusedOutcome(End end, const QString &message)
+{
+    CatalogueOutcome out;
+    out.end = end;
+    out.result = failedAction(message);
+    return out;
+}
+
+// The preferences did not take the record: nothing was sent.
+const QString kSendNotRecorded = QStringLiteral("catalogueSendNotRecorded");
+
+// Two amounts the same to the cent.
+bool sameAmount(double a, double b) { return std::llround(a * 100) == std::llround(b * 100); }
+
+// The amount a price write sent (or a price record holds): 0 when none is given.
+double priceStdOf(const Json &values)
+{
+    const Json &amount = json::member(values, "PriceStd");
+    return amount.is_number() ? amount.get<double>() : 0.0;
+}
+
+// What a product create of the form's values sends and is looked up by.
+struct ProductCreate
+{
+    QString identity;
+    Json body;
+    QString column; // "SKU", else "Value"
+    QString value;
+    bool bySku = false;
+};
+
+ProductCreate productCreateOf(const QString &name, const QString &sku, const QString &upc, const QString &productType,
+                              qint64 categoryId, qint64 taxCategoryId)
+{
+    ProductCreate create;
+    create.identity = productCreateIdentity(name, sku);
+    create.body = productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId);
+    create.bySku = !sku.isEmpty();
+    create.column = create.bySku ? QStringLiteral("SKU") : QStringLiteral("Value");
+    create.value = create.bySku ? sku : name;
+    return create;
+}
+
+QCoro::Task<std::vector<Json>> productsWhere(QString column, QString value)
+{
+    return recordsNamed(EndPoints::mProduct(), QStringLiteral("M_Product_ID"), std::move(column), std::move(value));
+}
+
+// A product read by its id: the record, or the server's own word that it
+// holds none; anything else throws.
+struct ProductById
+{
+    std::optional<Json> product;
+    bool notFound = false;
+};
+
+QCoro::Task<ProductById> productById(qint64 id)
 {
     const QUrl url(EndPoints::mProduct() + QStringLiteral("/") + QString::number(id));
     const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
+    ProductById out;
+    // A proxy's 404 page says nothing of the product.
+    if (r.status == 404 && api::isServerErrorAnswer(r)) {
+        out.notFound = true;
+        co_return out;
+    }
     Json product;
     if (r.status == 200)
         product = serverread::decodeDeclared(r);
     if (!json::integer(product, "id"))
         throw std::runtime_error(serverread::statusAndLogText(r).toStdString());
-    co_return product;
+    out.product = product;
+    co_return out;
 }
 
-const QString kWaitingProductText = QStringLiteral(
-    "El producto puede aparecer aún en el servidor: no se envió nada. Se comprobará de nuevo desde las ");
-const QString kWaitingPriceText = QStringLiteral(
-    "El precio puede aparecer aún en el servidor: no se envió nada. Se comprobará de nuevo desde las ");
-
-ActionResult waitingResult(const QString &text, const QDateTime &from)
+// Looks up what an earlier create of this identity made: the product it is
+// known to have made by its id, else a product beyond its floor. A made
+// product is gone only when the server says it holds none by that id and its
+// readable look-up no longer lists it.
+QCoro::Task<api::IdentityLookUp> lookUpProduct(ProductCreate create, std::optional<api::PendingCatalogueWrite> write)
 {
-    return failedAction(text + from.toLocalTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("."));
+    try {
+        std::optional<qint64> made;
+        if (write)
+            made = write->madeId;
+        if (made) {
+            const ProductById byId = co_await productById(*made);
+            if (byId.product) {
+                api::IdentityLookUp out;
+                out.found = byId.product;
+                co_return out;
+            }
+        }
+        const std::vector<Json> rows = co_await productsWhere(create.column, create.value);
+        api::IdentityLookUp out = lookUpAmong(rows, write);
+        if (made) {
+            out.found.reset();
+            const bool listed = std::any_of(rows.begin(), rows.end(),
+                                            [&](const Json &row) { return json::integer(row, "id") == made; });
+            if (listed)
+                throw std::runtime_error("el producto no se lee por su id pero se lista");
+            out.recordGone = true;
+        }
+        co_return out;
+    } catch (const std::exception &e) {
+        const api::IdentityLookUp out = failedLookUp(e);
+        co_return out;
+    }
+}
+
+ActionResult createdProductResult(const Json &product)
+{
+    return Json{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
+}
+
+// The product of a create: found, or made once.
+struct ProductStep
+{
+    // The product on the server, to be priced.
+    std::optional<Json> product;
+    // The record as this very send stored it made (none: taken, or another
+    // form settled or replaced the record meanwhile).
+    std::optional<api::PendingCatalogueWrite> madeNow;
+    // How the create ended, when there is no product.
+    CatalogueOutcome outcome;
+};
+
+QCoro::Task<ProductStep> theProduct(ProductCreate create, std::optional<qint64> knownMadeId)
+{
+    const api::PendingCatalogueWrites writes;
+    ProductStep out;
+    std::optional<api::PendingCatalogueWrite> recorded = writes.find(api::catalogue::kProduct, create.identity);
+    // A product the form knows made whose record another form's settling
+    // took off the list is read from the server all the same.
+    if (!recorded && knownMadeId) {
+        api::PendingCatalogueWrite known;
+        known.kind = api::catalogue::kProduct;
+        known.identity = create.identity;
+        known.sentValues = create.body;
+        known.madeId = knownMadeId;
+        recorded = known;
+    }
+    const api::IdentityLookUpFn lookUp
+        = [create](std::optional<api::PendingCatalogueWrite> write) { return lookUpProduct(create, std::move(write)); };
+    const Json values = create.body;
+    const api::CreateStep step = co_await api::stepBeforeCreate(recorded, values, lookUp);
+    if (step.next == api::CreateStep::Next::take) {
+        const Json product = *step.found;
+        const std::optional<qint64> id = json::integer(product, "id");
+        if (step.recorded->madeId != id)
+            writes.made(*step.recorded, id.value_or(0));
+        out.product = product;
+        co_return out;
+    }
+    if (step.next == api::CreateStep::Next::checkFailed && !step.recorded)
+        throw std::runtime_error("no se pudo buscar el producto antes de crearlo");
+    if (step.next != api::CreateStep::Next::send) {
+        // What an earlier send of this identity left stays as it is; the
+        // form shows what it sent.
+        out.outcome.recorded = step.recorded->sentValues;
+        out.outcome.madeId = step.recorded->madeId;
+        if (step.next == api::CreateStep::Next::differs) {
+            out.outcome.end = End::DiffersFromSent;
+            out.outcome.notice = QStringLiteral("productSentWithOtherValues");
+        } else if (step.next == api::CreateStep::Next::checkFailed) {
+            out.outcome.end = End::CheckFailed;
+            out.outcome.notice = QStringLiteral("productLookUpFailed");
+        } else {
+            out.outcome.end = End::Waiting;
+            out.outcome.notice = QStringLiteral("productMayStillAppear");
+            out.outcome.checksAgainAt = step.checksAgainAt;
+        }
+        co_return out;
+    }
+
+    // A product found gone takes its prices' records with it.
+    if (step.goneId)
+        writes.removeStartingWith(api::catalogue::kProductPrice, api::catalogue::pricesOfProduct(*step.goneId));
+    if (step.identityTaken && create.bySku) {
+        out.outcome = refusedOutcome(End::NotDone, QStringLiteral("Ya existe un producto con este SKU."));
+        co_return out;
+    }
+    const std::optional<api::PendingCatalogueWrite> sending
+        = writes.sending(api::catalogue::kProduct, create.identity, step.floor, create.body);
+    if (!sending) {
+        out.outcome = noticeOutcome(End::NotDone, kSendNotRecorded);
+        co_return out;
+    }
+    const api::PendingCatalogueWrite record = *sending;
+    const api::CatalogueRequest request{QByteArrayLiteral("POST"),
+                                        QUrl(EndPoints::mProduct()),
+                                        contentTypeJson,
+                                        create.body,
+                                        QStringLiteral("Error al crear el producto: "),
+                                        true};
+    const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(record, request, api::RecordRole::moreFollow);
+    if (sent.verdict == api::WriteVerdict::Done) {
+        // Kept until its price is written, whatever ends this try.
+        out.product = sent.saved;
+        out.madeNow = writes.made(record, json::integer(sent.saved, "id").value_or(0));
+        co_return out;
+    }
+    out.outcome = refusedOutcome(End::NotDone, QStringLiteral("Error al crear el producto."));
+    if (sent.verdict == api::WriteVerdict::PossiblyDone) {
+        out.outcome.end = End::PossiblyDone;
+        out.outcome.notice = QStringLiteral("productMayExist");
+        out.outcome.recorded = create.body;
+    }
+    co_return out;
+}
+
+// The product and its price are on the server: nothing of the create waits.
+QCoro::Task<CatalogueOutcome> pricedProduct(QString identity, Json product, QString priceIdentity)
+{
+    const api::PendingCatalogueWrites writes;
+    writes.remove(api::catalogue::kProductPrice, priceIdentity);
+    writes.remove(api::catalogue::kProduct, identity);
+    const qint64 productId = json::integer(product, "id").value_or(0);
+    const QString action = QStringLiteral("crear el producto");
+    co_await invalidateAfterWrite(productId, action);
+    CatalogueOutcome out;
+    out.end = End::Done;
+    out.result = createdProductResult(product);
+    co_return out;
+}
+
+// A product's price in a version, created once: with the price read `read`
+// (which found none), an earlier send of it that may still land is waited
+// out; else it goes out under its record. No await comes before the record
+// is written, so that a caller's check right before this still holds.
+struct PriceCreate
+{
+    QDateTime waitsUntil; // valid: nothing was sent
+    bool notRecorded = false; // the record could not be kept: nothing was sent
+    api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone; // else: how its answer came
+};
+
+QCoro::Task<PriceCreate> createPrice(qint64 productId, qint64 versionId, double price,
+                                     std::optional<api::ReadTime> read)
+{
+    const api::PendingCatalogueWrites writes;
+    const QString identity = api::catalogue::priceIdentity(productId, versionId);
+    PriceCreate out;
+    const std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kProductPrice, identity);
+    if (read && pending) {
+        const api::PendingDecision decision = writes.decide(*pending, false, *read);
+        if (decision.step == api::PendingDecision::Step::wait) {
+            out.waitsUntil = decision.checksAgainAt;
+            co_return out;
+        }
+    }
+    const Json body = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", versionId}}, price);
+    const std::optional<api::PendingCatalogueWrite> sending
+        = writes.sending(api::catalogue::kProductPrice, identity, 0, body);
+    if (!sending) {
+        out.notRecorded = true;
+        co_return out;
+    }
+    const api::PendingCatalogueWrite record = *sending;
+    const api::CatalogueRequest request{QByteArrayLiteral("POST"), QUrl(EndPoints::mProductPrice()), contentTypeJson,
+                                        body, QStringLiteral("Error al crear precio: ")};
+    const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(record, request, api::RecordRole::lastWrite);
+    out.verdict = sent.verdict;
+    co_return out;
+}
+
+// The product's price: read first (unless this very send made the product
+// and its record stands as it made it), then written once.
+QCoro::Task<CatalogueOutcome> itsPrice(ProductCreate create, Json product,
+                                       std::optional<api::PendingCatalogueWrite> madeNow, QString priceText)
+{
+    const api::PendingCatalogueWrites writes;
+    const qint64 productId = json::integer(product, "id").value_or(0);
+    // From here on the product exists: whatever fails leaves it to be
+    // finished by the next try, from this form or another.
+    CatalogueOutcome out;
+    out.end = End::PartlyDone;
+    out.notice = QStringLiteral("productWithoutPrice");
+    out.recorded = create.body;
+    out.madeId = productId;
+    const std::optional<qint64> versionId = co_await getMPriceListVersionID();
+    if (!versionId) {
+        out.result = failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
+        co_return out;
+    }
+    const std::optional<double> price = parseProductPrice(priceText);
+    if (!price)
+        throw std::runtime_error("precio no numérico: " + priceText.toStdString());
+
+    const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
+    writes.dropOutlivedPrices(productId, *versionId);
+    std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kProductPrice, priceIdentity);
+    // The server holds one price, of an amount the user typed and was told
+    // of: a price sent, or found, with another amount is shown, never
+    // written over.
+    const auto otherAmount = [&out, &price](double held) {
+        if (sameAmount(held, *price))
+            return false;
+        out.end = End::DiffersFromSent;
+        out.notice = QStringLiteral("productPriceRecorded");
+        out.recordedPrice = held;
+        return true;
+    };
+    if (pending && otherAmount(priceStdOf(pending->sentValues)))
+        co_return out;
+    // No price of a product this very send made can be on the server while
+    // its record stands as the send stored it: no await lies between this
+    // check and the price record's send.
+    const bool ownRecordStands
+        = madeNow && !pending && writes.find(api::catalogue::kProduct, create.identity) == madeNow;
+    std::optional<api::ReadTime> priceRead;
+    if (!ownRecordStands) {
+        api::ReadTime read = api::ReadTime::startingNow();
+        const PriceRecordRead existing = co_await getMProductPriceID(productId, *versionId);
+        read.answeredNow();
+        priceRead = read;
+        pending = writes.find(api::catalogue::kProductPrice, priceIdentity);
+        if (!existing.read) {
+            out.end = End::CheckFailed;
+            out.notice = QStringLiteral("productLookUpFailed");
+            out.pricePending = pending.has_value();
+            co_return out;
+        }
+        if (existing.id) {
+            if (otherAmount(existing.priceStd))
+                co_return out;
+            const CatalogueOutcome priced = co_await pricedProduct(create.identity, product, priceIdentity);
+            co_return priced;
+        }
+        if (pending && otherAmount(priceStdOf(pending->sentValues)))
+            co_return out;
+    }
+
+    const PriceCreate made = co_await createPrice(productId, *versionId, *price, priceRead);
+    if (made.waitsUntil.isValid()) {
+        out.end = End::Waiting;
+        out.notice = QStringLiteral("productPriceMayStillAppear");
+        out.pricePending = true;
+        out.checksAgainAt = made.waitsUntil;
+        co_return out;
+    }
+    if (made.notRecorded) {
+        out.notice = kSendNotRecorded;
+        co_return out;
+    }
+    if (made.verdict != api::WriteVerdict::Done) {
+        out.result = failedAction(QStringLiteral("Error al crear el precio."));
+        out.pricePending = made.verdict == api::WriteVerdict::PossiblyDone;
+        if (out.pricePending)
+            out.notice = QStringLiteral("productPriceMayExist");
+        co_return out;
+    }
+    const CatalogueOutcome priced = co_await pricedProduct(create.identity, product, priceIdentity);
+    co_return priced;
+}
+
+// An unexpected failure: what this or an earlier try left stays recorded,
+// to be finished or looked for.
+CatalogueOutcome leftByCreate(const ProductCreate &create, std::optional<qint64> made)
+{
+    const api::PendingCatalogueWrites writes;
+    const std::optional<api::PendingCatalogueWrite> left = writes.find(api::catalogue::kProduct, create.identity);
+    if (left && left->madeId)
+        made = left->madeId;
+    CatalogueOutcome out = refusedOutcome(End::NotDone, QStringLiteral("Error inesperado al crear el producto."));
+    if (made) {
+        out.end = End::PartlyDone;
+        out.notice = QStringLiteral("productWithoutPrice");
+        out.recorded = create.body;
+        out.madeId = made;
+    } else if (left) {
+        out.end = End::PossiblyDone;
+        out.notice = QStringLiteral("productMayExist");
+        out.recorded = left->sentValues;
+    }
+    return out;
 }
 
 } // namespace
 
 QString productCreateIdentity(const QString &name, const QString &sku)
 {
-    return sku.isEmpty() ? QStringLiteral("value:") + name : QStringLiteral("sku:") + sku;
+    return api::catalogue::productIdentity(name, sku);
 }
 
 std::optional<Json> recordedProductCreate(const QString &name, const QString &sku)
@@ -291,352 +671,123 @@ std::optional<Json> recordedProductCreate(const QString &name, const QString &sk
     return write->sentValues;
 }
 
-QCoro::Task<ProductCreateOutcome> postProduct(ScreenContext context, QString name, QString sku, QString upc,
-                                              QString priceText, QString productType, qint64 categoryId,
-                                              qint64 taxCategoryId)
+QCoro::Task<CatalogueOutcome> postProduct(ScreenContext context, QString name, QString sku, QString upc,
+                                          QString priceText, QString productType, qint64 categoryId,
+                                          qint64 taxCategoryId, std::optional<qint64> madeProductId)
 {
-    ProductCreateOutcome out;
-    const api::PendingCatalogueWrites writes;
-    const QString identity = productCreateIdentity(name, sku);
-    const Json productBody = productCreateBody(name, sku, upc, productType, categoryId, taxCategoryId);
-    QString column = QStringLiteral("SKU");
-    QString value = sku;
-    if (sku.isEmpty()) {
-        column = QStringLiteral("Value");
-        value = name;
-    }
-    Json product;
-    bool createdNow = false;
+    const ProductCreate create = productCreateOf(name, sku, upc, productType, categoryId, taxCategoryId);
+    std::optional<qint64> made = madeProductId;
     try {
         co_await usuarioAuth(context);
-
-        // What an earlier send of this identity left (from any form, in any
-        // run) is settled before anything goes out, and only for the values
-        // it sent: the form is shown them first.
-        std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kProduct, identity);
-        if (pending && pending->sentValues != productBody) {
-            out.end = ProductCreateEnd::DiffersFromSent;
-            out.recorded = pending->sentValues;
-            out.result = failedAction(QStringLiteral("El producto ya se envió con otros datos."));
-            co_return out;
+        const ProductStep step = co_await theProduct(create, madeProductId);
+        if (!step.product) {
+            const CatalogueOutcome stopped = step.outcome;
+            co_return stopped;
         }
-        if (pending && pending->madeId) {
-            product = co_await productById(*pending->madeId);
-        } else {
-            std::vector<Json> rows;
-            api::ReadTime read = api::ReadTime::startingNow();
-            try {
-                rows = co_await productsWhere(column, value);
-            } catch (const std::exception &e) {
-                // Before a first send it is any failure of the create.
-                if (!pending)
-                    throw;
-                CurrentLogMessage::console(QStringLiteral("Error al buscar el producto: ") + QString::fromUtf8(e.what()));
-                out.end = ProductCreateEnd::LookUpFailed;
-                out.recorded = pending->sentValues;
-                out.result = failedAction(QStringLiteral("No se pudo comprobar si el producto ya se había creado."));
-                co_return out;
-            }
-            read.answeredNow();
-            qint64 floor = newestIdAmong(rows);
-            if (pending) {
-                const std::optional<Json> found = productBeyond(rows, *pending);
-                const api::PendingDecision decision = writes.decide(*pending, found.has_value(), read);
-                if (decision.step == api::PendingDecision::Step::take) {
-                    product = *found;
-                    writes.made(*pending, json::integer(product, "id").value_or(0));
-                } else if (decision.step == api::PendingDecision::Step::wait) {
-                    out.end = ProductCreateEnd::Waiting;
-                    out.recorded = pending->sentValues;
-                    out.checksAgainAt = decision.checksAgainAt;
-                    out.result = waitingResult(kWaitingProductText, decision.checksAgainAt);
-                    co_return out;
-                }
-                floor = pending->newestIdBefore;
-            } else if (!sku.isEmpty() && !rows.empty()) {
-                out.result = failedAction(QStringLiteral("Ya existe un producto con este SKU."));
-                co_return out;
-            }
-
-            if (!product.is_object()) {
-                const std::optional<api::PendingCatalogueWrite> sending
-                    = writes.sending(api::catalogue::kProduct, identity, floor, productBody);
-                if (!sending) {
-                    out.result = failedAction(QStringLiteral("No se pudo guardar el registro local: no se envió nada."));
-                    co_return out;
-                }
-                const QUrl productUrl(EndPoints::mProduct());
-                HttpResponse created;
-                bool answered = true;
-                try {
-                    created = co_await api::authorizedPostJson(productUrl, contentTypeJson, productBody);
-                } catch (const std::exception &e) {
-                    if (!http::writeMayHaveRun(e)) {
-                        writes.answered(*sending, true);
-                        throw;
-                    }
-                    answered = false;
-                    CurrentLogMessage::console(QStringLiteral("Error al crear el producto: sin respuesta, ")
-                                               + QString::fromUtf8(e.what()));
-                }
-                api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone;
-                if (answered) {
-                    verdict = api::writeVerdict(created);
-                    if (verdict == api::WriteVerdict::Done) {
-                        try {
-                            product = serverread::decodeDeclared(created);
-                        } catch (const std::exception &) {
-                            product = Json();
-                        }
-                        // A saved record that cannot be read, or has no id, cannot be
-                        // finished: it is looked up as after a lost answer.
-                        if (!json::integer(product, "id"))
-                            verdict = api::WriteVerdict::PossiblyDone;
-                    }
-                    if (verdict != api::WriteVerdict::Done)
-                        CurrentLogMessage::console(QStringLiteral("Error al crear el producto: ")
-                                                   + QString::number(created.status) + QStringLiteral(" ")
-                                                   + created.logText());
-                }
-                if (verdict == api::WriteVerdict::NotSaved) {
-                    writes.answered(*sending, true);
-                    out.result = failedAction(QStringLiteral("Error al crear el producto."));
-                    co_return out;
-                }
-                if (verdict == api::WriteVerdict::PossiblyDone) {
-                    product = Json();
-                    writes.answered(*sending, false);
-                    out.end = ProductCreateEnd::PossiblyCreated;
-                    out.recorded = productBody;
-                    out.result = failedAction(QStringLiteral("Error al crear el producto."));
-                    co_return out;
-                }
-                // Kept until its price is written, whatever ends this try.
-                writes.made(*sending, json::integer(product, "id").value_or(0));
-                createdNow = true;
-            }
-        }
-        const qint64 productId = json::integer(product, "id").value_or(0);
-        out.recorded = productBody;
-
-        // From here on the product exists: whatever fails leaves it to be
-        // finished by the next try, from this form or another.
-        out.end = ProductCreateEnd::WithoutPrice;
-        const std::optional<qint64> versionId = co_await getMPriceListVersionID();
-        if (!versionId) {
-            out.result = failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
-            co_return out;
-        }
-
-        const std::optional<double> price = parseProductPrice(priceText);
-        if (!price)
-            throw std::runtime_error("precio no numérico: " + priceText.toStdString());
-
-        const QString priceIdentity = QString::number(productId) + QLatin1Char('/') + QString::number(*versionId);
-        const std::optional<api::PendingCatalogueWrite> pendingPrice
-            = writes.find(api::catalogue::kProductPrice, priceIdentity);
-        // A product met again may have its price already: the answer of its
-        // price create may have been lost after the write.
-        bool hasPrice = false;
-        if (!createdNow || pendingPrice) {
-            api::ReadTime read = api::ReadTime::startingNow();
-            const PriceRecordRead existing = co_await getMProductPriceID(productId, *versionId);
-            if (!existing.read) {
-                out.end = ProductCreateEnd::LookUpFailed;
-                out.result = failedAction(QStringLiteral("No se pudo comprobar si el precio ya se había creado."));
-                co_return out;
-            }
-            read.answeredNow();
-            hasPrice = existing.id.has_value();
-            if (pendingPrice && !hasPrice) {
-                const api::PendingDecision decision = writes.decide(*pendingPrice, false, read);
-                if (decision.step == api::PendingDecision::Step::wait) {
-                    out.end = ProductCreateEnd::Waiting;
-                    out.pricePending = true;
-                    out.checksAgainAt = decision.checksAgainAt;
-                    out.result = waitingResult(kWaitingPriceText, decision.checksAgainAt);
-                    co_return out;
-                }
-            }
-        }
-
-        if (!hasPrice) {
-            const Json priceBody
-                = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}}, *price);
-            const std::optional<api::PendingCatalogueWrite> sending
-                = writes.sending(api::catalogue::kProductPrice, priceIdentity, 0, priceBody);
-            if (!sending) {
-                out.result = failedAction(QStringLiteral("No se pudo guardar el registro local: no se envió nada."));
-                co_return out;
-            }
-            const QUrl priceUrl(EndPoints::mProductPrice());
-            HttpResponse priced;
-            bool answered = true;
-            try {
-                priced = co_await api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
-            } catch (const std::exception &e) {
-                CurrentLogMessage::console(QStringLiteral("Error al crear precio: ") + QString::fromUtf8(e.what()));
-                answered = false;
-                if (!http::writeMayHaveRun(e)) {
-                    writes.answered(*sending, true);
-                    out.result = failedAction(QStringLiteral("Error al crear el precio."));
-                    co_return out;
-                }
-            }
-            api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone;
-            if (answered)
-                verdict = api::writeVerdict(priced);
-            if (verdict != api::WriteVerdict::Done) {
-                if (answered)
-                    CurrentLogMessage::console(QStringLiteral("Error al crear precio: ")
-                                               + QString::number(priced.status) + QStringLiteral(" ")
-                                               + priced.logText());
-                writes.answered(*sending, verdict == api::WriteVerdict::NotSaved);
-                out.pricePending = verdict == api::WriteVerdict::PossiblyDone;
-                out.result = failedAction(QStringLiteral("Error al crear el precio."));
-                co_return out;
-            }
-        }
-        writes.remove(api::catalogue::kProductPrice, priceIdentity);
-        writes.remove(api::catalogue::kProduct, identity);
-        const QString action = QStringLiteral("crear el producto");
-        co_await invalidateAfterWrite(productId, action);
-        out.end = ProductCreateEnd::Created;
-        out.recorded.reset();
-        out.result = createdProductResult(product);
-        co_return out;
+        made = json::integer(*step.product, "id");
+        const Json product = *step.product;
+        const CatalogueOutcome priced = co_await itsPrice(create, product, step.madeNow, priceText);
+        co_return priced;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
     }
-    // What this or an earlier try left stays recorded, to be finished or
-    // looked for.
-    const std::optional<api::PendingCatalogueWrite> left = writes.find(api::catalogue::kProduct, identity);
-    out.end = ProductCreateEnd::NotCreated;
-    out.recorded.reset();
-    if (left) {
-        out.end = left->madeId ? ProductCreateEnd::WithoutPrice : ProductCreateEnd::PossiblyCreated;
-        out.recorded = left->sentValues;
-    }
-    out.result = failedAction(QStringLiteral("Error inesperado al crear el producto."));
-    co_return out;
+    const CatalogueOutcome left = leftByCreate(create, made);
+    co_return left;
 }
 
 namespace {
-
-// The categories named exactly `name`, in id order; throws when the server
-// cannot be read.
-QCoro::Task<std::vector<Json>> categoriesNamed(QString name)
-{
-    const QString filter = query::exactTextTerm(QStringLiteral("Name"), name);
-    const query::Url base
-        = query::Url(EndPoints::mProductCategory()).filter(filter).orderBy(QStringLiteral("M_Product_Category_ID"));
-    const serverread::PageFetch fetch = [](QUrl url) { return api::authorizedGet(std::move(url), contentTypeJson); };
-    const serverread::PageDecode decode = lookUpPage;
-    const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
-    if (all.failed)
-        throw std::runtime_error(serverread::statusAndLogText(*all.failed).toStdString());
-    std::vector<Json> rows;
-    for (const Json &row : all.records)
-        if (row.is_object() && json::integer(row, "id") && json::text(row, "Name") == name)
-            rows.push_back(row);
-    co_return rows;
-}
 
 ActionResult createdCategoryResult(const Json &category)
 {
     return Json{{"success", true}, {"message", "Categoría creada con éxito."}, {"category", category}};
 }
 
+// The categories named exactly `name`, for what an earlier send of it made.
+QCoro::Task<api::IdentityLookUp> lookUpCategory(QString name, std::optional<api::PendingCatalogueWrite> write)
+{
+    try {
+        const QString model = EndPoints::mProductCategory();
+        const QString key = QStringLiteral("M_Product_Category_ID");
+        const QString column = QStringLiteral("Name");
+        const std::vector<Json> rows = co_await recordsNamed(model, key, column, name);
+        const api::IdentityLookUp out = lookUpAmong(rows, write);
+        co_return out;
+    } catch (const std::exception &e) {
+        const api::IdentityLookUp out = failedLookUp(e);
+        co_return out;
+    }
+}
+
 } // namespace
 
-QCoro::Task<ActionResult> postProductCategory(ScreenContext context, QString name)
+QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString name)
 {
     const api::PendingCatalogueWrites writes;
+    const QString identity = api::catalogue::categoryIdentity(name);
+    const Json body{{"Name", name.toStdString()}, {"Value", name.toStdString()}};
     try {
         co_await usuarioAuth(context);
-        const Json body{{"Name", name.toStdString()}, {"Value", name.toStdString()}};
-        const std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kCategory, name);
-        qint64 floor = 0;
-        // The server holds no rule against two categories of one name, so a
-        // look-up runs only after a send of that name whose answer was lost;
-        // the floor is read before every first send all the same.
-        api::ReadTime read = api::ReadTime::startingNow();
-        const std::vector<Json> rows = co_await categoriesNamed(name);
-        read.answeredNow();
-        floor = newestIdAmong(rows);
-        if (pending) {
-            std::optional<Json> found;
-            for (const Json &row : rows)
-                if (!found && pending->mayBe(json::integer(row, "id").value_or(0)))
-                    found = row;
-            const api::PendingDecision decision = writes.decide(*pending, found.has_value(), read);
-            if (decision.step == api::PendingDecision::Step::take) {
-                writes.remove(api::catalogue::kCategory, name);
-                const ActionResult result = createdCategoryResult(*found);
-                co_return result;
+        // The server holds no rule against two categories of one name, so the
+        // look-up decides only after a send of that name whose answer was
+        // lost; it gives the floor of every first send all the same. A failed
+        // one is any failure of the create.
+        const std::optional<api::PendingCatalogueWrite> recorded = writes.find(api::catalogue::kCategory, identity);
+        const api::IdentityLookUpFn lookUp = [name](std::optional<api::PendingCatalogueWrite> write) {
+            return lookUpCategory(name, std::move(write));
+        };
+        const api::CreateStep step = co_await api::stepBeforeCreate(recorded, body, lookUp);
+        if (step.next == api::CreateStep::Next::take) {
+            writes.remove(api::catalogue::kCategory, identity);
+            CatalogueOutcome taken;
+            taken.end = End::Done;
+            taken.result = createdCategoryResult(*step.found);
+            co_return taken;
+        }
+        if (step.next == api::CreateStep::Next::checkFailed && !step.recorded)
+            throw std::runtime_error("no se pudo buscar la categoría antes de crearla");
+        if (step.next != api::CreateStep::Next::send) {
+            CatalogueOutcome stopped = noticeOutcome(End::CheckFailed, QStringLiteral("categoryLookUpFailed"));
+            if (step.next == api::CreateStep::Next::wait) {
+                stopped = noticeOutcome(End::Waiting, QStringLiteral("categoryMayStillAppear"));
+                stopped.checksAgainAt = step.checksAgainAt;
             }
-            if (decision.step == api::PendingDecision::Step::wait) {
-                ActionResult result = failedAction(QStringLiteral("La categoría puede aparecer aún en el servidor."));
-                result["pending"] = "waiting";
-                result["checksAgainAt"] = decision.checksAgainAt.toLocalTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
-                co_return result;
-            }
-            floor = pending->newestIdBefore;
+            stopped.recorded = step.recorded->sentValues;
+            co_return stopped;
         }
         const std::optional<api::PendingCatalogueWrite> sending
-            = writes.sending(api::catalogue::kCategory, name, floor, body);
+            = writes.sending(api::catalogue::kCategory, identity, step.floor, body);
         if (!sending) {
-            const ActionResult result
-                = failedAction(QStringLiteral("No se pudo guardar el registro local: no se envió nada."));
-            co_return result;
+            const CatalogueOutcome notRecorded = noticeOutcome(End::NotDone, kSendNotRecorded);
+            co_return notRecorded;
         }
-        const QUrl url(EndPoints::mProductCategory());
-        QCoro::Task<HttpResponse> post = api::authorizedPostJson(url, contentTypeJson, body);
-        HttpResponse r;
-        bool answered = true;
-        try {
-            r = co_await std::move(post);
-        } catch (const std::exception &e) {
-            if (!http::writeMayHaveRun(e)) {
-                writes.answered(*sending, true);
-                throw;
-            }
-            answered = false;
-            CurrentLogMessage::console(QStringLiteral("Error al crear la categoría: sin respuesta, ")
-                                       + QString::fromUtf8(e.what()));
+        const api::PendingCatalogueWrite record = *sending;
+        const api::CatalogueRequest request{QByteArrayLiteral("POST"),
+                                            QUrl(EndPoints::mProductCategory()),
+                                            contentTypeJson,
+                                            body,
+                                            QStringLiteral("Error al crear la categoría: "),
+                                            true};
+        const api::SentCatalogueWrite sent
+            = co_await api::sendCatalogueWrite(record, request, api::RecordRole::lastWrite);
+        CatalogueOutcome out = refusedOutcome(End::NotDone, QStringLiteral("Error al crear la categoría."));
+        if (sent.verdict == api::WriteVerdict::Done) {
+            out.end = End::Done;
+            out.result = createdCategoryResult(sent.saved);
+        } else if (sent.verdict == api::WriteVerdict::PossiblyDone) {
+            out = noticeOutcome(End::PossiblyDone, QStringLiteral("categoryMayExist"));
+            out.recorded = body;
         }
-        api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone;
-        Json category;
-        if (answered) {
-            verdict = api::writeVerdict(r);
-            if (verdict == api::WriteVerdict::Done) {
-                category = serverread::decodeDeclared(r);
-                if (!json::integer(category, "id"))
-                    verdict = api::WriteVerdict::PossiblyDone;
-            }
-            if (verdict != api::WriteVerdict::Done)
-                CurrentLogMessage::console(QStringLiteral("Error al crear la categoría: ") + QString::number(r.status)
-                                           + QStringLiteral(" ") + r.logText());
-        }
-        writes.answered(*sending, verdict != api::WriteVerdict::PossiblyDone);
-        if (verdict == api::WriteVerdict::Done) {
-            const ActionResult result = createdCategoryResult(category);
-            co_return result;
-        }
-        ActionResult result = failedAction(QStringLiteral("Error al crear la categoría."));
-        if (verdict == api::WriteVerdict::PossiblyDone) {
-            result = failedAction(QStringLiteral("La categoría puede haberse creado."));
-            result["pending"] = "mayExist";
-        }
-        co_return result;
+        co_return out;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general en postProductCategory: ")
                                    + QString::fromUtf8(e.what()));
     }
-    ActionResult result = failedAction(QStringLiteral("Error inesperado al crear la categoría."));
-    if (writes.find(api::catalogue::kCategory, name))
-        result["pending"] = "mayExist";
-    co_return result;
+    CatalogueOutcome out = refusedOutcome(End::NotDone, QStringLiteral("Error inesperado al crear la categoría."));
+    if (const std::optional<api::PendingCatalogueWrite> left = writes.find(api::catalogue::kCategory, identity)) {
+        out = noticeOutcome(End::PossiblyDone, QStringLiteral("categoryMayExist"));
+        out.recorded = left->sentValues;
+    }
+    co_return out;
 }
 
 QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext context)
@@ -669,6 +820,7 @@ QCoro::Task<PriceRecordRead> getMProductPriceID(qint64 productId, qint64 priceLi
             const std::optional<qint64> id = json::integer(row, "id");
             if (id) {
                 out.id = id;
+                out.priceStd = priceStdOf(row);
                 break;
             }
         }
@@ -679,38 +831,12 @@ QCoro::Task<PriceRecordRead> getMProductPriceID(qint64 productId, qint64 priceLi
     co_return out;
 }
 
-namespace {
-
-const QString kProductMayBeUpdatedText = QStringLiteral("Los cambios del producto pueden haberse guardado.");
-
-// How one write of an edit was answered: the server's readable answer, its
-// refusal, or anything else (it may be done). Throws what no answer at all
-// that never left throws.
-QCoro::Task<api::WriteVerdict> editWriteVerdict(QCoro::Task<HttpResponse> sent, QString what)
+QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
+                                         QString upc, QString priceText, QString productType, qint64 categoryId,
+                                         qint64 taxCategoryId)
 {
-    try {
-        const HttpResponse r = co_await std::move(sent);
-        const api::WriteVerdict verdict = api::writeVerdict(r);
-        if (verdict != api::WriteVerdict::Done)
-            CurrentLogMessage::console(what + QString::number(r.status) + QStringLiteral(" ") + r.logText());
-        co_return verdict;
-    } catch (const std::exception &e) {
-        if (!http::writeMayHaveRun(e))
-            throw;
-        CurrentLogMessage::console(what + QString::fromUtf8(e.what()));
-    }
-    co_return api::WriteVerdict::PossiblyDone;
-}
-
-} // namespace
-
-QCoro::Task<ProductUpdateOutcome> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
-                                             QString upc, QString priceText, QString productType, qint64 categoryId,
-                                             qint64 taxCategoryId)
-{
-    ProductUpdateOutcome out;
     const api::PendingCatalogueWrites writes;
-    const QString identity = QString::number(productId);
+    const QString identity = api::catalogue::editIdentity(productId);
     std::optional<api::PendingCatalogueWrite> edit;
     try {
         // A price that is not a number would zero the product's price: refuse
@@ -718,48 +844,44 @@ QCoro::Task<ProductUpdateOutcome> putProduct(ScreenContext context, qint64 produ
         const std::optional<double> price = parseProductPrice(priceText);
         if (!price) {
             CurrentLogMessage::console(QStringLiteral("Precio no válido en putProduct: ") + priceText);
-            out.result = failedAction(QStringLiteral("Precio no válido."));
-            co_return out;
+            const CatalogueOutcome refused = refusedOutcome(End::NotDone, QStringLiteral("Precio no válido."));
+            co_return refused;
         }
 
         co_await usuarioAuth(context);
         // An earlier edit of this product whose answer was lost may still
         // land: nothing goes out before the server's working time after it
         // has passed, so that it never lands over this one.
-        if (const std::optional<api::PendingCatalogueWrite> earlier = writes.find(api::catalogue::kProductEdit, identity)) {
-            const api::PendingDecision decision = writes.decideEdit(*earlier);
-            if (decision.step == api::PendingDecision::Step::wait) {
-                out.mayHaveLanded = true;
-                out.checksAgainAt = decision.checksAgainAt;
-                out.result = failedAction(QStringLiteral("Los cambios anteriores aún pueden llegar al servidor: no se "
-                                                         "envió nada. Se podrá guardar desde las ")
-                                          + decision.checksAgainAt.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
-                                          + QStringLiteral("."));
-                co_return out;
-            }
+        const QDateTime waitsUntil = api::editWaitsUntil(api::catalogue::kProductEdit, identity);
+        if (waitsUntil.isValid()) {
+            CatalogueOutcome waits = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
+            waits.checksAgainAt = waitsUntil;
+            co_return waits;
         }
 
-        const QUrl productUrl(EndPoints::mProduct() + QStringLiteral("/") + QString::number(productId));
         const Json productBody = productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId);
         Json sentValues = productBody;
         sentValues["price"] = *price;
         edit = writes.sending(api::catalogue::kProductEdit, identity, 0, sentValues);
         if (!edit) {
-            out.result = failedAction(QStringLiteral("No se pudo guardar el registro local: no se envió nada."));
-            co_return out;
+            const CatalogueOutcome notRecorded = noticeOutcome(End::NotDone, kSendNotRecorded);
+            co_return notRecorded;
         }
-        QCoro::Task<HttpResponse> productPut = api::authorizedPutJson(productUrl, contentTypeUtf8, productBody);
-        const QString productWhat = QStringLiteral("Error actualizando producto: ");
-        const api::WriteVerdict updated = co_await editWriteVerdict(std::move(productPut), productWhat);
-        if (updated != api::WriteVerdict::Done) {
-            const bool unsure = updated == api::WriteVerdict::PossiblyDone;
-            writes.answered(*edit, !unsure);
-            out.mayHaveLanded = unsure;
-            QString text = QStringLiteral("Error al actualizar producto.");
-            if (unsure)
-                text = kProductMayBeUpdatedText;
-            out.result = failedAction(text);
-            co_return out;
+        const api::PendingCatalogueWrite editRecord = *edit;
+        const api::CatalogueRequest productPut{
+            QByteArrayLiteral("PUT"), QUrl(EndPoints::mProduct() + QStringLiteral("/") + QString::number(productId)),
+            contentTypeUtf8, productBody, QStringLiteral("Error actualizando producto: ")};
+        const api::SentCatalogueWrite updated
+            = co_await api::sendCatalogueWrite(editRecord, productPut, api::RecordRole::moreFollow);
+        // The changes may be on the server: the form keeps its values.
+        CatalogueOutcome mayHaveLanded = noticeOutcome(End::PossiblyDone, QStringLiteral("productMayBeUpdated"));
+        if (updated.verdict != api::WriteVerdict::Done) {
+            edit.reset();
+            if (updated.verdict == api::WriteVerdict::PossiblyDone)
+                co_return mayHaveLanded;
+            const CatalogueOutcome refused
+                = refusedOutcome(End::NotDone, QStringLiteral("Error al actualizar producto."));
+            co_return refused;
         }
 
         // The price the catalogue shows is the one of its version: that
@@ -769,79 +891,75 @@ QCoro::Task<ProductUpdateOutcome> putProduct(ScreenContext context, qint64 produ
             = co_await ProductRepository::instance().effectivePriceListVersion(ownPriceList);
         if (!versionId) {
             writes.answered(*edit, true);
-            out.result = failedAction(QStringLiteral("No se encontró la versión de lista de precios del catálogo."));
-            co_return out;
+            edit.reset();
+            const CatalogueOutcome refused = refusedOutcome(
+                End::NotDone, QStringLiteral("No se encontró la versión de lista de precios del catálogo."));
+            co_return refused;
         }
-        const QString priceIdentity = QString::number(productId) + QLatin1Char('/') + QString::number(*versionId);
-        const std::optional<api::PendingCatalogueWrite> pendingPrice
-            = writes.find(api::catalogue::kProductPrice, priceIdentity);
+        const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
+        writes.dropOutlivedPrices(productId, *versionId);
         api::ReadTime priceRead = api::ReadTime::startingNow();
         const PriceRecordRead priceRecord = co_await getMProductPriceID(productId, *versionId);
         if (!priceRecord.read) {
             writes.answered(*edit, true);
-            out.result = failedAction(QStringLiteral("No se pudo leer el precio del producto."));
-            co_return out;
+            edit.reset();
+            const CatalogueOutcome refused
+                = refusedOutcome(End::NotDone, QStringLiteral("No se pudo leer el precio del producto."));
+            co_return refused;
         }
         priceRead.answeredNow();
 
         api::WriteVerdict priced = api::WriteVerdict::Done;
         if (priceRecord.id) {
-            const QUrl priceUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceRecord.id));
-            const Json priceBody = priceFields(Json::object(), *price);
-            QCoro::Task<HttpResponse> pricePut = api::authorizedPutJson(priceUrl, contentTypeJson, priceBody);
-            const QString priceWhat = QStringLiteral("Error actualizando precio: ");
-            priced = co_await editWriteVerdict(std::move(pricePut), priceWhat);
+            writes.remove(api::catalogue::kProductPrice, priceIdentity);
+            const api::CatalogueRequest pricePut{
+                QByteArrayLiteral("PUT"),
+                QUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceRecord.id)),
+                contentTypeJson, priceFields(Json::object(), *price), QStringLiteral("Error actualizando precio: ")};
+            const api::SentCatalogueWrite sent
+                = co_await api::sendCatalogueWrite(editRecord, pricePut, api::RecordRole::lastWrite);
+            priced = sent.verdict;
         } else {
             // The price record an edit creates follows the create rule: a
             // lost answer is waited out before a second one goes.
-            if (pendingPrice) {
-                const api::PendingDecision decision = writes.decide(*pendingPrice, false, priceRead);
-                if (decision.step == api::PendingDecision::Step::wait) {
-                    writes.answered(*edit, true);
-                    out.mayHaveLanded = true;
-                    out.checksAgainAt = decision.checksAgainAt;
-                    out.result = waitingResult(kWaitingPriceText, decision.checksAgainAt);
-                    co_return out;
+            const std::optional<api::ReadTime> found = priceRead;
+            const PriceCreate made = co_await createPrice(productId, *versionId, *price, found);
+            if (made.waitsUntil.isValid() || made.notRecorded) {
+                writes.answered(editRecord, true);
+                edit.reset();
+                CatalogueOutcome stopped = noticeOutcome(End::NotDone, kSendNotRecorded);
+                if (made.waitsUntil.isValid()) {
+                    stopped = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
+                    stopped.checksAgainAt = made.waitsUntil;
                 }
+                co_return stopped;
             }
-            const QUrl priceUrl(EndPoints::mProductPrice());
-            const Json priceBody
-                = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", *versionId}}, *price);
-            const std::optional<api::PendingCatalogueWrite> priceSending
-                = writes.sending(api::catalogue::kProductPrice, priceIdentity, 0, priceBody);
-            if (!priceSending) {
-                writes.answered(*edit, true);
-                out.result = failedAction(QStringLiteral("No se pudo guardar el registro local: no se envió nada."));
-                co_return out;
-            }
-            QCoro::Task<HttpResponse> pricePost = api::authorizedPostJson(priceUrl, contentTypeJson, priceBody);
-            const QString priceWhat = QStringLiteral("Error al crear precio: ");
-            priced = co_await editWriteVerdict(std::move(pricePost), priceWhat);
-            writes.answered(*priceSending, priced != api::WriteVerdict::PossiblyDone);
+            priced = made.verdict;
+            writes.answered(editRecord, priced != api::WriteVerdict::PossiblyDone);
         }
-        if (priceRecord.id)
-            writes.remove(api::catalogue::kProductPrice, priceIdentity);
-        writes.answered(*edit, priced != api::WriteVerdict::PossiblyDone);
+        edit.reset();
+        if (priced == api::WriteVerdict::PossiblyDone)
+            co_return mayHaveLanded;
         if (priced != api::WriteVerdict::Done) {
-            out.mayHaveLanded = priced == api::WriteVerdict::PossiblyDone;
             QString text = QStringLiteral("Error al actualizar precio.");
-            if (out.mayHaveLanded)
-                text = kProductMayBeUpdatedText;
-            else if (!priceRecord.id)
+            if (!priceRecord.id)
                 text = QStringLiteral("Error al crear el precio.");
-            out.result = failedAction(text);
-            co_return out;
+            const CatalogueOutcome refused = refusedOutcome(End::NotDone, text);
+            co_return refused;
         }
         const QString action = QStringLiteral("actualizar el producto");
         co_await invalidateAfterWrite(productId, action);
+        CatalogueOutcome out;
+        out.end = End::Done;
         out.result = Json{{"success", true}};
         co_return out;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción en putProduct: ") + QString::fromUtf8(e.what()));
         // Nothing of it left without an answer, or it was answered above.
-        if (edit && writes.find(api::catalogue::kProductEdit, identity) == edit)
+        if (edit)
             writes.answered(*edit, true);
-        out.result = failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
-        co_return out;
+        const CatalogueOutcome failed
+            = refusedOutcome(End::NotDone, QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+        co_return failed;
     }
 }

@@ -160,43 +160,31 @@ void ProductFormState::setSaving(bool saving)
     emit changed();
 }
 
-QCoro::Task<ActionResult> ProductFormState::create(ScreenContext context)
+QCoro::Task<api::CatalogueOutcome> ProductFormState::create(ScreenContext context)
 {
     QPointer<ProductFormState> self(this);
     const QString price = normalizedPriceText(m_priceText);
-    QCoro::Task<ProductCreateOutcome> created
+    QCoro::Task<api::CatalogueOutcome> created
         = postProduct(context, m_name, m_sku, m_upc, price, m_productType, m_categoryId.value_or(0),
-                      m_taxCategoryId.value_or(0));
-    const ProductCreateOutcome outcome = co_await std::move(created);
+                      m_taxCategoryId.value_or(0), m_madeId);
+    const api::CatalogueOutcome outcome = co_await std::move(created);
     if (self)
         self->takeCreateOutcome(outcome);
-    const ActionResult result = outcome.result;
-    co_return result;
+    co_return outcome;
 }
 
-void ProductFormState::takeCreateOutcome(const ProductCreateOutcome &outcome)
+void ProductFormState::takeCreateOutcome(const api::CatalogueOutcome &outcome)
 {
     m_recorded = outcome.recorded;
+    m_madeId = outcome.madeId;
     m_pricePending = outcome.pricePending;
-    m_checksAgainAt = QDateTime();
-    switch (outcome.end) {
-    case ProductCreateEnd::PossiblyCreated: m_saveProblem = QStringLiteral("productMayExist"); break;
-    case ProductCreateEnd::WithoutPrice:
-        m_saveProblem = outcome.pricePending ? QStringLiteral("productPriceMayExist") : QStringLiteral("productWithoutPrice");
-        break;
-    case ProductCreateEnd::LookUpFailed: m_saveProblem = QStringLiteral("productLookUpFailed"); break;
-    case ProductCreateEnd::Waiting:
-        m_saveProblem = outcome.pricePending ? QStringLiteral("productPriceMayStillAppear")
-                                             : QStringLiteral("productMayStillAppear");
-        m_checksAgainAt = outcome.checksAgainAt;
-        break;
-    case ProductCreateEnd::DiffersFromSent:
-        m_saveProblem = QStringLiteral("productSentWithOtherValues");
-        if (outcome.recorded)
-            takeSentValues(*outcome.recorded);
-        break;
-    case ProductCreateEnd::Created:
-    case ProductCreateEnd::NotCreated: m_saveProblem.clear(); break;
+    m_priceRecorded = outcome.recordedPrice.has_value();
+    m_saveProblem = outcome.notice;
+    m_checksAgainAt = outcome.checksAgainAt;
+    if (outcome.end == api::CatalogueOutcome::End::DiffersFromSent && outcome.recorded) {
+        if (outcome.recordedPrice)
+            m_priceText = QString::number(*outcome.recordedPrice, 'f', 2);
+        takeSentValues(*outcome.recorded);
     }
     emit changed();
 }
@@ -217,24 +205,19 @@ void ProductFormState::takeSentValues(const Json &sent)
     emit valuesTaken();
 }
 
-QCoro::Task<ActionResult> ProductFormState::update(ScreenContext context, qint64 productId)
+QCoro::Task<api::CatalogueOutcome> ProductFormState::update(ScreenContext context, qint64 productId)
 {
     QPointer<ProductFormState> self(this);
-    QCoro::Task<ProductUpdateOutcome> sent
+    QCoro::Task<api::CatalogueOutcome> sent
         = putProduct(context, productId, m_name, m_sku, m_upc, normalizedPriceText(m_priceText), m_productType,
                      m_categoryId.value_or(0), m_taxCategoryId.value_or(0));
-    const ProductUpdateOutcome outcome = co_await std::move(sent);
+    const api::CatalogueOutcome outcome = co_await std::move(sent);
     if (self) {
-        self->m_updateUnsure = outcome.mayHaveLanded;
+        // An edit that may be on the server (or waits for one that may)
+        // says so under the form.
         self->m_checksAgainAt = outcome.checksAgainAt;
-        if (outcome.checksAgainAt.isValid())
-            self->m_saveProblem = QStringLiteral("productUpdateWaits");
-        else if (outcome.mayHaveLanded)
-            self->m_saveProblem = QStringLiteral("productMayBeUpdated");
-        else
-            self->m_saveProblem.clear();
+        self->m_saveProblem = outcome.notice;
         emit self->changed();
     }
-    const ActionResult result = outcome.result;
-    co_return result;
+    co_return outcome;
 }

@@ -51,8 +51,8 @@ public:
 
     // Creates the product, finishing first what an earlier try left (a
     // lost answer, a missing price); the form keeps its fields.
-    QCoro::Task<ActionResult> create(ScreenContext context);
-    QCoro::Task<ActionResult> update(ScreenContext context, qint64 productId);
+    QCoro::Task<api::CatalogueOutcome> create(ScreenContext context);
+    QCoro::Task<api::CatalogueOutcome> update(ScreenContext context, qint64 productId);
 
     const QString &name() const { return m_name; }
     const QString &sku() const { return m_sku; }
@@ -70,28 +70,27 @@ public:
     // While a create of this form's product is recorded (it may exist, or
     // exists without its price), the fields that name and describe it are
     // locked to what was sent, so that what the server holds is what the
-    // form shows; the price too while its own create may still land.
+    // form shows; the price too while its own create may still land, or
+    // while it shows the price the server holds or was sent.
     bool identityLocked() const { return m_recorded.has_value(); }
-    bool priceLocked() const { return m_pricePending; }
-    // The text key of what the last create left to say under the form
-    // (a product that may exist, one without its price, a look-up that
-    // failed, a wait); empty when there is nothing to say. A wait's text
-    // takes the time from which the next save checks again.
+    bool priceLocked() const { return m_pricePending || m_priceRecorded; }
+    // The text key of what the last save left to say under the form (a
+    // product that may exist, one without its price, a look-up that failed,
+    // a wait); empty when there is nothing to say. A wait's text takes the
+    // time from which the next save checks again (noticeText).
     const QString &saveProblem() const { return m_saveProblem; }
     const QDateTime &checksAgainAt() const { return m_checksAgainAt; }
-    // The edit form: a save whose answer was lost may be on the server (or
-    // land later); the next one waits out the server's working time.
-    bool updateMayHaveLanded() const { return m_updateUnsure; }
 
 signals:
     void changed();
     void choicesChanged();
-    // The typed values were replaced by those a recorded create sent.
+    // The typed values were replaced by those a recorded create sent, or
+    // the price by the one the server holds or was sent.
     void valuesTaken();
 
 private:
     void revalidate();
-    void takeCreateOutcome(const ProductCreateOutcome &outcome);
+    void takeCreateOutcome(const api::CatalogueOutcome &outcome);
     void takeSentValues(const Json &sent);
 
     QString m_name;
@@ -110,8 +109,10 @@ private:
     bool m_valid = false;
     bool m_saving = false;
     std::optional<Json> m_recorded;
+    // A product an earlier save made without its price: the next finishes it.
+    std::optional<qint64> m_madeId;
     bool m_pricePending = false;
-    bool m_updateUnsure = false;
+    bool m_priceRecorded = false;
     QString m_saveProblem;
     QDateTime m_checksAgainAt;
 };

@@ -1,6 +1,7 @@
 #include "views/Home/product/product_form_view.h"
 
 #include "shared/format/formatters.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 #include "shared/widgets/button_loading.h"
 #include "shared/widgets/button_primary.h"
@@ -174,8 +175,7 @@ void ProductFormView::showSaveProblem()
     m_saveProblem->setVisible(!problem.isEmpty());
     if (problem.isEmpty())
         return;
-    const QString time = m_state.checksAgainAt().toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-    m_saveProblem->setText(tx(problem, {{QStringLiteral("time"), time}}));
+    m_saveProblem->setText(noticeText(problem, m_state.checksAgainAt()));
     m_saveProblem->setStyleSheet(QStringLiteral("color: %1;").arg(appThemeNotifier().value().scheme.error.name()));
 }
 
@@ -220,6 +220,7 @@ void ProductFormView::showStateValues()
     else
         m_categoryDropdown->setSelectedValue(idOrNull(m_state.categoryId()));
     m_tax->setSelectedValue(idOrNull(m_state.taxCategoryId()));
+    m_price->setText(m_state.priceText());
     refresh();
 }
 
