@@ -281,7 +281,7 @@ private slots:
             *failing = true;
             save(page,
                  QStringLiteral("No se pudo comprobar en el servidor lo que ya se guardó: no se "
-                                "creó nada. Inténtelo de nuevo."));
+                                "creó nada. Lo enviado sigue bloqueado. Inténtelo de nuevo."));
             QCOMPARE(notice->text(),
                      QStringLiteral("No se pudo comprobar en el servidor lo que ya se guardó: no se "
                                     "creó nada. Lo enviado sigue bloqueado. Inténtelo de nuevo."));
