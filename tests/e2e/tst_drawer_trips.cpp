@@ -72,6 +72,7 @@ private slots:
     {
         steps::startSignedOut();
         m_fake.server().clearRequests();
+        m_fake.server().holdNothing();
     }
 
     // Sale screen, a line scanned, the drawer's "Mis órdenes", then its

@@ -323,6 +323,12 @@ bool FakeServer::releaseOldestRequest()
     return true;
 }
 
+void FakeServer::holdNothing()
+{
+    m_holds.clear();
+    m_requestHolds.clear();
+}
+
 QString FakeServer::oldestHeldPath() const
 {
     return m_heldAnswers.isEmpty() ? QString() : m_heldAnswers.constFirst().path;

@@ -142,6 +142,9 @@ public:
     // Runs the oldest waiting request and answers it (or holds its answer);
     // false when none waits.
     bool releaseOldestRequest();
+    // Holds no more requests or answers from now on (those already waiting
+    // still wait for their release).
+    void holdNothing();
 
     QList<FakeRequest> requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
