@@ -779,8 +779,10 @@ private slots:
         QTest::newRow("contact") << "PUT AD_User/%2"
                                  << "Error al actualizar el usuario del cliente." << 3;
         // A refused location or address update is reported, after the read-back.
-        QTest::newRow("partner location") << "PUT C_BPartner_Location/%3" << kAddressNotUpdatedMessage << 5;
-        QTest::newRow("address") << "PUT C_Location/%4" << kAddressNotUpdatedMessage << 6;
+        const QString addressNotUpdated
+            = QStringLiteral("El cliente se actualizó, pero no se pudo actualizar la dirección.");
+        QTest::newRow("partner location") << "PUT C_BPartner_Location/%3" << addressNotUpdated << 5;
+        QTest::newRow("address") << "PUT C_Location/%4" << addressNotUpdated << 6;
     }
     void updateFailures()
     {
@@ -794,13 +796,21 @@ private slots:
         // A refused tax id test lets the update go on; the refused read-back
         // then gives no record.
         failWith(failing.section(' ', 0, 0).toLatin1(), "/api/v1/models/" + path, 500);
-        const Json result = update(changesOf(e));
-        QCOMPARE(json::text(result, "message"), message);
+        const api::CatalogueOutcome outcome = updateOutcome(changesOf(e));
+        const Json result = outcome.result;
+        QString saidText;
+        if (!outcome.succeeded())
+            saidText = said(outcome);
+        QCOMPARE(saidText, message);
         QCOMPARE(result.value("success", true), message.isEmpty());
         QCOMPARE(writesAndReads().size(), requests);
         if (failing.startsWith("GET"))
             QVERIFY(result.contains("bpartner") && result["bpartner"].is_null());
-        if (message == QLatin1String(kAddressNotUpdatedMessage)) {
+        if (outcome.end == api::CatalogueOutcome::End::PartlyDone) {
+            // Said in the interface's language.
+            Localization::instance().setLanguage("en");
+            QCOMPARE(said(outcome), QStringLiteral("The customer was updated, but its address could not be updated."));
+            Localization::instance().setLanguage("es");
             // The customer's other changes are on the server and in the cache.
             QCOMPARE(json::text(fake->record("C_BPartner", e.id), "Name"), QStringLiteral("Beto Nuevo"));
             QCOMPARE(json::text(result["bpartner"], "name"), QStringLiteral("Beto Nuevo"));

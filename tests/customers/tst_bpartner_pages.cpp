@@ -457,7 +457,8 @@ private slots:
         Clock::setTimeScale(1.0); // the toast stays long enough to be seen
         confirmWhenAsked();
         page.saveButton()->click();
-        QTRY_VERIFY(toasts(&page).contains(QString::fromUtf8(kAddressNotUpdatedMessage)));
+        QTRY_VERIFY(toasts(&page).contains(
+            QStringLiteral("El cliente se actualizó, pero no se pudo actualizar la dirección.")));
         QCOMPARE(closed.size(), 0);
         QVERIFY(page.saveButton()->isVisible());
         QCOMPARE(page.form()->addressField()->text(), QStringLiteral("Nueva"));

@@ -119,7 +119,8 @@ private slots:
         if (away)
             QVERIFY(!outcome->failure.isEmpty());
         else
-            QCOMPARE(outcome->failure, QString::fromUtf8(kAddressNotUpdatedMessage));
+            QCOMPARE(outcome->failure,
+                     QStringLiteral("El cliente se actualizó, pero no se pudo actualizar la dirección."));
         // The typed texts stay for another try.
         QCOMPARE(state.address(), QStringLiteral("Nueva"));
         QVERIFY(!state.saving() && state.valid());

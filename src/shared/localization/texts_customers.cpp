@@ -51,6 +51,7 @@ const TextEntry customersEs[] = {
     // A save whose form was closed before the answer.
     {"customerCreatedAfterLeaving", "Se creó el cliente {name}."},
     {"customerUpdatedAfterLeaving", "Se guardaron los cambios del cliente {name}."},
+    {"customerAddressNotUpdated", "El cliente se actualizó, pero no se pudo actualizar la dirección."},
 };
 const TextEntry customersEn[] = {
     {"add", "Add"},
@@ -101,6 +102,7 @@ const TextEntry customersEn[] = {
     // A save whose form was closed before the answer.
     {"customerCreatedAfterLeaving", "Customer {name} was created."},
     {"customerUpdatedAfterLeaving", "The changes to customer {name} were saved."},
+    {"customerAddressNotUpdated", "The customer was updated, but its address could not be updated."},
 };
 } // namespace
 

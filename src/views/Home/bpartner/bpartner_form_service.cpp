@@ -86,11 +86,6 @@ Json created(const Json &record)
 
 Json updated(const Json &record) { return Json{{"success", true}, {"bpartner", record}}; }
 
-Json addressNotUpdated(const Json &record)
-{
-    return Json{{"success", false}, {"message", kAddressNotUpdatedMessage}, {"bpartner", record}};
-}
-
 Json nameEntry(const Json &row)
 {
     const bool map = row.is_object();
@@ -715,7 +710,11 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
             record = fallback;
         }
         if (addressFailed) {
-            const CatalogueOutcome result = customerOutcome(CustomerEnd::PartlyDone, addressNotUpdated(record));
+            // The customer's other changes are kept; the form says, in its
+            // language, that the address is not.
+            const CatalogueOutcome result
+                = customerOutcome(CustomerEnd::PartlyDone, Json{{"success", false}, {"bpartner", record}},
+                                  QStringLiteral("customerAddressNotUpdated"));
             co_return result;
         }
         const CatalogueOutcome result = customerOutcome(CustomerEnd::Done, updated(record));

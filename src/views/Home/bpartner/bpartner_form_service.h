@@ -107,8 +107,3 @@ QCoro::Task<bool> userExists(QString email);
 // {id, name} of the customer groups / identification types; nothing on failure.
 QCoro::Task<std::optional<std::vector<Json>>> getCBPGroup(ScreenContext context);
 QCoro::Task<std::optional<std::vector<Json>>> getCTaxTypeID(ScreenContext context);
-
-// Message of a location or address update that the server refused; the
-// customer's other changes are kept.
-inline const char *const kAddressNotUpdatedMessage
-    = "El cliente se actualizó, pero no se pudo actualizar la dirección.";
