@@ -5,6 +5,7 @@
 // and the lock mark; typing changes nothing and the notice says they are
 // locked. A read-only field of any other form keeps the shared look.
 #include "support/applied_theme.h"
+#include "support/catalogue_shop.h"
 #include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
 #include "support/measured_contrast.h"
@@ -205,18 +206,13 @@ private slots:
         Localization::instance().setLanguage("es");
         fake = std::make_unique<FakeIdempiere>();
         QVERIFY(fake->start());
-        fake->addUser({100, "ana", "pw", {{11, "Shop", {{31, "Office", {{21, "Main", {{41, "Store"}}}}}}}}});
+        addCatalogueShop(*fake);
         EndPoints::baseURL = fake->baseUrl();
         Token::authorization = fake->signIn("ana");
         Token::clientId = 11;
-        fake->insert("M_PriceList", {{"id", 101}, {"Name", "Ventas"}, {"IsSOPriceList", true}, {"IsDefault", true}});
-        fake->insert("M_PriceList_Version", {{"id", 201}, {"M_PriceList_ID", 101}, {"Name", "2026"}});
-        fake->insert("M_Product_Category", {{"id", 5}, {"Name", "Bebidas"}});
-        fake->insert("C_TaxCategory", {{"id", 7}, {"Name", "ITBMS 7%"}});
         fake->insert("C_BP_Group", {{"Name", "Clientes"}});
         fake->insert("LCO_TaxIdType", {{"Name", "RUC"}});
-        for (const char *table :
-             {"M_Product", "M_ProductPrice", "C_BPartner", "C_Location", "AD_User", "C_BPartner_Location"})
+        for (const char *table : {"C_BPartner", "C_Location", "AD_User", "C_BPartner_Location"})
             fake->declareTable(table);
         POS::priceListVersionID = 201;
     }

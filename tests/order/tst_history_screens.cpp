@@ -217,6 +217,20 @@ class TestHistoryScreens : public QObject
         return page;
     }
 
+    // The detail's action as its button starts it: the electronic invoice's
+    // resend after a failed send, or a card action.
+    static void startDetailAction(OrderDetailPage *detail, const QString &action, qint64 invoiceId)
+    {
+        if (action == QLatin1String("resend")) {
+            detail->setElectronicInvoiceInfo(
+                Json{{"url", "https://fe.example/q"}, {"responseCode", "500"}, {"cInvoiceID", invoiceId}});
+            QVERIFY(detail->retryButton());
+            detail->retryButton()->click();
+        } else {
+            async::spawn(detail->runAction(action), QStringLiteral("test"));
+        }
+    }
+
 private slots:
     void init()
     {
@@ -1315,14 +1329,7 @@ private slots:
         });
         QPointer<OrderDetailPage> detail = openDetail(page, id);
         QVERIFY(detail);
-        if (action == QLatin1String("resend")) {
-            detail->setElectronicInvoiceInfo(
-                Json{{"url", "https://fe.example/q"}, {"responseCode", "500"}, {"cInvoiceID", invoiceId}});
-            QVERIFY(detail->retryButton());
-            detail->retryButton()->click();
-        } else {
-            async::spawn(detail->runAction(action), QStringLiteral("test"));
-        }
+        startDetailAction(detail, action, invoiceId);
         answer(true);
         QTRY_VERIFY(!detail);
         QCOMPARE(fx.countTo("POST", "/api/v1/processes/" + process), 1);
@@ -1386,14 +1393,7 @@ private slots:
         fx.fake->server().holdAnswers("POST", path);
         QPointer<OrderDetailPage> detail = openDetail(page, id);
         QVERIFY(detail);
-        if (action == QLatin1String("resend")) {
-            detail->setElectronicInvoiceInfo(
-                Json{{"url", "https://fe.example/q"}, {"responseCode", "500"}, {"cInvoiceID", invoiceId}});
-            QVERIFY(detail->retryButton());
-            detail->retryButton()->click();
-        } else {
-            async::spawn(detail->runAction(action), QStringLiteral("test"));
-        }
+        startDetailAction(detail, action, invoiceId);
         answer(true);
         QTRY_COMPARE(fx.fake->server().heldAnswerCount(), 1);
         QTest::keyClick(detail, Qt::Key_Escape);

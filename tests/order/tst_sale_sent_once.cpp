@@ -160,6 +160,33 @@ class TestSaleSentOnce : public QObject
         QVERIFY(waitUntil([this] { return !sale->state->invoiceLines().isEmpty(); }));
         QCOMPARE(sale->state->isCartLocked(), ticket.isPossiblySent());
     }
+    // The returns of an order that the server holds.
+    int returnsOf(qint64 sourceOrderId)
+    {
+        int returns = 0;
+        for (const Json &order : fx.fake->records("C_Order"))
+            if (json::referenceId(order.value("Ref_Order_ID", Json())) == sourceOrderId)
+                ++returns;
+        return returns;
+    }
+    // Return R1 rung and confirmed; its send ends as a gateway's 504 without
+    // a commit, or stays out with its answer held. `done` is set when it ends.
+    void ringFirstReturn(const OrderNewPageArgs &args, bool answerHeld, bool *&done)
+    {
+        openSale(args);
+        Clock::setTimeScale(1.0);
+        fillCoffee();
+        answers = {OrderAnswer::GatewayWithoutCommit};
+        if (answerHeld)
+            fx.fake->server().holdAnswers("POST", QStringLiteral("/api/v1/windows/sales-order"));
+        done = startProcess();
+        answerQuestion(true);
+        bool *const finished = done;
+        if (answerHeld)
+            QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
+        else
+            QVERIFY(waitUntil([finished] { return *finished; }));
+    }
     bool *startProcess()
     {
         auto *done = new bool(false);
@@ -1588,28 +1615,13 @@ private slots:
         knowTheServersConvention();
         const OrderNewPageArgs args = returnOfACompletedOrder();
         const qint64 source = *args.sourceOrderId;
-        const auto returnsOfTheOrder = [this, source] {
-            int returns = 0;
-            for (const Json &order : fx.fake->records("C_Order"))
-                if (json::referenceId(order.value("Ref_Order_ID", Json())) == source)
-                    ++returns;
-            return returns;
-        };
 
-        openSale(args);
-        Clock::setTimeScale(1.0);
-        fillCoffee();
-        answers = {OrderAnswer::GatewayWithoutCommit};
+        bool *r1Done = nullptr;
+        ringFirstReturn(args, onItsWay, r1Done);
+        if (QTest::currentTestFailed())
+            return;
         if (onItsWay)
-            fx.fake->server().holdAnswers("POST", QStringLiteral("/api/v1/windows/sales-order"));
-        bool *r1Done = startProcess();
-        answerQuestion(true);
-        if (onItsWay) {
-            QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
             QVERIFY(storedHeldTickets().isEmpty());
-        } else {
-            QVERIFY(waitUntil([r1Done] { return *r1Done; }));
-        }
         std::unique_ptr<SaleScreen> r1Screen = std::move(sale);
         Clock::advance(2s);
 
@@ -1660,7 +1672,7 @@ private slots:
         pressToComplete();
         QCOMPARE(posts, commits ? 1 : 2);
         QVERIFY(storedHeldTickets().isEmpty());
-        QCOMPARE(returnsOfTheOrder(), 1);
+        QCOMPARE(returnsOf(source), 1);
         sale.reset();
 
         // R2 pressed again goes through the usual checks: the server's refuses it.
@@ -1672,7 +1684,7 @@ private slots:
         delete again;
         QVERIFY(hasToast(sale->window, tx(QStringLiteral("returnAlreadyExists"))));
         QCOMPARE(posts, commits ? 1 : 2);
-        QCOMPARE(returnsOfTheOrder(), 1);
+        QCOMPARE(returnsOf(source), 1);
         QCOMPARE(sale->state->invoiceLines(), r2Lines);
     }
 
@@ -1705,27 +1717,12 @@ private slots:
         knowTheServersConvention();
         const OrderNewPageArgs args = returnOfACompletedOrder();
         const qint64 source = *args.sourceOrderId;
-        const auto returnsOfTheOrder = [this, source] {
-            int returns = 0;
-            for (const Json &order : fx.fake->records("C_Order"))
-                if (json::referenceId(order.value("Ref_Order_ID", Json())) == source)
-                    ++returns;
-            return returns;
-        };
 
         // R1, the cashier's.
-        openSale(args);
-        Clock::setTimeScale(1.0);
-        fillCoffee();
-        answers = {OrderAnswer::GatewayWithoutCommit};
-        if (r1Out)
-            fx.fake->server().holdAnswers("POST", QStringLiteral("/api/v1/windows/sales-order"));
-        bool *r1Done = startProcess();
-        answerQuestion(true);
-        if (r1Out)
-            QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
-        else
-            QVERIFY(waitUntil([r1Done] { return *r1Done; }));
+        bool *r1Done = nullptr;
+        ringFirstReturn(args, r1Out, r1Done);
+        if (QTest::currentTestFailed())
+            return;
         std::unique_ptr<SaleScreen> r1Screen = std::move(sale);
         if (late)
             pastTheWorkingTime();
@@ -1747,7 +1744,7 @@ private slots:
         QVERIFY(waitUntil([r2Done] { return *r2Done; }));
         delete r2Done;
         QCOMPARE(posts, r2Booked ? 2 : 1);
-        QCOMPARE(returnsOfTheOrder(), r1LandsLate || r2Booked ? 1 : 0);
+        QCOMPARE(returnsOf(source), r1LandsLate || r2Booked ? 1 : 0);
         if (!r2Booked) {
             const QString said = r1LandsLate ? tx(QStringLiteral("returnAlreadyExists"))
                                              : tx(QStringLiteral("saleOtherReturnWaiting"));
@@ -1774,7 +1771,7 @@ private slots:
         pressQuietly();
         QVERIFY(hasToast(sale->window, tx(QStringLiteral("returnAlreadyExists"))));
         QCOMPARE(posts, 2);
-        QCOMPARE(returnsOfTheOrder(), 1);
+        QCOMPARE(returnsOf(source), 1);
         QVERIFY(sale->state->possiblySent()->otherReturnActive);
     }
 

@@ -1,6 +1,7 @@
 // The new-product screen as the user meets it when a write is lost or
 // fails: what the form says (in both languages), that it keeps its fields,
 // and that the next Save finishes the product without a second record.
+#include "support/catalogue_shop.h"
 #include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
 #include "support/session_routes.h"
@@ -86,16 +87,10 @@ private slots:
         Localization::instance().setLanguage("es");
         fake = std::make_unique<FakeIdempiere>();
         QVERIFY(fake->start());
-        fake->addUser({100, "ana", "pw", {{11, "Shop", {{31, "Office", {{21, "Main", {{41, "Store"}}}}}}}}});
+        addCatalogueShop(*fake);
         EndPoints::baseURL = fake->baseUrl();
         Token::authorization = fake->signIn("ana");
         Token::clientId = 11;
-        fake->insert("M_PriceList", {{"id", 101}, {"Name", "Ventas"}, {"IsSOPriceList", true}, {"IsDefault", true}});
-        fake->insert("M_PriceList_Version", {{"id", 201}, {"M_PriceList_ID", 101}, {"Name", "2026"}});
-        fake->insert("M_Product_Category", {{"id", 5}, {"Name", "Bebidas"}});
-        fake->insert("C_TaxCategory", {{"id", 7}, {"Name", "ITBMS 7%"}});
-        fake->declareTable("M_Product");
-        fake->declareTable("M_ProductPrice");
         POS::priceListVersionID = 201;
     }
     void cleanup()

@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/http_client.h"
 #include "shared/widgets/textfield_theme.h"
+#include "support/catalogue_shop.h"
 #include "support/fake_create_answer.h"
 #include "support/fake_idempiere.h"
 #include "support/test_ca.h"
@@ -31,13 +32,7 @@ QWidget *servedLosingFirstCreate(const QString &table, Make make)
     HttpSettings::setExtraCaFile(TestCa::shared().caFile);
     auto *fake = new FakeIdempiere;
     fake->start();
-    fake->addUser({100, "ana", "pw", {{11, "Shop", {{31, "Office", {{21, "Main", {{41, "Store"}}}}}}}}});
-    fake->insert("M_PriceList", {{"id", 101}, {"Name", "Ventas"}, {"IsSOPriceList", true}, {"IsDefault", true}});
-    fake->insert("M_PriceList_Version", {{"id", 201}, {"M_PriceList_ID", 101}, {"Name", "2026"}});
-    fake->insert("M_Product_Category", {{"id", 5}, {"Name", "Bebidas"}});
-    fake->insert("C_TaxCategory", {{"id", 7}, {"Name", "ITBMS 7%"}});
-    fake->declareTable("M_Product");
-    fake->declareTable("M_ProductPrice");
+    addCatalogueShop(*fake);
     answerFirstCreate(*fake, table, FakeCreateAnswer::CommitThenDrop);
     const std::optional<QString> baseURL = EndPoints::baseURL;
     const std::optional<QString> authorization = Token::authorization;
