@@ -131,8 +131,16 @@ FakeIdempiere::Table &FakeIdempiere::ensureTable(const QString &name)
     if (t.name.isEmpty()) {
         t.name = name;
         t.keyColumn = name + QStringLiteral("_ID");
+        t.nextId = std::max(t.nextId, m_newIdFloor);
     }
     return t;
+}
+
+void FakeIdempiere::takeNewIdsFrom(qint64 floor)
+{
+    m_newIdFloor = floor;
+    for (auto &entry : m_tables)
+        entry.second.nextId = std::max(entry.second.nextId, floor);
 }
 
 void FakeIdempiere::declareTable(const QString &name, std::optional<QString> keyColumn)

@@ -101,6 +101,10 @@ public:
     // of list columns become list values, nulls are left out. Returns the id
     // (or 0 for tables without one).
     qint64 insert(const QString &table, const Json &columns);
+    // Records added from now on, to any table, take ids from `floor` up, as
+    // a server that was restarted on fresh data must not give an id that its
+    // earlier run gave (the program remembers the orders it booked by id).
+    void takeNewIdsFrom(qint64 floor);
     // Merges columns into a record (null removes a column). False when absent.
     bool update(const QString &table, qint64 id, const Json &columns);
     // The stored record (as the server shows it without options) or null.
@@ -223,6 +227,7 @@ private:
     QHash<QString, QString> m_referenceTables; // column -> table
     QHash<QString, QMap<QString, QString>> m_listColumns;
     quint64 m_generation = 0; // bumped by every change of a table
+    qint64 m_newIdFloor = 0;
     struct IndexedRows
     {
         quint64 generation;

@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
@@ -26,6 +27,22 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
+// The number of earlier starts on `stateDir`, counted up at once so that a
+// server killed without warning still counts. Each start seeds the same shop
+// but has lost what the earlier one stored: its new records take ids that no
+// earlier start gave.
+qint64 countStart(const QString &stateDir)
+{
+    QFile file(stateDir + QStringLiteral("/starts"));
+    qint64 earlier = 0;
+    if (file.open(QIODevice::ReadOnly))
+        earlier = std::max<qint64>(0, QString::fromLatin1(file.readAll()).trimmed().toLongLong());
+    file.close();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::number(earlier + 1));
+    return earlier;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -34,7 +51,7 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription("quenfold demo server");
     parser.addHelpOption();
-    QCommandLineOption stateOpt("state", "Folder for the CA and certificate.", "dir",
+    QCommandLineOption stateOpt("state", "Folder for the CA, the certificate and the count of starts.", "dir",
                                 QDir::tempPath() + "/quenfold-demo");
     QCommandLineOption portOpt("port", "Port to listen on (0 picks one).", "port", "0");
     QCommandLineOption productsOpt("products", "Number of products in the shop.", "n", "300");
@@ -86,6 +103,12 @@ int main(int argc, char **argv)
     options.customers = customers;
     options.yappyBaseUrl = fake.baseUrl() + "/yappy";
     const std::unique_ptr<FakeHistory> history = seedDemoServerData(fake, options);
+    // The first start's ids are those the shop is seeded with; a later start
+    // gives its new records ids ten million apart from every earlier one's.
+    constexpr qint64 kIdsPerStart = 10000000;
+    const qint64 earlierStarts = countStart(parser.value(stateOpt));
+    if (earlierStarts > 0)
+        fake.takeNewIdsFrom(1000000 + earlierStarts * kIdsPerStart);
     // The payment service where the terminal points: a code is paid after a few polls.
     FakeYappy yappy(fake.server());
     yappy.completeAfterPolls = 4;
