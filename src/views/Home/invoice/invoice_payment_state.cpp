@@ -9,6 +9,7 @@
 #include "platform/json_read.h"
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 #include "views/Home/invoice/invoice_allocation.h"
 #include "views/Home/invoice/open_invoices.h"
@@ -462,7 +463,7 @@ QString InvoicePaymentPageState::warningText() const
     if (!key)
         return {};
     if (const std::optional<QDateTime> settlesAt = possiblySentSettlesAt())
-        return tx(*key).arg(settlesAt->toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+        return tx(*key).arg(noticeTimeText(*settlesAt));
     return tx(*key);
 }
 
