@@ -614,11 +614,19 @@ private slots:
         QTest::newRow("taxes, read again by the light retry") << "C_Tax" << "retry";
         QTest::newRow("no tender types on the server") << "C_POSTenderType" << "empty";
         QTest::newRow("no document actions on the server") << "AD_Document_Action_Access" << "empty";
+        // The product carries no tax of its own: its line takes the default
+        // tax, unknown until the taxes are read.
+        QTest::newRow("taxes, no answer, a product without its own tax") << "C_Tax"
+                                                                         << "none, default";
+        QTest::newRow("taxes, 500, a product without its own tax") << "C_Tax"
+                                                                   << "500, default";
     }
     void aSaleIsBookedWithTheListsItNeeds()
     {
         QFETCH(QString, table);
         QFETCH(QString, answer);
+        const bool takesTheDefaultTax = answer.endsWith(QLatin1String(", default"));
+        answer.remove(QLatin1String(", default"));
         auto failing = std::make_shared<bool>(answer != QLatin1String("empty"));
         FakeIdempiere *fake = fx.fake.get();
         qint64 lineTax = fx.taxId("ITBMS 7%");
@@ -666,7 +674,10 @@ private slots:
         // Read again on the presses below only (the light retry has its row).
         s.setReadRetryInterval(std::chrono::milliseconds(0));
         SaleSummaryCard *summary = page->summaryCard();
-        s._addCartLine(productLine(fx.anyProduct(), "Café", 10.0, 1, lineTax));
+        Json coffee = productLine(fx.anyProduct(), "Café", 10.0, 1, lineTax);
+        if (takesTheDefaultTax)
+            coffee["C_Tax_ID"] = nullptr; // as a product without a tax is added while no default is known
+        s._addCartLine(coffee);
         // The cashier fills the cash with what the screen asks for.
         auto fillCash = [this, page] {
             if (const SalePaymentsCard::Row *row = page->paymentsCard()->row(cashId()))

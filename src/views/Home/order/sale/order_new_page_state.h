@@ -251,6 +251,9 @@ public:
     // read no total is shown, filled or booked; the taxes are read again
     // as after a failed read. None when every line's tax is known.
     std::optional<int> lineWithUnknownTax() const;
+    // The taxes are being read or failed to be: a line without a tax may
+    // lack only the default tax that they would give it.
+    bool defaultTaxMayBeMissing() const;
     bool isTotalKnown() const { return !lineWithUnknownTax(); }
     // Names that line by its product; empty when every tax is known.
     QString unknownTaxNotice() const;
@@ -274,6 +277,7 @@ public:
     // action, its default tax); the totals follow the taxes' rates.
     // The taxes, and the default among them when the sale has none; the taxes' loading ends.
     void applyTaxes(QList<TaxRecord> list);
+    void giveDefaultTaxToLinesWithout();
     // The tender types, each with an amount field (an existing field keeps
     // its text; a resumed sale's amounts waiting for their rows fill them).
     void applyPaymentMethods(QList<PaymentMethodRecord> list);
@@ -514,6 +518,7 @@ private:
     {
         quint64 lines = ~quint64(0);
         quint64 taxes = ~quint64(0);
+        bool defaultMayBeMissing = false;
         std::optional<int> index;
     };
     mutable UnknownTaxLine m_unknownTaxLine;

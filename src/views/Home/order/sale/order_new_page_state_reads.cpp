@@ -107,12 +107,26 @@ void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
     ++m_taxesChanges;
     if (!m_selectedTax)
         m_selectedTax = sale::defaultTax(m_taxes);
+    // A line added while no default tax was known has none: it takes the
+    // default now, as a line added now would. A locked cart stays as sent.
+    if (m_selectedTax && !isCartLocked())
+        giveDefaultTaxToLinesWithout();
     m_isLoadingTaxes = false;
     readStatus(ReferenceList::Taxes) = ReadStatus::Read;
     // The lines' tax amounts follow the rates just read; taxes that still
     // lack a line's tax are read again.
     _recalculateSummary();
     _validateForm();
+}
+
+void OrderNewPageState::giveDefaultTaxToLinesWithout()
+{
+    const Json taxId = m_selectedTax->value("id", Json());
+    if (taxId.is_null())
+        return;
+    for (qsizetype i = 0; i < m_invoiceLines.size(); ++i)
+        if (sale::lineWithoutTax(m_invoiceLines[i]))
+            m_invoiceLines.edit(i)["C_Tax_ID"] = taxId;
 }
 
 void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)
@@ -186,13 +200,24 @@ bool OrderNewPageState::referencesMissing() const
     return !isTotalKnown();
 }
 
+bool OrderNewPageState::defaultTaxMayBeMissing() const
+{
+    const ReadStatus taxes = readStatus(ReferenceList::Taxes);
+    return taxes == ReadStatus::Reading || taxes == ReadStatus::Failed;
+}
+
 std::optional<int> OrderNewPageState::lineWithUnknownTax() const
 {
+    const bool defaultMayBeMissing = defaultTaxMayBeMissing();
     UnknownTaxLine &known = m_unknownTaxLine;
-    if (known.lines != m_invoiceLines.changeCount() || known.taxes != m_taxesChanges) {
+    if (known.lines != m_invoiceLines.changeCount() || known.taxes != m_taxesChanges
+        || known.defaultMayBeMissing != defaultMayBeMissing) {
         known.lines = m_invoiceLines.changeCount();
         known.taxes = m_taxesChanges;
+        known.defaultMayBeMissing = defaultMayBeMissing;
         known.index = sale::firstLineWithUnknownTax(m_invoiceLines.all(), m_taxes);
+        if (!known.index && defaultMayBeMissing)
+            known.index = sale::firstLineWithoutTax(m_invoiceLines.all());
     }
     return known.index;
 }

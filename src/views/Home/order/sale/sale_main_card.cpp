@@ -487,7 +487,7 @@ bool SaleMainCard::showsProductsSection() const { return m_area->currentWidget()
 
 bool SaleMainCard::showsProductsShimmer() const { return showsProductsSection() && m_section->currentIndex() == 0; }
 
-QString SaleMainCard::amountLine(const Json &line, const QList<Json> &taxes)
+QString SaleMainCard::amountLine(const Json &line, const QList<Json> &taxes, bool withoutTaxUnknown)
 {
     const auto q = line.find("quantity");
     const QString quantityText = q != line.end() && !q->is_null() ? numberAsStored(*q) : QStringLiteral("1");
@@ -496,7 +496,8 @@ QString SaleMainCard::amountLine(const Json &line, const QList<Json> &taxes)
     const double amount = sale::r2(quantity * price);
     // A tax id the taxes read do not hold is booked by the server at its
     // own rate: the line says so rather than "no tax".
-    QString tax = tx(sale::lineTaxUnknown(line, taxes) ? QStringLiteral("lineTaxUnknown") : QStringLiteral("noTax"));
+    const bool unknown = sale::lineTaxUnknown(line, taxes) || (withoutTaxUnknown && sale::lineWithoutTax(line));
+    QString tax = tx(unknown ? QStringLiteral("lineTaxUnknown") : QStringLiteral("noTax"));
     if (const Json *t = sale::taxOfLine(line, taxes)) {
         const auto rate = t->find("rate");
         if (rate != t->end() && !rate->is_null())
@@ -662,7 +663,9 @@ void SaleMainCard::rebuildLines()
 {
     const QList<CartLine> &lines = m_state->invoiceLines();
     const int count = int(lines.size());
-    const QString common = keyOf(m_state->taxes()) + Localization::instance().language();
+    const bool withoutTaxUnknown = m_state->defaultTaxMayBeMissing();
+    const QString common
+        = keyOf(m_state->taxes()) + Localization::instance().language() + QString::number(int(withoutTaxUnknown));
     if (common != m_linesKey) {
         // Taxes or language changed: every amount line is written again.
         m_linesKey = common;
@@ -693,7 +696,7 @@ void SaleMainCard::rebuildLines()
         l.revision = revision;
         l.name = json::text(line, "name");
         l.description = json::text(line, "Description");
-        l.amount = amountLine(line, m_state->taxes());
+        l.amount = amountLine(line, m_state->taxes(), withoutTaxUnknown);
         if (sale::priceSyncState(line) == QLatin1String("changed")) {
             const double server = sale::numberOf(line.value("serverPrice", Json())).value_or(0);
             l.priceChanged = tx(QStringLiteral("serverPriceChanged")) + QStringLiteral(": $") + sale::moneyText(server);

@@ -74,7 +74,9 @@ public:
     void setCustomerText(const QString &text);
     void setProductText(const QString &text);
     // The amount line of a cart line: "2 x $5.00 = $10.00 + 7%".
-    static QString amountLine(const Json &line, const QList<Json> &taxes);
+    // `withoutTaxUnknown`: a line without a tax may lack only the default tax
+    // that the taxes, not read yet, would give it.
+    static QString amountLine(const Json &line, const QList<Json> &taxes, bool withoutTaxUnknown = false);
     // A product suggestion: name, code, stock line (point of sale), price.
     static QWidget *productSuggestionView(const Json &record);
 

@@ -94,6 +94,20 @@ std::optional<int> firstLineWithUnknownTax(const QList<Json> &lines, const QList
     return std::nullopt;
 }
 
+bool lineWithoutTax(const Json &line)
+{
+    const auto it = line.find("C_Tax_ID");
+    return it == line.end() || it->is_null();
+}
+
+std::optional<int> firstLineWithoutTax(const QList<Json> &lines)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lineWithoutTax(lines[i]))
+            return i;
+    return std::nullopt;
+}
+
 const Json *CartMoney::taxOf(const Json &line) const { return taxOfLine(line, m_taxes); }
 
 QString CartMoney::taxLabel(const Json *tax, const QString &noTaxName)

@@ -56,6 +56,10 @@ const Json *taxOfLine(const Json &line, const QList<Json> &taxes);
 bool lineTaxUnknown(const Json &line, const QList<Json> &taxes);
 // The first such line of a cart; none when every line's tax is known.
 std::optional<int> firstLineWithUnknownTax(const QList<Json> &lines, const QList<Json> &taxes);
+// The line carries no tax id.
+bool lineWithoutTax(const Json &line);
+// The first line without a tax id (none when every line has one).
+std::optional<int> firstLineWithoutTax(const QList<Json> &lines);
 
 // The totals of a cart against a tax list. Lines and taxes are read as
 // they are at construction; the object is cheap and meant to be thrown away.
