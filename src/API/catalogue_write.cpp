@@ -61,6 +61,17 @@ QCoro::Task<CreateStep> stepBeforeCreate(std::optional<PendingCatalogueWrite> re
     co_return step;
 }
 
+std::optional<PendingCatalogueWrite> recordOfCreate(const QString &kind, const QString &identity,
+                                                    const std::optional<PendingCatalogueWrite> &awaited)
+{
+    const PendingCatalogueWrites writes;
+    if (std::optional<PendingCatalogueWrite> stored = writes.find(kind, identity))
+        return stored;
+    if (awaited && awaited->kind == kind && awaited->identity == identity)
+        return awaited;
+    return std::nullopt;
+}
+
 QDateTime editWaitsUntil(const QString &kind, const QString &identity)
 {
     const PendingCatalogueWrites writes;

@@ -60,6 +60,10 @@ struct CatalogueOutcome
     // written (a product without its price): the next try finishes that
     // record, from the server, whatever the list of records holds by then.
     std::optional<qint64> madeId;
+    // The record of an earlier send this try waited on, or of its own send
+    // left possibly done: the form's next try looks for what that send made
+    // even when another form's answer has settled the record meanwhile.
+    std::optional<PendingCatalogueWrite> awaited;
     // A product's price: its create may be on the server; and the amount the
     // server holds or was sent when the form holds another, for the form to
     // show, locked.
@@ -119,6 +123,12 @@ struct CreateStep
 // found gone) is removed, and the send goes on as a first one.
 QCoro::Task<CreateStep> stepBeforeCreate(std::optional<PendingCatalogueWrite> recorded, Json values,
                                          IdentityLookUpFn lookUp);
+
+// The record a create of `identity` consults: the one stored, else the one
+// the form's earlier try waited on (`awaited`), whose send may have made its
+// record although another form's answer took it off the list.
+std::optional<PendingCatalogueWrite> recordOfCreate(const QString &kind, const QString &identity,
+                                                    const std::optional<PendingCatalogueWrite> &awaited);
 
 // The one step before an edit of a record: an earlier edit of it whose answer
 // was lost may still land over this one until the working time after it has

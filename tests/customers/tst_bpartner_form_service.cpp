@@ -587,6 +587,38 @@ private slots:
         QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kCustomer, bpartnerIdentity(c)));
     }
 
+    // A second form saves while the first's customer is still on its way:
+    // it finds nothing and waits. The first then ends and settles the record;
+    // the second, saved again before its time, takes that customer instead
+    // of creating another.
+    void aFormWaitingOnAnotherTakesItsCustomer_data()
+    {
+        QTest::addColumn<QString>("taxId");
+        QTest::newRow("tax id") << "8-123-456";
+        QTest::newRow("no tax id") << "";
+    }
+    void aFormWaitingOnAnotherTakesItsCustomer()
+    {
+        QFETCH(QString, taxId);
+        NewBPartner c = newCustomer();
+        c.taxId = taxId;
+        c.email.clear();
+        fake->server().holdRequests("POST", "/api/v1/models/C_BPartner");
+        QCoro::Task<api::CatalogueOutcome> firstForm = postBPartner(nullptr, c);
+        QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+        const api::CatalogueOutcome waiting = createOutcome(c);
+        QCOMPARE(waiting.end, api::CatalogueOutcome::End::Waiting);
+        QVERIFY(fake->server().releaseOldestRequest());
+        const api::CatalogueOutcome first = async::waitFor(std::move(firstForm));
+        QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+
+        const api::CatalogueOutcome second = async::waitFor(postBPartner(nullptr, c, waiting.awaited));
+        QVERIFY2(second.succeeded(), json::dump(second.result).constData());
+        QCOMPARE(json::integer(second.result["bpartner"], "id"), json::integer(first.result["bpartner"], "id"));
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), 1);
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 1);
+    }
+
     // Records the earlier code stored, byte for byte (one per kind), are read
     // back as they were and settled by the next write of their identity: a
     // customer that landed is taken; one that did not is sent once after the

@@ -426,25 +426,51 @@ private slots:
     // price; the first's answer then arrives after the second has finished,
     // or while the second's price is still on its way (the first then ends
     // waiting, and its next save finishes the product it knows made, though
-    // the second has settled every record by then). One product, one price,
-    // and each form's end is true.
+    // the second has settled every record by then). Or the first's request
+    // is still on its way: the second finds nothing and waits, the first
+    // then ends, and the second saved again before its time takes that
+    // product. One product, one price, and each form's end is true.
     void twoCreatesInFlightLeaveOnePrice_data()
     {
         QTest::addColumn<QString>("sku");
         QTest::addColumn<bool>("secondPriceOut");
-        QTest::newRow("sku, the second finishes first") << "NEW-5" << false;
-        QTest::newRow("no sku, the second finishes first") << "" << false;
-        QTest::newRow("sku, the first's 201 while the second's price is out") << "NEW-5" << true;
-        QTest::newRow("no sku, the first's 201 while the second's price is out") << "" << true;
+        QTest::addColumn<bool>("firstNotYetCommitted");
+        QTest::newRow("sku, the second finishes first") << "NEW-5" << false << false;
+        QTest::newRow("no sku, the second finishes first") << "" << false << false;
+        QTest::newRow("sku, the first's 201 while the second's price is out") << "NEW-5" << true << false;
+        QTest::newRow("no sku, the first's 201 while the second's price is out") << "" << true << false;
+        QTest::newRow("sku, the second waits on the first, which ends") << "NEW-5" << false << true;
+        QTest::newRow("no sku, the second waits on the first, which ends") << "" << false << true;
     }
     void twoCreatesInFlightLeaveOnePrice()
     {
         QFETCH(QString, sku);
         QFETCH(bool, secondPriceOut);
-        const auto newForm = [&sku](std::optional<qint64> made) {
-            return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5,
-                               7, made);
-        };
+        QFETCH(bool, firstNotYetCommitted);
+        const auto newForm
+            = [&sku](std::optional<qint64> made, std::optional<api::PendingCatalogueWrite> awaited = std::nullopt) {
+                  return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"),
+                                     QStringLiteral("I"), 5, 7, made, awaited);
+              };
+        if (firstNotYetCommitted) {
+            fake->server().holdRequests("POST", "/api/v1/models/M_Product");
+            QCoro::Task<api::CatalogueOutcome> firstForm = newForm(std::nullopt);
+            QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+            const api::CatalogueOutcome waiting = async::waitFor(newForm(std::nullopt));
+            QCOMPARE(waiting.end, api::CatalogueOutcome::End::Waiting);
+            QVERIFY(fake->server().releaseOldestRequest());
+            const api::CatalogueOutcome first = async::waitFor(std::move(firstForm));
+            QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+            QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
+            const api::CatalogueOutcome second = async::waitFor(newForm(waiting.madeId, waiting.awaited));
+            QVERIFY2(second.succeeded(), json::dump(second.result).constData());
+            const qint64 id = json::integer(first.result["product"], "id").value_or(-1);
+            QCOMPARE(json::integer(second.result["product"], "id"), std::optional<qint64>(id));
+            QCOMPARE(sent("POST", "/api/v1/models/M_Product").size(), 1);
+            QCOMPARE(sent("POST", "/api/v1/models/M_ProductPrice").size(), 1);
+            QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", id).size(), size_t(1));
+            return;
+        }
         fake->server().holdAnswers("POST", "/api/v1/models/M_Product");
         if (secondPriceOut)
             fake->server().holdRequests("POST", "/api/v1/models/M_ProductPrice");

@@ -197,6 +197,7 @@ CatalogueOutcome mayHaveLanded(const api::PendingCatalogueWrite &write, const QS
     const std::optional<api::PendingCatalogueWrite> kept = pending.find(write.kind, write.identity);
     CatalogueOutcome out = customerOutcome(CustomerEnd::PossiblyDone, Json{{"success", false}}, notice);
     out.checksAgainAt = kept.value_or(write).settlesAt(pending.run());
+    out.awaited = kept;
     return out;
 }
 
@@ -477,7 +478,8 @@ std::optional<NewBPartner> newBPartnerFromValues(const Json &values)
     return c;
 }
 
-QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer)
+QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer,
+                                           std::optional<api::PendingCatalogueWrite> awaited)
 {
     const api::PendingCatalogueWrites pending;
     const QString identity = bpartnerIdentity(customer);
@@ -486,7 +488,8 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         co_await usuarioAuth(context);
         // An earlier create of this customer first: the checks below would
         // refuse its customer as another's (its e-mail is its own contact's).
-        const std::optional<api::PendingCatalogueWrite> recorded = pending.find(api::catalogue::kCustomer, identity);
+        const std::optional<api::PendingCatalogueWrite> recorded
+            = api::recordOfCreate(api::catalogue::kCustomer, identity, awaited);
         const api::IdentityLookUpFn lookUp = [customer](std::optional<api::PendingCatalogueWrite> earlier) {
             return lookUpSentBPartner(customer, std::move(earlier));
         };
@@ -513,6 +516,7 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
             }
             if (step.recorded)
                 stopped.recorded = step.recorded->sentValues;
+            stopped.awaited = step.recorded;
             co_return stopped;
         }
 

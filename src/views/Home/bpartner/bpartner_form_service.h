@@ -92,7 +92,10 @@ Json bpartnerUpdateBody(const BPartnerChanges &changes);
 // that identity (the floor of a later look-up), the record, the address
 // (a failed one clears the record) and the customer. Nothing is written
 // before every check that can stop the create has passed.
-QCoro::Task<api::CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer);
+// `awaited`: the send the form's earlier try waited on or left possibly done,
+// looked for even once another form's answer has settled its record.
+QCoro::Task<api::CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer,
+                                                std::optional<api::PendingCatalogueWrite> awaited = std::nullopt);
 // Writes the changes in up to five requests and reads the customer back.
 // The outcome's result: {"success", "bpartner"} or {"success": false,
 // "message"}. An update whose answer is not the server's readable answer may

@@ -256,7 +256,8 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
         saved = co_await putBPartner(context, changes);
     } else {
         const NewBPartner customer = toNewBPartner();
-        saved = co_await postBPartner(context, customer);
+        const std::optional<api::PendingCatalogueWrite> awaited = m_awaited;
+        saved = co_await postBPartner(context, customer, awaited);
     }
     if (!self)
         co_return std::nullopt;
@@ -265,6 +266,7 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
     if (!m_edit) {
         // The create may be on the server: the fields keep what was sent.
         m_locked = saved.recorded.has_value();
+        m_awaited = saved.awaited;
         const bool sentOthers = saved.end == api::CatalogueOutcome::End::DiffersFromSent;
         if (const std::optional<NewBPartner> sent = newBPartnerFromValues(saved.recorded.value_or(Json()));
             sent && sentOthers) {

@@ -130,4 +130,6 @@ private:
     bool m_valid = false;
     bool m_saving = false;
     bool m_locked = false;
+    // The create's send an earlier save waited on or left possibly done.
+    std::optional<api::PendingCatalogueWrite> m_awaited;
 };

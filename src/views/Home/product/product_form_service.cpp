@@ -403,11 +403,13 @@ struct ProductStep
     CatalogueOutcome outcome;
 };
 
-QCoro::Task<ProductStep> theProduct(ProductCreate create, std::optional<qint64> knownMadeId)
+QCoro::Task<ProductStep> theProduct(ProductCreate create, std::optional<qint64> knownMadeId,
+                                    std::optional<api::PendingCatalogueWrite> awaited)
 {
     const api::PendingCatalogueWrites writes;
     ProductStep out;
-    std::optional<api::PendingCatalogueWrite> recorded = writes.find(api::catalogue::kProduct, create.identity);
+    std::optional<api::PendingCatalogueWrite> recorded
+        = api::recordOfCreate(api::catalogue::kProduct, create.identity, awaited);
     // A product the form knows made whose record another form's settling
     // took off the list is read from the server all the same.
     if (!recorded && knownMadeId) {
@@ -437,6 +439,7 @@ QCoro::Task<ProductStep> theProduct(ProductCreate create, std::optional<qint64> 
         // form shows what it sent.
         out.outcome.recorded = step.recorded->sentValues;
         out.outcome.madeId = step.recorded->madeId;
+        out.outcome.awaited = step.recorded;
         if (step.next == api::CreateStep::Next::differs) {
             out.outcome.end = End::DiffersFromSent;
             out.outcome.notice = QStringLiteral("productSentWithOtherValues");
@@ -483,6 +486,7 @@ QCoro::Task<ProductStep> theProduct(ProductCreate create, std::optional<qint64> 
         out.outcome.end = End::PossiblyDone;
         out.outcome.notice = QStringLiteral("productMayExist");
         out.outcome.recorded = create.body;
+        out.outcome.awaited = writes.find(api::catalogue::kProduct, create.identity);
     }
     co_return out;
 }
@@ -673,13 +677,14 @@ std::optional<Json> recordedProductCreate(const QString &name, const QString &sk
 
 QCoro::Task<CatalogueOutcome> postProduct(ScreenContext context, QString name, QString sku, QString upc,
                                           QString priceText, QString productType, qint64 categoryId,
-                                          qint64 taxCategoryId, std::optional<qint64> madeProductId)
+                                          qint64 taxCategoryId, std::optional<qint64> madeProductId,
+                                          std::optional<api::PendingCatalogueWrite> awaited)
 {
     const ProductCreate create = productCreateOf(name, sku, upc, productType, categoryId, taxCategoryId);
     std::optional<qint64> made = madeProductId;
     try {
         co_await usuarioAuth(context);
-        const ProductStep step = co_await theProduct(create, madeProductId);
+        const ProductStep step = co_await theProduct(create, madeProductId, awaited);
         if (!step.product) {
             const CatalogueOutcome stopped = step.outcome;
             co_return stopped;

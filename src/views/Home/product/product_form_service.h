@@ -50,11 +50,13 @@ std::optional<Json> recordedProductCreate(const QString &name, const QString &sk
 //    a price recorded or found with another amount than the one typed is
 //    shown to the form, locked: nothing is written over it.
 // `madeProductId`: a product the form knows made (an earlier try ended
-// without its price), finished from the server whatever the records hold.
+// without its price), finished from the server whatever the records hold;
+// `awaited`: the send the form's earlier try waited on or left possibly done,
+// looked for even once another form's answer has settled its record.
 QCoro::Task<api::CatalogueOutcome> postProduct(ScreenContext context, QString name, QString sku, QString upc,
                                                QString priceText, QString productType, qint64 categoryId,
-                                               qint64 taxCategoryId,
-                                               std::optional<qint64> madeProductId = std::nullopt);
+                                               qint64 taxCategoryId, std::optional<qint64> madeProductId = std::nullopt,
+                                               std::optional<api::PendingCatalogueWrite> awaited = std::nullopt);
 // True when some product has this SKU (placed in the filter as typed, quotes doubled).
 QCoro::Task<bool> productSKUExists(QString sku);
 QCoro::Task<std::optional<qint64>> getMPriceListVersionID();

@@ -166,7 +166,7 @@ QCoro::Task<api::CatalogueOutcome> ProductFormState::create(ScreenContext contex
     const QString price = normalizedPriceText(m_priceText);
     QCoro::Task<api::CatalogueOutcome> created
         = postProduct(context, m_name, m_sku, m_upc, price, m_productType, m_categoryId.value_or(0),
-                      m_taxCategoryId.value_or(0), m_madeId);
+                      m_taxCategoryId.value_or(0), m_madeId, m_awaited);
     const api::CatalogueOutcome outcome = co_await std::move(created);
     if (self)
         self->takeCreateOutcome(outcome);
@@ -177,6 +177,7 @@ void ProductFormState::takeCreateOutcome(const api::CatalogueOutcome &outcome)
 {
     m_recorded = outcome.recorded;
     m_madeId = outcome.madeId;
+    m_awaited = outcome.awaited;
     m_pricePending = outcome.pricePending;
     m_priceRecorded = outcome.recordedPrice.has_value();
     m_saveProblem = outcome.notice;

@@ -109,6 +109,8 @@ private:
     bool m_valid = false;
     bool m_saving = false;
     std::optional<Json> m_recorded;
+    // The send an earlier try waited on or left possibly done.
+    std::optional<api::PendingCatalogueWrite> m_awaited;
     // A product an earlier save made without its price: the next finishes it.
     std::optional<qint64> m_madeId;
     bool m_pricePending = false;
