@@ -363,6 +363,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/app/error_hooks.h
     src/shared/app/frame_callbacks.cpp
     src/shared/app/frame_callbacks.h
+    src/shared/app/hold_sale_on_close.cpp
+    src/shared/app/hold_sale_on_close.h
     src/shared/app/keyboard_behaviour.cpp
     src/shared/app/keyboard_behaviour.h
     src/shared/app/main_app.cpp

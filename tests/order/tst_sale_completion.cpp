@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "shared/current_log_message.h"
 #include "platform/printing/cups_print_service.h"
+#include "shared/app/app_wiring.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/printing_road.h"
@@ -592,6 +593,40 @@ private slots:
         QCOMPARE(orderBodies()[0]["doc-action"], Json("DR"));
         const Json status = fx.fake->records("C_Order").back()["DocStatus"];
         QCOMPARE(status.is_object() ? status["id"] : status, Json("DR"));
+    }
+
+    // The program's window closed over a sale being rung: the sale is held
+    // first, then the window closes; with nothing rung it closes at once.
+    void closingTheWindowHoldsTheSale_data()
+    {
+        QTest::addColumn<bool>("rung");
+        QTest::newRow("a sale with a line") << true;
+        QTest::newRow("nothing rung") << false;
+    }
+    void closingTheWindowHoldsTheSale()
+    {
+        QFETCH(bool, rung);
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        ScreenOnNavigator screen;
+        QPointer<OrderNewPage> page = screen.open(args);
+        QVERIFY(page);
+        if (rung)
+            fillPage(page, QStringLiteral("15.50"));
+        const QList<CartLine> lines = page->state().invoiceLines();
+        QWidget *window = screen.window.get();
+        holdOpenSaleOnClose(window);
+        window->show();
+        window->close();
+        QTRY_VERIFY(!window->isVisible());
+        const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
+        QCOMPARE(held.size(), rung ? 1 : 0);
+        if (rung) {
+            QList<CartLine> keptLines;
+            for (const Json &line : held.first().data().at("invoiceLines"))
+                keptLines << line;
+            QCOMPARE(keptLines, lines);
+        }
     }
 
     // The lists a sale is booked with fail as a shop's network fails (no

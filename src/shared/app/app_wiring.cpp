@@ -1,5 +1,6 @@
 #include "shared/app/app_wiring.h"
 
+#include "shared/app/hold_sale_on_close.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
@@ -186,4 +187,9 @@ void wireApplicationScreens()
     installDesktopPrintAndShare();
     // The cash-close detail prints the roll and the Letter report.
     CloseCashDetailPage::layouts = {generateCloseCashPOSTicket, generateCloseCashCartaTicket};
+}
+
+void holdOpenSaleOnClose(QWidget *window)
+{
+    holdOpenSaleBeforeClosing(window, [] { return HeldTicketStore::instance().activeOrderSaver(); });
 }

@@ -4,6 +4,8 @@
 // application through wireApplicationScreens; a test that needs only the
 // screens by name or the drawer's services calls the two parts alone.
 
+class QWidget;
+
 // Fills the routes (one line per screen another part opens) and the readers a
 // screen takes from another room of its folder.
 void registerApplicationRoutes();
@@ -18,6 +20,8 @@ void keepWaitingRecordsOnServerChange();
 // server dialog keeps, session end
 // UI, print and share dialogs, the report layouts and the password warning.
 void wireApplicationScreens();
+// The program's window holds the open sale before it closes.
+void holdOpenSaleOnClose(QWidget *window);
 
 // The progress cards of the product and customer synchronisations, and their
 // place in the navigator's overlay slots.

@@ -82,6 +82,7 @@ int runProgram(std::function<QWidget *()> loginFactory)
     StartupApp window([steps](StartupDiagnostics &log) { return _initializeApp(log, steps); }, diagnostics);
     window.setWindowTitle(appinfo::title());
     fitAndRememberWindow(&window);
+    holdOpenSaleOnClose(&window);
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,12 @@
+#pragma once
+// Closing the program's window holds the open sale first, as leaving its
+// screen through the menu or the back action does: what the cashier rang is
+// in the held tickets at the next start.
+#include <QCoro/QCoroTask>
+#include <functional>
+
+class QWidget;
+
+// `openSaleHold` gives the open sale screen's hold at the moment of the
+// close (empty: none is open).
+void holdOpenSaleBeforeClosing(QWidget *window, std::function<std::function<QCoro::Task<>()>()> openSaleHold);
