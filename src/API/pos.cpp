@@ -1,6 +1,7 @@
 #include "API/pos.h"
 #include "API/token.h"
 #include "API/base.h"
+#include "platform/json_read.h"
 
 const QString Token::tokenType = QStringLiteral("Bearer");
 std::optional<QString> Token::preAuthorization;
@@ -64,3 +65,24 @@ std::optional<QString> POS::yappyReceiptUnit;
 std::optional<QString> POS::yappyApiKey;
 std::optional<QString> POS::yappySecretKey;
 std::optional<QString> POS::yappyToken;
+
+QMap<qint64, TaxRecord> POS::taxesByCategory(const Json &taxRows)
+{
+    QMap<qint64, TaxRecord> taxes;
+    if (!taxRows.is_array())
+        return taxes;
+    for (const Json &row : taxRows) {
+        const auto category = json::refId(row, "C_TaxCategory_ID");
+        if (!category)
+            continue;
+        auto field = [&row](const char *key) -> Json { return row.contains(key) ? row.at(key) : Json(); };
+        taxes.insert(*category,
+                     TaxRecord{{"id", field("id")},
+                               {"name", field("Name")},
+                               {"rate", field("Rate")},
+                               {"istaxexempt", field("IsTaxExempt")},
+                               {"issalestax", field("IsSalesTax")},
+                               {"isdefault", field("IsDefault")}});
+    }
+    return taxes;
+}

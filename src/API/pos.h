@@ -46,6 +46,9 @@ public:
     static QList<Json> docTypesComplete;
     // Tax category id -> its one tax.
     static QMap<qint64, TaxRecord> principalTaxs;
+    // The taxes by category, as principalTaxs holds them, of the server's
+    // C_Tax rows (a tax without a category cannot be looked up by one).
+    static QMap<qint64, TaxRecord> taxesByCategory(const Json &taxRows);
     // Each {"code", "name"}.
     static QList<QMap<QString, QString>> documentActions;
 

@@ -655,13 +655,22 @@ private slots:
                                                                          << "none, default";
         QTest::newRow("taxes, 500, a product without its own tax") << "C_Tax"
                                                                    << "500, default";
+        // Its line takes the tax of the product's category (10 %), as a
+        // product read with the taxes carries it.
+        QTest::newRow("taxes, 500, a product of the 10 % category") << "C_Tax"
+                                                                    << "500, category";
     }
     void aSaleIsBookedWithTheListsItNeeds()
     {
         QFETCH(QString, table);
         QFETCH(QString, answer);
         const bool takesTheDefaultTax = answer.endsWith(QLatin1String(", default"));
+        const bool takesItsCategorysTax = answer.endsWith(QLatin1String(", category"));
         answer.remove(QLatin1String(", default"));
+        answer.remove(QLatin1String(", category"));
+        // 10.00 at 7 %, or at 10 % for the category's tax.
+        const QString total = takesItsCategorysTax ? QStringLiteral("11.00") : QStringLiteral("10.70");
+        const double booked = takesItsCategorysTax ? 11.0 : 10.7;
         auto failing = std::make_shared<bool>(answer != QLatin1String("empty"));
         FakeIdempiere *fake = fx.fake.get();
         qint64 lineTax = fx.taxId("ITBMS 7%");
@@ -710,6 +719,12 @@ private slots:
         s.setReadRetryInterval(std::chrono::milliseconds(0));
         SaleSummaryCard *summary = page->summaryCard();
         Json coffee = productLine(fx.anyProduct(), "Café", 10.0, 1, lineTax);
+        if (takesItsCategorysTax) {
+            coffee["C_Tax_ID"] = nullptr;
+            coffee["C_TaxCategory_ID"]
+                = json::refId(fx.fake->record("C_Tax", fx.taxId("ITBMS 10%")), "C_TaxCategory_ID").value_or(0);
+            POS::principalTaxs.clear(); // the sign-in's read failed as well
+        }
         if (takesTheDefaultTax)
             coffee["C_Tax_ID"] = nullptr; // as a product without a tax is added while no default is known
         s._addCartLine(coffee);
@@ -811,7 +826,8 @@ private slots:
 
         // The new amounts, and the payments checked against them: the cash
         // typed for 10.00 no longer covers the tax; the rows that came are empty.
-        QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")));
+        QVERIFY2(summary->rowTexts().contains(QStringLiteral("Total Neto|$") + total),
+                 qPrintable(summary->rowTexts().join('|')));
         QCOMPARE(page->paymentsCard()->mustCoverLine()->isVisible(),
                  table != QLatin1String("AD_Document_Action_Access"));
         fillCash();
@@ -821,9 +837,9 @@ private slots:
         QCOMPARE(body["doc-action"], Json("CO"));
         QCOMPARE(body["pos-payment"].size(), std::size_t(1));
         QCOMPARE(body["pos-payment"][0]["C_POSTenderType_ID"]["id"], Json(cashId()));
-        QCOMPARE(body["pos-payment"][0]["PayAmt"], Json(10.7));
+        QCOMPARE(body["pos-payment"][0]["PayAmt"], Json(booked));
         const Json order = fx.fake->records("C_Order").back();
-        QCOMPARE(order["GrandTotal"], Json(10.7));
+        QCOMPARE(order["GrandTotal"], Json(booked));
         QCOMPARE(order["DocStatus"].is_object() ? order["DocStatus"]["id"] : order["DocStatus"], Json("CO"));
     }
 

@@ -165,21 +165,7 @@ QCoro::Task<> fetchTaxs()
         if (all.failed)
             throw std::runtime_error(
                 ("Error al cargar los impuestos: " + QString::number(all.failed->status)).toStdString());
-        QMap<qint64, TaxRecord> taxes;
-        for (const Json &row : all.records) {
-            const auto category = refIdOf(row, "C_TaxCategory_ID");
-            if (!category)
-                continue; // a tax without a category cannot be looked up by one
-            auto field = [&row](const char *key) -> Json { return row.contains(key) ? row.at(key) : Json(); };
-            taxes.insert(*category,
-                         TaxRecord{{"id", field("id")},
-                                   {"name", field("Name")},
-                                   {"rate", field("Rate")},
-                                   {"istaxexempt", field("IsTaxExempt")},
-                                   {"issalestax", field("IsSalesTax")},
-                                   {"isdefault", field("IsDefault")}});
-        }
-        POS::principalTaxs = taxes;
+        POS::principalTaxs = POS::taxesByCategory(all.records);
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepción al obtener impuesto: ") + QString::fromUtf8(e.what()),
                                QStringLiteral("fetchTaxs"), posLoadLogLevel);

@@ -277,7 +277,7 @@ public:
     // action, its default tax); the totals follow the taxes' rates.
     // The taxes, and the default among them when the sale has none; the taxes' loading ends.
     void applyTaxes(QList<TaxRecord> list);
-    void giveDefaultTaxToLinesWithout();
+    void giveTaxToLinesWithout();
     // The tender types, each with an amount field (an existing field keeps
     // its text; a resumed sale's amounts waiting for their rows fill them).
     void applyPaymentMethods(QList<PaymentMethodRecord> list);

@@ -107,10 +107,10 @@ void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
     ++m_taxesChanges;
     if (!m_selectedTax)
         m_selectedTax = sale::defaultTax(m_taxes);
-    // A line added while no default tax was known has none: it takes the
-    // default now, as a line added now would. A locked cart stays as sent.
-    if (m_selectedTax && !isCartLocked())
-        giveDefaultTaxToLinesWithout();
+    // A line added while the taxes were unread has none: it takes the tax
+    // a line added now would. A locked cart stays as sent.
+    if (!isCartLocked())
+        giveTaxToLinesWithout();
     m_isLoadingTaxes = false;
     readStatus(ReferenceList::Taxes) = ReadStatus::Read;
     // The lines' tax amounts follow the rates just read; taxes that still
@@ -119,14 +119,22 @@ void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
     _validateForm();
 }
 
-void OrderNewPageState::giveDefaultTaxToLinesWithout()
+void OrderNewPageState::giveTaxToLinesWithout()
 {
-    const Json taxId = m_selectedTax->value("id", Json());
-    if (taxId.is_null())
-        return;
-    for (qsizetype i = 0; i < m_invoiceLines.size(); ++i)
-        if (sale::lineWithoutTax(m_invoiceLines[i]))
+    for (qsizetype i = 0; i < m_invoiceLines.size(); ++i) {
+        if (!sale::lineWithoutTax(m_invoiceLines[i]))
+            continue;
+        // The tax of its product's category, else the default, as a product
+        // read now carries it.
+        Json taxId = Json();
+        const std::optional<qint64> category = json::refId(m_invoiceLines[i], "C_TaxCategory_ID");
+        if (category && POS::principalTaxs.contains(*category))
+            taxId = POS::principalTaxs.value(*category).value("id", Json());
+        else if (m_selectedTax)
+            taxId = m_selectedTax->value("id", Json());
+        if (!taxId.is_null())
             m_invoiceLines.edit(i)["C_Tax_ID"] = taxId;
+    }
 }
 
 void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)
