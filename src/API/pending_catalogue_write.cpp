@@ -87,6 +87,15 @@ std::optional<PendingCatalogueWrite> PendingCatalogueWrites::find(const QString 
     return std::nullopt;
 }
 
+std::optional<PendingCatalogueWrite> PendingCatalogueWrites::storedAs(const PendingCatalogueWrite &write) const
+{
+    const QList<PendingCatalogueWrite> writes = m_stored.holding(write).records<PendingCatalogueWrite>();
+    for (const PendingCatalogueWrite &kept : writes)
+        if (sameIdentity(kept, write.kind, write.identity))
+            return kept;
+    return std::nullopt;
+}
+
 std::optional<PendingCatalogueWrite> PendingCatalogueWrites::sending(const QString &kind, const QString &identity,
                                                                      qint64 newestIdBefore,
                                                                      const Json &sentValues) const
@@ -96,7 +105,10 @@ std::optional<PendingCatalogueWrite> PendingCatalogueWrites::sending(const QStri
     write.identity = identity;
     write.newestIdBefore = newestIdBefore;
     write.sentValues = sentValues.is_object() ? sentValues : Json::object();
-    QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
+    // Bound here to the signed-in session's list, where its answer settles it.
+    write.sentNow(m_run);
+    const PossiblyDoneWriteList list = m_stored.holding(write);
+    QList<PendingCatalogueWrite> writes = list.records<PendingCatalogueWrite>();
     for (auto it = writes.begin(); it != writes.end();) {
         if (!sameIdentity(*it, kind, identity)) {
             ++it;
@@ -106,9 +118,8 @@ std::optional<PendingCatalogueWrite> PendingCatalogueWrites::sending(const QStri
         write.madeId = it->madeId;
         it = writes.erase(it);
     }
-    write.sentNow(m_run);
     writes.append(write);
-    if (!m_stored.write(writes))
+    if (!list.write(writes))
         return std::nullopt;
     return write;
 }
@@ -116,7 +127,8 @@ std::optional<PendingCatalogueWrite> PendingCatalogueWrites::sending(const QStri
 bool PendingCatalogueWrites::replace(const PendingCatalogueWrite &write,
                                      const std::optional<PendingCatalogueWrite> &with) const
 {
-    QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
+    const PossiblyDoneWriteList list = m_stored.holding(write);
+    QList<PendingCatalogueWrite> writes = list.records<PendingCatalogueWrite>();
     const qsizetype at = writes.indexOf(write);
     if (at < 0)
         return false;
@@ -124,7 +136,7 @@ bool PendingCatalogueWrites::replace(const PendingCatalogueWrite &write,
         writes[at] = *with;
     else
         writes.removeAt(at);
-    return m_stored.write(writes);
+    return list.write(writes);
 }
 
 void PendingCatalogueWrites::answered(const PendingCatalogueWrite &write, bool readable) const

@@ -96,13 +96,17 @@ struct PendingDecision
     QDateTime checksAgainAt;
 };
 
-// The records of the signed-in server and client, as this run sees them.
+// The records of the server and client signed in when it is made, as this
+// run sees them. A write's own record (answered, made) is read and written in
+// the list it was stored in when it went out, whoever is signed in by then.
 class PendingCatalogueWrites
 {
 public:
     PendingCatalogueWrites();
 
     std::optional<PendingCatalogueWrite> find(const QString &kind, const QString &identity) const;
+    // The record of `write`'s kind and identity as its list holds it now.
+    std::optional<PendingCatalogueWrite> storedAs(const PendingCatalogueWrite &write) const;
 
     // Keeps on disk the write going out now, replacing a record of the same
     // kind and identity: that one's floor and made id carry on (what lay on

@@ -50,8 +50,14 @@ ReadTime ReadTime::startingNow()
 
 void ReadTime::answeredNow() { answeredServerAt = ServerClock::now(); }
 
+WriteListOwner WriteListOwner::signedIn()
+{
+    return WriteListOwner{EndPoints::baseURL.value_or(QString()), Token::clientId.value_or(0)};
+}
+
 void PossiblyDoneWrite::sentNow(const QString &run)
 {
+    list = WriteListOwner::signedIn();
     sentAt = Clock::now();
     sentServerAt = ServerClock::now();
     this->run = run;
@@ -91,6 +97,12 @@ bool PossiblyDoneWrite::readTimes(const Json &record)
     return true;
 }
 
+bool PossiblyDoneWrite::operator==(const PossiblyDoneWrite &other) const
+{
+    return sentAt == other.sentAt && sentServerAt == other.sentServerAt && failedServerAt == other.failedServerAt
+        && run == other.run && sentSteadyMs == other.sentSteadyMs && failedSteadyMs == other.failedSteadyMs;
+}
+
 bool PossiblyDoneWrite::workingTimeOver(const QString &thisRun) const
 {
     ReadTime now = ReadTime::startingNow();
@@ -124,13 +136,22 @@ QDateTime PossiblyDoneWrite::settlesAt(const QString &thisRun) const
 }
 
 PossiblyDoneWriteList::PossiblyDoneWriteList(QString prefix)
-    : m_prefix(std::move(prefix))
+    : PossiblyDoneWriteList(std::move(prefix), WriteListOwner::signedIn())
 {}
+
+PossiblyDoneWriteList::PossiblyDoneWriteList(QString prefix, WriteListOwner owner)
+    : m_prefix(std::move(prefix))
+    , m_owner(std::move(owner))
+{}
+
+PossiblyDoneWriteList PossiblyDoneWriteList::holding(const PossiblyDoneWrite &record) const
+{
+    return PossiblyDoneWriteList(m_prefix, record.list.value_or(m_owner));
+}
 
 QString PossiblyDoneWriteList::key() const
 {
-    return m_prefix + EndPoints::baseURL.value_or(QString()) + QLatin1Char(' ')
-        + QString::number(Token::clientId.value_or(0));
+    return m_prefix + m_owner.server + QLatin1Char(' ') + QString::number(m_owner.clientId);
 }
 
 Json PossiblyDoneWriteList::entries() const

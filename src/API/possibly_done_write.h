@@ -4,7 +4,8 @@
 // record is kept in the preferences before it leaves, per server and client
 // (whoever signs in next on this terminal), until the server's readable
 // answer removes it or a read begun after the server's working time shows
-// what the server holds.
+// what the server holds. The list is the one signed in when the write
+// starts; its answer settles it there, whoever is signed in by then.
 //
 // The working time is never counted on the terminal's wall clock, which its
 // owner may correct at any moment: within the run that sent the write on the
@@ -35,9 +36,26 @@ struct ReadTime
     void answeredNow();
 };
 
+// The server and client whose list keeps a record.
+struct WriteListOwner
+{
+    QString server;
+    qint64 clientId = 0;
+
+    // The session signed in now.
+    static WriteListOwner signedIn();
+    bool operator==(const WriteListOwner &other) const = default;
+};
+
 // The times of a write that may be done; a record of one adds what it wrote.
 struct PossiblyDoneWrite
 {
+    // The list the record is kept in: bound once, when its write starts
+    // (sentNow) or when it is read from its list. Its answer, whoever is
+    // signed in by then, settles it there. Not part of the stored record
+    // (the list's key says it), nor of what makes two records the same.
+    std::optional<WriteListOwner> list;
+
     // The terminal's clock at the send: for the log only.
     QDateTime sentAt;
     // The server's clock at the send and when the failure arrived.
@@ -49,7 +67,8 @@ struct PossiblyDoneWrite
     qint64 sentSteadyMs = 0;
     std::optional<qint64> failedSteadyMs;
 
-    // Stamps the send now, by the run named `run`.
+    // Stamps the send now, by the run named `run`, and binds the record to
+    // the signed-in session's list.
     void sentNow(const QString &run);
     // Stamps the failure now; the steady clock only in the run that sent it.
     void failedNow(const QString &thisRun);
@@ -69,26 +88,34 @@ struct PossiblyDoneWrite
     // clock runs now.
     QDateTime settlesAt(const QString &thisRun) const;
 
-    bool operator==(const PossiblyDoneWrite &other) const = default;
+    bool operator==(const PossiblyDoneWrite &other) const;
 };
 
-// The list of one kind of such records, kept under the key `prefix` with the
-// signed-in server's address and client. An entry this version cannot read is
-// kept as it was, never overwritten; a text that is no list is put aside under
-// the key with " unreadable" before the list is written anew.
+// The list of one kind of such records, kept under the key `prefix` with its
+// server's address and client. An entry this version cannot read is kept as
+// it was, never overwritten; a text that is no list is put aside under the key
+// with " unreadable" before the list is written anew.
 class PossiblyDoneWriteList
 {
 public:
+    // The list of the session signed in now: bound here, not looked up again.
     explicit PossiblyDoneWriteList(QString prefix);
+    PossiblyDoneWriteList(QString prefix, WriteListOwner owner);
 
-    // The entries read as `Record::fromJson` reads them.
+    // The list of this kind that keeps `record`: the one it was bound to, or
+    // this one for a record never bound.
+    PossiblyDoneWriteList holding(const PossiblyDoneWrite &record) const;
+
+    // The entries read as `Record::fromJson` reads them, bound to this list.
     template<class Record>
     QList<Record> records() const
     {
         QList<Record> out;
         for (const Json &entry : entries())
-            if (std::optional<Record> record = Record::fromJson(entry))
+            if (std::optional<Record> record = Record::fromJson(entry)) {
+                record->list = m_owner;
                 out.append(std::move(*record));
+            }
         return out;
     }
     // Replaces the readable entries with `records`; whether the preferences
@@ -114,6 +141,7 @@ private:
     bool writeEntries(const Json &readable, const std::function<bool(const Json &)> &reads) const;
 
     QString m_prefix;
+    WriteListOwner m_owner;
 };
 
 } // namespace api

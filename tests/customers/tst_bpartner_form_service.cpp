@@ -928,6 +928,78 @@ private slots:
         QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kCustomerEdit, QString::number(e.id)));
     }
 
+    // A write's record lives in the list of the server and client it was
+    // sent under. An edit answered (200, or a 504 whose commit may come) and
+    // a create refused after a log-out, a change of client or a sign-in to
+    // another server settle the owner's record: the next edit is not held,
+    // the next create of that customer goes out; one that may still land
+    // holds another user of the same client. The record of the same
+    // identity in the list of the session signed in by then stays.
+    void aWriteAnsweredInAnotherSessionSettlesItsOwnRecord_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("after");
+        for (const char *write : {"edit 200", "edit 504", "create refused"})
+            for (const char *after : {"log-out", "change of client", "other server"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(write, after))) << write << after;
+    }
+    void aWriteAnsweredInAnotherSessionSettlesItsOwnRecord()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, after);
+        const bool isEdit = write.startsWith("edit");
+        const Existing e = existing();
+        BPartnerChanges changes = changesOf(e);
+        changes.userId.reset();
+        changes.locationId.reset();
+        const QString kind = isEdit ? api::catalogue::kCustomerEdit : api::catalogue::kCustomer;
+        const QString identity = isEdit ? api::catalogue::editIdentity(e.id) : bpartnerIdentity(newCustomer());
+        const QByteArray method = isEdit ? "PUT" : "POST";
+        const QString path = isEdit ? QStringLiteral("/api/v1/models/C_BPartner/%1").arg(e.id)
+                                    : QStringLiteral("/api/v1/models/C_BPartner");
+        if (write == "edit 504")
+            fake->server().route(method, path, [](const FakeRequest &) { return FakeResponse::htmlPage(504); });
+        if (write == "create refused")
+            failWith("POST", path, 400);
+        fake->server().holdAnswers(method, path);
+        QCoro::Task<api::CatalogueOutcome> writing
+            = isEdit ? putBPartner(nullptr, changes) : postBPartner(nullptr, newCustomer());
+        QTRY_VERIFY_WITH_TIMEOUT(fake->server().heldAnswerCount() == 1, 20000);
+        QVERIFY(api::PendingCatalogueWrites().find(kind, identity));
+
+        const QString ownServer = *EndPoints::baseURL;
+        if (after == "log-out") {
+            Token::authorization.reset();
+            Token::clientId.reset();
+        } else if (after == "change of client") {
+            Token::clientId = kClient + 1;
+        } else {
+            EndPoints::baseURL = QStringLiteral("https://other.example.com");
+        }
+        const std::optional<api::PendingCatalogueWrite> theirs
+            = api::PendingCatalogueWrites().sending(kind, identity, 0, Json{{"Name", "otro"}});
+        QVERIFY(theirs);
+        QVERIFY(fake->server().releaseOldestAnswer());
+        fake->server().holdNothing();
+        const api::CatalogueOutcome answered = async::waitFor(std::move(writing));
+        QCOMPARE(answered.end == api::CatalogueOutcome::End::PossiblyDone, write == "edit 504");
+        QCOMPARE(api::PendingCatalogueWrites().find(kind, identity), theirs);
+
+        // Back under the owner's server and client, as any of its users.
+        EndPoints::baseURL = ownServer;
+        Token::clientId = kClient;
+        Token::authorization = fake->signIn("ana");
+        QCOMPARE(api::PendingCatalogueWrites().find(kind, identity).has_value(), write == "edit 504");
+        fake->server().clearRequests();
+        if (isEdit) {
+            QCOMPARE(updateOutcome(changes).end, write == "edit 504" ? api::CatalogueOutcome::End::Waiting
+                                                                     : api::CatalogueOutcome::End::Done);
+        } else {
+            QCOMPARE(createOutcome(newCustomer()).end, api::CatalogueOutcome::End::NotDone);
+            QCOMPARE(fake->server().countTo("POST", path), 1);
+        }
+    }
+
     void updateReadBackFailureStoresFallback()
     {
         const Existing e = existing();

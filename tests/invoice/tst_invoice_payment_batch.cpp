@@ -428,6 +428,96 @@ private slots:
         QCOMPARE(knobs->committedBatches, 0);
     }
 
+    // A batch's record lives in the list of the server and client it went
+    // out under: its answer, come after a log-out, a change of client or a
+    // sign-in to another server, settles it there. The list the session has
+    // by then, which holds a record of the same customer, is left as it is;
+    // back under the owner's server and client (whichever user) the
+    // customer is paid once, payable again after a refusal, and held while
+    // the batch may still land.
+    void aBatchAnsweredInAnotherSessionSettlesItsOwnRecord_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("after");
+        for (const char *answer : {"201", "400 refusal", "504 after commit"})
+            for (const char *after : {"log-out", "change of client", "other server"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(answer, after))) << answer << after;
+    }
+    void aBatchAnsweredInAnotherSessionSettlesItsOwnRecord()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, after);
+        FakeIdempiere *f = fake.get();
+        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
+        if (answer == "400 refusal")
+            knobs->failAt = 2;
+        if (answer == "504 after commit")
+            fake->server().route("POST", batchPath, [f, k](const FakeRequest &r) {
+                runFakeInvoicePaymentBatch(*f, *k, r.json(), f->sessionOf(r));
+                return FakeResponse::raw(504, QByteArray(), "text/html");
+            });
+        const QString ownServer = *EndPoints::baseURL;
+        const qint64 ownClient = *Token::clientId;
+        const auto batchOf = [this](const QString &server, std::optional<qint64> client) {
+            const std::optional<QString> server0 = EndPoints::baseURL;
+            const std::optional<qint64> client0 = Token::clientId;
+            EndPoints::baseURL = server;
+            Token::clientId = client;
+            const std::optional<PossiblySentBatch> batch = PossiblySentBatches().of(customer);
+            EndPoints::baseURL = server0;
+            Token::clientId = client0;
+            return batch;
+        };
+        fake->server().holdAnswers("POST", batchPath);
+        QCoro::Task<InvoicePaymentBatchResult> paying = postInvoicePaymentBatch(twoByTwo(), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(fake->server().heldAnswerCount() == 1, 20000);
+        QVERIFY(batchOf(ownServer, ownClient));
+
+        // The session changes while the answer is on its way; its own list
+        // holds a batch of the same customer.
+        QString otherServer = ownServer;
+        std::optional<qint64> otherClient = ownClient;
+        if (after == "log-out") {
+            Token::authorization.reset();
+            otherClient.reset();
+        } else if (after == "change of client") {
+            otherClient = 1000001;
+        } else {
+            otherServer = QStringLiteral("https://other.example.com");
+        }
+        EndPoints::baseURL = otherServer;
+        Token::clientId = otherClient;
+        const PossiblySentBatches others;
+        PossiblySentBatch theirs = others.sending(customer, {invoiceA});
+        theirs.run = QStringLiteral("an earlier run");
+        QVERIFY(others.store(theirs));
+        const std::optional<PossiblySentBatch> theirsStored = others.of(customer);
+        QVERIFY(theirsStored);
+
+        QVERIFY(fake->server().releaseOldestAnswer());
+        fake->server().holdNothing();
+        const InvoicePaymentBatchResult r = async::waitFor(std::move(paying));
+        QCOMPARE(r.success, answer == "201");
+        QCOMPARE(r.possiblySent, answer == "504 after commit");
+        QCOMPARE(batchOf(otherServer, otherClient), theirsStored);
+
+        // Back under the owner's server and client, as any of its users.
+        EndPoints::baseURL = ownServer;
+        Token::clientId = ownClient;
+        Token::authorization = QStringLiteral("Bearer another-user");
+        const std::optional<PossiblySentBatch> own = PossiblySentBatches().of(customer);
+        QCOMPARE(own.has_value(), answer == "504 after commit");
+        if (own)
+            QVERIFY(own->failedServerAt.has_value());
+        if (answer == "400 refusal") {
+            knobs->failAt.reset();
+            const InvoicePaymentBatchResult again = pay(twoByTwo());
+            QVERIFY2(again.success, qPrintable(again.message));
+        }
+        QCOMPARE(knobs->committedBatches, 1);
+        QCOMPARE(stored("C_Payment"), 2);
+    }
+
     // What may be sent is on disk before it leaves: when the preferences
     // file cannot take the batch, nothing is sent.
     void aBatchThatCannotBeStoredIsNotSent()

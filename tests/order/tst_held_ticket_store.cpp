@@ -214,7 +214,8 @@ private slots:
         QSignalSpy waited(&store(), &HeldTicketStore::waitingChanged);
 
         const Json lost{{kPossiblySentKey, Json{{"out", false}, {"run", Clock::runId().toStdString()}}}};
-        store().saveNow(owners, ticket("sent", lost));
+        // As the sale screen holds into the list it was opened in.
+        async::waitFor(store().save(owners, ticket("sent", lost).toJson()));
         QVERIFY(store().storedTicket(owners, "sent")->isPossiblySent());
         QVERIFY(storeBookedSale(owners, true, 5, QStringLiteral("sent"), 900));
         QVERIFY(!store().storedTicket(owners, "sent"));

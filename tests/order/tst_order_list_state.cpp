@@ -10,6 +10,7 @@
 #include "shared/localization/localization.h"
 #include "views/Home/order/history/order_history_repository.h"
 #include "views/Home/order/history/order_list_state.h"
+#include "views/Home/order/history/waiting_order_actions.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -57,6 +58,9 @@ class TestOrderListState : public QObject
         QList<qint64> creditMemoInvoices;
         CreditMemoOutcome creditMemoOutcome;
         Json completeAnswer;
+        // The actions' answers wait while it holds; `asked` counts them.
+        bool holdActions = false;
+        int actionsAsked = 0;
     };
     std::shared_ptr<Server> server;
 
@@ -128,10 +132,16 @@ class TestOrderListState : public QObject
         };
         s.createCreditMemo = [srv](qint64 invoiceId) -> QCoro::Task<CreditMemoOutcome> {
             srv->creditMemoInvoices << invoiceId;
+            ++srv->actionsAsked;
+            while (srv->holdActions)
+                co_await async::delay(5ms);
             const CreditMemoOutcome outcome = srv->creditMemoOutcome;
             co_return outcome;
         };
         s.completeOrder = [srv](qint64) -> QCoro::Task<ActionResult> {
+            ++srv->actionsAsked;
+            while (srv->holdActions)
+                co_await async::delay(5ms);
             const ActionResult answer = srv->completeAnswer;
             co_return answer;
         };
@@ -514,6 +524,65 @@ private slots:
         QCOMPARE(state->actionHold(1001, OrderActionKind::creditMemo).state, OrderActionHold::State::free);
         QTest::qWait(20);
         QCOMPARE(server->orderCalls, reads);
+    }
+
+    // An action's record lives in the list of the server and client it was
+    // sent under: its answer, come after a log-out, a change of client or a
+    // sign-in to another server, settles it there (gone when answered, kept
+    // and holding another user of the same client when it may still land),
+    // and leaves the record of that order in the list signed in by then.
+    void anActionAnsweredInAnotherSessionSettlesItsOwnRecord_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("after");
+        for (const char *action : {"credit note", "completion"})
+            for (const bool lost : {false, true})
+                for (const char *after : {"log-out", "change of client", "other server"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                                 .arg(action, lost ? "answer lost" : "answered", after)))
+                        << action << lost << after;
+    }
+    void anActionAnsweredInAnotherSessionSettlesItsOwnRecord()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, lost);
+        QFETCH(QString, after);
+        const OrderActionKind kind
+            = action == "completion" ? OrderActionKind::complete : OrderActionKind::creditMemo;
+        server->orderRows = 1;
+        server->creditMemoOutcome = CreditMemoOutcome{!lost, lost};
+        server->completeAnswer = lost ? Json{{"success", false}, {"possiblySent", true}}
+                                      : Json{{"success", true}, {"isError", false}};
+        auto state = makeState();
+        async::waitFor(state->loadHistory(true, 0, false));
+        Json sold = order(1000, "2026-11-01T10:00:00Z");
+        sold["C_Invoice"] = Json::array({Json{{"id", 801}}});
+        server->holdActions = true;
+        QCoro::Task<QString> acting
+            = action == "completion" ? state->completeOrder(sold) : state->createCreditMemo(sold);
+        QTRY_COMPARE(server->actionsAsked, 1);
+        QCOMPARE(WaitingOrderActions().holdOn(1000, kind).state, OrderActionHold::State::mayStillLand);
+
+        const QString ownServer = *EndPoints::baseURL;
+        if (after == "log-out")
+            Token::clientId.reset();
+        else if (after == "change of client")
+            Token::clientId = 12;
+        else
+            EndPoints::baseURL = QStringLiteral("https://other.example");
+        const std::optional<WaitingOrderAction> theirs = WaitingOrderActions().sending(1000, kind);
+        QVERIFY(theirs);
+        server->holdActions = false;
+        async::waitFor(std::move(acting));
+        QCOMPARE(WaitingOrderActions().holdOn(1000, kind).state, OrderActionHold::State::mayStillLand);
+
+        // Back under the owner's server and client, as any of its users.
+        EndPoints::baseURL = ownServer;
+        Token::clientId = 11;
+        UserData::id = 34;
+        QCOMPARE(WaitingOrderActions().holdOn(1000, kind).state,
+                 lost ? OrderActionHold::State::mayStillLand : OrderActionHold::State::free);
     }
 
     void completingSaysWhatTheServerAnswered_data()

@@ -1775,6 +1775,70 @@ private slots:
         QVERIFY(sale->state->possiblySent()->otherReturnActive);
     }
 
+    // A sale screen keeps the held tickets' list of the session it was
+    // opened in. The session changes under it (another role chosen, another
+    // user signed in) while it still holds a rung sale, or a sale whose
+    // answer was lost after the commit: its hold, and the look-up that takes
+    // the booked order, write to that list alone; the new session's list,
+    // count and waiting ids stay as they were.
+    void aSaleScreenWritesToTheListItWasOpenedIn_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("meanwhile");
+        for (const char *road : {"hold", "look-up takes the order"})
+            for (const char *meanwhile : {"role change", "another user"})
+                QTest::addRow("%s, %s", road, meanwhile) << QString::fromLatin1(road) << QString::fromLatin1(meanwhile);
+    }
+    void aSaleScreenWritesToTheListItWasOpenedIn()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, meanwhile);
+        knowTheServersConvention();
+        const QString owners = HeldTicketStore::_key();
+        openSale();
+        fillCoffee();
+        if (road != QLatin1String("hold")) {
+            answers = {OrderAnswer::CommitThen504Html};
+            pressFirst();
+            QVERIFY(sale->state->isCartLocked());
+        }
+        const QString ticketId = sale->state->activeHeldTicketId().value_or(QStringLiteral("none yet"));
+
+        if (meanwhile == QLatin1String("role change")) {
+            Token::roleId = DemoShop::kOtherRoleId;
+        } else {
+            Token::roleId = DemoShop::kAdminRoleId;
+            UserData::id = DemoShop::kAdminUserId;
+        }
+        QVERIFY(HeldTicketStore::_key() != owners);
+        async::waitFor(HeldTicketStore::instance().save(
+            HeldTicket(QStringLiteral("theirs"), heldTimeNow(), heldTimeNow(), Json{{"isRefund", false}})));
+        const int count = HeldTicketStore::instance().count();
+        const QStringList waiting = HeldTicketStore::instance().waitingTicketIds();
+        QMap<QString, QStringList> expected = rawHeldLists();
+
+        if (road == QLatin1String("hold")) {
+            QVERIFY(async::waitFor(sale->state->_putOnHold(false)));
+            const QStringList held = rawHeldLists().value(owners);
+            QCOMPARE(held.size(), 1);
+            QVERIFY(held.first().endsWith(QStringLiteral(": held")));
+            expected[owners] = held;
+        } else {
+            pressToComplete();
+            QCOMPARE(posts, 1);
+            QCOMPARE(orders(), size_t(1));
+            QVERIFY(sale->state->invoiceLines().isEmpty());
+            QCOMPARE(expected.value(owners), QStringList{ticketId + QStringLiteral(": marked")});
+            expected.remove(owners);
+        }
+        QMap<QString, QStringList> lists = rawHeldLists();
+        if (lists.value(owners).isEmpty())
+            lists.remove(owners);
+        QCOMPARE(lists, expected);
+        QCOMPARE(HeldTicketStore::instance().count(), count);
+        QCOMPARE(HeldTicketStore::instance().waitingTicketIds(), waiting);
+    }
+
     // The cashier's sale, new or resumed from a held ticket, pressed; the
     // server books it at once and its answer is held back. Meanwhile the
     // session ends as the menu ends it (a log-out, a change of role, or a

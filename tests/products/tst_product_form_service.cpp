@@ -894,6 +894,84 @@ private slots:
         QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(6.0));
     }
 
+    // A write's record lives in the list of the server and client it was
+    // sent under. An edit answered (200, or a 504 whose commit may come) and
+    // a create refused after a log-out, a change of client or a sign-in to
+    // another server settle the owner's record: the next edit is not held,
+    // the next create of that SKU goes out; one that may still land holds
+    // another user of the same client. The record of the same identity in
+    // the list of the session signed in by then is left as it is.
+    void aWriteAnsweredInAnotherSessionSettlesItsOwnRecord_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("after");
+        for (const char *write : {"edit 200", "edit 504", "create refused"})
+            for (const char *after : {"log-out", "change of client", "other server"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(write, after))) << write << after;
+    }
+    void aWriteAnsweredInAnotherSessionSettlesItsOwnRecord()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, after);
+        const bool isEdit = write.startsWith("edit");
+        const QString kind = isEdit ? api::catalogue::kProductEdit : api::catalogue::kProduct;
+        const QString identity
+            = isEdit ? api::catalogue::editIdentity(900) : productCreateIdentity(QStringLiteral("Café"), "CAF-1");
+        const QString heldPath
+            = isEdit ? QStringLiteral("/api/v1/models/M_ProductPrice/302") : QStringLiteral("/api/v1/models/M_Product");
+        if (write == "edit 504")
+            fake->server().route("PUT", heldPath, [](const FakeRequest &) { return FakeResponse::htmlPage(504); });
+        if (write == "create refused")
+            fake->server().route("POST", heldPath, [](const FakeRequest &) {
+                return FakeResponse::error(400, QStringLiteral("Bad Request"), QStringLiteral("Valor inválido"));
+            });
+        Token::clientId = 1000000;
+        const QString ownServer = *EndPoints::baseURL;
+        fake->server().holdAnswers(isEdit ? "PUT" : "POST", heldPath);
+        QCoro::Task<api::CatalogueOutcome> writing
+            = isEdit ? putProduct(nullptr, 900, QStringLiteral("Té verde"), {}, {}, QStringLiteral("12"),
+                                  QStringLiteral("S"), 5, 7)
+                     : postProduct(nullptr, QStringLiteral("Café"), QStringLiteral("CAF-1"), {}, QStringLiteral("12"),
+                                   QStringLiteral("I"), 5, 7, std::nullopt, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(fake->server().heldAnswerCount() == 1, 20000);
+        QVERIFY(api::PendingCatalogueWrites().find(kind, identity));
+
+        if (after == "log-out") {
+            Token::authorization.reset();
+            Token::clientId.reset();
+        } else if (after == "change of client") {
+            Token::clientId = 1000001;
+        } else {
+            EndPoints::baseURL = QStringLiteral("https://other.example.com");
+        }
+        const std::optional<api::PendingCatalogueWrite> theirs
+            = api::PendingCatalogueWrites().sending(kind, identity, 0, Json{{"Name", "otro"}});
+        QVERIFY(theirs);
+        QVERIFY(fake->server().releaseOldestAnswer());
+        fake->server().holdNothing();
+        const api::CatalogueOutcome answered = async::waitFor(std::move(writing));
+        QCOMPARE(answered.end, write == "edit 200"   ? api::CatalogueOutcome::End::Done
+                               : write == "edit 504" ? api::CatalogueOutcome::End::PossiblyDone
+                                                     : api::CatalogueOutcome::End::NotDone);
+        QCOMPARE(api::PendingCatalogueWrites().find(kind, identity), theirs);
+
+        // Back under the owner's server and client, as any of its users.
+        EndPoints::baseURL = ownServer;
+        Token::clientId = 1000000;
+        Token::authorization = QStringLiteral("Bearer another-user");
+        const std::optional<api::PendingCatalogueWrite> own = api::PendingCatalogueWrites().find(kind, identity);
+        QCOMPARE(own.has_value(), write == "edit 504");
+        if (isEdit) {
+            const api::CatalogueOutcome next = updateWith({}, {}, QStringLiteral("13"));
+            QCOMPARE(next.end, write == "edit 504" ? api::CatalogueOutcome::End::Waiting
+                                                   : api::CatalogueOutcome::End::Done);
+        } else {
+            const qsizetype posts = sent("POST", heldPath).size();
+            QCOMPARE(createWith(QStringLiteral("CAF-1")).end, api::CatalogueOutcome::End::NotDone);
+            QCOMPARE(sent("POST", heldPath).size(), posts + 1);
+        }
+    }
+
     // A category create whose answer was lost says the category may exist;
     // until the working time has passed a save that finds nothing sends
     // nothing; then it takes what landed or creates it once. A namesake made

@@ -194,7 +194,7 @@ CatalogueOutcome customerOutcome(CustomerEnd end, const Json &result, const QStr
 CatalogueOutcome mayHaveLanded(const api::PendingCatalogueWrite &write, const QString &notice)
 {
     const api::PendingCatalogueWrites pending;
-    const std::optional<api::PendingCatalogueWrite> kept = pending.find(write.kind, write.identity);
+    const std::optional<api::PendingCatalogueWrite> kept = pending.storedAs(write);
     CatalogueOutcome out = customerOutcome(CustomerEnd::PossiblyDone, Json{{"success", false}}, notice);
     out.checksAgainAt = kept.value_or(write).settlesAt(pending.run());
     out.awaited = kept;

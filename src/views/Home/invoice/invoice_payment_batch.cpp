@@ -302,6 +302,9 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
                                                                ScreenContext context)
 {
     const PossiblySentBatches batchesOut;
+    // Bound to the list it is stored in: its answer settles it there, even
+    // after a log-out, a change of client or a sign-in to another server.
+    std::optional<PossiblySentBatch> outgoing;
     bool stored = false;
     bool sent = false;
     bool checkingContext = false;
@@ -325,10 +328,10 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         const QByteArray payload = json::dump(operations);
         // On disk before the first byte goes out: a crash or a kill from here
         // on leaves the customer refused until the invoices are read again.
-        const PossiblySentBatch outgoing = batchesOut.sending(request.customerId, invoiceIdsOf(request.invoices));
-        if (!batchesOut.store(outgoing)) {
+        outgoing = batchesOut.sending(request.customerId, invoiceIdsOf(request.invoices));
+        if (!batchesOut.store(*outgoing)) {
             // Not on disk, not sent: nothing of it may hold the customer.
-            batchesOut.forget(outgoing);
+            batchesOut.forget(*outgoing);
             throw InvoicePaymentException(tx(QStringLiteral("invoicePaymentNotStored")));
         }
         stored = true;
@@ -348,7 +351,7 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         const bool answered2xx = response.status >= 200 && response.status < 300;
         const qsizetype operationCount = qsizetype(operations.size());
         if (batchVerdict(response, reply, operationCount) == api::WriteVerdict::PossiblyDone) {
-            batchesOut.markFailed(request.customerId);
+            batchesOut.markFailed(*outgoing);
             // Not the server's own answer (a proxy's page, a cut body, a
             // gateway time-out, a reply short of its entries): the batch may
             // have committed, so nothing here may suggest sending it again.
@@ -391,11 +394,11 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
             result.allocationDocumentNo = receipt.documentNo;
             result.payments = receipt.payments;
             result.receipt = std::move(receipt);
-            batchesOut.forget(request.customerId);
+            batchesOut.answered(*outgoing);
             co_return result;
         }
         // The server's own answer: refused, or made what it says.
-        batchesOut.forget(request.customerId);
+        batchesOut.answered(*outgoing);
         if (!message)
             message = QStringLiteral("Error en el batch (%1): %2").arg(response.status).arg(response.logText());
         CurrentLogMessage::add(*message, kTag, QStringLiteral("ERROR"));
@@ -414,9 +417,9 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         if (possiblySent)
             message += QLatin1Char(' ') + tx(QStringLiteral("invoicePaymentCheckHistory"));
         if (stored && possiblySent)
-            batchesOut.markFailed(request.customerId);
+            batchesOut.markFailed(*outgoing);
         else if (stored)
-            batchesOut.forget(request.customerId);
+            batchesOut.answered(*outgoing);
         InvoicePaymentBatchResult result = failed(message);
         result.possiblySent = possiblySent;
         co_return result;
@@ -426,9 +429,9 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
                                QStringLiteral("ERROR"));
         // Nothing tells what happened to a batch that went out.
         if (stored && sent)
-            batchesOut.markFailed(request.customerId);
+            batchesOut.markFailed(*outgoing);
         else if (stored)
-            batchesOut.forget(request.customerId);
+            batchesOut.answered(*outgoing);
         InvoicePaymentBatchResult result = failed(text);
         result.possiblySent = stored && sent;
         co_return result;

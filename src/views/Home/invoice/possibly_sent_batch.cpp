@@ -63,35 +63,39 @@ PossiblySentBatch PossiblySentBatches::sending(qint64 customerId, const QList<qi
 
 bool PossiblySentBatches::store(const PossiblySentBatch &batch) const
 {
-    QList<PossiblySentBatch> batches = m_stored.records<PossiblySentBatch>();
+    const api::PossiblyDoneWriteList list = m_stored.holding(batch);
+    QList<PossiblySentBatch> batches = list.records<PossiblySentBatch>();
     batches.removeIf([&](const PossiblySentBatch &b) { return b.customerId == batch.customerId; });
     batches.append(batch);
-    return m_stored.write(batches);
+    return list.write(batches);
 }
 
-bool PossiblySentBatches::markFailed(qint64 customerId) const
+bool PossiblySentBatches::markFailed(const PossiblySentBatch &batch) const
 {
-    QList<PossiblySentBatch> batches = m_stored.records<PossiblySentBatch>();
-    for (PossiblySentBatch &batch : batches)
-        if (batch.customerId == customerId)
-            batch.failedNow(m_run);
-    return m_stored.write(batches);
+    const api::PossiblyDoneWriteList list = m_stored.holding(batch);
+    QList<PossiblySentBatch> batches = list.records<PossiblySentBatch>();
+    for (PossiblySentBatch &stored : batches)
+        if (stored.customerId == batch.customerId)
+            stored.failedNow(m_run);
+    return list.write(batches);
 }
 
-bool PossiblySentBatches::forget(qint64 customerId) const
+bool PossiblySentBatches::answered(const PossiblySentBatch &batch) const
 {
-    QList<PossiblySentBatch> batches = m_stored.records<PossiblySentBatch>();
-    if (batches.removeIf([&](const PossiblySentBatch &b) { return b.customerId == customerId; }) == 0)
+    const api::PossiblyDoneWriteList list = m_stored.holding(batch);
+    QList<PossiblySentBatch> batches = list.records<PossiblySentBatch>();
+    if (batches.removeIf([&](const PossiblySentBatch &b) { return b.customerId == batch.customerId; }) == 0)
         return true;
-    return m_stored.write(batches);
+    return list.write(batches);
 }
 
 bool PossiblySentBatches::forget(const PossiblySentBatch &batch) const
 {
-    QList<PossiblySentBatch> batches = m_stored.records<PossiblySentBatch>();
+    const api::PossiblyDoneWriteList list = m_stored.holding(batch);
+    QList<PossiblySentBatch> batches = list.records<PossiblySentBatch>();
     if (batches.removeAll(batch) == 0)
         return true;
-    return m_stored.write(batches);
+    return list.write(batches);
 }
 
 std::optional<PossiblySentBatch> PossiblySentBatches::of(qint64 customerId) const

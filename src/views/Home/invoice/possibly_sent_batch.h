@@ -36,7 +36,8 @@ struct PossiblySentBatch : api::PossiblyDoneWrite
 // beside them (key to value).
 Json waitingBatches(const Json &stored);
 
-// The records of the signed-in server and client.
+// The records of the server and client signed in when it is made; a batch's
+// own record is read and written in the list it was stored in.
 class PossiblySentBatches
 {
 public:
@@ -47,13 +48,16 @@ public:
 
     // The record of a batch for the customer's invoices going out now.
     PossiblySentBatch sending(qint64 customerId, const QList<qint64> &invoiceIds) const;
-    // Each returns whether the preferences file took the change.
+    // Each returns whether the preferences file took the change, made in the
+    // list the batch was stored in when it went out (whoever is signed in
+    // when its answer comes).
     // Keeps the record in place of any other of its customer.
     bool store(const PossiblySentBatch &batch) const;
-    // The customer's batch failed now without a readable answer.
-    bool markFailed(qint64 customerId) const;
-    // The customer's batch was answered: done, or refused by the server.
-    bool forget(qint64 customerId) const;
+    // The batch failed now without a readable answer.
+    bool markFailed(const PossiblySentBatch &batch) const;
+    // The batch was answered: done, or refused by the server. Its
+    // customer's record goes.
+    bool answered(const PossiblySentBatch &batch) const;
     // That record alone (a newer one of the customer stays).
     bool forget(const PossiblySentBatch &batch) const;
 

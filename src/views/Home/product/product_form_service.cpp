@@ -403,10 +403,10 @@ struct ProductStep
     CatalogueOutcome outcome;
 };
 
-QCoro::Task<ProductStep> theProduct(ProductCreate create, std::optional<qint64> knownMadeId,
+QCoro::Task<ProductStep> theProduct(api::PendingCatalogueWrites writes, ProductCreate create,
+                                    std::optional<qint64> knownMadeId,
                                     std::optional<api::PendingCatalogueWrite> awaited)
 {
-    const api::PendingCatalogueWrites writes;
     ProductStep out;
     std::optional<api::PendingCatalogueWrite> recorded
         = api::recordOfCreate(api::catalogue::kProduct, create.identity, awaited);
@@ -486,15 +486,15 @@ QCoro::Task<ProductStep> theProduct(ProductCreate create, std::optional<qint64> 
         out.outcome.end = End::PossiblyDone;
         out.outcome.notice = QStringLiteral("productMayExist");
         out.outcome.recorded = create.body;
-        out.outcome.awaited = writes.find(api::catalogue::kProduct, create.identity);
+        out.outcome.awaited = writes.storedAs(record);
     }
     co_return out;
 }
 
 // The product and its price are on the server: nothing of the create waits.
-QCoro::Task<CatalogueOutcome> pricedProduct(QString identity, Json product, QString priceIdentity)
+QCoro::Task<CatalogueOutcome> pricedProduct(api::PendingCatalogueWrites writes, QString identity, Json product,
+                                            QString priceIdentity)
 {
-    const api::PendingCatalogueWrites writes;
     writes.remove(api::catalogue::kProductPrice, priceIdentity);
     writes.remove(api::catalogue::kProduct, identity);
     const qint64 productId = json::integer(product, "id").value_or(0);
@@ -517,10 +517,9 @@ struct PriceCreate
     api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone; // else: how its answer came
 };
 
-QCoro::Task<PriceCreate> createPrice(qint64 productId, qint64 versionId, double price,
-                                     std::optional<api::ReadTime> read)
+QCoro::Task<PriceCreate> createPrice(api::PendingCatalogueWrites writes, qint64 productId, qint64 versionId,
+                                     double price, std::optional<api::ReadTime> read)
 {
-    const api::PendingCatalogueWrites writes;
     const QString identity = api::catalogue::priceIdentity(productId, versionId);
     PriceCreate out;
     const std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kProductPrice, identity);
@@ -548,10 +547,9 @@ QCoro::Task<PriceCreate> createPrice(qint64 productId, qint64 versionId, double 
 
 // The product's price: read first (unless this very send made the product
 // and its record stands as it made it), then written once.
-QCoro::Task<CatalogueOutcome> itsPrice(ProductCreate create, Json product,
+QCoro::Task<CatalogueOutcome> itsPrice(api::PendingCatalogueWrites writes, ProductCreate create, Json product,
                                        std::optional<api::PendingCatalogueWrite> madeNow, QString priceText)
 {
-    const api::PendingCatalogueWrites writes;
     const qint64 productId = json::integer(product, "id").value_or(0);
     // From here on the product exists: whatever fails leaves it to be
     // finished by the next try, from this form or another.
@@ -606,14 +604,14 @@ QCoro::Task<CatalogueOutcome> itsPrice(ProductCreate create, Json product,
         if (existing.id) {
             if (otherAmount(existing.priceStd))
                 co_return out;
-            const CatalogueOutcome priced = co_await pricedProduct(create.identity, product, priceIdentity);
+            const CatalogueOutcome priced = co_await pricedProduct(writes, create.identity, product, priceIdentity);
             co_return priced;
         }
         if (pending && otherAmount(priceStdOf(pending->sentValues)))
             co_return out;
     }
 
-    const PriceCreate made = co_await createPrice(productId, *versionId, *price, priceRead);
+    const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, priceRead);
     if (made.waitsUntil.isValid()) {
         out.end = End::Waiting;
         out.notice = QStringLiteral("productPriceMayStillAppear");
@@ -632,15 +630,15 @@ QCoro::Task<CatalogueOutcome> itsPrice(ProductCreate create, Json product,
             out.notice = QStringLiteral("productPriceMayExist");
         co_return out;
     }
-    const CatalogueOutcome priced = co_await pricedProduct(create.identity, product, priceIdentity);
+    const CatalogueOutcome priced = co_await pricedProduct(writes, create.identity, product, priceIdentity);
     co_return priced;
 }
 
 // An unexpected failure: what this or an earlier try left stays recorded,
 // to be finished or looked for.
-CatalogueOutcome leftByCreate(const ProductCreate &create, std::optional<qint64> made)
+CatalogueOutcome leftByCreate(const api::PendingCatalogueWrites &writes, const ProductCreate &create,
+                              std::optional<qint64> made)
 {
-    const api::PendingCatalogueWrites writes;
     const std::optional<api::PendingCatalogueWrite> left = writes.find(api::catalogue::kProduct, create.identity);
     if (left && left->madeId)
         made = left->madeId;
@@ -681,22 +679,24 @@ QCoro::Task<CatalogueOutcome> postProduct(ScreenContext context, QString name, Q
                                           std::optional<api::PendingCatalogueWrite> awaited)
 {
     const ProductCreate create = productCreateOf(name, sku, upc, productType, categoryId, taxCategoryId);
+    // The list of the session the create began in, to its last step.
+    const api::PendingCatalogueWrites writes;
     std::optional<qint64> made = madeProductId;
     try {
         co_await usuarioAuth(context);
-        const ProductStep step = co_await theProduct(create, madeProductId, awaited);
+        const ProductStep step = co_await theProduct(writes, create, madeProductId, awaited);
         if (!step.product) {
             const CatalogueOutcome stopped = step.outcome;
             co_return stopped;
         }
         made = json::integer(*step.product, "id");
         const Json product = *step.product;
-        const CatalogueOutcome priced = co_await itsPrice(create, product, step.madeNow, priceText);
+        const CatalogueOutcome priced = co_await itsPrice(writes, create, product, step.madeNow, priceText);
         co_return priced;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
     }
-    const CatalogueOutcome left = leftByCreate(create, made);
+    const CatalogueOutcome left = leftByCreate(writes, create, made);
     co_return left;
 }
 
@@ -928,7 +928,7 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
             // The price record an edit creates follows the create rule: a
             // lost answer is waited out before a second one goes.
             const std::optional<api::ReadTime> found = priceRead;
-            const PriceCreate made = co_await createPrice(productId, *versionId, *price, found);
+            const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, found);
             if (made.waitsUntil.isValid() || made.notRecorded) {
                 writes.answered(editRecord, true);
                 edit.reset();

@@ -144,11 +144,17 @@ QCoro::Task<> HeldTicketStore::save(HeldTicket ticket)
 
 QCoro::Task<> HeldTicketStore::save(Json ticket)
 {
+    const HeldTicketList list = HeldTicketList::ofSession();
+    co_await save(list, std::move(ticket));
+}
+
+QCoro::Task<> HeldTicketStore::save(HeldTicketList list, Json ticket)
+{
     std::optional<HeldTicket> parsed = HeldTicket::fromJson(ticket);
     if (!parsed)
         throw std::invalid_argument("not a held ticket");
-    HeldTicket value = std::move(*parsed);
-    co_await save(std::move(value));
+    saveNow(list, std::move(*parsed));
+    co_return;
 }
 
 QCoro::Task<bool> HeldTicketStore::deleteTicket(QString id)

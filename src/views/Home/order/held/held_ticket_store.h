@@ -70,6 +70,8 @@ public:
     // std::invalid_argument for JSON that is no ticket.
     QCoro::Task<> save(HeldTicket ticket);
     QCoro::Task<> save(Json ticket);
+    // The same in `list`, whoever is signed in.
+    QCoro::Task<> save(HeldTicketList list, Json ticket);
     // Removes every stored ticket of that id (writes also when none was),
     // unless its sale may already be booked: a ticket whose order request
     // went out and is not decided yet (HeldTicket::isPossiblySent) stays, and

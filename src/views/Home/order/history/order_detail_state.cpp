@@ -38,13 +38,14 @@ QCoro::Task<> OrderDetailState::loadElectronicInvoice()
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     if (!orderId)
         co_return;
+    const WaitingOrderActions waiting;
     api::ReadTime read = api::ReadTime::startingNow();
     std::optional<Json> info = co_await m_source.fetchElectronicInvoice(*orderId);
     // What the server holds of the invoice shows what a resend whose answer
     // was lost came to, once the read began after the working time.
     if (info) {
         read.answeredNow();
-        WaitingOrderActions().settle(*orderId, OrderActionKind::resendInvoice, read);
+        waiting.settle(*orderId, OrderActionKind::resendInvoice, read);
     }
     // An answer of an earlier read is dropped.
     if (!self || generation != m_electronicInvoiceGeneration)
@@ -86,6 +87,7 @@ QCoro::Task<ReturnCheck> OrderDetailState::checkReturnAllowed()
         co_return ReturnCheck::refundWaits;
     const Json invoices = orderFacts(m_order).invoices;
     bool exists = false;
+    const WaitingOrderActions waiting;
     api::ReadTime read = api::ReadTime::startingNow();
     try {
         exists = co_await m_source.hasActiveReturn(*orderId, invoices);
@@ -95,7 +97,7 @@ QCoro::Task<ReturnCheck> OrderDetailState::checkReturnAllowed()
     // The order's returns as the server holds them: a credit note whose
     // answer was lost shows here once its working time has passed.
     read.answeredNow();
-    WaitingOrderActions().settle(*orderId, OrderActionKind::creditMemo, read);
+    waiting.settle(*orderId, OrderActionKind::creditMemo, read);
     if (exists)
         co_return ReturnCheck::alreadyExists;
     co_return ReturnCheck::allowed;

@@ -270,6 +270,8 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
         // A read of these orders shows what a write on them whose answer was
         // lost came to, once it began after the server's working time.
         api::ReadTime read = api::ReadTime::startingNow();
+        // The list of the session that reads: its answer settles nothing of another's.
+        const WaitingOrderActions waiting;
         auto ordersTask = m_source.fetchOrders(criteria, skip);
         auto receiptsTask = m_source.fetchReceipts(criteria, skip);
         // Both started; wait for both, so that neither failure goes unheard.
@@ -295,7 +297,6 @@ QCoro::Task<> OrderListState::loadHistory(bool initialLoad, qint64 page, bool re
             std::rethrow_exception(receiptsError);
 
         const QList<qint64> readIds = orderIdsOf(orders.records);
-        const WaitingOrderActions waiting;
         // Each order's status shows whether a completion went through.
         for (const qint64 id : readIds)
             waiting.settle(id, OrderActionKind::complete, read);
@@ -659,6 +660,7 @@ QCoro::Task<ReturnCheck> OrderListState::checkReturnAllowed(qint64 orderId, Json
     if (refundThatMayLand(orderId).waits())
         co_return ReturnCheck::refundWaits;
     bool exists = false;
+    const WaitingOrderActions waiting;
     api::ReadTime read = api::ReadTime::startingNow();
     try {
         exists = co_await m_source.hasActiveReturn(orderId, std::move(invoices));
@@ -668,7 +670,7 @@ QCoro::Task<ReturnCheck> OrderListState::checkReturnAllowed(qint64 orderId, Json
     // The order's returns as the server holds them: a credit note whose
     // answer was lost shows here once its working time has passed.
     read.answeredNow();
-    WaitingOrderActions().settle(orderId, OrderActionKind::creditMemo, read);
+    waiting.settle(orderId, OrderActionKind::creditMemo, read);
     if (!self)
         co_return ReturnCheck::failed;
     if (!exists)

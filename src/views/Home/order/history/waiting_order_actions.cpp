@@ -69,17 +69,19 @@ std::optional<WaitingOrderAction> WaitingOrderActions::sending(qint64 orderId, O
     action.orderId = orderId;
     action.kind = kind;
     action.sentNow(m_run);
-    QList<WaitingOrderAction> actions = m_stored.records<WaitingOrderAction>();
+    const api::PossiblyDoneWriteList list = m_stored.holding(action);
+    QList<WaitingOrderAction> actions = list.records<WaitingOrderAction>();
     actions.removeIf([&](const WaitingOrderAction &a) { return a.orderId == orderId && a.kind == kind; });
     actions.append(action);
-    if (!m_stored.write(actions))
+    if (!list.write(actions))
         return std::nullopt;
     return action;
 }
 
 void WaitingOrderActions::answered(const WaitingOrderAction &action, bool readable) const
 {
-    QList<WaitingOrderAction> actions = m_stored.records<WaitingOrderAction>();
+    const api::PossiblyDoneWriteList list = m_stored.holding(action);
+    QList<WaitingOrderAction> actions = list.records<WaitingOrderAction>();
     bool found = false;
     for (auto it = actions.begin(); it != actions.end();) {
         if (*it != action) {
@@ -95,7 +97,7 @@ void WaitingOrderActions::answered(const WaitingOrderAction &action, bool readab
         ++it;
     }
     if (found)
-        m_stored.write(actions);
+        list.write(actions);
 }
 
 std::optional<WaitingOrderAction> WaitingOrderActions::of(qint64 orderId, OrderActionKind kind) const
@@ -126,9 +128,10 @@ bool WaitingOrderActions::settle(qint64 orderId, OrderActionKind kind, const api
     const std::optional<WaitingOrderAction> action = of(orderId, kind);
     if (!action || !action->settledBy(read, m_run))
         return false;
-    QList<WaitingOrderAction> actions = m_stored.records<WaitingOrderAction>();
+    const api::PossiblyDoneWriteList list = m_stored.holding(*action);
+    QList<WaitingOrderAction> actions = list.records<WaitingOrderAction>();
     actions.removeAll(*action);
-    return m_stored.write(actions);
+    return list.write(actions);
 }
 
 Json WaitingOrderActions::keptOnServerChange(const Json &stored)

@@ -50,18 +50,21 @@ struct OrderActionHold
     QString refusalText() const;
 };
 
-// The records of the signed-in server and client.
+// The records of the server and client signed in when it is made; an
+// action's own record is read and written in the list it was stored in.
 class WaitingOrderActions
 {
 public:
     // As this run sees them.
     WaitingOrderActions();
 
-    // The record of the action going out now, kept on disk; none when the
-    // preferences did not take it (then nothing may be sent).
+    // The record of the action going out now, kept on disk in the signed-in
+    // session's list; none when the preferences did not take it (then
+    // nothing may be sent).
     std::optional<WaitingOrderAction> sending(qint64 orderId, OrderActionKind kind) const;
-    // Its answer came: the server's own (`readable`: done or refused, the
-    // record goes) or not (kept, with the time of the failure).
+    // Its answer came, in its list whoever is signed in by then: the
+    // server's own (`readable`: done or refused, the record goes) or not
+    // (kept, with the time of the failure).
     void answered(const WaitingOrderAction &action, bool readable) const;
 
     OrderActionHold holdOn(qint64 orderId, OrderActionKind kind) const;

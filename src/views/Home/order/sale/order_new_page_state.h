@@ -11,6 +11,7 @@
 #include "platform/json.h"
 #include "record_store/util/shared_result.h"
 #include "shared/session_ui.h"
+#include "views/Home/order/held/held_ticket_store.h"
 #include "views/Home/order/sale/cart_line.h"
 #include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/sale/order_new_page_args.h"
@@ -124,6 +125,10 @@ public:
     const std::optional<QString> &expectedDocumentNo() const { return m_expectedDocumentNo; }
     const std::optional<QString> &activeHeldTicketId() const { return m_activeHeldTicketId; }
     const std::optional<QDateTime> &activeHeldTicketCreatedAt() const { return m_activeHeldTicketCreatedAt; }
+    // The held tickets' list of the session this screen was opened in (the
+    // one a resumed ticket was taken from): every hold and every answer of
+    // its sale writes there, whoever is signed in by then.
+    const HeldTicketList &heldList() const { return m_heldList; }
     // The order request of this sale went out and its answer was not the
     // server's own: the order may exist, or still come to be. Until that is
     // settled the cart is locked and every press looks the order up first.
@@ -428,7 +433,8 @@ private:
     void clearInvoiceFields();
     // True, with the reason shown, while the sale is possibly sent.
     bool refusedWhileSent();
-    // Through the writer given, else the held tickets' store; throws as they do.
+    // Through the writer given, else the held tickets' store, into the
+    // screen's list; throws as they do.
     QCoro::Task<> writeHeldTicket(Json ticket);
     void toast(const QString &text, ToastKind kind);
     QCoro::Task<> _runProductRefresh();
@@ -497,6 +503,7 @@ private:
     bool m_numberReading = false;
     // The lists were read again while the number's read was out.
     bool m_numberAskedWhileReading = false;
+    HeldTicketList m_heldList = HeldTicketList::ofSession();
     std::optional<QString> m_activeHeldTicketId;
     std::optional<QDateTime> m_activeHeldTicketCreatedAt;
     std::optional<PossiblySentSale> m_possiblySent;

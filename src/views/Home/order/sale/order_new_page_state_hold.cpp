@@ -169,7 +169,8 @@ QCoro::Task<> OrderNewPageState::writeHeldTicket(Json ticket)
         const auto writer = m_heldTicketWriter;
         co_await writer(std::move(ticket));
     } else {
-        co_await HeldTicketStore::instance().save(std::move(ticket));
+        const HeldTicketList list = m_heldList;
+        co_await HeldTicketStore::instance().save(list, std::move(ticket));
     }
 }
 

@@ -250,11 +250,11 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     // 1. On disk before it leaves: the sale's held ticket (its own, when it
     // continues one) with the request, marked as on its way; until the
     // answer it is neither listed nor counted. What that id held before is
-    // what a refusal puts back. Every later write of this send goes to the
-    // list the ticket is saved in now, whoever is signed in when the answer
-    // comes (a log-out, a change of role or another user's sign-in may come
-    // first).
-    const HeldTicketList heldList = HeldTicketList::ofSession();
+    // what a refusal puts back. Every write of this send goes to the
+    // screen's list, the one the ticket is saved in now, whoever is signed in
+    // when the answer comes (a log-out, a change of role or another user's
+    // sign-in may come first).
+    const HeldTicketList heldList = state->heldList();
     std::optional<HeldTicket> before;
     if (const std::optional<QString> id = state->activeHeldTicketId())
         before = store.storedTicket(heldList, *id);
@@ -388,8 +388,8 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     auto stillHere = [self] { return self && self->alive(); };
     const PossiblySentSale sent = *m_state->possiblySent();
     const bool isReturn = m_state->args().isRefund;
-    // The sale's ticket is in the signed-in session's list.
-    const HeldTicketList heldList = HeldTicketList::ofSession();
+    // The sale's ticket is in its screen's list.
+    const HeldTicketList heldList = m_state->heldList();
     m_state->setSentCheck(OrderNewPageState::SentCheck::Checking);
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     const SentOrderLookup lookup = co_await findPossiblySentOrder(sent);
