@@ -51,15 +51,23 @@ void SessionState::clearConfiguration()
     POS::docTypesComplete.clear();
 }
 
-void SessionState::continueChoice(qint64 clientId, qint64 roleId, qint64 organizationId)
+void SessionState::continueChoice(const SessionChoice &choice)
 {
     nextGeneration();
-    Token::clientId = clientId;
-    Token::roleId = roleId;
+    Token::clientId = choice.clientId;
+    Token::roleId = choice.roleId;
     invalidateFESession();
-    Token::organizationId = organizationId;
+    Token::organizationId = choice.organizationId;
+    UserData::clientName = choice.clientName;
+    UserData::rolName = choice.roleName;
+    UserData::organizations = choice.organizations;
     clearConfiguration();
     announceEnd();
+}
+
+void SessionState::continueChoice(qint64 clientId, qint64 roleId, qint64 organizationId)
+{
+    continueChoice(SessionChoice{clientId, roleId, organizationId, std::nullopt, std::nullopt, {}});
 }
 
 void SessionState::clearForPOSLoad()

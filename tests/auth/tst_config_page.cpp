@@ -88,9 +88,11 @@ private slots:
         QCOMPARE(s->chosenClient(), std::optional<qint64>(12));
         QCOMPARE(s->chosenRole(), std::optional<qint64>(23));
         QTRY_VERIFY(!s->busy());
-        QCOMPARE(UserData::clientName, std::optional<QString>("Dos"));
-        QCOMPARE(UserData::rolName, std::optional<QString>("Solo"));
-        QCOMPARE(UserData::organizations.size(), 1);
+        const std::optional<SessionChoice> choice = s->choice();
+        QVERIFY(choice);
+        QCOMPARE(choice->clientName, std::optional<QString>("Dos"));
+        QCOMPARE(choice->roleName, std::optional<QString>("Solo"));
+        QCOMPARE(choice->organizations, (QList<Json>{entry(33, "Única")}));
         QVERIFY(!s->remember());
     }
 
@@ -127,11 +129,21 @@ private slots:
         QTest::newRow("no role") << false << true << false;
     }
 
+    // Restored or not, the remembered choice is only preselected: the
+    // running session (another role's) keeps its ids, names and
+    // organisations until Continue.
     void rememberedChoice()
     {
         QFETCH(bool, storeRole);
         QFETCH(bool, storeOrganization);
         QFETCH(bool, restored);
+        const QList<Json> sessionOrganizations{entry(31, "Tienda")};
+        Token::clientId = 11;
+        Token::roleId = 21;
+        Token::organizationId = 31;
+        UserData::rolName = "Cajero";
+        UserData::clientName = "Uno";
+        UserData::organizations = sessionOrganizations;
         Preferences &prefs = Preferences::instance();
         prefs.setInt("clientId_cajero", 11);
         if (storeRole)
@@ -149,12 +161,18 @@ private slots:
             QCOMPARE(s->chosenClient(), std::optional<qint64>(11));
             QCOMPARE(s->chosenRole(), std::optional<qint64>(22));
             QCOMPARE(s->chosenOrganization(), std::optional<qint64>(32));
-            QCOMPARE(Token::roleId, std::optional<qint64>(22));
-            QCOMPARE(UserData::rolName, std::optional<QString>("Gerente"));
+            QCOMPARE(s->choice()->roleName, std::optional<QString>("Gerente"));
+            QCOMPARE(s->choice()->organizations, (QList<Json>{entry(31, "Tienda"), entry(32, "Bodega")}));
         } else {
             QVERIFY(!s->chosenClient());
             QVERIFY(m_server.requests().isEmpty());
         }
+        QCOMPARE(Token::clientId, std::optional<qint64>(11));
+        QCOMPARE(Token::roleId, std::optional<qint64>(21));
+        QCOMPARE(Token::organizationId, std::optional<qint64>(31));
+        QCOMPARE(UserData::rolName, std::optional<QString>("Cajero"));
+        QCOMPARE(UserData::clientName, std::optional<QString>("Uno"));
+        QCOMPARE(UserData::organizations, sessionOrganizations);
     }
 
     void staleRememberedIds_data()
@@ -222,7 +240,12 @@ private slots:
         LoginCredentials::claveController = "secret";
         async::waitFor(page._continue());
         QCOMPARE(Token::clientId, std::optional<qint64>(12));
+        QCOMPARE(Token::roleId, std::optional<qint64>(23));
         QCOMPARE(Token::organizationId, std::optional<qint64>(33));
+        // Continue made the choice the session's, names and organisations too.
+        QCOMPARE(UserData::clientName, std::optional<QString>("Dos"));
+        QCOMPARE(UserData::rolName, std::optional<QString>("Solo"));
+        QCOMPARE(UserData::organizations, (QList<Json>{entry(33, "Única")}));
         QCOMPARE(hookRuns, 1);
         QVERIFY(!page.state()->busy());
         QVERIFY(!DynamicLoadingDialog::openOn(ScreenContext(&page)));

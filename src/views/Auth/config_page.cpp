@@ -223,7 +223,8 @@ QCoro::Task<> ConfigPage::_continue()
 {
     QPointer<ConfigPage> self(this);
     ConfigPageState *state = m_state;
-    if (!state->choiceComplete()) {
+    const std::optional<SessionChoice> choice = state->choice();
+    if (!choice) {
         ToastMessage::showOnScreen(this, tx("selectCompanyRoleOrganization"), ToastType::failure);
         co_return;
     }
@@ -231,7 +232,9 @@ QCoro::Task<> ConfigPage::_continue()
         co_return; // a sign-in already runs
     m_continuing = true;
 
-    SessionState::continueChoice(*state->chosenClient(), *state->chosenRole(), *state->chosenOrganization());
+    // Only here does the choice become the session's: Back, or the window
+    // closed over this screen, leaves the running session as it was.
+    SessionState::continueChoice(*choice);
     state->beginBusy();
     DynamicLoadingDialog::show(ScreenContext(this));
 

@@ -1,7 +1,5 @@
 #include "views/Auth/config_page_state.h"
 
-#include "API/token.h"
-#include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/json_read.h"
 #include "platform/preferences.h"
@@ -81,9 +79,9 @@ QCoro::Task<> ConfigPageState::clientStep(std::optional<qint64> clientId)
 {
     QPointer<ConfigPageState> self(this);
     m_client = clientId;
+    m_clientName.reset();
     m_roles.clear();
     m_organizations.clear();
-    UserData::organizations.clear();
     m_role.reset();
     m_organization.reset();
     beginBusy();
@@ -106,8 +104,7 @@ QCoro::Task<> ConfigPageState::clientStep(std::optional<qint64> clientId)
                 m_role = json::idOf(m_roles.first());
                 async::spawn(roleStep(m_role), QStringLiteral("ConfigPage"));
             }
-            if (const auto name = nameOf(m_clients, clientId))
-                UserData::clientName = *name;
+            m_clientName = nameOf(m_clients, clientId);
         }
     }
     if (self && shown())
@@ -119,7 +116,6 @@ QCoro::Task<> ConfigPageState::roleStep(std::optional<qint64> roleId)
     QPointer<ConfigPageState> self(this);
     m_role = roleId;
     m_organizations.clear();
-    UserData::organizations.clear();
     m_organization.reset();
     beginBusy();
 
@@ -128,7 +124,6 @@ QCoro::Task<> ConfigPageState::roleStep(std::optional<qint64> roleId)
         const QString key = QString::number(*clientId) + QStringLiteral("_") + QString::number(*roleId);
         if (m_organizationCache.contains(key)) {
             m_organizations = m_organizationCache.value(key);
-            UserData::organizations = m_organizations;
         } else {
             const auto list = co_await getOrganizations(*clientId, *roleId, m_context);
             if (!self || !shown())
@@ -141,7 +136,6 @@ QCoro::Task<> ConfigPageState::roleStep(std::optional<qint64> roleId)
                 m_organizationCache.insert(key, offered);
                 if (m_client == clientId && m_role == roleId) {
                     m_organizations = offered;
-                    UserData::organizations = offered;
                     if (offered.size() == 1)
                         organizationStep(json::idOf(offered.first()));
                 }
@@ -150,7 +144,7 @@ QCoro::Task<> ConfigPageState::roleStep(std::optional<qint64> roleId)
     }
     if (m_role == roleId)
         if (const auto name = nameOf(m_roles, roleId))
-            UserData::rolName = *name;
+            m_roleName = *name;
     if (self && shown())
         endBusy();
 }
@@ -186,8 +180,8 @@ QCoro::Task<> ConfigPageState::restoreRememberedChoice()
     m_role = roleId;
     m_organization = organizationId;
     m_remember = true;
-    UserData::rolName = roleName;
-    Token::roleId = roleId;
+    // Preselected only: the session keeps its role until Continue.
+    m_roleName = roleName;
     emit changed();
 
     co_await clientStep(clientId);
@@ -215,6 +209,13 @@ void ConfigPageState::setRemember(bool on)
 
 bool ConfigPageState::choiceComplete() const { return m_client && m_role && m_organization; }
 
+std::optional<SessionChoice> ConfigPageState::choice() const
+{
+    if (!choiceComplete())
+        return std::nullopt;
+    return SessionChoice{*m_client, *m_role, *m_organization, m_clientName, m_roleName, m_organizations};
+}
+
 void ConfigPageState::rememberChoice() const
 {
     if (!choiceComplete())
@@ -224,5 +225,5 @@ void ConfigPageState::rememberChoice() const
     prefs.setInt(clientKey(user), *m_client);
     prefs.setInt(roleKey(user), *m_role);
     prefs.setInt(organizationKey(user), *m_organization);
-    prefs.setString(roleNameKey(user), UserData::rolName.value_or(QString()));
+    prefs.setString(roleNameKey(user), m_roleName.value_or(QString()));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The state of the choice of company, role and organisation: the lists, the
-// per-screen caches, the chosen ids, the busy and remember flags, and the
-// steps that follow a choice. The screen it belongs to is the context of
-// its server reads.
+// per-screen caches, the chosen ids and names, the busy and remember flags,
+// and the steps that follow a choice. The screen it belongs to is the
+// context of its server reads. Nothing here touches the running session:
+// the choice becomes the session's only through Continue (`choice()`).
+#include "API/session_state.h"
 #include "platform/json.h"
 #include "shared/session_ui.h"
 
@@ -32,6 +34,8 @@ public:
     void setRemember(bool on);
     // True when client, role and organisation are all chosen.
     bool choiceComplete() const;
+    // The whole choice, for Continue; nothing while it is incomplete.
+    std::optional<SessionChoice> choice() const;
     // Writes the four remembered entries of the current user name.
     void rememberChoice() const;
 
@@ -65,6 +69,10 @@ private:
     std::optional<qint64> m_client;
     std::optional<qint64> m_role;
     std::optional<qint64> m_organization;
+    // The names of the chosen client and role, as the lists (or, for the
+    // role, the remembered choice) give them.
+    std::optional<QString> m_clientName;
+    std::optional<QString> m_roleName;
     QList<Json> m_clients;
     QList<Json> m_roles;
     QList<Json> m_organizations;
