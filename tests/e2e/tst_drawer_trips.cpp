@@ -91,6 +91,8 @@ private slots:
             OrderNewPage *sale = readySale(nav);
             QVERIFY2(sale, qPrintable(QStringLiteral("trip %1").arg(trip)));
             addALine(sale, code);
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(sale->state().invoiceLines().size(), 1);
 
             QVERIFY(pressEntry(sale, DrawerAction::myOrders));
@@ -201,6 +203,8 @@ private slots:
             OrderNewPage *sale = readySale(nav);
             QVERIFY(sale);
             addALine(sale, code);
+            if (QTest::currentTestFailed())
+                return;
             QTest::mouseClick(sale->summaryCard()->holdButton(), Qt::LeftButton);
             QTRY_COMPARE(HeldTicketStore::instance().count(), i + 1);
             QTRY_VERIFY(sale->state().invoiceLines().isEmpty());
@@ -235,6 +239,8 @@ private slots:
                 QCOMPARE(HeldTicketStore::instance().count(), 5);
             } else {
                 addALine(sale, code);
+                if (QTest::currentTestFailed())
+                    return;
                 if (road == QLatin1String("sale, held tickets, new sale")) {
                     QVERIFY(pressEntry(sale, DrawerAction::heldTickets));
                     QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
@@ -285,6 +291,8 @@ private slots:
                        Json{{"orderName", "Orden POS"}, {kPossiblySentKey, Json{{"out", false}, {"run", "an earlier run"}}}})));
         QTRY_VERIFY(sale->waitingNotice()->isVisible());
         addALine(sale, json::text(m_fake.records("M_Product")[5], "UPC"));
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(sale->waitingNotice()->openButton(), Qt::LeftButton);
         QTRY_VERIFY(currentScreen<HeldTicketPage>(nav));
         auto *held = currentScreen<HeldTicketPage>(nav);
@@ -342,6 +350,8 @@ private slots:
         m_fake.server().holdAnswers("POST", "/api/v1/windows/sales-order");
         const int ordersBefore = int(m_fake.records("C_Order").size());
         addALine(sale, json::text(m_fake.records("M_Product")[4], "UPC"));
+        if (QTest::currentTestFailed())
+            return;
         payInCashAndProcess(app.get(), sale, overpaid);
         const QList<CartLine> sentLines = sale->state().invoiceLines();
         QTRY_VERIFY_WITH_TIMEOUT(m_fake.server().heldAnswerCount() == 1, 20000);
@@ -430,6 +440,8 @@ private slots:
         QPointer<OrderNewPage> first = readySale(nav);
         QVERIFY(first);
         addALine(first, json::text(m_fake.records("M_Product")[6], "UPC"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(pressEntry(first, DrawerAction::docTypeOrder, QStringLiteral("Orden POS")));
         QTRY_VERIFY(!first);
         OrderNewPage *second = readySale(nav);
@@ -438,6 +450,8 @@ private slots:
         QCOMPARE(HeldTicketStore::instance().count(), 1);
 
         addALine(second, json::text(m_fake.records("M_Product")[7], "UPC"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(pressEntry(second, DrawerAction::products));
         QTRY_VERIFY(currentScreen<ProductListPage>(nav));
         QTRY_COMPARE(HeldTicketStore::instance().count(), 2);
@@ -462,6 +476,8 @@ private slots:
         // The server starts on the sale only when the test lets it.
         m_fake.server().holdRequests("POST", "/api/v1/windows/sales-order");
         addALine(first, json::text(m_fake.records("M_Product")[3], "UPC"));
+        if (QTest::currentTestFailed())
+            return;
         payInCashAndProcess(app.get(), first);
         QTRY_VERIFY_WITH_TIMEOUT(m_fake.server().heldRequestCount() == 1, 20000);
 
@@ -531,15 +547,21 @@ private:
         return sale;
     }
 
-    // A bar code scanned into the sale's product field.
+    // A bar code scanned into the sale's product field; a scan whose search
+    // failed fails at once, with the toast it gave.
     static void addALine(OrderNewPage *sale, const QString &code)
     {
         QLineEdit *field = sale->mainCard()->productField()->lineEdit();
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         const int before = int(sale->state().invoiceLines().size());
+        const QString searchFailed = tx(QStringLiteral("productSearchFailed")).arg(code);
+        QWidget *window = sale->window();
         steps::scanCode(code, {.into = field});
-        QTRY_COMPARE_WITH_TIMEOUT(int(sale->state().invoiceLines().size()), before + 1, steps::kScannedLineWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(int(sale->state().invoiceLines().size()) > before || toastShown(window, searchFailed),
+                                 steps::kScannedLineWaitMs);
+        QVERIFY2(!toastShown(window, searchFailed), qPrintable(QStringLiteral("the scan said: ") + searchFailed));
+        QCOMPARE(int(sale->state().invoiceLines().size()), before + 1);
     }
 
     // The drawer opened over `screen` and the entry of `action` (of the

@@ -606,6 +606,49 @@ private slots:
         async::waitFor(reopened->close());
     }
 
+    void aWriteDuringACompactionWaitsForItsFileToReopen()
+    {
+        // The compaction has closed the box file and holds in its folder's
+        // sync (a busy disk) when the next write is given: the write waits
+        // for the reopened file instead of failing as a closed box.
+        auto fs = std::make_shared<rstest::FaultyFileSystem>();
+        QSemaphore syncing, release;
+        std::atomic<bool> held = false;
+        fs->beforeSyncDirectory = [&](const QString &) {
+            if (!held.exchange(true)) {
+                syncing.release();
+                release.tryAcquire(1, 10000);
+            }
+        };
+        auto record = [](int i, int round) {
+            StoredMap m;
+            m.insert("Name", StoredValue::text(QString("Producto %1, ronda %2").arg(i).arg(round)));
+            return StoredValue::map(m);
+        };
+        DorvekImpl store(fs);
+        store.init(dir);
+        auto box = asImpl(async::waitFor(store.openBox("busy")));
+        Box::Entries all;
+        for (int i = 0; i < 100; ++i)
+            all.emplace_back(Key(i), record(i, 0));
+        async::waitFor(box->putAll(all));
+        for (int i = 0; i < 60; ++i)
+            async::waitFor(box->put(i, record(i, 1)));
+        auto compacting = box->put(60, record(60, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(syncing.available(), 1, 10000);
+        auto during = box->put(61, record(61, 1));
+        release.release();
+        async::waitFor(std::move(compacting));
+        async::waitFor(std::move(during));
+        async::waitFor(box->close());
+
+        auto reopened = async::waitFor(store.openBox("busy"));
+        QCOMPARE(reopened->length(), 100);
+        for (int i = 0; i < 100; ++i)
+            QVERIFY2(reopened->get(i)->deepEquals(record(i, i <= 61 ? 1 : 0)), qPrintable(QString::number(i)));
+        async::waitFor(reopened->close());
+    }
+
     void lockIsExclusiveAndOnlyTheHolderDeletesIt()
     {
         DorvekImpl first, second;

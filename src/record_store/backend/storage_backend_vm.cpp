@@ -123,7 +123,11 @@ bool StorageBackendVm::load(Keystore &keystore)
 
 EncodedBatch StorageBackendVm::encode(const std::vector<FramePtr> &frames)
 {
-    requireHandles();
+    // Encoding needs no file: the handles are the worker's, and a compaction
+    // closes and reopens them while this runs on the main thread. The write
+    // itself checks them once its turn comes, after the compaction.
+    if (!m_registry)
+        throw DorvekError("The box file is not open.");
     QByteArray buffer;
     if (!m_spareBuffers.empty()) {
         buffer = std::move(m_spareBuffers.back());
