@@ -2,6 +2,7 @@
 
 #include "API/authorized_request.h"
 #include "API/server_read.h"
+#include "platform/clock.h"
 #include "platform/json_read.h"
 #include "shared/current_log_message.h"
 
@@ -16,15 +17,27 @@ QCoro::Task<CreateStep> stepBeforeCreate(std::optional<PendingCatalogueWrite> re
     step.recorded = recorded;
     // Taken, the earlier send's record would read as made with values this
     // form never sent. A record it is known to have made is read first: one
-    // gone from the server settles it whatever it held.
-    if (recorded && !recorded->madeId && recorded->sentValues != values) {
+    // gone from the server settles it whatever it held; so is a send that
+    // has ended, whose look-up decides at once.
+    if (recorded && !recorded->madeId && writes.holds(*recorded) && recorded->sentValues != values) {
         step.next = CreateStep::Next::differs;
         co_return step;
     }
-    ReadTime read = ReadTime::startingNow();
-    QCoro::Task<IdentityLookUp> looking = lookUp(recorded);
-    const IdentityLookUp lookedUp = co_await std::move(looking);
-    read.answeredNow();
+    IdentityLookUp lookedUp;
+    ReadTime read;
+    // A look-up that ends after the time it would name has passed is made
+    // again: a wait never names a time already past.
+    for (int looks = 0; looks < 2; ++looks) {
+        read = ReadTime::startingNow();
+        QCoro::Task<IdentityLookUp> looking = lookUp(recorded);
+        lookedUp = co_await std::move(looking);
+        read.answeredNow();
+        if (lookedUp.failed || !recorded || lookedUp.found || lookedUp.recordGone)
+            break;
+        const PendingDecision decision = writes.decide(*recorded, false, read);
+        if (decision.step != PendingDecision::Step::wait || decision.checksAgainAt > Clock::now())
+            break;
+    }
     if (lookedUp.failed) {
         step.next = CreateStep::Next::checkFailed;
         step.cause = lookedUp.cause;
@@ -35,6 +48,10 @@ QCoro::Task<CreateStep> stepBeforeCreate(std::optional<PendingCatalogueWrite> re
         writes.answered(*recorded, true);
         recorded.reset();
     }
+    // A send that has ended without a record found made nothing: this one
+    // goes on as a first create.
+    if (recorded && !lookedUp.found && !writes.holds(*recorded))
+        recorded.reset();
     if (recorded && recorded->sentValues != values) {
         step.next = CreateStep::Next::differs;
         co_return step;

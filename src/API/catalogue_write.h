@@ -120,13 +120,16 @@ struct CreateStep
 // on the server: other values than `values` stop it; else `lookUp` decides
 // (API/pending_catalogue_write.h: take, wait, or send once more). A record
 // settled here (nothing found after the working time, or the record it made
-// found gone) is removed, and the send goes on as a first one.
+// found gone) is removed, and the send goes on as a first one; so does the
+// save when `recorded` names a send that has ended and its look-up found
+// nothing.
 QCoro::Task<CreateStep> stepBeforeCreate(std::optional<PendingCatalogueWrite> recorded, Json values,
                                          IdentityLookUpFn lookUp);
 
 // The record a create of `identity` consults: the one stored, else the one
-// the form's earlier try waited on (`awaited`), whose send may have made its
-// record although another form's answer took it off the list.
+// the form's earlier try waited on (`awaited`), whose send has ended but may
+// have made its record although another form's answer took it off the list.
+// After the save's hold (PendingCatalogueWrites::hold).
 std::optional<PendingCatalogueWrite> recordOfCreate(const QString &kind, const QString &identity,
                                                     const std::optional<PendingCatalogueWrite> &awaited);
 

@@ -1,7 +1,11 @@
 #include "API/pending_catalogue_write.h"
 
+#include "API/write_answer.h"
+#include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/json_read.h"
+
+#include <QSet>
 
 namespace api {
 
@@ -13,6 +17,22 @@ bool sameIdentity(const PendingCatalogueWrite &write, const QString &kind, const
 {
     return write.kind == kind && write.identity == identity;
 }
+
+// The identities this run's saves hold, and the signal of each release. It
+// lives as long as the run: a save may end as the program closes.
+struct Holds
+{
+    QSet<QString> held;
+    async::TaskDone released;
+};
+
+Holds &heldIdentities()
+{
+    static Holds *const all = new Holds;
+    return *all;
+}
+
+QString holdKey(const QString &kind, const QString &identity) { return kind + QLatin1Char('\n') + identity; }
 
 } // namespace
 
@@ -74,6 +94,40 @@ std::optional<PendingCatalogueWrite> PendingCatalogueWrite::fromJson(const Json 
     return write;
 }
 
+bool PendingCatalogueWrite::sameSend(const PendingCatalogueWrite &other) const
+{
+    return kind == other.kind && identity == other.identity && run == other.run && sentAt == other.sentAt
+        && sentServerAt == other.sentServerAt && sentSteadyMs == other.sentSteadyMs;
+}
+
+CatalogueHold::CatalogueHold(QString key)
+    : m_key(std::move(key))
+{}
+
+CatalogueHold::CatalogueHold(CatalogueHold &&other) noexcept
+    : m_key(std::exchange(other.m_key, QString()))
+{}
+
+CatalogueHold &CatalogueHold::operator=(CatalogueHold &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_key = std::exchange(other.m_key, QString());
+    }
+    return *this;
+}
+
+CatalogueHold::~CatalogueHold() { release(); }
+
+void CatalogueHold::release()
+{
+    if (m_key.isEmpty())
+        return;
+    heldIdentities().held.remove(m_key);
+    m_key.clear();
+    emit heldIdentities().released.done();
+}
+
 PendingCatalogueWrites::PendingCatalogueWrites()
     : m_stored(kPendingCataloguePrefix)
     , m_run(Clock::runId())
@@ -96,10 +150,27 @@ std::optional<PendingCatalogueWrite> PendingCatalogueWrites::storedAs(const Pend
     return std::nullopt;
 }
 
-std::optional<PendingCatalogueWrite> PendingCatalogueWrites::sending(const QString &kind, const QString &identity,
-                                                                     qint64 newestIdBefore,
-                                                                     const Json &sentValues) const
+bool PendingCatalogueWrites::holds(const PendingCatalogueWrite &send) const
 {
+    const std::optional<PendingCatalogueWrite> stored = find(send.kind, send.identity);
+    return stored && stored->sameSend(send);
+}
+
+QCoro::Task<CatalogueHold> PendingCatalogueWrites::hold(QString kind, QString identity) const
+{
+    const QString key = holdKey(kind, identity);
+    while (heldIdentities().held.contains(key))
+        co_await qCoro(&heldIdentities().released, &async::TaskDone::done);
+    heldIdentities().held.insert(key);
+    CatalogueHold held(key);
+    co_return std::move(held);
+}
+
+SendingRecord PendingCatalogueWrites::sending(const QString &kind, const QString &identity, qint64 newestIdBefore,
+                                              const Json &sentValues,
+                                              const std::optional<PendingCatalogueWrite> &expected) const
+{
+    SendingRecord out;
     PendingCatalogueWrite write;
     write.kind = kind;
     write.identity = identity;
@@ -109,6 +180,19 @@ std::optional<PendingCatalogueWrite> PendingCatalogueWrites::sending(const QStri
     write.sentNow(m_run);
     const PossiblyDoneWriteList list = m_stored.holding(write);
     QList<PendingCatalogueWrite> writes = list.records<PendingCatalogueWrite>();
+    std::optional<PendingCatalogueWrite> stored;
+    for (const PendingCatalogueWrite &kept : writes)
+        if (sameIdentity(kept, kind, identity))
+            stored = kept;
+    if (stored != expected) {
+        if (stored)
+            out.another = stored;
+        else
+            // The record the first read left went meanwhile: what replaced
+            // it is unknown, so nothing is sent.
+            out.another = expected;
+        return out;
+    }
     for (auto it = writes.begin(); it != writes.end();) {
         if (!sameIdentity(*it, kind, identity)) {
             ++it;
@@ -119,9 +203,9 @@ std::optional<PendingCatalogueWrite> PendingCatalogueWrites::sending(const QStri
         it = writes.erase(it);
     }
     writes.append(write);
-    if (!list.write(writes))
-        return std::nullopt;
-    return write;
+    if (list.write(writes))
+        out.record = write;
+    return out;
 }
 
 bool PendingCatalogueWrites::replace(const PendingCatalogueWrite &write,
@@ -201,13 +285,23 @@ PendingDecision PendingCatalogueWrites::decide(const PendingCatalogueWrite &writ
         decision.step = PendingDecision::Step::take;
         return decision;
     }
-    if (!write.mayStillLand() || write.settledBy(read, m_run)) {
+    if (!write.mayStillLand() || !holds(write) || write.settledBy(read, m_run)) {
         decision.step = PendingDecision::Step::send;
         return decision;
     }
     decision.step = PendingDecision::Step::wait;
-    decision.checksAgainAt = write.settlesAt(m_run);
+    decision.checksAgainAt = settlesAt(write);
     return decision;
+}
+
+QDateTime PendingCatalogueWrites::settlesAt(const PendingCatalogueWrite &write) const
+{
+    const QDateTime at = write.settlesAt(m_run);
+    if (write.run != m_run || write.failedSteadyMs)
+        return at;
+    // Its answer has not come yet: the earliest it can come is now.
+    const QDateTime earliest = Clock::now().addMSecs(serverWorkingTime().count());
+    return std::max(at, earliest);
 }
 
 PendingDecision PendingCatalogueWrites::decideEdit(const PendingCatalogueWrite &write) const
@@ -216,7 +310,7 @@ PendingDecision PendingCatalogueWrites::decideEdit(const PendingCatalogueWrite &
     if (write.workingTimeOver(m_run))
         return decision;
     decision.step = PendingDecision::Step::wait;
-    decision.checksAgainAt = write.settlesAt(m_run);
+    decision.checksAgainAt = settlesAt(write);
     return decision;
 }
 

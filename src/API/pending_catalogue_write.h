@@ -21,12 +21,20 @@
 //
 // An edit has no look-up: its record only makes the next send of that record
 // wait out the working time, so that a late first never lands over a second.
+//
+// One identity has one send at a time: a save writes its record only if the
+// stored record is still the one its first read left, and within this run a
+// save holds the identity in memory from that read until its record is
+// written, so that a second save of it waits for that record in its press.
+// A send that has ended (its record no longer stored) never makes a form
+// wait: what it made is looked for once, and found or not, decides at once.
 #include "API/possibly_done_write.h"
 #include "platform/json.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -71,6 +79,8 @@ struct PendingCatalogueWrite : PossiblyDoneWrite
     // still to be written (a product whose price is not): none while unknown.
     std::optional<qint64> madeId;
 
+    // Whether `other` records the same send: kind, identity and send time.
+    bool sameSend(const PendingCatalogueWrite &other) const;
     // Whether `id`, found by a look-up, can be this write's record.
     bool mayBe(qint64 id) const { return id > newestIdBefore; }
     // Whether its send may still be on the server's way: a made record no
@@ -96,6 +106,39 @@ struct PendingDecision
     QDateTime checksAgainAt;
 };
 
+// A save's hold on a kind and identity in this run's memory, from its first
+// read of the record until its own record is written. Never on disk and
+// never shown; let go by `release` or by its end, whatever ends the save.
+class CatalogueHold
+{
+public:
+    CatalogueHold() = default;
+    CatalogueHold(CatalogueHold &&other) noexcept;
+    CatalogueHold &operator=(CatalogueHold &&other) noexcept;
+    CatalogueHold(const CatalogueHold &) = delete;
+    CatalogueHold &operator=(const CatalogueHold &) = delete;
+    ~CatalogueHold();
+
+    void release();
+
+private:
+    friend class PendingCatalogueWrites;
+    explicit CatalogueHold(QString key);
+
+    QString m_key; // empty: holds nothing
+};
+
+// What keeping the record of a send now did.
+struct SendingRecord
+{
+    // Kept: the send goes out under it.
+    std::optional<PendingCatalogueWrite> record;
+    // Another save's record of the identity stands where the first read left
+    // another state: nothing was kept, nothing may be sent, the save waits
+    // on that record.
+    std::optional<PendingCatalogueWrite> another;
+};
+
 // The records of the server and client signed in when it is made, as this
 // run sees them. A write's own record (answered, made) is read and written in
 // the list it was stored in when it went out, whoever is signed in by then.
@@ -107,13 +150,21 @@ public:
     std::optional<PendingCatalogueWrite> find(const QString &kind, const QString &identity) const;
     // The record of `write`'s kind and identity as its list holds it now.
     std::optional<PendingCatalogueWrite> storedAs(const PendingCatalogueWrite &write) const;
+    // Whether the stored list still holds that send; when not, it has ended.
+    bool holds(const PendingCatalogueWrite &send) const;
 
-    // Keeps on disk the write going out now, replacing a record of the same
-    // kind and identity: that one's floor and made id carry on (what lay on
-    // the server before the first send stays another's). None when the
-    // preferences did not take it: then nothing may be sent.
-    std::optional<PendingCatalogueWrite> sending(const QString &kind, const QString &identity, qint64 newestIdBefore,
-                                                 const Json &sentValues) const;
+    // Waits while another save of this run holds the identity, then holds it.
+    // Before a save's first read of its record.
+    QCoro::Task<CatalogueHold> hold(QString kind, QString identity) const;
+
+    // Keeps on disk the write going out now, if the stored record of its kind
+    // and identity is still `expected`, the one the save's first read left
+    // (none: none, or that read settled it); that one's floor and made id
+    // carry on (what lay on the server before the first send stays
+    // another's). Checked and written in one step. Neither record nor
+    // another when the preferences did not take it: then nothing may be sent.
+    SendingRecord sending(const QString &kind, const QString &identity, qint64 newestIdBefore, const Json &sentValues,
+                          const std::optional<PendingCatalogueWrite> &expected) const;
     // Its answer came: the server's own (`readable`: done or refused, the
     // record goes) or not (kept, with the time of the failure). Nothing when
     // another send of that identity replaced it meanwhile.
@@ -134,7 +185,8 @@ public:
     void dropOutlivedEdits() const;
     void dropOutlivedPrices(qint64 productId, qint64 versionId) const;
 
-    // The one rule after a look-up (`found`) begun at `read`.
+    // The one rule after a look-up (`found`) begun at `read`. A send that has
+    // ended, or made its record, never makes one wait.
     PendingDecision decide(const PendingCatalogueWrite &write, bool found, const ReadTime &read) const;
     // The edit rule: whether the working time after the unsure send has
     // passed (send), or not (wait, with the time).
@@ -145,6 +197,10 @@ public:
     // Of every server's and client's records in `stored` (all preferences,
     // key to value), those that wait: what confirming the server dialog keeps.
     static Json keptOnServerChange(const Json &stored);
+
+    // The terminal's time from which a look-up may settle `write`: never
+    // before the working time after now while its send is still out.
+    QDateTime settlesAt(const PendingCatalogueWrite &write) const;
 
 private:
     bool replace(const PendingCatalogueWrite &write, const std::optional<PendingCatalogueWrite> &with) const;

@@ -590,33 +590,155 @@ private slots:
     // A second form saves while the first's customer is still on its way:
     // it finds nothing and waits. The first then ends and settles the record;
     // the second, saved again before its time, takes that customer instead
-    // of creating another.
+    // of creating another. Or the first's send ends without a customer (the
+    // server's JSON 500; its address answered a gateway's 504 without a
+    // commit): the second, saved again at once, sends once and is told
+    // created; the first, saved again meanwhile, waits on that send and then
+    // takes its customer. One customer.
     void aFormWaitingOnAnotherTakesItsCustomer_data()
     {
         QTest::addColumn<QString>("taxId");
-        QTest::newRow("tax id") << "8-123-456";
-        QTest::newRow("no tax id") << "";
+        QTest::addColumn<QString>("firstEnd"); // "commits", "refused", "address 504"
+        QTest::newRow("tax id") << "8-123-456" << "commits";
+        QTest::newRow("no tax id") << "" << "commits";
+        QTest::newRow("tax id, the first refused") << "8-123-456" << "refused";
+        QTest::newRow("no tax id, the first refused") << "" << "refused";
+        QTest::newRow("tax id, the first's address 504") << "8-123-456" << "address 504";
+        QTest::newRow("no tax id, the first's address 504") << "" << "address 504";
     }
     void aFormWaitingOnAnotherTakesItsCustomer()
     {
         QFETCH(QString, taxId);
+        QFETCH(QString, firstEnd);
         NewBPartner c = newCustomer();
         c.taxId = taxId;
         c.email.clear();
-        fake->server().holdRequests("POST", "/api/v1/models/C_BPartner");
+        FakeIdempiere *f = fake.get();
+        const QString customers = QStringLiteral("/api/v1/models/C_BPartner");
+        const QString addresses = QStringLiteral("/api/v1/models/C_Location");
+        QString heldPath = customers;
+        auto firstDone = std::make_shared<bool>(false);
+        if (firstEnd == QLatin1String("refused")) {
+            fake->server().routeRegex("POST", QStringLiteral("/api/v1/models/(C_BPartner)"), [f, firstDone](const FakeRequest &r) {
+                if (std::exchange(*firstDone, true))
+                    return f->genericModelPost(r);
+                return FakeResponse::error(500, QStringLiteral("Internal Server Error"), QStringLiteral("boom"));
+            });
+        } else if (firstEnd == QLatin1String("address 504")) {
+            heldPath = addresses;
+            fake->server().routeRegex("POST", QStringLiteral("/api/v1/models/(C_Location)"), [f, firstDone](const FakeRequest &r) {
+                if (std::exchange(*firstDone, true))
+                    return f->genericModelPost(r);
+                return FakeResponse::htmlPage(504);
+            });
+        }
+        fake->server().holdRequests("POST", heldPath);
         QCoro::Task<api::CatalogueOutcome> firstForm = postBPartner(nullptr, c);
         QTRY_COMPARE(fake->server().heldRequestCount(), 1);
         const api::CatalogueOutcome waiting = createOutcome(c);
         QCOMPARE(waiting.end, api::CatalogueOutcome::End::Waiting);
+        QVERIFY(waiting.checksAgainAt > Clock::now());
         QVERIFY(fake->server().releaseOldestRequest());
         const api::CatalogueOutcome first = async::waitFor(std::move(firstForm));
-        QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+        if (firstEnd == QLatin1String("commits")) {
+            QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+            const api::CatalogueOutcome second = async::waitFor(postBPartner(nullptr, c, waiting.awaited));
+            QVERIFY2(second.succeeded(), json::dump(second.result).constData());
+            QCOMPARE(json::integer(second.result["bpartner"], "id"), json::integer(first.result["bpartner"], "id"));
+            QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), 1);
+            QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 1);
+            return;
+        }
+        QCOMPARE(first.end, api::CatalogueOutcome::End::NotDone);
+        const int customerPosts = fake->server().countTo("POST", "/api/v1/models/C_BPartner");
 
-        const api::CatalogueOutcome second = async::waitFor(postBPartner(nullptr, c, waiting.awaited));
+        fake->server().holdNothing();
+        fake->server().holdRequests("POST", customers);
+        QCoro::Task<api::CatalogueOutcome> secondForm = postBPartner(nullptr, c, waiting.awaited);
+        QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+        const api::CatalogueOutcome firstAgain = async::waitFor(postBPartner(nullptr, c, first.awaited));
+        QCOMPARE(firstAgain.end, api::CatalogueOutcome::End::Waiting);
+        QVERIFY(firstAgain.checksAgainAt > Clock::now());
+        fake->server().holdNothing();
+        QVERIFY(fake->server().releaseOldestRequest());
+        const api::CatalogueOutcome second = async::waitFor(std::move(secondForm));
+        QVERIFY2(second.succeeded(), json::dump(second.result).constData());
+        const api::CatalogueOutcome firstLast = async::waitFor(postBPartner(nullptr, c, firstAgain.awaited));
+        QVERIFY2(firstLast.succeeded(), json::dump(firstLast.result).constData());
+        QCOMPARE(json::integer(firstLast.result["bpartner"], "id"), json::integer(second.result["bpartner"], "id"));
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), customerPosts + 1);
+        QCOMPARE(customersNamed(c.name), 1);
+    }
+
+    // A second form saves while the first's steps before its send are still
+    // out (the floor read; the e-mail check): it waits in its press until the
+    // first's record is written, then on that record, and its next save
+    // takes the first's customer. One customer with one address.
+    void aSaveBeforeItsSendHoldsTheCustomer_data()
+    {
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<QString>("heldRead");
+        QTest::newRow("tax id, floor read held") << "8-123-456" << "C_BPartner";
+        QTest::newRow("no tax id, floor read held") << "" << "C_BPartner";
+        QTest::newRow("tax id, e-mail check held") << "8-123-456" << "AD_User";
+    }
+    void aSaveBeforeItsSendHoldsTheCustomer()
+    {
+        QFETCH(QString, taxId);
+        QFETCH(QString, heldRead);
+        NewBPartner c = newCustomer();
+        c.taxId = taxId;
+        if (heldRead != QLatin1String("AD_User"))
+            c.email.clear();
+        fake->server().holdRequests("GET", QStringLiteral("/api/v1/models/") + heldRead);
+        QCoro::Task<api::CatalogueOutcome> firstForm = postBPartner(nullptr, c);
+        QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+        QCoro::Task<api::CatalogueOutcome> secondForm = postBPartner(nullptr, c);
+        QCoreApplication::processEvents();
+        QCOMPARE(fake->server().heldRequestCount(), 1);
+        fake->server().holdNothing();
+        QVERIFY(fake->server().releaseOldestRequest());
+        api::CatalogueOutcome first = async::waitFor(std::move(firstForm));
+        api::CatalogueOutcome second = async::waitFor(std::move(secondForm));
+        QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+        for (int tries = 0; tries < 2 && !second.succeeded(); ++tries) {
+            QCOMPARE(second.end, api::CatalogueOutcome::End::Waiting);
+            second = async::waitFor(postBPartner(nullptr, c, second.awaited));
+        }
         QVERIFY2(second.succeeded(), json::dump(second.result).constData());
         QCOMPARE(json::integer(second.result["bpartner"], "id"), json::integer(first.result["bpartner"], "id"));
+        QCOMPARE(customersNamed(c.name), 1);
         QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_BPartner"), 1);
         QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 1);
+    }
+
+    // Two edits of one customer whose tax-id checks overlap: the second waits
+    // in its press for the first's record, then on it, so one PUT goes at a
+    // time; saved again once the first is done, it goes, and the server ends
+    // at the later.
+    void overlappingEditsOfOneCustomerGoOneAtATime()
+    {
+        const Existing e = existing();
+        BPartnerChanges firstChanges = changesOf(e);
+        BPartnerChanges secondChanges = changesOf(e);
+        secondChanges.name = QStringLiteral("Beto Segundo");
+        fake->server().holdRequests("GET", QStringLiteral("/api/v1/models/C_BPartner"));
+        QCoro::Task<api::CatalogueOutcome> firstEdit = putBPartner(nullptr, firstChanges);
+        QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+        QCoro::Task<api::CatalogueOutcome> secondEdit = putBPartner(nullptr, secondChanges);
+        fake->server().holdNothing();
+        QVERIFY(fake->server().releaseOldestRequest());
+        const api::CatalogueOutcome second = async::waitFor(std::move(secondEdit));
+        QCOMPARE(second.end, api::CatalogueOutcome::End::Waiting);
+        QVERIFY(second.checksAgainAt > Clock::now());
+        const api::CatalogueOutcome first = async::waitFor(std::move(firstEdit));
+        QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+        const QString customerPut = QStringLiteral("/api/v1/models/C_BPartner/") + QString::number(e.id);
+        QCOMPARE(fake->server().countTo("PUT", customerPut), 1);
+        const api::CatalogueOutcome again = updateOutcome(secondChanges);
+        QVERIFY2(again.succeeded(), json::dump(again.result).constData());
+        QCOMPARE(fake->server().countTo("PUT", customerPut), 2);
+        QCOMPARE(json::text(fake->record("C_BPartner", e.id), "Name"), QStringLiteral("Beto Segundo"));
     }
 
     // Records the earlier code stored, byte for byte (one per kind), are read

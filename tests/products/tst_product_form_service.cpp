@@ -429,29 +429,97 @@ private slots:
     // the second has settled every record by then). Or the first's request
     // is still on its way: the second finds nothing and waits, the first
     // then ends, and the second saved again before its time takes that
-    // product. One product, one price, and each form's end is true.
+    // product. Or the first's send is refused: the second, saved again at
+    // once, sends once (with its own values, when it has others); the first,
+    // saved again while that send is out, waits and then takes it. One
+    // product, one price, and each form's end is true.
     void twoCreatesInFlightLeaveOnePrice_data()
     {
         QTest::addColumn<QString>("sku");
         QTest::addColumn<bool>("secondPriceOut");
         QTest::addColumn<bool>("firstNotYetCommitted");
-        QTest::newRow("sku, the second finishes first") << "NEW-5" << false << false;
-        QTest::newRow("no sku, the second finishes first") << "" << false << false;
-        QTest::newRow("sku, the first's 201 while the second's price is out") << "NEW-5" << true << false;
-        QTest::newRow("no sku, the first's 201 while the second's price is out") << "" << true << false;
-        QTest::newRow("sku, the second waits on the first, which ends") << "NEW-5" << false << true;
-        QTest::newRow("no sku, the second waits on the first, which ends") << "" << false << true;
+        QTest::addColumn<bool>("firstRefused");
+        QTest::addColumn<QString>("secondName");
+        const QString same = QStringLiteral("Café");
+        QTest::newRow("sku, the second finishes first") << "NEW-5" << false << false << false << same;
+        QTest::newRow("no sku, the second finishes first") << "" << false << false << false << same;
+        QTest::newRow("sku, the first's 201 while the second's price is out")
+            << "NEW-5" << true << false << false << same;
+        QTest::newRow("no sku, the first's 201 while the second's price is out")
+            << "" << true << false << false << same;
+        QTest::newRow("sku, the second waits on the first, which ends") << "NEW-5" << false << true << false << same;
+        QTest::newRow("no sku, the second waits on the first, which ends") << "" << false << true << false << same;
+        QTest::newRow("sku, the second waits on the first, which is refused")
+            << "NEW-5" << false << true << true << same;
+        QTest::newRow("no sku, the second waits on the first, which is refused")
+            << "" << false << true << true << same;
+        QTest::newRow("sku, the second of another name waits on the first, which is refused")
+            << "NEW-5" << false << true << true << "Café molido";
     }
     void twoCreatesInFlightLeaveOnePrice()
     {
         QFETCH(QString, sku);
         QFETCH(bool, secondPriceOut);
         QFETCH(bool, firstNotYetCommitted);
+        QFETCH(bool, firstRefused);
+        QFETCH(QString, secondName);
         const auto newForm
-            = [&sku](std::optional<qint64> made, std::optional<api::PendingCatalogueWrite> awaited = std::nullopt) {
-                  return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"),
-                                     QStringLiteral("I"), 5, 7, made, awaited);
+            = [&sku](std::optional<qint64> made, std::optional<api::PendingCatalogueWrite> awaited = std::nullopt,
+                     QString name = QStringLiteral("Café")) {
+                  return postProduct(nullptr, name, sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5, 7, made,
+                                     awaited);
               };
+        if (firstRefused) {
+            // The server's own JSON 500: nothing of the first is on it.
+            const auto creates = answerFirstCreate(*fake, "M_Product", FakeCreateAnswer::Refuse500);
+            fake->server().holdRequests("POST", "/api/v1/models/M_Product");
+            QCoro::Task<api::CatalogueOutcome> firstForm = newForm(std::nullopt);
+            QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+            const api::CatalogueOutcome waiting = async::waitFor(newForm(std::nullopt, std::nullopt, secondName));
+            QVERIFY(waiting.end == api::CatalogueOutcome::End::Waiting
+                    || waiting.end == api::CatalogueOutcome::End::DiffersFromSent);
+            QVERIFY(waiting.awaited);
+            QVERIFY(fake->server().releaseOldestRequest());
+            const api::CatalogueOutcome first = async::waitFor(std::move(firstForm));
+            QCOMPARE(first.end, api::CatalogueOutcome::End::NotDone);
+            QCOMPARE(*creates, 1);
+
+            // The second saves again at once: the first's send has ended and
+            // made nothing, so it goes out now, once. The first saves again
+            // meanwhile: it waits on that send, then takes its product.
+            QCoro::Task<api::CatalogueOutcome> secondForm = newForm(waiting.madeId, waiting.awaited, secondName);
+            QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+            // Of another name, the first is shown the second's values instead.
+            const bool sameName = secondName == QStringLiteral("Café");
+            const api::CatalogueOutcome firstAgain = async::waitFor(newForm(first.madeId, first.awaited));
+            if (sameName) {
+                QCOMPARE(firstAgain.end, api::CatalogueOutcome::End::Waiting);
+                QVERIFY(firstAgain.checksAgainAt > Clock::now());
+            } else {
+                QCOMPARE(firstAgain.end, api::CatalogueOutcome::End::DiffersFromSent);
+            }
+            fake->server().holdNothing();
+            QVERIFY(fake->server().releaseOldestRequest());
+            const api::CatalogueOutcome second = async::waitFor(std::move(secondForm));
+            QVERIFY2(second.succeeded(), json::dump(second.result).constData());
+            QCOMPARE(json::text(second.result, "message"), QStringLiteral("Producto creado con éxito."));
+            const qint64 id = json::integer(second.result["product"], "id").value_or(-1);
+            const api::CatalogueOutcome firstLast = async::waitFor(newForm(firstAgain.madeId, firstAgain.awaited));
+            if (sameName) {
+                QVERIFY2(firstLast.succeeded(), json::dump(firstLast.result).constData());
+                QCOMPARE(json::integer(firstLast.result["product"], "id"), std::optional<qint64>(id));
+            } else {
+                QCOMPARE(firstLast.end, api::CatalogueOutcome::End::DiffersFromSent);
+                QVERIFY(firstLast.recorded);
+                QCOMPARE(json::text(*firstLast.recorded, "Name"), secondName);
+            }
+            QCOMPARE(json::text(fake->record("M_Product", id), "Name"), secondName);
+            QCOMPARE(*creates, 2);
+            QCOMPARE(sent("POST", "/api/v1/models/M_ProductPrice").size(), 1);
+            QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", id).size(), size_t(1));
+            QVERIFY(!recordedProductCreate(secondName, sku));
+            return;
+        }
         if (firstNotYetCommitted) {
             fake->server().holdRequests("POST", "/api/v1/models/M_Product");
             QCoro::Task<api::CatalogueOutcome> firstForm = newForm(std::nullopt);
@@ -506,6 +574,82 @@ private slots:
         QCOMPARE(fake->recordsWhere("M_Product", "Value", value.toStdString()).size(), size_t(1));
         QCOMPARE(sent("POST", "/api/v1/models/M_Product").size(), 1);
         QCOMPARE(sent("POST", "/api/v1/models/M_ProductPrice").size(), 1);
+        QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", id).size(), size_t(1));
+        QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
+    }
+
+    // A second form saves while the first's steps before its send (its SKU
+    // or search-key look-up) are still out: it waits in its press until the
+    // first's record is written, then on that record, and its next save
+    // takes what the first made. Against a server that refuses a second
+    // product of one Value, the first's answer lost after its commit: no
+    // form is told "Ya existe…", and the first's next save takes and prices
+    // its product. One product, one price.
+    void aSaveBeforeItsSendHoldsTheIdentity_data()
+    {
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<bool>("firstAnswerLost");
+        QTest::newRow("sku") << "NEW-7" << false;
+        QTest::newRow("no sku") << "" << false;
+        QTest::newRow("sku, second Value refused, the first's answer lost") << "NEW-7" << true;
+        QTest::newRow("no sku, second Value refused, the first's answer lost") << "" << true;
+    }
+    void aSaveBeforeItsSendHoldsTheIdentity()
+    {
+        QFETCH(QString, sku);
+        QFETCH(bool, firstAnswerLost);
+        FakeIdempiere *server = fake;
+        auto posts = std::make_shared<int>(0);
+        fake->server().routeRegex("POST", "/api/v1/models/(M_Product)", [server, posts, firstAnswerLost](const FakeRequest &r) {
+            ++*posts;
+            const Json body = json::parse(r.body);
+            if (!server->recordsWhere("M_Product", "Value", body.value("Value", Json())).empty())
+                return FakeResponse::error(500, QStringLiteral("Internal Server Error"),
+                                           QStringLiteral("Duplicate key Value"));
+            FakeCreateAnswer how = FakeCreateAnswer::Commit;
+            if (firstAnswerLost && *posts == 1)
+                how = FakeCreateAnswer::CommitThenDrop;
+            return answerCreateAs(*server, r, how);
+        });
+        const auto newForm = [&sku](std::optional<qint64> made = std::nullopt,
+                                    std::optional<api::PendingCatalogueWrite> awaited = std::nullopt) {
+            return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5,
+                               7, made, awaited);
+        };
+        fake->server().holdRequests("GET", "/api/v1/models/M_Product");
+        QCoro::Task<api::CatalogueOutcome> firstForm = newForm();
+        QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+        QCoro::Task<api::CatalogueOutcome> secondForm = newForm();
+        // The second reads nothing while the first holds the identity.
+        QCoreApplication::processEvents();
+        QCOMPARE(fake->server().heldRequestCount(), 1);
+        fake->server().holdNothing();
+        QVERIFY(fake->server().releaseOldestRequest());
+        const api::CatalogueOutcome first = async::waitFor(std::move(firstForm));
+        const api::CatalogueOutcome second = async::waitFor(std::move(secondForm));
+        QCOMPARE(*posts, 1);
+        const QString taken = QStringLiteral("Ya existe un producto con este SKU.");
+        for (const api::CatalogueOutcome &outcome : {first, second})
+            QVERIFY2(json::text(outcome.result, "message") != taken, json::dump(outcome.result).constData());
+        if (firstAnswerLost)
+            QCOMPARE(first.end, api::CatalogueOutcome::End::PossiblyDone);
+        else
+            QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+
+        // Each form saves again until it is done; nothing goes out twice.
+        api::CatalogueOutcome firstLast = first;
+        api::CatalogueOutcome secondLast = second;
+        for (int tries = 0; tries < 2 && !firstLast.succeeded(); ++tries)
+            firstLast = async::waitFor(newForm(firstLast.madeId, firstLast.awaited));
+        for (int tries = 0; tries < 2 && !secondLast.succeeded(); ++tries)
+            secondLast = async::waitFor(newForm(secondLast.madeId, secondLast.awaited));
+        QVERIFY2(firstLast.succeeded(), json::dump(firstLast.result).constData());
+        QVERIFY2(secondLast.succeeded(), json::dump(secondLast.result).constData());
+        const qint64 id = json::integer(firstLast.result["product"], "id").value_or(-1);
+        QCOMPARE(json::integer(secondLast.result["product"], "id"), std::optional<qint64>(id));
+        QCOMPARE(*posts, 1);
+        const QString value = sku.isEmpty() ? QStringLiteral("Café") : sku;
+        QCOMPARE(fake->recordsWhere("M_Product", "Value", value.toStdString()).size(), size_t(1));
         QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", id).size(), size_t(1));
         QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
     }
@@ -1031,6 +1175,55 @@ private slots:
         // Settled: the next category of that name is a new one, sent at once.
         QVERIFY(createCategory().succeeded());
         QCOMPARE(*creates, posts + 1);
+    }
+
+    // Two category dialogs of one name: the first's answer lost, or its POST
+    // held while the second saves. Each dialog saves again with what it kept
+    // until done: one new category, both dialogs on it.
+    void twoCategoryDialogsEndOnOneCategory_data()
+    {
+        QTest::addColumn<bool>("firstHeld");
+        QTest::newRow("the first's answer lost") << false;
+        QTest::newRow("the first's POST held") << true;
+    }
+    void twoCategoryDialogsEndOnOneCategory()
+    {
+        QFETCH(bool, firstHeld);
+        const auto dialog = [](std::optional<api::PendingCatalogueWrite> awaited) {
+            return postProductCategory(nullptr, QStringLiteral("Bebidas"), awaited);
+        };
+        api::CatalogueOutcome first;
+        api::CatalogueOutcome second;
+        std::shared_ptr<int> creates;
+        if (firstHeld) {
+            creates = answerFirstCreate(*fake, "M_Product_Category", FakeCreateAnswer::Commit);
+            fake->server().holdRequests("POST", "/api/v1/models/M_Product_Category");
+            QCoro::Task<api::CatalogueOutcome> firstDialog = dialog(std::nullopt);
+            QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+            second = async::waitFor(dialog(std::nullopt));
+            QCOMPARE(second.end, api::CatalogueOutcome::End::Waiting);
+            QVERIFY(second.checksAgainAt > Clock::now());
+            QVERIFY(fake->server().releaseOldestRequest());
+            first = async::waitFor(std::move(firstDialog));
+            QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+        } else {
+            creates = answerFirstCreate(*fake, "M_Product_Category", FakeCreateAnswer::CommitThenDrop);
+            first = async::waitFor(dialog(std::nullopt));
+            QCOMPARE(first.end, api::CatalogueOutcome::End::PossiblyDone);
+            second = async::waitFor(dialog(std::nullopt));
+            QVERIFY2(second.succeeded(), json::dump(second.result).constData());
+        }
+        for (int tries = 0; tries < 2 && !first.succeeded(); ++tries)
+            first = async::waitFor(dialog(first.awaited));
+        for (int tries = 0; tries < 2 && !second.succeeded(); ++tries)
+            second = async::waitFor(dialog(second.awaited));
+        QVERIFY2(first.succeeded(), json::dump(first.result).constData());
+        QVERIFY2(second.succeeded(), json::dump(second.result).constData());
+        const std::optional<qint64> id = json::integer(first.result["category"], "id");
+        QVERIFY(id);
+        QCOMPARE(json::integer(second.result["category"], "id"), id);
+        QCOMPARE(*creates, 1);
+        QCOMPARE(fake->recordsWhere("M_Product_Category", "Name", "Bebidas").size(), size_t(1));
     }
 
     void updateWithoutTokenReportsTheException()

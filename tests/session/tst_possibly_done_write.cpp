@@ -69,7 +69,8 @@ private slots:
         std::optional<api::PendingCatalogueWrite> sent;
         {
             const api::PendingCatalogueWrites writes;
-            sent = writes.sending(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"), 41, values);
+            sent = writes.sending(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"), 41, values, std::nullopt)
+                       .record;
             QVERIFY(sent);
             // Still out: a second form of that identity waits too.
             const api::PendingDecision out = writes.decide(*sent, false, api::ReadTime::startingNow());
@@ -103,11 +104,18 @@ private slots:
         const Json kept = api::PendingCatalogueWrites::keptOnServerChange(Preferences::instance().allValues());
         QCOMPARE(kept.size(), size_t(1));
 
-        // A second send keeps the first's floor; a made record no longer
-        // waits; the readable answer of the last removes it.
+        // A second send keeps the first's floor, only where the first read
+        // left it; a made record no longer waits; the readable answer of the
+        // last removes it.
+        const api::SendingRecord overNone
+            = writes.sending(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"), 57, values, std::nullopt);
+        QVERIFY(!overNone.record && overNone.another == stored);
         const std::optional<api::PendingCatalogueWrite> again
-            = writes.sending(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"), 57, values);
+            = writes.sending(api::catalogue::kProduct, QStringLiteral("value:Prueba Dup"), 57, values, stored).record;
         QVERIFY(again);
+        // The first send has ended: it never makes one wait.
+        QCOMPARE(writes.decide(*sent, false, api::ReadTime::startingNow()).step, api::PendingDecision::Step::send);
+        QCOMPARE(writes.decide(*again, false, api::ReadTime::startingNow()).step, api::PendingDecision::Step::wait);
         QCOMPARE(again->newestIdBefore, qint64(41));
         QVERIFY(writes.made(*again, 58));
         const std::optional<api::PendingCatalogueWrite> made
@@ -129,11 +137,12 @@ private slots:
         using namespace api::catalogue;
         const api::PendingCatalogueWrites writes;
         const Json none = Json::object();
-        const auto edit = writes.sending(kProductEdit, editIdentity(900), 0, none);
-        const auto stillOut = writes.sending(kCustomerEdit, editIdentity(41), 0, none);
-        const auto oldVersion = writes.sending(kProductPrice, priceIdentity(900, 201), 0, none);
-        const auto shownVersion = writes.sending(kProductPrice, priceIdentity(900, 202), 0, none);
-        const auto otherProduct = writes.sending(kProductPrice, priceIdentity(9001, 201), 0, none);
+        const auto edit = writes.sending(kProductEdit, editIdentity(900), 0, none, std::nullopt).record;
+        const auto stillOut = writes.sending(kCustomerEdit, editIdentity(41), 0, none, std::nullopt).record;
+        const auto oldVersion = writes.sending(kProductPrice, priceIdentity(900, 201), 0, none, std::nullopt).record;
+        const auto shownVersion = writes.sending(kProductPrice, priceIdentity(900, 202), 0, none, std::nullopt).record;
+        const auto otherProduct
+            = writes.sending(kProductPrice, priceIdentity(9001, 201), 0, none, std::nullopt).record;
         QVERIFY(edit && stillOut && oldVersion && shownVersion && otherProduct);
         const QList<std::pair<QString, QString>> all{{kProductEdit, editIdentity(900)},
                                                      {kCustomerEdit, editIdentity(41)},

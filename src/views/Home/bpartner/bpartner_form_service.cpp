@@ -201,6 +201,19 @@ CatalogueOutcome mayHaveLanded(const api::PendingCatalogueWrite &write, const QS
     return out;
 }
 
+// Nothing was sent: another create of this customer may still land. The form
+// shows what that one sent and keeps its copy.
+CatalogueOutcome customerWaitingOn(const api::PendingCatalogueWrite &earlier)
+{
+    const api::PendingCatalogueWrites pending;
+    CatalogueOutcome out
+        = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}}, QStringLiteral("customerMayStillAppear"));
+    out.checksAgainAt = pending.settlesAt(earlier);
+    out.recorded = earlier.sentValues;
+    out.awaited = earlier;
+    return out;
+}
+
 // The preferences did not take the record: nothing was sent.
 CatalogueOutcome sendNotRecorded()
 {
@@ -486,6 +499,10 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
     const Json values = newBPartnerValues(customer);
     try {
         co_await usuarioAuth(context);
+        // Another save of this customer in this run goes first, until its
+        // record is written.
+        QCoro::Task<api::CatalogueHold> holding = pending.hold(api::catalogue::kCustomer, identity);
+        api::CatalogueHold hold = co_await std::move(holding);
         // An earlier create of this customer first: the checks below would
         // refuse its customer as another's (its e-mail is its own contact's).
         const std::optional<api::PendingCatalogueWrite> recorded
@@ -532,14 +549,19 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         qint64 floor = step.floor;
         if (!recorded)
             floor = co_await newestBPartnerIdOf(customer);
-        const std::optional<api::PendingCatalogueWrite> recording
-            = pending.sending(api::catalogue::kCustomer, identity, floor, values);
-        if (!recording) {
+        const api::SendingRecord recording
+            = pending.sending(api::catalogue::kCustomer, identity, floor, values, std::nullopt);
+        hold.release();
+        if (recording.another) {
+            const CatalogueOutcome waits = customerWaitingOn(*recording.another);
+            co_return waits;
+        }
+        if (!recording.record) {
             const CatalogueOutcome notRecorded = sendNotRecorded();
             co_return notRecorded;
         }
         const QByteArray post("POST");
-        const api::PendingCatalogueWrite create = *recording;
+        const api::PendingCatalogueWrite create = *recording.record;
 
         // The address goes first: any answer but its record clears the
         // create's, which never left.
@@ -598,6 +620,10 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
     try {
         co_await usuarioAuth(context);
 
+        // Another edit of this customer in this run goes first, until its
+        // record is written: the tax-id check lies between.
+        QCoro::Task<api::CatalogueHold> holding = pending.hold(api::catalogue::kCustomerEdit, identity);
+        api::CatalogueHold hold = co_await std::move(holding);
         // An earlier update whose answer was lost may still land: a second
         // one sent now could be overwritten by it.
         const QDateTime waitsUntil = api::editWaitsUntil(api::catalogue::kCustomerEdit, identity);
@@ -622,13 +648,20 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
 
         const Json sentValues = Json{{"customer", bpartnerUpdateBody(c)}};
         const qint64 noLookUp = 0;
-        const std::optional<api::PendingCatalogueWrite> recording
-            = pending.sending(api::catalogue::kCustomerEdit, identity, noLookUp, sentValues);
-        if (!recording) {
+        const api::SendingRecord recording
+            = pending.sending(api::catalogue::kCustomerEdit, identity, noLookUp, sentValues, std::nullopt);
+        hold.release();
+        if (recording.another) {
+            CatalogueOutcome waits
+                = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}}, QStringLiteral("customerEditWaits"));
+            waits.checksAgainAt = pending.settlesAt(*recording.another);
+            co_return waits;
+        }
+        if (!recording.record) {
             const CatalogueOutcome notRecorded = sendNotRecorded();
             co_return notRecorded;
         }
-        const api::PendingCatalogueWrite edit = *recording;
+        const api::PendingCatalogueWrite edit = *recording.record;
         const QByteArray put("PUT");
         const api::RecordRole more = api::RecordRole::moreFollow;
         // The customer, its contact, its partner location and the address

@@ -135,7 +135,12 @@ QCoro::Task<> CreateCategoryDialog::trySave()
     m_working = true;
     refresh();
     const ScreenContext context(m_screen.data());
-    const api::CatalogueOutcome outcome = co_await postProductCategory(context, typed);
+    // The send this dialog's earlier try waited on or left possibly done is
+    // looked for, even once another dialog's answer settled its record.
+    std::optional<api::PendingCatalogueWrite> awaited;
+    if (m_pending)
+        awaited = m_pending->awaited;
+    const api::CatalogueOutcome outcome = co_await postProductCategory(context, typed, awaited);
     if (!self)
         co_return;
     m_working = false;

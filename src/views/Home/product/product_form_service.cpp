@@ -391,6 +391,19 @@ ActionResult createdProductResult(const Json &product)
     return Json{{"success", true}, {"message", "Producto creado con éxito."}, {"product", product}};
 }
 
+// Nothing was sent: an earlier send of this identity may still land. The
+// form shows what that send wrote, keeps its copy, and checks again at
+// `checksAgainAt`.
+CatalogueOutcome productWaitingOn(const api::PendingCatalogueWrite &earlier, const QDateTime &checksAgainAt)
+{
+    CatalogueOutcome out = noticeOutcome(End::Waiting, QStringLiteral("productMayStillAppear"));
+    out.checksAgainAt = checksAgainAt;
+    out.recorded = earlier.sentValues;
+    out.madeId = earlier.madeId;
+    out.awaited = earlier;
+    return out;
+}
+
 // The product of a create: found, or made once.
 struct ProductStep
 {
@@ -408,6 +421,8 @@ QCoro::Task<ProductStep> theProduct(api::PendingCatalogueWrites writes, ProductC
                                     std::optional<api::PendingCatalogueWrite> awaited)
 {
     ProductStep out;
+    QCoro::Task<api::CatalogueHold> holding = writes.hold(api::catalogue::kProduct, create.identity);
+    api::CatalogueHold hold = co_await std::move(holding);
     std::optional<api::PendingCatalogueWrite> recorded
         = api::recordOfCreate(api::catalogue::kProduct, create.identity, awaited);
     // A product the form knows made whose record another form's settling
@@ -437,19 +452,13 @@ QCoro::Task<ProductStep> theProduct(api::PendingCatalogueWrites writes, ProductC
     if (step.next != api::CreateStep::Next::send) {
         // What an earlier send of this identity left stays as it is; the
         // form shows what it sent.
-        out.outcome.recorded = step.recorded->sentValues;
-        out.outcome.madeId = step.recorded->madeId;
-        out.outcome.awaited = step.recorded;
+        out.outcome = productWaitingOn(*step.recorded, step.checksAgainAt);
         if (step.next == api::CreateStep::Next::differs) {
             out.outcome.end = End::DiffersFromSent;
             out.outcome.notice = QStringLiteral("productSentWithOtherValues");
         } else if (step.next == api::CreateStep::Next::checkFailed) {
             out.outcome.end = End::CheckFailed;
             out.outcome.notice = QStringLiteral("productLookUpFailed");
-        } else {
-            out.outcome.end = End::Waiting;
-            out.outcome.notice = QStringLiteral("productMayStillAppear");
-            out.outcome.checksAgainAt = step.checksAgainAt;
         }
         co_return out;
     }
@@ -461,13 +470,18 @@ QCoro::Task<ProductStep> theProduct(api::PendingCatalogueWrites writes, ProductC
         out.outcome = refusedOutcome(End::NotDone, QStringLiteral("Ya existe un producto con este SKU."));
         co_return out;
     }
-    const std::optional<api::PendingCatalogueWrite> sending
-        = writes.sending(api::catalogue::kProduct, create.identity, step.floor, create.body);
-    if (!sending) {
+    const api::SendingRecord sending
+        = writes.sending(api::catalogue::kProduct, create.identity, step.floor, create.body, std::nullopt);
+    hold.release();
+    if (sending.another) {
+        out.outcome = productWaitingOn(*sending.another, writes.settlesAt(*sending.another));
+        co_return out;
+    }
+    if (!sending.record) {
         out.outcome = noticeOutcome(End::NotDone, kSendNotRecorded);
         co_return out;
     }
-    const api::PendingCatalogueWrite record = *sending;
+    const api::PendingCatalogueWrite record = *sending.record;
     const api::CatalogueRequest request{QByteArrayLiteral("POST"),
                                         QUrl(EndPoints::mProduct()),
                                         contentTypeJson,
@@ -509,7 +523,8 @@ QCoro::Task<CatalogueOutcome> pricedProduct(api::PendingCatalogueWrites writes, 
 // A product's price in a version, created once: with the price read `read`
 // (which found none), an earlier send of it that may still land is waited
 // out; else it goes out under its record. No await comes before the record
-// is written, so that a caller's check right before this still holds.
+// is written, so that a caller's check right before this still holds; the
+// caller's `hold` on the price, taken before its read, goes then.
 struct PriceCreate
 {
     QDateTime waitsUntil; // valid: nothing was sent
@@ -518,7 +533,7 @@ struct PriceCreate
 };
 
 QCoro::Task<PriceCreate> createPrice(api::PendingCatalogueWrites writes, qint64 productId, qint64 versionId,
-                                     double price, std::optional<api::ReadTime> read)
+                                     double price, std::optional<api::ReadTime> read, api::CatalogueHold &hold)
 {
     const QString identity = api::catalogue::priceIdentity(productId, versionId);
     PriceCreate out;
@@ -531,13 +546,17 @@ QCoro::Task<PriceCreate> createPrice(api::PendingCatalogueWrites writes, qint64 
         }
     }
     const Json body = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", versionId}}, price);
-    const std::optional<api::PendingCatalogueWrite> sending
-        = writes.sending(api::catalogue::kProductPrice, identity, 0, body);
-    if (!sending) {
+    const api::SendingRecord sending = writes.sending(api::catalogue::kProductPrice, identity, 0, body, pending);
+    hold.release();
+    if (sending.another) {
+        out.waitsUntil = writes.settlesAt(*sending.another);
+        co_return out;
+    }
+    if (!sending.record) {
         out.notRecorded = true;
         co_return out;
     }
-    const api::PendingCatalogueWrite record = *sending;
+    const api::PendingCatalogueWrite record = *sending.record;
     const api::CatalogueRequest request{QByteArrayLiteral("POST"), QUrl(EndPoints::mProductPrice()), contentTypeJson,
                                         body, QStringLiteral("Error al crear precio: ")};
     const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(record, request, api::RecordRole::lastWrite);
@@ -568,6 +587,8 @@ QCoro::Task<CatalogueOutcome> itsPrice(api::PendingCatalogueWrites writes, Produ
         throw std::runtime_error("precio no numérico: " + priceText.toStdString());
 
     const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
+    QCoro::Task<api::CatalogueHold> holding = writes.hold(api::catalogue::kProductPrice, priceIdentity);
+    api::CatalogueHold hold = co_await std::move(holding);
     writes.dropOutlivedPrices(productId, *versionId);
     std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kProductPrice, priceIdentity);
     // The server holds one price, of an amount the user typed and was told
@@ -611,7 +632,7 @@ QCoro::Task<CatalogueOutcome> itsPrice(api::PendingCatalogueWrites writes, Produ
             co_return out;
     }
 
-    const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, priceRead);
+    const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, priceRead, hold);
     if (made.waitsUntil.isValid()) {
         out.end = End::Waiting;
         out.notice = QStringLiteral("productPriceMayStillAppear");
@@ -725,7 +746,8 @@ QCoro::Task<api::IdentityLookUp> lookUpCategory(QString name, std::optional<api:
 
 } // namespace
 
-QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString name)
+QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString name,
+                                                  std::optional<api::PendingCatalogueWrite> awaited)
 {
     const api::PendingCatalogueWrites writes;
     const QString identity = api::catalogue::categoryIdentity(name);
@@ -736,7 +758,10 @@ QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString
         // look-up decides only after a send of that name whose answer was
         // lost; it gives the floor of every first send all the same. A failed
         // one is any failure of the create.
-        const std::optional<api::PendingCatalogueWrite> recorded = writes.find(api::catalogue::kCategory, identity);
+        QCoro::Task<api::CatalogueHold> holding = writes.hold(api::catalogue::kCategory, identity);
+        api::CatalogueHold hold = co_await std::move(holding);
+        const std::optional<api::PendingCatalogueWrite> recorded
+            = api::recordOfCreate(api::catalogue::kCategory, identity, awaited);
         const api::IdentityLookUpFn lookUp = [name](std::optional<api::PendingCatalogueWrite> write) {
             return lookUpCategory(name, std::move(write));
         };
@@ -757,15 +782,24 @@ QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString
                 stopped.checksAgainAt = step.checksAgainAt;
             }
             stopped.recorded = step.recorded->sentValues;
+            stopped.awaited = step.recorded;
             co_return stopped;
         }
-        const std::optional<api::PendingCatalogueWrite> sending
-            = writes.sending(api::catalogue::kCategory, identity, step.floor, body);
-        if (!sending) {
+        const api::SendingRecord sending
+            = writes.sending(api::catalogue::kCategory, identity, step.floor, body, std::nullopt);
+        hold.release();
+        if (sending.another) {
+            CatalogueOutcome waits = noticeOutcome(End::Waiting, QStringLiteral("categoryMayStillAppear"));
+            waits.checksAgainAt = writes.settlesAt(*sending.another);
+            waits.recorded = sending.another->sentValues;
+            waits.awaited = sending.another;
+            co_return waits;
+        }
+        if (!sending.record) {
             const CatalogueOutcome notRecorded = noticeOutcome(End::NotDone, kSendNotRecorded);
             co_return notRecorded;
         }
-        const api::PendingCatalogueWrite record = *sending;
+        const api::PendingCatalogueWrite record = *sending.record;
         const api::CatalogueRequest request{QByteArrayLiteral("POST"),
                                             QUrl(EndPoints::mProductCategory()),
                                             contentTypeJson,
@@ -781,6 +815,7 @@ QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString
         } else if (sent.verdict == api::WriteVerdict::PossiblyDone) {
             out = noticeOutcome(End::PossiblyDone, QStringLiteral("categoryMayExist"));
             out.recorded = body;
+            out.awaited = writes.find(api::catalogue::kCategory, identity);
         }
         co_return out;
     } catch (const std::exception &e) {
@@ -857,6 +892,8 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
         // An earlier edit of this product whose answer was lost may still
         // land: nothing goes out before the server's working time after it
         // has passed, so that it never lands over this one.
+        QCoro::Task<api::CatalogueHold> holding = writes.hold(api::catalogue::kProductEdit, identity);
+        api::CatalogueHold hold = co_await std::move(holding);
         const QDateTime waitsUntil = api::editWaitsUntil(api::catalogue::kProductEdit, identity);
         if (waitsUntil.isValid()) {
             CatalogueOutcome waits = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
@@ -867,7 +904,15 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
         const Json productBody = productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId);
         Json sentValues = productBody;
         sentValues["price"] = *price;
-        edit = writes.sending(api::catalogue::kProductEdit, identity, 0, sentValues);
+        const api::SendingRecord sending
+            = writes.sending(api::catalogue::kProductEdit, identity, 0, sentValues, std::nullopt);
+        hold.release();
+        if (sending.another) {
+            CatalogueOutcome waits = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
+            waits.checksAgainAt = writes.settlesAt(*sending.another);
+            co_return waits;
+        }
+        edit = sending.record;
         if (!edit) {
             const CatalogueOutcome notRecorded = noticeOutcome(End::NotDone, kSendNotRecorded);
             co_return notRecorded;
@@ -902,6 +947,8 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
             co_return refused;
         }
         const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
+        QCoro::Task<api::CatalogueHold> priceHolding = writes.hold(api::catalogue::kProductPrice, priceIdentity);
+        api::CatalogueHold priceHold = co_await std::move(priceHolding);
         writes.dropOutlivedPrices(productId, *versionId);
         api::ReadTime priceRead = api::ReadTime::startingNow();
         const PriceRecordRead priceRecord = co_await getMProductPriceID(productId, *versionId);
@@ -917,6 +964,7 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
         api::WriteVerdict priced = api::WriteVerdict::Done;
         if (priceRecord.id) {
             writes.remove(api::catalogue::kProductPrice, priceIdentity);
+            priceHold.release();
             const api::CatalogueRequest pricePut{
                 QByteArrayLiteral("PUT"),
                 QUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceRecord.id)),
@@ -928,7 +976,7 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
             // The price record an edit creates follows the create rule: a
             // lost answer is waited out before a second one goes.
             const std::optional<api::ReadTime> found = priceRead;
-            const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, found);
+            const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, found, priceHold);
             if (made.waitsUntil.isValid() || made.notRecorded) {
                 writes.answered(editRecord, true);
                 edit.reset();

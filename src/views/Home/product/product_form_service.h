@@ -61,8 +61,11 @@ QCoro::Task<api::CatalogueOutcome> postProduct(ScreenContext context, QString na
 QCoro::Task<bool> productSKUExists(QString sku);
 QCoro::Task<std::optional<qint64>> getMPriceListVersionID();
 // Creates a category (recorded as a product is, by its name). Its result is
-// the outcome's: {"success", "message", "category"}.
-QCoro::Task<api::CatalogueOutcome> postProductCategory(ScreenContext context, QString name);
+// the outcome's: {"success", "message", "category"}. `awaited`: the send the
+// dialog's earlier try waited on or left possibly done, as postProduct's.
+QCoro::Task<api::CatalogueOutcome> postProductCategory(ScreenContext context, QString name,
+                                                       std::optional<api::PendingCatalogueWrite> awaited
+                                                       = std::nullopt);
 QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext context);
 QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context);
 
