@@ -615,7 +615,11 @@ private slots:
         else if (read.startsWith(QLatin1String("inactive")))
             QVERIFY(fake->update("M_Product", made, {{"IsActive", false}}));
         else if (read == QLatin1String("as made"))
-            QVERIFY(!fake->record("M_Product", made).contains("IsActive"));
+            fake->server().route("GET", byId, [f = fake, made](const FakeRequest &) {
+                Json product = f->record("M_Product", made);
+                product.erase("IsActive");
+                return FakeResponse::json(product);
+            });
         else if (read == QLatin1String("html 404"))
             fake->server().route("GET", byId, [](const FakeRequest &) { return FakeResponse::htmlPage(404); });
         else if (read == QLatin1String("dropped"))
