@@ -6,6 +6,7 @@
 #include "platform/json_read.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace api {
 
@@ -258,6 +259,13 @@ bool PendingCatalogueWrites::remove(const QString &kind, const QString &identity
 bool PendingCatalogueWrites::removeStartingWith(const QString &kind, const QString &prefix) const
 {
     return removeIf([&](const PendingCatalogueWrite &w) { return w.kind == kind && w.identity.startsWith(prefix); });
+}
+
+bool PendingCatalogueWrites::holdsStartingWith(const QString &kind, const QString &prefix) const
+{
+    const QList<PendingCatalogueWrite> writes = m_stored.records<PendingCatalogueWrite>();
+    return std::any_of(writes.begin(), writes.end(),
+                       [&](const PendingCatalogueWrite &w) { return w.kind == kind && w.identity.startsWith(prefix); });
 }
 
 void PendingCatalogueWrites::dropOutlivedEdits() const

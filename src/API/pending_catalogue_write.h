@@ -178,6 +178,8 @@ public:
     bool remove(const QString &kind, const QString &identity) const;
     // Every record of `kind` whose identity starts with `prefix` goes.
     bool removeStartingWith(const QString &kind, const QString &prefix) const;
+    // Whether a record of `kind` whose identity starts with `prefix` is kept.
+    bool holdsStartingWith(const QString &kind, const QString &prefix) const;
     // The records nothing will consult again go once their working time is
     // over (never one whose send is still out in this run): every edit's
     // (it only makes the next edit of its record wait), and the prices of

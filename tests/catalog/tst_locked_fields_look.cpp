@@ -135,7 +135,10 @@ class TestLockedFieldsLook : public QObject
         page.reset(p);
         p->resize(560, 900);
         p->show();
+        // Each list answers on its own: the category field shows (and takes
+        // keys) only once its list has answered, as the tax list's does.
         QTRY_VERIFY(p->taxDropdown()->isVisible());
+        QTRY_VERIFY(p->categoryField()->isVisible());
         typeInto(p->skuField()->editor(), "BLQ-1");
         typeInto(p->nameField()->editor(), "Prueba Bloqueo");
         typeInto(p->upcField()->editor(), "7701");

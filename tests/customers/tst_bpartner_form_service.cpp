@@ -22,6 +22,7 @@
 #include "views/Home/bpartner/bpartner_form_service.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 
+#include <QRegularExpression>
 #include <memory>
 #include <time.h>
 
@@ -926,23 +927,33 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("english"); // a partly done update's text in English
         QTest::newRow("tax id test refused, goes on") << "GET C_BPartner"
-                                                      << "" << 6;
+                                                      << "" << 6 << "";
         QTest::newRow("customer") << "PUT C_BPartner/%1"
-                                  << "Error al actualizar el cliente." << 2;
+                                  << "Error al actualizar el cliente." << 2 << "";
+        // Once the customer is on the server, a refused contact, location or
+        // address update is reported as partly done, after the read-back.
         QTest::newRow("contact") << "PUT AD_User/%2"
-                                 << "Error al actualizar el usuario del cliente." << 3;
-        // A refused location or address update is reported, after the read-back.
+                                 << "El cliente se actualizó, pero no se pudo actualizar su contacto (nombre y "
+                                    "correo); su dirección no se cambió."
+                                 << 4
+                                 << "The customer was updated, but its contact (name and e-mail) could not be "
+                                    "updated; its address was not changed.";
         const QString addressNotUpdated
             = QStringLiteral("El cliente se actualizó, pero no se pudo actualizar la dirección.");
-        QTest::newRow("partner location") << "PUT C_BPartner_Location/%3" << addressNotUpdated << 5;
-        QTest::newRow("address") << "PUT C_Location/%4" << addressNotUpdated << 6;
+        const QString addressNotUpdatedEn
+            = QStringLiteral("The customer was updated, but its address could not be updated.");
+        QTest::newRow("partner location")
+            << "PUT C_BPartner_Location/%3" << addressNotUpdated << 5 << addressNotUpdatedEn;
+        QTest::newRow("address") << "PUT C_Location/%4" << addressNotUpdated << 6 << addressNotUpdatedEn;
     }
     void updateFailures()
     {
         QFETCH(QString, failing);
         QFETCH(QString, message);
         QFETCH(int, requests);
+        QFETCH(QString, english);
         const Existing e = existing();
         QString path = failing.section(' ', 1);
         path.replace("%1", QString::number(e.id)).replace("%2", QString::number(e.user));
@@ -960,15 +971,19 @@ private slots:
         QCOMPARE(writesAndReads().size(), requests);
         if (failing.startsWith("GET"))
             QVERIFY(result.contains("bpartner") && result["bpartner"].is_null());
+        QCOMPARE(outcome.end == api::CatalogueOutcome::End::PartlyDone, !english.isEmpty());
         if (outcome.end == api::CatalogueOutcome::End::PartlyDone) {
             // Said in the interface's language.
             Localization::instance().setLanguage("en");
-            QCOMPARE(said(outcome), QStringLiteral("The customer was updated, but its address could not be updated."));
+            QCOMPARE(said(outcome), english);
             Localization::instance().setLanguage("es");
             // The customer's other changes are on the server and in the cache.
             QCOMPARE(json::text(fake->record("C_BPartner", e.id), "Name"), QStringLiteral("Beto Nuevo"));
             QCOMPARE(json::text(result["bpartner"], "name"), QStringLiteral("Beto Nuevo"));
             QCOMPARE(writesAndReads().last().method, QByteArray("GET"));
+            // Nothing of it can land later: the next update goes at once.
+            QVERIFY(
+                !api::PendingCatalogueWrites().find(api::catalogue::kCustomerEdit, api::catalogue::editIdentity(e.id)));
         }
     }
 
@@ -1024,7 +1039,12 @@ private slots:
         QCOMPARE(first.end, api::CatalogueOutcome::End::PossiblyDone);
         QVERIFY(said(first).startsWith(
             tx(QStringLiteral("customerPossiblyUpdated")).section(QStringLiteral("{time}"), 0, 0)));
-        QCOMPARE(trail().last(), QStringLiteral("PUT %1/%2").arg(table).arg(id));
+        // Nothing is sent after it; once the customer's own PUT is on the
+        // server, the cache reads back what landed.
+        const QStringList firstTrail = trail();
+        const QStringList firstPuts = firstTrail.filter(QRegularExpression(QStringLiteral("^PUT ")));
+        QCOMPARE(firstPuts.last(), QStringLiteral("PUT %1/%2").arg(table).arg(id));
+        QCOMPARE(firstTrail.last().startsWith(QLatin1String("GET C_BPartner")), table != QLatin1String("C_BPartner"));
 
         BPartnerChanges second = changesOf(e);
         second.name = QStringLiteral("Beto Segundo");

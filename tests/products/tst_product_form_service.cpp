@@ -24,6 +24,7 @@
 #include "shared/localization/localization.h"
 #include "shared/format/notice_text.h"
 #include "views/Home/product/product_form_service.h"
+#include "views/Home/product/product_form_state.h"
 
 #include <QtTest>
 #include <chrono>
@@ -700,40 +701,69 @@ private slots:
     }
 
     // A product made, its price's answer lost, and then the product deleted
-    // on the server. The server's JSON 404 of the product, with a readable
-    // look-up by its SKU or name that no longer lists it, drops its record and
-    // its price's: the next create goes on as a first one and makes one new
-    // product, priced. Anything less sure (a proxy's HTML 404, a dropped read,
-    // a JSON 404 of a product the look-up still lists) sends nothing, says the
-    // check failed and keeps the record.
+    // or set inactive on the server. The server's JSON 404 of the product,
+    // with a readable look-up by its SKU or name that no longer lists it, or
+    // the product read inactive by its id, drops its record and its price's:
+    // the next save of the form goes on as a first create and makes one new
+    // product, priced; where another product still lists the SKU, it ends as
+    // the SKU check says. A product read without "IsActive" is active: taken
+    // and finished. Anything less sure (a proxy's HTML 404, a dropped read, a
+    // JSON 404 of a product the look-up still lists) sends nothing, says the
+    // check failed, keeps the record and the form's price locked.
     void aDeletedProductNoLongerBlocksItsIdentity_data()
     {
         QTest::addColumn<QString>("sku");
         QTest::addColumn<QString>("read"); // how the read of the made product answers
-        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<QString>("then");
         for (const char *sku : {"NEW-6", ""}) {
             const QByteArray tail = *sku ? ", sku" : ", no sku";
-            QTest::newRow("deleted: its JSON 404" + tail) << sku << "json 404" << true;
-            QTest::newRow("a proxy's HTML 404" + tail) << sku << "html 404" << false;
-            QTest::newRow("a JSON 404 while still listed" + tail) << sku << "json 404, listed" << false;
+            QTest::newRow("deleted: its JSON 404" + tail) << sku << "json 404"
+                                                          << "goes on";
+            QTest::newRow("set inactive" + tail) << sku << "inactive"
+                                                 << "goes on";
+            QTest::newRow("read without IsActive" + tail) << sku << "as made"
+                                                          << "taken";
+            QTest::newRow("a proxy's HTML 404" + tail) << sku << "html 404"
+                                                       << "check failed";
+            QTest::newRow("a JSON 404 while still listed" + tail) << sku << "json 404, listed"
+                                                                  << "check failed";
         }
+        QTest::newRow("set inactive, its SKU listed by another, sku") << "NEW-6"
+                                                                      << "inactive, sku listed"
+                                                                      << "sku taken";
         QTest::newRow("the read dropped, sku") << "NEW-6"
-                                               << "dropped" << false;
+                                               << "dropped"
+                                               << "check failed";
     }
     void aDeletedProductNoLongerBlocksItsIdentity()
     {
         QFETCH(QString, sku);
         QFETCH(QString, read);
-        QFETCH(bool, goesOn);
+        QFETCH(QString, then);
         answerFirstCreate(*fake, "M_ProductPrice", FakeCreateAnswer::CommitThenDrop);
-        const api::CatalogueOutcome first = createWith(sku);
+        ProductFormState form;
+        form.setName(QStringLiteral("Café"));
+        form.setSku(sku);
+        form.setPriceText(QStringLiteral("12"));
+        form.chooseCategory(5);
+        form.chooseTaxCategory(7);
+        const api::CatalogueOutcome first = async::waitFor(form.create(nullptr));
         QCOMPARE(first.end, api::CatalogueOutcome::End::PartlyDone);
+        QVERIFY(form.priceLocked());
         const qint64 made = first.madeId.value_or(0);
         const QString priceIdentity = api::catalogue::priceIdentity(made, 201);
         QVERIFY(api::PendingCatalogueWrites().find(api::catalogue::kProductPrice, priceIdentity));
         const QString byId = QStringLiteral("/api/v1/models/M_Product/%1").arg(made);
         if (read == QLatin1String("json 404"))
             QVERIFY(fake->remove("M_Product", made));
+        else if (read.startsWith(QLatin1String("inactive")))
+            QVERIFY(fake->update("M_Product", made, {{"IsActive", false}}));
+        else if (read == QLatin1String("as made"))
+            fake->server().route("GET", byId, [f = fake, made](const FakeRequest &) {
+                Json product = f->record("M_Product", made);
+                product.erase("IsActive");
+                return FakeResponse::json(product);
+            });
         else if (read == QLatin1String("html 404"))
             fake->server().route("GET", byId, [](const FakeRequest &) { return FakeResponse::htmlPage(404); });
         else if (read == QLatin1String("dropped"))
@@ -742,10 +772,12 @@ private slots:
             fake->server().route("GET", byId, [](const FakeRequest &) {
                 return FakeResponse::error(404, QStringLiteral("Not Found"), QStringLiteral("No record found"));
             });
+        if (read == QLatin1String("inactive, sku listed"))
+            fake->insert("M_Product", {{"Name", "Otro café"}, {"SKU", "NEW-6"}, {"Value", "NEW-6-B"}});
 
         const int writes = writesSent();
-        const api::CatalogueOutcome next = createWith(sku);
-        if (!goesOn) {
+        const api::CatalogueOutcome next = async::waitFor(form.create(nullptr));
+        if (then == QLatin1String("check failed")) {
             QCOMPARE(next.end, api::CatalogueOutcome::End::CheckFailed);
             QCOMPARE(next.notice, QStringLiteral("productLookUpFailed"));
             QCOMPARE(writesSent(), writes);
@@ -753,17 +785,32 @@ private slots:
                 = api::PendingCatalogueWrites().find(api::catalogue::kProduct, productCreateIdentity("Café", sku));
             QVERIFY(kept && kept->madeId == std::optional<qint64>(made));
             QVERIFY(api::PendingCatalogueWrites().find(api::catalogue::kProductPrice, priceIdentity));
+            // The notice says what was sent stays locked: the price too.
+            QVERIFY(next.pricePending);
+            QVERIFY(form.priceLocked());
+            return;
+        }
+        QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
+        QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kProductPrice, priceIdentity));
+        QVERIFY(!form.priceLocked());
+        if (then == QLatin1String("sku taken")) {
+            QCOMPARE(next.end, api::CatalogueOutcome::End::NotDone);
+            QCOMPARE(json::text(next.result, "message"), QStringLiteral("Ya existe un producto con este SKU."));
+            QCOMPARE(writesSent(), writes);
             return;
         }
         QVERIFY2(next.succeeded(), json::dump(next.result).constData());
         const qint64 id = json::integer(next.result["product"], "id").value_or(0);
-        QVERIFY(id > made);
-        QCOMPARE(sent("POST", "/api/v1/models/M_Product").size(), 2);
+        if (then == QLatin1String("taken")) {
+            QCOMPARE(id, made);
+            QCOMPARE(writesSent(), writes);
+        } else {
+            QVERIFY(id > made);
+            QCOMPARE(sent("POST", "/api/v1/models/M_Product").size(), 2);
+        }
         const std::vector<Json> prices = fake->recordsWhere("M_ProductPrice", "M_Product_ID", id);
         QCOMPARE(prices.size(), size_t(1));
         QCOMPARE(prices.front().value("PriceStd", Json()), Json(12.0));
-        QVERIFY(!recordedProductCreate(QStringLiteral("Café"), sku));
-        QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kProductPrice, priceIdentity));
     }
 
     // Records the earlier code stored, byte for byte (one per kind), are read
@@ -948,30 +995,37 @@ private slots:
         QCOMPARE(invalidations, 1);
     }
 
+    // Once the product's PUT is done, a price that cannot follow leaves the
+    // edit partly done: said as such, and the catalogue drops its copies of
+    // the product, so that lists and scans show its new values.
     void updateFailures_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("productPuts");
+        QTest::addColumn<api::CatalogueOutcome::End>("end");
+        using E = api::CatalogueOutcome::End;
         QTest::newRow("product refused") << "product"
-                                         << "Error al actualizar producto." << 1;
+                                         << "Error al actualizar producto." << 1 << E::NotDone;
         QTest::newRow("price record unreadable") << "priceread"
-                                                 << "No se pudo leer el precio del producto." << 1;
-        QTest::newRow("no catalogue version") << "noversion"
-                                              << "No se encontró la versión de lista de precios del catálogo." << 1;
+                                                 << "No se pudo leer el precio del producto." << 1 << E::PartlyDone;
+        QTest::newRow("no catalogue version")
+            << "noversion"
+            << "No se encontró la versión de lista de precios del catálogo." << 1 << E::PartlyDone;
         QTest::newRow("price refused") << "price"
-                                       << "Error al actualizar precio." << 1;
+                                       << "Error al actualizar precio." << 1 << E::PartlyDone;
         // A price that is not a number would zero the product's price.
         QTest::newRow("price is a dot") << "dot"
-                                        << "Precio no válido." << 0;
+                                        << "Precio no válido." << 0 << E::NotDone;
         QTest::newRow("price is text") << "text"
-                                       << "Precio no válido." << 0;
+                                       << "Precio no válido." << 0 << E::NotDone;
     }
     void updateFailures()
     {
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(int, productPuts);
+        QFETCH(api::CatalogueOutcome::End, end);
         QString price = QStringLiteral("12");
         if (fault == "product")
             failRoute("PUT", "/api/v1/models/M_Product/900");
@@ -985,7 +1039,9 @@ private slots:
             price = QStringLiteral(".");
         else if (fault == "text")
             price = QStringLiteral("abc");
-        const ActionResult result = update(QString(), QString(), price);
+        const api::CatalogueOutcome outcome = updateWith(QString(), QString(), price);
+        const ActionResult &result = outcome.result;
+        QCOMPARE(outcome.end, end);
         QCOMPARE(json::boolean(result, "success", true), false);
         QCOMPARE(json::text(result, "message"), message);
         QCOMPARE(int(sent("PUT", "/api/v1/models/M_Product/900").size()), productPuts);
@@ -993,7 +1049,13 @@ private slots:
         QVERIFY(sent("POST", "/api/v1/models/M_ProductPrice").isEmpty());
         QVERIFY(sent("PUT", "/api/v1/models/M_ProductPrice/301").isEmpty());
         QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(4.0));
-        QCOMPARE(invalidations, 0);
+        const bool partly = end == api::CatalogueOutcome::End::PartlyDone;
+        QCOMPARE(fake->record("M_Product", 900).value("Name", Json()), Json(partly ? "Té verde" : "Té"));
+        QCOMPARE(invalidations, partly ? 1 : 0);
+        QCOMPARE(catalogueOutcomeText(outcome, QStringLiteral("errorUpdatingProduct"), false),
+                 partly ? tx("productPriceNotUpdated") : tx("errorUpdatingProduct"));
+        // Nothing of it can land later: the next edit goes at once.
+        QVERIFY(!api::PendingCatalogueWrites().find(api::catalogue::kProductEdit, api::catalogue::editIdentity(900)));
     }
 
     // An edit whose answer was a gateway's 504 while the server committed it

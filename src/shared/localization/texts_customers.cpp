@@ -52,6 +52,8 @@ const TextEntry customersEs[] = {
     {"customerCreatedAfterLeaving", "Se creó el cliente {name}."},
     {"customerUpdatedAfterLeaving", "Se guardaron los cambios del cliente {name}."},
     {"customerAddressNotUpdated", "El cliente se actualizó, pero no se pudo actualizar la dirección."},
+    {"customerContactNotUpdated",
+     "El cliente se actualizó, pero no se pudo actualizar su contacto (nombre y correo); su dirección no se cambió."},
 };
 const TextEntry customersEn[] = {
     {"add", "Add"},
@@ -103,6 +105,8 @@ const TextEntry customersEn[] = {
     {"customerCreatedAfterLeaving", "Customer {name} was created."},
     {"customerUpdatedAfterLeaving", "The changes to customer {name} were saved."},
     {"customerAddressNotUpdated", "The customer was updated, but its address could not be updated."},
+    {"customerContactNotUpdated",
+     "The customer was updated, but its contact (name and e-mail) could not be updated; its address was not changed."},
 };
 } // namespace
 

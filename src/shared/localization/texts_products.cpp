@@ -52,6 +52,10 @@ const TextEntry productsEs[] = {
     {"productUpdateWaits",
      "Los cambios anteriores aún pueden llegar al servidor: no se envió nada. Se podrá guardar desde las "
      "{time}."},
+    {"productPriceNotUpdated", "El producto se actualizó, pero no se pudo actualizar su precio."},
+    {"productPriceUpdateWaits",
+     "El producto se actualizó, pero su precio no: un precio enviado antes aún puede llegar al servidor. Se "
+     "podrá guardar desde las {time}."},
     {"categoryMayExist",
      "No llegó la respuesta del servidor: la categoría puede haberse creado. Su nombre queda bloqueado; al guardar "
      "de nuevo se busca antes de crearla otra vez."},
@@ -116,6 +120,10 @@ const TextEntry productsEn[] = {
      "The server's answer did not arrive: the changes may have been saved. The form keeps them."},
     {"productUpdateWaits",
      "The earlier changes may still reach the server: nothing was sent. Saving is possible from {time}."},
+    {"productPriceNotUpdated", "The product was updated, but its price could not be updated."},
+    {"productPriceUpdateWaits",
+     "The product was updated, but not its price: a price sent earlier may still reach the server. Saving is "
+     "possible from {time}."},
     {"categoryMayExist",
      "The server's answer did not arrive: the category may have been created. Its name stays locked; saving "
      "again looks for it before creating it again."},

@@ -665,10 +665,12 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
         const QByteArray put("PUT");
         const api::RecordRole more = api::RecordRole::moreFollow;
         // The customer, its contact, its partner location and the address
-        // that one names, in this order. A PUT possibly done ends the update
-        // (the changes may have been saved); a refused one of the customer
-        // or its contact ends it too, while a refused location or address is
-        // reported after the read-back, so that it never reads as success.
+        // that one names, in this order. A refused customer ends the update
+        // with nothing written. Once it is on the server, a refused contact
+        // ends it (nothing after it is sent), a refused location or address
+        // is reported, and a PUT possibly done ends it: each after the cache
+        // has read back what landed, so that lists show the new values, and
+        // none reads as success.
         struct Change
         {
             QUrl url;
@@ -677,30 +679,42 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
             QString failurePrefix;
             QString refusedText; // empty: the refusal is reported after the read-back
             bool namesAddress = false;
+            bool isContact = false;
         };
         std::vector<Change> changes{{modelUrl(QStringLiteral("C_BPartner"), c.id), kJsonUtf8, bpartnerUpdateBody(c),
                                      QStringLiteral("Error PUT C_BPartner: "),
                                      QStringLiteral("Error al actualizar el cliente.")}};
         if (c.userId)
             changes.push_back({modelUrl(QStringLiteral("AD_User"), *c.userId), kJson, contactBody(c.name, c.email),
-                               QStringLiteral("Error PUT AD_User: "),
-                               QStringLiteral("Error al actualizar el usuario del cliente.")});
+                               QStringLiteral("Error PUT AD_User: "), QString(), false, true});
         if (c.locationId && !c.address.trimmed().isEmpty())
             changes.push_back(
                 {query::strictUrl(EndPoints::cBPartnerLocation() + QLatin1Char('/') + QString::number(*c.locationId)),
                  kJson, oneKey("Name", c.address), QStringLiteral("Error PUT C_BPartnerLocation: "), QString(), true});
         bool addressFailed = false;
-        for (size_t i = 0; i < changes.size() && !addressFailed; ++i) {
+        bool contactFailed = false;
+        bool possiblyDone = false;
+        for (size_t i = 0; i < changes.size() && !addressFailed && !contactFailed && !possiblyDone; ++i) {
             const Change change = changes[i];
             const api::SentCatalogueWrite sent = co_await sendCustomerWrite(edit, put, change.url, change.contentType,
                                                                             change.body, change.failurePrefix, more);
             if (sent.verdict == api::WriteVerdict::PossiblyDone) {
-                const CatalogueOutcome result = mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
-                co_return result;
+                // The customer's own PUT landed when anything follows it:
+                // the cache reads it back below.
+                if (i == 0) {
+                    const CatalogueOutcome result = mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
+                    co_return result;
+                }
+                possiblyDone = true;
+                continue;
             }
             if (sent.verdict == api::WriteVerdict::NotSaved && !change.refusedText.isEmpty()) {
                 const CatalogueOutcome result = customerOutcome(CustomerEnd::NotDone, failedAction(change.refusedText));
                 co_return result;
+            }
+            if (sent.verdict == api::WriteVerdict::NotSaved && change.isContact) {
+                contactFailed = true;
+                continue;
             }
             addressFailed = sent.verdict == api::WriteVerdict::NotSaved;
             const Json &ref = json::member(sent.saved, "C_Location_ID");
@@ -716,7 +730,8 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
                                QStringLiteral("Error actualizando C_Location: "), QString(), false});
         }
         // Every update answered readably: nothing of it can land later.
-        pending.answered(edit, true);
+        if (!possiblyDone)
+            pending.answered(edit, true);
 
         Json record;
         std::optional<QString> readBackError;
@@ -736,9 +751,13 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
             fallback["name"] = s(c.name);
             fallback["TaxID"] = s(c.taxId);
             fallback["dv"] = s(c.dv);
-            fallback["email"] = s(c.email);
-            fallback["location"] = s(c.address);
-            fallback["locationName"] = s(c.address);
+            // What was refused is not the server's: the cache keeps its own.
+            if (!contactFailed)
+                fallback["email"] = s(c.email);
+            if (!addressFailed && !contactFailed) {
+                fallback["location"] = s(c.address);
+                fallback["locationName"] = s(c.address);
+            }
             fallback["C_BP_Group_ID"] = c.groupId;
             fallback["LCO_TaxIdType_ID"] = c.taxTypeId;
             fallback["TipoClienteFE"] = s(c.customerTypeCode);
@@ -746,12 +765,18 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
             co_await BPartnerRepository::instance().upsert(fallback);
             record = fallback;
         }
-        if (addressFailed) {
+        if (possiblyDone) {
+            const CatalogueOutcome result = mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
+            co_return result;
+        }
+        if (addressFailed || contactFailed) {
             // The customer's other changes are kept; the form says, in its
-            // language, that the address is not.
+            // language, which are not.
+            QString notice = QStringLiteral("customerAddressNotUpdated");
+            if (contactFailed)
+                notice = QStringLiteral("customerContactNotUpdated");
             const CatalogueOutcome result
-                = customerOutcome(CustomerEnd::PartlyDone, Json{{"success", false}, {"bpartner", record}},
-                                  QStringLiteral("customerAddressNotUpdated"));
+                = customerOutcome(CustomerEnd::PartlyDone, Json{{"success", false}, {"bpartner", record}}, notice);
             co_return result;
         }
         const CatalogueOutcome result = customerOutcome(CustomerEnd::Done, updated(record));

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -351,31 +352,48 @@ QCoro::Task<ProductById> productById(qint64 id)
     co_return out;
 }
 
+// A product set inactive on the server is out of every list and sale, as a
+// deleted one: only "IsActive" read as false says so (a record without it
+// is active).
+bool inactiveProduct(const Json &product)
+{
+    const Json &active = json::member(product, "IsActive");
+    return active.is_boolean() && !active.get<bool>();
+}
+
 // Looks up what an earlier create of this identity made: the product it is
-// known to have made by its id, else a product beyond its floor. A made
-// product is gone only when the server says it holds none by that id and its
-// readable look-up no longer lists it.
+// known to have made by its id, else a product beyond its floor; an inactive
+// one is never taken. A made product is gone when the server reads it
+// inactive by that id, or says it holds none by that id and its readable
+// look-up no longer lists it; what the look-up still lists of the identity
+// then stands as any product of it does.
 QCoro::Task<api::IdentityLookUp> lookUpProduct(ProductCreate create, std::optional<api::PendingCatalogueWrite> write)
 {
     try {
         std::optional<qint64> made;
         if (write)
             made = write->madeId;
+        bool madeInactive = false;
         if (made) {
             const ProductById byId = co_await productById(*made);
-            if (byId.product) {
+            if (byId.product && !inactiveProduct(*byId.product)) {
                 api::IdentityLookUp out;
                 out.found = byId.product;
                 co_return out;
             }
+            madeInactive = byId.product.has_value();
         }
         const std::vector<Json> rows = co_await productsWhere(create.column, create.value);
-        api::IdentityLookUp out = lookUpAmong(rows, write);
+        std::vector<Json> active;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(active),
+                     [](const Json &row) { return !inactiveProduct(row); });
+        api::IdentityLookUp out = lookUpAmong(active, write);
+        out.newestId = newestIdAmong(rows);
         if (made) {
             out.found.reset();
             const bool listed = std::any_of(rows.begin(), rows.end(),
                                             [&](const Json &row) { return json::integer(row, "id") == made; });
-            if (listed)
+            if (listed && !madeInactive)
                 throw std::runtime_error("el producto no se lee por su id pero se lista");
             out.recordGone = true;
         }
@@ -703,22 +721,32 @@ QCoro::Task<CatalogueOutcome> postProduct(ScreenContext context, QString name, Q
     // The list of the session the create began in, to its last step.
     const api::PendingCatalogueWrites writes;
     std::optional<qint64> made = madeProductId;
+    std::optional<CatalogueOutcome> ended;
     try {
         co_await usuarioAuth(context);
         const ProductStep step = co_await theProduct(writes, create, madeProductId, awaited);
-        if (!step.product) {
-            const CatalogueOutcome stopped = step.outcome;
-            co_return stopped;
+        if (step.product) {
+            made = json::integer(*step.product, "id");
+            const Json product = *step.product;
+            const CatalogueOutcome priced = co_await itsPrice(writes, create, product, step.madeNow, priceText);
+            ended = priced;
+        } else {
+            ended = step.outcome;
         }
-        made = json::integer(*step.product, "id");
-        const Json product = *step.product;
-        const CatalogueOutcome priced = co_await itsPrice(writes, create, product, step.madeNow, priceText);
-        co_return priced;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
     }
-    const CatalogueOutcome left = leftByCreate(writes, create, made);
-    co_return left;
+    CatalogueOutcome out;
+    if (ended)
+        out = *ended;
+    else
+        out = leftByCreate(writes, create, made);
+    // Whatever ended this try, a price of the made product that may be on
+    // the server keeps the form's price locked to what it sent.
+    if (out.madeId
+        && writes.holdsStartingWith(api::catalogue::kProductPrice, api::catalogue::pricesOfProduct(*out.madeId)))
+        out.pricePending = true;
+    co_return out;
 }
 
 namespace {
@@ -871,6 +899,19 @@ QCoro::Task<PriceRecordRead> getMProductPriceID(qint64 productId, qint64 priceLi
     co_return out;
 }
 
+namespace {
+
+// The product's changes are on the server, its price's are not (or may not
+// be): the edit is partly done, and the catalogue takes what landed.
+CatalogueOutcome priceNotUpdated(const QString &message)
+{
+    CatalogueOutcome out = refusedOutcome(End::PartlyDone, message);
+    out.notice = QStringLiteral("productPriceNotUpdated");
+    return out;
+}
+
+} // namespace
+
 QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
                                          QString upc, QString priceText, QString productType, qint64 categoryId,
                                          qint64 taxCategoryId)
@@ -878,6 +919,8 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
     const api::PendingCatalogueWrites writes;
     const QString identity = api::catalogue::editIdentity(productId);
     std::optional<api::PendingCatalogueWrite> edit;
+    // Once the product's PUT is done, every end after it is said from here.
+    std::optional<CatalogueOutcome> afterProduct;
     try {
         // A price that is not a number would zero the product's price: refuse
         // it before anything is written.
@@ -924,7 +967,7 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
         const api::SentCatalogueWrite updated
             = co_await api::sendCatalogueWrite(editRecord, productPut, api::RecordRole::moreFollow);
         // The changes may be on the server: the form keeps its values.
-        CatalogueOutcome mayHaveLanded = noticeOutcome(End::PossiblyDone, QStringLiteral("productMayBeUpdated"));
+        const CatalogueOutcome mayHaveLanded = noticeOutcome(End::PossiblyDone, QStringLiteral("productMayBeUpdated"));
         if (updated.verdict != api::WriteVerdict::Done) {
             edit.reset();
             if (updated.verdict == api::WriteVerdict::PossiblyDone)
@@ -933,6 +976,8 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
                 = refusedOutcome(End::NotDone, QStringLiteral("Error al actualizar producto."));
             co_return refused;
         }
+        // From here on the product's changes are on the server.
+        afterProduct = priceNotUpdated(QStringLiteral("Error inesperado al actualizar el precio."));
 
         // The price the catalogue shows is the one of its version: that
         // record is edited, or created there when the version has none.
@@ -942,77 +987,86 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
         if (!versionId) {
             writes.answered(*edit, true);
             edit.reset();
-            const CatalogueOutcome refused = refusedOutcome(
-                End::NotDone, QStringLiteral("No se encontró la versión de lista de precios del catálogo."));
-            co_return refused;
+            afterProduct
+                = priceNotUpdated(QStringLiteral("No se encontró la versión de lista de precios del catálogo."));
         }
-        const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
-        QCoro::Task<api::CatalogueHold> priceHolding = writes.hold(api::catalogue::kProductPrice, priceIdentity);
-        api::CatalogueHold priceHold = co_await std::move(priceHolding);
-        writes.dropOutlivedPrices(productId, *versionId);
+        std::optional<PriceRecordRead> priceRecord;
+        api::CatalogueHold priceHold;
         api::ReadTime priceRead = api::ReadTime::startingNow();
-        const PriceRecordRead priceRecord = co_await getMProductPriceID(productId, *versionId);
-        if (!priceRecord.read) {
-            writes.answered(*edit, true);
-            edit.reset();
-            const CatalogueOutcome refused
-                = refusedOutcome(End::NotDone, QStringLiteral("No se pudo leer el precio del producto."));
-            co_return refused;
+        if (versionId) {
+            const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
+            QCoro::Task<api::CatalogueHold> priceHolding = writes.hold(api::catalogue::kProductPrice, priceIdentity);
+            priceHold = co_await std::move(priceHolding);
+            priceRead = api::ReadTime::startingNow();
+            writes.dropOutlivedPrices(productId, *versionId);
+            const PriceRecordRead read = co_await getMProductPriceID(productId, *versionId);
+            priceRead.answeredNow();
+            if (read.read) {
+                priceRecord = read;
+            } else {
+                writes.answered(*edit, true);
+                edit.reset();
+                afterProduct = priceNotUpdated(QStringLiteral("No se pudo leer el precio del producto."));
+            }
         }
-        priceRead.answeredNow();
 
-        api::WriteVerdict priced = api::WriteVerdict::Done;
-        if (priceRecord.id) {
+        api::WriteVerdict priced = api::WriteVerdict::NotSaved;
+        if (priceRecord && priceRecord->id) {
+            const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
             writes.remove(api::catalogue::kProductPrice, priceIdentity);
             priceHold.release();
             const api::CatalogueRequest pricePut{
                 QByteArrayLiteral("PUT"),
-                QUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceRecord.id)),
+                QUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceRecord->id)),
                 contentTypeJson, priceFields(Json::object(), *price), QStringLiteral("Error actualizando precio: ")};
             const api::SentCatalogueWrite sent
                 = co_await api::sendCatalogueWrite(editRecord, pricePut, api::RecordRole::lastWrite);
             priced = sent.verdict;
-        } else {
+            if (priced == api::WriteVerdict::NotSaved)
+                afterProduct = priceNotUpdated(QStringLiteral("Error al actualizar precio."));
+        } else if (priceRecord) {
             // The price record an edit creates follows the create rule: a
             // lost answer is waited out before a second one goes.
             const std::optional<api::ReadTime> found = priceRead;
             const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, found, priceHold);
             if (made.waitsUntil.isValid() || made.notRecorded) {
                 writes.answered(editRecord, true);
-                edit.reset();
-                CatalogueOutcome stopped = noticeOutcome(End::NotDone, kSendNotRecorded);
+                afterProduct = priceNotUpdated(QStringLiteral("Error al crear el precio."));
                 if (made.waitsUntil.isValid()) {
-                    stopped = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
-                    stopped.checksAgainAt = made.waitsUntil;
+                    afterProduct->notice = QStringLiteral("productPriceUpdateWaits");
+                    afterProduct->checksAgainAt = made.waitsUntil;
                 }
-                co_return stopped;
+            } else {
+                priced = made.verdict;
+                writes.answered(editRecord, priced != api::WriteVerdict::PossiblyDone);
+                if (priced == api::WriteVerdict::NotSaved)
+                    afterProduct = priceNotUpdated(QStringLiteral("Error al crear el precio."));
             }
-            priced = made.verdict;
-            writes.answered(editRecord, priced != api::WriteVerdict::PossiblyDone);
         }
         edit.reset();
-        if (priced == api::WriteVerdict::PossiblyDone)
-            co_return mayHaveLanded;
-        if (priced != api::WriteVerdict::Done) {
-            QString text = QStringLiteral("Error al actualizar precio.");
-            if (!priceRecord.id)
-                text = QStringLiteral("Error al crear el precio.");
-            const CatalogueOutcome refused = refusedOutcome(End::NotDone, text);
-            co_return refused;
+        if (priced == api::WriteVerdict::PossiblyDone) {
+            afterProduct = mayHaveLanded;
+        } else if (priced == api::WriteVerdict::Done) {
+            CatalogueOutcome done;
+            done.end = End::Done;
+            done.result = Json{{"success", true}};
+            afterProduct = done;
         }
-        const QString action = QStringLiteral("actualizar el producto");
-        co_await invalidateAfterWrite(productId, action);
-        CatalogueOutcome out;
-        out.end = End::Done;
-        out.result = Json{{"success", true}};
-        co_return out;
     } catch (const std::exception &e) {
         CurrentLogMessage::console(QStringLiteral("Excepción en putProduct: ") + QString::fromUtf8(e.what()));
         // Nothing of it left without an answer, or it was answered above.
         if (edit)
             writes.answered(*edit, true);
-        const CatalogueOutcome failed
-            = refusedOutcome(End::NotDone, QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
-        co_return failed;
+        if (!afterProduct) {
+            const CatalogueOutcome failed
+                = refusedOutcome(End::NotDone, QStringLiteral("Excepción: ") + QString::fromUtf8(e.what()));
+            co_return failed;
+        }
     }
+    // The product's changes landed, whatever became of its price: the
+    // catalogue's lists and scans show them.
+    const QString action = QStringLiteral("actualizar el producto");
+    co_await invalidateAfterWrite(productId, action);
+    const CatalogueOutcome out = *afterProduct;
+    co_return out;
 }

@@ -75,6 +75,9 @@ QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context);
 // An edit is recorded on disk before it leaves: one whose answer was not the
 // server's own may be saved (or land later): PossiblyDone, and the next edit
 // of that product waits out the server's working time after it (Waiting).
+// Once the product's PUT is done, a price that could not follow ends it
+// PartlyDone; whatever became of the price, the catalogue's copies of the
+// product are dropped, so that lists and scans show what landed.
 // Its result: {"success"} or {"success": false, "message"}.
 QCoro::Task<api::CatalogueOutcome> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
                                               QString upc, QString priceText, QString productType, qint64 categoryId,

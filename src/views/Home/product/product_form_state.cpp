@@ -179,7 +179,10 @@ void ProductFormState::takeCreateOutcome(const api::CatalogueOutcome &outcome)
     m_madeId = outcome.madeId;
     m_awaited = outcome.awaited;
     m_pricePending = outcome.pricePending;
-    m_priceRecorded = outcome.recordedPrice.has_value();
+    // A recorded price once shown stays in the field, locked, while the
+    // create it belongs to is kept, whatever ended this try.
+    const bool createKept = outcome.recorded.has_value() || outcome.madeId.has_value();
+    m_priceRecorded = outcome.recordedPrice.has_value() || (m_priceRecorded && createKept);
     m_saveProblem = outcome.notice;
     m_checksAgainAt = outcome.checksAgainAt;
     if (outcome.end == api::CatalogueOutcome::End::DiffersFromSent && outcome.recorded) {
