@@ -330,7 +330,7 @@ private slots:
         MenuDrawer *drawer = openOverTop();
         int owner = 0;
         HeldTicketStore::instance().setActiveOrderSaver(
-            []() -> QCoro::Task<> {
+            []() -> QCoro::Task<bool> {
                 co_await async::delay(std::chrono::milliseconds(1));
                 throw std::runtime_error("disk full");
             },

@@ -281,10 +281,11 @@ private slots:
         HeldTicketPage *page = openPage();
         QStringList events;
         HeldTicketStore::instance().setActiveOrderSaver(
-            [&events]() -> QCoro::Task<> {
+            [&events]() -> QCoro::Task<bool> {
                 events << "held";
                 co_await async::delay(std::chrono::milliseconds(50));
                 events << "held done";
+                co_return true;
             },
             this);
         connect(nav.get(), &Navigator::screensChanged, this, [&events, this] {

@@ -5,17 +5,23 @@
 // detail on the real sale screen. The real dialogs are answered by clicking
 // their buttons.
 #include "completion_fixture.h"
+#include "platform/json.h"
 #include "platform/preferences.h"
 #include "shared/current_log_message.h"
 #include "platform/printing/cups_print_service.h"
 #include "shared/app/app_wiring.h"
 #include "shared/app/navigator.h"
+#include "shared/menu_drawer/drawer_entry_button.h"
+#include "shared/menu_drawer/drawer_services.h"
+#include "shared/menu_drawer/menu_drawer.h"
 #include "shared/localization/localization.h"
 #include "shared/printing_road.h"
 #include "shared/widgets/button_primary.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
 #include "API/paged_read.h"
+#include "API/session_state.h"
+#include "API/token.h"
 #include "support/fake_orders.h"
 #include "support/idempiere_shapes.h"
 #include "support/recording_print_service.h"
@@ -63,6 +69,19 @@ HeldTicket heldTicket(const QString &id, Json data)
 {
     const HeldTime now = heldTimeNow();
     return HeldTicket(id, now, now, std::move(data));
+}
+
+// The held tickets stored under the list `key`, whoever is signed in.
+QList<HeldTicket> ticketsInList(const QString &key)
+{
+    QList<HeldTicket> tickets;
+    const std::optional<QString> text = Preferences::instance().getString(key);
+    const std::optional<Json> list = text ? json::tryParse(text->toUtf8()) : std::nullopt;
+    if (list && list->is_array())
+        for (const Json &element : *list)
+            if (const std::optional<HeldTicket> t = HeldTicket::fromJson(element))
+                tickets << *t;
+    return tickets;
 }
 
 QStringList heldIds()
@@ -412,31 +431,42 @@ private slots:
     }
 
     // The server's own refusal (a JSON 500) of a sale whose request was on
-    // its way when the cashier left its screen (the drawer released it):
-    // the sale is on no screen any more, so its held ticket keeps what was
-    // sent (its lines, customer and tenders), without the mark of a request
-    // on its way, listed among the held tickets, and the toast says it waits
-    // there; a new sale, a resumed ticket changed before the press and a
-    // return alike. A screen still shown has the sale as before: a new
-    // sale's ticket goes, a resumed one's is as it was held.
+    // its way when its screen stopped being the one shown: left (the drawer
+    // released it), under another screen, or under the choice screen whose
+    // Continue began another session before it replaces the screens. The
+    // sale may never be seen again, so its held ticket keeps what was sent
+    // (its lines, customer and tenders), without the mark of a request on
+    // its way, once, in the list of the session it was sent in, and the
+    // toast says it waits there; a new sale, a resumed ticket changed before
+    // the press and a return alike. The screen keeps the ticket's id: back
+    // on it, the cart is there, one ticket, and Procesar books it once and
+    // leaves none. A screen still shown has the sale as before: a new sale's
+    // ticket goes, a resumed one's is as it was held.
     void aRefusedSaleWhoseScreenWasLeftStaysHeld_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("left");
+        QTest::addColumn<QString>("screen");
         for (const char *kind : {"new sale", "resumed sale", "return"})
-            for (const bool left : {true, false})
-                QTest::addRow("%s, screen %s", kind, left ? "left" : "shown") << QString::fromLatin1(kind) << left;
+            for (const char *how : {"left", "shown", "under another screen", "under the choice screen, Continue"})
+                QTest::addRow("%s, screen %s", kind, how) << QString::fromLatin1(kind) << QString::fromLatin1(how);
     }
     void aRefusedSaleWhoseScreenWasLeftStaysHeld()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, left);
+        QFETCH(QString, screen);
+        const QString how = screen;
+        const bool left = how != QLatin1String("shown");
         // The toasts stay their full time.
         Clock::setTimeScale(1.0);
         const QString ordersPath = QStringLiteral("/api/v1/windows/sales-order");
-        fx.fake->server().route("POST", ordersPath, [](const FakeRequest &) {
-            return FakeResponse::error(500, QStringLiteral("Error"), QStringLiteral("No se pudo guardar"));
+        FakeIdempiere *fake = fx.fake.get();
+        auto refusals = std::make_shared<int>(1);
+        fx.fake->server().route("POST", ordersPath, [fake, refusals](const FakeRequest &r) {
+            if ((*refusals)-- > 0)
+                return FakeResponse::error(500, QStringLiteral("Error"), QStringLiteral("No se pudo guardar"));
+            return fakeorders::createOrder(*fake, r);
         });
+        const QString owners = HeldTicketStore::_key();
         const qint64 cash = cashId();
         const Json rice = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
         OrderNewPageArgs args;
@@ -460,8 +490,8 @@ private slots:
                                                   {"AD_Client_ID", DemoShop::kClientId}});
             args.doctypeID = fx.docTypeId("Devolución POS");
         }
-        ScreenOnNavigator screen;
-        QPointer<OrderNewPage> page = screen.open(args);
+        ScreenOnNavigator on;
+        QPointer<OrderNewPage> page = on.open(args);
         QVERIFY(page);
         OrderNewPageState &s = page->state();
         // A resumed sale gets a second line before the press.
@@ -470,24 +500,45 @@ private slots:
         const QString paid = s.paymentText(cash);
         fx.fake->server().holdAnswers("POST", ordersPath);
         QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        answerOn(screen.window.get(), true);
+        answerOn(on.window.get(), true);
         QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() == 1; }));
         const QString ticketId = s.activeHeldTicketId().value_or(QString());
         QVERIFY(!ticketId.isEmpty());
-        if (left)
-            screen.nav->replaceAll(new QWidget);
+        QPointer<QWidget> cover;
+        if (how == QLatin1String("left")) {
+            on.nav->replaceAll(new QWidget);
+        } else if (how != QLatin1String("shown")) {
+            cover = new QWidget;
+            async::spawn(on.nav->push(cover));
+            QVERIFY(waitUntil([&] { return on.nav->current() == cover.data(); }));
+        }
+        if (how == QLatin1String("under the choice screen, Continue"))
+            SessionState::continueChoice(DemoShop::kClientId, DemoShop::kOtherRoleId, DemoShop::kOrgId);
         QVERIFY(fx.fake->server().releaseOldestAnswer());
         const QString refusal = QStringLiteral("Error al guardar o actualizar la orden.");
         if (left) {
             const QString said = tx(kind == QLatin1String("return") ? QStringLiteral("returnRefusedKeptHeld")
                                                                     : QStringLiteral("saleRefusedKeptHeld"),
                                     {{QStringLiteral("message"), refusal}});
-            QVERIFY2(waitUntil([&] { return hasToast(screen.window.get(), said); }),
-                     qPrintable(toastTexts(screen.window.get()).join('|')));
-            QVERIFY(waitUntil([&page] { return page.isNull(); }));
-            const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
+            QVERIFY2(waitUntil([&] { return hasToast(on.window.get(), said); }),
+                     qPrintable(toastTexts(on.window.get()).join('|')));
+            if (how == QLatin1String("left"))
+                QVERIFY(waitUntil([&page] { return page.isNull(); }));
+            else
+                QVERIFY(waitUntil([&page] { return page && !page->state().isSubmitting(); }));
+            if (how == QLatin1String("under the choice screen, Continue")) {
+                // The new session replaces the screens; the sale waits in
+                // the list it was sent from.
+                on.nav->replaceAll(new QWidget);
+                QVERIFY(waitUntil([&page] { return page.isNull(); }));
+                QVERIFY(HeldTicketStore::_key() != owners);
+                QVERIFY(ticketsInList(HeldTicketStore::_key()).isEmpty());
+            } else {
+                async::waitFor(HeldTicketStore::instance().refresh());
+                QCOMPARE(HeldTicketStore::instance().count(), 1);
+            }
+            const QList<HeldTicket> held = ticketsInList(owners);
             QCOMPARE(held.size(), 1);
-            QCOMPARE(HeldTicketStore::instance().count(), 1);
             const HeldTicket &kept = held.first();
             QCOMPARE(kept.id(), ticketId);
             QVERIFY(!kept.isPossiblySent());
@@ -500,10 +551,28 @@ private slots:
             QCOMPARE(keptLines, pressed);
             QCOMPARE(json::integer(kept.data(), "customerId"), std::optional<qint64>(DemoShop::kCashCustomerId));
             QCOMPARE(json::text(kept.data().at("payments"), std::to_string(cash).c_str()), paid);
+            if (how == QLatin1String("under another screen")) {
+                // Back on the sale: the cart as pressed, still its ticket's;
+                // Procesar books it once and leaves no ticket.
+                on.nav->pop();
+                QVERIFY(waitUntil([&] { return on.nav->current() == page.data(); }));
+                QCOMPARE(s.invoiceLines(), pressed);
+                QCOMPARE(s.activeHeldTicketId(), std::optional<QString>(ticketId));
+                fx.fake->server().holdNothing();
+                QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+                answerOn(on.window.get(), true);
+                answerOn(on.window.get(), false); // no ticket
+                QVERIFY(waitUntil([&] {
+                    return fx.countTo("POST", ordersPath) == 2 && (!page || !page->state().isSubmitting());
+                }));
+                QVERIFY(async::waitFor(HeldTicketStore::instance().loadTickets()).isEmpty());
+                QCOMPARE(fx.fake->records("C_Order").size(), size_t(kind == QLatin1String("return") ? 2 : 1));
+                return;
+            }
         } else {
             QVERIFY(waitUntil([&s] { return !s.isSubmitting(); }));
-            QVERIFY(hasToast(screen.window.get(), refusal));
-            QVERIFY(!hasToast(screen.window.get(),
+            QVERIFY(hasToast(on.window.get(), refusal));
+            QVERIFY(!hasToast(on.window.get(),
                               tx(QStringLiteral("saleRefusedKeptHeld"), {{QStringLiteral("message"), refusal}})));
             QCOMPARE(s.invoiceLines(), pressed);
             QCOMPARE(s.paymentText(cash), paid);
@@ -595,38 +664,194 @@ private slots:
         QCOMPARE(status.is_object() ? status["id"] : status, Json("DR"));
     }
 
-    // The program's window closed over a sale being rung: the sale is held
-    // first, then the window closes; with nothing rung it closes at once.
+    // The program's window closed, or the drawer's sale entry taken (a new
+    // sale in this one's place), over a sale being rung: the sale is held
+    // first, as rung, under its own ticket id, then the window closes or the
+    // new sale opens; with nothing rung the window closes at once. At each
+    // step of Process before the order's send (its confirm question, the
+    // lists read again, the price check, the return's source check) the hold
+    // ends that press: nothing of it is posted afterwards. A hold whose
+    // ticket cannot be written says so: the close asks, and "Volver a la
+    // venta" keeps the window and the sale; the drawer keeps the sale's
+    // screen.
     void closingTheWindowHoldsTheSale_data()
     {
-        QTest::addColumn<bool>("rung");
-        QTest::newRow("a sale with a line") << true;
-        QTest::newRow("nothing rung") << false;
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("resumed");
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("a sale with a line") << "close" << "rung" << false << false;
+        QTest::newRow("nothing rung") << "close" << "nothing" << false << false;
+        for (const char *road : {"close", "drawer"}) {
+            for (const char *step : {"confirm question", "lists read again", "price check", "source check"})
+                QTest::addRow("%s, %s", road, step) << road << step << false << false;
+            QTest::addRow("%s, a resumed sale, confirm question", road) << road << "confirm question" << true << false;
+            QTest::addRow("%s, the hold's write refused", road) << road << "rung" << false << true;
+            QTest::addRow("%s, the hold's write refused, confirm question", road)
+                << road << "confirm question" << false << true;
+        }
     }
     void closingTheWindowHoldsTheSale()
     {
-        QFETCH(bool, rung);
+        QFETCH(QString, road);
+        QFETCH(QString, step);
+        QFETCH(bool, resumed);
+        QFETCH(bool, writeFails);
+        const QString ordersPath = QStringLiteral("/api/v1/windows/sales-order");
+        const QString taxesPath = QStringLiteral("/api/v1/models/C_Tax");
+        const qint64 cash = cashId();
+        const auto drawerHooks = qScopeGuard([] { DrawerServices::reset(); });
+        wireMenuDrawer();
+        auto taxesFail = std::make_shared<bool>(step == QLatin1String("lists read again"));
+        FakeIdempiere *fake = fx.fake.get();
+        fx.fake->server().route("GET", taxesPath, [fake, taxesFail](const FakeRequest &r) {
+            if (*taxesFail)
+                return FakeResponse::error(500, "Error");
+            return fake->genericModelsGet(r);
+        });
         OrderNewPageArgs args;
         args.doctypeID = fx.docTypeId("Orden POS");
+        std::optional<HeldTicket> resumedTicket;
+        const Json rice = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
+        if (resumed) {
+            const Json data{{"isRefund", false},
+                            {"customerId", DemoShop::kCashCustomerId},
+                            {"customerName", "Consumidor Final"},
+                            {"invoiceLines", Json::array({rice})},
+                            {"payments", Json{{std::to_string(cash), "15.50"}}}};
+            resumedTicket = heldTicket(QStringLiteral("h-rice"), data);
+            async::waitFor(HeldTicketStore::instance().save(*resumedTicket));
+            args.heldTicket = resumedTicket->toJson();
+        } else if (step == QLatin1String("source check")) {
+            args.isRefund = true;
+            args.sourceOrderId = fx.fake->insert("C_Order",
+                                                 {{"DocumentNo", "9101"},
+                                                  {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                                  {"DocStatus", "CO"},
+                                                  {"IsSOTrx", true},
+                                                  {"AD_Client_ID", DemoShop::kClientId}});
+            args.doctypeID = fx.docTypeId("Devolución POS");
+        }
         ScreenOnNavigator screen;
         QPointer<OrderNewPage> page = screen.open(args);
         QVERIFY(page);
-        if (rung)
-            fillPage(page, QStringLiteral("15.50"));
-        const QList<CartLine> lines = page->state().invoiceLines();
+        MenuDrawer::markScreen(page, DrawerAction::newOrder);
         QWidget *window = screen.window.get();
-        holdOpenSaleOnClose(window);
-        window->show();
-        window->close();
-        QTRY_VERIFY(!window->isVisible());
-        const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
-        QCOMPARE(held.size(), rung ? 1 : 0);
+        OrderNewPageState &s = page->state();
+        s.setReadRetryInterval(std::chrono::milliseconds(0));
+        if (writeFails)
+            s.setHeldTicketWriter([](Json) -> QCoro::Task<> {
+                co_await async::delay(std::chrono::milliseconds(1));
+                throw HeldTicketWriteError("disk full");
+            });
+        const bool rung = step != QLatin1String("nothing");
         if (rung) {
-            QList<CartLine> keptLines;
-            for (const Json &line : held.first().data().at("invoiceLines"))
-                keptLines << line;
-            QCOMPARE(keptLines, lines);
+            Json line = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
+            if (step == QLatin1String("price check")) {
+                // Its price is checked against the server; the answer waits.
+                fx.fake->server().holdAnswers("GET", QStringLiteral("/api/v1/models/RV_POS_Product_Search"));
+                fx.fake->server().holdAnswers("GET", QStringLiteral("/api/v1/models/M_Product"));
+                line["fromCache"] = true;
+            }
+            s._addCartLine(line);
+            s.onPaymentTyped(cash, resumed ? QStringLiteral("31.00") : QStringLiteral("15.50"));
         }
+        const QList<CartLine> lines = s.invoiceLines();
+        const QString paid = s.paymentText(cash);
+        const std::optional<QString> ownId = s.activeHeldTicketId();
+        holdOpenSaleOnClose(window);
+
+        // The press, up to its step.
+        QPointer<QuestionCard> confirm;
+        if (step == QLatin1String("lists read again")) {
+            fx.fake->server().holdAnswers("GET", taxesPath);
+            *taxesFail = false;
+        } else if (step == QLatin1String("source check")) {
+            fx.fake->server().holdAnswers("GET", QStringLiteral("/api/v1/models/C_Invoice"));
+        }
+        const bool pressed = step != QLatin1String("rung") && step != QLatin1String("nothing");
+        if (pressed) {
+            QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&s] { return s.isSubmitting(); }));
+            if (step == QLatin1String("confirm question") || step == QLatin1String("source check")) {
+                confirm = nextQuestion(window);
+                QVERIFY(confirm);
+            }
+            if (step == QLatin1String("source check")) {
+                QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+                confirm.clear();
+            }
+            if (step != QLatin1String("confirm question"))
+                QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() >= 1; }));
+        }
+
+        // The window's close or the drawer's sale entry.
+        if (road == QLatin1String("close")) {
+            window->close();
+            if (writeFails) {
+                // Told before it goes: the cashier stays, the sale on screen.
+                QPointer<QuestionCard> stay = nextQuestion(window, confirm);
+                QVERIFY(stay);
+                const QLabel *title = stay->findChild<QLabel *>(QStringLiteral("questionTitle"));
+                QVERIFY(title);
+                QCOMPARE(title->text(), tx(QStringLiteral("closeSaleNotHeldTitle")));
+                QCOMPARE(stay->noButton()->text(), tx(QStringLiteral("closeSaleNotHeldStay")));
+                QTest::mouseClick(stay->noButton(), Qt::LeftButton);
+                QVERIFY(waitUntil([&stay] { return stay.isNull(); }));
+                QVERIFY(window->isVisible());
+            } else {
+                QTRY_VERIFY(!window->isVisible());
+            }
+        } else {
+            MenuDrawer *drawer = MenuDrawer::openOver(page);
+            QVERIFY(waitUntil([drawer] { return drawer->isVisible(); }));
+            QVERIFY(drawer->entryButton(DrawerAction::newOrder));
+            QTest::mouseClick(drawer->entryButton(DrawerAction::newOrder), Qt::LeftButton);
+            if (writeFails) {
+                QVERIFY(waitUntil([window] { return hasToast(window, tx(QStringLiteral("saleNotHeldStays"))); }));
+                QVERIFY(page);
+                QCOMPARE(screen.nav->current(), page.data());
+            } else {
+                QVERIFY(waitUntil([&page] { return page.isNull(); }));
+                QVERIFY(qobject_cast<OrderNewPage *>(screen.nav->current()));
+            }
+        }
+
+        // Whatever the press waited for comes; a question still open is confirmed.
+        fx.fake->server().holdNothing();
+        while (fx.fake->server().releaseOldestAnswer()) {}
+        if (confirm)
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&page] { return !page || !page->state().isSubmitting(); }));
+        QTest::qWait(50); // a send would have left by now
+        QCOMPARE(fx.countTo("POST", ordersPath), 0);
+
+        const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
+        if (writeFails) {
+            // Nothing held; the sale is on its screen as rung.
+            QCOMPARE(held.size(), resumed ? 1 : 0);
+            QVERIFY(page);
+            QCOMPARE(page->state().invoiceLines(), lines);
+            QCOMPARE(page->state().paymentText(cash), paid);
+            return;
+        }
+        QCOMPARE(held.size(), rung ? 1 : 0);
+        if (!rung)
+            return;
+        const HeldTicket &kept = held.first();
+        if (ownId)
+            QCOMPARE(kept.id(), *ownId);
+        if (resumed)
+            QCOMPARE(kept.id(), QStringLiteral("h-rice"));
+        QVERIFY(!kept.isPossiblySent());
+        QList<CartLine> keptLines;
+        for (const Json &line : kept.data().at("invoiceLines"))
+            keptLines << line;
+        QCOMPARE(keptLines.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(sale::lineProductId(keptLines[i]), sale::lineProductId(lines[i]));
+        QCOMPARE(json::integer(kept.data(), "customerId"), std::optional<qint64>(DemoShop::kCashCustomerId));
+        QCOMPARE(json::text(kept.data().at("payments"), std::to_string(cash).c_str()), paid);
     }
 
     // The lists a sale is booked with fail as a shop's network fails (no

@@ -110,11 +110,20 @@ private slots:
         async::waitFor(s->_autoPutOnHold());
         QCOMPARE(stored().size(), 2);
 
-        // Nothing is held while the sale is being sent.
+        // Nothing is held once the press has started the send: its mark keeps it.
         s->setLines(exampleCart());
         s->setSubmitting(true);
+        s->markSendStarted();
         QVERIFY(!async::waitFor(s->_putOnHold()));
+        QVERIFY(async::waitFor(s->_autoPutOnHold()));
         QCOMPARE(stored().size(), 2);
+        QVERIFY(!s->pressHeld());
+        // Before the send the press's sale is held, and the press ends.
+        s->setSubmitting(false);
+        s->setSubmitting(true);
+        QVERIFY(async::waitFor(s->_autoPutOnHold()));
+        QCOMPARE(stored().size(), 3);
+        QVERIFY(s->pressHeld());
     }
 
     void resumedSaleKeepsItsTicket()

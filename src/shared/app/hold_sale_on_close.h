@@ -8,5 +8,6 @@
 class QWidget;
 
 // `openSaleHold` gives the open sale screen's hold at the moment of the
-// close (empty: none is open).
-void holdOpenSaleBeforeClosing(QWidget *window, std::function<std::function<QCoro::Task<>()>()> openSaleHold);
+// close (empty: none is open); its task says false when the sale could not
+// be held, and the window then asks before it closes without it.
+void holdOpenSaleBeforeClosing(QWidget *window, std::function<std::function<QCoro::Task<bool>()>()> openSaleHold);

@@ -43,6 +43,14 @@ bool isScreenShown(const QWidget *screen)
     return !nav || nav->screens().contains(const_cast<QWidget *>(screen));
 }
 
+bool isCurrentScreen(const QWidget *screen)
+{
+    if (!screen)
+        return false;
+    Navigator *nav = ancestorNavigator(screen);
+    return !nav || nav->current() == screen;
+}
+
 NavigatorSessionUi::NavigatorSessionUi(std::function<QWidget *()> makeLogin)
     : m_makeLogin(std::move(makeLogin))
 {}

@@ -28,3 +28,6 @@ Navigator *navigatorFor(const QObject *context);
 // True while `screen` is one of its navigator's screens (a screen outside
 // any navigator counts as shown while it exists).
 bool isScreenShown(const QWidget *screen);
+// True while `screen` is its navigator's current screen, the one on top (a
+// screen outside any navigator counts as current while it exists).
+bool isCurrentScreen(const QWidget *screen);

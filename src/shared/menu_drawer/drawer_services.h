@@ -29,8 +29,8 @@ public:
     std::function<int()> heldTicketCount;
     std::function<QCoro::Task<>()> refreshHeldTickets;
     // The open sale's auto-hold, run before any navigation; absent when no
-    // sale screen exists.
-    std::function<std::function<QCoro::Task<>()>()> activeOrderSaver;
+    // sale screen exists. Its task says false when the sale could not be held.
+    std::function<std::function<QCoro::Task<bool>()>()> activeOrderSaver;
     // The sign-in answer ({"clients": ...}) for a change of role, or nothing.
     std::function<QCoro::Task<std::optional<Json>>(QString userName, QString password)> preAuth;
     // The "Close cash" entry.

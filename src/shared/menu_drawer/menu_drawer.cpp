@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/toast/toast_message.h"
 #include "shared/app/routes.h"
 #include "shared/menu_drawer/drawer_services.h"
 #include "shared/menu_drawer/drawer_entry_button.h"
@@ -483,14 +484,21 @@ QCoro::Task<> MenuDrawer::_runInternalNavigation(std::function<QCoro::Task<>()> 
     std::exception_ptr failure;
     try {
         const auto &currentSaver = DrawerServices::instance().activeOrderSaver;
-        std::function<QCoro::Task<>()> saver;
+        std::function<QCoro::Task<bool>()> saver;
         if (currentSaver) {
             saver = currentSaver();
         }
+        bool kept = true;
         if (saver)
-            co_await saver();
+            kept = co_await saver();
         if (!self)
             co_return;
+        if (!kept) {
+            // The sale could not be held: leaving its screen would lose it.
+            ToastMessage::show(self->window(), tx(QStringLiteral("saleNotHeldStays")), ToastType::failure);
+            self->setBusy(false);
+            co_return;
+        }
         co_await action();
         if (!self)
             co_return;

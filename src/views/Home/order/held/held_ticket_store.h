@@ -14,7 +14,8 @@
 #include <stdexcept>
 
 // The open sale screen's hold action; completes when the ticket is stored.
-using ActiveOrderSaver = std::function<QCoro::Task<>()>;
+// False when its ticket could not be written: the sale is on screen only.
+using ActiveOrderSaver = std::function<QCoro::Task<bool>()>;
 
 // The preferences store did not take the held tickets: the hold did not happen.
 class HeldTicketWriteError : public std::runtime_error

@@ -523,7 +523,11 @@ std::optional<qint64> OrderNewPage::effectivePriceList(std::optional<qint64> cus
 
 // ---- Handlers --------------------------------------------------------------------
 
-QCoro::Task<> OrderNewPage::_autoPutOnHold() { co_await m_state->_autoPutOnHold(); }
+QCoro::Task<bool> OrderNewPage::_autoPutOnHold()
+{
+    const bool kept = co_await m_state->_autoPutOnHold();
+    co_return kept;
+}
 
 QCoro::Task<> OrderNewPage::_createInvoice()
 {
@@ -557,9 +561,14 @@ QCoro::Task<bool> OrderNewPage::_onBack()
     // A customer typed but not picked is not the sale's: the held ticket names the chosen one.
     if (m_state->_restoreCustomerText())
         m_main->setCustomerText(m_state->customerNameText());
-    co_await m_state->_autoPutOnHold();
+    const bool kept = co_await m_state->_autoPutOnHold();
     if (!self)
         co_return true;
+    // Not written: leaving would lose the sale.
+    if (!kept) {
+        ToastMessage::show(this, tx(QStringLiteral("saleNotHeldStays")), ToastType::failure);
+        co_return false;
+    }
     if (Navigator *nav = navigatorOf(this); nav && nav->current() == this && nav->canPop())
         nav->pop();
     co_return true;

@@ -50,8 +50,9 @@ public:
 
     // ---- Actions of the controls
     // Holds a sale with lines that is not being sent; the drawer and the
-    // back action run it before the screen is left.
-    QCoro::Task<> _autoPutOnHold();
+    // back action run it before the screen is left. False when the ticket
+    // could not be written.
+    QCoro::Task<bool> _autoPutOnHold();
     // The Process button: the completion set on the state.
     QCoro::Task<> _createInvoice();
     // The back action: refused (false) while a sale is sent; otherwise holds

@@ -93,13 +93,15 @@ void OrderNewPageState::takeAutoHold()
         return;
     Guard self(this);
     HeldTicketStore::instance().setActiveOrderSaver(
-        [self]() -> QCoro::Task<> {
+        [self]() -> QCoro::Task<bool> {
             if (!self)
-                co_return;
+                co_return true;
+            bool kept = false;
             if (self->m_autoPutOnHold)
-                co_await self->m_autoPutOnHold();
+                kept = co_await self->m_autoPutOnHold();
             else
-                co_await self->_autoPutOnHold();
+                kept = co_await self->_autoPutOnHold();
+            co_return kept;
         },
         this);
 }
@@ -1107,6 +1109,8 @@ void OrderNewPageState::clearQrPayment(qint64 tenderId)
 void OrderNewPageState::setSubmitting(bool submitting)
 {
     m_isSubmitting = submitting;
+    m_sendStarted = false;
+    m_pressHeld = false;
     emit changed();
 }
 

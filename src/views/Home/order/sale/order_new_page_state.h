@@ -95,7 +95,7 @@ public:
     // Runs the completion; nothing when none is set.
     QCoro::Task<> createInvoice();
     // The screen's hold action (registered with the held tickets while open).
-    void setAutoPutOnHold(std::function<QCoro::Task<>()> hold) { m_autoPutOnHold = std::move(hold); }
+    void setAutoPutOnHold(std::function<QCoro::Task<bool>()> hold) { m_autoPutOnHold = std::move(hold); }
 
     // ---- The sale being built (read) ---------------------------------------
     const std::optional<qint64> &customerId() const { return m_customerId; }
@@ -176,6 +176,12 @@ public:
     const std::optional<QString> &productNoResultTerm() const { return m_productNoResultTerm; }
     bool listsReady() const { return m_listsReady; }
     bool isSubmitting() const { return m_isSubmitting; }
+    // The press's order is being stored or sent: from then on a hold leaves
+    // the sale to its send (the possibly-sent mark keeps it).
+    void markSendStarted() { m_sendStarted = true; }
+    // A hold was taken while the press ran its checks: the press ends there
+    // and sends nothing of the sale.
+    bool pressHeld() const { return m_pressHeld; }
     bool isLoadingTaxes() const { return m_isLoadingTaxes; }
     bool isLoadingCategories() const { return m_isLoadingCategories; }
     bool isLoadingSalesReps() const { return m_isLoadingSalesReps; }
@@ -388,8 +394,13 @@ public:
     // Stores the sale as a held ticket and starts a new one; a failed write
     // keeps the sale on screen (and no toast). True when stored.
     QCoro::Task<bool> _putOnHold(bool showConfirmation = true);
-    // Holds a sale with lines that is not being submitted.
-    QCoro::Task<> _autoPutOnHold();
+    // Holds a sale with lines, also while a press runs its checks (which
+    // ends that press); a sale whose send has started keeps its mark. True
+    // when the sale is kept: held, or nothing to hold; false when the
+    // ticket could not be written (the sale stays on screen).
+    QCoro::Task<bool> _autoPutOnHold();
+    // A press is storing or sending the order, or looking up one sent before.
+    bool holdWaitsForTheSend() const;
     // Writes the sale as its held ticket and keeps it on screen (a
     // possibly-sent sale survives a restart so). True when stored.
     QCoro::Task<bool> _saveHeldInPlace();
@@ -539,6 +550,8 @@ private:
     std::optional<QString> m_productNoResultTerm;
     bool m_listsReady = false;
     bool m_isSubmitting = false;
+    bool m_sendStarted = false;
+    bool m_pressHeld = false;
     bool m_isLoadingTaxes = true;
     bool m_isLoadingCategories = true;
     bool m_isLoadingSalesReps = true;
@@ -568,7 +581,7 @@ private:
     QrPaymentRequest m_qrPaymentRequest;
     InvoiceCreator m_invoiceCreator;
     std::function<QCoro::Task<>(Json)> m_heldTicketWriter;
-    std::function<QCoro::Task<>()> m_autoPutOnHold;
+    std::function<QCoro::Task<bool>()> m_autoPutOnHold;
     QMetaObject::Connection m_productListener;
     QMetaObject::Connection m_bpartnerListener;
     QMetaObject::Connection m_heldListener;

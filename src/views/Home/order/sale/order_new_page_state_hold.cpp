@@ -190,11 +190,17 @@ QCoro::Task<bool> OrderNewPageState::_saveHeldInPlace()
     co_return false;
 }
 
+bool OrderNewPageState::holdWaitsForTheSend() const { return m_isSubmitting && (m_sendStarted || isCartLocked()); }
+
 QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
 {
-    if (!_hasMeaningfulContent() || m_isSubmitting)
+    if (!_hasMeaningfulContent() || holdWaitsForTheSend())
         co_return false;
     Guard self(this);
+    // A press still in its checks ends here: what it would send is held.
+    const bool endsPress = m_isSubmitting;
+    if (endsPress)
+        m_pressHeld = true;
     // A failed write keeps the ids it made: the next hold replaces the same ticket.
     Json ticket = heldTicketJson(Clock::now());
     bool saved = false;
@@ -206,7 +212,10 @@ QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
         failure = orderhttp::errorText(std::current_exception());
     }
     if (!saved) {
-        // The sale stays on screen so nothing is lost.
+        // The sale stays on screen so nothing is lost, and a press it would
+        // have ended may go on.
+        if (self && endsPress && m_isSubmitting)
+            m_pressHeld = false;
         CurrentLogMessage::add(QStringLiteral("No se pudo guardar el ticket en espera: ") + failure,
                                QStringLiteral("_putOnHold"), QStringLiteral("ERROR"));
         co_return false;
@@ -221,11 +230,12 @@ QCoro::Task<bool> OrderNewPageState::_putOnHold(bool showConfirmation)
     co_return true;
 }
 
-QCoro::Task<> OrderNewPageState::_autoPutOnHold()
+QCoro::Task<bool> OrderNewPageState::_autoPutOnHold()
 {
-    if (m_invoiceLines.isEmpty() || m_isSubmitting)
-        co_return;
-    co_await _putOnHold(true);
+    if (m_invoiceLines.isEmpty() || holdWaitsForTheSend())
+        co_return true;
+    const bool held = co_await _putOnHold(true);
+    co_return held;
 }
 
 QCoro::Task<> OrderNewPageState::_restoreHeldTicket(Json ticket)

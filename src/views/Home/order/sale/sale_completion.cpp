@@ -57,6 +57,13 @@ bool SaleCompletion::alive() const { return present() && isScreenShown(m_screen)
 
 bool SaleCompletion::present() const { return m_state && m_screen; }
 
+bool SaleCompletion::pressGoesOn() const { return alive() && !m_state->pressHeld(); }
+
+bool SaleCompletion::shownInItsSession() const
+{
+    return present() && isCurrentScreen(m_screen) && sameSession();
+}
+
 bool SaleCompletion::sameSession() const { return SessionState::generation() == m_session; }
 
 void SaleCompletion::toast(const QString &text, int kind)
@@ -113,7 +120,9 @@ QCoro::Task<> SaleCompletion::createInvoice()
 QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLine> lines)
 {
     QPointer<SaleCompletion> self(this);
-    auto stillHere = [self] { return self && self->alive(); };
+    // A hold taken meanwhile (the window's close, the drawer) has the sale:
+    // the press ends at its next step.
+    auto stillHere = [self] { return self && self->pressGoesOn(); };
 
     // A sale whose request may have been booked goes straight to the look-up:
     // the checks below belong to a new send only.
@@ -224,7 +233,7 @@ QCoro::Task<SaleCompletion::SourceReturn> SaleCompletion::checkSourceOrder(qint6
                                    + orderhttp::errorText(std::current_exception()),
                                kCompletionTag, QStringLiteral("ERROR"));
     }
-    if (!self || !self->alive())
+    if (!self || !self->pressGoesOn())
         co_return SourceReturn::CheckFailed;
     if (checkFailed) {
         toast(tx(QStringLiteral("returnValidationError")), int(ToastType::failure));
@@ -244,6 +253,10 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     // meanwhile (kept, hidden, by its ScreenWork), over whatever is shown.
     auto stillHere = [self] { return self && self->present(); };
     QPointer<OrderNewPageState> state = m_state;
+    // Held while the press ran its checks: nothing of it goes out.
+    if (!state || state->pressHeld())
+        co_return;
+    state->markSendStarted();
     const OrderNewPageArgs args = state->args();
     HeldTicketStore &store = HeldTicketStore::instance();
 
@@ -334,10 +347,13 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     // 4. Refused by the server itself: nothing was saved, and the sale may
     // change again. On a screen still shown the sale is there: its ticket
     // goes back to what it was before this send (a new sale's goes). A
-    // screen left meanwhile shows it no more: its ticket keeps what was
+    // screen not shown (left, under another screen, about to be replaced by
+    // another session's) may never be seen again: its ticket keeps what was
     // sent, no longer on its way, among the held tickets of its list, to be
-    // sent again only by a press through the whole flow.
-    const bool shown = self && self->alive();
+    // sent again only by a press through the whole flow; the screen keeps
+    // the ticket's id, so its next hold or press replaces that ticket and
+    // its booking removes it.
+    const bool shown = self && self->shownInItsSession();
     bool keptHeld = false;
     try {
         if (!shown) {
@@ -365,7 +381,7 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     }
     if (state) {
         state->clearPossiblySent();
-        if (!before)
+        if (!before && !keptHeld)
             state->clearHeldTicket();
     }
     if (!stillHere())

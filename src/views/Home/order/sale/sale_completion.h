@@ -61,6 +61,12 @@ private:
     QCoro::Task<> completeSale(std::optional<qint64> orderId, OrderHistoryRepository::SaleInFlight inFlight);
     // The screen is on its navigator.
     bool alive() const;
+    // The press goes on: the screen is on its navigator and no hold has
+    // taken the sale since the press (the window's close, the drawer).
+    bool pressGoesOn() const;
+    // The screen is its navigator's current one, in the session the press
+    // began in: where the cashier sees the sale.
+    bool shownInItsSession() const;
     // The screen is there, shown or left while the sale runs (ScreenWork).
     bool present() const;
     // The session is the one the press began in.
