@@ -1151,7 +1151,7 @@ private slots:
             EndPoints::baseURL = QStringLiteral("https://other.example.com");
         }
         const std::optional<api::PendingCatalogueWrite> theirs
-            = api::PendingCatalogueWrites().sending(kind, identity, 0, Json{{"Name", "otro"}});
+            = api::PendingCatalogueWrites().sending(kind, identity, 0, Json{{"Name", "otro"}}, std::nullopt).record;
         QVERIFY(theirs);
         QVERIFY(fake->server().releaseOldestAnswer());
         fake->server().holdNothing();
