@@ -13,6 +13,8 @@
 #include "shared/app/navigator.h"
 #include "shared/format/formatters.h"
 #include "shared/localization/localization.h"
+#include "shared/menu_drawer/menu_drawer.h"
+#include "shared/menu_drawer/menu_drawer_button.h"
 #include "views/Auth/sign_in_reads.h"
 #include "views/Home/dashboard/dashboard_funtions.h"
 #include "views/Home/dashboard/dashboard_page.h"
@@ -21,6 +23,8 @@
 #include "views/Home/dashboard/graphic_pie_metric_card.h"
 #include "views/Home/order/history/history_service.h"
 #include "views/Home/order/history/order_card_logic.h"
+#include "theme/app_themes.h"
+#include "theme/theme_toggle_button.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -280,6 +284,39 @@ private slots:
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(window->width() / 2, 10));
         QTRY_VERIFY(!sheet);
         QVERIFY(NewOrderSheet::openOn(window).isEmpty());
+
+        // By keyboard the sheet keeps it: Shift+Tab and Tab stay on its
+        // entry, Space on the drawer's button or the theme switch beneath
+        // does nothing, Escape pressed there closes it, and "Nueva Orden"
+        // has the focus again.
+        auto *menu = page->findChild<MenuDrawerButton *>();
+        auto *themeSwitch = page->findChild<ThemeToggleIconButton *>();
+        QVERIFY(menu && themeSwitch);
+        const bool dark = appThemeNotifier().isDark();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        sheet = openSheet();
+        QVERIFY(sheet);
+        QPushButton *entry = sheet->entries().first();
+        QTRY_COMPARE(QApplication::focusWidget(), entry);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), entry);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), entry);
+        }
+        QTest::keyClick(menu, Qt::Key_Space);
+        QTest::keyClick(themeSwitch, Qt::Key_Space);
+        QTest::keyClick(page, Qt::Key_Space);
+        QCOMPARE(appThemeNotifier().isDark(), dark);
+        for (const MenuDrawer *drawer : window->findChildren<MenuDrawer *>())
+            QVERIFY(!drawer->isVisible());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(QApplication::focusWidget(), entry);
+        QTest::keyClick(themeSwitch, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(QApplication::focusWidget(), newOrder);
+        QCOMPARE(appThemeNotifier().isDark(), dark);
     }
 };
 

@@ -458,10 +458,9 @@ private slots:
         QCOMPARE(nav->depth(), 1);
     }
 
-    // A sale opened from the drawer while another is on its way reads the
-    // number the server gives next, the one the sale on its way is then
-    // booked with: it reads its number again, showing none until the read
-    // answers, and never shows the booked one again.
+    // A sale opened from the drawer while another is on its way shows no
+    // number: the server's next one is the one the sale on its way is then
+    // booked with. Once that sale is answered, it reads and shows the next.
     void aSaleOpenedWhileAnotherIsOnItsWayTakesTheNumberAfterIt()
     {
         PrintService::setInstance(std::make_unique<RecordingPrintService>());
@@ -470,6 +469,8 @@ private slots:
         Navigator *nav = app->navigator();
         QPointer<OrderNewPage> first = readySale(nav);
         QVERIFY(first);
+        QTRY_VERIFY_WITH_TIMEOUT(first->state().expectedDocumentNo().has_value(), 20000);
+        const QString firstShown = *first->state().expectedDocumentNo();
         FakeIdempiere *fake = &m_fake;
         m_fake.server().route("POST", "/api/v1/windows/sales-order",
                               [fake](const FakeRequest &r) { return fakeorders::createOrder(*fake, r); });
@@ -486,16 +487,15 @@ private slots:
         QPointer<OrderNewPage> second = readySale(nav);
         QVERIFY(second);
         QVERIFY(first); // alive, hidden, until its request has finished
-        QTRY_VERIFY_WITH_TIMEOUT(second->state().expectedDocumentNo().has_value(), 20000);
-        const QString shownBefore = *second->state().expectedDocumentNo();
         const QString title = QStringLiteral("Orden POS: ");
-        QCOMPARE(second->saleTitle()->fullText(), title + shownBefore);
-        QStringList titles;
+        QStringList titles{second->saleTitle()->fullText()};
         connect(&second->state(), &OrderNewPageState::changed, second, [&titles, second] {
             const QString now = second->saleTitle()->fullText();
-            if (titles.isEmpty() || titles.last() != now)
+            if (titles.last() != now)
                 titles << now;
         });
+        QCOMPARE(titles.first(), title);
+        QVERIFY(!second->state().expectedDocumentNo());
 
         QVERIFY(m_fake.server().releaseOldestRequest());
         // The ticket's question of the first sale, over the second: No.
@@ -504,7 +504,7 @@ private slots:
         QTest::mouseClick(ticket->noButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
         const QString booked = json::text(m_fake.records("C_Order").back(), "DocumentNo");
-        QCOMPARE(booked, shownBefore);
+        QCOMPARE(booked, firstShown);
         const QString next = QString::number(booked.toLongLong() + 1);
         QTRY_COMPARE_WITH_TIMEOUT(second->saleTitle()->fullText(), title + next, 20000);
         QCOMPARE(titles, (QStringList{title, title + next}));

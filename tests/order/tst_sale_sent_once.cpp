@@ -1448,6 +1448,100 @@ private slots:
         QVERIFY(waitUntil([&] { return page->saleTitleText() == bare + next; }));
     }
 
+    // While a sale is on its way, another sale screen of its type shows no
+    // number (the server's next is the one that sale is booked with) and
+    // reads none; once that sale is answered, or its answer was lost and the
+    // server's working time has passed, it reads and shows the next. A
+    // screen opened before the send hides the number it showed.
+    void aSaleOnItsWayLeavesOtherScreensWithoutItsNumber_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<bool>("openedBefore");
+        QTest::newRow("answer held, opened meanwhile") << false << false;
+        QTest::newRow("answer held, opened before") << false << true;
+        QTest::newRow("504 with a late commit, opened meanwhile") << true << false;
+        QTest::newRow("504 with a late commit, opened before") << true << true;
+    }
+    void aSaleOnItsWayLeavesOtherScreensWithoutItsNumber()
+    {
+        QFETCH(bool, lost);
+        QFETCH(bool, openedBefore);
+        knowTheServersConvention();
+        // The working time at its real length: shrunk, it could pass before
+        // the other screen is looked at.
+        Clock::setTimeScale(1.0);
+        OrderNewPageArgs args;
+        args.doctypeID = fx.docTypeId("Orden POS");
+        args.orderName = QStringLiteral("Orden POS");
+        const QString bare = QStringLiteral("Orden POS: ");
+        ScreenOnNavigator first;
+        OrderNewPage *page = first.open(args);
+        QVERIFY(page);
+        OrderNewPageState &s = page->state();
+        QVERIFY(waitUntil([&] { return s.expectedDocumentNo().has_value(); }));
+        const QString taken = *s.expectedDocumentNo();
+
+        ScreenOnNavigator second;
+        OrderNewPage *other = nullptr;
+        const auto openOther = [&] {
+            other = second.open(args);
+            QVERIFY(other);
+        };
+        if (openedBefore) {
+            openOther();
+            QVERIFY(waitUntil([&] { return other->saleTitleText() == bare + taken; }));
+        }
+        if (lost) {
+            sellCoffeeAndLoseTheAnswer(first, page, OrderAnswer::GatewayWithoutCommit);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(heldBack);
+        } else {
+            fx.fake->server().holdRequests("POST", QStringLiteral("/api/v1/windows/sales-order"));
+            s._addCartLine(productLine(fx.anyProduct(), "Café", 15.5, 1, exemptTax()));
+            s.onPaymentTyped(cashId(), QStringLiteral("15.50"));
+            QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+            QuestionCard *confirm = nextQuestion(first.window.get());
+            QVERIFY(confirm);
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([this] { return fx.fake->server().heldRequestCount() == 1; }));
+        }
+        if (openedBefore)
+            QCOMPARE(other->saleTitleText(), bare);
+        else
+            openOther();
+        if (QTest::currentTestFailed())
+            return;
+        QStringList titles{other->saleTitleText()};
+        connect(&other->state(), &OrderNewPageState::changed, other, [&titles, other] {
+            if (titles.last() != other->saleTitleText())
+                titles << other->saleTitleText();
+        });
+        QCOMPARE(other->saleTitleText(), bare);
+        QVERIFY(!other->state().expectedDocumentNo());
+
+        if (lost) {
+            // The server books the request after its gateway gave up.
+            Clock::advance(10s);
+            QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
+            QCOMPARE(other->saleTitleText(), bare);
+            Clock::advance(api::serverWorkingTime());
+        } else {
+            QVERIFY(fx.fake->server().releaseOldestRequest());
+            QuestionCard *print = nextQuestion(first.window.get());
+            QVERIFY(print);
+            QTest::mouseClick(print->noButton(), Qt::LeftButton);
+        }
+        QCOMPARE(orders(), size_t(1));
+        const QString booked = json::text(fx.fake->records("C_Order").back(), "DocumentNo");
+        QCOMPARE(booked, taken);
+        const QString next = QString::number(booked.toLongLong() + 1);
+        QVERIFY2(waitUntil([&] { return other->saleTitleText() == bare + next; }), qPrintable(other->saleTitleText()));
+        // Nothing in between: never the number the first sale was booked with.
+        QCOMPARE(titles, (QStringList{bare, bare + next}));
+        QCOMPARE(posts, 1);
+    }
+
     // A return whose answer was lost after the server booked it: the press
     // takes it, without asking whether the source order has a return (it
     // has: this one).

@@ -200,6 +200,7 @@ void installSessionRoutes(FakeServer &server, SessionScenario &s)
 #include "API/user_data.h"
 #include "shared/current_log_message.h"
 #include "shared/session_ui.h"
+#include "views/Home/order/sale/sale_bookings.h"
 #include "API/login_credentials.h"
 
 void resetSessionState()
@@ -229,6 +230,7 @@ void resetSessionState()
     UserData::clientName.reset();
     Base::appVersion.reset();
     CurrentLogMessage::log.clear();
+    SaleBookings::instance().forgetForTests();
 }
 
 class FakeSessionUi : public SessionUi

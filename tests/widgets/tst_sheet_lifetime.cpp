@@ -12,15 +12,19 @@
 #include "views/Home/dashboard/empty_metric_state.h"
 #include "views/Home/order/history/convert_sheet.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
 namespace {
 
 enum class SheetKind { convert, newOrder, categories };
+enum class SheetCloses { escapeInside, escapeBeneath, spaceOnAnEntry };
 enum class ScreenGoes { replaced, sessionEnded, keptHiddenWhileItWrites, deletedByItsOwner, windowMinimised };
 
 // What the opener of a sheet got back.
@@ -75,6 +79,7 @@ QWidget *openSheet(SheetKind kind, QWidget *opener, SheetAnswer &answer)
 
 Q_DECLARE_METATYPE(SheetKind)
 Q_DECLARE_METATYPE(ScreenGoes)
+Q_DECLARE_METATYPE(SheetCloses)
 
 class TestSheetLifetime : public QObject
 {
@@ -156,6 +161,126 @@ private slots:
             work.reset();
             QTRY_VERIFY(!screen);
         }
+    }
+
+    // While a sheet is open it keeps the keyboard: Tab and Shift+Tab go
+    // round its entries only, no key reaches the screen beneath (its
+    // buttons, its shortcuts), also when something there took the focus;
+    // Escape closes it wherever the focus is, Space on an entry chooses it,
+    // and the focus goes back to the button that opened it.
+    void aSheetKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<SheetKind>("kind");
+        QTest::addColumn<SheetCloses>("closes");
+        const QList<QPair<const char *, SheetKind>> kinds{{"convert", SheetKind::convert},
+                                                          {"new order", SheetKind::newOrder}};
+        const QList<QPair<const char *, SheetCloses>> ways{{"escape inside", SheetCloses::escapeInside},
+                                                           {"escape beneath", SheetCloses::escapeBeneath},
+                                                           {"space on an entry", SheetCloses::spaceOnAnEntry}};
+        for (const auto &[kindName, kind] : kinds)
+            for (const auto &[wayName, way] : ways)
+                QTest::addRow("%s, %s", kindName, wayName) << kind << way;
+    }
+
+    void aSheetKeepsTheKeyboard()
+    {
+        QFETCH(SheetKind, kind);
+        QFETCH(SheetCloses, closes);
+        Navigator nav;
+        nav.resize(800, 600);
+        auto *screen = new QWidget;
+        nav.push(screen);
+        auto *layout = new QVBoxLayout(screen);
+        // What lies beneath: a button (the drawer's, the theme's) and a shortcut of the screen.
+        auto *beneath = new QPushButton(QStringLiteral("menu"), screen);
+        auto *opener = new QPushButton(QStringLiteral("open"), screen);
+        layout->addWidget(beneath);
+        layout->addWidget(opener);
+        int beneathPressed = 0;
+        connect(beneath, &QPushButton::clicked, screen, [&beneathPressed] { ++beneathPressed; });
+        int shortcutFired = 0;
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_Space), screen);
+        connect(shortcut, &QShortcut::activated, screen, [&shortcutFired] { ++shortcutFired; });
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        opener->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), opener);
+
+        SheetAnswer answer;
+        int chosen = -2;
+        QPointer<BottomSheet> sheet;
+        QList<QPushButton *> entries;
+        if (kind == SheetKind::convert) {
+            awaitConvertSheet(opener,
+                              {ConvertTarget{7, QStringLiteral("Orden de venta")},
+                               ConvertTarget{8, QStringLiteral("Factura")},
+                               ConvertTarget{9, QStringLiteral("Cotización")}},
+                              answer);
+            auto *convert = ConvertSheet::openOn(&nav).value(0);
+            sheet = convert;
+            if (convert)
+                entries = convert->rows();
+        } else {
+            auto *newOrder = new NewOrderSheet({Json{{"id", 7}, {"name", "Orden POS"}},
+                                                Json{{"id", 8}, {"name", "Orden de venta"}},
+                                                Json{{"id", 9}, {"name", "Cotización"}}},
+                                               opener);
+            sheet = newOrder;
+            entries = newOrder->entries();
+            QObject::connect(newOrder, &BottomSheet::finished, newOrder, [&answer](int index) {
+                answer.choseNothing = index < 0;
+                answer.ended = true;
+            });
+            newOrder->open(entries.first());
+        }
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(entries.size(), 3);
+        connect(sheet.data(), &BottomSheet::finished, screen, [&chosen](int index) { chosen = index; });
+        QTRY_COMPARE(QApplication::focusWidget(), entries.first());
+
+        // Round and round, both ways, never beneath.
+        const auto walk = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QList<QWidget *> visited;
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+                visited << QApplication::focusWidget();
+            }
+            return visited;
+        };
+        QCOMPARE(walk(Qt::Key_Tab, {}), (QList<QWidget *>{entries[1], entries[2], entries[0], entries[1], entries[2]}));
+        QCOMPARE(walk(Qt::Key_Backtab, Qt::ShiftModifier),
+                 (QList<QWidget *>{entries[1], entries[0], entries[2], entries[1], entries[0]}));
+
+        // Something beneath takes the focus: the keyboard comes back, and
+        // what is pressed there reaches nothing.
+        beneath->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(beneath, Qt::Key_Space);
+        QTest::keyClick(beneath, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(beneathPressed, 0);
+        QCOMPARE(shortcutFired, 0);
+        QVERIFY(sheet->isVisible());
+        QTest::keyClick(beneath, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), entries.first());
+        QTest::keyClick(beneath, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), entries.last());
+
+        switch (closes) {
+        case SheetCloses::escapeInside: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+        case SheetCloses::escapeBeneath: QTest::keyClick(beneath, Qt::Key_Escape); break;
+        case SheetCloses::spaceOnAnEntry: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); break;
+        }
+        QTRY_VERIFY(answer.ended);
+        QCOMPARE(answer.choseNothing, closes != SheetCloses::spaceOnAnEntry);
+        QCOMPARE(chosen, closes == SheetCloses::spaceOnAnEntry ? 2 : -1);
+        QCOMPARE(beneathPressed, 0);
+        QCOMPARE(shortcutFired, 0);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(QApplication::focusWidget(), opener);
+        // The screen has its keys again.
+        QTest::keyClick(opener, Qt::Key_Space);
+        QCOMPARE(shortcutFired, 1);
     }
 };
 

@@ -78,8 +78,10 @@ void OrderNewPageState::open()
     m_heldListener = connect(&HeldTicketStore::instance(), &HeldTicketStore::waitingChanged, this,
                              &OrderNewPageState::changed);
     async::spawn(HeldTicketStore::instance().refresh(), QStringLiteral("OrderNewPage"));
-    m_bookingListener
-        = connect(&SaleBookings::instance(), &SaleBookings::booked, this, &OrderNewPageState::onSaleBooked);
+    m_bookingListener = connect(&SaleBookings::instance(), &SaleBookings::sendingStarted, this,
+                                &OrderNewPageState::onSaleSendingStarted);
+    m_bookedListener
+        = connect(&SaleBookings::instance(), &SaleBookings::settled, this, &OrderNewPageState::onSaleSettled);
     m_isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
@@ -139,6 +141,7 @@ void OrderNewPageState::close()
     disconnect(m_bpartnerListener);
     disconnect(m_heldListener);
     disconnect(m_bookingListener);
+    disconnect(m_bookedListener);
     m_readRetry->stop();
     if (m_opened)
         HeldTicketStore::instance().clearActiveOrderSaver(this);
@@ -369,6 +372,12 @@ QCoro::Task<> OrderNewPageState::_loadSequence()
         m_expectedDocumentNo.reset();
         emit changed();
     }
+    // Another sale of this type on its way may take the next number: it is
+    // read once that sale's number is settled (onSaleSettled).
+    if (numberMayBeTakenByAnother()) {
+        m_numberReading = false;
+        co_return;
+    }
     Guard self(this);
     const qint64 docTypeId = *m_args.doctypeID;
     const std::optional<qint64> sequenceId = co_await getDocNoSequenceID(docTypeId);
@@ -395,12 +404,32 @@ QCoro::Task<> OrderNewPageState::_loadSequence()
         async::spawn(self->_loadSequence(), QStringLiteral("OrderNewPage"));
 }
 
-void OrderNewPageState::onSaleBooked(qint64 docTypeId, const QObject *by)
+bool OrderNewPageState::numberMayBeTakenByAnother() const
 {
-    // Another sale of this type took a number, maybe the one shown here: it
-    // is read again, and none is shown until it comes. The screen's own sale
-    // keeps its number until its reset reads the next.
+    return m_args.doctypeID && SaleBookings::instance().numberMayBeTaken(*m_args.doctypeID, this);
+}
+
+void OrderNewPageState::onSaleSendingStarted(qint64 docTypeId, const QObject *by)
+{
+    // Another sale of this type takes a number now, maybe the one shown
+    // here: none is shown, and a read still out answers for no sale.
     if (by == this || m_args.doctypeID != docTypeId)
+        return;
+    ++m_numberNeed;
+    m_numberReading = false;
+    m_numberAskedWhileReading = false;
+    if (m_expectedDocumentNo) {
+        m_expectedDocumentNo.reset();
+        emit changed();
+    }
+}
+
+void OrderNewPageState::onSaleSettled(qint64 docTypeId, const QObject *by)
+{
+    // Another sale of this type took its number or gave it up: the next is
+    // read, once no other sale of the type is still on its way. The screen's
+    // own sale keeps its number until its reset reads the next.
+    if (by == this || m_args.doctypeID != docTypeId || !m_opened)
         return;
     async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
 }
@@ -1225,6 +1254,8 @@ std::optional<QString> OrderNewPageState::shownDocumentNo() const
     if (m_takenDocumentNo)
         return m_takenDocumentNo;
     if (m_possiblySent && !m_possiblySent->out)
+        return std::nullopt;
+    if (numberMayBeTakenByAnother())
         return std::nullopt;
     return m_expectedDocumentNo;
 }

@@ -153,7 +153,8 @@ public:
     QString waitingSentNotice() const;
     // The number the header shows: none while the sale waits for its answer
     // (the number read is the next one, not its own), its own order's once
-    // that order is taken, else the number read.
+    // that order is taken; none while another sale of its type may take the
+    // next number (SaleBookings); else the number read.
     std::optional<QString> shownDocumentNo() const;
     const QHash<qint64, record_store::SharedResult<>> &priceChecks() const { return m_priceChecks; }
 
@@ -435,8 +436,10 @@ signals:
 
 private:
     bool shown() const { return m_isShown(); }
-    // A sale of `docTypeId` was booked, or may have been, by the sale state `by`.
-    void onSaleBooked(qint64 docTypeId, const QObject *by);
+    // A sale of `docTypeId` of the sale state `by` went out; its number was settled.
+    void onSaleSendingStarted(qint64 docTypeId, const QObject *by);
+    void onSaleSettled(qint64 docTypeId, const QObject *by);
+    bool numberMayBeTakenByAnother() const;
     sale::DiscountCalculator discountCalculator() const;
     sale::PaymentField *field(qint64 tenderId);
     // Writes a field's text (no validation); false when the tender has no field.
@@ -586,5 +589,6 @@ private:
     QMetaObject::Connection m_bpartnerListener;
     QMetaObject::Connection m_heldListener;
     QMetaObject::Connection m_bookingListener;
+    QMetaObject::Connection m_bookedListener;
     bool m_opened = false;
 };

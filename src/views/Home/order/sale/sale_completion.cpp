@@ -294,10 +294,13 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     ScreenContext context(m_screen.data());
     Json body = sending.body;
+    // Until its number is settled, the other sale screens of its type show none.
+    SaleBookings::Send numberTaking = SaleBookings::instance().sending(args.doctypeID, state.data());
     const ActionResult result = co_await postSalesOrder(context, std::move(body));
-    // Booked or maybe booked: the other sale screens' next number may be its.
-    if (json::boolean(result, "success") || json::boolean(result, "possiblySent"))
-        SaleBookings::instance().announce(args.doctypeID, state.data());
+    if (json::boolean(result, "possiblySent") && !json::boolean(result, "booked"))
+        numberTaking.answerLost();
+    else
+        numberTaking.answered();
 
     if (json::boolean(result, "success")) {
         const std::optional<qint64> created = idFromText(result.value("Record_ID", Json()));
