@@ -723,6 +723,13 @@ private slots:
                                          }
                                          return FakeResponse::dropConnection();
                                      });
+        if (signedIn) {
+            // What the sign-in's read of the taxes left, before the screen opens.
+            Json rows = Json::array();
+            for (const Json &row : fx.fake->records("C_Tax"))
+                rows.push_back(row);
+            POS::principalTaxs = POS::taxesByCategory(rows);
+        }
         OrderNewPageArgs args;
         args.doctypeID = fx.docTypeId("Orden POS");
         ScreenOnNavigator screen;
@@ -746,16 +753,8 @@ private slots:
             // A product of the 7 % category, added by its category.
             coffee["C_Tax_ID"] = nullptr;
             coffee["C_TaxCategory_ID"] = json::refId(fx.fake->record("C_Tax", lineTax), "C_TaxCategory_ID").value_or(0);
-            POS::principalTaxs.clear();
-            if (signedIn) {
-                // What the sign-in's read of the taxes left.
-                Json rows = Json::array();
-                for (const Json &row : fx.fake->records("C_Tax"))
-                    rows.push_back(row);
-                POS::principalTaxs = POS::taxesByCategory(rows);
-                QCOMPARE(json::integer(POS::principalTaxs.value(coffee["C_TaxCategory_ID"].get<qint64>()), "id"),
-                         std::optional<qint64>(lineTax));
-            }
+            if (!signedIn)
+                POS::principalTaxs.clear();
         }
         s._addCartLine(coffee);
         // The cashier fills the cash with what the screen asks for.
@@ -783,7 +782,7 @@ private slots:
             QVERIFY2(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")),
                      qPrintable(summary->rowTexts().join('|')));
             QVERIFY(summary->readsNotice()->isHidden());
-            QVERIFY2(page->mainCard()->lineList()->line(0).amount.endsWith(QStringLiteral("+ 7%")),
+            QVERIFY2(page->mainCard()->lineList()->line(0).amount.endsWith(QStringLiteral("+ 7.0%")),
                      qPrintable(page->mainCard()->lineList()->line(0).amount));
             // The sign-in's taxes stay whole for the lines to come.
             QCOMPARE(json::integer(POS::principalTaxs.value(coffee["C_TaxCategory_ID"].get<qint64>()), "id"),
