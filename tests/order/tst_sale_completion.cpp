@@ -884,6 +884,17 @@ private slots:
         // product read with the taxes carries it.
         QTest::newRow("taxes, 500, a product of the 10 % category") << "C_Tax"
                                                                     << "500, category";
+        // The sign-in read the taxes: the screen's read, empty or without
+        // the line's tax, takes none of them away. The line of a 7 % product
+        // keeps its category's tax, shown and booked at once.
+        QTest::newRow("taxes, 200 with an empty list after the sign-in's") << "C_Tax"
+                                                                           << "200 empty, signed in";
+        QTest::newRow("taxes, 200 without the line's tax after the sign-in's") << "C_Tax"
+                                                                               << "200 without it, signed in";
+        // Both reads failed: nothing shown, filled or booked until a whole
+        // answer, then the line's category's tax.
+        QTest::newRow("taxes, both reads failed, a 7 % product") << "C_Tax"
+                                                                 << "500, category 7";
     }
     void aSaleIsBookedWithTheListsItNeeds()
     {
@@ -891,8 +902,12 @@ private slots:
         QFETCH(QString, answer);
         const bool takesTheDefaultTax = answer.endsWith(QLatin1String(", default"));
         const bool takesItsCategorysTax = answer.endsWith(QLatin1String(", category"));
+        const bool ofThe7Category = answer.endsWith(QLatin1String(", category 7"));
+        const bool signedIn = answer.endsWith(QLatin1String(", signed in"));
         answer.remove(QLatin1String(", default"));
+        answer.remove(QLatin1String(", category 7"));
         answer.remove(QLatin1String(", category"));
+        answer.remove(QLatin1String(", signed in"));
         // 10.00 at 7 %, or at 10 % for the category's tax.
         const QString total = takesItsCategorysTax ? QStringLiteral("11.00") : QStringLiteral("10.70");
         const double booked = takesItsCategorysTax ? 11.0 : 10.7;
@@ -933,6 +948,13 @@ private slots:
                                          }
                                          return FakeResponse::dropConnection();
                                      });
+        if (signedIn) {
+            // What the sign-in's read of the taxes left, before the screen opens.
+            Json rows = Json::array();
+            for (const Json &row : fx.fake->records("C_Tax"))
+                rows.push_back(row);
+            POS::principalTaxs = POS::taxesByCategory(rows);
+        }
         OrderNewPageArgs args;
         args.doctypeID = fx.docTypeId("Orden POS");
         ScreenOnNavigator screen;
@@ -952,6 +974,13 @@ private slots:
         }
         if (takesTheDefaultTax)
             coffee["C_Tax_ID"] = nullptr; // as a product without a tax is added while no default is known
+        if (signedIn || ofThe7Category) {
+            // A product of the 7 % category, added by its category.
+            coffee["C_Tax_ID"] = nullptr;
+            coffee["C_TaxCategory_ID"] = json::refId(fx.fake->record("C_Tax", lineTax), "C_TaxCategory_ID").value_or(0);
+            if (!signedIn)
+                POS::principalTaxs.clear();
+        }
         s._addCartLine(coffee);
         // The cashier fills the cash with what the screen asks for.
         auto fillCash = [this, page] {
@@ -970,6 +999,24 @@ private slots:
             const Json order = fx.fake->records("C_Order").back();
             QCOMPARE(order["GrandTotal"], Json(10.7));
             QCOMPARE(orderBodies().first()["pos-payment"][0]["PayAmt"], Json(10.7));
+            return;
+        }
+
+        if (signedIn) {
+            QVERIFY(waitUntil([&s] { return !s.referencesMissing(); }));
+            QVERIFY2(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")),
+                     qPrintable(summary->rowTexts().join('|')));
+            QVERIFY(summary->readsNotice()->isHidden());
+            QVERIFY2(page->mainCard()->lineList()->line(0).amount.endsWith(QStringLiteral("+ 7.0%")),
+                     qPrintable(page->mainCard()->lineList()->line(0).amount));
+            // The sign-in's taxes stay whole for the lines to come.
+            QCOMPARE(json::integer(POS::principalTaxs.value(coffee["C_TaxCategory_ID"].get<qint64>()), "id"),
+                     std::optional<qint64>(lineTax));
+            fillCash();
+            QCOMPARE(s.paymentText(cashId()), QStringLiteral("10.70"));
+            pressAndBook(window, page);
+            QCOMPARE(orderBodies().first()["order-line"][0]["C_Tax_ID"]["id"], Json(lineTax));
+            QCOMPARE(fx.fake->records("C_Order").back()["GrandTotal"], Json(10.7));
             return;
         }
 
@@ -1063,6 +1110,9 @@ private slots:
         QCOMPARE(body["pos-payment"].size(), std::size_t(1));
         QCOMPARE(body["pos-payment"][0]["C_POSTenderType_ID"]["id"], Json(cashId()));
         QCOMPARE(body["pos-payment"][0]["PayAmt"], Json(booked));
+        if (takesItsCategorysTax || ofThe7Category)
+            QCOMPARE(body["order-line"][0]["C_Tax_ID"]["id"],
+                     Json(takesItsCategorysTax ? fx.taxId("ITBMS 10%") : lineTax));
         const Json order = fx.fake->records("C_Order").back();
         QCOMPARE(order["GrandTotal"], Json(booked));
         QCOMPARE(order["DocStatus"].is_object() ? order["DocStatus"]["id"] : order["DocStatus"], Json("CO"));

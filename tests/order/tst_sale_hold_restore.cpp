@@ -1,4 +1,5 @@
 #include "sale_state_fixture.h"
+#include "support/json_metatype.h"
 #include "support/test_environment.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -9,6 +10,12 @@
 
 using namespace std::chrono_literals;
 using namespace salefx;
+
+namespace {
+constexpr qint64 kTax10 = 3;
+constexpr qint64 kCategory10 = 71;
+constexpr qint64 kCategoryWithout = 72;
+} // namespace
 
 // Hold and restore of the open sale, the line changes of the editor and the
 // picker, and the suggestions' two reads, on a state without a server.
@@ -157,8 +164,9 @@ private slots:
         QVERIFY(toasts.isEmpty());
     }
 
-    // The restore waits for the loads, then takes what the ticket holds.
-    void restoreWaitsAndReadsLeniently()
+    // The restore takes what the ticket holds at once, before any list is
+    // read; the lists read after keep it.
+    void restoreIsAtOnceAndReadsLeniently()
     {
         POS::multiplePayments = false;
         OrderNewPageState s(nullptr, [] { return true; });
@@ -180,18 +188,12 @@ private slots:
                             {"selectedTax", {{"id", 99}, {"name", "Old"}, {"rate", 5}}},
                             {"payments", {{std::to_string(kCash), "4.00"}}},
                             {"lockedPayments", Json::array({kCash})}}}};
-        bool done = false;
-        async::spawn([](OrderNewPageState *st, Json t, bool *flag) -> QCoro::Task<> {
-            co_await st->_restoreHeldTicket(t);
-            *flag = true;
-        }(&s, ticket, &done));
-        QTest::qWait(120);
-        QVERIFY(!done);
-        QVERIFY(s.invoiceLines().isEmpty());
+        async::waitFor(s._restoreHeldTicket(ticket));
+        QCOMPARE(s.customerId(), std::optional<qint64>(5));
+        QCOMPARE(s.invoiceLines().size(), 1);
         s.applyTaxes({Json{{"id", kTax7}, {"name", "ITBMS"}, {"rate", 7}}});
         s.applySalesReps({});
         s.applyDocumentActions();
-        QTRY_VERIFY(done);
         QCOMPARE(s.customerId(), std::optional<qint64>(5));
         QCOMPARE(s.salesRepID(), std::optional<qint64>(100));
         QCOMPARE(s.invoiceLines().size(), 1);
@@ -200,6 +202,77 @@ private slots:
         QVERIFY(s.paymentControllers().isEmpty());
         // The pending line got its check again (here it fails: no server).
         QTRY_VERIFY(sale::priceSyncState(s.invoiceLines()[0]) != QLatin1String("pending"));
+        POS::multiplePayments = true;
+    }
+
+    // A line's tax is given once and kept: a held line without one takes
+    // its category's tax (else the default) whether the taxes answer before
+    // or after its resume; a tax it carries (chosen in the line editor, a
+    // returned order's) stays through the resume, a read, an empty read and
+    // the next hold.
+    void aLineKeepsTheTaxItIsGiven_data()
+    {
+        QTest::addColumn<Json>("tax");
+        QTest::addColumn<Json>("category");
+        QTest::addColumn<bool>("taxesBefore");
+        QTest::addColumn<qint64>("kept");
+        QTest::addColumn<double>("total");
+        const Json none;
+        QTest::newRow("untaxed, the taxes answer after the resume")
+            << none << Json(kCategory10) << false << kTax10 << 11.0;
+        QTest::newRow("untaxed, the taxes answered before the resume")
+            << none << Json(kCategory10) << true << kTax10 << 11.0;
+        QTest::newRow("untaxed, its category without a tax: the default")
+            << none << Json(kCategoryWithout) << false << kTax7 << 10.7;
+        QTest::newRow("chosen in the line editor") << Json(kTax0) << Json(kCategory10) << false << kTax0 << 10.0;
+        QTest::newRow("a returned order's line") << Json(kTax7) << Json(kCategory10) << true << kTax7 << 10.7;
+    }
+    void aLineKeepsTheTaxItIsGiven()
+    {
+        QFETCH(Json, tax);
+        QFETCH(Json, category);
+        QFETCH(bool, taxesBefore);
+        QFETCH(qint64, kept);
+        QFETCH(double, total);
+        POS::multiplePayments = false;
+        POS::principalTaxs.clear(); // the sign-in's read of the taxes failed
+        const TaxRecord tax10{{"id", kTax10}, {"name", "ITBMS 10%"}, {"rate", 10}};
+        const QList<TaxRecord> taxes{Json{{"id", kTax7}, {"name", "ITBMS"}, {"rate", 7}, {"isdefault", true}},
+                                     Json{{"id", kTax0}, {"name", "Exento"}, {"rate", 0}}, tax10};
+        // The screen's read: its taxes by category join the session's, then
+        // the list is applied.
+        const auto taxesAnswer = [&](OrderNewPageState &s) {
+            sale::keepTaxesByCategory({{kCategory10, tax10}});
+            s.applyTaxes(taxes);
+        };
+        OrderNewPageState s(nullptr, [] { return true; });
+        s.referenceReadFailed(OrderNewPageState::ReferenceList::Taxes);
+        if (taxesBefore)
+            taxesAnswer(s);
+        Json line = cartLine(1, 10.0, 1, 0);
+        line["C_Tax_ID"] = tax;
+        line["C_TaxCategory_ID"] = category;
+        async::waitFor(s._restoreHeldTicket(Json{{"id", "t-tax"}, {"data", {{"invoiceLines", Json::array({line})}}}}));
+        QCOMPARE(s.invoiceLines().size(), 1);
+        if (!taxesBefore) {
+            // Unknown until the taxes answer: no total.
+            QCOMPARE(s.invoiceLines()[0]["C_Tax_ID"], tax);
+            QVERIFY(!s.isTotalKnown());
+            taxesAnswer(s);
+        }
+        QCOMPARE(s.invoiceLines()[0]["C_Tax_ID"], Json(kept));
+        QVERIFY(s.isTotalKnown());
+        QCOMPARE(s.netTotalAmount(), total);
+        // A later read that answers empty takes nothing away.
+        s.applyTaxes({});
+        QCOMPARE(s.invoiceLines()[0]["C_Tax_ID"], Json(kept));
+        QVERIFY(s.isTotalKnown());
+        QCOMPARE(s.netTotalAmount(), total);
+        QVERIFY(async::waitFor(s._putOnHold(false)));
+        const QList<Json> tickets = stored();
+        QCOMPARE(tickets.size(), 1);
+        QCOMPARE(tickets[0]["data"]["invoiceLines"][0]["C_Tax_ID"], Json(kept));
+        POS::principalTaxs.clear();
         POS::multiplePayments = true;
     }
 

@@ -713,6 +713,53 @@ private slots:
         QVERIFY(storedHeldTickets().isEmpty());
     }
 
+    // A ticket whose sale may be booked, resumed while the taxes' read
+    // hangs: its lines and mark are on screen at once, a scan meanwhile is
+    // refused, a hold keeps the ticket whole, and its press takes the order
+    // booked before: sold once.
+    void aPossiblySentTicketIsOnScreenAtOnce()
+    {
+        knowTheServersConvention();
+        openSale();
+        fillCoffee();
+        answers = {OrderAnswer::CommitThenDrop};
+        pressFirst();
+        QCOMPARE(orders(), size_t(1));
+        sale.reset();
+        const HeldTicket held = storedHeldTickets().first();
+        QVERIFY(held.isPossiblySent());
+
+        fx.fake->server().holdAnswers("GET", QStringLiteral("/api/v1/models/C_Tax"));
+        OrderNewPageArgs args;
+        args.heldTicket = held.toJson();
+        sale = std::make_unique<SaleScreen>();
+        sale->open(args);
+        async::waitFor(sale->state->_restoreHeldTicket(held.toJson()));
+        OrderNewPageState &s = *sale->state;
+        QVERIFY(s.isLoadingTaxes());
+        QCOMPARE(s.invoiceLines().size(), 1);
+        QCOMPARE(s.invoiceLines()[0].value("name", Json()), Json("Café"));
+        QVERIFY(s.isCartLocked());
+        s._addCartLine(productLine(fx.anyProduct(), "Té", 3.0, 1, exemptTax()));
+        QCOMPARE(s.invoiceLines().size(), 1);
+        QVERIFY(async::waitFor(s._putOnHold(false)));
+        const QList<HeldTicket> kept = storedHeldTickets();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().id(), held.id());
+        QVERIFY(kept.first().isPossiblySent());
+        QCOMPARE(kept.first().toJson()["data"]["invoiceLines"].size(), std::size_t(1));
+        QCOMPARE(kept.first().toJson()["data"]["payments"][std::to_string(cashId())], Json("15.50"));
+
+        sale.reset();
+        fx.fake->server().holdNothing();
+        while (fx.fake->server().releaseOldestAnswer()) {}
+        resumeHeld(kept.first());
+        pressToComplete();
+        QCOMPARE(posts, 1);
+        QCOMPARE(orders(), size_t(1));
+        QVERIFY(storedHeldTickets().isEmpty());
+    }
+
     // Not sure of the server, the cashier logs out and confirms the server
     // dialog with its address and terminal unchanged while a sale waits: its
     // answer was a gateway's page, and the server commits after the dialog.

@@ -1,5 +1,7 @@
 #include "views/Home/order/sale/cart_line.h"
 
+#include "API/pos.h"
+#include "platform/json_read.h"
 #include "views/Home/order/sale/sale_money.h"
 
 CartLine &CartLines::edit(qsizetype index)
@@ -72,20 +74,35 @@ CartLine cartLineFromProduct(const ProductRecord &product, qint64 quantity, cons
     line["PriceList"] = list;
     line["Discount"] = list > 0 ? r2((1 - price / list) * 100) : 0.0;
 
-    Json taxId = Json();
-    if (product.contains("C_Tax_ID") && !product["C_Tax_ID"].is_null())
-        taxId = product["C_Tax_ID"];
-    else if (product.contains("tax") && product["tax"].is_object() && product["tax"].contains("id"))
-        taxId = product["tax"]["id"];
-    else if (defaultTax && defaultTax->is_object() && defaultTax->contains("id"))
-        taxId = defaultTax->at("id");
-    line["C_Tax_ID"] = taxId;
+    line["C_Tax_ID"] = taxIdForLine(product, defaultTax);
 
     const auto description = product.find("Description");
     line["Description"] = description != product.end() && description->is_string() ? *description : Json("");
     line["catalogPriceAtAdd"] = price;
     line["priceSyncState"] = json::boolean(product, "fromCache") ? "pending" : "valid";
     return line;
+}
+
+Json taxIdForLine(const Json &line, const std::optional<Json> &defaultTax)
+{
+    if (!line.is_object())
+        return Json();
+    if (!lineWithoutTax(line))
+        return line.at("C_Tax_ID");
+    // The session's taxes by category come before the record's own "tax",
+    // which a cached product took from the taxes of the day it was read.
+    if (const std::optional<qint64> category = json::refId(line, "C_TaxCategory_ID");
+        category && POS::principalTaxs.contains(*category)) {
+        const Json id = POS::principalTaxs.value(*category).value("id", Json());
+        if (!id.is_null())
+            return id;
+    }
+    const auto tax = line.find("tax");
+    if (tax != line.end() && tax->is_object() && !tax->value("id", Json()).is_null())
+        return tax->at("id");
+    if (defaultTax && defaultTax->is_object())
+        return defaultTax->value("id", Json());
+    return Json();
 }
 
 std::optional<qint64> lineProductId(const CartLine &line)

@@ -48,9 +48,16 @@ private:
 
 namespace sale {
 
-// A new line of `quantity` units of `product`; the tax is the product's,
-// else `defaultTax`'s. "priceSyncState" is "pending" for a cached product.
+// A new line of `quantity` units of `product`, its tax as taxIdForLine
+// gives it. "priceSyncState" is "pending" for a cached product.
 CartLine cartLineFromProduct(const ProductRecord &product, qint64 quantity, const std::optional<Json> &defaultTax);
+
+// The tax of a line, or of the product a line is made from: the one it
+// carries (chosen in the line editor, a returned order's), else its tax
+// category's among the session's taxes, else the tax its product record
+// names, else `defaultTax`'s; null while none is known. Every road that
+// puts a line in the cart without a tax, and every tax read, gives it so.
+Json taxIdForLine(const Json &line, const std::optional<Json> &defaultTax);
 
 // The line's product id, when it has one.
 std::optional<qint64> lineProductId(const CartLine &line);

@@ -756,8 +756,8 @@ void OrderNewPage::_onSellerPicked(const Json &item)
 QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> index)
 {
     Page self(this);
-    const sale::LineEditorStart start
-        = sale::lineEditorStart(record, index.has_value(), m_state->selectedTax(), POS::isPOSMode, POS::isModifyPrice);
+    const sale::LineEditorStart start = sale::lineEditorStart(record, index.has_value(), m_state->lineDefaultTax(),
+                                                              POS::isPOSMode, POS::isModifyPrice);
     QPointer<LineEditorDialog> dialog = new LineEditorDialog(start, m_state->taxes(), this);
     connect(dialog, &LineEditorDialog::submitRequested, this, [this, self, dialog, record, index]() {
         if (!dialog || dialog->property("busy").toBool())
@@ -773,7 +773,7 @@ QCoro::Task<> OrderNewPage::_showQuantityDialog(Json record, std::optional<int> 
         const CartLine line
             = sale::editedLine(record, dialog->start(), *quantity, sale::parseAmount(dialog->priceText()),
                                sale::parseAmount(dialog->discountText()), dialog->taxId(), dialog->descriptionText(),
-                               m_state->selectedTax());
+                               m_state->lineDefaultTax());
         async::spawn(
             [](Page page, QPointer<LineEditorDialog> d, CartLine l, std::optional<int> at) -> QCoro::Task<> {
                 if (!page)

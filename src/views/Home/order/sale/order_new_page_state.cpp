@@ -850,6 +850,7 @@ void OrderNewPageState::_addCartLine(CartLine line)
     if (refusedWhileSent())
         return;
     m_invoiceLines.append(std::move(line));
+    giveTaxToLinesWithout();
     _startPriceValidation(int(m_invoiceLines.size()) - 1);
     _recalculateSummary();
     _validateForm();
@@ -1053,6 +1054,7 @@ void OrderNewPageState::setLines(QList<CartLine> lines)
     if (refusedWhileSent())
         return;
     m_invoiceLines.assign(std::move(lines));
+    giveTaxToLinesWithout();
     _recalculateSummary();
     _validateForm();
 }

@@ -113,6 +113,9 @@ public:
     quint64 lineRevision(int index) const { return m_invoiceLines.revision(index); }
     const QSet<qint64> &selectedCategories() const { return m_selectedCategories; }
     const std::optional<TaxRecord> &selectedTax() const { return m_selectedTax; }
+    // The default tax a line without its category's tax takes: the sale's
+    // default once this screen read the taxes, none before.
+    std::optional<TaxRecord> lineDefaultTax() const;
     // One amount text per tender type, in the order of paymentMethods.
     const QList<sale::PaymentField> &paymentControllers() const { return m_paymentControllers; }
     const QSet<qint64> &lockedPayments() const { return m_lockedPayments; }
@@ -288,8 +291,13 @@ public:
     // A list read late changes nothing the sale already has (its seller, its
     // action, its default tax); the totals follow the taxes' rates.
     // The taxes, and the default among them when the sale has none; the taxes' loading ends.
+    // A read never takes away a tax that an earlier read of this session
+    // gave: the taxes known before stay beside those it lists. An answer
+    // that leaves no tax known counts as a failed read.
     void applyTaxes(QList<TaxRecord> list);
-    void giveTaxToLinesWithout();
+    // Each line without a tax takes the one taxIdForLine gives (a locked
+    // cart stays as sent). True when a line changed.
+    bool giveTaxToLinesWithout();
     // The tender types, each with an amount field (an existing field keeps
     // its text; a resumed sale's amounts waiting for their rows fill them).
     void applyPaymentMethods(QList<PaymentMethodRecord> list);
@@ -324,7 +332,8 @@ public:
     void _onBPartnerRepositoryChanged();
     // Category ids whose names contain the term (case-insensitive).
     QList<qint64> _findMatchingCategoryIDs(const QString &term) const;
-    // True once the loads a held-ticket restore waits for have ended.
+    // True once the taxes, sellers, document actions and (with multiple
+    // payments) tender types have loaded.
     bool referenceLoadsDone() const;
 
     // ---- Money --------------------------------------------------------------
@@ -407,7 +416,8 @@ public:
     QCoro::Task<bool> _saveHeldInPlace();
     // The held ticket of the sale as it stands (its id kept or made now).
     Json heldTicketJson(const QDateTime &now);
-    // Waits for the reference loads, then puts the ticket's sale back.
+    // Puts the ticket's sale back at once: its lines, customer, tenders and
+    // mark; what needs a list not read yet follows that list's answer.
     QCoro::Task<> _restoreHeldTicket(Json ticket);
     void _applyHeldTicketData(const Json &data);
 
@@ -455,6 +465,7 @@ private:
     enum class ReadStatus { NotAsked, Reading, Read, Failed };
     using ReferenceReader = std::function<QCoro::Task<ReferenceRead>()>;
     // Reads a list through `read` and applies it, or marks its read failed.
+    // An answer that comes after its screen or its session ended fills nothing.
     QCoro::Task<> readReferenceList(ReferenceList list, ReferenceReader read,
                                     void (OrderNewPageState::*apply)(QList<Json>));
     // The loading flag the screen shows for a list.

@@ -240,12 +240,10 @@ QCoro::Task<bool> OrderNewPageState::_autoPutOnHold()
 
 QCoro::Task<> OrderNewPageState::_restoreHeldTicket(Json ticket)
 {
-    Guard self(this);
-    while (self && self->shown()
-           && (m_isLoadingTaxes || m_isLoadingSalesReps || m_isLoadingDocumentActions
-               || (POS::multiplePayments && m_isLoadingPaymentMethods)))
-        co_await async::delay(50ms);
-    if (!self || !self->shown())
+    // Nothing waits for the lists: until the ticket is on screen a hold, a
+    // scan or a customer chosen would write over it. What needs a list (a
+    // line's tax, a tender's row) follows that list's answer.
+    if (!shown())
         co_return;
     const auto data = ticket.is_object() ? ticket.find("data") : Json::iterator();
     if (!ticket.is_object() || data == ticket.end() || !data->is_object())
@@ -314,6 +312,12 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     if (!m_possiblySent)
         if (const std::optional<QDateTime> mark = legacyPossiblySentMark(data))
             m_possiblySent = PossiblySentSale::sentBefore(salesOrderBody(orderInput()), *mark);
+    // A line held while the taxes were unread takes its tax as any line
+    // does, now if this screen knows it, else when the taxes answer.
+    if (giveTaxToLinesWithout()) {
+        _recalculateSummary();
+        _validateForm();
+    }
     // Restored lines whose check had not ended are checked again now.
     for (int i = 0; i < m_invoiceLines.size(); ++i)
         if (sale::priceSyncState(m_invoiceLines[i]) == QLatin1String("pending")

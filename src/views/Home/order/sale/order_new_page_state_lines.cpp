@@ -47,7 +47,7 @@ QCoro::Task<bool> OrderNewPageState::_addProductFromSuggestion(Json product)
     const bool reset = co_await _resetPaymentsForProductChange();
     if (!self || !reset)
         co_return false;
-    CartLine line = sale::cartLineFromProduct(product, 1, m_selectedTax);
+    CartLine line = sale::cartLineFromProduct(product, 1, lineDefaultTax());
     m_invoiceLines.append(std::move(line));
     _startPriceValidation(int(m_invoiceLines.size()) - 1);
     _recalculateSummary();
@@ -74,7 +74,7 @@ QCoro::Task<bool> OrderNewPageState::_applyProductSelection(picker::ProductSelec
             co_return false;
         }
     }
-    const picker::MergedCart merged = picker::mergeSelection(m_invoiceLines.all(), result, m_selectedTax);
+    const picker::MergedCart merged = picker::mergeSelection(m_invoiceLines.all(), result, lineDefaultTax());
     m_invoiceLines.assign(merged.lines, merged.unchangedFrom);
     for (const int index : merged.newLineIndexes)
         _startPriceValidation(index);

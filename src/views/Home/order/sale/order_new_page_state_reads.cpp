@@ -4,6 +4,7 @@
 #include "views/Home/order/sale/order_new_page_state.h"
 
 #include "API/pos.h"
+#include "API/session_state.h"
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/json_read.h"
@@ -29,15 +30,19 @@ QCoro::Task<> OrderNewPageState::readReferenceList(ReferenceList list, Reference
                                                    void (OrderNewPageState::*apply)(QList<Json>))
 {
     ReadsGuard self(this);
+    const quint64 session = SessionState::generation();
     readStatus(list) = ReadStatus::Reading;
     loadingFlag(list) = true;
     const ReferenceRead result = co_await read();
-    if (!self || !self->shown())
+    if (!self || !self->shown() || SessionState::generation() != session)
         co_return;
-    if (result.failed)
+    if (result.failed) {
         referenceReadFailed(list);
-    else
-        (this->*apply)(result.rows);
+        co_return;
+    }
+    // The taxes by category products take their tax from.
+    sale::keepTaxesByCategory(result.taxesByCategory);
+    (this->*apply)(result.rows);
 }
 
 QCoro::Task<> OrderNewPageState::_loadSalesRep()
@@ -103,38 +108,65 @@ void OrderNewPageState::applyDocumentActions()
 
 void OrderNewPageState::applyTaxes(QList<TaxRecord> list)
 {
+    // What the session knew before stays: this screen's earlier read and
+    // the taxes by category (the sign-in's, those read since), so an empty
+    // or partial answer leaves each line its tax and its rate.
+    const auto add = [&list](const TaxRecord &tax) {
+        const std::optional<qint64> id = json::integer(tax, "id");
+        if (!id)
+            return;
+        for (const TaxRecord &known : std::as_const(list))
+            if (json::integer(known, "id") == id)
+                return;
+        list.append(tax);
+    };
+    for (const TaxRecord &tax : std::as_const(m_taxes))
+        add(tax);
+    for (const TaxRecord &tax : std::as_const(POS::principalTaxs))
+        add(tax);
+    // Nothing to give a line a tax from: read again, as after a failure.
+    if (list.isEmpty()) {
+        referenceReadFailed(ReferenceList::Taxes);
+        return;
+    }
     m_taxes = std::move(list);
     ++m_taxesChanges;
     if (!m_selectedTax)
         m_selectedTax = sale::defaultTax(m_taxes);
-    // A line added while the taxes were unread has none: it takes the tax
-    // a line added now would. A locked cart stays as sent.
-    if (!isCartLocked())
-        giveTaxToLinesWithout();
     m_isLoadingTaxes = false;
     readStatus(ReferenceList::Taxes) = ReadStatus::Read;
+    // A line added while the taxes were unread has none: it takes the tax
+    // a line added now would.
+    giveTaxToLinesWithout();
     // The lines' tax amounts follow the rates just read; taxes that still
     // lack a line's tax are read again.
     _recalculateSummary();
     _validateForm();
 }
 
-void OrderNewPageState::giveTaxToLinesWithout()
+std::optional<TaxRecord> OrderNewPageState::lineDefaultTax() const
 {
+    if (readStatus(ReferenceList::Taxes) != ReadStatus::Read)
+        return std::nullopt;
+    return m_selectedTax;
+}
+
+bool OrderNewPageState::giveTaxToLinesWithout()
+{
+    if (isCartLocked())
+        return false;
+    bool changed = false;
+    const std::optional<TaxRecord> fallback = lineDefaultTax();
     for (qsizetype i = 0; i < m_invoiceLines.size(); ++i) {
         if (!sale::lineWithoutTax(m_invoiceLines[i]))
             continue;
-        // The tax of its product's category, else the default, as a product
-        // read now carries it.
-        Json taxId = Json();
-        const std::optional<qint64> category = json::refId(m_invoiceLines[i], "C_TaxCategory_ID");
-        if (category && POS::principalTaxs.contains(*category))
-            taxId = POS::principalTaxs.value(*category).value("id", Json());
-        else if (m_selectedTax)
-            taxId = m_selectedTax->value("id", Json());
-        if (!taxId.is_null())
-            m_invoiceLines.edit(i)["C_Tax_ID"] = taxId;
+        const Json taxId = sale::taxIdForLine(m_invoiceLines[i], fallback);
+        if (taxId.is_null())
+            continue;
+        m_invoiceLines.edit(i)["C_Tax_ID"] = taxId;
+        changed = true;
     }
+    return changed;
 }
 
 void OrderNewPageState::applyPaymentMethods(QList<PaymentMethodRecord> list)

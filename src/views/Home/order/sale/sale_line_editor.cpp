@@ -1,5 +1,6 @@
 #include "views/Home/order/sale/sale_line_editor.h"
 
+#include "views/Home/order/sale/cart_line.h"
 #include "views/Home/order/sale/sale_money.h"
 
 #include <cmath>
@@ -7,14 +8,6 @@
 namespace sale {
 
 namespace {
-
-Json taxIdOf(const Json &record)
-{
-    const auto tax = record.find("tax");
-    if (tax != record.end() && tax->is_object() && tax->contains("id") && !tax->at("id").is_null())
-        return tax->at("id");
-    return Json();
-}
 
 QString valueText(const Json &value)
 {
@@ -69,14 +62,7 @@ LineEditorStart lineEditorStart(const Json &source, bool isEdit, const std::opti
     LineEditorStart start;
     start.isEdit = isEdit;
     start.priceEditable = posMode ? modifyPrice : true;
-    if (isEdit) {
-        const auto line = source.find("C_Tax_ID");
-        start.taxId = line != source.end() && !line->is_null() ? *line : taxIdOf(source);
-    } else {
-        start.taxId = taxIdOf(source);
-        if (start.taxId.is_null() && selectedTax && selectedTax->contains("id"))
-            start.taxId = selectedTax->at("id");
-    }
+    start.taxId = taxIdForLine(source, selectedTax);
     start.listPrice = firstNumber(source, {"PriceList", "priceList", "price"}).value_or(0);
     start.startPrice = isEdit ? firstNumber(source, {"price", "PriceActual"}).value_or(0)
                               : firstNumber(source, {"price"}).value_or(0);
@@ -104,10 +90,7 @@ CartLine editedLine(const Json &source, const LineEditorStart &start, qint64 qua
     const double roundedPrice = r2local(price);
     line["quantity"] = quantity;
     line["price"] = roundedPrice;
-    Json tax = taxId;
-    if (tax.is_null() && selectedTax && selectedTax->contains("id"))
-        tax = selectedTax->at("id");
-    line["C_Tax_ID"] = tax;
+    line["C_Tax_ID"] = taxId.is_null() ? taxIdForLine(source, selectedTax) : taxId;
     line["Description"] = description.toStdString();
     line["PriceList"] = r2local(start.listPrice);
     line["Discount"] = r2local(discount);

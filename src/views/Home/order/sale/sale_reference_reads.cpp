@@ -123,8 +123,8 @@ QCoro::Task<ReferenceRead> fetchTax()
         for (const Json &row : all.records)
             read.rows.append(sale::taxFromRow(row));
         // The sign-in's taxes by category, which products take their tax
-        // from, may have failed: read whole here, they stand in for it.
-        POS::principalTaxs = POS::taxesByCategory(all.records);
+        // from, may have failed: the screen adds these to them.
+        read.taxesByCategory = POS::taxesByCategory(all.records);
         co_return read;
     } catch (...) {
         failure = orderhttp::errorText(std::current_exception());

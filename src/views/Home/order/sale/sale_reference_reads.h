@@ -13,6 +13,7 @@
 #include "views/Home/order/sale/payment_method_record.h"
 
 #include <QList>
+#include <QMap>
 #include <QCoro/QCoroTask>
 #include <optional>
 
@@ -23,6 +24,9 @@ struct ReferenceRead
 {
     QList<Json> rows;
     bool failed = false;
+    // The taxes' read only: its taxes by category, which the screen adds to
+    // the session's once it knows the answer is still its own.
+    QMap<qint64, TaxRecord> taxesByCategory;
 };
 
 QCoro::Task<ReferenceRead> fetchPaymentMethods();

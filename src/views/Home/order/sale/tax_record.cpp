@@ -24,4 +24,11 @@ std::optional<TaxRecord> defaultTax(const QList<TaxRecord> &taxes)
     return taxes.first();
 }
 
+void keepTaxesByCategory(const QMap<qint64, TaxRecord> &read)
+{
+    for (auto it = read.begin(); it != read.end(); ++it)
+        if (!POS::principalTaxs.contains(it.key()))
+            POS::principalTaxs.insert(it.key(), it.value());
+}
+
 } // namespace sale
