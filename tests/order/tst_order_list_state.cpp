@@ -576,6 +576,9 @@ private slots:
         server->holdActions = false;
         async::waitFor(std::move(acting));
         QCOMPARE(WaitingOrderActions().holdOn(1000, kind).state, OrderActionHold::State::mayStillLand);
+        // The history's read after the action ends before the state goes.
+        QTest::qWait(50);
+        QTRY_VERIFY(!state->isSyncing() && !state->isRefreshing());
 
         // Back under the owner's server and client, as any of its users.
         EndPoints::baseURL = ownServer;

@@ -100,7 +100,8 @@ private slots:
         const LineEditorStart start = lineEditorStart(source, true, defaultTax, true, false);
         QCOMPARE(start.quantityText, QStringLiteral("2"));
         QCOMPARE(start.descriptionText, QStringLiteral("x"));
-        QVERIFY(start.taxId.is_null()); // an edit takes no default tax on opening
+        // A line without a tax is given one when the editor opens, as when it is added.
+        QCOMPARE(start.taxId.get<qint64>(), 9);
         const CartLine line = editedLine(source, start, 3, 10, 0, start.taxId, QStringLiteral("y"), defaultTax);
         QCOMPARE(line["serverPrice"].get<double>(), 12.0);
         QCOMPARE(line["serverPriceList"].get<double>(), 12.0);

@@ -6,6 +6,7 @@
 // Panama's time zone (UTC-5), where the server's two time conventions differ.
 #include "completion_fixture.h"
 #include "API/end_points.h"
+#include "API/login_credentials.h"
 #include "API/pos.h"
 #include "API/session_state.h"
 #include "API/user_data.h"
@@ -14,11 +15,15 @@
 #include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
+#include "shared/menu_drawer/drawer_entry_button.h"
+#include "shared/menu_drawer/menu_drawer.h"
 #include "support/keyboard_steps.h"
 #include "support/fake_orders.h"
 #include "support/recording_print_service.h"
 #include "support/server_dialog_steps.h"
 #include "support/test_environment.h"
+#include "views/Auth/config_page.h"
+#include "views/Auth/config_page_state.h"
 #include "views/Home/order/held/held_ticket_cards.h"
 #include "views/Home/order/held/held_ticket_page.h"
 #include "views/Home/order/held/held_ticket_store.h"
@@ -29,6 +34,7 @@
 #include "views/Home/order/sale/sale_completion.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/button_secondary.h"
 #include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/textfield_theme.h"
@@ -1827,6 +1833,142 @@ private slots:
         QCOMPARE(posts, commits ? 1 : 2);
         QCOMPARE(returnsOf(source), 1);
         QCOMPARE(sale->state->invoiceLines(), r2Lines);
+    }
+
+    // The back-office user works in the shop's cashier role (A); the choice
+    // remembered for that user is another role (B) of the shop, or of
+    // another client. A sale's answer is lost after the server booked it.
+    // "Cambiar Rol" opens the choice screen, which preselects B, and it is
+    // left by Back, or the window is closed over it: the session is still
+    // A's (ids, names, organisations, its held list), the sale waits in A's
+    // list, and the token renewed afterwards is A's. Pressed again (after
+    // the next start, for the closed window) the sale is taken: one order,
+    // no ticket left anywhere.
+    void aChoiceOfRoleLeftChangesNothingOfTheSession_data()
+    {
+        QTest::addColumn<bool>("closeTheWindow");
+        QTest::addColumn<qint64>("rememberedClient");
+        QTest::addColumn<qint64>("rememberedRole");
+        QTest::addColumn<qint64>("rememberedOrganization");
+        for (const bool close : {false, true}) {
+            const char *left = close ? "window closed" : "Back";
+            QTest::addRow("%s, another role of the shop", left)
+                << close << DemoShop::kClientId << DemoShop::kAdminRoleId << DemoShop::kOrgId;
+            QTest::addRow("%s, a role of another client", left)
+                << close << DemoShop::kOtherClientId << DemoShop::kOtherRoleId << DemoShop::kOtherOrgId;
+        }
+    }
+    void aChoiceOfRoleLeftChangesNothingOfTheSession()
+    {
+        QFETCH(bool, closeTheWindow);
+        QFETCH(qint64, rememberedClient);
+        QFETCH(qint64, rememberedRole);
+        QFETCH(qint64, rememberedOrganization);
+        knowTheServersConvention();
+        wireMenuDrawer();
+        const QString user = QString::fromLatin1(DemoShop::kAdminName);
+        LoginCredentials::usuarioController = user;
+        LoginCredentials::claveController = QString::fromLatin1(DemoShop::kAdminPassword);
+        Token::authorization = fx.fake->signIn(user, DemoShop::kClientId, DemoShop::kCashierRoleId, DemoShop::kOrgId);
+        UserData::id = DemoShop::kAdminUserId;
+        UserData::rolName = QStringLiteral("La Esquina Cajero");
+        UserData::clientName = QStringLiteral("Minisúper La Esquina");
+        UserData::organizations = {Json{{"id", DemoShop::kOrgId}, {"name", "Tienda Central"}}};
+        POS::cPosID = DemoShop::kPosId;
+        Preferences &prefs = Preferences::instance();
+        prefs.setInt(QStringLiteral("clientId_") + user, rememberedClient);
+        prefs.setInt(QStringLiteral("roleId_") + user, rememberedRole);
+        prefs.setInt(QStringLiteral("organizationId_") + user, rememberedOrganization);
+        prefs.setString(QStringLiteral("roleName_") + user, QStringLiteral("B"));
+        // What the session is and where it keeps its held sales.
+        const auto session = [] {
+            const Json organizations(std::vector<Json>(UserData::organizations.begin(), UserData::organizations.end()));
+            return QStringList{QString::number(Token::clientId.value_or(0)),
+                               QString::number(Token::roleId.value_or(0)),
+                               QString::number(Token::organizationId.value_or(0)),
+                               UserData::rolName.value_or(QString()),
+                               UserData::clientName.value_or(QString()),
+                               QString::fromUtf8(json::dump(organizations)),
+                               HeldTicketStore::_key()};
+        };
+        const QStringList sessionA = session();
+        const QString owners = HeldTicketStore::_key();
+        const auto heldLists = [] {
+            QMap<QString, QStringList> lists;
+            const QMap<QString, QStringList> raw = rawHeldLists();
+            for (auto it = raw.begin(); it != raw.end(); ++it)
+                if (!it.value().isEmpty())
+                    lists.insert(it.key(), it.value());
+            return lists;
+        };
+
+        ScreenOnNavigator screen;
+        QPointer<OrderNewPage> page = screen.open();
+        QVERIFY(page);
+        QWidget *window = screen.window.get();
+        holdOpenSaleOnClose(window);
+        sellCoffeeAndLoseTheAnswer(screen, page, OrderAnswer::CommitThen504Html);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(orders(), size_t(1));
+        const QString ticketId = page->state().activeHeldTicketId().value_or(QString());
+        QVERIFY(!ticketId.isEmpty());
+        const QMap<QString, QStringList> markedInA{{owners, {ticketId + QStringLiteral(": marked")}}};
+        QCOMPARE(heldLists(), markedInA);
+
+        // "Cambiar Rol": the choice screen preselects the remembered B.
+        MenuDrawer *drawer = MenuDrawer::openOver(page);
+        QVERIFY(waitUntil([drawer] { return drawer->isVisible(); }));
+        QTest::mouseClick(drawer->entryButton(DrawerAction::changeRole), Qt::LeftButton);
+        QVERIFY(waitUntil([&screen] { return qobject_cast<ConfigPage *>(screen.nav->current()) != nullptr; }));
+        QPointer<ConfigPage> config = qobject_cast<ConfigPage *>(screen.nav->current());
+        ConfigPageState *choice = config->state();
+        QVERIFY(waitUntil([&] {
+            return choice->chosenOrganization() == std::optional<qint64>(rememberedOrganization) && !choice->busy();
+        }));
+        QCOMPARE(choice->chosenRole(), std::optional<qint64>(rememberedRole));
+        QCOMPARE(session(), sessionA);
+
+        if (closeTheWindow) {
+            window->close();
+            QVERIFY(waitUntil([window] { return !window->isVisible(); }));
+        } else {
+            QTest::mouseClick(config->backButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&] { return screen.nav->current() == page.data(); }));
+        }
+        QCOMPARE(session(), sessionA);
+        QCOMPARE(heldLists(), markedInA);
+
+        // Every token ends on the server: the next request renews the session.
+        fx.fake->revokeTokens();
+        const int signIns = fx.countTo("POST", "/api/v1/auth/tokens");
+        if (closeTheWindow) {
+            // The next start, in role A.
+            screen.window.reset();
+            restart();
+            Preferences::instance().reload();
+            const QList<HeldTicket> left = storedHeldTickets();
+            QCOMPARE(left.size(), 1);
+            resumeHeld(left.first());
+            pressToComplete();
+        } else {
+            QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+            QuestionCard *print = nextQuestion(window);
+            QVERIFY(print);
+            QTest::mouseClick(print->noButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&] { return !page->state().isCartLocked() && page->state().invoiceLines().isEmpty(); }));
+        }
+        const QList<FakeRequest> tokens = fx.requestsTo("POST", "/api/v1/auth/tokens");
+        QVERIFY(tokens.size() > signIns);
+        for (qsizetype i = signIns; i < tokens.size(); ++i) {
+            const Json parameters = tokens[i].json().value("parameters", Json::object());
+            QCOMPARE(json::integer(parameters, "clientId"), std::optional<qint64>(DemoShop::kClientId));
+            QCOMPARE(json::integer(parameters, "roleId"), std::optional<qint64>(DemoShop::kCashierRoleId));
+            QCOMPARE(json::integer(parameters, "organizationId"), std::optional<qint64>(DemoShop::kOrgId));
+        }
+        QCOMPARE(session(), sessionA);
+        QCOMPARE(orders(), size_t(1));
+        QCOMPARE(heldLists(), (QMap<QString, QStringList>{}));
     }
 
     // Return R1 of an order, rung by the cashier, waits for its answer: its

@@ -1150,8 +1150,10 @@ private slots:
         } else {
             EndPoints::baseURL = QStringLiteral("https://other.example.com");
         }
+        // Another write of that list, planted over what an earlier row left there.
+        const api::PendingCatalogueWrites others;
         const std::optional<api::PendingCatalogueWrite> theirs
-            = api::PendingCatalogueWrites().sending(kind, identity, 0, Json{{"Name", "otro"}}, std::nullopt).record;
+            = others.sending(kind, identity, 0, Json{{"Name", "otro"}}, others.find(kind, identity)).record;
         QVERIFY(theirs);
         QVERIFY(fake->server().releaseOldestAnswer());
         fake->server().holdNothing();
