@@ -2068,9 +2068,12 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("meanwhile");
-        for (const char *road : {"hold", "look-up takes the order"})
-            for (const char *meanwhile : {"role change", "another user"})
-                QTest::addRow("%s, %s", road, meanwhile) << QString::fromLatin1(road) << QString::fromLatin1(meanwhile);
+        // Another user's sign-in replaces the screens: only a hold can still
+        // reach the sale screen then; a press is that user's own, elsewhere.
+        QTest::newRow("hold, role change") << QStringLiteral("hold") << QStringLiteral("role change");
+        QTest::newRow("hold, another user") << QStringLiteral("hold") << QStringLiteral("another user");
+        QTest::newRow("look-up takes the order, role change")
+            << QStringLiteral("look-up takes the order") << QStringLiteral("role change");
     }
     void aSaleScreenWritesToTheListItWasOpenedIn()
     {
