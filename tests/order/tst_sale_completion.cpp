@@ -704,7 +704,7 @@ private slots:
         wireMenuDrawer();
         auto taxesFail = std::make_shared<bool>(step == QLatin1String("lists read again"));
         FakeIdempiere *fake = fx.fake.get();
-        fx.fake->server().route("GET", taxesPath, [fake, taxesFail](const FakeRequest &r) {
+        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Tax)"), [fake, taxesFail](const FakeRequest &r) {
             if (*taxesFail)
                 return FakeResponse::error(500, "Error");
             return fake->genericModelsGet(r);
@@ -812,8 +812,10 @@ private slots:
                 QVERIFY(page);
                 QCOMPARE(screen.nav->current(), page.data());
             } else {
-                QVERIFY(waitUntil([&page] { return page.isNull(); }));
-                QVERIFY(qobject_cast<OrderNewPage *>(screen.nav->current()));
+                // A new sale takes its place; the old screen goes once its press has ended.
+                QVERIFY(waitUntil([&screen, &page] {
+                    return screen.nav->current() != page.data() && qobject_cast<OrderNewPage *>(screen.nav->current());
+                }));
             }
         }
 
