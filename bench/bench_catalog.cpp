@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <exception>
 #include <sys/resource.h>
 
 namespace {
@@ -32,7 +33,7 @@ long peakKb()
 }
 } // namespace
 
-int main(int argc, char **argv)
+static int runBench(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int products = argc > 1 ? atoi(argv[1]) : 20000;
@@ -143,4 +144,16 @@ int main(int argc, char **argv)
     std::printf("%-52s %12d\n", "  matches", int(found.size()));
     std::printf("%-52s %12ld\n", "peak memory (whole catalogue cached), KiB", peakKb());
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    // A failed read (a timeout on a loaded machine, say) ends the run with
+    // its reason, not with an abort.
+    try {
+        return runBench(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_catalog: %s\n", e.what());
+        return 1;
+    }
 }

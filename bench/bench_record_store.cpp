@@ -52,6 +52,13 @@
 
 // Counts every allocation of the process (Qt's containers call malloc
 // directly) while `counting` is on; glibc's own functions do the work.
+// AddressSanitizer replaces malloc itself: memory taken from glibc behind its
+// back would be freed by its own free, so under it nothing is counted.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENFOLD_COUNTS_ALLOCATIONS 0
+#else
+#define QUENFOLD_COUNTS_ALLOCATIONS 1
+#endif
 extern "C" {
 void *__libc_malloc(size_t);
 void *__libc_calloc(size_t, size_t);
@@ -69,6 +76,7 @@ inline void count(size_t n)
     }
 }
 } // namespace
+#if QUENFOLD_COUNTS_ALLOCATIONS
 extern "C" {
 void *malloc(size_t n)
 {
@@ -86,6 +94,7 @@ void *realloc(void *p, size_t n)
     return __libc_realloc(p, n);
 }
 }
+#endif
 
 // Counts the syncs of the process (SQLite and LevelDB call these through the
 // C library; so does the store's flush).
@@ -390,8 +399,11 @@ int main(int argc, char *argv[])
         rows.push_back({"Memory per opened record (KB)", num(perRecord / 1024.0, 2), "", "",
                         "resident memory the open box added (goal < 1.5 KB); " + num(double(size) / kRecords, 0)
                             + " bytes a record on disk"});
-        rows.push_back({"  allocations at open, per record", num(double(allocations) / kRecords, 1), "", "",
-                        num(allocatedBytes / 1e6, 0) + " MB requested in all"});
+        if (QUENFOLD_COUNTS_ALLOCATIONS)
+            rows.push_back({"  allocations at open, per record", num(double(allocations) / kRecords, 1), "", "",
+                            num(allocatedBytes / 1e6, 0) + " MB requested in all"});
+        else
+            rows.push_back({"  allocations at open, per record", "-", "", "", "not counted under AddressSanitizer"});
         rows.push_back({"  longest event-loop stall during open (ms)", num(longestGap, 1), "", "",
                         "the file work runs on the box's worker thread"});
         QRandomGenerator rng(1);
