@@ -21,6 +21,7 @@
 #include "support/test_environment.h"
 #include "API/login_credentials.h"
 #include "views/Auth/login_page.h"
+#include "views/Auth/login_page_state.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/product/product_repository.h"
 #include "views/Home/settings/change_password_card.h"
@@ -31,6 +32,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -149,10 +151,15 @@ private slots:
         QCOMPARE(LoginCredentials::claveController, QString());
         QVERIFY(!Token::authorization);
 
-        // Only the new password signs in now.
+        // Only the new password signs in now. The old one's refusal is
+        // awaited, however slow the machine: a press meanwhile is not taken.
+        const QString tokens = QStringLiteral("/api/v1/auth/tokens");
+        const int triesBefore = m_fake.server().countTo("POST", tokens);
+        QPointer<LoginPage> refusedOn = currentScreen<LoginPage>(nav);
         signIn(nav, QString::fromLatin1(DemoShop::kCashierPassword), false);
-        QTest::qWait(200);
-        QVERIFY(currentScreen<LoginPage>(nav));
+        QTRY_VERIFY(m_fake.server().countTo("POST", tokens) > triesBefore);
+        QTRY_VERIFY(refusedOn && !refusedOn->state()->signingIn());
+        QCOMPARE(nav->current(), static_cast<QWidget *>(refusedOn.data()));
         signIn(nav, QStringLiteral("Nueva.2025"));
         QTRY_VERIFY(currentScreen<OrderNewPage>(nav));
     }

@@ -18,6 +18,7 @@
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_repository.h"
 #include "views/Home/order/history/active_return_check.h"
+#include "views/Home/order/sale/order_new_page_args.h"
 #include "views/Home/product/product_repository.h"
 
 #include <memory>
@@ -97,6 +98,20 @@ struct OrderFixture
     qint64 docTypeId(const QString &name) const { return idByName("C_DocType", name); }
     qint64 tenderId(const QString &name) const { return idByName("C_POSTenderType", name); }
     qint64 anyProduct() const { return fake->records("M_Product").front()["id"].get<qint64>(); }
+    // A return sale of a completed order of the cash customer, made for it.
+    OrderNewPageArgs returnOfACompletedOrder() const
+    {
+        OrderNewPageArgs args;
+        args.isRefund = true;
+        args.sourceOrderId = fake->insert("C_Order",
+                                          {{"DocumentNo", "9101"},
+                                           {"C_BPartner_ID", DemoShop::kCashCustomerId},
+                                           {"DocStatus", "CO"},
+                                           {"IsSOTrx", true},
+                                           {"AD_Client_ID", DemoShop::kClientId}});
+        args.doctypeID = docTypeId("Devolución POS");
+        return args;
+    }
 
     bool logged(const QString &text, const QString &tag = {}, const QString &level = {}) const
     {

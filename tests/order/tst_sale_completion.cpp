@@ -128,6 +128,19 @@ class TestSaleCompletion : public QObject
     qint64 cashId() const { return fx.tenderId("Efectivo"); }
     qint64 cardId() const { return fx.tenderId("Tarjeta"); }
     qint64 exemptTax() const { return fx.taxId("Exento"); }
+    // A held sale of one exempt rice line paid in cash, stored as "h-rice".
+    HeldTicket storedRiceSale()
+    {
+        const Json rice = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
+        const Json data{{"isRefund", false},
+                        {"customerId", DemoShop::kCashCustomerId},
+                        {"customerName", "Consumidor Final"},
+                        {"invoiceLines", Json::array({rice})},
+                        {"payments", Json{{std::to_string(cashId()), "15.50"}}}};
+        HeldTicket ticket = heldTicket(QStringLiteral("h-rice"), data);
+        async::waitFor(HeldTicketStore::instance().save(ticket));
+        return ticket;
+    }
 
     void openSale(OrderNewPageArgs args = {})
     {
@@ -468,27 +481,13 @@ private slots:
         });
         const QString owners = HeldTicketStore::_key();
         const qint64 cash = cashId();
-        const Json rice = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
         OrderNewPageArgs args;
         std::optional<HeldTicket> resumed;
         if (kind == QLatin1String("resumed sale")) {
-            const Json data{{"isRefund", false},
-                            {"customerId", DemoShop::kCashCustomerId},
-                            {"customerName", "Consumidor Final"},
-                            {"invoiceLines", Json::array({rice})},
-                            {"payments", Json{{std::to_string(cash), "15.50"}}}};
-            resumed = heldTicket(QStringLiteral("h-rice"), data);
-            async::waitFor(HeldTicketStore::instance().save(*resumed));
+            resumed = storedRiceSale();
             args.heldTicket = resumed->toJson();
         } else if (kind == QLatin1String("return")) {
-            args.isRefund = true;
-            args.sourceOrderId = fx.fake->insert("C_Order",
-                                                 {{"DocumentNo", "9101"},
-                                                  {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                                  {"DocStatus", "CO"},
-                                                  {"IsSOTrx", true},
-                                                  {"AD_Client_ID", DemoShop::kClientId}});
-            args.doctypeID = fx.docTypeId("Devolución POS");
+            args = fx.returnOfACompletedOrder();
         }
         ScreenOnNavigator on;
         QPointer<OrderNewPage> page = on.open(args);
@@ -712,25 +711,11 @@ private slots:
         OrderNewPageArgs args;
         args.doctypeID = fx.docTypeId("Orden POS");
         std::optional<HeldTicket> resumedTicket;
-        const Json rice = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
         if (resumed) {
-            const Json data{{"isRefund", false},
-                            {"customerId", DemoShop::kCashCustomerId},
-                            {"customerName", "Consumidor Final"},
-                            {"invoiceLines", Json::array({rice})},
-                            {"payments", Json{{std::to_string(cash), "15.50"}}}};
-            resumedTicket = heldTicket(QStringLiteral("h-rice"), data);
-            async::waitFor(HeldTicketStore::instance().save(*resumedTicket));
+            resumedTicket = storedRiceSale();
             args.heldTicket = resumedTicket->toJson();
         } else if (step == QLatin1String("source check")) {
-            args.isRefund = true;
-            args.sourceOrderId = fx.fake->insert("C_Order",
-                                                 {{"DocumentNo", "9101"},
-                                                  {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                                  {"DocStatus", "CO"},
-                                                  {"IsSOTrx", true},
-                                                  {"AD_Client_ID", DemoShop::kClientId}});
-            args.doctypeID = fx.docTypeId("Devolución POS");
+            args = fx.returnOfACompletedOrder();
         }
         ScreenOnNavigator screen;
         QPointer<OrderNewPage> page = screen.open(args);

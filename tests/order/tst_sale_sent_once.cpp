@@ -320,20 +320,6 @@ class TestSaleSentOnce : public QObject
         request.body = json::dump(body);
         QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
     }
-    // A return sale of a completed order of the cash customer, made for it.
-    OrderNewPageArgs returnOfACompletedOrder()
-    {
-        OrderNewPageArgs args;
-        args.isRefund = true;
-        args.sourceOrderId = fx.fake->insert("C_Order",
-                                             {{"DocumentNo", "9101"},
-                                              {"C_BPartner_ID", DemoShop::kCashCustomerId},
-                                              {"DocStatus", "CO"},
-                                              {"IsSOTrx", true},
-                                              {"AD_Client_ID", DemoShop::kClientId}});
-        args.doctypeID = fx.docTypeId("Devolución POS");
-        return args;
-    }
     QList<Json> orderLinesSent(int post) const
     {
         const QList<FakeRequest> sent = fx.requestsTo("POST", "/api/v1/windows/sales-order");
@@ -1601,7 +1587,7 @@ private slots:
     void possiblySentReturnIsTakenOnce()
     {
         knowTheServersConvention();
-        openSale(returnOfACompletedOrder());
+        openSale(fx.returnOfACompletedOrder());
         fillCoffee();
         answers = {OrderAnswer::CommitThenDrop};
         pressFirst();
@@ -1636,7 +1622,7 @@ private slots:
         QFETCH(bool, chooser);
         QFETCH(bool, checkFails);
         knowTheServersConvention();
-        const OrderNewPageArgs args = returnOfACompletedOrder();
+        const OrderNewPageArgs args = fx.returnOfACompletedOrder();
         const qint64 source = *args.sourceOrderId;
         openSale(args);
         fillCoffee();
@@ -1760,7 +1746,7 @@ private slots:
         QFETCH(bool, onItsWay);
         QFETCH(QString, r2RungAs);
         knowTheServersConvention();
-        const OrderNewPageArgs args = returnOfACompletedOrder();
+        const OrderNewPageArgs args = fx.returnOfACompletedOrder();
         const qint64 source = *args.sourceOrderId;
 
         bool *r1Done = nullptr;
@@ -1998,7 +1984,7 @@ private slots:
         QFETCH(bool, late); // R2 pressed past the working time after R1's last send
         QFETCH(bool, r1LandsLate);
         knowTheServersConvention();
-        const OrderNewPageArgs args = returnOfACompletedOrder();
+        const OrderNewPageArgs args = fx.returnOfACompletedOrder();
         const qint64 source = *args.sourceOrderId;
 
         // R1, the cashier's.
