@@ -1,7 +1,5 @@
 #include "views/Home/order/sale/sale_bookings.h"
 
-#include "API/end_points.h"
-#include "API/token.h"
 #include "API/write_answer.h"
 #include "platform/clock.h"
 
@@ -26,11 +24,6 @@ SaleBookings::SaleBookings()
     connect(&m_lostTimer, &QTimer::timeout, this, &SaleBookings::settleLostOnes);
 }
 
-QString SaleBookings::sessionSequenceHome()
-{
-    return EndPoints::baseURL.value_or(QString()) + QLatin1Char(' ') + QString::number(Token::clientId.value_or(0));
-}
-
 SaleBookings::Send SaleBookings::sending(std::optional<qint64> docTypeId, const QObject *by)
 {
     if (!docTypeId)
@@ -38,7 +31,7 @@ SaleBookings::Send SaleBookings::sending(std::optional<qint64> docTypeId, const 
     Entry entry;
     entry.id = ++m_lastId;
     entry.docTypeId = *docTypeId;
-    entry.sequenceHome = sessionSequenceHome();
+    entry.sequenceHome = api::WriteListOwner::signedIn();
     entry.run = Clock::runId();
     entry.by = by;
     m_entries.append(entry);
@@ -57,7 +50,7 @@ void SaleBookings::announce(std::optional<qint64> docTypeId, const QObject *by)
 
 bool SaleBookings::numberMayBeTaken(qint64 docTypeId, const QObject *asking) const
 {
-    const QString home = sessionSequenceHome();
+    const api::WriteListOwner home = api::WriteListOwner::signedIn();
     const QString run = Clock::runId();
     const qint64 now = Clock::steadyMs();
     return std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const Entry &e) {

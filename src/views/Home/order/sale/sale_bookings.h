@@ -6,6 +6,8 @@
 // time has passed, as the server may still book it) those screens show no
 // number; then they read it again. A sequence is a client's on a server: a
 // sale sent to another server or client takes none of this session's numbers.
+#include "API/possibly_done_write.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -74,7 +76,8 @@ private:
     {
         quint64 id = 0;
         qint64 docTypeId = 0;
-        QString sequenceHome;
+        // The server and client whose sequence it takes a number of.
+        api::WriteListOwner sequenceHome;
         // The run that sent it (Clock::runId): only this run's sales count.
         QString run;
         QPointer<const QObject> by;
@@ -83,7 +86,6 @@ private:
     };
 
     SaleBookings();
-    static QString sessionSequenceHome();
     void settle(quint64 id);
     void lose(quint64 id);
     void settleLostOnes();
