@@ -39,6 +39,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/API/user_data.h
     src/API/write_answer.cpp
     src/API/write_answer.h
+    src/API/write_session.cpp
+    src/API/write_session.h
     src/API/yappy_requests.cpp
     src/API/yappy_requests.h
     src/platform/async.cpp

@@ -77,28 +77,39 @@ void setTokenRenewer(TokenRenewer renewer) { tokenRenewer() = std::move(renewer)
 
 int renewalCount() { return g_renewals; }
 
+QCoro::Task<AuthorizedAnswer> sendUnderSession(QByteArray method, QUrl url, QByteArray contentType, QByteArray body,
+                                               QString authorization, quint64 generation)
+{
+    AuthorizedAnswer out;
+    out.authorization = authorization;
+    out.response = co_await sendWith(method, url, contentType, body, authorization);
+    if (out.response.status != 401)
+        co_return out;
+    // A request of a session that has ended (a screen left at a log-out or a
+    // change of role) neither signs the next one in again nor goes out under
+    // its token: its 401 is its own answer.
+    if (SessionState::generation() != generation)
+        co_return out;
+    // Another call may have renewed the token while this one was under way.
+    // A sign-in that got a token but failed a later read still renews it.
+    if (Token::authorization == authorization)
+        co_await renewAccessToken();
+    if (SessionState::generation() != generation || !Token::authorization || *Token::authorization == authorization)
+        co_return out;
+    out.authorization = *Token::authorization;
+    out.response = co_await sendWith(method, url, contentType, body, out.authorization);
+    co_return out;
+}
+
 QCoro::Task<HttpResponse> authorizedSend(QByteArray method, QUrl url, QByteArray contentType, QByteArray body)
 {
     if (!Token::authorization)
         throw std::runtime_error("sin valor de autorización");
     const QString used = *Token::authorization;
     const quint64 session = SessionState::generation();
-    HttpResponse first = co_await sendWith(method, url, contentType, body, used);
-    if (first.status != 401)
-        co_return first;
-    // A request of a session that has ended (a screen left at a log-out or a
-    // change of role) neither signs the next one in again nor goes out under
-    // its token: its 401 is its own answer.
-    if (SessionState::generation() != session)
-        co_return first;
-    // Another call may have renewed the token while this one was under way.
-    // A sign-in that got a token but failed a later read still renews it.
-    if (Token::authorization == used)
-        co_await renewAccessToken();
-    if (!Token::authorization || *Token::authorization == used)
-        co_return first;
-    const HttpResponse result = co_await sendWith(method, url, contentType, body, *Token::authorization);
-    co_return result;
+    QCoro::Task<AuthorizedAnswer> sending = sendUnderSession(method, url, contentType, body, used, session);
+    const AuthorizedAnswer answer = co_await std::move(sending);
+    co_return answer.response;
 }
 
 QCoro::Task<HttpResponse> authorizedGet(QUrl url, QByteArray contentType)

@@ -14,6 +14,7 @@
 #include "platform/json.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 #include <QCoro/QCoroTask>
 
@@ -37,6 +38,20 @@ QCoro::Task<HttpResponse> authorizedSend(QByteArray method, QUrl url, QByteArray
 QCoro::Task<HttpResponse> authorizedGet(QUrl url, QByteArray contentType);
 QCoro::Task<HttpResponse> authorizedPostJson(QUrl url, QByteArray contentType, Json body);
 QCoro::Task<HttpResponse> authorizedPutJson(QUrl url, QByteArray contentType, Json body);
+
+// What a request under one session got, and the token it went out with last
+// (a renewed one, after a 401 of the session's own token).
+struct AuthorizedAnswer
+{
+    HttpResponse response;
+    QString authorization;
+};
+// The road of every request above and of a write's own session
+// (API/write_session.h): sends with `authorization`; on a 401 while the
+// session `generation` lasts, renews once and sends once more with the new
+// token; after it has ended, the 401 is the answer.
+QCoro::Task<AuthorizedAnswer> sendUnderSession(QByteArray method, QUrl url, QByteArray contentType, QByteArray body,
+                                               QString authorization, quint64 generation);
 
 // Signs in again after a 401. Calls that arrive while a renewal runs wait for
 // it and share its result. True when a new token is in place.

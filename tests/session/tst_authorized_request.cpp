@@ -4,6 +4,7 @@
 #include "API/session_state.h"
 #include "API/end_points.h"
 #include "API/token.h"
+#include "API/write_session.h"
 #include "platform/async.h"
 #include "platform/http_client.h"
 #include "shared/current_log_message.h"
@@ -269,6 +270,77 @@ private slots:
         QCOMPARE(tokenRequests(), 0);
         QCOMPARE(reads("M_Product_Category"), 1);
         QCOMPARE(Token::authorization, current);
+    }
+
+    // A write's steps go out with the server and token it began with: a
+    // silent renewal of its own session is followed, a session's end is not.
+    void aWriteKeepsTheSignInItBeganWith_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("renewed");
+        QTest::newRow("its token ended, the session goes on") << "token ended" << 200 << true;
+        QTest::newRow("another user signed in") << "another user" << 200 << false;
+        QTest::newRow("its token ended, another user signed in") << "token ended, another user" << 401 << false;
+        QTest::newRow("logged out, nobody signed in") << "logged out" << 200 << false;
+        QTest::newRow("another server set") << "another server" << 200 << false;
+        QTest::newRow("the choice screen left by Back") << "nothing" << 200 << false;
+    }
+    void aWriteKeepsTheSignInItBeganWith()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, status);
+        QFETCH(bool, renewed);
+        const bool tokenEnds = meanwhile.startsWith(QLatin1String("token ended"));
+        if (tokenEnds)
+            fake->setTokenLifetime(100ms);
+        Token::authorization = fake->signIn(DemoShop::kCashierName);
+        session::_saveLastTokenGeneratedAt();
+        fake->setTokenLifetime(std::nullopt);
+        const QString began = *Token::authorization;
+        const api::WriteSession write = api::WriteSession::signedIn();
+        const QString path = QStringLiteral("/api/v1/models/M_Product_Category");
+        const int renewals = api::renewalCount();
+
+        if (tokenEnds)
+            QTest::qWait(150);
+        if (meanwhile.endsWith(QLatin1String("another user"))) {
+            SessionState::logOut();
+            Token::authorization = fake->signIn(DemoShop::kAdminName);
+        } else if (meanwhile == QLatin1String("logged out")) {
+            SessionState::logOut();
+            Token::authorization.reset();
+        } else if (meanwhile == QLatin1String("another server")) {
+            SessionState::logOut();
+            EndPoints::baseURL = QStringLiteral("https://127.0.0.1:9");
+        }
+        const std::optional<QString> current = Token::authorization;
+        fake->server().clearRequests();
+
+        const HttpResponse first = async::waitFor(write.get(QUrl(EndPoints::mProductCategory()), "application/json"));
+        QCOMPARE(first.status, status);
+        QCOMPARE(api::renewalCount(), renewals + (renewed ? 1 : 0));
+        const QList<FakeRequest> sent = fake->server().requestsTo("GET", path);
+        QCOMPARE(sent.size(), renewed ? 2 : 1);
+        QCOMPARE(sent.front().header("authorization"), began.toUtf8());
+        if (renewed) {
+            // The renewed token is the write's from then on.
+            QCOMPARE(sent.back().header("authorization"), Token::authorization->toUtf8());
+            const HttpResponse next = async::waitFor(write.get(QUrl(EndPoints::mProductCategory()), "application/json"));
+            QCOMPARE(next.status, 200);
+            QCOMPARE(fake->server().requestsTo("GET", path).back().header("authorization"),
+                     Token::authorization->toUtf8());
+        } else {
+            QCOMPARE(Token::authorization, current);
+        }
+        QCOMPARE(ui->loginRequests, 0);
+
+        // An address on neither its server nor the one set now is never sent to.
+        fake->server().clearRequests();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 async::waitFor(write.get(QUrl(QStringLiteral("https://127.0.0.2:9/api/v1/models/AD_Org")),
+                                                          "application/json")));
+        QCOMPARE(fake->server().requests().size(), 0);
     }
 
     void noRenewalWithoutCredentials()
