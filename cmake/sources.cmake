@@ -302,6 +302,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/views/Home/order/sale/sale_prefill.h
     src/views/Home/order/sale/sale_reference_reads.cpp
     src/views/Home/order/sale/sale_reference_reads.h
+    src/views/Home/order/sale/sale_returned_discount.cpp
+    src/views/Home/order/sale/sale_returned_discount.h
     src/views/Home/order/sale/tax_record.cpp
     src/views/Home/order/sale/tax_record.h
     src/views/Home/order/sale/yappy_service.cpp

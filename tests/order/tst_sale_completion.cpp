@@ -6,6 +6,7 @@
 // their buttons.
 #include "completion_fixture.h"
 #include "platform/json.h"
+#include "platform/json_read.h"
 #include "platform/preferences.h"
 #include "shared/current_log_message.h"
 #include "platform/printing/cups_print_service.h"
@@ -54,6 +55,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 
 using namespace completionfx;
 
@@ -623,6 +625,261 @@ private slots:
         QCOMPARE(orderBodies()[0]["Ref_Order_ID"]["id"], Json(source));
         QCOMPARE(heldIds(), QStringList{"s-1"});
         QVERIFY(hasToast(screen.window.get(), QStringLiteral("Nota de crédito")));
+    }
+
+    // A return gives back what the sale took. The sale: soap 5.00 and two oils
+    // of 6.00 at 7 %, rice 3.23 exempt (21.42), with the global discount of
+    // 10.00, the retire discount or both, paid with its net total in cash,
+    // booked through the screen. Its return ("Devolución" of the history)
+    // carries the order's discount lines: returned whole it books their bases
+    // and the order's total to the cent, its prefilled cash covering it at
+    // once; a line removed, a quantity lowered, a line from the catalogue
+    // (which takes none of the discount) and a hold and resume (from the
+    // store, as after a restart) each give back the share of the lines it
+    // keeps, within two cents. The discount field and buttons are locked and
+    // the summary shows the order's discount. A terminal without the discount
+    // settings, or whose discount tax is not the order's, refuses the return
+    // with its reason and posts nothing, also filled at full price. A
+    // duplicate drops the discount lines.
+    void aReturnGivesBackWhatTheSaleTook_data()
+    {
+        QTest::addColumn<QString>("discounts");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("terminal");
+        for (const char *discounts : {"global", "retire", "both"})
+            QTest::addRow("%s, returned whole", discounts) << discounts << "whole" << "as sold";
+        for (const char *step : {"a line removed", "a quantity lowered", "a line from the catalogue",
+                                 "held and resumed", "held, resumed and a line removed"})
+            QTest::addRow("both, %s", step) << "both" << step << "as sold";
+        QTest::newRow("global, a line removed") << "global"
+                                                << "a line removed"
+                                                << "as sold";
+        QTest::newRow("terminal without the discount settings") << "global"
+                                                                << "whole"
+                                                                << "without discount settings";
+        QTest::newRow("terminal with another discount tax") << "both"
+                                                            << "whole"
+                                                            << "another discount tax";
+        QTest::newRow("a duplicate of the sale") << "both"
+                                                 << "duplicate"
+                                                 << "as sold";
+    }
+    void aReturnGivesBackWhatTheSaleTook()
+    {
+        QFETCH(QString, discounts);
+        QFETCH(QString, step);
+        QFETCH(QString, terminal);
+        const QString ordersPath = QStringLiteral("/api/v1/windows/sales-order");
+        const qint64 tax7 = fx.taxId("ITBMS 7%");
+        const qint64 retire = fx.tenderId("Descuento jubilado");
+        const qint64 global = fx.tenderId("Descuento global");
+        const std::vector<Json> products = fx.fake->records("M_Product");
+        QVERIFY(products.size() > 3);
+        auto productId = [&products](size_t i) { return products[i]["id"].get<qint64>(); };
+
+        // The sale, booked on its own screen.
+        {
+            ScreenOnNavigator on;
+            OrderNewPage *page = on.open(posOrderArgs());
+            QVERIFY(page);
+            OrderNewPageState &s = page->state();
+            s._addCartLine(productLine(productId(0), "Jabón", 5.0, 1, tax7));
+            s._addCartLine(productLine(productId(1), "Aceite", 6.0, 2, tax7));
+            s._addCartLine(productLine(productId(2), "Arroz", 3.23, 1, exemptTax()));
+            QCOMPARE(s.total(), 21.42);
+            SalePaymentsCard *payments = page->paymentsCard();
+            if (discounts != QLatin1String("global")) {
+                QTest::mouseClick(payments->row(retire)->percent, Qt::LeftButton);
+                QVERIFY(waitUntil([&s, retire] { return s._controllerAmount(retire) > 0; }));
+            }
+            if (discounts != QLatin1String("retire")) {
+                QLineEdit *field = payments->row(global)->field->lineEdit();
+                field->setFocus();
+                QTest::keyClicks(field, QStringLiteral("10.00"));
+                // Corrected to what a base in cents reaches on top of the retire discount.
+                QVERIFY(s._controllerAmount(global) > 9.9);
+            }
+            QTest::mouseClick(payments->row(cashId())->fill, Qt::LeftButton);
+            QVERIFY(s.netTotalAmount() < 21.42);
+            pressAndBook(on.window.get(), page);
+        }
+        const Json order = fx.fake->records("C_Order").back();
+        const qint64 orderId = order["id"].get<qint64>();
+        const double paid = order["GrandTotal"].get<double>();
+        QList<Json> orderDiscounts;
+        for (const Json &line : fx.fake->records("C_OrderLine"))
+            if (json::refId(line, "C_Order_ID") == orderId && line.value("QtyOrdered", Json(0)) == Json(-1))
+                orderDiscounts << line;
+        QCOMPARE(orderDiscounts.size(), qsizetype(discounts == QLatin1String("both") ? 2 : 1));
+
+        if (terminal == QLatin1String("without discount settings"))
+            POS::discountChargeID.reset();
+        else if (terminal == QLatin1String("another discount tax"))
+            POS::discountTaxID = fx.taxId("ITBMS 10%");
+
+        // The history's "Devolución" of the order, or its duplicate.
+        const bool duplicate = step == QLatin1String("duplicate");
+        OrderNewPageArgs args = duplicate ? posOrderArgs() : OrderNewPageArgs{};
+        args.sourceOrderId = orderId;
+        if (!duplicate) {
+            args.isRefund = true;
+            args.doctypeID = fx.docTypeId("Devolución POS");
+        }
+        auto screen = std::make_unique<ScreenOnNavigator>();
+        OrderNewPage *page = screen->open(args);
+        QVERIFY(page);
+        OrderNewPageState *s = &page->state();
+        const QString paidText = QString::number(paid);
+        QVERIFY(waitUntil([s, paidText, this] {
+            return s->invoiceLines().size() == 3 && s->paymentText(cashId()) == paidText;
+        }));
+        QCOMPARE(s->total(), 21.42);
+
+        if (duplicate) {
+            // As a sale: the discount lines dropped, nothing carried, nothing locked.
+            QVERIFY(!s->carriesOrderDiscount());
+            QVERIFY(s->_buildDiscountLines().isEmpty());
+            QVERIFY(!page->paymentsCard()->row(global)->field->lineEdit()->isReadOnly());
+            QCOMPARE(s->netTotalAmount(), 21.42);
+            QTest::mouseClick(page->paymentsCard()->row(cashId())->fill, Qt::LeftButton);
+            QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+            answerOn(screen->window.get(), true);
+            answerOn(screen->window.get(), false); // no ticket
+            QVERIFY(waitUntil([this, s] {
+                return fx.countTo("POST", "/api/v1/windows/sales-order") == 2 && s->invoiceLines().isEmpty();
+            }));
+            const Json body = orderBodies().last();
+            QCOMPARE(body["order-line"].size(), std::size_t(3));
+            for (const Json &line : body["order-line"])
+                QVERIFY(!line.contains("C_Charge_ID"));
+            QCOMPARE(fx.fake->records("C_Order").back()["GrandTotal"], Json(21.42));
+            return;
+        }
+
+        if (terminal != QLatin1String("as sold")) {
+            // Refused with its reason, at its share or at full price alike.
+            const QString reason = tx(terminal == QLatin1String("another discount tax")
+                                          ? QStringLiteral("returnDiscountOtherTax")
+                                          : QStringLiteral("returnDiscountNotSetUp"));
+            QVERIFY(waitUntil([page, reason] { return page->summaryCard()->readsNotice()->text() == reason; }));
+            QVERIFY(page->summaryCard()->readsNotice()->isVisible());
+            pressBooksNothingSaying(screen->window.get(), page, reason);
+            QTest::mouseClick(page->paymentsCard()->row(cashId())->fill, Qt::LeftButton);
+            QCOMPARE(s->paymentText(cashId()), QStringLiteral("21.42"));
+            QVERIFY(s->isFormValid());
+            Localization::instance().setLanguage("en");
+            const QString english = tx(terminal == QLatin1String("another discount tax")
+                                           ? QStringLiteral("returnDiscountOtherTax")
+                                           : QStringLiteral("returnDiscountNotSetUp"));
+            QVERIFY(english != reason && english.startsWith(QStringLiteral("This return cannot be processed")));
+            pressBooksNothingSaying(screen->window.get(), page, english);
+            Localization::instance().setLanguage("es");
+            QCOMPARE(fx.countTo("POST", ordersPath), 1);
+            return;
+        }
+
+        // Locked: the cashier types, applies and removes no discount of the return's own.
+        auto discountsLocked = [&page, retire, global] {
+            const SalePaymentsCard *payments = page->paymentsCard();
+            QLineEdit *field = payments->row(global)->field->lineEdit();
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("5"));
+            return payments->row(global)->field->lineEdit()->isReadOnly() && !payments->row(retire)->percent->isEnabled()
+                && payments->row(global)->remove->isHidden() && page->state()._controllerAmount(global) == 0
+                && payments->returnedDiscountNote()->isVisible();
+        };
+        QVERIFY(discountsLocked());
+
+        // The gross of the order's lines the return keeps, and of lines not the order's.
+        double keptGross = 21.42;
+        double otherGross = 0;
+        if (step == QLatin1String("a line removed")) {
+            emit page->mainCard()->lineDeleteRequested(1);
+            QVERIFY(waitUntil([s] { return s->invoiceLines().size() == 2; }));
+            keptGross = 21.42 - 12.84;
+        } else if (step == QLatin1String("a quantity lowered")) {
+            CartLine oneOil = s->invoiceLines()[1];
+            oneOil["quantity"] = 1;
+            QVERIFY(async::waitFor(s->_submitLine(oneOil, 1)));
+            keptGross = 21.42 - 6.42;
+        } else if (step == QLatin1String("a line from the catalogue")) {
+            // A product the order did not have.
+            Json other;
+            for (const Json &product : s->products())
+                if (const auto id = json::idOf(product); id && *id != productId(0) && *id != productId(1)
+                    && *id != productId(2) && sale::numberOf(product.value("price", Json())).value_or(0) > 0)
+                    other = product;
+            QVERIFY(other.is_object());
+            const double before = s->total();
+            QVERIFY(async::waitFor(s->_addProductFromSuggestion(other)));
+            otherGross = s->total() - before;
+            QVERIFY(otherGross > 0);
+        } else if (step.startsWith(QLatin1String("held"))) {
+            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([s] { return s->invoiceLines().isEmpty(); }));
+            const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
+            QCOMPARE(held.size(), 1);
+            QVERIFY(held.first().data().contains("returnedDiscount"));
+            OrderNewPageArgs resumed = args;
+            resumed.heldTicket = held.first().toJson();
+            screen = std::make_unique<ScreenOnNavigator>();
+            page = screen->open(resumed);
+            QVERIFY(page);
+            s = &page->state();
+            QVERIFY(waitUntil([s] { return s->invoiceLines().size() == 3; }));
+            QCOMPARE(s->paymentText(cashId()), paidText);
+            QVERIFY(discountsLocked());
+            if (step.endsWith(QLatin1String("a line removed"))) {
+                emit page->mainCard()->lineDeleteRequested(1);
+                QVERIFY(waitUntil([s] { return s->invoiceLines().size() == 2; }));
+                keptGross = 21.42 - 12.84;
+            }
+        }
+        const bool whole = keptGross == 21.42 && otherGross == 0;
+        if (whole) {
+            // The prefilled cash covers the order's net total at once.
+            QCOMPARE(s->netTotalAmount(), paid);
+            QVERIFY(s->isFormValid());
+        } else {
+            // A change of the cart empties the payments; "$" fills the share.
+            QVERIFY(!s->isFormValid());
+            QTest::mouseClick(page->paymentsCard()->row(cashId())->fill, Qt::LeftButton);
+        }
+        QVERIFY(discountsLocked());
+        // The cashier sees the order's discount given back.
+        const double given = sale::r2(s->total() - s->netTotalAmount());
+        QVERIFY(given > 0);
+        const QStringList rows = page->summaryCard()->rowTexts();
+        QVERIFY2(rows.contains(QStringLiteral("Descuento de la orden|-$") + sale::moneyText(given)),
+                 qPrintable(rows.join(';')));
+        QVERIFY(rows.contains(QStringLiteral("Total a pagar|$") + sale::moneyText(s->netTotalAmount())));
+
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        answerOn(screen->window.get(), true);
+        answerOn(screen->window.get(), false); // no ticket
+        QVERIFY(waitUntil([&screen] { return screen->closed; }));
+        QCOMPARE(fx.countTo("POST", ordersPath), 2);
+        const Json body = orderBodies().last();
+        QCOMPARE(body["Ref_Order_ID"]["id"], Json(orderId));
+        QList<Json> returnDiscounts;
+        for (const Json &line : body["order-line"])
+            if (line.contains("C_Charge_ID"))
+                returnDiscounts << line;
+        const double refund = fx.fake->records("C_Order").back()["GrandTotal"].get<double>();
+        if (whole) {
+            QCOMPARE(refund, paid);
+            QCOMPARE(returnDiscounts.size(), orderDiscounts.size());
+            for (qsizetype i = 0; i < returnDiscounts.size(); ++i) {
+                QCOMPARE(returnDiscounts[i]["PriceActual"], orderDiscounts[i]["PriceActual"]);
+                QCOMPARE(returnDiscounts[i]["C_Tax_ID"]["id"], Json(json::refId(orderDiscounts[i], "C_Tax_ID").value()));
+                QCOMPARE(returnDiscounts[i]["C_Charge_ID"]["id"],
+                         Json(json::refId(orderDiscounts[i], "C_Charge_ID").value()));
+            }
+        } else {
+            const double share = paid * keptGross / 21.42 + otherGross;
+            QVERIFY2(std::fabs(refund - share) <= 0.02 + 1e-9,
+                     qPrintable(QStringLiteral("refund %1, share %2").arg(refund).arg(share)));
+        }
     }
 
     // The cashier picks "Borrador" in the document action: the field shows

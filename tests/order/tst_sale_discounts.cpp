@@ -1,8 +1,11 @@
 #include "sale_state_fixture.h"
+#include "support/json_metatype.h"
 #include "support/test_environment.h"
 #include "views/Home/order/sale/sale_discounts.h"
+#include "views/Home/order/sale/sale_returned_discount.h"
 
 #include <QtTest>
+#include <cmath>
 
 using namespace salefx;
 
@@ -165,6 +168,83 @@ private slots:
         QVERIFY(s->_buildDiscountLines().isEmpty());
         QCOMPARE(s->retireDiscountAmount(), 0.0);
         QCOMPARE(s->netTotalAmount(), 20.7);
+    }
+
+    // The example cart sold with the retire discount (base 4.84) and a global
+    // one (1.87): a return's cart gives back the order's bases while it keeps
+    // every line whole (more than was sold counts as sold, a held return's
+    // copy alike), the nearest share of them when it keeps part (split as the
+    // order's were), and nothing for lines that are not the order's.
+    void returnedDiscountFollowsTheCart_data()
+    {
+        QTest::addColumn<Json>("cart"); // [sold line or null, quantity] per line
+        QTest::addColumn<Json>("bases"); // null: the share's
+        QTest::addColumn<bool>("held");
+        const Json wholeBases = Json::array({4.84, 1.87});
+        QTest::newRow("returned whole") << Json::array({{0, 1}, {1, 2}}) << wholeBases << false;
+        QTest::newRow("more than was sold") << Json::array({{0, 1}, {1, 5}}) << wholeBases << false;
+        QTest::newRow("whole, read back from its held ticket") << Json::array({{0, 1}, {1, 2}}) << wholeBases
+                                                                << true;
+        QTest::newRow("the taxed line only") << Json::array({{0, 1}}) << Json() << false;
+        QTest::newRow("one of two, read back from its held ticket") << Json::array({{0, 1}, {1, 1}}) << Json()
+                                                                     << true;
+        QTest::newRow("lines not from the order") << Json::array({{nullptr, 1}, {nullptr, 2}}) << Json::array()
+                                                   << false;
+    }
+    void returnedDiscountFollowsTheCart()
+    {
+        QFETCH(Json, cart);
+        QFETCH(Json, bases);
+        QFETCH(bool, held);
+        const QList<Json> sold = exampleCart();
+        sale::ReturnedDiscount order;
+        order.addSoldLine(sold[0], 7);
+        order.addSoldLine(sold[1], 0);
+        for (const double base : {4.84, 1.87})
+            order.addDiscountLine(Json{{"C_Charge_ID", {{"id", 500}}},
+                                       {"C_Tax_ID", {{"id", kTax7}, {"Rate", 7}}},
+                                       {"QtyOrdered", -1},
+                                       {"PriceActual", base}});
+        if (held) {
+            const std::optional<sale::ReturnedDiscount> back = sale::ReturnedDiscount::fromJson(order.toJson());
+            QVERIFY(back);
+            order = *back;
+        }
+        QList<Json> lines;
+        for (const Json &entry : cart) {
+            Json line = sold[entry[0].is_null() ? 0 : entry[0].get<int>()];
+            line["quantity"] = entry[1];
+            if (!entry[0].is_null())
+                line[sale::kSoldLineKey] = entry[0];
+            lines << line;
+        }
+        auto s = state(lines);
+        s->carryOrderDiscount(order);
+        const QList<Json> given = s->_buildDiscountLines();
+        Json givenBases = Json::array();
+        double effect = 0;
+        for (const Json &entry : given) {
+            givenBases.push_back(entry["Amount"]);
+            QCOMPARE(entry["C_Charge_ID"], Json(500));
+            effect += entry["EffectiveAmount"].get<double>();
+        }
+        if (!bases.is_null()) {
+            QCOMPARE(givenBases, bases);
+        } else {
+            // 7.18 off 20.70: the share of the lines kept, split 4.84 : 1.87.
+            const double share = order.shareFor(lines, 7);
+            QCOMPARE(share, 7.18 * s->total() / 20.7);
+            QVERIFY2(std::fabs(effect - share) <= 0.01, qPrintable(QString::number(effect)));
+            QCOMPARE(givenBases.size(), std::size_t(2));
+            QVERIFY(std::fabs(givenBases[0].get<double>() / givenBases[1].get<double>() - 4.84 / 1.87) < 0.05);
+        }
+        QCOMPARE(s->netTotalAmount(), sale::r2(s->total() - sale::r2(effect)));
+        // Its own discount fields take nothing meanwhile.
+        s->onPaymentTyped(kGlobal, "1.00");
+        async::waitFor(s->_applyRetireDiscount(kRetire));
+        QCOMPARE(s->_controllerAmount(kGlobal), 0.0);
+        QCOMPARE(s->_controllerAmount(kRetire), 0.0);
+        QCOMPARE(s->_buildDiscountLines(), given);
     }
 
     void refusedRates()

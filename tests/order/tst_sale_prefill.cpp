@@ -77,7 +77,8 @@ private slots:
     }
 
     // The return screen takes the order's customer, one line of 2 (the
-    // discount line dropped) and the amounts of the tenders it has fields for.
+    // discount line is no product: the return carries it apart) and the
+    // amounts of the tenders it has fields for.
     void returnScreenIsFilledFromTheOrder()
     {
         const qint64 customer = otherCustomer();

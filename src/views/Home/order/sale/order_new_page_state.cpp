@@ -572,8 +572,31 @@ double OrderNewPageState::_baseDiscountForGross(double gross, double applied) co
 
 QList<Json> OrderNewPageState::_buildDiscountLines() const
 {
+    if (m_returnedDiscount)
+        return m_returnedDiscount->discountLines(m_invoiceLines.all(), discountCalculator());
     return discountCalculator().buildDiscountLines(
         _orderedDiscountMethods(), [this](qint64 id) { return _controllerAmount(id); }, !m_invoiceLines.isEmpty());
+}
+
+void OrderNewPageState::carryOrderDiscount(sale::ReturnedDiscount discount)
+{
+    if (refusedWhileSent())
+        return;
+    m_returnedDiscount = std::move(discount);
+    emit changed();
+    _validateForm();
+}
+
+QString OrderNewPageState::returnedDiscountRefusal() const
+{
+    if (!m_returnedDiscount || !m_returnedDiscount->holdsSoldLines(m_invoiceLines.all()))
+        return QString();
+    switch (m_returnedDiscount->refusalFor(sale::DiscountSettings::fromPos())) {
+    case sale::ReturnedDiscount::Refusal::None: return QString();
+    case sale::ReturnedDiscount::Refusal::NotSetUp: return tx(QStringLiteral("returnDiscountNotSetUp"));
+    case sale::ReturnedDiscount::Refusal::OtherTax: return tx(QStringLiteral("returnDiscountOtherTax"));
+    }
+    return QString();
 }
 
 double OrderNewPageState::_normalizedDiscountAmount(double gross) const
@@ -585,8 +608,9 @@ double OrderNewPageState::retireDiscountAmount() const { return _normalizedDisco
 
 QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
 {
-    // Its 25 % is of a total that a line's unknown tax leaves unknown.
-    if (refusedWhileSent() || !isTotalKnown())
+    // Its 25 % is of a total that a line's unknown tax leaves unknown; a
+    // return gives back the order's discount, not one of its own.
+    if (refusedWhileSent() || !isTotalKnown() || m_returnedDiscount)
         co_return;
     Guard self(this);
     const double amount = retireDiscountAmount();
@@ -656,7 +680,7 @@ QCoro::Task<> OrderNewPageState::_applyRetireDiscount(qint64 tenderId)
 
 void OrderNewPageState::_clearRetireDiscount(qint64 tenderId)
 {
-    if (refusedWhileSent())
+    if (refusedWhileSent() || m_returnedDiscount)
         return;
     writePaymentText(tenderId, QStringLiteral("0.00"));
     m_lockedPayments.remove(tenderId);
@@ -691,6 +715,17 @@ QList<DiscountSummaryEntry> OrderNewPageState::specialDiscountSummary() const
 {
     const QList<Json> lines = _buildDiscountLines();
     QList<DiscountSummaryEntry> out;
+    if (m_returnedDiscount) {
+        // The order's discount lines do not say which tender asked for them:
+        // the share given back is one row.
+        double given = 0;
+        for (const Json &entry : lines)
+            given += entry.value("EffectiveAmount", 0.0);
+        given = sale::r2(given);
+        if (given > 0)
+            out.append(Json{{"Name", tx(QStringLiteral("returnedDiscount")).toStdString()}, {"Amount", given}});
+        return out;
+    }
     for (const PaymentMethodRecord &m : _orderedDiscountMethods()) {
         const auto id = json::idOf(m);
         if (!id)
@@ -751,6 +786,11 @@ void OrderNewPageState::onPaymentTyped(qint64 tenderId, const QString &text)
         emit paymentTextRewritten(tenderId);
         return;
     }
+    // A return's discount is the order's share: its fields take nothing.
+    if (m_returnedDiscount && sale::isDiscountMethod(_paymentMethod(tenderId))) {
+        emit paymentTextRewritten(tenderId);
+        return;
+    }
     writePaymentText(tenderId, text);
     if (sale::flag(_paymentMethod(tenderId), "isGlobalDiscount"))
         _clampGlobalDiscount(tenderId, text);
@@ -770,10 +810,7 @@ double OrderNewPageState::_controllerAmount(qint64 tenderId) const
 
 double OrderNewPageState::netTotalAmount() const
 {
-    const sale::DiscountCalculator calculator = discountCalculator();
-    const QList<Json> lines = calculator.buildDiscountLines(
-        _orderedDiscountMethods(), [this](qint64 id) { return _controllerAmount(id); }, !m_invoiceLines.isEmpty());
-    const double simulated = calculator.simulatedTotal(sale::discountBaseSum(lines));
+    const double simulated = _simulatedTotalForDiscountBase(sale::discountBaseSum(_buildDiscountLines()));
     return sale::r2(sale::keepBetween(simulated, 0, m_total));
 }
 

@@ -21,6 +21,7 @@
 #include "views/Home/order/sale/sale_discounts.h"
 #include "views/Home/order/sale/sale_money.h"
 #include "views/Home/order/sale/sale_payments.h"
+#include "views/Home/order/sale/sale_returned_discount.h"
 #include "views/Home/order/sale/tax_record.h"
 #include "views/Home/product/product_repository.h"
 
@@ -273,7 +274,8 @@ public:
     // Names that line by its product; empty when every tax is known.
     QString unknownTaxNotice() const;
     // Why the sale is not booked now, as the summary and the refused press
-    // say it: the line whose tax is unknown, the lists that failed.
+    // say it: a return's discount the terminal cannot give back, the line
+    // whose tax is unknown, the lists that failed.
     QString bookingBlockedNotice() const;
     // A press while references are missing: every list whose read failed is
     // read again (only those); completes when no read is running.
@@ -357,6 +359,18 @@ public:
     void _clearRetireDiscount(qint64 tenderId);
     void _clampGlobalDiscount(qint64 tenderId, const QString &newText);
     QList<DiscountSummaryEntry> specialDiscountSummary() const;
+
+    // ---- A return's discount ---------------------------------------------------
+    // A return of a discounted order carries the order's discount (from the
+    // prefill, or a resumed held return): its discount lines are the share
+    // of the order's that the cart keeps, recomputed at every change of the
+    // cart and never emptied with the payments; the discount fields and
+    // buttons take nothing meanwhile.
+    void carryOrderDiscount(sale::ReturnedDiscount discount);
+    bool carriesOrderDiscount() const { return m_returnedDiscount.has_value(); }
+    // Why this return is not booked: it keeps lines of a discounted order
+    // and the terminal cannot book that discount back. Empty otherwise.
+    QString returnedDiscountRefusal() const;
 
     // ---- Payments -------------------------------------------------------------
     QString paymentText(qint64 tenderId) const;
@@ -515,6 +529,7 @@ private:
     };
     QList<HeldAmount> m_heldAmounts;
     QSet<qint64> m_lockedPayments;
+    std::optional<sale::ReturnedDiscount> m_returnedDiscount;
     std::optional<QString> m_yappyTransactionId;
     double m_subtotal = 0;
     double m_iva = 0;

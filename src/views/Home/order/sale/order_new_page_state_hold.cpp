@@ -22,6 +22,9 @@ namespace {
 
 using Guard = QPointer<OrderNewPageState>;
 
+// Where a held return keeps the discount of the order it returns.
+constexpr const char *kReturnedDiscountKey = "returnedDiscount";
+
 template<typename T>
 Json optionalJson(const std::optional<T> &value)
 {
@@ -132,6 +135,9 @@ Json OrderNewPageState::_heldTicketData() const
     for (const qint64 id : m_lockedPayments)
         locked.push_back(id);
     data["lockedPayments"] = locked;
+    // A return of a discounted order keeps what it gives back of the discount.
+    if (m_returnedDiscount)
+        data[kReturnedDiscountKey] = m_returnedDiscount->toJson();
     data["subtotal"] = m_subtotal;
     // No total is kept while a line's tax is unknown: the held tickets
     // would show a figure the server does not book.
@@ -302,6 +308,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
         for (const Json &l : *locked)
             if (const auto id = json::int64Of(l, json::Fraction::Truncate))
                 m_lockedPayments.insert(*id);
+    m_returnedDiscount = sale::ReturnedDiscount::fromJson(json::member(data, kReturnedDiscountKey));
     // Tickets held before the QR payment was kept restore without it.
     if (const auto qr = data.find("yappyTransactionId"); qr != data.end() && qr->is_string())
         m_yappyTransactionId = heldValueText(*qr);

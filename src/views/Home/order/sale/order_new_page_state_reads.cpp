@@ -288,9 +288,11 @@ QString OrderNewPageState::bookingBlockedNotice() const
             lists = tx(QStringLiteral("saleReferencesUnread"));
             break;
         }
-    if (tax.isEmpty() || lists.isEmpty())
-        return tax + lists;
-    return tax + QLatin1Char('\n') + lists;
+    QStringList reasons;
+    for (const QString &reason : {returnedDiscountRefusal(), tax, lists})
+        if (!reason.isEmpty())
+            reasons << reason;
+    return reasons.join(QLatin1Char('\n'));
 }
 
 bool OrderNewPageState::canPressProcess() const

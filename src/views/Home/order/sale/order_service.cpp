@@ -42,7 +42,9 @@ Json productLineEntry(const Json &in)
 Json discountLineEntry(const Json &in)
 {
     Json e = Json::object();
-    e["C_Charge_ID"] = idRef(POS::discountChargeID);
+    // A return gives back the order's discount under the charge it was booked with.
+    const Json charge = json::member(in, "C_Charge_ID");
+    e["C_Charge_ID"] = charge.is_null() ? idRef(POS::discountChargeID) : idRef(charge);
     e["C_Tax_ID"] = idRef(POS::discountTaxID);
     e["QtyEntered"] = -1;
     e["QtyOrdered"] = -1;

@@ -17,7 +17,8 @@
 struct SalesOrderInput
 {
     qint64 customerId = 0;
-    // {"Amount"} per discount; becomes a line of quantity -1.
+    // {"Amount", "C_Charge_ID"?} per discount; becomes a line of quantity -1
+    // under that charge (a returned order's), else the terminal's.
     QList<Json> discountLines;
     QString docAction;
     std::optional<qint64> doctypeId;

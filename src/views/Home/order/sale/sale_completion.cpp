@@ -149,6 +149,15 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         co_return;
     }
 
+    // A return of a discounted order goes out only with its share of the
+    // order's discount: never at full price.
+    const QString discountRefusal = m_state->returnedDiscountRefusal();
+    if (!discountRefusal.isEmpty()) {
+        CurrentLogMessage::add(discountRefusal, kCompletionTag, QStringLiteral("ERROR"));
+        toast(discountRefusal, int(ToastType::failure));
+        co_return;
+    }
+
     // 1. Prices confirmed by the server.
     const bool pricesValid = co_await m_state->_ensurePricesValid();
     if (!stillHere() || !pricesValid)

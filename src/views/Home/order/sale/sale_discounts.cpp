@@ -63,18 +63,26 @@ double DiscountCalculator::effectiveDiscount(double base, double applied) const
     return r2(simulatedTotal(applied) - simulatedTotal(applied + base));
 }
 
-double DiscountCalculator::baseForGross(double gross, double applied) const
+std::optional<qint64> DiscountCalculator::estimatedCents(double gross) const
 {
     if (!(gross > 0) || !m_settings.rate)
-        return 0;
+        return std::nullopt;
     const double factor = *m_settings.rate / 100.0 + 1;
     // A rate of -100 % or less has no base for any amount.
     if (!(factor > 0))
-        return 0;
+        return std::nullopt;
     const double estimate = std::floor(gross / factor * 100.0);
     if (!std::isfinite(estimate) || std::fabs(estimate) > 9e15)
+        return std::nullopt;
+    return static_cast<qint64>(estimate);
+}
+
+double DiscountCalculator::baseForGross(double gross, double applied) const
+{
+    const std::optional<qint64> estimate = estimatedCents(gross);
+    if (!estimate)
         return 0;
-    const qint64 e = static_cast<qint64>(estimate);
+    const qint64 e = *estimate;
     const double before = simulatedTotal(applied);
     double best = 0;
     double bestEffect = 0;
@@ -86,6 +94,28 @@ double DiscountCalculator::baseForGross(double gross, double applied) const
         if (effect <= gross && effect > bestEffect) {
             best = candidate;
             bestEffect = effect;
+        }
+    }
+    return best;
+}
+
+double DiscountCalculator::baseNearestTo(double gross) const
+{
+    const std::optional<qint64> estimate = estimatedCents(gross);
+    if (!estimate)
+        return 0;
+    const double before = simulatedTotal(0);
+    double best = 0;
+    double bestGap = gross;
+    for (qint64 i = *estimate - 10; i <= *estimate + 10; ++i) {
+        if (i <= 0)
+            continue;
+        const double candidate = r2(double(i) / 100.0);
+        const double gap = std::fabs(r2(before - simulatedTotal(candidate)) - gross);
+        // Differences of cents: a hair's difference of binary fractions is no nearer.
+        if (gap < bestGap - 1e-9) {
+            best = candidate;
+            bestGap = gap;
         }
     }
     return best;

@@ -42,6 +42,10 @@ public:
     double baseForGross(double gross, double applied) const;
     // The gross amount a request can really reach; 0 without the settings.
     double normalizedAmount(double gross) const;
+    // The base, with nothing applied before, whose effect is nearest `gross`
+    // (above or below it; the smaller base on a tie); 0 for none. A share
+    // of a discount already granted is given back as closely as cents allow.
+    double baseNearestTo(double gross) const;
 
     // {"Amount", "C_Tax_ID", "TaxAmount", "EffectiveAmount", "MethodId"} per
     // discount tender with an amount, retire first, each searched on top of
@@ -52,6 +56,10 @@ public:
     const DiscountSettings &settings() const { return m_settings; }
 
 private:
+    // The base in cents a gross amount comes from at the discount tax's
+    // rate, rounded down; none without a rate or an amount above 0.
+    std::optional<qint64> estimatedCents(double gross) const;
+
     TaxGroups m_groups;
     double m_subtotal;
     DiscountSettings m_settings;

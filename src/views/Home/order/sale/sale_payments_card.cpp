@@ -125,6 +125,7 @@ void SalePaymentsCard::rebuild()
         if (!sale::isDiscountMethod(m))
             ordered.append(m);
     m_discountsHeading = nullptr;
+    m_returnedDiscountNote = nullptr;
     m_methodsHeading = nullptr;
     QWidget *previous = nullptr;
     for (int i = 0; i < ordered.size(); ++i) {
@@ -136,6 +137,11 @@ void SalePaymentsCard::rebuild()
             m_discountsHeading = new QLabel(tx(QStringLiteral("discounts")), m_rowsBox);
             m_discountsHeading->setFont(AppTheme::font(11, QFont::DemiBold));
             v->addWidget(m_discountsHeading);
+            m_returnedDiscountNote = new QLabel(tx(QStringLiteral("returnedDiscountLocked")), m_rowsBox);
+            m_returnedDiscountNote->setObjectName(QStringLiteral("returnedDiscountNote"));
+            m_returnedDiscountNote->setWordWrap(true);
+            m_returnedDiscountNote->setFont(AppTheme::font(8));
+            v->addWidget(m_returnedDiscountNote);
         }
         if (i == discountCount) {
             if (discountCount > 0)
@@ -254,18 +260,25 @@ void SalePaymentsCard::refresh()
     const QColor primary = appThemeNotifier().value().scheme.primary;
     // The amount due and the 25 % are of a total a line's unknown tax leaves unknown.
     const bool totalKnown = s.isTotalKnown();
+    // A return of a discounted order gives back the order's discount: no
+    // discount of its own is typed, applied or removed.
+    const bool discountsLocked = s.carriesOrderDiscount();
+    if (m_returnedDiscountNote)
+        m_returnedDiscountNote->setVisible(discountsLocked);
     for (const Row &r : std::as_const(m_rows)) {
         const QString text = s.paymentText(r.id);
         if (r.field->text() != text)
             r.field->setText(text);
         const PaymentMethodRecord method = s._paymentMethod(r.id);
-        r.field->setReadOnly(sale::flag(method, "isRetireDiscount") || s.lockedPayments().contains(r.id));
+        const bool discount = sale::isDiscountMethod(method);
+        r.field->setReadOnly(sale::flag(method, "isRetireDiscount") || s.lockedPayments().contains(r.id)
+                             || (discount && discountsLocked));
         if (r.remove)
-            r.remove->setVisible(sale::r2(sale::parseAmount(text)) > 0);
+            r.remove->setVisible(!discountsLocked && sale::r2(sale::parseAmount(text)) > 0);
         if (r.fill)
             r.fill->setEnabled(totalKnown);
         if (r.percent)
-            r.percent->setEnabled(totalKnown);
+            r.percent->setEnabled(totalKnown && !discountsLocked);
         if (r.qr) {
             const bool offer = s.isYappyEnabled() && !s.yappyTransactionId() && sale::parseAmount(text) > 0;
             r.qr->setVisible(offer && !s.isRequestingQr());
@@ -284,6 +297,8 @@ void SalePaymentsCard::refresh()
     m_mustCover->setText(tx(QStringLiteral("paymentSumMustEqualTotal")));
     // Without its tender rows the card has nothing to cover with, and
     // without a line's tax no total to cover: the summary says why the sale waits.
+    // A return the terminal cannot book at its discount's share: the summary says so.
     m_mustCover->setVisible(!s.isFormValid() && s.customerId() && !s.invoiceLines().isEmpty()
-                            && !s.isUnread(OrderNewPageState::ReferenceList::TenderTypes) && totalKnown);
+                            && !s.isUnread(OrderNewPageState::ReferenceList::TenderTypes) && totalKnown
+                            && s.returnedDiscountRefusal().isEmpty());
 }

@@ -40,6 +40,8 @@ public:
     const QList<Row> &rows() const { return m_rows; }
     const Row *row(qint64 tenderId) const;
     QLabel *discountsHeading() const { return m_discountsHeading; }
+    // Under the discounts of a return of a discounted order: why they are locked.
+    QLabel *returnedDiscountNote() const { return m_returnedDiscountNote; }
     QLabel *methodsHeading() const { return m_methodsHeading; }
     QLabel *mustCoverLine() const { return m_mustCover; }
     bool showsShimmer() const;
@@ -67,6 +69,7 @@ private:
     QWidget *m_shimmer;
     QWidget *m_rowsBox = nullptr;
     QLabel *m_discountsHeading = nullptr;
+    QLabel *m_returnedDiscountNote = nullptr;
     QLabel *m_methodsHeading = nullptr;
     QLabel *m_mustCover;
     QList<Row> m_rows;

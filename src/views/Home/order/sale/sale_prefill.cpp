@@ -2,10 +2,12 @@
 
 #include "API/pos.h"
 #include "platform/async.h"
+#include "platform/json_read.h"
 #include "views/Home/order/order_http.h"
 #include "views/Home/order/sale/order_new_page_state.h"
 #include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/sale/sale_reference_reads.h"
+#include "views/Home/order/sale/sale_returned_discount.h"
 
 #include <QPointer>
 #include <cmath>
@@ -62,6 +64,20 @@ Json foundReferenceId(const Json *value)
     return *value;
 }
 
+// The rate of a sold line's tax: as the read-back expanded it, else the
+// screen's tax of that id, else 0.
+double soldLineTaxRate(const Json &sourceLine, const CartLine &cartLine, const QList<TaxRecord> &taxes)
+{
+    if (const Json *tax = first(sourceLine, {"C_Tax_ID"}); tax && tax->is_object())
+        if (const Json *rate = first(*tax, {"Rate", "rate"}); rate && rate->is_number())
+            return rate->get<double>();
+    const auto taxId = json::referenceId(cartLine.value("C_Tax_ID", Json()));
+    for (const TaxRecord &tax : taxes)
+        if (taxId && json::idOf(tax) == taxId)
+            return realOf(first(tax, {"rate"}));
+    return 0;
+}
+
 } // namespace
 
 std::optional<CartLine> prefilledCartLine(const Json &line, const std::optional<TaxRecord> &selectedTax)
@@ -69,8 +85,8 @@ std::optional<CartLine> prefilledCartLine(const Json &line, const std::optional<
     const Json *quantityValue = first(line, {"QtyOrdered", "QtyEntered", "quantity"});
     const double rawQuantity = quantityValue ? realOf(quantityValue) : 1.0;
     const double quantity = std::isfinite(rawQuantity) ? std::trunc(rawQuantity) : 1.0;
-    // Discount lines are written with quantity -1; the discounts come back
-    // from the tender amounts, not as products.
+    // Discount lines are written with quantity -1: they are no products (a
+    // return carries them apart, sale_returned_discount).
     if (quantity == -1)
         return std::nullopt;
 
@@ -167,13 +183,29 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
             co_return;
         }
 
-        // Lines first: they do not wait on anything.
+        // Lines first: they do not wait on anything. A return carries the
+        // order's discount lines (a duplicate or a conversion drops them):
+        // what it gives back is what the sale took.
         QList<CartLine> lines;
+        sale::ReturnedDiscount returned;
+        const bool isReturn = state->args().isRefund;
         const Json sourceLines = order->value("C_OrderLine", Json::array());
         if (sourceLines.is_array())
-            for (const Json &line : sourceLines)
-                if (auto cartLine = prefilledCartLine(line, state->selectedTax()))
+            for (const Json &line : sourceLines) {
+                if (auto cartLine = prefilledCartLine(line, state->selectedTax())) {
+                    if (isReturn)
+                        returned.addSoldLine(*cartLine, soldLineTaxRate(line, *cartLine, state->taxes()));
                     lines << std::move(*cartLine);
+                } else if (isReturn) {
+                    returned.addDiscountLine(line);
+                }
+            }
+        if (returned.carriesDiscount()) {
+            // Each line names the order line it returns, through holds and edits.
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                lines[i][sale::kSoldLineKey] = i;
+            state->carryOrderDiscount(std::move(returned));
+        }
         if (!lines.isEmpty())
             state->setLines(lines);
 

@@ -2,7 +2,8 @@
 // A sale started from an existing order (a return, a duplicate, a
 // conversion): the order is read and its customer, product lines and, with
 // tender types, its payment amounts are copied into the open sale, once the
-// taxes and tender types it needs have loaded.
+// taxes and tender types it needs have loaded. A return also carries the
+// order's discount lines (ReturnedDiscount); the others drop them.
 #include "platform/json.h"
 #include "views/Home/order/sale/cart_line.h"
 #include "views/Home/order/sale/tax_record.h"
