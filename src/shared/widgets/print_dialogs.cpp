@@ -84,10 +84,9 @@ QCoro::Task<ShareOutcome> DesktopShareService::shareFile(QByteArray bytes, QStri
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // The toolkit's own dialog: the keys typed into it pass through the
     // application, whose guard keeps a scanner's Return from saving.
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                                        QDir(documents).filePath(safeShareFileName(fileName)),
-                                                        QStringLiteral("PDF (*.pdf)"), nullptr,
-                                                        QFileDialog::DontUseNativeDialog);
+    const QString chosen = QFileDialog::getSaveFileName(
+        QApplication::activeWindow(), QString(), QDir(documents).filePath(safeShareFileName(fileName)),
+        QStringLiteral("PDF (*.pdf)"), nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         co_return outcome;
     const QFileInfo info(chosen);
