@@ -15,7 +15,7 @@
 namespace {
 
 // The line a key typed into `receiver` edits, when it is one.
-QLineEdit *editedLine(QWidget *receiver)
+QLineEdit *lineTypedInto(QWidget *receiver)
 {
     if (auto *line = qobject_cast<QLineEdit *>(receiver))
         return line;
@@ -74,7 +74,7 @@ CardScanGuard::TypedKey CardScanGuard::typedInto(QWidget *receiver, const QStrin
         receiver = receiver->focusProxy();
     TypedKey key;
     key.text = text;
-    if (QLineEdit *line = editedLine(receiver); line && !line->isReadOnly()) {
+    if (QLineEdit *line = lineTypedInto(receiver); line && !line->isReadOnly()) {
         key.field = line;
         key.fieldText = line->text();
         key.cursor = line->cursorPosition();
