@@ -417,6 +417,8 @@ set(QUENFOLD_SCREEN_SOURCES
     src/shared/widgets/button_primary.h
     src/shared/widgets/button_secondary.cpp
     src/shared/widgets/button_secondary.h
+    src/shared/widgets/card_scan_guard.cpp
+    src/shared/widgets/card_scan_guard.h
     src/shared/widgets/category_filter_sheet.cpp
     src/shared/widgets/category_filter_sheet.h
     src/shared/widgets/choice_box.cpp

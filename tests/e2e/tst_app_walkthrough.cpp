@@ -710,7 +710,8 @@ private slots:
         ModalOverlay *dialog = login->_showBaseURLDialog();
         auto *url = dialog->findChild<TextfieldTheme *>("serverAddressField");
         url->lineEdit()->clear();
-        QTest::keyClicks(url->lineEdit(), address.isEmpty() ? " " : address);
+        // At a person's pace: a scanner's Return answers no card.
+        steps::typeAsPerson(address.isEmpty() ? " " : address, 50, url->lineEdit());
         QTest::keyClick(url->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY(dialog->findChild<QLabel *>("serverAddressError")->isVisible());
         QVERIFY(!dialog->isDismissed());
@@ -773,8 +774,9 @@ private:
             QTRY_VERIFY((dialog = app->findChild<InvoicePaymentDialog *>()) != nullptr);
             const Json invoice = page->state().invoices()[i];
             QVERIFY(dialog->amountField()->lineEdit()->hasFocus());
-            QTest::keyClicks(dialog->amountField()->lineEdit(),
-                             fixedDecimals(invoiceScreenAmount(invoice.value("outstandingDebt", Json())), 2));
+            // At a person's pace: a scanner's Return submits no amount.
+            steps::typeAsPerson(fixedDecimals(invoiceScreenAmount(invoice.value("outstandingDebt", Json())), 2), 50,
+                                dialog->amountField()->lineEdit());
             if (i == 0)
                 shot(app, "09b-invoice-dialog");
             QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);

@@ -18,6 +18,7 @@
 #include "shared/localization/localization.h"
 #include "shared/printing_road.h"
 #include "shared/widgets/button_primary.h"
+#include "shared/widgets/custom_search_field.h"
 #include "shared/widgets/searchable_dropdown.h"
 #include "shared/widgets/widget_theme.h"
 #include "API/paged_read.h"
@@ -25,6 +26,7 @@
 #include "API/token.h"
 #include "support/fake_orders.h"
 #include "support/idempiere_shapes.h"
+#include "support/keyboard_steps.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
@@ -226,6 +228,18 @@ class TestSaleCompletion : public QObject
             return fx.countTo("POST", "/api/v1/windows/sales-order") == 1 && s.invoiceLines().isEmpty()
                 && !s.isSubmitting();
         }));
+    }
+
+    // The order request `body` booked on the fake as another till of the
+    // same user books it.
+    void bookOnTheFake(const Json &body)
+    {
+        FakeRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/api/v1/windows/sales-order");
+        request.headers.insert("authorization", Token::authorization->toUtf8());
+        request.body = json::dump(body);
+        QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
     }
 
 private slots:
@@ -880,6 +894,154 @@ private slots:
             QVERIFY2(std::fabs(refund - share) <= 0.02 + 1e-9,
                      qPrintable(QStringLiteral("refund %1, share %2").arg(refund).arg(share)));
         }
+    }
+
+    // At each card of the completion (the confirm question, the change, the
+    // print question, the choice among the orders a lost sale may be) the
+    // next item's code and Return, keys with no delay, answer nothing: the
+    // card stays, nothing is posted, printed or saved, no line is added and
+    // the notice names the code, also when the code's first keys reached
+    // the screen before the card opened, or came right after a click on the
+    // card's backdrop. A person's digits and Return press the focused button.
+    void aScanAnswersNoCompletionCard_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("keys");
+        for (const char *card : {"confirm", "change", "print", "sent-order choice"})
+            for (const char *keys : {"scan", "scan begun on the screen", "scan after a click", "person"})
+                QTest::addRow("%s, %s", card, keys) << card << keys;
+    }
+    void aScanAnswersNoCompletionCard()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, keys);
+        const QString code = QString::fromStdString(fx.fake->records("M_Product").front().value("UPC", std::string()));
+        QVERIFY(!code.isEmpty());
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(posOrderArgs());
+        QVERIFY(page);
+        QWidget *window = screen.window.get();
+        OrderNewPageState &s = page->state();
+        fillPage(page, QStringLiteral("20.00")); // 4.50 of change
+        const bool choice = card == QLatin1String("sent-order choice");
+        if (choice) {
+            // Sent, its answer lost; two identical orders booked since.
+            s.markPossiblySent(lostNow(s.orderInput()));
+            bookOnTheFake(salesOrderBody(s.orderInput()));
+            bookOnTheFake(salesOrderBody(s.orderInput()));
+        }
+        const size_t ordersBefore = fx.fake->records("C_Order").size();
+        QLineEdit *productEdit = page->mainCard()->productField()->lineEdit();
+        productEdit->setFocus();
+
+        // The code's first keys, typed into whatever the screen gives the
+        // keyboard just before the card opens.
+        const qsizetype early = keys == QLatin1String("scan begun on the screen") ? 5 : 0;
+        unsigned long next = steps::keyClockNow();
+        QPointer<QLineEdit> screenField;
+        QString screenText;
+        const auto typeEarlyKeys = [&] {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus && ModalOverlay::openOn(window).isEmpty());
+            screenField = qobject_cast<QLineEdit *>(focus);
+            screenText = screenField ? screenField->text() : QString();
+            for (const QChar c : code.left(early))
+                steps::stampedKey(c, next++);
+        };
+
+        // The way to the card, each step clicked.
+        const bool beforeConfirm = card == QLatin1String("confirm") || choice;
+        if (beforeConfirm && early)
+            typeEarlyKeys();
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QPointer<QWidget> shown;
+        QPointer<QuestionCard> confirm;
+        if (!choice) {
+            confirm = nextQuestion(window);
+            QVERIFY(confirm);
+            shown = confirm.data();
+        }
+        if (card == QLatin1String("change") || card == QLatin1String("print")) {
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+            if (card == QLatin1String("change") && early)
+                typeEarlyKeys();
+            shown = nextDialog<ChangeCard>(window);
+            QVERIFY(shown);
+        }
+        if (card == QLatin1String("print")) {
+            QTest::mouseClick(static_cast<ChangeCard *>(shown.data())->closeButton(), Qt::LeftButton);
+            if (early)
+                typeEarlyKeys();
+            shown = nextQuestion(window, confirm);
+            QVERIFY(shown);
+        }
+        if (choice) {
+            shown = nextDialog<SentOrderChoiceCard>(window);
+            QVERIFY(shown);
+        }
+        QVERIFY(shown->isAncestorOf(QApplication::focusWidget()));
+        const int postsAtTheCard = int(orderBodies().size());
+        QCOMPARE(postsAtTheCard, card == QLatin1String("change") || card == QLatin1String("print") ? 1 : 0);
+
+        if (keys == QLatin1String("person")) {
+            steps::typeAsPerson(QStringLiteral("12"));
+            QTest::qWait(150);
+            steps::stampedKey(Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
+            QTRY_VERIFY(!shown || !shown->isVisible());
+            if (card == QLatin1String("confirm")) { // Confirmar: the sale is booked
+                QVERIFY(waitUntil([this] { return orderBodies().size() == 1; }));
+                auto *change = nextDialog<ChangeCard>(window);
+                QVERIFY(change);
+                QTest::mouseClick(change->closeButton(), Qt::LeftButton);
+            }
+            if (card == QLatin1String("change") || card == QLatin1String("confirm")) { // Cerrar: the print question
+                QuestionCard *print = nextQuestion(window, confirm);
+                QVERIFY(print);
+                QTest::mouseClick(print->noButton(), Qt::LeftButton);
+            }
+            if (card == QLatin1String("print")) // Sí: the ticket printed
+                QVERIFY(waitUntil([this] { return printer->jobs.size() == 1; }));
+            QVERIFY(waitUntil([&s] { return !s.isSubmitting(); }));
+            QCOMPARE(int(orderBodies().size()), choice ? 0 : 1); // the choice's Cancelar books nothing
+            QVERIFY(!hasToast(window, QStringLiteral("no se agregó")));
+            return;
+        }
+
+        if (keys == QLatin1String("scan after a click"))
+            QTest::mouseClick(ModalOverlay::openOn(window).last(), Qt::LeftButton, {}, QPoint(4, 4));
+        steps::ScanPace pace;
+        pace.from = next;
+        steps::scanCode(code.mid(early), pace);
+
+        QVERIFY(shown && shown->isVisible());
+        QVERIFY(!ModalOverlay::openOn(window).isEmpty());
+        QCOMPARE(ModalOverlay::openOn(window).last()->content(), shown.data());
+        QVERIFY(hasToast(window, code + QStringLiteral(" no se agregó: responda la pregunta y escanee de nuevo")));
+        if (screenField)
+            QCOMPARE(screenField->text(), screenText);
+        QCOMPARE(int(orderBodies().size()), postsAtTheCard);
+        QVERIFY(printer->jobs.isEmpty());
+        QVERIFY(share->files.isEmpty());
+        QCOMPARE(s.invoiceLines().size(), 1);
+
+        // Answered by hand, the sale goes no further than the answer says.
+        if (card == QLatin1String("confirm")) {
+            QTest::mouseClick(confirm->noButton(), Qt::LeftButton);
+        } else if (choice) {
+            QTest::mouseClick(static_cast<SentOrderChoiceCard *>(shown.data())->cancelButton(), Qt::LeftButton);
+        } else {
+            if (card == QLatin1String("change")) {
+                QTest::mouseClick(static_cast<ChangeCard *>(shown.data())->closeButton(), Qt::LeftButton);
+                shown = nextQuestion(window, confirm);
+                QVERIFY(shown);
+            }
+            QTest::mouseClick(static_cast<QuestionCard *>(shown.data())->noButton(), Qt::LeftButton);
+        }
+        QVERIFY(waitUntil([&s] { return !s.isSubmitting(); }));
+        QCOMPARE(int(orderBodies().size()), postsAtTheCard);
+        QCOMPARE(fx.fake->records("C_Order").size(), ordersBefore + size_t(postsAtTheCard));
+        QVERIFY(printer->jobs.isEmpty());
+        QVERIFY(share->files.isEmpty());
     }
 
     // The cashier picks "Borrador" in the document action: the field shows

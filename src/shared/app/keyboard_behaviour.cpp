@@ -1,5 +1,7 @@
 #include "shared/app/keyboard_behaviour.h"
 
+#include "shared/widgets/card_scan_guard.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -40,6 +42,10 @@ void installKeyboardBehaviour()
         return;
     filter = new EnterPressesButtons(qApp);
     qApp->installEventFilter(filter);
+    // From the start, so that a code begun before a card opens is seen
+    // whole; and ahead of Enter's press: a scanner's Return presses nothing
+    // on a card.
+    CardScanGuard::install();
 }
 
 namespace {

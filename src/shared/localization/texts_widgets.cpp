@@ -9,6 +9,7 @@ const TextEntry widgetsEs[] = {
     {"selectCategories", "Seleccionar categorías"},
     {"apply", "Aplicar"},
     {"fieldLocked", "Bloqueado"},
+    {"scanWhileAsked", "{code} no se agregó: responda la pregunta y escanee de nuevo"},
 };
 const TextEntry widgetsEn[] = {
     {"previous", "Previous"},
@@ -17,6 +18,7 @@ const TextEntry widgetsEn[] = {
     {"selectCategories", "Select Categories"},
     {"apply", "Apply"},
     {"fieldLocked", "Locked"},
+    {"scanWhileAsked", "{code} was not added: answer the question and scan again"},
 };
 } // namespace
 

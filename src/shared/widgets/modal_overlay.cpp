@@ -1,6 +1,7 @@
 #include "shared/widgets/modal_overlay.h"
 
 #include "shared/motion_preference.h"
+#include "shared/widgets/card_scan_guard.h"
 #include "shared/widgets/widget_theme.h"
 
 #include <QAbstractButton>
@@ -81,6 +82,14 @@ private:
     qreal m_scale = 1;
 };
 
+QPushButton *defaultButtonOf(QWidget *card)
+{
+    for (QPushButton *b : card->findChildren<QPushButton *>())
+        if (b->isDefault())
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, QWidget *content, int cardWidth)
@@ -117,6 +126,8 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *content, int cardWidth)
         connect(context, &QObject::destroyed, this, &ModalOverlay::dismiss);
     followTheme(this);
     followTheme(m_card);
+    // A scanner's Return answers no card.
+    CardScanGuard::install();
 }
 
 QList<ModalOverlay *> ModalOverlay::openOn(QWidget *window)
@@ -195,6 +206,7 @@ void ModalOverlay::open()
                 w->setAttribute(Qt::WA_UnderMouse, false);
                 w->update();
             }
+    m_openingDefault = defaultButtonOf(m_card);
     fitToWindow();
     if (m_entranceMs > 0 && parentWidget() && !MotionPreference::instance().reducedMotion())
         startEntrance();
@@ -337,11 +349,11 @@ void ModalOverlay::keyPressEvent(QKeyEvent *event)
         if (focused && m_card->isAncestorOf(focused) && focused->isEnabled() && focused->isVisible()) {
             focused->click();
         } else {
-            for (QPushButton *b : m_card->findChildren<QPushButton *>())
-                if (b->isDefault() && b->isEnabled() && b->isVisibleTo(this)) {
-                    b->click();
-                    break;
-                }
+            QPushButton *chosen = defaultButtonOf(m_card);
+            if (!chosen)
+                chosen = m_openingDefault;
+            if (chosen && chosen->isEnabled() && chosen->isVisibleTo(this))
+                chosen->click();
         }
         event->accept();
         return;

@@ -3,13 +3,15 @@
 // centred card holding the content. Clicks on the backdrop do nothing, Tab
 // stays inside the card, and the screens beneath get no keys while it is open.
 // The keys go to the field the content focused, else to its first field.
-// Enter presses the focused button, else the card's default button. A dialog
+// Enter presses the focused button, else the card's default button; the
+// Return of a scanner's code answers nothing (`CardScanGuard`). A dialog
 // opened for a screen goes away with that screen.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class QDialog;
+class QPushButton;
 
 class ModalOverlay : public QWidget
 {
@@ -74,6 +76,9 @@ private:
     QWidget *m_card;
     QPointer<QWidget> m_previousFocus;
     QPointer<QWidget> m_contentFocus;
+    // The default button as the card opened: a dialog's own buttons stop
+    // being its default once the keyboard leaves them for the backdrop.
+    QPointer<QPushButton> m_openingDefault;
     std::function<void()> m_onEscape;
     std::function<void()> m_onTapOutside;
     std::function<QSize(QSize)> m_cardSize;

@@ -82,9 +82,11 @@ QCoro::Task<ShareOutcome> DesktopShareService::shareFile(QByteArray bytes, QStri
         co_return outcome;
     }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                                        QDir(documents).filePath(safeShareFileName(fileName)),
-                                                        QStringLiteral("PDF (*.pdf)"));
+    // The toolkit's own dialog: the keys typed into it pass through the
+    // application, whose guard keeps a scanner's Return from saving.
+    const QString chosen = QFileDialog::getSaveFileName(
+        QApplication::activeWindow(), QString(), QDir(documents).filePath(safeShareFileName(fileName)),
+        QStringLiteral("PDF (*.pdf)"), nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         co_return outcome;
     const QFileInfo info(chosen);

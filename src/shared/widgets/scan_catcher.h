@@ -10,8 +10,39 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QKeyEvent;
+
+// The widget a key press lands in first: the one with the keyboard (in an
+// open popup, its focused widget or the popup itself). A key not taken
+// travels on to the parents; it counts only here.
+QWidget *firstKeyReceiver();
+
+// A run of key presses read as they come, judged at Return by the burst.
+// Its times come from the events (the time the key was made) or from the
+// steady clock when the events carry none; never both in one run.
+class ScanKeyRun
+{
+public:
+    static bool isReturn(const QKeyEvent *key);
+    // A press other than Return: a character joins the run, any other key
+    // (an arrow, Backspace) ends it, a modifier does neither. True when it
+    // joined.
+    bool add(const QKeyEvent *key);
+    // Return: the run's fast tail when it came at a scanner's speed; the
+    // run ends either way.
+    std::optional<QString> takeReturn(const QKeyEvent *key);
+    void reset() { m_burst.reset(); }
+    // The keys in the run now.
+    std::size_t size() const { return m_burst.size(); }
+
+private:
+    qint64 timeOf(const QKeyEvent *key);
+
+    ScannerBurst m_burst;
+    bool m_eventTimes = false;
+};
 
 class ScanCatcher : public QObject
 {
@@ -21,6 +52,9 @@ public:
     // until `root` goes; a child of `root`.
     explicit ScanCatcher(QWidget *root);
     ~ScanCatcher() override;
+
+    // Whether a key landing first in `widget` is this catcher's to judge.
+    bool watches(const QWidget *widget) const;
 
 signals:
     void scanned(const QString &code);
@@ -33,8 +67,5 @@ private:
     bool typedInside(QObject *watched) const;
 
     QPointer<QWidget> m_root;
-    ScannerBurst m_burst;
-    // The run's times come from the events (the time the key was made) or
-    // from the steady clock when the events carry none; never both.
-    bool m_eventTimes = false;
+    ScanKeyRun m_keys;
 };

@@ -38,6 +38,8 @@ public:
     std::optional<QString> takeReturn(qint64 atMs);
     // Any other key (an arrow, Backspace): no scan so far.
     void reset();
+    // The characters of the run so far (a pause may have started a new one).
+    std::size_t size() const { return m_keys.size(); }
 
 private:
     struct Key
