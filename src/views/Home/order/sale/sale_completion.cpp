@@ -294,7 +294,8 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     ScreenContext context(m_screen.data());
     Json body = sending.body;
-    // Until its number is settled, the other sale screens of its type show none.
+    // Until its number is settled, the sale screens of its type show none
+    // (but this one while it shows this sale).
     SaleBookings::Send numberTaking = SaleBookings::instance().sending(args.doctypeID, {heldList.key(), ticketId});
     const ActionResult result = co_await postSalesOrder(context, std::move(body));
     if (json::boolean(result, "possiblySent") && !json::boolean(result, "booked"))
