@@ -1487,24 +1487,51 @@ private slots:
         QVERIFY(waitUntil([&] { return page->saleTitleText() == bare + next; }));
     }
 
-    // While a sale is on its way, another sale screen of its type shows no
-    // number (the server's next is the one that sale is booked with) and
-    // reads none; once that sale is answered, or its answer was lost and the
-    // server's working time has passed, it reads and shows the next. A
-    // screen opened before the send hides the number it showed.
+    // While a sale is on its way, no sale screen of its type shows a number
+    // (the server's next is the one that sale is booked with), nor reads
+    // one: not another screen, opened before the send (it hides the number
+    // it showed) or meanwhile; not the sending screen once it has moved on
+    // to a new sale (held); not a screen of a later run while the sale waits
+    // with its held ticket. Once that sale is answered, or its answer was
+    // lost and the server's working time has passed, or a press finds its
+    // order sooner, each reads and shows the next; never the number the late
+    // sale takes. A sale of another client takes none of its numbers.
     void aSaleOnItsWayLeavesOtherScreensWithoutItsNumber_data()
     {
-        QTest::addColumn<bool>("lost");
+        // Where the title is watched: "another screen"; the sending screen's
+        // new sale after "held"; a new screen after a "restart" within the
+        // working time; a screen of "another client", or of another client
+        // after a restart.
+        QTest::addColumn<QString>("road");
         QTest::addColumn<bool>("openedBefore");
-        QTest::newRow("answer held, opened meanwhile") << false << false;
-        QTest::newRow("answer held, opened before") << false << true;
-        QTest::newRow("504 with a late commit, opened meanwhile") << true << false;
-        QTest::newRow("504 with a late commit, opened before") << true << true;
+        // "answer" (held back, then released), or a 504 committed late and
+        // then the "working time" passing, or its order found by a press on
+        // the screen that shows it ("look-up").
+        QTest::addColumn<QString>("settles");
+        const QString another = QStringLiteral("another screen");
+        const QString answer = QStringLiteral("answer");
+        const QString working = QStringLiteral("working time");
+        const QString lookUp = QStringLiteral("look-up");
+        QTest::newRow("answer held, opened meanwhile") << another << false << answer;
+        QTest::newRow("answer held, opened before") << another << true << answer;
+        QTest::newRow("504 with a late commit, opened meanwhile") << another << false << working;
+        QTest::newRow("504 with a late commit, opened before") << another << true << working;
+        QTest::newRow("504 with a late commit, its order found") << another << false << lookUp;
+        QTest::newRow("504, held on its screen, working time") << QStringLiteral("held") << false << working;
+        QTest::newRow("504, held on its screen, resumed and found") << QStringLiteral("held") << false << lookUp;
+        QTest::newRow("504, restart, working time") << QStringLiteral("restart") << false << working;
+        QTest::newRow("504, restart, resumed and found") << QStringLiteral("restart") << false << lookUp;
+        QTest::newRow("504, another client") << QStringLiteral("another client") << false << working;
+        QTest::newRow("504, restart, another client")
+            << QStringLiteral("another client after a restart") << false << working;
     }
     void aSaleOnItsWayLeavesOtherScreensWithoutItsNumber()
     {
-        QFETCH(bool, lost);
+        QFETCH(QString, road);
         QFETCH(bool, openedBefore);
+        QFETCH(QString, settles);
+        const bool lost = settles != QLatin1String("answer");
+        const bool restarts = road.contains(QLatin1String("restart"));
         knowTheServersConvention();
         // The working time at its real length: shrunk, it could pass before
         // the other screen is looked at.
@@ -1513,8 +1540,12 @@ private slots:
         args.doctypeID = fx.docTypeId("Orden POS");
         args.orderName = QStringLiteral("Orden POS");
         const QString bare = QStringLiteral("Orden POS: ");
+        // Every title the watched screen shows, from the moment it is watched
+        // (kept past the screens, which may still say something as they go).
+        QStringList titles;
+        OrderNewPage *watched = nullptr;
         ScreenOnNavigator first;
-        OrderNewPage *page = first.open(args);
+        QPointer<OrderNewPage> page = first.open(args);
         QVERIFY(page);
         OrderNewPageState &s = page->state();
         QVERIFY(waitUntil([&] { return s.expectedDocumentNo().has_value(); }));
@@ -1547,24 +1578,74 @@ private slots:
         }
         if (openedBefore)
             QCOMPARE(other->saleTitleText(), bare);
-        else
-            openOther();
-        if (QTest::currentTestFailed())
+
+        const auto watch = [&](OrderNewPage *screen) {
+            watched = screen;
+            titles = QStringList{screen->saleTitleText()};
+            connect(&screen->state(), &OrderNewPageState::changed, screen, [&titles, screen] {
+                if (titles.last() != screen->saleTitleText())
+                    titles << screen->saleTitleText();
+            });
+        };
+        if (road == QLatin1String("held")) {
+            watch(page);
+            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&] { return s.invoiceLines().isEmpty() && !s.isCartLocked(); }));
+        } else {
+            if (restarts) {
+                // The window closed; the program started again.
+                first.window.reset();
+                restart();
+            }
+            if (road.startsWith(QLatin1String("another client")))
+                Token::clientId = DemoShop::kOtherClientId;
+            if (!openedBefore)
+                openOther();
+            if (QTest::currentTestFailed())
+                return;
+            watch(other);
+        }
+        if (road.startsWith(QLatin1String("another client"))) {
+            // Its sequence is another's: the number is read and shown at once.
+            QVERIFY2(waitUntil([&] { return other->saleTitleText() == bare + taken; }),
+                     qPrintable(other->saleTitleText()));
+            QCOMPARE(posts, 1);
             return;
-        QStringList titles{other->saleTitleText()};
-        connect(&other->state(), &OrderNewPageState::changed, other, [&titles, other] {
-            if (titles.last() != other->saleTitleText())
-                titles << other->saleTitleText();
-        });
-        QCOMPARE(other->saleTitleText(), bare);
-        QVERIFY(!other->state().expectedDocumentNo());
+        }
+        QCOMPARE(watched->saleTitleText(), bare);
+        QVERIFY(!watched->state().expectedDocumentNo());
 
         if (lost) {
             // The server books the request after its gateway gave up.
             Clock::advance(10s);
             QCOMPARE(fakeorders::createOrder(*fx.fake, *heldBack).status, 201);
-            QCOMPARE(other->saleTitleText(), bare);
-            Clock::advance(api::serverWorkingTime());
+            QCOMPARE(watched->saleTitleText(), bare);
+            if (settles == QLatin1String("working time")) {
+                // A later run counts it on the server's clock, which the
+                // Date header gives to the second: a little longer.
+                Clock::advance(api::serverWorkingTime() + 3s);
+            } else {
+                // A press on the screen that shows the sale, within the
+                // working time: the look-up takes its order.
+                ScreenOnNavigator resumed;
+                OrderNewPage *finder = road == QLatin1String("another screen") ? page.data() : nullptr;
+                QWidget *finderWindow = first.window.get();
+                if (!finder) {
+                    const QList<HeldTicket> held = storedHeldTickets();
+                    QCOMPARE(held.size(), 1);
+                    OrderNewPageArgs resume = args;
+                    resume.heldTicket = held.first().toJson();
+                    finder = resumed.open(resume);
+                    QVERIFY(finder);
+                    finderWindow = resumed.window.get();
+                }
+                QVERIFY(waitUntil([finder] { return finder->state().isCartLocked(); }));
+                QTest::mouseClick(finder->summaryCard()->processButton(), Qt::LeftButton);
+                QuestionCard *print = nextQuestion(finderWindow);
+                QVERIFY(print);
+                QTest::mouseClick(print->noButton(), Qt::LeftButton);
+                QVERIFY(waitUntil([finder] { return !finder->state().isCartLocked(); }));
+            }
         } else {
             QVERIFY(fx.fake->server().releaseOldestRequest());
             QuestionCard *print = nextQuestion(first.window.get());
@@ -1575,7 +1656,8 @@ private slots:
         const QString booked = json::text(fx.fake->records("C_Order").back(), "DocumentNo");
         QCOMPARE(booked, taken);
         const QString next = QString::number(booked.toLongLong() + 1);
-        QVERIFY2(waitUntil([&] { return other->saleTitleText() == bare + next; }), qPrintable(other->saleTitleText()));
+        QVERIFY2(waitUntil([&] { return watched->saleTitleText() == bare + next; }),
+                 qPrintable(watched->saleTitleText()));
         // Nothing in between: never the number the first sale was booked with.
         QCOMPARE(titles, (QStringList{bare, bare + next}));
         QCOMPARE(posts, 1);

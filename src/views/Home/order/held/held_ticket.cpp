@@ -175,8 +175,10 @@ bool HeldTicket::mayStillLand() const
         return false;
     if (isBeingSent())
         return true;
-    return !lastSendOf(m_data).workingTimeOver(Clock::runId());
+    return !lastSend().workingTimeOver(Clock::runId());
 }
+
+api::PossiblyDoneWrite HeldTicket::lastSend() const { return lastSendOf(m_data); }
 
 bool HeldTicket::isBooked() const { return json::boolean(json::member(m_data, kPossiblySentKey), kBookedKey); }
 

@@ -2,6 +2,7 @@
 // A sale put on hold: its id, when it was first and last held, and the
 // sale's data. Stored as JSON with "version" 1 and local ISO times with
 // milliseconds (and microseconds when there are any).
+#include "API/possibly_done_write.h"
 #include "platform/json.h"
 
 #include <QDateTime>
@@ -83,6 +84,10 @@ public:
     // since the later of its last send and its lost answer (counted as every
     // write that may be done counts it: api::PossiblyDoneWrite).
     bool mayStillLand() const;
+    // The times of its last send as a write that may be done (meaningful
+    // only while isPossiblySent): the run that sent it, the send and, once
+    // its answer was lost, the failure.
+    api::PossiblyDoneWrite lastSend() const;
     // The server booked its order (a 2xx that could not be read): it is
     // never sent again.
     bool isBooked() const;

@@ -221,27 +221,33 @@ bool HeldTicketStore::holdsReturnThatMayLand(qint64 orderId, const std::optional
     // Every namespace of this server and client: a return the cashier rang
     // waits under the cashier's user, role and terminal, and the back office
     // signed in on the same workstation must see it too.
+    const QString own = _key();
+    const QList<StoredHeldTicket> stored = ticketsOfSignedInClient();
+    return std::any_of(stored.cbegin(), stored.cend(), [&](const StoredHeldTicket &held) {
+        const HeldTicket &t = held.ticket;
+        // Another owner's return may wait for ever for its owner to sign in
+        // again here: it counts only for as long as the server may still
+        // book it unseen.
+        return t.isRefundOf(orderId) && t.isPossiblySent() && !t.otherReturnActive() && t.id() != exceptId
+            && (held.listKey == own || t.mayStillLand());
+    });
+}
+
+QList<StoredHeldTicket> HeldTicketStore::ticketsOfSignedInClient()
+{
     const QString ofThisClient
         = heldListKeyOf(QStringList{EndPoints::baseURL.value_or(QString()), decimal(Token::clientId), QString()}.join(
             QLatin1Char('|')));
-    const QString own = _key();
+    QList<StoredHeldTicket> stored;
     const QStringList keys = Preferences::instance().keys();
     for (const QString &key : keys) {
         if (!key.startsWith(ofThisClient) || key.endsWith(kUnreadableSuffix))
             continue;
-        // Another owner's return may wait for ever for its owner to sign in
-        // again here: it counts only for as long as the server may still
-        // book it unseen.
-        const bool owners = key == own;
         const QList<HeldTicket> tickets = readList(key);
-        const bool mayLand = std::any_of(tickets.cbegin(), tickets.cend(), [&](const HeldTicket &t) {
-            return t.isRefundOf(orderId) && t.isPossiblySent() && !t.otherReturnActive() && t.id() != exceptId
-                && (owners || t.mayStillLand());
-        });
-        if (mayLand)
-            return true;
+        for (const HeldTicket &t : tickets)
+            stored.append(StoredHeldTicket{key, t});
     }
-    return false;
+    return stored;
 }
 
 void HeldTicketStore::_write(const HeldTicketList &list, const QList<HeldTicket> &tickets)

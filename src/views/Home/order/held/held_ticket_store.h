@@ -48,6 +48,13 @@ private:
     QString m_key;
 };
 
+// A stored ticket and the key of the list that keeps it (HeldTicketList::key).
+struct StoredHeldTicket
+{
+    QString listKey;
+    HeldTicket ticket;
+};
+
 class HeldTicketStore : public QObject
 {
     Q_OBJECT
@@ -120,6 +127,9 @@ public:
     // server shows it, and the order's active-return check decides. A return
     // not sent again because its order has another return can land no more.
     bool holdsReturnThatMayLand(qint64 orderId, const std::optional<QString> &exceptId);
+    // Every stored ticket (a sale being sent too) of every user, role,
+    // organisation and terminal of the signed-in server and client.
+    static QList<StoredHeldTicket> ticketsOfSignedInClient();
 
     // Ids of the stored tickets whose sale waits for its answer: sent, not
     // decided, and not on its way (HeldTicket::isPossiblySent, not

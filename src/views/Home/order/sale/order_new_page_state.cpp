@@ -404,16 +404,23 @@ QCoro::Task<> OrderNewPageState::_loadSequence()
         async::spawn(self->_loadSequence(), QStringLiteral("OrderNewPage"));
 }
 
-bool OrderNewPageState::numberMayBeTakenByAnother() const
+std::optional<SentSaleKey> OrderNewPageState::shownSentSale() const
 {
-    return m_args.doctypeID && SaleBookings::instance().numberMayBeTaken(*m_args.doctypeID, this);
+    if (!m_possiblySent || !m_activeHeldTicketId)
+        return std::nullopt;
+    return SentSaleKey{m_heldList.key(), *m_activeHeldTicketId};
 }
 
-void OrderNewPageState::onSaleSendingStarted(qint64 docTypeId, const QObject *by)
+bool OrderNewPageState::numberMayBeTakenByAnother() const
+{
+    return m_args.doctypeID && SaleBookings::instance().numberMayBeTaken(*m_args.doctypeID, shownSentSale());
+}
+
+void OrderNewPageState::onSaleSendingStarted(qint64 docTypeId, const SentSaleKey &sale)
 {
     // Another sale of this type takes a number now, maybe the one shown
     // here: none is shown, and a read still out answers for no sale.
-    if (by == this || m_args.doctypeID != docTypeId)
+    if (sale == shownSentSale() || m_args.doctypeID != docTypeId)
         return;
     ++m_numberNeed;
     m_numberReading = false;
@@ -424,12 +431,13 @@ void OrderNewPageState::onSaleSendingStarted(qint64 docTypeId, const QObject *by
     }
 }
 
-void OrderNewPageState::onSaleSettled(qint64 docTypeId, const QObject *by)
+void OrderNewPageState::onSaleSettled(qint64 docTypeId, const SentSaleKey &sale)
 {
-    // Another sale of this type took its number or gave it up: the next is
-    // read, once no other sale of the type is still on its way. The screen's
-    // own sale keeps its number until its reset reads the next.
-    if (by == this || m_args.doctypeID != docTypeId || !m_opened)
+    // Another sale of this type took its number or gave it up (this
+    // screen's earlier one among them): the next is read, once no other sale
+    // of the type may still take it. The sale on screen keeps its number
+    // until its reset reads the next.
+    if (sale == shownSentSale() || m_args.doctypeID != docTypeId || !m_opened)
         return;
     async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
 }

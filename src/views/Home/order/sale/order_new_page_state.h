@@ -18,6 +18,7 @@
 #include "views/Home/order/sale/payment_method_record.h"
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/product_picker_logic.h"
+#include "views/Home/order/sale/sale_bookings.h"
 #include "views/Home/order/sale/sale_discounts.h"
 #include "views/Home/order/sale/sale_money.h"
 #include "views/Home/order/sale/sale_payments.h"
@@ -460,9 +461,12 @@ signals:
 
 private:
     bool shown() const { return m_isShown(); }
-    // A sale of `docTypeId` of the sale state `by` went out; its number was settled.
-    void onSaleSendingStarted(qint64 docTypeId, const QObject *by);
-    void onSaleSettled(qint64 docTypeId, const QObject *by);
+    // The sale `sale` of `docTypeId` went out; its number was settled.
+    void onSaleSendingStarted(qint64 docTypeId, const SentSaleKey &sale);
+    void onSaleSettled(qint64 docTypeId, const SentSaleKey &sale);
+    // The sale this screen shows, when its request went out: the one send
+    // whose number is its own. A sale it showed before counts as another's.
+    std::optional<SentSaleKey> shownSentSale() const;
     bool numberMayBeTakenByAnother() const;
     sale::DiscountCalculator discountCalculator() const;
     sale::PaymentField *field(qint64 tenderId);

@@ -319,6 +319,11 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     if (!m_possiblySent)
         if (const std::optional<QDateTime> mark = legacyPossiblySentMark(data))
             m_possiblySent = PossiblySentSale::sentBefore(salesOrderBody(orderInput()), *mark);
+    // A sale whose request went out is this screen's own now: the number
+    // its send kept from the title while it was another's is read (the
+    // title shows it while the sale goes out again).
+    if (m_possiblySent && m_args.doctypeID && !m_expectedDocumentNo && !m_numberReading)
+        async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
     // A line held while the taxes were unread takes its tax as any line
     // does, now if this screen knows it, else when the taxes answer.
     if (giveTaxToLinesWithout()) {

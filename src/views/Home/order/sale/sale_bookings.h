@@ -1,20 +1,34 @@
 #pragma once
 // The sales this workstation sends, as the open sale screens hear of them: a
 // sale of a document type on its way takes the number of its type's sequence
-// that the other sale screens of that type would show as their own next one.
-// Until its answer (or, when the answer was lost, until the server's working
-// time has passed, as the server may still book it) those screens show no
-// number; then they read it again. A sequence is a client's on a server: a
-// sale sent to another server or client takes none of this session's numbers.
+// that the sale screens of that type would show as their own next one. Until
+// its answer (or, when the answer was lost, until the server's working time
+// has passed, as the server may still book it) those screens show no number;
+// then they read it again. A screen's own send counts as any other once the
+// screen has moved on to a new sale; only the sale it still shows, whose
+// request it sent, is its own. A sale whose answer was lost in an earlier run
+// waits with its held ticket, marked: it counts until its working time has
+// passed, as that run's sends would have. A send whose order a look-up finds
+// is settled then. A sequence is a client's on a server: a sale sent to
+// another server or client takes none of this session's numbers.
 #include "API/possibly_done_write.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QtGlobal>
 #include <optional>
+
+// Which sale a send is of: its held ticket (written before the request
+// leaves), in the list that keeps it.
+struct SentSaleKey
+{
+    QString heldList; // HeldTicketList::key
+    QString ticketId;
+
+    bool operator==(const SentSaleKey &other) const = default;
+};
 
 class SaleBookings : public QObject
 {
@@ -49,27 +63,27 @@ public:
         quint64 m_id = 0;
     };
 
-    // The sale of `docTypeId` that the sale state `by` sends goes out now,
-    // to the signed-in session's server and client. A sale without a
-    // document type (the server's default) is told to no screen: none reads
-    // a number for it.
-    [[nodiscard]] Send sending(std::optional<qint64> docTypeId, const QObject *by);
-    // The order of an earlier send of the sale of `docTypeId` of `by` was
-    // found: that sale's number is settled.
-    void announce(std::optional<qint64> docTypeId, const QObject *by);
-    // A sale of `docTypeId` of the signed-in session's server and client,
-    // other than `asking`'s own, may still take the next number.
-    bool numberMayBeTaken(qint64 docTypeId, const QObject *asking) const;
+    // The sale `sale` of `docTypeId` goes out now, to the signed-in
+    // session's server and client. A sale without a document type (the
+    // server's default) is told to no screen: none reads a number for it.
+    [[nodiscard]] Send sending(std::optional<qint64> docTypeId, const SentSaleKey &sale);
+    // The order of the sale `sale` was found: every send of it is settled.
+    void announce(const SentSaleKey &sale);
+    // A sale of `docTypeId` of the signed-in session's server and client may
+    // still take the next number: one on its way, or one whose answer was
+    // lost (in this run or an earlier one) within the working time. `shown`
+    // is the asking screen's own: the sale it shows, when it sent it.
+    bool numberMayBeTaken(qint64 docTypeId, const std::optional<SentSaleKey> &shown);
     // A fresh start (tests): no send of an earlier one counts. The fake
     // servers of two tests may share an address.
     void forgetForTests();
 
 signals:
-    // A sale of `docTypeId` went out: the number the other screens show may be its.
-    void sendingStarted(qint64 docTypeId, const QObject *by);
-    // A sale of `docTypeId` took its number or gave it up: the other screens
-    // read theirs again.
-    void settled(qint64 docTypeId, const QObject *by);
+    // A sale of `docTypeId` went out: the number the screens show may be its.
+    void sendingStarted(qint64 docTypeId, const SentSaleKey &sale);
+    // A sale of `docTypeId` took its number or gave it up: the screens read
+    // theirs again.
+    void settled(qint64 docTypeId, const SentSaleKey &sale);
 
 private:
     struct Entry
@@ -78,19 +92,33 @@ private:
         qint64 docTypeId = 0;
         // The server and client whose sequence it takes a number of.
         api::WriteListOwner sequenceHome;
-        // The run that sent it (Clock::runId): only this run's sales count.
-        QString run;
-        QPointer<const QObject> by;
-        // Lost: the steady time at which the server is done with it.
-        std::optional<qint64> lostUntilMs;
+        SentSaleKey sale;
+        // The run that counts it (Clock::runId): its own sends, and the
+        // sales of earlier runs it found waiting.
+        QString countedIn;
+        // When it went out and, once its answer was lost, when that was:
+        // the working time is measured from them as for every write that
+        // may be done.
+        api::PossiblyDoneWrite send;
+        bool lost = false;
     };
 
     SaleBookings();
+    // The sales of earlier runs whose answers were lost and that the server
+    // may still book, of the signed-in server and client, once a run.
+    void takeInWaitingSales();
+    bool counts(const Entry &entry, const QString &run) const;
     void settle(quint64 id);
     void lose(quint64 id);
     void settleLostOnes();
+    // Wakes for the next lost send whose working time ends.
+    void watchLostOnes();
 
     QList<Entry> m_entries;
     quint64 m_lastId = 0;
+    // The run whose entries are kept, and the servers and clients whose
+    // waiting sales it took in.
+    QString m_run;
+    QList<api::WriteListOwner> m_takenIn;
     QTimer m_lostTimer;
 };

@@ -303,8 +303,9 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
     OrderHistoryRepository::SaleInFlight inFlight = OrderHistoryRepository::instance().saleInFlight();
     ScreenContext context(m_screen.data());
     Json body = sending.body;
-    // Until its number is settled, the other sale screens of its type show none.
-    SaleBookings::Send numberTaking = SaleBookings::instance().sending(args.doctypeID, state.data());
+    // Until its number is settled, the sale screens of its type show none
+    // (but this one while it shows this sale).
+    SaleBookings::Send numberTaking = SaleBookings::instance().sending(args.doctypeID, {heldList.key(), ticketId});
     const ActionResult result = co_await postSalesOrder(context, std::move(body));
     if (json::boolean(result, "possiblySent") && !json::boolean(result, "booked"))
         numberTaking.answerLost();
@@ -468,8 +469,10 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
         CurrentLogMessage::add(QStringLiteral("La venta enviada sin respuesta es la orden %1").arg(*adopted),
                                kCompletionTag, QStringLiteral("INFO"));
         const OrderNewPageArgs args = m_state->args();
-        storeBookedSale(heldList, args.isRefund, args.sourceOrderId, m_state->activeHeldTicketId(), adopted);
-        SaleBookings::instance().announce(args.doctypeID, m_state.data());
+        const std::optional<QString> ticketId = m_state->activeHeldTicketId();
+        storeBookedSale(heldList, args.isRefund, args.sourceOrderId, ticketId, adopted);
+        if (ticketId)
+            SaleBookings::instance().announce({heldList.key(), *ticketId});
         QString documentNo;
         for (const SentOrderCandidate &candidate : lookup.candidates)
             if (candidate.id == *adopted)
