@@ -70,7 +70,8 @@ QCoro::Task<qint64> _fetchUniqueDocTypeId(QString filter)
 {
     const QUrl target = docTypeQuery(filter);
     const HttpResponse response = co_await api::authorizedGet(target, serverread::contentTypeUtf8);
-    co_return uniqueDocTypeIdIn(response, filter);
+    const qint64 id = uniqueDocTypeIdIn(response, filter);
+    co_return id;
 }
 
 QCoro::Task<qint64> _fetchUniqueDocTypeId(QString filter, api::WriteSession write)
@@ -78,7 +79,8 @@ QCoro::Task<qint64> _fetchUniqueDocTypeId(QString filter, api::WriteSession writ
     const QUrl target = docTypeQuery(filter);
     QCoro::Task<HttpResponse> reading = write.get(target, serverread::contentTypeUtf8);
     const HttpResponse response = co_await std::move(reading);
-    co_return uniqueDocTypeIdIn(response, filter);
+    const qint64 id = uniqueDocTypeIdIn(response, filter);
+    co_return id;
 }
 
 QCoro::Task<InvoicePaymentConfiguration> resolveInvoicePaymentConfiguration(qint64 bankAccountId, ScreenContext context,
