@@ -68,7 +68,7 @@ class TestInvoicePaymentBatch : public QObject
     }
     InvoicePaymentBatchResult pay(const InvoicePaymentBatchRequest &request)
     {
-        return async::waitFor(postInvoicePaymentBatch(request, nullptr));
+        return async::waitFor(postInvoicePaymentBatch(request, nullptr, api::WriteSession::signedIn()));
     }
     int stored(const char *table) const
     {
@@ -254,7 +254,7 @@ private slots:
         Token::authorization = fake->signIn(QStringLiteral("cajera"));
         session::_saveLastTokenGeneratedAt();
         // The configuration is read while the token works; then the server ends it.
-        async::waitFor(resolveInvoicePaymentConfiguration(bank, nullptr));
+        async::waitFor(resolveInvoicePaymentConfiguration(bank, nullptr, api::WriteSession::signedIn()));
         fake->revokeTokens();
         fake->server().clearRequests();
 
@@ -469,7 +469,8 @@ private slots:
             return batch;
         };
         fake->server().holdAnswers("POST", batchPath);
-        QCoro::Task<InvoicePaymentBatchResult> paying = postInvoicePaymentBatch(twoByTwo(), nullptr);
+        QCoro::Task<InvoicePaymentBatchResult> paying
+            = postInvoicePaymentBatch(twoByTwo(), nullptr, api::WriteSession::signedIn());
         QTRY_VERIFY_WITH_TIMEOUT(fake->server().heldAnswerCount() == 1, 20000);
         QVERIFY(batchOf(ownServer, ownClient));
 
@@ -488,7 +489,7 @@ private slots:
         EndPoints::baseURL = otherServer;
         Token::clientId = otherClient;
         const PossiblySentBatches others;
-        PossiblySentBatch theirs = others.sending(customer, {invoiceA});
+        PossiblySentBatch theirs = others.sending(customer, {invoiceA}, api::WriteListOwner::signedIn());
         theirs.run = QStringLiteral("an earlier run");
         QVERIFY(others.store(theirs));
         const std::optional<PossiblySentBatch> theirsStored = others.of(customer);

@@ -30,8 +30,8 @@ class TestInvoicePaymentConfiguration : public QObject
     QString resolveText()
     {
         try {
-            const InvoicePaymentConfiguration c
-                = async::waitFor(resolveInvoicePaymentConfiguration(bankAccount, nullptr));
+            const InvoicePaymentConfiguration c = async::waitFor(
+                resolveInvoicePaymentConfiguration(bankAccount, nullptr, api::WriteSession::signedIn()));
             return QStringLiteral("%1/%2/%3").arg(c.receiptDocTypeId).arg(c.allocationDocTypeId).arg(c.currencyId);
         } catch (const std::exception &e) {
             return failureText(e);

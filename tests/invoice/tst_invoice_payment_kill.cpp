@@ -89,7 +89,7 @@ int runChild(int argc, char *argv[])
     shop.signIn();
     std::unique_ptr<InvoicePaymentPageState> state = shop.filledIn();
     // Read now, so that pressing sends nothing but the batch.
-    async::waitFor(invoicepay::resolveInvoicePaymentConfiguration(shop.bank, nullptr));
+    async::waitFor(invoicepay::resolveInvoicePaymentConfiguration(shop.bank, nullptr, api::WriteSession::signedIn()));
     std::printf("%s\n", state->_canProcessPayments() ? "ready" : "not ready");
     std::fflush(stdout);
     std::string line;

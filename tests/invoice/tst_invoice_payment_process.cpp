@@ -4,17 +4,22 @@
 // kept, and a batch whose answer was lost, after which Process waits until the
 // customer's invoices were read again after the server's working time.
 #include "invoice_payment_fixture.h"
+#include "API/authorized_request.h"
 #include "API/end_points.h"
+#include "API/possibly_done_write.h"
 #include "API/token.h"
 #include "API/write_answer.h"
+#include "API/write_session.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/http_settings.h"
 #include "platform/json_read.h"
 #include "platform/server_clock.h"
 #include "shared/localization/localization.h"
+#include "support/demo_shop.h"
 #include "support/fake_idempiere.h"
 #include "support/fake_invoice_payments.h"
+#include "support/session_meanwhile.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 #include "views/Home/invoice/invoice_payment_state.h"
@@ -395,6 +400,116 @@ private slots:
         chooseTheOnlyInvoice(*state, QStringLiteral("50"), shop.cash);
         QVERIFY(state->_canProcessPayments());
         QCOMPARE(fake->server().countTo("POST", batchPath), 1);
+    }
+
+    // A payment goes out under the sign-in it began with, whatever becomes of
+    // the session while its first read is held: every request carries its own
+    // token (a renewal of its own session followed) to its own server, its
+    // record stays in its own list, its receipt goes only into the history of
+    // the client signed in with it, and its token refused after its session
+    // ended ends it there, unsent and without a renewal.
+    void aPaymentKeepsTheSignInItBeganWith_data()
+    {
+        QTest::addColumn<int>("meanwhile");
+        QTest::addColumn<bool>("answerLost");
+        for (const auto &[name, meanwhile] : meanwhileCases()) {
+            // A token refused after its session ended sends no batch at all.
+            if (meanwhile == Meanwhile::tokenEndedAnotherUser) {
+                QTest::newRow(qPrintable(name)) << int(meanwhile) << false;
+                continue;
+            }
+            for (const bool lost : {false, true})
+                QTest::newRow(
+                    qPrintable(name + (lost ? QStringLiteral(", its answer lost") : QStringLiteral(", paid"))))
+                    << int(meanwhile) << lost;
+        }
+    }
+    void aPaymentKeepsTheSignInItBeganWith()
+    {
+        QFETCH(int, meanwhile);
+        QFETCH(bool, answerLost);
+        const Meanwhile what = Meanwhile(meanwhile);
+        FakeIdempiere other;
+        QVERIFY(other.start());
+        DemoShop::addUsers(*fake);
+        DemoShop::addUsers(other);
+        fake->setAuthRequired(true);
+        const QString began = signInDemoCashier(*fake);
+        shop.signInAt(fake->baseUrl(), began);
+        const api::WriteListOwner own = api::WriteListOwner::signedIn();
+        std::unique_ptr<InvoicePaymentPageState> state = ready();
+        QVERIFY(state);
+        // The server commits the batch; a lost answer is a gateway's page.
+        FakeIdempiere *f = fake.get();
+        std::shared_ptr<FakeInvoicePaymentKnobs> k = knobs;
+        fake->server().route("POST", batchPath, [f, k, answerLost](const FakeRequest &request) {
+            const std::optional<FakeSession> session = f->sessionOf(request);
+            if (!session)
+                return FakeResponse::unauthorized();
+            const FakeBatchOutcome outcome = runFakeInvoicePaymentBatch(*f, *k, request.json(), session);
+            return answerLost ? FakeResponse::htmlPage(504) : FakeResponse::json(outcome.entries, outcome.status);
+        });
+        const auto batchesIn = [](const api::WriteListOwner &list) {
+            return api::PossiblyDoneWriteList(QStringLiteral("invoicePaymentsPossiblySent "), list)
+                .records<invoicepay::PossiblySentBatch>();
+        };
+        const int renewals = api::renewalCount();
+        fake->server().clearRequests();
+        fake->server().holdRequests("GET", QStringLiteral("/api/v1/models/C_DocType"));
+        QCoro::Task<std::optional<invoicepay::InvoicePaymentBatchResult>> paying = state->processPayments();
+        QTRY_COMPARE(fake->server().heldRequestCount(), 1);
+
+        const std::optional<QString> now = playMeanwhile(what, *fake, other);
+        const api::WriteListOwner next = api::WriteListOwner::signedIn();
+        // The next session shows its history, and its own list holds a batch
+        // of the same customer.
+        async::waitFor(OrderHistoryRepository::instance().writePage(HistorySearchCriteria(), {}, 0, {}, 0));
+        QList<invoicepay::PossiblySentBatch> theirs;
+        if (next != own) {
+            const invoicepay::PossiblySentBatches batches;
+            invoicepay::PossiblySentBatch batch = batches.sending(shop.customer, {1}, next);
+            batch.run = QStringLiteral("an earlier run");
+            QVERIFY(batches.store(batch));
+            theirs = batchesIn(next);
+        }
+        fake->server().holdNothing();
+        QVERIFY(fake->server().releaseOldestRequest());
+        const std::optional<invoicepay::InvoicePaymentBatchResult> result = async::waitFor(std::move(paying));
+        QVERIFY(result);
+
+        const QList<FakeRequest> sent = fake->server().requests();
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sent.first().header("authorization"), began.toUtf8());
+        for (const FakeRequest &request : sent.mid(1))
+            QCOMPARE(request.header("authorization"), (what == Meanwhile::tokenRenewed ? *now : began).toUtf8());
+        QCOMPARE(other.server().requests().size(), 0);
+        QCOMPARE(api::renewalCount(), renewals);
+        QCOMPARE(fake->server().countTo("POST", QStringLiteral("/api/v1/auth/tokens")), 0);
+        if (next != own)
+            QCOMPARE(batchesIn(next), theirs);
+        const std::optional<CachedOrderHistoryPage> shown
+            = async::waitFor(OrderHistoryRepository::instance().readPage(HistorySearchCriteria(), 0));
+        QVERIFY(shown);
+
+        if (what == Meanwhile::tokenEndedAnotherUser) {
+            // Its token refused after its session ended: nothing more went out.
+            QCOMPARE(sent.size(), 1);
+            QVERIFY(!result->success && !result->possiblySent);
+            QVERIFY2(result->message.contains(QStringLiteral("(401)")), qPrintable(result->message));
+            QCOMPARE(knobs->committedBatches, 0);
+            QVERIFY(batchesIn(own).isEmpty());
+            return;
+        }
+        QCOMPARE(knobs->committedBatches, 1);
+        QCOMPARE(result->success, !answerLost);
+        QCOMPARE(result->possiblySent, answerLost);
+        const QList<invoicepay::PossiblySentBatch> kept = batchesIn(own);
+        QCOMPARE(kept.size(), qsizetype(answerLost ? 1 : 0));
+        if (answerLost)
+            QVERIFY(kept.first().customerId == shop.customer && kept.first().failedServerAt);
+        // The store holds the signed-in client's history: the receipt joins it
+        // only when that is the payment's own server and client.
+        QCOMPARE(shown->receipts.size(), qsizetype(!answerLost && next == own ? 1 : 0));
     }
 
     void withoutOrganisationNothingIsSent()

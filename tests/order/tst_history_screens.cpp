@@ -7,11 +7,14 @@
 #include "support/applied_theme.h"
 #include "support/card_view_keys.h"
 #include "support/recording_print_service.h"
+#include "support/session_meanwhile.h"
 #include "support/test_environment.h"
 
 #include "API/pos.h"
 #include "API/user_data.h"
 #include "API/token.h"
+#include "API/authorized_request.h"
+#include "API/possibly_done_write.h"
 #include "API/write_answer.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -39,6 +42,7 @@
 #include "views/Home/order/history/history_sync_card.h"
 #include "views/Home/order/history/order_detail_page.h"
 #include "views/Home/order/history/order_list_page.h"
+#include "views/Home/order/history/waiting_order_actions.h"
 #include "views/Home/order/sale/order_new_page.h"
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/held/held_ticket_store.h"
@@ -1408,6 +1412,163 @@ private slots:
         if (!pill.isEmpty())
             QTRY_VERIFY2(cardParts().contains(pill), qPrintable(cardParts().join(" | ")));
         QCOMPARE(nav->current(), page);
+    }
+
+    // A write of the history's cards or of the order detail goes out under the
+    // sign-in it began with, whatever becomes of the session while its first
+    // request is held (the log-out puts the login screen over the history or
+    // in the detail's place): every request carries its own token (a renewal
+    // of its own session followed) to its own server, its record stays in its
+    // own list, its outcome is said in a toast alone, and the history of an
+    // ended session reads nothing under the next one. A token refused after
+    // its session ended ends the write there, without a renewal. Every answer
+    // is cut short here, so the record stays until a read settles it.
+    void aWriteKeepsTheSignInItBeganWith_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("meanwhile");
+        const struct
+        {
+            const char *name, *screen, *action;
+        } writes[] = {{"history's credit note", "history", "arc"},
+                      {"history's completion", "history", "docComplete"},
+                      {"detail's credit note", "detail", "arc"},
+                      {"detail's completion", "detail", "complete"},
+                      {"detail's electronic invoice sent again", "detail", "resend"}};
+        for (const auto &write : writes)
+            for (const auto &[name, meanwhile] : meanwhileCases())
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(write.name), name)))
+                    << write.screen << write.action << int(meanwhile);
+    }
+    void aWriteKeepsTheSignInItBeganWith()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, action);
+        QFETCH(int, meanwhile);
+        const Meanwhile what = Meanwhile(meanwhile);
+        FakeIdempiere other;
+        QVERIFY(other.start());
+        DemoShop::addUsers(other);
+        POS::isPOSMode = false;
+        history->knobs.deliver = cutAnswer();
+        const bool crediting = action == QLatin1String("arc");
+        const bool completing = action == QLatin1String("complete") || action == QLatin1String("docComplete");
+        const OrderActionKind kind = crediting ? OrderActionKind::creditMemo
+            : completing                       ? OrderActionKind::complete
+                                               : OrderActionKind::resendInvoice;
+        const QString process = QStringLiteral("/api/v1/processes/")
+            + (crediting        ? QStringLiteral("qvr-invoicecreatecreditmemo")
+                   : completing ? QStringLiteral("orderexecutedocaction")
+                                : QStringLiteral("factelecsyncinvoice"));
+        const qint64 id = addOrder(completing ? "DR" : "CO", true);
+        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
+        OrderListPage *page = pushHistory();
+        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        const QString began = *Token::authorization;
+        const api::WriteListOwner own = api::WriteListOwner::signedIn();
+        const auto recordsIn = [](const api::WriteListOwner &list) {
+            return api::PossiblyDoneWriteList(QStringLiteral("orderActionsPossiblySent "), list)
+                .records<WaitingOrderAction>();
+        };
+        QPointer<QWidget> writing = page;
+        if (screen == QLatin1String("detail")) {
+            OrderDetailPage *detail = openDetail(page, id);
+            QVERIFY(detail);
+            writing = detail;
+            startDetailAction(detail, action, invoiceId);
+        } else {
+            const Json invoices = Json::array({Json{{"id", invoiceId}}});
+            async::spawn(page->onOrderAction(action, record(id, completing ? "DR" : "CO", invoices)),
+                         QStringLiteral("test"));
+        }
+        // The checks before a credit note read what they read; the write's
+        // first request (the credit note's document type, else the process)
+        // is held once the question is answered.
+        QTRY_VERIFY(!openQuestions(window.get()).isEmpty());
+        fx.fake->server().clearRequests();
+        const int renewals = api::renewalCount();
+        if (crediting)
+            fx.fake->server().holdRequests("GET", QStringLiteral("/api/v1/models/C_DocType"));
+        else
+            fx.fake->server().holdRequests("POST", process);
+        answer(true);
+        QTRY_COMPARE(fx.fake->server().heldRequestCount(), 1);
+        QCOMPARE(recordsIn(own).size(), qsizetype(1));
+
+        const std::optional<QString> now = playMeanwhile(what, *fx.fake, other);
+        const api::WriteListOwner next = api::WriteListOwner::signedIn();
+        const bool ended = what != Meanwhile::tokenRenewed;
+        QPointer<QWidget> login;
+        if (ended) {
+            // The log-out in the detail puts the login screen in its place;
+            // one from a screen over the history leaves the history beneath.
+            login = new QWidget;
+            if (screen == QLatin1String("detail"))
+                nav->replace(login);
+            else
+                nav->push(login);
+        }
+        QList<WaitingOrderAction> theirs;
+        if (next != own) {
+            QVERIFY(WaitingOrderActions().sending(id, kind, next));
+            theirs = recordsIn(next);
+        }
+        const int historyReadsBefore = historyReads();
+        fx.fake->server().holdNothing();
+        QVERIFY(fx.fake->server().releaseOldestRequest());
+
+        // Its answer settles its own record: kept, the answer being cut; gone,
+        // nothing having been done.
+        const bool refused = what == Meanwhile::tokenEndedAnotherUser;
+        QTRY_VERIFY(refused ? recordsIn(own).isEmpty()
+                            : recordsIn(own).size() == 1 && recordsIn(own).first().failedServerAt.has_value());
+        if (screen == QLatin1String("detail"))
+            QTRY_VERIFY(!writing);
+        if (ended) {
+            // The history of the ended session reads nothing more.
+            QVERIFY(page->state().unsureWriteCheck() == UnsureWriteCheck::none && !page->state().isLoading());
+            QCOMPARE(historyReads(), historyReadsBefore);
+            QCOMPARE(nav->current(), login.data());
+            QVERIFY(openQuestions(window.get()).isEmpty());
+        } else {
+            QTRY_VERIFY(historyReadAfter(lastRequestTo("POST", process)) > 0);
+            QTRY_COMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::none);
+        }
+        if (completing) {
+            const QString failure = screen == QLatin1String("detail")
+                ? QStringLiteral("Error al completar la orden")
+                : QStringLiteral("No se pudo completar la acción");
+            QTRY_VERIFY2(toasts().contains(failure), qPrintable(toasts().join(" | ")));
+        } else if (!crediting) {
+            QTRY_VERIFY(BottomMessageBar::current(window.get()));
+            QCOMPARE(BottomMessageBar::current(window.get())->text(), QStringLiteral("Error al enviar la factura"));
+        }
+
+        // The checks before it and its held request went out under the
+        // session it began in, and so did the rest (its own renewed token).
+        const QList<FakeRequest> sent = fx.fake->server().requests();
+        const QString heldPath = crediting ? QStringLiteral("/api/v1/models/C_DocType") : process;
+        qsizetype held = 0;
+        while (held < sent.size() && sent[held].path != heldPath)
+            QCOMPARE(sent[held++].header("authorization"), began.toUtf8());
+        QVERIFY(held < sent.size());
+        QCOMPARE(sent[held].header("authorization"), began.toUtf8());
+        for (const FakeRequest &request : sent.mid(held + 1))
+            QCOMPARE(request.header("authorization"), (ended ? began : *now).toUtf8());
+        // A refusal of its token after its session ended: nothing more went
+        // out. A 401 ran nothing: after its own renewal the process went once more.
+        int processSends = what == Meanwhile::tokenRenewed && !crediting ? 2 : 1;
+        if (refused && crediting)
+            processSends = 0;
+        QCOMPARE(fx.countTo("POST", process), processSends);
+        if (refused)
+            QCOMPARE(sent.size(), held + 1);
+        QCOMPARE(other.server().requests().size(), 0);
+        QCOMPARE(api::renewalCount(), renewals);
+        QCOMPARE(fx.countTo("POST", QStringLiteral("/api/v1/auth/tokens")), 0);
+        if (next != own)
+            QCOMPARE(recordsIn(next), theirs);
     }
 
     void convertingWithNoTypesSaysSo()

@@ -280,7 +280,7 @@ private slots:
         const QString processes = "/api/v1/processes/";
 
         // Completion: DR becomes CO.
-        Json result = async::waitFor(docComplete(draft));
+        Json result = async::waitFor(docComplete(draft, api::WriteSession::signedIn()));
         QCOMPARE(result, (Json{{"success", true}, {"isError", false}, {"summary", "Documento completado"}}));
         QCOMPARE(server().lastRequest().json(), (Json{{"DocAction", "CO"}, {"C_Order_ID", draft}}));
         QCOMPARE(server().lastRequest().json().begin().key(), std::string("DocAction"));
@@ -299,35 +299,38 @@ private slots:
         const QList<Case> cases = {
             {"completion refused by the process",
              [&] { history->knobs.completeIsError = true; },
-             [&] { return async::waitFor(docComplete(draft)); },
+             [&] { return async::waitFor(docComplete(draft, api::WriteSession::signedIn())); },
              Json{{"success", true}, {"isError", true}, {"summary", "No se puede completar: período cerrado"}},
              {},
              {}},
             // Not the status that reports a process, nor the server's own
             // error: the completion may have run.
             {"completion answered 201", [&] { history->knobs.completeStatus = 201; },
-             [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}, {"possiblySent", true}},
+             [&] { return async::waitFor(docComplete(draft, api::WriteSession::signedIn())); },
+             Json{{"success", false}, {"possiblySent", true}},
              "Error al completar documento:Exception: Error al completar documento: 201", "docComplete"},
             {"completion answered 500", [&] { history->knobs.completeStatus = 500; },
-             [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}},
-             "Error al completar documento:Exception: Error al completar documento: 500", "docComplete"},
+             [&] { return async::waitFor(docComplete(draft, api::WriteSession::signedIn())); },
+             Json{{"success", false}}, "Error al completar documento:Exception: Error al completar documento: 500",
+             "docComplete"},
             {"completion answer not JSON",
              [&] {
                  server().route("POST", processes + "orderexecutedocaction",
                                 [](const FakeRequest &) { return FakeResponse::raw(200, "oops"); });
              },
-             [&] { return async::waitFor(docComplete(draft)); }, Json{{"success", false}, {"possiblySent", true}}, "",
-             "docComplete"},
+             [&] { return async::waitFor(docComplete(draft, api::WriteSession::signedIn())); },
+             Json{{"success", false}, {"possiblySent", true}}, "", "docComplete"},
             {"credit memo refused by the process", [&] { history->knobs.creditMemoIsError = true; },
-             [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(false),
-             "Error al ejecutar proceso Crear Nota Crédito:La factura ya tiene nota de crédito", "createCreditMemo"},
+             [&] { return Json(async::waitFor(createCreditMemo(invoice, api::WriteSession::signedIn())).created); },
+             Json(false), "Error al ejecutar proceso Crear Nota Crédito:La factura ya tiene nota de crédito",
+             "createCreditMemo"},
             {"credit memo answered 201",
              [&] {
                  server().route("POST", processes + "qvr-invoicecreatecreditmemo", [](const FakeRequest &) {
                      return FakeResponse::json(Json{{"summary", "Nota de crédito creada"}, {"isError", false}}, 201);
                  });
              },
-             [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); },
+             [&] { return Json(async::waitFor(createCreditMemo(invoice, api::WriteSession::signedIn())).created); },
              Json(true),
              {},
              {}},
@@ -336,13 +339,14 @@ private slots:
                  server().route("POST", processes + "qvr-invoicecreatecreditmemo",
                                 [](const FakeRequest &) { return FakeResponse::error(500, "x"); });
              },
-             [&] { return Json(async::waitFor(createCreditMemo(invoice)).created); }, Json(false),
+             [&] { return Json(async::waitFor(createCreditMemo(invoice, api::WriteSession::signedIn())).created); },
+             Json(false),
              "Error al ejecutar proceso Crear Nota Crédito:Exception: Error al ejecutar proceso Crear Nota Crédito: "
              "500",
              "createCreditMemo"},
             {"electronic invoice resent",
              [] {},
-             [&] { return async::waitFor(syncFEProcess(invoice)); },
+             [&] { return async::waitFor(syncFEProcess(invoice, api::WriteSession::signedIn())); },
              Json{{"success", true}, {"isError", false}, {"summary", "Factura sincronizada"}},
              {},
              {}},
@@ -351,7 +355,8 @@ private slots:
                  server().route("POST", processes + "factelecsyncinvoice",
                                 [](const FakeRequest &) { return FakeResponse::error(404, "x"); });
              },
-             [&] { return async::waitFor(syncFEProcess(invoice)); }, Json{{"success", false}},
+             [&] { return async::waitFor(syncFEProcess(invoice, api::WriteSession::signedIn())); },
+             Json{{"success", false}},
              "Error al sincronizar factura electrónica:Exception: Error al sincronizar factura electrónica: 404",
              "syncFE"},
         };
@@ -421,9 +426,9 @@ private slots:
         if (possiblyDone)
             failed["possiblySent"] = true;
 
-        QCOMPARE(async::waitFor(docComplete(draft)), failed);
-        QCOMPARE(async::waitFor(syncFEProcess(invoice)), failed);
-        const CreditMemoOutcome credit = async::waitFor(createCreditMemo(invoice));
+        QCOMPARE(async::waitFor(docComplete(draft, api::WriteSession::signedIn())), failed);
+        QCOMPARE(async::waitFor(syncFEProcess(invoice, api::WriteSession::signedIn())), failed);
+        const CreditMemoOutcome credit = async::waitFor(createCreditMemo(invoice, api::WriteSession::signedIn()));
         QCOMPARE(credit.created, false);
         QCOMPARE(credit.sentNoAnswer, possiblyDone);
         const QString processes = "/api/v1/processes/";
@@ -436,7 +441,7 @@ private slots:
         Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(23, 30)));
         const qint64 done = addOrder("2026-12-01T11:00:00Z");
         const qint64 invoice = firstWhere("C_Invoice", "C_Order_ID", done);
-        QVERIFY(async::waitFor(createCreditMemo(invoice)));
+        QVERIFY(async::waitFor(createCreditMemo(invoice, api::WriteSession::signedIn())));
         const Json body = server().lastRequest().json();
         QCOMPARE(QString::fromStdString(body.dump()),
                  QStringLiteral(R"({"C_Invoice_ID":%1,"C_DocType_ID":%2,"DateInvoiced":"2026-12-14",)"
@@ -456,7 +461,7 @@ private slots:
         server().route("GET", "/api/v1/models/C_DocType", [](const FakeRequest &) {
             return FakeResponse::json(Json{{"records", Json::array()}});
         });
-        QVERIFY(async::waitFor(createCreditMemo(invoice)));
+        QVERIFY(async::waitFor(createCreditMemo(invoice, api::WriteSession::signedIn())));
         QVERIFY(server().lastRequest().json()["C_DocType_ID"].is_null());
         QCOMPARE(CurrentLogMessage::log.size(), 1);
         QCOMPARE(lastTag(), QStringLiteral("_fetchCreditDocType"));
@@ -488,9 +493,9 @@ private slots:
     {
         Token::authorization.reset();
         server().clearRequests();
-        QCOMPARE(async::waitFor(docComplete(1)), (Json{{"success", false}}));
-        QCOMPARE(async::waitFor(createCreditMemo(1)).created, false);
-        QCOMPARE(async::waitFor(syncFEProcess(1)), (Json{{"success", false}}));
+        QCOMPARE(async::waitFor(docComplete(1, api::WriteSession::signedIn())), (Json{{"success", false}}));
+        QCOMPARE(async::waitFor(createCreditMemo(1, api::WriteSession::signedIn())).created, false);
+        QCOMPARE(async::waitFor(syncFEProcess(1, api::WriteSession::signedIn())), (Json{{"success", false}}));
         QCOMPARE(server().requests().size(), 0);
         QStringList tags;
         for (const LogEntry &e : CurrentLogMessage::log)

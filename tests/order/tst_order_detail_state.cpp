@@ -59,17 +59,17 @@ class TestOrderDetailState : public QObject
             const bool exists = *srv->activeReturn;
             co_return exists;
         };
-        s.createCreditMemo = [srv](qint64 invoiceId) -> QCoro::Task<CreditMemoOutcome> {
+        s.createCreditMemo = [srv](qint64 invoiceId, api::WriteSession) -> QCoro::Task<CreditMemoOutcome> {
             srv->creditMemoInvoices << invoiceId;
             const CreditMemoOutcome outcome = srv->creditMemoOutcome;
             co_return outcome;
         };
-        s.completeOrder = [srv](qint64 orderId) -> QCoro::Task<ActionResult> {
+        s.completeOrder = [srv](qint64 orderId, api::WriteSession) -> QCoro::Task<ActionResult> {
             srv->completed << orderId;
             const ActionResult result = srv->completeAnswer;
             co_return result;
         };
-        s.resendElectronicInvoice = [srv](qint64 invoiceId) -> QCoro::Task<ActionResult> {
+        s.resendElectronicInvoice = [srv](qint64 invoiceId, api::WriteSession) -> QCoro::Task<ActionResult> {
             srv->resent << invoiceId;
             const ActionResult result = srv->resendAnswer;
             co_return result;

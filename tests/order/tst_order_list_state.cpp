@@ -130,7 +130,7 @@ class TestOrderListState : public QObject
             const bool exists = *srv->activeReturn;
             co_return exists;
         };
-        s.createCreditMemo = [srv](qint64 invoiceId) -> QCoro::Task<CreditMemoOutcome> {
+        s.createCreditMemo = [srv](qint64 invoiceId, api::WriteSession) -> QCoro::Task<CreditMemoOutcome> {
             srv->creditMemoInvoices << invoiceId;
             ++srv->actionsAsked;
             while (srv->holdActions)
@@ -138,7 +138,7 @@ class TestOrderListState : public QObject
             const CreditMemoOutcome outcome = srv->creditMemoOutcome;
             co_return outcome;
         };
-        s.completeOrder = [srv](qint64) -> QCoro::Task<ActionResult> {
+        s.completeOrder = [srv](qint64, api::WriteSession) -> QCoro::Task<ActionResult> {
             ++srv->actionsAsked;
             while (srv->holdActions)
                 co_await async::delay(5ms);
@@ -571,7 +571,8 @@ private slots:
             Token::clientId = 12;
         else
             EndPoints::baseURL = QStringLiteral("https://other.example");
-        const std::optional<WaitingOrderAction> theirs = WaitingOrderActions().sending(1000, kind);
+        const std::optional<WaitingOrderAction> theirs
+            = WaitingOrderActions().sending(1000, kind, api::WriteListOwner::signedIn());
         QVERIFY(theirs);
         server->holdActions = false;
         async::waitFor(std::move(acting));

@@ -122,13 +122,15 @@ private slots:
 
         const QString processes = QStringLiteral("/api/v1/processes/");
         const QString models = QStringLiteral("/api/v1/models/");
-        QTest::newRow("credit memo") << Write([] { return async::waitFor(createCreditMemo(3)).sentNoAnswer; })
-                                     << QByteArray("POST") << processes + "qvr-invoicecreatecreditmemo";
-        QTest::newRow("completion") << Write([] { return possiblySent(async::waitFor(docComplete(4))); })
-                                    << QByteArray("POST") << processes + "orderexecutedocaction";
+        QTest::newRow("credit memo") << Write([] {
+            return async::waitFor(createCreditMemo(3, api::WriteSession::signedIn())).sentNoAnswer;
+        }) << QByteArray("POST") << processes + "qvr-invoicecreatecreditmemo";
+        QTest::newRow("completion") << Write([] {
+            return possiblySent(async::waitFor(docComplete(4, api::WriteSession::signedIn())));
+        }) << QByteArray("POST") << processes + "orderexecutedocaction";
         QTest::newRow("electronic invoice resent")
-            << Write([] { return possiblySent(async::waitFor(syncFEProcess(3))); }) << QByteArray("POST")
-            << processes + "factelecsyncinvoice";
+            << Write([] { return possiblySent(async::waitFor(syncFEProcess(3, api::WriteSession::signedIn()))); })
+            << QByteArray("POST") << processes + "factelecsyncinvoice";
         QTest::newRow("new cash close") << Write([] {
             const ActionResult r
                 = async::waitFor(postNewCloseCash(nullptr, QStringLiteral("2026-12-15 10:00:00"), 100, 7));
@@ -143,8 +145,8 @@ private slots:
             << Write([] { return possiblySent(async::waitFor(updateCloseCashStatus(9))); }) << QByteArray("PUT")
             << models + "QVR_CloseCash/9";
         QTest::newRow("password change") << Write([] {
-            const PasswordChangeResult r
-                = async::waitFor(postChangePassword(QStringLiteral("uu-1"), QStringLiteral("nueva-clave")));
+            const PasswordChangeResult r = async::waitFor(postChangePassword(
+                QStringLiteral("uu-1"), QStringLiteral("nueva-clave"), api::WriteSession::signedIn()));
             return r.outcome == PasswordChangeResult::Outcome::ConnectionError && r.possiblyChanged;
         }) << QByteArray("POST") << processes + "setuserpasswordprocesspos";
         QTest::newRow("QR charge") << Write([] {
@@ -157,16 +159,19 @@ private slots:
             return !async::waitFor(cancelYappyTransaction(QStringLiteral("T-1")));
         }) << QByteArray("PUT") << QStringLiteral("/yappy/transaction/T-1");
         QTest::newRow("ticket lines created") << Write([] {
-            return !async::waitFor(savePOSPrinterConfig(nullptr, std::nullopt, 7, TicketLines{})).success;
+            return !async::waitFor(
+                        savePOSPrinterConfig(nullptr, std::nullopt, 7, TicketLines{}, api::WriteSession::signedIn()))
+                        .success;
         }) << QByteArray("POST") << models + "QVR_POSPrinterConfig";
-        QTest::newRow("ticket lines updated")
-            << Write([] { return !async::waitFor(savePOSPrinterConfig(nullptr, 12, 7, TicketLines{})).success; })
-            << QByteArray("PUT") << models + "QVR_POSPrinterConfig/12";
+        QTest::newRow("ticket lines updated") << Write([] {
+            return !async::waitFor(savePOSPrinterConfig(nullptr, 12, 7, TicketLines{}, api::WriteSession::signedIn()))
+                        .success;
+        }) << QByteArray("PUT") << models + "QVR_POSPrinterConfig/12";
         QTest::newRow("organisation") << Write([] {
             OrgSettingsChanges changes;
             changes.orgId = 21;
             changes.name = QStringLiteral("Tienda");
-            return !async::waitFor(saveOrganizationSettings(nullptr, changes));
+            return !async::waitFor(saveOrganizationSettings(nullptr, changes, OrgWriteTarget::signedIn()));
         }) << QByteArray("PUT") << models + "AD_Org/21";
     }
 
@@ -195,7 +200,7 @@ private slots:
         StdoutCapture console;
         async::waitFor(postNewCloseCash(nullptr, QStringLiteral("2026-12-15 10:00:00"), 100, 7));
         QVERIFY_THROWS_EXCEPTION(CloseCashLookupError, async::waitFor(currentCloseCash()));
-        async::waitFor(savePOSPrinterConfig(nullptr, std::nullopt, 7, TicketLines{}));
+        async::waitFor(savePOSPrinterConfig(nullptr, std::nullopt, 7, TicketLines{}, api::WriteSession::signedIn()));
         async::waitFor(showYappyQR(QStringLiteral("A-1"), 1.0, 1.0, 0.0));
         const QString printed = console.text();
 

@@ -207,7 +207,7 @@ private slots:
             QCOMPARE(r["success"], Json(true));
             QCOMPARE(rows("C_Order"), orders + 1);
         } else if (write == QLatin1String("complete")) {
-            QCOMPARE(async::waitFor(docComplete(draftId))["success"], Json(true));
+            QCOMPARE(async::waitFor(docComplete(draftId, api::WriteSession::signedIn()))["success"], Json(true));
         } else if (write == QLatin1String("close")) {
             const ActionResult r = async::waitFor(postNewCloseCash(nullptr, QStringLiteral("2026-12-14 18:00:00"),
                                                                    DemoShop::kCashierUserId, DemoShop::kPosId));
@@ -218,7 +218,7 @@ private slots:
             changes.orgId = DemoShop::kOrgId;
             changes.name = QStringLiteral("Tienda Renovada");
             changes.taxId = QStringLiteral("8-1-2");
-            QVERIFY(async::waitFor(saveOrganizationSettings(nullptr, changes)));
+            QVERIFY(async::waitFor(saveOrganizationSettings(nullptr, changes, OrgWriteTarget::signedIn())));
             QCOMPARE(fake->record(QStringLiteral("AD_Org"), DemoShop::kOrgId)["Name"], Json("Tienda Renovada"));
         }
         QCOMPARE(tokenRequests(), 1);

@@ -71,8 +71,8 @@ private slots:
         knobs.passwordAnswer = FakeSettingsKnobs::PasswordAnswer(answer);
         if (away)
             fake->server().stop();
-        ChangePasswordState state([](std::optional<QString> userUu, QString typed) {
-            return postChangePassword(std::move(userUu), std::move(typed));
+        ChangePasswordState state([](std::optional<QString> userUu, QString typed, api::WriteSession write) {
+            return postChangePassword(std::move(userUu), std::move(typed), std::move(write));
         });
         state.setPasswords(QStringLiteral(" Nueva.2 "), QStringLiteral("Nueva.2"));
         QCOMPARE(state.strength(), 3);

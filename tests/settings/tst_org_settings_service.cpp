@@ -218,7 +218,7 @@ private slots:
     void saveSendsTrimmedBodiesInOrder()
     {
         POS::orgInfoUid = ids.orgInfoUid;
-        QVERIFY(async::waitFor(saveOrganizationSettings(nullptr, changes())));
+        QVERIFY(async::waitFor(saveOrganizationSettings(nullptr, changes(), OrgWriteTarget::signedIn())));
         QCOMPARE(to("GET", "AD_OrgInfo").size(), 0); // the known uid is reused
         const FakeRequest org = to("PUT", "AD_Org").first();
         QCOMPARE(org.body, QByteArray(R"({"Name":"Nueva"})"));
@@ -241,7 +241,7 @@ private slots:
         c.name = QStringLiteral("   ");
         c.dv = c.phone = c.email = QStringLiteral("  ");
         c.locationId.reset();
-        QVERIFY(async::waitFor(saveOrganizationSettings(nullptr, c)));
+        QVERIFY(async::waitFor(saveOrganizationSettings(nullptr, c, OrgWriteTarget::signedIn())));
         QCOMPARE(to("PUT", "AD_Org").first().body, QByteArray(R"({"Name":""})"));
         QCOMPARE(to("PUT", "AD_OrgInfo").first().body, QByteArray(R"({"TaxID":"8-1-2"})"));
         QCOMPARE(to("PUT", "C_Location").size(), 0);
@@ -257,7 +257,7 @@ private slots:
         });
         OrgSettingsChanges c = changes();
         c.locationId.reset();
-        QVERIFY(!async::waitFor(saveOrganizationSettings(nullptr, c)));
+        QVERIFY(!async::waitFor(saveOrganizationSettings(nullptr, c, OrgWriteTarget::signedIn())));
         QCOMPARE(to("PUT", "AD_OrgInfo").size(), 1);
         const QStringList errors = logLines("ERROR");
         QCOMPARE(errors.size(), 1);
@@ -290,7 +290,8 @@ private slots:
                     return FakeResponse::dropConnection();
                 return FakeResponse::error(403, QStringLiteral("Forbidden"), QStringLiteral("no access"));
             });
-        const OrgWriteResult result = async::waitFor(saveOrganizationSettings(nullptr, changes()));
+        const OrgWriteResult result
+            = async::waitFor(saveOrganizationSettings(nullptr, changes(), OrgWriteTarget::signedIn()));
         QVERIFY(!result);
         QCOMPARE(result.answerLost, lost);
         QCOMPARE(to("PUT", "AD_Org").size(), 1);
@@ -299,7 +300,7 @@ private slots:
     void unknownUidMakesTheSaveFalse()
     {
         POS::orgInfoUid = QStringLiteral("no-such-uid");
-        QVERIFY(!async::waitFor(saveOrganizationSettings(nullptr, changes())));
+        QVERIFY(!async::waitFor(saveOrganizationSettings(nullptr, changes(), OrgWriteTarget::signedIn())));
         QVERIFY(logLines("ERROR").join('\n').contains("saveOrganizationSettings AD_OrgInfo: 404, "));
     }
 
@@ -307,7 +308,7 @@ private slots:
     {
         Token::authorization.reset();
         const int before = fake->server().requests().size();
-        QVERIFY(!async::waitFor(saveOrganizationSettings(nullptr, changes())));
+        QVERIFY(!async::waitFor(saveOrganizationSettings(nullptr, changes(), OrgWriteTarget::signedIn())));
         QVERIFY(!async::waitFor(fetchOrganizationSettings(nullptr)));
         QVERIFY(async::waitFor(fetchCountries(nullptr)).isEmpty());
         QCOMPARE(fake->server().requests().size(), before);
@@ -321,15 +322,15 @@ private slots:
     void logoIsSentAsItsBytes()
     {
         const QByteArray bytes("\x89PNG\r\n\x1a\n\x00\xff binary", 17);
-        QVERIFY(async::waitFor(updateOrgLogo(nullptr, bytes)));
+        QVERIFY(async::waitFor(updateOrgLogo(nullptr, bytes, OrgWriteTarget::signedIn())));
         QCOMPARE(knobs.lastLogo, bytes);
         QVERIFY(POS::printerLogoIsCustom);
         // With the uid known, a second upload reads no organisation info.
         const int reads = to("GET", "AD_OrgInfo").size();
-        QVERIFY(async::waitFor(updateOrgLogo(nullptr, bytes)));
+        QVERIFY(async::waitFor(updateOrgLogo(nullptr, bytes, OrgWriteTarget::signedIn())));
         QCOMPARE(to("GET", "AD_OrgInfo").size(), reads);
         Token::organizationId = 0;
-        QVERIFY(!async::waitFor(updateOrgLogo(nullptr, bytes)));
+        QVERIFY(!async::waitFor(updateOrgLogo(nullptr, bytes, OrgWriteTarget::signedIn())));
         QVERIFY(logLines("ERROR").contains("updateOrgLogo | updateOrgLogo: intento de guardar en Org 0 o token nulo"));
     }
 
@@ -393,7 +394,8 @@ private slots:
         TicketLines lines;
         lines.headers = {"Uno", "Dos", "", ""};
         lines.footers = {"Fin", "", "", "Adiós"};
-        const PrinterConfigSaveResult created = async::waitFor(savePOSPrinterConfig(nullptr, 0, kPos, lines));
+        const PrinterConfigSaveResult created
+            = async::waitFor(savePOSPrinterConfig(nullptr, 0, kPos, lines, api::WriteSession::signedIn()));
         QVERIFY(created.success);
         QVERIFY(created.createdId);
         QCOMPARE(to("POST", "QVR_POSPrinterConfig").size(), 1);
@@ -406,13 +408,14 @@ private slots:
 
         knobs.printerConfigPutStatus = 201;
         lines.headers[0] = QStringLiteral("Otra");
-        const PrinterConfigSaveResult updated
-            = async::waitFor(savePOSPrinterConfig(nullptr, created.createdId, kPos, lines));
+        const PrinterConfigSaveResult updated = async::waitFor(
+            savePOSPrinterConfig(nullptr, created.createdId, kPos, lines, api::WriteSession::signedIn()));
         QVERIFY(updated.success);
         QCOMPARE(to("PUT", "QVR_POSPrinterConfig").first().path,
                  QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/%1").arg(*created.createdId));
         QCOMPARE(POS::printerHeader1, std::optional<QString>("Otra"));
-        const TicketLinesRead read = async::waitFor(fetchPOSPrinterConfig(nullptr, kPos));
+        const TicketLinesRead read
+            = async::waitFor(fetchPOSPrinterConfig(nullptr, kPos, api::WriteSession::signedIn()));
         QVERIFY(!read.failed && read.record);
         QCOMPARE(json::text(*read.record, "Header1"), QStringLiteral("Otra"));
 
@@ -420,7 +423,9 @@ private slots:
             "PUT", QStringLiteral("/api/v1/models/QVR_POSPrinterConfig/([0-9]+)"),
             [](const FakeRequest &) { return FakeResponse::error(500, "Internal Server Error"); });
         lines.headers[0] = QStringLiteral("No llega");
-        QVERIFY(!async::waitFor(savePOSPrinterConfig(nullptr, created.createdId, kPos, lines)).success);
+        QVERIFY(!async::waitFor(
+                     savePOSPrinterConfig(nullptr, created.createdId, kPos, lines, api::WriteSession::signedIn()))
+                     .success);
         QCOMPARE(POS::printerHeader1, std::optional<QString>("Otra"));
         QVERIFY(logLines("ERROR").last().startsWith("savePOSPrinterConfig | savePOSPrinterConfig Error: 500, "));
     }

@@ -578,8 +578,19 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
         "AD_Chart",
         {{"AD_Client_ID", 0}, {"Name", "Sales Per Day By Product Category"}, {"ChartType", "PC"}, {"IsActive", true}});
 
-    // Users: a cashier of one client, role and organisation, and a back-office
-    // user with two clients and several roles.
+    addUsers(fake);
+    // Completed orders get their electronic invoice when first read.
+    installFakeElectronicInvoices(fake, options.electronicInvoicesOnRead);
+    demoorders::seed(fake);
+    seedDemoChartsAndCloses(fake, salesRepChart, categoryChart);
+    seedDemoSettings(fake);
+    seedDemoInvoicePayments(fake);
+}
+
+void DemoShop::addUsers(FakeIdempiere &fake)
+{
+    // A cashier of one client, role and organisation, and a back-office user
+    // with two clients and several roles.
     const FakeWarehouse central{kWarehouseId, QStringLiteral("Almacén Central")};
     const FakeOrgAccess shopOrg{kOrgId, QStringLiteral("Tienda Central"), {central}};
     FakeUser cashier{kCashierUserId,
@@ -603,10 +614,4 @@ void DemoShop::seed(FakeIdempiere &fake, const DemoShopOptions &options)
             {{kOtherOrgId, QStringLiteral("Bodega Istmo"), {{kOtherWarehouseId, QStringLiteral("Bodega Istmo")}}}}}}}}};
     fake.addUser(cashier);
     fake.addUser(admin);
-    // Completed orders get their electronic invoice when first read.
-    installFakeElectronicInvoices(fake, options.electronicInvoicesOnRead);
-    demoorders::seed(fake);
-    seedDemoChartsAndCloses(fake, salesRepChart, categoryChart);
-    seedDemoSettings(fake);
-    seedDemoInvoicePayments(fake);
 }

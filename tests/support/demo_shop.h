@@ -48,4 +48,7 @@ struct DemoShop
     static QStringList categoryNames();
 
     static void seed(FakeIdempiere &fake, const DemoShopOptions &options = {});
+    // The shop's users alone (seed adds them): a cashier of one client, role
+    // and organisation, and a back-office user with both clients.
+    static void addUsers(FakeIdempiere &fake);
 };

@@ -241,6 +241,15 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
     co_return false;
 }
 
+QCoro::Task<> authorizeWhileSessionLasts(ScreenContext context, api::WriteSession session)
+{
+    if (session.ended())
+        co_return;
+    QCoro::Task<bool> authorizing = usuarioAuth(std::move(context));
+    const bool usable = co_await std::move(authorizing);
+    Q_UNUSED(usable);
+}
+
 void handle401(ScreenContext context)
 {
     SessionState::endAfterConnectionFailure();

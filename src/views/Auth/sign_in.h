@@ -1,6 +1,7 @@
 #pragma once
 // Two-step sign-in against the server, the 40-minute reuse of the access
 // token, and the session end after a connection failure.
+#include "API/write_session.h"
 #include "platform/json.h"
 #include "shared/session_ui.h"
 
@@ -25,6 +26,12 @@ QCoro::Task<bool> getWarehouse(qint64 clientId, qint64 organizationId, qint64 ro
 // True when the session is usable. Within 40 whole minutes of the last full
 // sign-in the token is reused at once unless forceNewToken.
 QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken = false);
+
+// usuarioAuth before a step of work begun under `session` (a write of
+// several steps), only while that session lasts: once it has ended nothing
+// signs in for the work (its steps go out with the token it began with, and a
+// 401 is their answer).
+QCoro::Task<> authorizeWhileSessionLasts(ScreenContext context, api::WriteSession session);
 
 // Session end after a connection failure: clears the token and password,
 // removes the token time stamp, asks for the login screen and a warning.

@@ -1,9 +1,7 @@
 #include "views/Home/invoice/invoice_payment_batch.h"
 
-#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
-#include "API/token.h"
 #include "API/write_answer.h"
 #include "platform/clock.h"
 #include "platform/json_read.h"
@@ -299,19 +297,22 @@ InvoicePaymentReceipt buildInvoicePaymentReceiptFromBatch(const QString &custome
 }
 
 QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBatchRequest request,
-                                                               ScreenContext context)
+                                                               ScreenContext context, api::WriteSession write)
 {
     const PossiblySentBatches batchesOut;
-    // Bound to the list it is stored in: its answer settles it there, even
-    // after a log-out, a change of client or a sign-in to another server.
+    // Bound to the list of the sign-in the payment began with: its answer
+    // settles it there, even after a log-out, a change of client or a
+    // sign-in to another server.
     std::optional<PossiblySentBatch> outgoing;
     bool stored = false;
     bool sent = false;
     bool checkingContext = false;
     try {
-        co_await usuarioAuth(context);
-        const InvoicePaymentConfiguration configuration
-            = co_await resolveInvoicePaymentConfiguration(request.bankAccountId, context);
+        QCoro::Task<> authorizing = authorizeWhileSessionLasts(context, write);
+        co_await std::move(authorizing);
+        QCoro::Task<InvoicePaymentConfiguration> resolving
+            = resolveInvoicePaymentConfiguration(request.bankAccountId, context, write);
+        const InvoicePaymentConfiguration configuration = co_await std::move(resolving);
         checkingContext = true;
         _validateInvoiceContext(configuration.currencyId, request.invoices, request.organizationId);
         checkingContext = false;
@@ -320,15 +321,15 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
                                                          request.invoices, request.organizationId,
                                                          request.paymentMethods, request.posId, request.salesRepId);
         // Without a token nothing is sent.
-        if (!Token::authorization)
+        if (!write.hasToken())
             throw std::runtime_error("sin valor de autorización");
         const QByteArray method = QByteArrayLiteral("POST");
-        const QUrl url(EndPoints::batch());
+        const QUrl url = write.onItsServer(QUrl(EndPoints::batch()));
         const QByteArray contentType = serverread::contentTypeUtf8;
         const QByteArray payload = json::dump(operations);
         // On disk before the first byte goes out: a crash or a kill from here
         // on leaves the customer refused until the invoices are read again.
-        outgoing = batchesOut.sending(request.customerId, invoiceIdsOf(request.invoices));
+        outgoing = batchesOut.sending(request.customerId, invoiceIdsOf(request.invoices), write.list());
         if (!batchesOut.store(*outgoing)) {
             // Not on disk, not sent: nothing of it may hold the customer.
             batchesOut.forget(*outgoing);
@@ -338,8 +339,9 @@ QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBat
         sent = true;
         // Sent once: a lost answer is reported, never followed by a second
         // batch that could pay the same invoices twice. A 401 ran nothing:
-        // after a new sign-in the batch goes once more.
-        const HttpResponse response = co_await api::authorizedSend(method, url, contentType, payload);
+        // after a new sign-in of its own session the batch goes once more.
+        QCoro::Task<HttpResponse> sending = write.send(method, url, contentType, payload);
+        const HttpResponse response = co_await std::move(sending);
         sent = false;
 
         // A reply that is empty or not JSON is no batch reply at all.

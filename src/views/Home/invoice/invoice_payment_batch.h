@@ -2,6 +2,7 @@
 // Pays a customer's selected invoices in one transactional batch: per payment
 // method a completed receipt and its payment trace, then one allocation that
 // applies them to the invoices. All or nothing on the server; never retried.
+#include "API/write_session.h"
 #include "platform/json.h"
 #include "shared/session_ui.h"
 #include "views/Home/invoice/invoice_payment_configuration.h"
@@ -57,8 +58,10 @@ struct InvoicePaymentBatchResult
 // as possibly sent (PossiblySentBatches) before it goes out, and nothing is
 // sent when that fails; a readable answer or the server's own refusal
 // removes it, anything else marks it failed and leaves it.
+// Every request goes out under `write`, the sign-in the payment began with,
+// and the batch's record is kept in its list, whoever is signed in by then.
 QCoro::Task<InvoicePaymentBatchResult> postInvoicePaymentBatch(InvoicePaymentBatchRequest request,
-                                                               ScreenContext context);
+                                                               ScreenContext context, api::WriteSession write);
 
 // The operations [payment, trace] per method, then the allocation. Raises
 // InvoiceArgumentError for refused input.

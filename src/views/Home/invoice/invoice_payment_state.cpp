@@ -4,6 +4,7 @@
 #include "API/possibly_done_write.h"
 #include "API/token.h"
 #include "API/user_data.h"
+#include "API/write_session.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/json_read.h"
@@ -519,12 +520,19 @@ QCoro::Task<std::optional<invoicepay::InvoicePaymentBatchResult>> InvoicePayment
 
     setProcessing(true);
     const ScreenContext context = m_context;
+    // The payment begins here: every step of it goes out under this sign-in,
+    // and its record is kept in this session's list.
+    const api::WriteSession write = api::WriteSession::signedIn();
     // A batch that may be on the server is kept on disk by the batch itself:
     // this state may be gone when its answer comes.
-    const invoicepay::InvoicePaymentBatchResult result = co_await invoicepay::postInvoicePaymentBatch(request, context);
+    QCoro::Task<invoicepay::InvoicePaymentBatchResult> paying
+        = invoicepay::postInvoicePaymentBatch(request, context, write);
+    const invoicepay::InvoicePaymentBatchResult result = co_await std::move(paying);
 
     // Nothing of the state is touched here: it may be gone, the store needs none.
-    if (result.success && result.receipt) {
+    // The history store holds the signed-in client's records: a receipt of
+    // another server or client is not written among them.
+    if (result.success && result.receipt && write.list() == api::WriteListOwner::signedIn()) {
         QString failure;
         try {
             co_await OrderHistoryRepository::instance().upsertReceipt(*result.receipt, organizationId);

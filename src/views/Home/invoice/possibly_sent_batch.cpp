@@ -52,12 +52,16 @@ PossiblySentBatches::PossiblySentBatches(QString run)
     , m_run(std::move(run))
 {}
 
-PossiblySentBatch PossiblySentBatches::sending(qint64 customerId, const QList<qint64> &invoiceIds) const
+PossiblySentBatch PossiblySentBatches::sending(qint64 customerId, const QList<qint64> &invoiceIds,
+                                               const api::WriteListOwner &list) const
 {
     PossiblySentBatch batch;
     batch.customerId = customerId;
     batch.invoiceIds = invoiceIds;
     batch.sentNow(m_run);
+    // Not the list signed in now: the payment's session may have ended
+    // while it read what the batch needs.
+    batch.list = list;
     return batch;
 }
 

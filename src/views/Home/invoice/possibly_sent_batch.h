@@ -46,8 +46,10 @@ public:
     // As the run named `run` sees them (a test plays a restart so).
     explicit PossiblySentBatches(QString run);
 
-    // The record of a batch for the customer's invoices going out now.
-    PossiblySentBatch sending(qint64 customerId, const QList<qint64> &invoiceIds) const;
+    // The record of a batch for the customer's invoices going out now, kept
+    // in `list`: the list of the sign-in the payment began with.
+    PossiblySentBatch sending(qint64 customerId, const QList<qint64> &invoiceIds,
+                              const api::WriteListOwner &list) const;
     // Each returns whether the preferences file took the change, made in the
     // list the batch was stored in when it went out (whoever is signed in
     // when its answer comes).

@@ -7,9 +7,11 @@
 #include <QPointer>
 
 ChangePasswordState::ChangePasswordState(QObject *parent)
-    : ChangePasswordState([](std::optional<QString> userUu,
-                             QString newPassword) { return postChangePassword(std::move(userUu), std::move(newPassword)); },
-                          parent)
+    : ChangePasswordState(
+        [](std::optional<QString> userUu, QString newPassword, api::WriteSession write) {
+            return postChangePassword(std::move(userUu), std::move(newPassword), std::move(write));
+        },
+        parent)
 {}
 
 ChangePasswordState::ChangePasswordState(Send send, QObject *parent)
@@ -52,7 +54,10 @@ QCoro::Task<std::optional<ChangePasswordState::Outcome>> ChangePasswordState::su
     emit changed();
     const std::optional<QString> userUu = UserData::uu;
     const QString typed = m_newPassword;
-    const PasswordChangeResult result = co_await m_send(userUu, typed);
+    // The change begins here, under this sign-in.
+    const api::WriteSession write = api::WriteSession::signedIn();
+    QCoro::Task<PasswordChangeResult> sending = m_send(userUu, typed, write);
+    const PasswordChangeResult result = co_await std::move(sending);
     if (!self)
         co_return std::nullopt;
     m_sending = false;
@@ -76,8 +81,10 @@ QCoro::Task<std::optional<ChangePasswordState::Outcome>> ChangePasswordState::su
         outcome.message = tx(QStringLiteral("passwordMayBeInForce"), {{QStringLiteral("error"), outcome.message}});
     if (outcome.changed) {
         // The old password no longer signs in, and the new one must be typed
-        // on the login screen: neither stays in memory.
-        LoginCredentials::claveController.clear();
+        // on the login screen: neither stays in memory. A sign-in made since
+        // typed its own password, which stays.
+        if (!write.ended())
+            LoginCredentials::claveController.clear();
         m_newPassword.clear();
         m_confirmation.clear();
         m_rules = evaluatePassword(m_newPassword, m_confirmation, LoginCredentials::usuarioController);

@@ -17,8 +17,10 @@ class ChangePasswordState : public QObject
 {
     Q_OBJECT
 public:
-    // Sends the change for the user; the server's outcome.
-    using Send = std::function<QCoro::Task<PasswordChangeResult>(std::optional<QString> userUu, QString newPassword)>;
+    // Sends the change for the user under the sign-in it began with; the
+    // server's outcome.
+    using Send = std::function<QCoro::Task<PasswordChangeResult>(std::optional<QString> userUu, QString newPassword,
+                                                                 api::WriteSession write)>;
 
     // Sends through the server's password process.
     explicit ChangePasswordState(QObject *parent = nullptr);
@@ -45,7 +47,8 @@ public:
         QString message;
     };
     // Sends the typed password. Nothing (and nothing sent) while a change is
-    // out, the rules are not met or a refusal holds.
+    // out, the rules are not met or a refusal holds. A change whose session
+    // has ended meanwhile leaves the next session's typed password alone.
     QCoro::Task<std::optional<Outcome>> submit();
 
 signals:

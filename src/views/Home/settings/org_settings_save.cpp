@@ -51,7 +51,9 @@ OrgSettingsSave::OrgSettingsSave(QObject *parent)
 OrgSettingsSave *OrgSettingsSave::start(ScreenContext context, OrgSettingsSaveInput input)
 {
     auto *save = new OrgSettingsSave(QCoreApplication::instance());
-    async::spawn(run(std::move(context), std::move(input), save->m_end, QPointer<OrgSettingsSave>(save)),
+    // The save begins here: all of it goes out under this sign-in.
+    async::spawn(run(std::move(context), std::move(input), OrgWriteTarget::signedIn(), save->m_end,
+                     QPointer<OrgSettingsSave>(save)),
                  QStringLiteral("OrgSettingsSave"));
     return save;
 }
@@ -79,32 +81,43 @@ QCoro::Task<OrgSettingsSaveOutcome> OrgSettingsSave::ended() const
     co_return outcome;
 }
 
-QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput input, std::shared_ptr<End> end,
-                                   QPointer<OrgSettingsSave> save)
+QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput input, OrgWriteTarget target,
+                                   std::shared_ptr<End> end, QPointer<OrgSettingsSave> save)
 {
     OrgSettingsSaveOutcome outcome;
     outcome.linesRowId = input.linesRowId;
     outcome.linesRowMayExistSince = input.linesRowMayExistSince;
     bool success = true;
     bool answerLost = false;
+    // A step refused for the save's token after its session ended: nothing
+    // more of the save goes out.
+    bool refused = false;
 
     if (!input.newLogo.isEmpty()) {
         const QByteArray bytes = input.newLogo;
-        const OrgWriteResult uploaded = co_await updateOrgLogo(context, bytes);
+        QCoro::Task<OrgWriteResult> uploading = updateOrgLogo(context, bytes, target);
+        const OrgWriteResult uploaded = co_await std::move(uploading);
         if (uploaded) {
-            POS::printerLogo = bytes;
-            POS::printerLogoIsCustom = true;
+            // The ticket data is the signed-in session's: another one's logo stays.
+            if (!target.session.ended()) {
+                POS::printerLogo = bytes;
+                POS::printerLogoIsCustom = true;
+            }
         } else {
             success = false;
             answerLost = answerLost || uploaded.answerLost;
+            refused = uploaded.refusedAfterItsSession;
             showOrgSaveToast(context, QStringLiteral("errorUploadingLogo"), ToastKind::Failure);
         }
     }
 
-    const OrgSettingsChanges changes = input.changes;
-    const OrgWriteResult saved = co_await saveOrganizationSettings(context, changes);
-    success = success && saved.success;
-    answerLost = answerLost || saved.answerLost;
+    if (!refused) {
+        const OrgSettingsChanges changes = input.changes;
+        QCoro::Task<OrgWriteResult> saving = saveOrganizationSettings(context, changes, target);
+        const OrgWriteResult saved = co_await std::move(saving);
+        success = success && saved.success;
+        answerLost = answerLost || saved.answerLost;
+    }
 
     if (input.posId && success) {
         const qint64 posId = *input.posId;
@@ -112,13 +125,16 @@ QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput i
         // id coming back: look before creating another.
         bool mayWrite = true;
         if (!outcome.linesRowId && outcome.linesRowMayExistSince) {
-            const TicketLinesRead read = co_await fetchPOSPrinterConfig(context, posId);
+            QCoro::Task<TicketLinesRead> reading = fetchPOSPrinterConfig(context, posId, target.session);
+            const TicketLinesRead read = co_await std::move(reading);
             mayWrite = ticketLinesRowLookedUp(read, outcome);
         }
         if (mayWrite) {
             const TicketLines lines = input.lines;
             const std::optional<qint64> recordId = outcome.linesRowId;
-            const PrinterConfigSaveResult result = co_await savePOSPrinterConfig(context, recordId, posId, lines);
+            QCoro::Task<PrinterConfigSaveResult> writing
+                = savePOSPrinterConfig(context, recordId, posId, lines, target.session);
+            const PrinterConfigSaveResult result = co_await std::move(writing);
             if (result.createdId)
                 outcome.linesRowId = result.createdId;
             if (result.rowMayExist && !outcome.linesRowMayExistSince)
@@ -132,12 +148,15 @@ QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput i
         }
     }
 
+    outcome.sessionEnded = target.session.ended();
     if (success) {
-        POS::printerName = input.changes.name.trimmed();
-        POS::printerTaxId = input.changes.taxId.trimmed();
-        POS::printerDv = input.changes.dv.trimmed();
-        POS::printerPhone = input.changes.phone.trimmed();
-        POS::printerEmail = input.changes.email.trimmed();
+        if (!outcome.sessionEnded) {
+            POS::printerName = input.changes.name.trimmed();
+            POS::printerTaxId = input.changes.taxId.trimmed();
+            POS::printerDv = input.changes.dv.trimmed();
+            POS::printerPhone = input.changes.phone.trimmed();
+            POS::printerEmail = input.changes.email.trimmed();
+        }
         showOrgSaveToast(context, QStringLiteral("settingsSavedSuccess"), ToastKind::Success);
     } else if (answerLost) {
         showOrgSaveToast(context, QStringLiteral("settingsSaveUnconfirmed"), ToastKind::Warning);

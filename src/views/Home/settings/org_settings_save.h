@@ -3,9 +3,11 @@
 // point-of-sale mode, the terminal's ticket lines, written in this order.
 // The save belongs to the application, not to the form that started it: it
 // is a child of the application object until its last write has its answer,
-// so leaving the form drops none of them. On success it puts the new values
-// in the ticket data of POS; it says its outcome in the application's toast
-// over the form, or wherever the user then is. The form only watches it.
+// so leaving the form drops none of them. Every request goes out under the
+// sign-in the save began with (OrgWriteTarget), whoever is signed in by then.
+// On success it puts the new values in the ticket data of POS while that
+// session lasts; it says its outcome in the application's toast over the
+// form, or wherever the user then is. The form only watches it.
 #include "platform/async.h"
 #include "shared/session_ui.h"
 #include "views/Home/settings/org_settings_service.h"
@@ -41,6 +43,9 @@ struct OrgSettingsSaveOutcome
     // What is known of the ticket-lines row after the save.
     std::optional<qint64> linesRowId;
     std::optional<QDateTime> linesRowMayExistSince;
+    // The session the save began in ended before its end: the form of that
+    // session reads nothing back.
+    bool sessionEnded = false;
 };
 
 class OrgSettingsSave : public QObject
@@ -65,8 +70,8 @@ private:
         OrgSettingsSaveOutcome outcome;
     };
     explicit OrgSettingsSave(QObject *parent);
-    static QCoro::Task<> run(ScreenContext context, OrgSettingsSaveInput input, std::shared_ptr<End> end,
-                             QPointer<OrgSettingsSave> save);
+    static QCoro::Task<> run(ScreenContext context, OrgSettingsSaveInput input, OrgWriteTarget target,
+                             std::shared_ptr<End> end, QPointer<OrgSettingsSave> save);
 
     std::shared_ptr<End> m_end;
 };

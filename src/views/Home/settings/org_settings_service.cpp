@@ -26,6 +26,31 @@ constexpr qint64 kLookupStep = 100;
 
 QString exceptionText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// A step refused for a save's token after the session it began in ended:
+// the token can never be taken again, so the save ends there.
+class RefusedAfterItsSession : public std::runtime_error
+{
+public:
+    RefusedAfterItsSession()
+        : std::runtime_error("el servidor ya no acepta el token de la sesión que terminó; no se envió nada más")
+    {}
+};
+
+void endIfRefusedAfterItsSession(const HttpResponse &answer, const api::WriteSession &session)
+{
+    if (answer.status == 401 && session.ended())
+        throw RefusedAfterItsSession();
+}
+
+// One PUT of a save, under the sign-in the save began with.
+QCoro::Task<HttpResponse> putStep(api::WriteSession session, QUrl url, Json body)
+{
+    QCoro::Task<HttpResponse> sending = session.putJson(url, kWriteType, body);
+    HttpResponse answer = co_await std::move(sending);
+    endIfRefusedAfterItsSession(answer, session);
+    co_return answer;
+}
+
 // Maps and lists give no text, unlike json::textOrEmpty.
 QString scalarText(const Json &row, const char *key) { return serverread::optText(row, key).value_or(QString()); }
 
@@ -117,12 +142,14 @@ QString visualAddress(const Json &location)
     return text;
 }
 
-QCoro::Task<OrgInfoRead> _fetchOrgInfoByOrgId(qint64 organizationId)
+QCoro::Task<OrgInfoRead> _fetchOrgInfoByOrgId(qint64 organizationId, api::WriteSession session)
 {
     const QUrl url = query::Url(EndPoints::adOrgInfo())
                          .filter(QStringLiteral("AD_Org_ID eq ") + QString::number(organizationId))
                          .url();
-    const HttpResponse r = co_await api::authorizedGet(url, kReadType);
+    QCoro::Task<HttpResponse> reading = session.get(url, kReadType);
+    const HttpResponse r = co_await std::move(reading);
+    endIfRefusedAfterItsSession(r, session);
     if (r.status != 200) {
         CurrentLogMessage::add(QStringLiteral("fetchOrganizationSettings AD_OrgInfo: ") + serverread::statusAndBody(r),
                                QStringLiteral("fetchOrganizationSettings"), kError);
@@ -136,21 +163,34 @@ QCoro::Task<OrgInfoRead> _fetchOrgInfoByOrgId(qint64 organizationId)
     co_return read;
 }
 
-QCoro::Task<std::optional<QString>> _resolveOrgInfoUU()
+QCoro::Task<std::optional<QString>> _resolveOrgInfoUU(OrgWriteTarget target)
 {
-    if (POS::orgInfoUid && !POS::orgInfoUid->trimmed().isEmpty())
-        co_return POS::orgInfoUid;
-    if (!Token::organizationId || *Token::organizationId == 0)
+    std::optional<QString> known = target.orgInfoUid;
+    // Else read since by the same session (an earlier step of this save).
+    if ((!known || known->trimmed().isEmpty()) && !target.session.ended())
+        known = POS::orgInfoUid;
+    if (known && !known->trimmed().isEmpty())
+        co_return known;
+    if (!target.organizationId || *target.organizationId == 0)
         co_return std::nullopt;
-    const OrgInfoRead info = co_await _fetchOrgInfoByOrgId(*Token::organizationId);
+    QCoro::Task<OrgInfoRead> reading = _fetchOrgInfoByOrgId(*target.organizationId, target.session);
+    const OrgInfoRead info = co_await std::move(reading);
     std::optional<QString> uid;
     if (info.row)
         uid = serverread::optText(*info.row, "uid");
-    POS::orgInfoUid = uid;
+    // The next session's own id is not this save's to set.
+    if (!target.session.ended())
+        POS::orgInfoUid = uid;
     co_return uid;
 }
 
 } // namespace orgsettings
+
+OrgWriteTarget OrgWriteTarget::signedIn()
+{
+    OrgWriteTarget target{api::WriteSession::signedIn(), Token::organizationId, POS::orgInfoUid};
+    return target;
+}
 
 QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenContext context)
 {
@@ -178,7 +218,9 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
         }
         const Json org = rows.front();
 
-        const orgsettings::OrgInfoRead info = co_await orgsettings::_fetchOrgInfoByOrgId(orgId);
+        const api::WriteSession session = api::WriteSession::signedIn();
+        QCoro::Task<orgsettings::OrgInfoRead> reading = orgsettings::_fetchOrgInfoByOrgId(orgId, session);
+        const orgsettings::OrgInfoRead info = co_await std::move(reading);
         // Unread, the tax id, check digit, phone, e-mail and address would
         // show empty and a save would write the typed tax id over the
         // server's: the form says it could not load instead.
@@ -247,15 +289,17 @@ QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenCo
     }
 }
 
-QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes)
+QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes,
+                                                     OrgWriteTarget target)
 {
     const QString tag = QStringLiteral("saveOrganizationSettings");
+    OrgWriteResult result;
     try {
-        co_await usuarioAuth(context);
+        QCoro::Task<> authorizing = authorizeWhileSessionLasts(context, target.session);
+        co_await std::move(authorizing);
         std::optional<qint64> orgId = changes.orgId;
         if (!orgId)
-            orgId = Token::organizationId;
-        OrgWriteResult result;
+            orgId = target.organizationId;
 
         // Name.
         if (!orgId) {
@@ -265,7 +309,8 @@ QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgS
             Json body = Json::object();
             body["Name"] = json::fromQString(changes.name.trimmed());
             const QUrl url = byId(EndPoints::adOrg(), QString::number(*orgId));
-            const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
+            QCoro::Task<HttpResponse> writing = putStep(target.session, url, body);
+            const HttpResponse r = co_await std::move(writing);
             if (isWriteSuccess(r.status)) {
                 CurrentLogMessage::add(
                     QStringLiteral("saveOrganizationSettings AD_Org OK: %1, id=%2").arg(r.status).arg(*orgId), tag,
@@ -279,7 +324,8 @@ QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgS
         }
 
         // Tax and contact data; an empty optional member keeps the stored value.
-        const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();
+        QCoro::Task<std::optional<QString>> resolving = orgsettings::_resolveOrgInfoUU(target);
+        const std::optional<QString> uid = co_await std::move(resolving);
         if (!uid || uid->trimmed().isEmpty()) {
             CurrentLogMessage::add(
                 QStringLiteral(
@@ -296,7 +342,8 @@ QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgS
             if (!changes.email.trimmed().isEmpty())
                 body["EMail"] = json::fromQString(changes.email.trimmed());
             const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
-            const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
+            QCoro::Task<HttpResponse> writing = putStep(target.session, url, body);
+            const HttpResponse r = co_await std::move(writing);
             if (isWriteSuccess(r.status)) {
                 CurrentLogMessage::add(
                     QStringLiteral("saveOrganizationSettings AD_OrgInfo OK: %1, uid=%2").arg(r.status).arg(*uid), tag,
@@ -320,7 +367,8 @@ QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgS
             body["City"] = json::fromQString(changes.cityName.trimmed());
             body["Address1"] = json::fromQString(changes.address1.trimmed());
             const QUrl url = byId(EndPoints::cLocation(), QString::number(*changes.locationId));
-            const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
+            QCoro::Task<HttpResponse> writing = putStep(target.session, url, body);
+            const HttpResponse r = co_await std::move(writing);
             if (!isWriteSuccess(r.status)) {
                 CurrentLogMessage::add(QStringLiteral("saveOrganizationSettings C_Location: ")
                                            + serverread::statusAndBody(r),
@@ -329,6 +377,13 @@ QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgS
                 result.answerLost = result.answerLost || answerLostIn(r);
             }
         }
+        co_return result;
+    } catch (const RefusedAfterItsSession &e) {
+        CurrentLogMessage::add(QStringLiteral("Excepcion en saveOrganizationSettings: ") + exceptionText(e), tag,
+                               kError);
+        // What went before stays as its answers said.
+        result.success = false;
+        result.refusedAfterItsSession = true;
         co_return result;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en saveOrganizationSettings: ") + exceptionText(e), tag,
@@ -339,18 +394,20 @@ QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgS
     }
 }
 
-QCoro::Task<OrgWriteResult> updateOrgLogo(ScreenContext context, QByteArray bytes)
+QCoro::Task<OrgWriteResult> updateOrgLogo(ScreenContext context, QByteArray bytes, OrgWriteTarget target)
 {
     const QString tag = QStringLiteral("updateOrgLogo");
     try {
-        co_await usuarioAuth(context);
-        if (!Token::organizationId || *Token::organizationId == 0) {
+        QCoro::Task<> authorizing = authorizeWhileSessionLasts(context, target.session);
+        co_await std::move(authorizing);
+        if (!target.organizationId || *target.organizationId == 0) {
             CurrentLogMessage::add(QStringLiteral("updateOrgLogo: intento de guardar en Org 0 o token nulo"), tag,
                                    kError);
             const OrgWriteResult failed{};
             co_return failed;
         }
-        const std::optional<QString> uid = co_await orgsettings::_resolveOrgInfoUU();
+        QCoro::Task<std::optional<QString>> resolving = orgsettings::_resolveOrgInfoUU(target);
+        const std::optional<QString> uid = co_await std::move(resolving);
         if (!uid || uid->trimmed().isEmpty()) {
             CurrentLogMessage::add(QStringLiteral("updateOrgLogo: OrgInfo uid no encontrado"), tag, kError);
             const OrgWriteResult failed{};
@@ -361,16 +418,24 @@ QCoro::Task<OrgWriteResult> updateOrgLogo(ScreenContext context, QByteArray byte
         Json body = Json::object();
         body["Logo_ID"] = logo;
         const QUrl url = byId(EndPoints::adOrgInfo(), *uid);
-        const HttpResponse r = co_await api::authorizedPutJson(url, kWriteType, body);
+        QCoro::Task<HttpResponse> writing = putStep(target.session, url, body);
+        const HttpResponse r = co_await std::move(writing);
         if (!isWriteSuccess(r.status)) {
             CurrentLogMessage::add(QStringLiteral("updateOrgLogo PUT: ") + serverread::statusAndBody(r), tag, kError);
             OrgWriteResult failed;
             failed.answerLost = answerLostIn(r);
             co_return failed;
         }
-        POS::printerLogoIsCustom = true;
+        // The ticket data is the signed-in session's: another one's logo stays.
+        if (!target.session.ended())
+            POS::printerLogoIsCustom = true;
         const OrgWriteResult done{true, false};
         co_return done;
+    } catch (const RefusedAfterItsSession &e) {
+        CurrentLogMessage::add(QStringLiteral("Excepcion en updateOrgLogo: ") + exceptionText(e), tag, kError);
+        OrgWriteResult refused;
+        refused.refusedAfterItsSession = true;
+        co_return refused;
     } catch (const std::exception &e) {
         CurrentLogMessage::add(QStringLiteral("Excepcion en updateOrgLogo: ") + exceptionText(e), tag, kError);
         OrgWriteResult failed;

@@ -4,6 +4,7 @@
 // its address (C_Location) and the country and city lookups. Nothing here
 // raises or shows anything: every failure is logged at level "ERROR" under the
 // operation's tag and the operation gives its empty value.
+#include "API/write_session.h"
 #include "platform/json.h"
 #include "shared/session_ui.h"
 
@@ -46,7 +47,25 @@ struct OrgWriteResult
 {
     bool success = false;
     bool answerLost = false;
+    // A step was refused for the save's token after its session had ended:
+    // the save ended there, nothing more of it went out.
+    bool refusedAfterItsSession = false;
     explicit operator bool() const { return success; }
+};
+
+// The organisation a save writes, fixed when the save begins: the sign-in it
+// began with (every request of the save goes out under it), that session's
+// organisation and the universal id of its info row as the session knew it.
+// Once that session has ended the save touches nothing of the next one (its
+// ticket data, its organisation info id).
+struct OrgWriteTarget
+{
+    api::WriteSession session;
+    std::optional<qint64> organizationId;
+    std::optional<QString> orgInfoUid;
+
+    // The signed-in session's, now.
+    static OrgWriteTarget signedIn();
 };
 
 // Nothing when the organisation or its info could not be read (a form
@@ -55,10 +74,13 @@ struct OrgWriteResult
 QCoro::Task<std::optional<OrgSettingsRecord>> fetchOrganizationSettings(ScreenContext context);
 // Succeeds only when the name and the tax and contact data were written and
 // the address write, when there was one, succeeded. The three writes always
-// run, each once.
-QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes);
-// Sends the bytes as they are (Base64); sets POS::printerLogoIsCustom on success.
-QCoro::Task<OrgWriteResult> updateOrgLogo(ScreenContext context, QByteArray bytes);
+// run, each once, unless one is refused for the target's token after its
+// session ended.
+QCoro::Task<OrgWriteResult> saveOrganizationSettings(ScreenContext context, OrgSettingsChanges changes,
+                                                     OrgWriteTarget target);
+// Sends the bytes as they are (Base64); sets POS::printerLogoIsCustom on
+// success while the target's session lasts.
+QCoro::Task<OrgWriteResult> updateOrgLogo(ScreenContext context, QByteArray bytes, OrgWriteTarget target);
 // Paged by 100 with the server's page size; ordered by name.
 QCoro::Task<QList<LookupRecord>> fetchCountries(ScreenContext context);
 QCoro::Task<QList<LookupRecord>> fetchCities(ScreenContext context, qint64 countryId);
@@ -71,14 +93,16 @@ LookupRecord _normalizeLookup(const Json &row);
 QString visualAddress(const Json &location);
 // The AD_OrgInfo row of an organisation, none when it has none, or a failed
 // read (a status failure, logged under "fetchOrganizationSettings"); a
-// failed request raises.
+// failed request raises. Read under `session`.
 struct OrgInfoRead
 {
     bool failed = false;
     std::optional<Json> row;
 };
-QCoro::Task<OrgInfoRead> _fetchOrgInfoByOrgId(qint64 organizationId);
-// POS::orgInfoUid when known, else read and stored; nothing without an organisation.
-QCoro::Task<std::optional<QString>> _resolveOrgInfoUU();
+QCoro::Task<OrgInfoRead> _fetchOrgInfoByOrgId(qint64 organizationId, api::WriteSession session);
+// The target's universal id when it knew one, else POS::orgInfoUid while its
+// session lasts, else read (and stored in POS::orgInfoUid while its session
+// lasts); nothing without an organisation.
+QCoro::Task<std::optional<QString>> _resolveOrgInfoUU(OrgWriteTarget target);
 
 } // namespace orgsettings

@@ -65,7 +65,9 @@ QCoro::Task<> OrgSettingsState::load()
     }
     if (POS::isPOSMode && POS::cPosID) {
         const qint64 posId = *POS::cPosID;
-        const TicketLinesRead lines = co_await fetchPOSPrinterConfig(context, posId);
+        const api::WriteSession session = api::WriteSession::signedIn();
+        QCoro::Task<TicketLinesRead> reading = fetchPOSPrinterConfig(context, posId, session);
+        const TicketLinesRead lines = co_await std::move(reading);
         if (!self)
             co_return;
         // Saving without knowing the terminal's row would create a second one.
@@ -225,7 +227,8 @@ QCoro::Task<> OrgSettingsState::save(OrgSettingsTyped typed)
     m_printerConfigId = outcome.linesRowId;
     m_linesRowMayExistSince = outcome.linesRowMayExistSince;
 
-    if (outcome.success) {
+    // The form of a session that has ended reads nothing under the next one.
+    if (outcome.success && !outcome.sessionEnded) {
         if (posLines) {
             m_linesStatus = kLinesLoaded;
             emit changed();

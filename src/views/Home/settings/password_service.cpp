@@ -1,13 +1,13 @@
 #include "views/Home/settings/password_service.h"
 
-#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/server_read.h"
 #include "API/write_answer.h"
 #include "platform/http_response.h"
 #include "platform/query.h"
 
-QCoro::Task<PasswordChangeResult> postChangePassword(std::optional<QString> userUu, QString newPassword)
+QCoro::Task<PasswordChangeResult> postChangePassword(std::optional<QString> userUu, QString newPassword,
+                                                     api::WriteSession write)
 {
     using Outcome = PasswordChangeResult::Outcome;
     try {
@@ -18,7 +18,8 @@ QCoro::Task<PasswordChangeResult> postChangePassword(std::optional<QString> user
         body["Password"] = newPassword.trimmed().toStdString();
         const QUrl url = query::strictUrl(Processes::changePassword());
         const QByteArray contentType = serverread::contentTypeJson;
-        const HttpResponse r = co_await api::authorizedPostJson(url, contentType, body);
+        QCoro::Task<HttpResponse> sending = write.postJson(url, contentType, body);
+        const HttpResponse r = co_await std::move(sending);
         if (r.status != 200 && r.status != 201) {
             // A gateway's 502/504 or a page of its own: the server behind it
             // may have gone on and set the password.

@@ -2,6 +2,8 @@
 // The server process that sets the signed-in user's password. The access
 // token is sent as it is (no renewal first). Nothing here logs or shows the
 // password.
+#include "API/write_session.h"
+
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <optional>
@@ -22,5 +24,7 @@ struct PasswordChangeResult
 // JSON map has "isError" exactly false: changed; exactly true: refused; any
 // other body a connection error. Any other status a server error. Not sent
 // or no answer a connection error. possiblyChanged unless the request never
-// went out or the server's own error answer says nothing was saved.
-QCoro::Task<PasswordChangeResult> postChangePassword(std::optional<QString> userUu, QString newPassword);
+// went out or the server's own error answer says nothing was saved. Sent
+// under `write`, the sign-in the change began with.
+QCoro::Task<PasswordChangeResult> postChangePassword(std::optional<QString> userUu, QString newPassword,
+                                                     api::WriteSession write);

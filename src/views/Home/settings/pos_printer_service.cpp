@@ -1,10 +1,8 @@
 #include "views/Home/settings/pos_printer_service.h"
 
-#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/server_read.h"
-#include "API/token.h"
 #include "API/write_answer.h"
 #include "platform/json_read.h"
 #include "platform/query.h"
@@ -22,15 +20,17 @@ const QByteArray kPrinterWriteType = QByteArrayLiteral("application/json");
 
 } // namespace
 
-QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64 posId)
+QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64 posId, api::WriteSession session)
 {
     const QString tag = QStringLiteral("fetchPOSPrinterConfig");
     try {
-        co_await usuarioAuth(context);
+        QCoro::Task<> authorizing = authorizeWhileSessionLasts(context, session);
+        co_await std::move(authorizing);
         const QUrl url = query::Url(EndPoints::qvrPOSPrinterConfig())
                              .filter(QStringLiteral("C_POS_ID eq ") + QString::number(posId))
                              .url();
-        const HttpResponse r = co_await api::authorizedGet(url, kPrinterReadType);
+        QCoro::Task<HttpResponse> reading = session.get(url, kPrinterReadType);
+        const HttpResponse r = co_await std::move(reading);
         if (r.status != 200) {
             CurrentLogMessage::add(QStringLiteral("fetchPOSPrinterConfig: ") + serverread::statusAndBody(r), tag,
                                    kPrinterLogLevel);
@@ -52,12 +52,13 @@ QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64
 }
 
 QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context, std::optional<qint64> recordId,
-                                                          qint64 posId, TicketLines lines)
+                                                          qint64 posId, TicketLines lines, api::WriteSession session)
 {
     const QString tag = QStringLiteral("savePOSPrinterConfig");
     const bool creating = !(recordId && *recordId > 0);
     try {
-        co_await usuarioAuth(context);
+        QCoro::Task<> authorizing = authorizeWhileSessionLasts(context, session);
+        co_await std::move(authorizing);
         Json body = Json::object();
         body["C_POS_ID"] = Json{{"id", posId}};
         for (int i = 0; i < 4; ++i)
@@ -69,10 +70,12 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
         if (update) {
             const QUrl url
                 = query::strictUrl(EndPoints::qvrPOSPrinterConfig() + QLatin1Char('/') + QString::number(*recordId));
-            r = co_await api::authorizedPutJson(url, kPrinterWriteType, body);
+            QCoro::Task<HttpResponse> writing = session.putJson(url, kPrinterWriteType, body);
+            r = co_await std::move(writing);
         } else {
             const QUrl url = query::strictUrl(EndPoints::qvrPOSPrinterConfig());
-            r = co_await api::authorizedPostJson(url, kPrinterWriteType, body);
+            QCoro::Task<HttpResponse> posting = session.postJson(url, kPrinterWriteType, body);
+            r = co_await std::move(posting);
         }
         const bool statusOk = r.status == 200 || r.status == 201 || r.status == 204;
         // A create is done only by the server's own readable answer; anything
@@ -98,6 +101,9 @@ QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context,
                 result.rowMayExist = true;
             }
         }
+        // The ticket data is the signed-in session's: another one's lines stay.
+        if (session.ended())
+            co_return result;
         POS::printerHeader1 = lines.headers[0];
         POS::printerHeader2 = lines.headers[1];
         POS::printerHeader3 = lines.headers[2];

@@ -1,6 +1,7 @@
 #pragma once
 // The ticket header and footer lines of a point-of-sale terminal
 // (QVR_POSPrinterConfig).
+#include "API/write_session.h"
 #include "platform/json.h"
 #include "shared/session_ui.h"
 
@@ -36,11 +37,15 @@ struct TicketLinesRead
     std::optional<Json> record;
 };
 
+// Both go out under `session`: the form's read under the sign-in that opened
+// it, a save's steps under the sign-in the save began with, whoever is signed
+// in by then.
+
 // The terminal's ticket-lines row; no record when it has none yet.
-QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64 posId);
+QCoro::Task<TicketLinesRead> fetchPOSPrinterConfig(ScreenContext context, qint64 posId, api::WriteSession session);
 // PUT with a record id above 0, else POST; on success the lines go to
-// POS::printerHeader1..4 / printerFooter1..4 at once. A create succeeds only
-// on the server's own readable answer; a refusal of its own means nothing
-// was saved.
+// POS::printerHeader1..4 / printerFooter1..4 at once, while the session
+// lasts (another session's ticket lines stay). A create succeeds only on the
+// server's own readable answer; a refusal of its own means nothing was saved.
 QCoro::Task<PrinterConfigSaveResult> savePOSPrinterConfig(ScreenContext context, std::optional<qint64> recordId,
-                                                          qint64 posId, TicketLines lines);
+                                                          qint64 posId, TicketLines lines, api::WriteSession session);

@@ -4,7 +4,6 @@
 #include "API/end_points.h"
 #include "API/pos.h"
 #include "API/server_read.h"
-#include "API/token.h"
 #include "API/user_data.h"
 #include "API/write_answer.h"
 #include "platform/clock.h"
@@ -320,7 +319,7 @@ QCoro::Task<PagedResult<OrderRecord>> fetchOrdersPage(ScreenContext context, His
     co_return page;
 }
 
-QCoro::Task<ActionResult> docComplete(qint64 orderId)
+QCoro::Task<ActionResult> docComplete(qint64 orderId, api::WriteSession write)
 {
     std::exception_ptr error;
     try {
@@ -328,7 +327,8 @@ QCoro::Task<ActionResult> docComplete(qint64 orderId)
         body["DocAction"] = "CO";
         body["C_Order_ID"] = orderId;
         const QUrl url(Processes::orderExecuteDocAction());
-        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
+        QCoro::Task<HttpResponse> sending = write.postJson(url, kContentType, body);
+        const HttpResponse response = co_await std::move(sending);
         requireStatus(response, {200}, QStringLiteral("Error al completar documento: "));
         const ActionResult result = processResult(response);
         co_return result;
@@ -341,53 +341,61 @@ QCoro::Task<ActionResult> docComplete(qint64 orderId)
     co_return result;
 }
 
-QCoro::Task<std::optional<qint64>> _fetchCreditDocType()
+QCoro::Task<CreditDocTypeRead> _fetchCreditDocType(api::WriteSession write)
 {
+    CreditDocTypeRead read;
     std::exception_ptr error;
     try {
         const QUrl url = query::Url(EndPoints::cDocType())
                              .filter(QStringLiteral("DocBaseType in ('ARC','APC') and IsSOTrx eq true"))
                              .select(QStringLiteral("Name"))
                              .url();
-        const HttpResponse response = co_await api::authorizedGet(url, kContentType);
+        QCoro::Task<HttpResponse> reading = write.get(url, kContentType);
+        const HttpResponse response = co_await std::move(reading);
+        read.refusedAfterItsSession = response.status == 401 && write.ended();
         if (response.status != 200)
             throw runtimeError(
                 QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: %1").arg(response.status));
         const Json records = lenientList(parseObject(response), "records");
         if (records.empty())
             throw runtimeError(QStringLiteral("sin tipo de documento de nota crédito"));
-        const std::optional<qint64> id = json::int64Of(at(records.front(), {"id"}));
-        if (!id)
+        read.id = json::int64Of(at(records.front(), {"id"}));
+        if (!read.id)
             throw runtimeError(QStringLiteral("id de tipo de documento que no es entero"));
-        co_return *id;
+        co_return read;
     } catch (...) {
         error = std::current_exception();
     }
     CurrentLogMessage::add(QStringLiteral("Error al cargar Tipo de Documento de Nota Crédito: ")
                                + exceptionDescription(error),
                            QStringLiteral("_fetchCreditDocType"), QStringLiteral("ERROR"));
-    co_return std::nullopt;
+    co_return read;
 }
 
-QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
+QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId, api::WriteSession write)
 {
     const QString prefix = QStringLiteral("Error al ejecutar proceso Crear Nota Crédito:");
     const QString tag = QStringLiteral("createCreditMemo");
     std::exception_ptr error;
     try {
         // Without a token nothing is sent, not even the document-type read.
-        if (!Token::authorization)
+        if (!write.hasToken())
             throw runtimeError(QStringLiteral("sin valor de autorización"));
-        const std::optional<qint64> docType = co_await _fetchCreditDocType();
+        QCoro::Task<CreditDocTypeRead> reading = _fetchCreditDocType(write);
+        const CreditDocTypeRead docType = co_await std::move(reading);
+        if (docType.refusedAfterItsSession)
+            throw runtimeError(QStringLiteral("la sesión de la nota de crédito terminó y el servidor ya no acepta su "
+                                              "token: no se envió"));
         Json body = Json::object();
         body["C_Invoice_ID"] = invoiceId;
-        body["C_DocType_ID"] = json::intOrNull(docType);
+        body["C_DocType_ID"] = json::intOrNull(docType.id);
         body["DateInvoiced"] = today().toStdString();
         body["DateAcct"] = today().toStdString();
         body["DocAction"] = "CO";
         body["IsCreateAllocation"] = true;
         const QUrl url(Processes::createCreditMemo());
-        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
+        QCoro::Task<HttpResponse> sending = write.postJson(url, kContentType, body);
+        const HttpResponse response = co_await std::move(sending);
         requireStatus(response, {200, 201}, QStringLiteral("Error al ejecutar proceso Crear Nota Crédito: "));
         // The verdict of every process: made only when "isError" is exactly
         // false. Any other answer (cut, empty, a foreign map, "true" as text)
@@ -418,13 +426,14 @@ QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId)
     co_return failed;
 }
 
-QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId)
+QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId, api::WriteSession write)
 {
     std::exception_ptr error;
     try {
         const Json body = Json{{"C_Invoice_ID", invoiceId}};
         const QUrl url(Processes::syncFE());
-        const HttpResponse response = co_await api::authorizedPostJson(url, kContentType, body);
+        QCoro::Task<HttpResponse> sending = write.postJson(url, kContentType, body);
+        const HttpResponse response = co_await std::move(sending);
         requireStatus(response, {200}, QStringLiteral("Error al sincronizar factura electrónica: "));
         const ActionResult result = processResult(response);
         co_return result;

@@ -2,6 +2,7 @@
 // Server side of the order history: the page query with its customer
 // pre-query, and the document actions still allowed on a saved order.
 #include "API/action_result.h"
+#include "API/write_session.h"
 #include "shared/session_ui.h"
 #include "views/Home/order/history/history_search_criteria.h"
 #include "views/Home/order/order_record.h"
@@ -30,12 +31,15 @@ OrderRecord historyOrderFromRow(const Json &row);
 // holds them all.
 QCoro::Task<QList<Json>> conversionDocTypes();
 
+// The writes below send every request under `write`, the sign-in the action
+// began with, whoever is signed in by then.
+
 // Completes a draft order. {"success": true, "isError", "summary"} when the
 // server answered 200 with a boolean "isError", else {"success": false},
 // with "possiblySent": true unless nothing can have run (not sent, or the
 // server's own error answer): an answer lost, cut, without a boolean
 // "isError" or a gateway's page may hide a completion. Never raises.
-QCoro::Task<ActionResult> docComplete(qint64 orderId);
+QCoro::Task<ActionResult> docComplete(qint64 orderId, api::WriteSession write);
 
 // What a credit-memo request came to: created when the process answered a
 // 2xx whose "isError" is exactly false; sentNoAnswer when it went out and no
@@ -50,9 +54,17 @@ struct CreditMemoOutcome
     bool notStored = false;
     explicit operator bool() const { return created; }
 };
-// A credit note for the invoice.
-QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId);
-// The first sales-side credit document type, or null (logged).
-QCoro::Task<std::optional<qint64>> _fetchCreditDocType();
+// A credit note for the invoice: its document type read, then the process.
+// A read refused after the write's session ended ends it there: nothing more
+// goes out with a token the server no longer takes.
+QCoro::Task<CreditMemoOutcome> createCreditMemo(qint64 invoiceId, api::WriteSession write);
+// The first sales-side credit document type, or null (logged); and whether
+// the server refused the write's token after its session had ended.
+struct CreditDocTypeRead
+{
+    std::optional<qint64> id;
+    bool refusedAfterItsSession = false;
+};
+QCoro::Task<CreditDocTypeRead> _fetchCreditDocType(api::WriteSession write);
 // Sends the invoice to electronic invoicing again; fails as docComplete.
-QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId);
+QCoro::Task<ActionResult> syncFEProcess(qint64 invoiceId, api::WriteSession write);

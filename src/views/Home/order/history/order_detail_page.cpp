@@ -2,6 +2,7 @@
 
 #include "API/base.h"
 #include "API/pos.h"
+#include "API/session_state.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
@@ -625,6 +626,12 @@ void OrderDetailPage::closeWith(const QVariant &result)
         emit resultAfterLeaving(result);
 }
 
+void OrderDetailPage::closeAfterWrite(const QVariant &result, quint64 session)
+{
+    if (SessionState::generation() == session)
+        closeWith(result);
+}
+
 // ---- Actions --------------------------------------------------------------------
 
 QCoro::Task<> OrderDetailPage::runAction(QString value)
@@ -711,6 +718,7 @@ QCoro::Task<> OrderDetailPage::actionComplete()
     // Closed by its back action meanwhile, the page lives on, hidden, until
     // the write has said how it ended (over the screen then shown).
     const ScreenWork completing(this);
+    const quint64 session = SessionState::generation();
     const ActionResult result = co_await m_state->completeOrder();
     if (!self)
         co_return;
@@ -726,7 +734,7 @@ QCoro::Task<> OrderDetailPage::actionComplete()
             shown = QStringLiteral("Orden completada con éxito");
         }
         ToastMessage::show(this, shown, ToastType::success);
-        closeWith(QVariant(true));
+        closeAfterWrite(QVariant(true), session);
         co_return;
     }
     QString shown = summary;
@@ -737,7 +745,7 @@ QCoro::Task<> OrderDetailPage::actionComplete()
     // Sent without a readable answer: the server may have completed it. The
     // history reads the order again rather than offer the action on a stale copy.
     if (json::boolean(result, "possiblySent"))
-        closeWith(QVariant(kOrderDetailPossiblyChanged));
+        closeAfterWrite(QVariant(kOrderDetailPossiblyChanged), session);
 }
 
 QCoro::Task<bool> OrderDetailPage::returnCheckPasses()
@@ -791,6 +799,7 @@ QCoro::Task<> OrderDetailPage::actionArc()
     if (!stillPasses || !self)
         co_return;
     const ScreenWork crediting(this);
+    const quint64 session = SessionState::generation();
     const CreditMemoOutcome outcome = co_await m_state->createCreditMemo();
     if (!self)
         co_return;
@@ -799,9 +808,9 @@ QCoro::Task<> OrderDetailPage::actionArc()
     // Sent without a readable answer, the credit note may exist: the history
     // reads the order again (the action stays held past the working time).
     if (outcome.sentNoAnswer)
-        closeWith(QVariant(kOrderDetailPossiblyChanged));
+        closeAfterWrite(QVariant(kOrderDetailPossiblyChanged), session);
     else if (outcome.created)
-        closeWith(QVariant(true));
+        closeAfterWrite(QVariant(true), session);
 }
 
 QCoro::Task<> OrderDetailPage::actionRefund()
@@ -840,6 +849,7 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
     if (!yes || !self)
         co_return;
     const ScreenWork resending(this);
+    const quint64 session = SessionState::generation();
     const ActionResult result = co_await m_state->resendElectronicInvoice(invoiceId);
     if (!self)
         co_return;
@@ -856,7 +866,7 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
             shown = tx(QStringLiteral("invoiceSentSuccess"));
         }
         showBottomMessageBar(this, shown, QColor(0x2E7D32), kLongToastMs);
-        closeWith(QVariant(true));
+        closeAfterWrite(QVariant(true), session);
         co_return;
     }
     QString shown = summary;
@@ -866,5 +876,5 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
     showBottomMessageBar(this, shown, QColor(0xC62828), kLongToastMs);
     // Sent without a readable answer: the invoice may have been sent.
     if (json::boolean(result, "possiblySent"))
-        closeWith(QVariant(kOrderDetailPossiblyChanged));
+        closeAfterWrite(QVariant(kOrderDetailPossiblyChanged), session);
 }

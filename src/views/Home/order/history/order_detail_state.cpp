@@ -1,6 +1,7 @@
 #include "views/Home/order/history/order_detail_state.h"
 
 #include "API/possibly_done_write.h"
+#include "API/write_session.h"
 #include "views/Home/order/history/active_return_check.h"
 #include "platform/json_read.h"
 #include "shared/localization/localization.h"
@@ -16,9 +17,12 @@ OrderDetailSource OrderDetailSource::standard()
     source.hasActiveReturn = [](qint64 orderId, Json invoices) {
         return hasActiveReturnForOrder(orderId, std::move(invoices));
     };
-    source.createCreditMemo = [](qint64 invoiceId) { return ::createCreditMemo(invoiceId); };
-    source.completeOrder = [](qint64 orderId) { return docComplete(orderId); };
-    source.resendElectronicInvoice = [](qint64 invoiceId) { return syncFEProcess(invoiceId); };
+    source.createCreditMemo
+        = [](qint64 invoiceId, api::WriteSession write) { return ::createCreditMemo(invoiceId, std::move(write)); };
+    source.completeOrder
+        = [](qint64 orderId, api::WriteSession write) { return docComplete(orderId, std::move(write)); };
+    source.resendElectronicInvoice
+        = [](qint64 invoiceId, api::WriteSession write) { return syncFEProcess(invoiceId, std::move(write)); };
     source.conversionDocTypes = [] { return ::conversionDocTypes(); };
     return source;
 }
@@ -113,19 +117,22 @@ QCoro::Task<CreditMemoOutcome> OrderDetailState::createCreditMemo()
         || waiting.holdOn(*orderId, OrderActionKind::creditMemo).state != OrderActionHold::State::free
         || refundThatMayLand().waits())
         co_return outcome;
+    // The write begins here: all of it goes out under this sign-in.
+    const api::WriteSession write = api::WriteSession::signedIn();
     // On disk before it leaves: a crash from here on keeps the order held.
-    const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, OrderActionKind::creditMemo);
+    const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, OrderActionKind::creditMemo, write.list());
     if (!out) {
         outcome.notStored = true;
         co_return outcome;
     }
-    outcome = co_await m_source.createCreditMemo(*invoiceId);
+    QCoro::Task<CreditMemoOutcome> crediting = m_source.createCreditMemo(*invoiceId, write);
+    outcome = co_await std::move(crediting);
     waiting.answered(*out, !outcome.sentNoAnswer);
     co_return outcome;
 }
 
 QCoro::Task<ActionResult> OrderDetailState::sendHeld(OrderActionKind kind,
-                                                     std::function<QCoro::Task<ActionResult>()> send)
+                                                     std::function<QCoro::Task<ActionResult>(api::WriteSession)> send)
 {
     ActionResult result = Json{{"success", false}};
     const std::optional<qint64> orderId = orderFacts(m_order).id;
@@ -136,13 +143,16 @@ QCoro::Task<ActionResult> OrderDetailState::sendHeld(OrderActionKind kind,
         result["summary"] = tx(QStringLiteral("orderActionHeld")).toStdString();
         co_return result;
     }
+    // The write begins here: all of it goes out under this sign-in.
+    const api::WriteSession write = api::WriteSession::signedIn();
     // On disk before it leaves: a crash from here on keeps the order held.
-    const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, kind);
+    const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, kind, write.list());
     if (!out) {
         result["summary"] = tx(QStringLiteral("orderActionNotStored")).toStdString();
         co_return result;
     }
-    result = co_await send();
+    QCoro::Task<ActionResult> sending = send(write);
+    result = co_await std::move(sending);
     waiting.answered(*out, !json::boolean(result, "possiblySent"));
     co_return result;
 }
@@ -151,7 +161,8 @@ QCoro::Task<ActionResult> OrderDetailState::completeOrder()
 {
     const std::optional<qint64> orderId = orderFacts(m_order).id;
     const OrderDetailSource &source = m_source;
-    std::function<QCoro::Task<ActionResult>()> send = [&source, orderId] { return source.completeOrder(*orderId); };
+    std::function<QCoro::Task<ActionResult>(api::WriteSession)> send
+        = [&source, orderId](api::WriteSession write) { return source.completeOrder(*orderId, std::move(write)); };
     ActionResult result = co_await sendHeld(OrderActionKind::complete, std::move(send));
     co_return result;
 }
@@ -159,8 +170,9 @@ QCoro::Task<ActionResult> OrderDetailState::completeOrder()
 QCoro::Task<ActionResult> OrderDetailState::resendElectronicInvoice(qint64 invoiceId)
 {
     const OrderDetailSource &source = m_source;
-    std::function<QCoro::Task<ActionResult>()> send
-        = [&source, invoiceId] { return source.resendElectronicInvoice(invoiceId); };
+    std::function<QCoro::Task<ActionResult>(api::WriteSession)> send = [&source, invoiceId](api::WriteSession write) {
+        return source.resendElectronicInvoice(invoiceId, std::move(write));
+    };
     ActionResult result = co_await sendHeld(OrderActionKind::resendInvoice, std::move(send));
     co_return result;
 }

@@ -20,9 +20,10 @@ struct OrderDetailSource
 {
     std::function<QCoro::Task<std::optional<Json>>(qint64 orderId)> fetchElectronicInvoice;
     std::function<QCoro::Task<bool>(qint64 orderId, Json invoices)> hasActiveReturn;
-    std::function<QCoro::Task<CreditMemoOutcome>(qint64 invoiceId)> createCreditMemo;
-    std::function<QCoro::Task<ActionResult>(qint64 orderId)> completeOrder;
-    std::function<QCoro::Task<ActionResult>(qint64 invoiceId)> resendElectronicInvoice;
+    // The writes, each under the sign-in the action began with.
+    std::function<QCoro::Task<CreditMemoOutcome>(qint64 invoiceId, api::WriteSession write)> createCreditMemo;
+    std::function<QCoro::Task<ActionResult>(qint64 orderId, api::WriteSession write)> completeOrder;
+    std::function<QCoro::Task<ActionResult>(qint64 invoiceId, api::WriteSession write)> resendElectronicInvoice;
     std::function<QCoro::Task<QList<Json>>()> conversionDocTypes;
 
     static OrderDetailSource standard();
@@ -50,7 +51,8 @@ public:
     // (WaitingOrderActions): the same action on the order is held until a
     // read after the server's working time shows what it did. The return
     // check is that read for a credit note, the electronic-invoice read for
-    // a resend.
+    // a resend. Each goes out under the sign-in it began with, its record in
+    // that session's list, whoever is signed in when its answer comes.
     OrderActionHold actionHold(OrderActionKind kind) const;
     // A refund of the order this workstation sent that may still be booked.
     WaitingRefund refundThatMayLand() const;
@@ -73,9 +75,10 @@ signals:
     void electronicInvoiceChanged();
 
 private:
-    // One of the writes: held, kept on disk, sent, and its record kept or
-    // dropped by the answer.
-    QCoro::Task<ActionResult> sendHeld(OrderActionKind kind, std::function<QCoro::Task<ActionResult>()> send);
+    // One of the writes: held, kept on disk, sent under the sign-in it began
+    // with, and its record kept or dropped by the answer.
+    QCoro::Task<ActionResult> sendHeld(OrderActionKind kind,
+                                       std::function<QCoro::Task<ActionResult>(api::WriteSession)> send);
 
     OrderRecord m_order;
     OrderDetailSource m_source;

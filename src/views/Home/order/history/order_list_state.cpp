@@ -4,6 +4,7 @@
 #include "API/possibly_done_write.h"
 #include "API/token.h"
 #include "API/user_data.h"
+#include "API/write_session.h"
 #include "platform/async.h"
 #include "platform/preferences.h"
 #include "shared/cache/caches_in_use_error.h"
@@ -119,8 +120,10 @@ HistorySource HistorySource::standard(ScreenContext context)
     source.hasActiveReturn = [](qint64 orderId, Json invoices) {
         return hasActiveReturnForOrder(orderId, std::move(invoices));
     };
-    source.createCreditMemo = [](qint64 invoiceId) { return ::createCreditMemo(invoiceId); };
-    source.completeOrder = [](qint64 orderId) { return docComplete(orderId); };
+    source.createCreditMemo
+        = [](qint64 invoiceId, api::WriteSession write) { return ::createCreditMemo(invoiceId, std::move(write)); };
+    source.completeOrder
+        = [](qint64 orderId, api::WriteSession write) { return docComplete(orderId, std::move(write)); };
     source.conversionDocTypes = [] { return ::conversionDocTypes(); };
     return source;
 }
@@ -697,15 +700,19 @@ QCoro::Task<QString> OrderListState::createCreditMemo(OrderRecord order)
     if (waiting.holdOn(*facts.id, OrderActionKind::creditMemo).state != OrderActionHold::State::free
         || refundThatMayLand(*facts.id).waits())
         co_return nothing;
+    // The write begins here: all of it goes out under this sign-in.
+    const api::WriteSession write = api::WriteSession::signedIn();
     // On disk before it leaves: a crash from here on keeps the order held.
-    const std::optional<WaitingOrderAction> out = waiting.sending(*facts.id, OrderActionKind::creditMemo);
+    const std::optional<WaitingOrderAction> out = waiting.sending(*facts.id, OrderActionKind::creditMemo, write.list());
     if (!out) {
         const QString notStored = tx(QStringLiteral("orderActionNotStored"));
         co_return notStored;
     }
-    const CreditMemoOutcome outcome = co_await m_source.createCreditMemo(*invoiceId);
+    QCoro::Task<CreditMemoOutcome> crediting = m_source.createCreditMemo(*invoiceId, write);
+    const CreditMemoOutcome outcome = co_await std::move(crediting);
     waiting.answered(*out, !outcome.sentNoAnswer);
-    if (!self)
+    // A screen of a session that has ended reads nothing under the next one.
+    if (!self || write.ended())
         co_return nothing;
     // Sent without a readable answer, the credit note may exist: the orders
     // are read again (the action stays held past the working time).
@@ -726,13 +733,17 @@ QCoro::Task<QString> OrderListState::completeOrder(OrderRecord order)
         const QString held = tx(QStringLiteral("noDocComplete"));
         co_return held;
     }
+    // The write begins here: all of it goes out under this sign-in.
+    const api::WriteSession write = api::WriteSession::signedIn();
     if (orderId) {
-        const std::optional<WaitingOrderAction> out = waiting.sending(*orderId, OrderActionKind::complete);
+        const std::optional<WaitingOrderAction> out
+            = waiting.sending(*orderId, OrderActionKind::complete, write.list());
         if (!out) {
             const QString notStored = tx(QStringLiteral("orderActionNotStored"));
             co_return notStored;
         }
-        result = co_await m_source.completeOrder(*orderId);
+        QCoro::Task<ActionResult> completing = m_source.completeOrder(*orderId, write);
+        result = co_await std::move(completing);
         waiting.answered(*out, !json::boolean(result, "possiblySent"));
     }
     if (!self)
@@ -744,7 +755,10 @@ QCoro::Task<QString> OrderListState::completeOrder(OrderRecord order)
         failure = recordText(result.value("summary", Json()));
     else if (!success)
         failure = tx(QStringLiteral("noDocComplete"));
-    // Sent without a readable answer: the server may have completed it.
+    // Sent without a readable answer: the server may have completed it. A
+    // screen of a session that has ended reads nothing under the next one.
+    if (write.ended())
+        co_return failure;
     if (!success && json::boolean(result, "possiblySent"))
         async::spawn(recheckAfterUnsureWrite(), QStringLiteral("OrderListState"));
     else if (success && !isError)

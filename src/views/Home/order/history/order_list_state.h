@@ -34,8 +34,9 @@ struct HistorySource
     std::function<QCoro::Task<QSet<qint64>>(QList<Json> orders)> fetchActiveReturns;
     // The card actions' server calls.
     std::function<QCoro::Task<bool>(qint64 orderId, Json invoices)> hasActiveReturn;
-    std::function<QCoro::Task<CreditMemoOutcome>(qint64 invoiceId)> createCreditMemo;
-    std::function<QCoro::Task<ActionResult>(qint64 orderId)> completeOrder;
+    // Each sends under the sign-in the action began with.
+    std::function<QCoro::Task<CreditMemoOutcome>(qint64 invoiceId, api::WriteSession write)> createCreditMemo;
+    std::function<QCoro::Task<ActionResult>(qint64 orderId, api::WriteSession write)> completeOrder;
     std::function<QCoro::Task<QList<Json>>()> conversionDocTypes;
 
     static HistorySource standard(ScreenContext context);
@@ -121,6 +122,9 @@ public:
     // else the failure for a toast. The page is read again (behind it) when
     // it was created, and checked (below) when it may have been (no readable
     // answer).
+    // Each write goes out under the sign-in it began with and keeps its
+    // record in that session's list; once that session has ended, the page
+    // (its screen) is not read again.
     QCoro::Task<QString> createCreditMemo(OrderRecord order);
     // Completes a draft order: an empty text when it was completed, else the
     // failure for a toast. The page is read again behind it when it was

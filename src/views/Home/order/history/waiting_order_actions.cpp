@@ -63,12 +63,16 @@ WaitingOrderActions::WaitingOrderActions()
     , m_run(Clock::runId())
 {}
 
-std::optional<WaitingOrderAction> WaitingOrderActions::sending(qint64 orderId, OrderActionKind kind) const
+std::optional<WaitingOrderAction> WaitingOrderActions::sending(qint64 orderId, OrderActionKind kind,
+                                                               const api::WriteListOwner &owner) const
 {
     WaitingOrderAction action;
     action.orderId = orderId;
     action.kind = kind;
     action.sentNow(m_run);
+    // Not the list signed in now: the action's session may end before its
+    // answer, which settles it here all the same.
+    action.list = owner;
     const api::PossiblyDoneWriteList list = m_stored.holding(action);
     QList<WaitingOrderAction> actions = list.records<WaitingOrderAction>();
     actions.removeIf([&](const WaitingOrderAction &a) { return a.orderId == orderId && a.kind == kind; });

@@ -58,10 +58,11 @@ public:
     // As this run sees them.
     WaitingOrderActions();
 
-    // The record of the action going out now, kept on disk in the signed-in
-    // session's list; none when the preferences did not take it (then
-    // nothing may be sent).
-    std::optional<WaitingOrderAction> sending(qint64 orderId, OrderActionKind kind) const;
+    // The record of the action going out now, kept on disk in `owner`'s
+    // list, that of the sign-in the action began with; none when the
+    // preferences did not take it (then nothing may be sent).
+    std::optional<WaitingOrderAction> sending(qint64 orderId, OrderActionKind kind,
+                                              const api::WriteListOwner &owner) const;
     // Its answer came, in its list whoever is signed in by then: the
     // server's own (`readable`: done or refused, the record goes) or not
     // (kept, with the time of the failure).
