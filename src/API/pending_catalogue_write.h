@@ -139,13 +139,18 @@ struct SendingRecord
     std::optional<PendingCatalogueWrite> another;
 };
 
-// The records of the server and client signed in when it is made, as this
-// run sees them. A write's own record (answered, made) is read and written in
-// the list it was stored in when it went out, whoever is signed in by then.
+// The records of one server and client, as this run sees them: the list of
+// the session signed in when it is made, or the one named (a save's, the
+// list its session began in). A write's own record (answered, made) is read
+// and written in the list it was stored in when it went out, whoever is
+// signed in by then.
 class PendingCatalogueWrites
 {
 public:
     PendingCatalogueWrites();
+    explicit PendingCatalogueWrites(WriteListOwner list);
+
+    const WriteListOwner &list() const { return m_stored.owner(); }
 
     std::optional<PendingCatalogueWrite> find(const QString &kind, const QString &identity) const;
     // The record of `write`'s kind and identity as its list holds it now.
@@ -153,8 +158,8 @@ public:
     // Whether the stored list still holds that send; when not, it has ended.
     bool holds(const PendingCatalogueWrite &send) const;
 
-    // Waits while another save of this run holds the identity, then holds it.
-    // Before a save's first read of its record.
+    // Waits while another save of this run holds the identity in this list,
+    // then holds it. Before a save's first read of its record.
     QCoro::Task<CatalogueHold> hold(QString kind, QString identity) const;
 
     // Keeps on disk the write going out now, if the stored record of its kind
