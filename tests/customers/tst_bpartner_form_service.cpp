@@ -671,6 +671,65 @@ private slots:
         QCOMPARE(customersNamed(c.name), 1);
     }
 
+    // Form A's customer is on its way, held before the server runs it; form
+    // B of the same customer saves, and B's look-up for what A made is served
+    // before A commits. Its answer reaching B after A's answer has ended A's
+    // send speaks for nothing: B looks once more and takes A's customer. Its
+    // answer reaching B first, B waits on A as it always did. The second
+    // look-up failing, B says its check failed and sends nothing. One
+    // customer of that tax id, with one address.
+    void aLookUpOlderThanTheSendDecidesNothing_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("B's answer after A's") << "B's answer after A's";
+        QTest::newRow("B's answer first") << "B's answer first";
+        QTest::newRow("B's second look-up fails") << "B's second look-up fails";
+    }
+    void aLookUpOlderThanTheSendDecidesNothing()
+    {
+        QFETCH(QString, order);
+        const NewBPartner c = newCustomer();
+        const QString customers = QStringLiteral("/api/v1/models/C_BPartner");
+        auto failing = std::make_shared<bool>(false);
+        failReadsWhile(*fake, QStringLiteral("C_BPartner"), failing);
+        fake->server().holdRequests("POST", customers);
+        QCoro::Task<api::CatalogueOutcome> formA = postBPartner(nullptr, c);
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldRequestCount(), 1, 20000);
+        fake->server().holdAnswers("GET", customers);
+        QCoro::Task<api::CatalogueOutcome> formB = postBPartner(nullptr, c);
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 20000);
+        fake->server().holdNothing();
+
+        api::CatalogueOutcome a;
+        api::CatalogueOutcome b;
+        if (order == QLatin1String("B's answer first")) {
+            QVERIFY(fake->server().releaseOldestAnswer());
+            b = async::waitFor(std::move(formB));
+            QCOMPARE(b.end, api::CatalogueOutcome::End::Waiting);
+            QVERIFY(b.checksAgainAt > Clock::now());
+            QVERIFY(fake->server().releaseOldestRequest());
+            a = async::waitFor(std::move(formA));
+        } else {
+            QVERIFY(fake->server().releaseOldestRequest());
+            a = async::waitFor(std::move(formA));
+            *failing = order == QLatin1String("B's second look-up fails");
+            QVERIFY(fake->server().releaseOldestAnswer());
+            b = async::waitFor(std::move(formB));
+            if (*failing) {
+                QCOMPARE(b.end, api::CatalogueOutcome::End::CheckFailed);
+                QVERIFY(said(b).startsWith(
+                    tx(QStringLiteral("customerCheckFailed")).section(QStringLiteral("{cause}"), 0, 0)));
+            } else {
+                QVERIFY2(b.succeeded(), json::dump(b.result).constData());
+                QCOMPARE(json::integer(b.result["bpartner"], "id"), json::integer(a.result["bpartner"], "id"));
+            }
+        }
+        QVERIFY2(a.succeeded(), json::dump(a.result).constData());
+        QCOMPARE(fake->server().countTo("POST", customers), 1);
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 1);
+        QCOMPARE(customersNamed(c.name), 1);
+    }
+
     // A second form saves while the first's steps before its send are still
     // out (the floor read; the e-mail check): it waits in its press until the
     // first's record is written, then on that record, and its next save

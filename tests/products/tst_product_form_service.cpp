@@ -1290,6 +1290,90 @@ private slots:
         QCOMPARE(fake->recordsWhere("M_Product_Category", "Name", "Bebidas").size(), size_t(1));
     }
 
+    // Form A's create is on its way, held before the server runs it; form B
+    // of the same identity saves, and B's look-up for what A made is served
+    // before A commits. Its answer reaching B after A's answer has ended A's
+    // send speaks for nothing: B looks once more and takes what A made. Its
+    // answer reaching B first, B waits on A as it always did. The second
+    // look-up failing, B says its check failed and sends nothing. One
+    // product, one price, one category.
+    void aLookUpOlderThanTheSendDecidesNothing_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("order");
+        for (const char *what : {"product", "price", "category"})
+            for (const char *order : {"B's answer after A's", "B's answer first", "B's second look-up fails"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(what, order))) << what << order;
+    }
+    void aLookUpOlderThanTheSendDecidesNothing()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, order);
+        const QString sku = QStringLiteral("NEW-3");
+        QString table = QStringLiteral("M_Product");
+        if (what == QLatin1String("price"))
+            table = QStringLiteral("M_ProductPrice");
+        else if (what == QLatin1String("category"))
+            table = QStringLiteral("M_Product_Category");
+        const QString path = QStringLiteral("/api/v1/models/") + table;
+        const auto save = [&]() {
+            if (what == QLatin1String("category"))
+                return postProductCategory(nullptr, QStringLiteral("Bebidas"));
+            return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5,
+                               7);
+        };
+        auto failing = std::make_shared<bool>(false);
+        failReadsWhile(*fake, table, failing);
+
+        // A's product is made before its price goes; only that price is held.
+        fake->server().holdRequests("POST", path);
+        QCoro::Task<api::CatalogueOutcome> formA = save();
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldRequestCount(), 1, 20000);
+        fake->server().holdAnswers("GET", path);
+        QCoro::Task<api::CatalogueOutcome> formB = save();
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 20000);
+        fake->server().holdNothing();
+
+        api::CatalogueOutcome a;
+        api::CatalogueOutcome b;
+        if (order == QLatin1String("B's answer first")) {
+            QVERIFY(fake->server().releaseOldestAnswer());
+            b = async::waitFor(std::move(formB));
+            QCOMPARE(b.end, api::CatalogueOutcome::End::Waiting);
+            QVERIFY(b.checksAgainAt > Clock::now());
+            QVERIFY(fake->server().releaseOldestRequest());
+            a = async::waitFor(std::move(formA));
+        } else {
+            QVERIFY(fake->server().releaseOldestRequest());
+            a = async::waitFor(std::move(formA));
+            *failing = order == QLatin1String("B's second look-up fails");
+            const int writes = writesSent();
+            QVERIFY(fake->server().releaseOldestAnswer());
+            b = async::waitFor(std::move(formB));
+            QCOMPARE(writesSent(), writes);
+            if (*failing) {
+                QCOMPARE(b.end, api::CatalogueOutcome::End::CheckFailed);
+                QCOMPARE(b.notice, what == QLatin1String("category") ? QStringLiteral("categoryLookUpFailed")
+                                                                     : QStringLiteral("productLookUpFailed"));
+            } else {
+                QVERIFY2(b.succeeded(), json::dump(b.result).constData());
+            }
+        }
+        QVERIFY2(a.succeeded(), json::dump(a.result).constData());
+        QCOMPARE(fake->server().countTo("POST", path), 1);
+        if (what == QLatin1String("category")) {
+            QCOMPARE(fake->recordsWhere("M_Product_Category", "Name", "Bebidas").size(), size_t(1));
+            if (b.succeeded())
+                QCOMPARE(json::integer(b.result["category"], "id"), json::integer(a.result["category"], "id"));
+            return;
+        }
+        const qint64 id = json::integer(a.result["product"], "id").value_or(0);
+        if (b.succeeded())
+            QCOMPARE(json::integer(b.result["product"], "id"), std::optional<qint64>(id));
+        QCOMPARE(fake->recordsWhere("M_Product", "SKU", sku.toStdString()).size(), size_t(1));
+        QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", id).size(), size_t(1));
+    }
+
     void updateWithoutTokenReportsTheException()
     {
         Token::authorization.reset();
