@@ -508,7 +508,7 @@ std::optional<NewBPartner> newBPartnerFromValues(const Json &values)
 
 namespace {
 
-using Begun = api::SaveBegun::Next;
+using SaveNext = api::SaveBegun::Next;
 
 // Before a customer's record: the e-mail test, then the floor of a later
 // look-up, read right before the record: without it no look-up could tell
@@ -558,30 +558,30 @@ QCoro::Task<CatalogueOutcome> createCustomer(api::CatalogueSave save, ScreenCont
         };
         QCoro::Task<api::SaveBegun> beginning = save.beginCreate(ofKind);
         const api::SaveBegun begun = co_await std::move(beginning);
-        if (begun.next == Begun::take) {
+        if (begun.next == SaveNext::take) {
             const Json row = *begun.found;
             const Json record = co_await storeCreated(save, row, customer);
             pending.remove(api::catalogue::kCustomer, identity);
             const CatalogueOutcome taken = customerOutcome(CustomerEnd::Done, created(record));
             co_return taken;
         }
-        if (begun.next == Begun::stopped) {
+        if (begun.next == SaveNext::stopped) {
             const CatalogueOutcome stopped = *begun.stop;
             co_return stopped;
         }
-        if (begun.next == Begun::notRecorded) {
+        if (begun.next == SaveNext::notRecorded) {
             const CatalogueOutcome notRecorded = sendNotRecorded();
             co_return notRecorded;
         }
-        if (begun.next != Begun::send) {
+        if (begun.next != SaveNext::send) {
             // Nothing is sent; the fields keep what the earlier send wrote.
             CatalogueOutcome stopped = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}},
                                                        QStringLiteral("customerMayStillAppear"));
             stopped.checksAgainAt = begun.checksAgainAt;
-            if (begun.next == Begun::differs) {
+            if (begun.next == SaveNext::differs) {
                 stopped = customerOutcome(CustomerEnd::DiffersFromSent, Json{{"success", false}},
                                           QStringLiteral("customerSentEarlier"));
-            } else if (begun.next == Begun::checkFailed) {
+            } else if (begun.next == SaveNext::checkFailed) {
                 stopped = customerOutcome(CustomerEnd::CheckFailed, Json{{"success", false}},
                                           QStringLiteral("customerCheckFailed"));
                 stopped.cause = begun.cause;
@@ -678,17 +678,17 @@ QCoro::Task<CatalogueOutcome> editCustomer(api::CatalogueSave save, ScreenContex
         ofKind.beforeRecord = [session, c] { return taxIdInUse(session, c); };
         QCoro::Task<api::SaveBegun> beginning = save.beginEdit(ofKind);
         const api::SaveBegun begun = co_await std::move(beginning);
-        if (begun.next == Begun::wait) {
+        if (begun.next == SaveNext::wait) {
             CatalogueOutcome waits
                 = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}}, QStringLiteral("customerEditWaits"));
             waits.checksAgainAt = begun.checksAgainAt;
             co_return waits;
         }
-        if (begun.next == Begun::stopped) {
+        if (begun.next == SaveNext::stopped) {
             const CatalogueOutcome refused = *begun.stop;
             co_return refused;
         }
-        if (begun.next != Begun::send) {
+        if (begun.next != SaveNext::send) {
             const CatalogueOutcome notRecorded = sendNotRecorded();
             co_return notRecorded;
         }
