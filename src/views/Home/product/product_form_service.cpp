@@ -644,7 +644,9 @@ QCoro::Task<CatalogueOutcome> itsPrice(api::CatalogueSave save, ProductCreate cr
     out.notice = QStringLiteral("productWithoutPrice");
     out.recorded = create.body;
     out.madeId = productId;
-    const std::optional<qint64> versionId = co_await getMPriceListVersionID(save.session());
+    const api::WriteSession session = save.session();
+    QCoro::Task<std::optional<qint64>> readingVersion = getMPriceListVersionID(session);
+    const std::optional<qint64> versionId = co_await std::move(readingVersion);
     if (!versionId) {
         out.result = failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
         co_return out;
@@ -703,8 +705,8 @@ QCoro::Task<CatalogueOutcome> itsPrice(api::CatalogueSave save, ProductCreate cr
     case Begun::send: break;
     }
     const api::PendingCatalogueWrite record = *begun.record;
-    const api::SentCatalogueWrite sent
-        = co_await save.send(record, pricePost(record.sentValues), api::RecordRole::lastWrite);
+    const api::CatalogueRequest request = pricePost(record.sentValues);
+    const api::SentCatalogueWrite sent = co_await save.send(record, request, api::RecordRole::lastWrite);
     if (sent.verdict != api::WriteVerdict::Done) {
         out.result = failedAction(QStringLiteral("Error al crear el precio."));
         out.pricePending = sent.verdict == api::WriteVerdict::PossiblyDone;
@@ -1021,8 +1023,8 @@ QCoro::Task<CatalogueOutcome> editProduct(api::CatalogueSave save, ScreenContext
                     afterProduct = priceNotUpdated(QStringLiteral("Error al actualizar precio."));
             } else if (priceBegun.next == Begun::send) {
                 const api::PendingCatalogueWrite priceRecord = *priceBegun.record;
-                const api::SentCatalogueWrite sent
-                    = co_await save.send(priceRecord, pricePost(priceRecord.sentValues), api::RecordRole::lastWrite);
+                const api::CatalogueRequest request = pricePost(priceRecord.sentValues);
+                const api::SentCatalogueWrite sent = co_await save.send(priceRecord, request, api::RecordRole::lastWrite);
                 priced = sent.verdict;
                 writes.answered(editRecord, priced != api::WriteVerdict::PossiblyDone);
                 if (priced == api::WriteVerdict::NotSaved)
