@@ -27,7 +27,9 @@
 // save holds the identity in memory from that read until its record is
 // written, so that a second save of it waits for that record in its press.
 // A send that has ended (its record no longer stored) never makes a form
-// wait: what it made is looked for once, and found or not, decides at once.
+// wait: what it made is looked for by a look-up begun after its end, and
+// found or not, that decides at once. A look-up begun while the send was
+// still out speaks for nothing (API/catalogue_write.h looks once more).
 #include "API/possibly_done_write.h"
 #include "platform/json.h"
 
