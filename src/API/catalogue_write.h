@@ -248,8 +248,7 @@ public:
     // before the request leaves) as `role` says; a possibly done write's
     // record stays, with the time of its failure. A failure before the
     // request went out removes the record (nothing ran) and is thrown.
-    QCoro::Task<SentCatalogueWrite> send(PendingCatalogueWrite write, CatalogueRequest request,
-                                         RecordRole role) const;
+    QCoro::Task<SentCatalogueWrite> send(PendingCatalogueWrite write, CatalogueRequest request, RecordRole role) const;
 
     // The outcome as the save ends, saying whether its session ended first.
     CatalogueOutcome ends(CatalogueOutcome outcome) const;

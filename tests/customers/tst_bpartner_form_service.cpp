@@ -1234,7 +1234,8 @@ private slots:
         const bool isEdit = write == QLatin1String("edit");
         const bool tokenEnded = meanwhile == QLatin1String("log-out, its token ended");
         const auto access = [](qint64 client) {
-            return FakeClientAccess{client, QStringLiteral("Tienda"), {{31, "Cajero", {{21, "Principal", {{41, "Almacén"}}}}}}};
+            return FakeClientAccess{
+                client, QStringLiteral("Tienda"), {{31, "Cajero", {{21, "Principal", {{41, "Almacén"}}}}}}};
         };
         fake->addUser({101, "beto", "pw", {access(kClient), access(kClient + 1)}});
         const QString ownServer = *EndPoints::baseURL;
@@ -1245,7 +1246,8 @@ private slots:
         const QString kind = isEdit ? api::catalogue::kCustomerEdit : api::catalogue::kCustomer;
         const QString identity = isEdit ? api::catalogue::editIdentity(e.id) : bpartnerIdentity(customer);
         QByteArray heldMethod = "GET";
-        QString heldPath = isEdit ? QStringLiteral("/api/v1/models/C_BPartner") : QStringLiteral("/api/v1/models/AD_User");
+        QString heldPath
+            = isEdit ? QStringLiteral("/api/v1/models/C_BPartner") : QStringLiteral("/api/v1/models/AD_User");
         if (isEdit && tokenEnded) {
             // The customer's own PUT lands; what follows it meets the end.
             heldMethod = "PUT";
@@ -1253,11 +1255,13 @@ private slots:
         }
         fake->server().clearRequests();
         fake->server().holdAnswers(heldMethod, heldPath);
-        QCoro::Task<api::CatalogueOutcome> saving = isEdit ? putBPartner(nullptr, changes) : postBPartner(nullptr, customer);
+        QCoro::Task<api::CatalogueOutcome> saving
+            = isEdit ? putBPartner(nullptr, changes) : postBPartner(nullptr, customer);
         QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 20000);
         fake->server().holdNothing();
 
-        const bool ends = meanwhile.startsWith(QLatin1String("log-out")) || meanwhile == QLatin1String("another server");
+        const bool ends
+            = meanwhile.startsWith(QLatin1String("log-out")) || meanwhile == QLatin1String("another server");
         QString renewed;
         if (ends)
             SessionState::logOut();
@@ -1299,8 +1303,9 @@ private slots:
         } else if (isEdit) {
             QCOMPARE(outcome.end, api::CatalogueOutcome::End::PartlyDone);
             QCOMPARE(said(outcome), tx(QStringLiteral("customerContactNotUpdated")));
-            QCOMPARE(trail(), (QStringList{"GET C_BPartner", QStringLiteral("PUT C_BPartner/%1").arg(e.id),
-                                           QStringLiteral("PUT AD_User/%1").arg(e.user)}));
+            QCOMPARE(trail(),
+                     (QStringList{"GET C_BPartner", QStringLiteral("PUT C_BPartner/%1").arg(e.id),
+                                  QStringLiteral("PUT AD_User/%1").arg(e.user)}));
         } else {
             QCOMPARE(outcome.end, api::CatalogueOutcome::End::NotDone);
             QCOMPARE(json::text(outcome.result, "message"), QStringLiteral("Error inesperado al crear el cliente."));

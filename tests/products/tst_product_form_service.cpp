@@ -1354,8 +1354,9 @@ private slots:
             QCOMPARE(writesSent(), writes);
             if (*failing) {
                 QCOMPARE(b.end, api::CatalogueOutcome::End::CheckFailed);
-                QCOMPARE(b.notice, what == QLatin1String("category") ? QStringLiteral("categoryLookUpFailed")
-                                                                     : QStringLiteral("productLookUpFailed"));
+                QCOMPARE(b.notice,
+                         what == QLatin1String("category") ? QStringLiteral("categoryLookUpFailed")
+                                                           : QStringLiteral("productLookUpFailed"));
             } else {
                 QVERIFY2(b.succeeded(), json::dump(b.result).constData());
             }
@@ -1406,15 +1407,20 @@ private slots:
         constexpr qint64 ownClient = 1000000;
         constexpr qint64 otherClient = 1000001;
         const auto access = [](qint64 client) {
-            return FakeClientAccess{client, QStringLiteral("Tienda"), {{31, "Rol", {{21, "Principal", {{41, "Almacén"}}}}}}};
+            return FakeClientAccess{
+                client, QStringLiteral("Tienda"), {{31, "Rol", {{21, "Principal", {{41, "Almacén"}}}}}}};
         };
         fake->addUser({100, "gerente", "pw", {access(ownClient)}});
         fake->addUser({101, "cajero", "pw", {access(ownClient), access(otherClient)}});
         fake->setAuthRequired(true);
         // Each client's default sales price list: the other's is never this save's.
         QVERIFY(fake->update("M_PriceList", 101, {{"AD_Client_ID", ownClient}}));
-        fake->insert("M_PriceList", {{"id", 103}, {"Name", "Ventas B"}, {"IsSOPriceList", true}, {"IsDefault", true},
-                                     {"AD_Client_ID", otherClient}});
+        fake->insert("M_PriceList",
+                     {{"id", 103},
+                      {"Name", "Ventas B"},
+                      {"IsSOPriceList", true},
+                      {"IsDefault", true},
+                      {"AD_Client_ID", otherClient}});
         fake->insert("M_PriceList_Version",
                      {{"id", 203}, {"M_PriceList_ID", 103}, {"Name", "2026 B"}, {"AD_Client_ID", otherClient}});
         const QString ownServer = *EndPoints::baseURL;
@@ -1432,7 +1438,8 @@ private slots:
             if (isEdit)
                 return putProduct(nullptr, 900, QStringLiteral("Té verde"), {}, {}, QStringLiteral("12"),
                                   QStringLiteral("S"), 5, 7);
-            return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5, 7);
+            return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5,
+                               7);
         };
         fake->server().clearRequests();
         fake->server().holdAnswers(heldMethod, heldPath);
@@ -1440,7 +1447,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 20000);
         fake->server().holdNothing();
 
-        const bool ends = meanwhile.startsWith(QLatin1String("log-out")) || meanwhile == QLatin1String("another server");
+        const bool ends
+            = meanwhile.startsWith(QLatin1String("log-out")) || meanwhile == QLatin1String("another server");
         QString renewed;
         if (ends)
             SessionState::logOut();

@@ -221,7 +221,6 @@ CatalogueOutcome mayHaveLanded(const api::PendingCatalogueWrites &pending, const
     return out;
 }
 
-
 // The preferences did not take the record: nothing was sent.
 CatalogueOutcome sendNotRecorded()
 {

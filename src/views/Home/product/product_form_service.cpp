@@ -174,7 +174,10 @@ QCoro::Task<bool> productSKUExists(QString sku)
     co_return false;
 }
 
-QCoro::Task<std::optional<qint64>> getMPriceListVersionID() { return getMPriceListVersionID(api::WriteSession::signedIn()); }
+QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
+{
+    return getMPriceListVersionID(api::WriteSession::signedIn());
+}
 
 QCoro::Task<std::optional<qint64>> getMPriceListVersionID(api::WriteSession session)
 {
@@ -220,8 +223,8 @@ Json lookUpPage(const HttpResponse &r)
 // of the filter finds look-alikes too), in id order, read under the save's
 // sign-in. Throws when the server cannot be read: a failed read never counts
 // as "not there".
-QCoro::Task<std::vector<Json>> recordsNamed(api::WriteSession session, QString model, QString keyColumn,
-                                            QString column, QString value)
+QCoro::Task<std::vector<Json>> recordsNamed(api::WriteSession session, QString model, QString keyColumn, QString column,
+                                            QString value)
 {
     const QString filter = query::exactTextTerm(column, value);
     const query::Url base = query::Url(model).filter(filter).orderBy(keyColumn);
@@ -473,9 +476,8 @@ QCoro::Task<ProductStep> theProduct(api::CatalogueSave save, ProductCreate creat
         return lookUpProduct(session, create, std::move(write));
     };
     const bool bySku = create.bySku;
-    ofKind.beforeRecord = [writes, bySku](api::CreateGoesOut goesOut) {
-        return beforeProductRecord(writes, bySku, goesOut);
-    };
+    ofKind.beforeRecord
+        = [writes, bySku](api::CreateGoesOut goesOut) { return beforeProductRecord(writes, bySku, goesOut); };
     QCoro::Task<api::SaveBegun> beginning = save.beginCreate(ofKind);
     const api::SaveBegun begun = co_await std::move(beginning);
     switch (begun.next) {
@@ -576,7 +578,8 @@ QCoro::Task<PriceRecordRead> priceRecordIn(api::WriteSession session, qint64 pro
                                        + QString::number(r.status) + QStringLiteral(" - ") + r.logText());
             co_return out;
         }
-        const Json rows = serverread::strictRecords(serverread::decodeDeclared(r), serverread::AbsentRecords::EmptyUnlessNull);
+        const Json rows
+            = serverread::strictRecords(serverread::decodeDeclared(r), serverread::AbsentRecords::EmptyUnlessNull);
         for (const Json &row : rows) {
             const std::optional<qint64> id = json::integer(row, "id");
             if (id) {
@@ -1014,8 +1017,8 @@ QCoro::Task<CatalogueOutcome> editProduct(api::CatalogueSave save, ScreenContext
                 priceBegun.hold.release();
                 const api::CatalogueRequest pricePut{
                     QByteArrayLiteral("PUT"),
-                    QUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(priceId)),
-                    contentTypeJson, priceFields(Json::object(), price), QStringLiteral("Error actualizando precio: ")};
+                    QUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(priceId)), contentTypeJson,
+                    priceFields(Json::object(), price), QStringLiteral("Error actualizando precio: ")};
                 const api::SentCatalogueWrite sent
                     = co_await save.send(editRecord, pricePut, api::RecordRole::lastWrite);
                 priced = sent.verdict;
@@ -1024,7 +1027,8 @@ QCoro::Task<CatalogueOutcome> editProduct(api::CatalogueSave save, ScreenContext
             } else if (priceBegun.next == Begun::send) {
                 const api::PendingCatalogueWrite priceRecord = *priceBegun.record;
                 const api::CatalogueRequest request = pricePost(priceRecord.sentValues);
-                const api::SentCatalogueWrite sent = co_await save.send(priceRecord, request, api::RecordRole::lastWrite);
+                const api::SentCatalogueWrite sent
+                    = co_await save.send(priceRecord, request, api::RecordRole::lastWrite);
                 priced = sent.verdict;
                 writes.answered(editRecord, priced != api::WriteVerdict::PossiblyDone);
                 if (priced == api::WriteVerdict::NotSaved)
@@ -1087,8 +1091,7 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
     const std::optional<double> price = parseProductPrice(priceText);
     if (!price) {
         CurrentLogMessage::console(QStringLiteral("Precio no válido en putProduct: ") + priceText);
-        const CatalogueOutcome refused
-            = save.ends(refusedOutcome(End::NotDone, QStringLiteral("Precio no válido.")));
+        const CatalogueOutcome refused = save.ends(refusedOutcome(End::NotDone, QStringLiteral("Precio no válido.")));
         co_return refused;
     }
     const Json productBody = productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId);
