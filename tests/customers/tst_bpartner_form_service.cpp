@@ -5,6 +5,7 @@
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/pending_catalogue_write.h"
 #include "API/session_state.h"
@@ -1285,9 +1286,13 @@ private slots:
         } else if (meanwhile == QLatin1String("the choice screen left by Back")) {
             Token::preAuthorization = QStringLiteral("Bearer pre-auth");
         }
+        const int renewals = api::renewalCount();
         QVERIFY(fake->server().releaseOldestAnswer());
         const api::CatalogueOutcome outcome = async::waitFor(std::move(saving));
         QCOMPARE(outcome.sessionEnded, ends);
+        // A save whose session has ended signs nobody in again.
+        if (ends)
+            QCOMPARE(api::renewalCount(), renewals);
 
         // Every request on its own server, with its own token or its renewal.
         QStringList tokens;
