@@ -1,6 +1,5 @@
 #include "API/catalogue_write.h"
 
-#include "API/authorized_request.h"
 #include "API/server_read.h"
 #include "platform/clock.h"
 #include "platform/json_read.h"
@@ -8,104 +7,246 @@
 
 namespace api {
 
-QCoro::Task<CreateStep> stepBeforeCreate(std::optional<PendingCatalogueWrite> recorded, Json values,
-                                         IdentityLookUpFn lookUp)
+namespace {
+
+// Whether two reads of the stored record hold the same send (a failure
+// stamped on it, or the record it made, leaves it the same send).
+bool sameSendStored(const std::optional<PendingCatalogueWrite> &before,
+                    const std::optional<PendingCatalogueWrite> &after)
 {
-    const PendingCatalogueWrites writes;
+    if (!before || !after)
+        return !before && !after;
+    return before->sameSend(*after);
+}
+
+// The record a create of `identity` consults: the one stored, else the one
+// the form's earlier try waited on, whose send has ended but may have made
+// its record although another form's answer took it off the list; else a
+// record the form knows made.
+std::optional<PendingCatalogueWrite> recordOfCreate(const PendingCatalogueWrites &writes, const CreateOfKind &create)
+{
+    if (std::optional<PendingCatalogueWrite> stored = writes.find(create.kind, create.identity))
+        return stored;
+    if (create.awaited && create.awaited->kind == create.kind && create.awaited->identity == create.identity)
+        return create.awaited;
+    if (!create.knownMadeId)
+        return std::nullopt;
+    PendingCatalogueWrite known;
+    known.kind = create.kind;
+    known.identity = create.identity;
+    known.sentValues = create.values;
+    known.madeId = create.knownMadeId;
+    return known;
+}
+
+bool sentSameAs(const CreateOfKind &create, const Json &sent)
+{
+    if (create.sentSame)
+        return create.sentSame(sent);
+    return sent == create.values;
+}
+
+} // namespace
+
+CatalogueSave::CatalogueSave(WriteSession session, PendingCatalogueWrites records)
+    : m_session(std::move(session))
+    , m_records(std::move(records))
+{}
+
+CatalogueSave CatalogueSave::signedIn()
+{
+    WriteSession session = WriteSession::signedIn();
+    PendingCatalogueWrites records(session.list());
+    return CatalogueSave(std::move(session), std::move(records));
+}
+
+QCoro::Task<HttpResponse> CatalogueSave::read(QUrl url, QByteArray contentType) const
+{
+    return m_session.get(std::move(url), std::move(contentType));
+}
+
+CatalogueOutcome CatalogueSave::ends(CatalogueOutcome outcome) const
+{
+    outcome.sessionEnded = sessionEnded();
+    return outcome;
+}
+
+QCoro::Task<SaveBegun> CatalogueSave::beginCreate(CreateOfKind create) const
+{
+    // The frame keeps its own copy: the caller's may go before the end.
+    return runCreate(*this, std::move(create));
+}
+
+QCoro::Task<SaveBegun> CatalogueSave::runCreate(CatalogueSave self, CreateOfKind create)
+{
+    const PendingCatalogueWrites &writes = self.m_records;
+    SaveBegun out;
+    QCoro::Task<CatalogueHold> holding = writes.hold(create.kind, create.identity);
+    out.hold = co_await std::move(holding);
     writes.dropOutlivedEdits();
-    CreateStep step;
-    step.recorded = recorded;
+    std::optional<PendingCatalogueWrite> recorded = recordOfCreate(writes, create);
+    out.record = recorded;
+    const bool consulted = recorded.has_value();
     // Taken, the earlier send's record would read as made with values this
     // form never sent. A record it is known to have made is read first: one
     // gone from the server settles it whatever it held; so is a send that
-    // has ended, whose look-up decides at once.
-    if (recorded && !recorded->madeId && writes.holds(*recorded) && recorded->sentValues != values) {
-        step.next = CreateStep::Next::differs;
-        co_return step;
+    // has ended, whose look-up decides.
+    if (recorded && !recorded->madeId && writes.holds(*recorded) && !sentSameAs(create, recorded->sentValues)) {
+        out.next = SaveBegun::Next::differs;
+        co_return out;
     }
     IdentityLookUp lookedUp;
-    ReadTime read;
-    // A look-up that ends after the time it would name has passed is made
-    // again: a wait never names a time already past.
-    for (int looks = 0; looks < 2; ++looks) {
+    ReadTime read = ReadTime::startingNow();
+    read.answeredNow();
+    const bool lookUp = create.lookUp && !(create.knownAbsent && create.knownAbsent());
+    // A look-up speaks only for the sends of its identity that had ended
+    // when it began. One that finds nothing while the stored record changed
+    // under it (the send it would decide on ended, or another began) is made
+    // once more, now; a failure of that one is a failed check, never
+    // "nothing made". And one that ends after the time it would name has
+    // passed is made again: a wait never names a time already past.
+    bool lookedAfterAChange = false;
+    bool lookedAfterItsTime = false;
+    while (lookUp) {
+        const std::optional<PendingCatalogueWrite> storedBefore = writes.find(create.kind, create.identity);
         read = ReadTime::startingNow();
-        QCoro::Task<IdentityLookUp> looking = lookUp(recorded);
+        QCoro::Task<IdentityLookUp> looking = create.lookUp(recorded);
         lookedUp = co_await std::move(looking);
         read.answeredNow();
-        if (lookedUp.failed || !recorded || lookedUp.found || lookedUp.recordGone)
+        if (lookedUp.failed || lookedUp.found || lookedUp.recordGone)
+            break;
+        if (!sameSendStored(storedBefore, writes.find(create.kind, create.identity))) {
+            if (lookedAfterAChange) {
+                // No look-up of its own stood still: nothing tells.
+                lookedUp.failed = true;
+                break;
+            }
+            lookedAfterAChange = true;
+            continue;
+        }
+        if (!recorded || lookedAfterItsTime)
             break;
         const PendingDecision decision = writes.decide(*recorded, false, read);
         if (decision.step != PendingDecision::Step::wait || decision.checksAgainAt > Clock::now())
             break;
+        lookedAfterItsTime = true;
     }
     if (lookedUp.failed) {
-        step.next = CreateStep::Next::checkFailed;
-        step.cause = lookedUp.cause;
-        co_return step;
+        out.next = SaveBegun::Next::checkFailed;
+        out.cause = lookedUp.cause;
+        co_return out;
     }
+    CreateGoesOut goesOut;
     if (recorded && lookedUp.recordGone) {
-        step.goneId = recorded->madeId;
+        goesOut.goneId = recorded->madeId;
         writes.answered(*recorded, true);
         recorded.reset();
     }
-    // A send that has ended without a record found made nothing: this one
-    // goes on as a first create.
+    // A send that had ended before the look-up began, with nothing of it
+    // found, made nothing: this one goes on as a first create.
     if (recorded && !lookedUp.found && !writes.holds(*recorded))
         recorded.reset();
-    if (recorded && recorded->sentValues != values) {
-        step.next = CreateStep::Next::differs;
-        co_return step;
+    if (recorded && !sentSameAs(create, recorded->sentValues)) {
+        out.next = SaveBegun::Next::differs;
+        co_return out;
+    }
+    if (lookedUp.found) {
+        out.next = SaveBegun::Next::take;
+        out.found = lookedUp.found;
+        co_return out;
     }
     if (recorded) {
-        const PendingDecision decision = writes.decide(*recorded, lookedUp.found.has_value(), read);
-        if (decision.step == PendingDecision::Step::take) {
-            step.next = CreateStep::Next::take;
-            step.found = lookedUp.found;
-            co_return step;
-        }
+        const PendingDecision decision = writes.decide(*recorded, false, read);
         if (decision.step == PendingDecision::Step::wait) {
-            step.next = CreateStep::Next::wait;
-            step.checksAgainAt = decision.checksAgainAt;
-            co_return step;
+            out.next = SaveBegun::Next::wait;
+            out.checksAgainAt = decision.checksAgainAt;
+            co_return out;
         }
         // Not there after the server's working time: it never will be.
         writes.answered(*recorded, true);
     }
-    step.recorded.reset();
-    step.next = CreateStep::Next::send;
-    step.floor = lookedUp.newestId;
-    step.identityTaken = lookedUp.newestId > 0;
-    co_return step;
+    out.record.reset();
+    goesOut.consulted = consulted;
+    goesOut.floor = lookedUp.newestId;
+    goesOut.identityTaken = lookedUp.newestId > 0;
+    qint64 floor = goesOut.floor;
+    if (create.beforeRecord) {
+        QCoro::Task<BeforeRecord> checking = create.beforeRecord(goesOut);
+        const BeforeRecord checked = co_await std::move(checking);
+        if (checked.stop) {
+            out.next = SaveBegun::Next::stopped;
+            out.stop = checked.stop;
+            co_return out;
+        }
+        floor = checked.floor;
+    }
+    const SendingRecord sending = writes.sending(create.kind, create.identity, floor, create.values, std::nullopt);
+    out.hold.release();
+    if (sending.another) {
+        out.next = SaveBegun::Next::wait;
+        out.record = sending.another;
+        out.checksAgainAt = writes.settlesAt(*sending.another);
+        co_return out;
+    }
+    out.record = sending.record;
+    out.next = sending.record ? SaveBegun::Next::send : SaveBegun::Next::notRecorded;
+    co_return out;
 }
 
-std::optional<PendingCatalogueWrite> recordOfCreate(const QString &kind, const QString &identity,
-                                                    const std::optional<PendingCatalogueWrite> &awaited)
-{
-    const PendingCatalogueWrites writes;
-    if (std::optional<PendingCatalogueWrite> stored = writes.find(kind, identity))
-        return stored;
-    if (awaited && awaited->kind == kind && awaited->identity == identity)
-        return awaited;
-    return std::nullopt;
-}
+QCoro::Task<SaveBegun> CatalogueSave::beginEdit(EditOfKind edit) const { return runEdit(*this, std::move(edit)); }
 
-QDateTime editWaitsUntil(const QString &kind, const QString &identity)
+QCoro::Task<SaveBegun> CatalogueSave::runEdit(CatalogueSave self, EditOfKind edit)
 {
-    const PendingCatalogueWrites writes;
+    const PendingCatalogueWrites &writes = self.m_records;
+    SaveBegun out;
+    QCoro::Task<CatalogueHold> holding = writes.hold(edit.kind, edit.identity);
+    out.hold = co_await std::move(holding);
     writes.dropOutlivedEdits();
-    const std::optional<PendingCatalogueWrite> earlier = writes.find(kind, identity);
-    if (!earlier)
-        return {};
-    const PendingDecision decision = writes.decideEdit(*earlier);
-    if (decision.step != PendingDecision::Step::wait)
-        return {};
-    return decision.checksAgainAt;
+    // An earlier edit of this record whose answer was lost may still land:
+    // nothing goes out before the server's working time after it has
+    // passed, so that it never lands over this one.
+    if (const std::optional<PendingCatalogueWrite> earlier = writes.find(edit.kind, edit.identity)) {
+        const PendingDecision decision = writes.decideEdit(*earlier);
+        if (decision.step == PendingDecision::Step::wait) {
+            out.next = SaveBegun::Next::wait;
+            out.record = earlier;
+            out.checksAgainAt = decision.checksAgainAt;
+            co_return out;
+        }
+    }
+    if (edit.beforeRecord) {
+        QCoro::Task<std::optional<CatalogueOutcome>> checking = edit.beforeRecord();
+        const std::optional<CatalogueOutcome> stop = co_await std::move(checking);
+        if (stop) {
+            out.next = SaveBegun::Next::stopped;
+            out.stop = stop;
+            co_return out;
+        }
+    }
+    const qint64 noLookUp = 0;
+    const SendingRecord sending = writes.sending(edit.kind, edit.identity, noLookUp, edit.values, std::nullopt);
+    out.hold.release();
+    if (sending.another) {
+        out.next = SaveBegun::Next::wait;
+        out.record = sending.another;
+        out.checksAgainAt = writes.settlesAt(*sending.another);
+        co_return out;
+    }
+    out.record = sending.record;
+    out.next = sending.record ? SaveBegun::Next::send : SaveBegun::Next::notRecorded;
+    co_return out;
 }
 
-QCoro::Task<SentCatalogueWrite> sendCatalogueWrite(PendingCatalogueWrite write, CatalogueRequest request,
-                                                   RecordRole role)
+QCoro::Task<SentCatalogueWrite> CatalogueSave::send(PendingCatalogueWrite write, CatalogueRequest request,
+                                                    RecordRole role) const
 {
-    const PendingCatalogueWrites writes;
+    return runSend(*this, std::move(write), std::move(request), role);
+}
+
+QCoro::Task<SentCatalogueWrite> CatalogueSave::runSend(CatalogueSave self, PendingCatalogueWrite write,
+                                                       CatalogueRequest request, RecordRole role)
+{
+    const PendingCatalogueWrites &writes = self.m_records;
     SentCatalogueWrite out;
     bool answered = true;
     const QUrl url = request.url;
@@ -113,10 +254,10 @@ QCoro::Task<SentCatalogueWrite> sendCatalogueWrite(PendingCatalogueWrite write, 
     const Json body = request.body;
     try {
         if (request.method == QByteArrayLiteral("PUT")) {
-            QCoro::Task<HttpResponse> put = authorizedPutJson(url, contentType, body);
+            QCoro::Task<HttpResponse> put = self.m_session.putJson(url, contentType, body);
             out.answer = co_await std::move(put);
         } else {
-            QCoro::Task<HttpResponse> post = authorizedPostJson(url, contentType, body);
+            QCoro::Task<HttpResponse> post = self.m_session.postJson(url, contentType, body);
             out.answer = co_await std::move(post);
         }
     } catch (const std::exception &e) {

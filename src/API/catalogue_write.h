@@ -1,20 +1,33 @@
 #pragma once
 // The one road of the catalogue forms' writes (a product and its price, a
-// category, a customer and its address, the product and customer edits):
+// category, a customer and its address, the product and customer edits).
+// Each runs as one save (CatalogueSave), from the press of its button to its
+// last step, in one sequence:
 //
-//  - before a create, one step consults the record of its identity
-//    (API/pending_catalogue_write.h), looks the earlier send up on the server
-//    and decides: take what it made, wait, send (again), or stop (the check
-//    failed, or it sent other values);
-//  - before an edit, one step makes it wait out an earlier unsure one;
-//  - every POST and PUT goes out once through sendCatalogueWrite, which
-//    classifies its answer (done, with the record the server saved; refused;
-//    possibly done) and keeps the write's record as its role says;
-//  - every create and edit ends in one outcome, which the form turns into
-//    text, once, through the localisation.
+//  - hold: the save holds its kind and identity in this run, so that a
+//    second save of it waits in its press;
+//  - consult: a create reads the record of its identity and looks the
+//    earlier send up on the server (take what it made, wait, send again, or
+//    stop: the check failed, or it sent other values); an edit waits out an
+//    earlier unsure one;
+//  - the kind's own checks (a SKU taken, an e-mail in use, the floor read);
+//  - record: it keeps its record on disk and lets the hold go; where another
+//    save's record stands by then, it sends nothing and waits on that one;
+//  - send: every POST and PUT goes out once, classified (done, with the
+//    record the server saved; refused; possibly done), and the record is
+//    kept as the request's role says;
+//  - its outcome, which the form turns into text, once, through the
+//    localisation.
+//
+// A save keeps the sign-in it began under (API/write_session.h): every
+// request of it, its reads included, goes out to that server with that
+// token, and its records are read and written in that server's and client's
+// list, whoever is signed in by then. Its outcome says whether that session
+// ended before it did: then it is shown to nobody.
 #include "API/action_result.h"
 #include "API/pending_catalogue_write.h"
 #include "API/write_answer.h"
+#include "API/write_session.h"
 #include "platform/http_response.h"
 #include "platform/json.h"
 
@@ -69,6 +82,10 @@ struct CatalogueOutcome
     // show, locked.
     bool pricePending = false;
     std::optional<double> recordedPrice;
+    // The session the save began in ended before the save did (a log-out,
+    // another role, client, user or server): the outcome is said to nobody,
+    // not over the login screen nor over a later session's screens.
+    bool sessionEnded = false;
 
     bool succeeded() const { return end == End::Done && json::boolean(result, "success"); }
 };
@@ -79,7 +96,8 @@ struct IdentityLookUp
     bool failed = false;
     // Why it failed, in a few words of the interface's language (or none).
     QString cause;
-    // What the recorded write made, when the look-up found it.
+    // What the recorded write made (or, for a price, the price the server
+    // holds), when the look-up found it.
     std::optional<Json> found;
     // The newest record of the identity on the server (0: none): the floor
     // of a new send.
@@ -91,52 +109,85 @@ struct IdentityLookUp
 // send made (by its made id, or beyond its floor).
 using IdentityLookUpFn = std::function<QCoro::Task<IdentityLookUp>(std::optional<PendingCatalogueWrite>)>;
 
-// What a create does after the step before it.
-struct CreateStep
+// What the kind's own checks before the record know, once a create goes out.
+struct CreateGoesOut
 {
-    enum class Next {
-        take, // the earlier send's record was found: take it, send nothing
-        wait, // nothing found while the earlier send may still land: send nothing
-        send, // send: no earlier send, or nothing found after its working time
-        checkFailed, // the look-up could not be read: send nothing
-        differs, // the earlier send holds other values: send nothing
-    };
-    Next next = Next::send;
-    // The record consulted; none when there was none, or it is settled now
-    // (nothing found after its working time, or its record gone).
-    std::optional<PendingCatalogueWrite> recorded;
-    std::optional<Json> found; // take
-    // send: the floor the new record keeps; and whether, with no earlier
-    // send, a record of the identity already stands on the server.
+    // The floor the new record keeps: the newest id of the identity the
+    // look-up saw.
     qint64 floor = 0;
+    // With no earlier send, a record of the identity already stands.
     bool identityTaken = false;
+    // An earlier send's record was consulted (its look-up read the floor).
+    bool consulted = false;
     // The id of a made record found gone: what hung on it goes too.
     std::optional<qint64> goneId;
-    QDateTime checksAgainAt; // wait
-    QString cause; // checkFailed
 };
 
-// The one step before a create whose earlier send `recorded` (if any) may be
-// on the server: other values than `values` stop it; else `lookUp` decides
-// (API/pending_catalogue_write.h: take, wait, or send once more). A record
-// settled here (nothing found after the working time, or the record it made
-// found gone) is removed, and the send goes on as a first one; so does the
-// save when `recorded` names a send that has ended and its look-up found
-// nothing.
-QCoro::Task<CreateStep> stepBeforeCreate(std::optional<PendingCatalogueWrite> recorded, Json values,
-                                         IdentityLookUpFn lookUp);
+// What those checks decide: the floor the record keeps, or the outcome that
+// stops the save with nothing sent.
+struct BeforeRecord
+{
+    qint64 floor = 0;
+    std::optional<CatalogueOutcome> stop;
+};
 
-// The record a create of `identity` consults: the one stored, else the one
-// the form's earlier try waited on (`awaited`), whose send has ended but may
-// have made its record although another form's answer took it off the list.
-// After the save's hold (PendingCatalogueWrites::hold).
-std::optional<PendingCatalogueWrite> recordOfCreate(const QString &kind, const QString &identity,
-                                                    const std::optional<PendingCatalogueWrite> &awaited);
+// A create, as its kind gives it to the one sequence.
+struct CreateOfKind
+{
+    QString kind;
+    QString identity;
+    // What its record keeps, and what an earlier send's values are compared
+    // with (`sentSame`; none: the same JSON).
+    Json values;
+    std::function<bool(const Json &sent)> sentSame;
+    // The send the form's earlier try waited on or left possibly done.
+    std::optional<PendingCatalogueWrite> awaited;
+    // A record the form knows its earlier try made: read from the server
+    // whatever the list holds by then.
+    std::optional<qint64> knownMadeId;
+    // Read right after the hold, with no await between it and the record:
+    // true when nothing of the identity can be on the server (a price of a
+    // product this very save made), so nothing is looked up.
+    std::function<bool()> knownAbsent;
+    IdentityLookUpFn lookUp;
+    // The kind's own checks, run under the hold once the create goes out;
+    // none: the floor is the look-up's.
+    std::function<QCoro::Task<BeforeRecord>(CreateGoesOut)> beforeRecord;
+};
 
-// The one step before an edit of a record: an earlier edit of it whose answer
-// was lost may still land over this one until the working time after it has
-// passed; the time from which it may go (invalid: it may go now).
-QDateTime editWaitsUntil(const QString &kind, const QString &identity);
+// An edit, as its kind gives it to the one sequence.
+struct EditOfKind
+{
+    QString kind;
+    QString identity;
+    Json values;
+    // The kind's own check before the record (the customer's tax id in use):
+    // the outcome that stops it, or none.
+    std::function<QCoro::Task<std::optional<CatalogueOutcome>>()> beforeRecord;
+};
+
+// Where a save stands once its sequence has run up to its first send.
+// While it lives it holds the identity (let go at once when it goes out),
+// so that what the kind does after a take settles the record first.
+struct SaveBegun
+{
+    enum class Next {
+        send, // its record is kept: its requests go out under `record`
+        take, // the earlier send (`record`) made it, or it is there: `found`; nothing is sent
+        wait, // a send that may still land (`record`) stands: nothing is sent before `checksAgainAt`
+        differs, // an earlier send of the identity (`record`) holds other values: nothing is sent
+        checkFailed, // the look-up could not be read (`cause`; `record`: the send it looked for)
+        stopped, // the kind's own check stopped it: `stop`
+        notRecorded, // the preferences did not take the record: nothing is sent
+    };
+    Next next = Next::notRecorded;
+    std::optional<PendingCatalogueWrite> record;
+    std::optional<Json> found;
+    QDateTime checksAgainAt;
+    QString cause;
+    std::optional<CatalogueOutcome> stop;
+    CatalogueHold hold;
+};
 
 // One POST or PUT of a catalogue write.
 struct CatalogueRequest
@@ -168,11 +219,49 @@ struct SentCatalogueWrite
     Json saved;
 };
 
-// Sends `request` once, classifies its answer and keeps `write` (stored
-// before the request leaves) as `role` says; a possibly done write's record
-// stays, with the time of its failure. A failure before the request went out
-// removes the record (nothing ran) and is thrown.
-QCoro::Task<SentCatalogueWrite> sendCatalogueWrite(PendingCatalogueWrite write, CatalogueRequest request,
-                                                   RecordRole role);
+class CatalogueSave
+{
+public:
+    // A save pressed now, under the session signed in now and in its list.
+    static CatalogueSave signedIn();
+
+    const WriteSession &session() const { return m_session; }
+    // Its records, in the list its session began in.
+    const PendingCatalogueWrites &records() const { return m_records; }
+    bool sessionEnded() const { return m_session.ended(); }
+
+    // A read of the save (a look-up, the price list, the price, the record
+    // read back): with its own server and token.
+    QCoro::Task<HttpResponse> read(QUrl url, QByteArray contentType) const;
+
+    // The create's sequence up to its first send: hold, consult, look up
+    // and decide, the kind's checks, record (see SaveBegun). A record
+    // settled here (nothing found after the working time, or the record it
+    // made found gone) is removed, and the create goes on as a first one.
+    QCoro::Task<SaveBegun> beginCreate(CreateOfKind create) const;
+    // The edit's: hold, wait out an earlier edit of the record whose answer
+    // was lost (it may still land over this one until the working time after
+    // it has passed), the kind's check, record.
+    QCoro::Task<SaveBegun> beginEdit(EditOfKind edit) const;
+
+    // Sends `request` once, classifies its answer and keeps `write` (stored
+    // before the request leaves) as `role` says; a possibly done write's
+    // record stays, with the time of its failure. A failure before the
+    // request went out removes the record (nothing ran) and is thrown.
+    QCoro::Task<SentCatalogueWrite> send(PendingCatalogueWrite write, CatalogueRequest request, RecordRole role) const;
+
+    // The outcome as the save ends, saying whether its session ended first.
+    CatalogueOutcome ends(CatalogueOutcome outcome) const;
+
+private:
+    CatalogueSave(WriteSession session, PendingCatalogueWrites records);
+    static QCoro::Task<SaveBegun> runCreate(CatalogueSave self, CreateOfKind create);
+    static QCoro::Task<SaveBegun> runEdit(CatalogueSave self, EditOfKind edit);
+    static QCoro::Task<SentCatalogueWrite> runSend(CatalogueSave self, PendingCatalogueWrite write,
+                                                   CatalogueRequest request, RecordRole role);
+
+    WriteSession m_session;
+    PendingCatalogueWrites m_records;
+};
 
 } // namespace api

@@ -33,7 +33,11 @@ Holds &heldIdentities()
     return *all;
 }
 
-QString holdKey(const QString &kind, const QString &identity) { return kind + QLatin1Char('\n') + identity; }
+QString holdKey(const WriteListOwner &list, const QString &kind, const QString &identity)
+{
+    return list.server + QLatin1Char('\n') + QString::number(list.clientId) + QLatin1Char('\n') + kind
+        + QLatin1Char('\n') + identity;
+}
 
 } // namespace
 
@@ -130,7 +134,11 @@ void CatalogueHold::release()
 }
 
 PendingCatalogueWrites::PendingCatalogueWrites()
-    : m_stored(kPendingCataloguePrefix)
+    : PendingCatalogueWrites(WriteListOwner::signedIn())
+{}
+
+PendingCatalogueWrites::PendingCatalogueWrites(WriteListOwner list)
+    : m_stored(kPendingCataloguePrefix, std::move(list))
     , m_run(Clock::runId())
 {}
 
@@ -159,7 +167,7 @@ bool PendingCatalogueWrites::holds(const PendingCatalogueWrite &send) const
 
 QCoro::Task<CatalogueHold> PendingCatalogueWrites::hold(QString kind, QString identity) const
 {
-    const QString key = holdKey(kind, identity);
+    const QString key = holdKey(list(), kind, identity);
     while (heldIdentities().held.contains(key))
         co_await qCoro(&heldIdentities().released, &async::TaskDone::done);
     heldIdentities().held.insert(key);
@@ -177,10 +185,11 @@ SendingRecord PendingCatalogueWrites::sending(const QString &kind, const QString
     write.identity = identity;
     write.newestIdBefore = newestIdBefore;
     write.sentValues = sentValues.is_object() ? sentValues : Json::object();
-    // Bound here to the signed-in session's list, where its answer settles it.
-    write.sentNow(m_run);
-    const PossiblyDoneWriteList list = m_stored.holding(write);
-    QList<PendingCatalogueWrite> writes = list.records<PendingCatalogueWrite>();
+    // Bound here to this list, where its answer settles it whoever is
+    // signed in by then.
+    write.sentNow(m_run, list());
+    const PossiblyDoneWriteList itsList = m_stored.holding(write);
+    QList<PendingCatalogueWrite> writes = itsList.records<PendingCatalogueWrite>();
     std::optional<PendingCatalogueWrite> stored;
     for (const PendingCatalogueWrite &kept : writes)
         if (sameIdentity(kept, kind, identity))
@@ -204,7 +213,7 @@ SendingRecord PendingCatalogueWrites::sending(const QString &kind, const QString
         it = writes.erase(it);
     }
     writes.append(write);
-    if (list.write(writes))
+    if (itsList.write(writes))
         out.record = write;
     return out;
 }
@@ -212,8 +221,8 @@ SendingRecord PendingCatalogueWrites::sending(const QString &kind, const QString
 bool PendingCatalogueWrites::replace(const PendingCatalogueWrite &write,
                                      const std::optional<PendingCatalogueWrite> &with) const
 {
-    const PossiblyDoneWriteList list = m_stored.holding(write);
-    QList<PendingCatalogueWrite> writes = list.records<PendingCatalogueWrite>();
+    const PossiblyDoneWriteList itsList = m_stored.holding(write);
+    QList<PendingCatalogueWrite> writes = itsList.records<PendingCatalogueWrite>();
     const qsizetype at = writes.indexOf(write);
     if (at < 0)
         return false;
@@ -221,7 +230,7 @@ bool PendingCatalogueWrites::replace(const PendingCatalogueWrite &write,
         writes[at] = *with;
     else
         writes.removeAt(at);
-    return list.write(writes);
+    return itsList.write(writes);
 }
 
 void PendingCatalogueWrites::answered(const PendingCatalogueWrite &write, bool readable) const

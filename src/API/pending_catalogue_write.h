@@ -27,7 +27,9 @@
 // save holds the identity in memory from that read until its record is
 // written, so that a second save of it waits for that record in its press.
 // A send that has ended (its record no longer stored) never makes a form
-// wait: what it made is looked for once, and found or not, decides at once.
+// wait: what it made is looked for by a look-up begun after its end, and
+// found or not, that decides at once. A look-up begun while the send was
+// still out speaks for nothing (API/catalogue_write.h looks once more).
 #include "API/possibly_done_write.h"
 #include "platform/json.h"
 
@@ -139,13 +141,18 @@ struct SendingRecord
     std::optional<PendingCatalogueWrite> another;
 };
 
-// The records of the server and client signed in when it is made, as this
-// run sees them. A write's own record (answered, made) is read and written in
-// the list it was stored in when it went out, whoever is signed in by then.
+// The records of one server and client, as this run sees them: the list of
+// the session signed in when it is made, or the one named (a save's, the
+// list its session began in). A write's own record (answered, made) is read
+// and written in the list it was stored in when it went out, whoever is
+// signed in by then.
 class PendingCatalogueWrites
 {
 public:
     PendingCatalogueWrites();
+    explicit PendingCatalogueWrites(WriteListOwner list);
+
+    const WriteListOwner &list() const { return m_stored.owner(); }
 
     std::optional<PendingCatalogueWrite> find(const QString &kind, const QString &identity) const;
     // The record of `write`'s kind and identity as its list holds it now.
@@ -153,8 +160,8 @@ public:
     // Whether the stored list still holds that send; when not, it has ended.
     bool holds(const PendingCatalogueWrite &send) const;
 
-    // Waits while another save of this run holds the identity, then holds it.
-    // Before a save's first read of its record.
+    // Waits while another save of this run holds the identity in this list,
+    // then holds it. Before a save's first read of its record.
     QCoro::Task<CatalogueHold> hold(QString kind, QString identity) const;
 
     // Keeps on disk the write going out now, if the stored record of its kind

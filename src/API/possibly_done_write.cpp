@@ -55,9 +55,11 @@ WriteListOwner WriteListOwner::signedIn()
     return WriteListOwner{EndPoints::baseURL.value_or(QString()), Token::clientId.value_or(0)};
 }
 
-void PossiblyDoneWrite::sentNow(const QString &run)
+void PossiblyDoneWrite::sentNow(const QString &run) { sentNow(run, WriteListOwner::signedIn()); }
+
+void PossiblyDoneWrite::sentNow(const QString &run, const WriteListOwner &owner)
 {
-    list = WriteListOwner::signedIn();
+    list = owner;
     sentAt = Clock::now();
     sentServerAt = ServerClock::now();
     this->run = run;

@@ -68,8 +68,10 @@ struct PossiblyDoneWrite
     std::optional<qint64> failedSteadyMs;
 
     // Stamps the send now, by the run named `run`, and binds the record to
-    // the signed-in session's list.
+    // `owner`'s list, the one its write began in (the signed-in session's
+    // when none is named).
     void sentNow(const QString &run);
+    void sentNow(const QString &run, const WriteListOwner &owner);
     // Stamps the failure now; the steady clock only in the run that sent it.
     void failedNow(const QString &thisRun);
 
@@ -101,6 +103,8 @@ public:
     // The list of the session signed in now: bound here, not looked up again.
     explicit PossiblyDoneWriteList(QString prefix);
     PossiblyDoneWriteList(QString prefix, WriteListOwner owner);
+
+    const WriteListOwner &owner() const { return m_owner; }
 
     // The list of this kind that keeps `record`: the one it was bound to, or
     // this one for a record never bound.

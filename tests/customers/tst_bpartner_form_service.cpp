@@ -5,8 +5,10 @@
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/pending_catalogue_write.h"
+#include "API/session_state.h"
 #include "API/write_answer.h"
 #include "API/token.h"
 #include "platform/async.h"
@@ -671,6 +673,65 @@ private slots:
         QCOMPARE(customersNamed(c.name), 1);
     }
 
+    // Form A's customer is on its way, held before the server runs it; form
+    // B of the same customer saves, and B's look-up for what A made is served
+    // before A commits. Its answer reaching B after A's answer has ended A's
+    // send speaks for nothing: B looks once more and takes A's customer. Its
+    // answer reaching B first, B waits on A as it always did. The second
+    // look-up failing, B says its check failed and sends nothing. One
+    // customer of that tax id, with one address.
+    void aLookUpOlderThanTheSendDecidesNothing_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("B's answer after A's") << "B's answer after A's";
+        QTest::newRow("B's answer first") << "B's answer first";
+        QTest::newRow("B's second look-up fails") << "B's second look-up fails";
+    }
+    void aLookUpOlderThanTheSendDecidesNothing()
+    {
+        QFETCH(QString, order);
+        const NewBPartner c = newCustomer();
+        const QString customers = QStringLiteral("/api/v1/models/C_BPartner");
+        auto failing = std::make_shared<bool>(false);
+        failReadsWhile(*fake, QStringLiteral("C_BPartner"), failing);
+        fake->server().holdRequests("POST", customers);
+        QCoro::Task<api::CatalogueOutcome> formA = postBPartner(nullptr, c);
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldRequestCount(), 1, 20000);
+        fake->server().holdAnswers("GET", customers);
+        QCoro::Task<api::CatalogueOutcome> formB = postBPartner(nullptr, c);
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 20000);
+        fake->server().holdNothing();
+
+        api::CatalogueOutcome a;
+        api::CatalogueOutcome b;
+        if (order == QLatin1String("B's answer first")) {
+            QVERIFY(fake->server().releaseOldestAnswer());
+            b = async::waitFor(std::move(formB));
+            QCOMPARE(b.end, api::CatalogueOutcome::End::Waiting);
+            QVERIFY(b.checksAgainAt > Clock::now());
+            QVERIFY(fake->server().releaseOldestRequest());
+            a = async::waitFor(std::move(formA));
+        } else {
+            QVERIFY(fake->server().releaseOldestRequest());
+            a = async::waitFor(std::move(formA));
+            *failing = order == QLatin1String("B's second look-up fails");
+            QVERIFY(fake->server().releaseOldestAnswer());
+            b = async::waitFor(std::move(formB));
+            if (*failing) {
+                QCOMPARE(b.end, api::CatalogueOutcome::End::CheckFailed);
+                QVERIFY(said(b).startsWith(
+                    tx(QStringLiteral("customerCheckFailed")).section(QStringLiteral("{cause}"), 0, 0)));
+            } else {
+                QVERIFY2(b.succeeded(), json::dump(b.result).constData());
+                QCOMPARE(json::integer(b.result["bpartner"], "id"), json::integer(a.result["bpartner"], "id"));
+            }
+        }
+        QVERIFY2(a.succeeded(), json::dump(a.result).constData());
+        QCOMPARE(fake->server().countTo("POST", customers), 1);
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 1);
+        QCOMPARE(customersNamed(c.name), 1);
+    }
+
     // A second form saves while the first's steps before its send are still
     // out (the floor read; the e-mail check): it waits in its press until the
     // first's record is written, then on that record, and its next save
@@ -1142,6 +1203,143 @@ private slots:
             QCOMPARE(createOutcome(newCustomer()).end, api::CatalogueOutcome::End::NotDone);
             QCOMPARE(fake->server().countTo("POST", path), 1);
         }
+    }
+
+    // A customer edit or create begun by one user, the answer of its first
+    // request held while the session ends (a log-out with nobody signed in
+    // next, another user of the same client or of another, another server)
+    // or goes on (its token renewed, the choice screen left by Back). Every
+    // request of the save goes to its own server with its own token (or the
+    // renewal of it), and it ends as its steps say; a session that ended
+    // hears nothing of it. With its token ended at the log-out, the step
+    // after the customer's PUT (the contact) is refused for it, renews
+    // nothing, and the edit is partly done, never "nothing saved"; the create
+    // stops before anything is written. The next save of that customer on
+    // that server and client, by another user, finds it settled: one
+    // customer.
+    void aSaveGoesOnUnderItsOwnSignIn_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("meanwhile");
+        for (const char *write : {"edit", "create"})
+            for (const char *meanwhile :
+                 {"log-out, nobody signed in", "log-out, another user of the client",
+                  "log-out, another user of another client", "another server", "log-out, its token ended",
+                  "its token renewed", "the choice screen left by Back"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(write, meanwhile))) << write << meanwhile;
+    }
+    void aSaveGoesOnUnderItsOwnSignIn()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, meanwhile);
+        const bool isEdit = write == QLatin1String("edit");
+        const bool tokenEnded = meanwhile == QLatin1String("log-out, its token ended");
+        const auto access = [](qint64 client) {
+            return FakeClientAccess{
+                client, QStringLiteral("Tienda"), {{31, "Cajero", {{21, "Principal", {{41, "Almacén"}}}}}}};
+        };
+        fake->addUser({101, "beto", "pw", {access(kClient), access(kClient + 1)}});
+        const QString ownServer = *EndPoints::baseURL;
+        const QString began = *Token::authorization;
+        const Existing e = existing();
+        const BPartnerChanges changes = changesOf(e);
+        const NewBPartner customer = newCustomer();
+        const QString kind = isEdit ? api::catalogue::kCustomerEdit : api::catalogue::kCustomer;
+        const QString identity = isEdit ? api::catalogue::editIdentity(e.id) : bpartnerIdentity(customer);
+        QByteArray heldMethod = "GET";
+        QString heldPath
+            = isEdit ? QStringLiteral("/api/v1/models/C_BPartner") : QStringLiteral("/api/v1/models/AD_User");
+        if (isEdit && tokenEnded) {
+            // The customer's own PUT lands; what follows it meets the end.
+            heldMethod = "PUT";
+            heldPath = QStringLiteral("/api/v1/models/C_BPartner/%1").arg(e.id);
+        }
+        fake->server().clearRequests();
+        fake->server().holdAnswers(heldMethod, heldPath);
+        QCoro::Task<api::CatalogueOutcome> saving
+            = isEdit ? putBPartner(nullptr, changes) : postBPartner(nullptr, customer);
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 20000);
+        fake->server().holdNothing();
+
+        const bool ends
+            = meanwhile.startsWith(QLatin1String("log-out")) || meanwhile == QLatin1String("another server");
+        QString renewed;
+        if (ends)
+            SessionState::logOut();
+        if (meanwhile == QLatin1String("log-out, another user of the client") || tokenEnded) {
+            if (tokenEnded)
+                fake->revokeTokens();
+            Token::authorization = fake->signIn("beto", kClient);
+            Token::clientId = kClient;
+        } else if (meanwhile == QLatin1String("log-out, another user of another client")) {
+            Token::authorization = fake->signIn("beto", kClient + 1);
+            Token::clientId = kClient + 1;
+        } else if (meanwhile == QLatin1String("another server")) {
+            EndPoints::baseURL = QStringLiteral("https://127.0.0.1:9");
+            Token::authorization = QStringLiteral("Bearer of-another-server");
+            Token::clientId = kClient;
+        } else if (meanwhile == QLatin1String("its token renewed")) {
+            // The server ended the token and the session signed in again.
+            fake->revokeTokens();
+            renewed = fake->signIn("ana");
+            Token::authorization = renewed;
+        } else if (meanwhile == QLatin1String("the choice screen left by Back")) {
+            Token::preAuthorization = QStringLiteral("Bearer pre-auth");
+        }
+        const int renewals = api::renewalCount();
+        QVERIFY(fake->server().releaseOldestAnswer());
+        const api::CatalogueOutcome outcome = async::waitFor(std::move(saving));
+        QCOMPARE(outcome.sessionEnded, ends);
+        // A save whose session has ended signs nobody in again.
+        if (ends)
+            QCOMPARE(api::renewalCount(), renewals);
+
+        // Every request on its own server, with its own token or its renewal.
+        QStringList tokens;
+        for (const FakeRequest &r : writesAndReads())
+            tokens << QString::fromUtf8(r.header("authorization"));
+        tokens.removeDuplicates();
+        tokens.removeAll(began);
+        tokens.removeAll(renewed);
+        QVERIFY2(tokens.isEmpty(), qPrintable(tokens.join(QLatin1Char(' '))));
+
+        if (!tokenEnded) {
+            QVERIFY2(outcome.succeeded(), json::dump(outcome.result).constData());
+        } else if (isEdit) {
+            QCOMPARE(outcome.end, api::CatalogueOutcome::End::PartlyDone);
+            QCOMPARE(said(outcome), tx(QStringLiteral("customerContactNotUpdated")));
+            QCOMPARE(trail(),
+                     (QStringList{"GET C_BPartner", QStringLiteral("PUT C_BPartner/%1").arg(e.id),
+                                  QStringLiteral("PUT AD_User/%1").arg(e.user)}));
+        } else {
+            QCOMPARE(outcome.end, api::CatalogueOutcome::End::NotDone);
+            QCOMPARE(json::text(outcome.result, "message"), QStringLiteral("Error inesperado al crear el cliente."));
+            QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 0);
+        }
+        if (isEdit)
+            QCOMPARE(json::text(fake->record("C_BPartner", e.id), "Name"), QStringLiteral("Beto Nuevo"));
+        // Its records went in its own list; nothing was written in another.
+        QVERIFY(!api::PendingCatalogueWrites({ownServer, kClient}).find(kind, identity));
+        QVERIFY(!api::PendingCatalogueWrites({ownServer, kClient + 1}).find(kind, identity));
+
+        // The next save of it on that server and client, by another user.
+        EndPoints::baseURL = ownServer;
+        Token::authorization = fake->signIn("beto", kClient);
+        Token::clientId = kClient;
+        if (isEdit) {
+            BPartnerChanges again = changes;
+            again.name = QStringLiteral("Beto Otra Vez");
+            QVERIFY(updateOutcome(again).succeeded());
+            QCOMPARE(json::text(fake->record("C_BPartner", e.id), "Name"), QStringLiteral("Beto Otra Vez"));
+            return;
+        }
+        const api::CatalogueOutcome next = createOutcome(customer);
+        if (tokenEnded)
+            QVERIFY2(next.succeeded(), json::dump(next.result).constData());
+        else
+            QCOMPARE(json::text(next.result, "message"), QStringLiteral("Ya existe un usuario con este correo."));
+        QCOMPARE(customersNamed(customer.name), 1);
+        QCOMPARE(fake->server().countTo("POST", "/api/v1/models/C_Location"), 1);
     }
 
     void updateReadBackFailureStoresFallback()

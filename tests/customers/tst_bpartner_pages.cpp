@@ -6,6 +6,7 @@
 #include "support/test_environment.h"
 
 #include "API/end_points.h"
+#include "API/session_state.h"
 #include "API/write_answer.h"
 #include "API/token.h"
 #include "platform/clock.h"
@@ -467,16 +468,22 @@ private slots:
 
     // A save whose form is closed by its back arrow before the answer: the
     // opener has its answer at the close, the late answer closes nothing,
-    // and a toast over the screen then shown says the save succeeded.
+    // and a toast over the screen then shown says the save succeeded. Signed
+    // out meanwhile (another user signed in), the save goes on under its own
+    // sign-in and says nothing over the next session's screens.
     void aSaveClosedByBackSaysItSucceeded_data()
     {
         QTest::addColumn<bool>("edit");
-        QTest::newRow("create") << false;
-        QTest::newRow("edit") << true;
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("create") << false << false;
+        QTest::newRow("edit") << true << false;
+        QTest::newRow("create, signed out meanwhile") << false << true;
+        QTest::newRow("edit, signed out meanwhile") << true << true;
     }
     void aSaveClosedByBackSaysItSucceeded()
     {
         QFETCH(bool, edit);
+        QFETCH(bool, signedOut);
         QWidget window;
         window.resize(900, 700);
         auto *nav = new Navigator(&window);
@@ -530,10 +537,21 @@ private slots:
         QCOMPARE(closed.size(), 1);
         QCOMPARE(closed.first().first().value<Json>(), Json({{"created", false}}));
         QVERIFY(toastsOver().isEmpty());
+        if (signedOut) {
+            fake->addUser({101, "beto", "pw", {{11, "Shop", {{31, "Cashier", {{21, "Main", {{41, "Store"}}}}}}}}});
+            SessionState::logOut();
+            Token::authorization = fake->signIn("beto");
+            Token::clientId = 11;
+        }
 
         QVERIFY(fake->server().releaseOldestAnswer());
-        QTRY_VERIFY2(toastsOver().contains(toast), qPrintable(toastsOver().join(" | ")));
-        QTRY_VERIFY(!page);
+        if (!signedOut)
+            QTRY_VERIFY2(toastsOver().contains(toast), qPrintable(toastsOver().join(" | ")));
+        QTRY_VERIFY_WITH_TIMEOUT(!page, 20000);
+        QVERIFY2(toastsOver().contains(toast) != signedOut, qPrintable(toastsOver().join(" | ")));
+        // The save went on to its end all the same.
+        const char *saved = edit ? "Beto Ruiz" : "Ana Diaz";
+        QCOMPARE(fake->recordsWhere("C_BPartner", "Name", saved).size(), size_t(1));
         QCOMPARE(closed.size(), 1);
         QCOMPARE(nav->current(), opener);
     }

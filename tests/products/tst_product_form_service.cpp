@@ -11,6 +11,7 @@
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 
+#include "API/authorized_request.h"
 #include "API/end_points.h"
 #include "API/pending_catalogue_write.h"
 #include "API/write_answer.h"
@@ -18,6 +19,7 @@
 #include "platform/preferences.h"
 #include "platform/server_clock.h"
 #include "API/pos.h"
+#include "API/session_state.h"
 #include "API/token.h"
 #include "platform/async.h"
 #include "platform/http_client.h"
@@ -1288,6 +1290,251 @@ private slots:
         QCOMPARE(json::integer(second.result["category"], "id"), id);
         QCOMPARE(*creates, 1);
         QCOMPARE(fake->recordsWhere("M_Product_Category", "Name", "Bebidas").size(), size_t(1));
+    }
+
+    // Form A's create is on its way, held before the server runs it; form B
+    // of the same identity saves, and B's look-up for what A made is served
+    // before A commits. Its answer reaching B after A's answer has ended A's
+    // send speaks for nothing: B looks once more and takes what A made. Its
+    // answer reaching B first, B waits on A as it always did. The second
+    // look-up failing, B says its check failed and sends nothing. One
+    // product, one price, one category.
+    void aLookUpOlderThanTheSendDecidesNothing_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("order");
+        for (const char *what : {"product", "price", "category"})
+            for (const char *order : {"B's answer after A's", "B's answer first", "B's second look-up fails"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(what, order))) << what << order;
+    }
+    void aLookUpOlderThanTheSendDecidesNothing()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, order);
+        const QString sku = QStringLiteral("NEW-3");
+        QString table = QStringLiteral("M_Product");
+        if (what == QLatin1String("price"))
+            table = QStringLiteral("M_ProductPrice");
+        else if (what == QLatin1String("category"))
+            table = QStringLiteral("M_Product_Category");
+        const QString path = QStringLiteral("/api/v1/models/") + table;
+        const auto save = [&]() {
+            if (what == QLatin1String("category"))
+                return postProductCategory(nullptr, QStringLiteral("Bebidas"));
+            return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5,
+                               7);
+        };
+        auto failing = std::make_shared<bool>(false);
+        failReadsWhile(*fake, table, failing);
+
+        // A's product is made before its price goes; only that price is held.
+        fake->server().holdRequests("POST", path);
+        QCoro::Task<api::CatalogueOutcome> formA = save();
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldRequestCount(), 1, 20000);
+        fake->server().holdAnswers("GET", path);
+        QCoro::Task<api::CatalogueOutcome> formB = save();
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 20000);
+        fake->server().holdNothing();
+
+        api::CatalogueOutcome a;
+        api::CatalogueOutcome b;
+        if (order == QLatin1String("B's answer first")) {
+            QVERIFY(fake->server().releaseOldestAnswer());
+            b = async::waitFor(std::move(formB));
+            QCOMPARE(b.end, api::CatalogueOutcome::End::Waiting);
+            QVERIFY(b.checksAgainAt > Clock::now());
+            QVERIFY(fake->server().releaseOldestRequest());
+            a = async::waitFor(std::move(formA));
+        } else {
+            QVERIFY(fake->server().releaseOldestRequest());
+            a = async::waitFor(std::move(formA));
+            *failing = order == QLatin1String("B's second look-up fails");
+            const int writes = writesSent();
+            QVERIFY(fake->server().releaseOldestAnswer());
+            b = async::waitFor(std::move(formB));
+            QCOMPARE(writesSent(), writes);
+            if (*failing) {
+                QCOMPARE(b.end, api::CatalogueOutcome::End::CheckFailed);
+                QCOMPARE(b.notice,
+                         what == QLatin1String("category") ? QStringLiteral("categoryLookUpFailed")
+                                                           : QStringLiteral("productLookUpFailed"));
+            } else {
+                QVERIFY2(b.succeeded(), json::dump(b.result).constData());
+            }
+        }
+        QVERIFY2(a.succeeded(), json::dump(a.result).constData());
+        QCOMPARE(fake->server().countTo("POST", path), 1);
+        if (what == QLatin1String("category")) {
+            QCOMPARE(fake->recordsWhere("M_Product_Category", "Name", "Bebidas").size(), size_t(1));
+            if (b.succeeded())
+                QCOMPARE(json::integer(b.result["category"], "id"), json::integer(a.result["category"], "id"));
+            return;
+        }
+        const qint64 id = json::integer(a.result["product"], "id").value_or(0);
+        if (b.succeeded())
+            QCOMPARE(json::integer(b.result["product"], "id"), std::optional<qint64>(id));
+        QCOMPARE(fake->recordsWhere("M_Product", "SKU", sku.toStdString()).size(), size_t(1));
+        QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", id).size(), size_t(1));
+    }
+
+    // A product edit or create begun by the back office, the answer of its
+    // first request held while the session ends (a log-out with nobody
+    // signed in next, the cashier of the same client or of another, another
+    // server) or goes on (its token renewed, the choice screen left by Back).
+    // Every request of the save goes to its own server with its own token
+    // (or the renewal of it), the price goes into its own client's price list
+    // (the edit's into the version its catalogue showed), and the save ends
+    // as its steps say; a session that ended hears nothing of it, and its
+    // catalogue is not touched. With its token ended at the log-out, the next
+    // step's 401 renews nothing and ends it there. The next save of that
+    // product on that server and client, by the cashier, finds it settled:
+    // one product, one price.
+    void aSaveGoesOnUnderItsOwnSignIn_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("meanwhile");
+        for (const char *write : {"edit", "create"})
+            for (const char *meanwhile :
+                 {"log-out, nobody signed in", "log-out, the cashier of the client",
+                  "log-out, the cashier of another client", "another server", "log-out, its token ended",
+                  "its token renewed", "the choice screen left by Back"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(write, meanwhile))) << write << meanwhile;
+    }
+    void aSaveGoesOnUnderItsOwnSignIn()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, meanwhile);
+        const bool isEdit = write == QLatin1String("edit");
+        constexpr qint64 ownClient = 1000000;
+        constexpr qint64 otherClient = 1000001;
+        const auto access = [](qint64 client) {
+            return FakeClientAccess{
+                client, QStringLiteral("Tienda"), {{31, "Rol", {{21, "Principal", {{41, "Almacén"}}}}}}};
+        };
+        fake->addUser({100, "gerente", "pw", {access(ownClient)}});
+        fake->addUser({101, "cajero", "pw", {access(ownClient), access(otherClient)}});
+        fake->setAuthRequired(true);
+        // Each client's default sales price list: the other's is never this save's.
+        QVERIFY(fake->update("M_PriceList", 101, {{"AD_Client_ID", ownClient}}));
+        fake->insert("M_PriceList",
+                     {{"id", 103},
+                      {"Name", "Ventas B"},
+                      {"IsSOPriceList", true},
+                      {"IsDefault", true},
+                      {"AD_Client_ID", otherClient}});
+        fake->insert("M_PriceList_Version",
+                     {{"id", 203}, {"M_PriceList_ID", 103}, {"Name", "2026 B"}, {"AD_Client_ID", otherClient}});
+        const QString ownServer = *EndPoints::baseURL;
+        const QString began = fake->signIn("gerente", ownClient);
+        Token::authorization = began;
+        Token::clientId = ownClient;
+        const api::WriteListOwner ownList{ownServer, ownClient};
+        const QString sku = QStringLiteral("CAF-4");
+        const QString identity = isEdit ? api::catalogue::editIdentity(900) : productCreateIdentity("Café", sku);
+        const QString kind = isEdit ? api::catalogue::kProductEdit : api::catalogue::kProduct;
+        const QByteArray heldMethod = isEdit ? "PUT" : "GET";
+        const QString heldPath
+            = isEdit ? QStringLiteral("/api/v1/models/M_Product/900") : QStringLiteral("/api/v1/models/M_Product");
+        const auto save = [&] {
+            if (isEdit)
+                return putProduct(nullptr, 900, QStringLiteral("Té verde"), {}, {}, QStringLiteral("12"),
+                                  QStringLiteral("S"), 5, 7);
+            return postProduct(nullptr, QStringLiteral("Café"), sku, {}, QStringLiteral("12"), QStringLiteral("I"), 5,
+                               7);
+        };
+        fake->server().clearRequests();
+        fake->server().holdAnswers(heldMethod, heldPath);
+        QCoro::Task<api::CatalogueOutcome> saving = save();
+        QTRY_COMPARE_WITH_TIMEOUT(fake->server().heldAnswerCount(), 1, 20000);
+        fake->server().holdNothing();
+
+        const bool ends
+            = meanwhile.startsWith(QLatin1String("log-out")) || meanwhile == QLatin1String("another server");
+        QString renewed;
+        if (ends)
+            SessionState::logOut();
+        if (meanwhile == QLatin1String("log-out, the cashier of the client")
+            || meanwhile == QLatin1String("log-out, its token ended")) {
+            if (meanwhile.endsWith(QLatin1String("token ended")))
+                fake->revokeTokens();
+            Token::authorization = fake->signIn("cajero", ownClient);
+            Token::clientId = ownClient;
+            POS::priceListVersionID = 202;
+        } else if (meanwhile == QLatin1String("log-out, the cashier of another client")) {
+            Token::authorization = fake->signIn("cajero", otherClient);
+            Token::clientId = otherClient;
+            POS::priceListVersionID = 203;
+        } else if (meanwhile == QLatin1String("another server")) {
+            EndPoints::baseURL = QStringLiteral("https://127.0.0.1:9");
+            Token::authorization = QStringLiteral("Bearer of-another-server");
+            Token::clientId = ownClient;
+        } else if (meanwhile == QLatin1String("its token renewed")) {
+            // The server ended the token and the session signed in again.
+            fake->revokeTokens();
+            renewed = fake->signIn("gerente", ownClient);
+            Token::authorization = renewed;
+        } else if (meanwhile == QLatin1String("the choice screen left by Back")) {
+            Token::preAuthorization = QStringLiteral("Bearer pre-auth");
+        }
+        const int renewals = api::renewalCount();
+        QVERIFY(fake->server().releaseOldestAnswer());
+        const api::CatalogueOutcome outcome = async::waitFor(std::move(saving));
+        QCOMPARE(outcome.sessionEnded, ends);
+        // A save whose session has ended signs nobody in again.
+        if (ends)
+            QCOMPARE(api::renewalCount(), renewals);
+
+        // Every request on its own server, with its own token or its renewal.
+        QStringList tokens;
+        for (const FakeRequest &r : fake->server().requests())
+            if (r.path.startsWith(QLatin1String("/api/v1/models/")))
+                tokens << QString::fromUtf8(r.header("authorization"));
+        tokens.removeDuplicates();
+        tokens.removeAll(began);
+        tokens.removeAll(renewed);
+        QVERIFY2(tokens.isEmpty(), qPrintable(tokens.join(QLatin1Char(' '))));
+
+        const bool tokenEnded = meanwhile == QLatin1String("log-out, its token ended");
+        if (!tokenEnded) {
+            QVERIFY2(outcome.succeeded(), json::dump(outcome.result).constData());
+            QCOMPARE(invalidations, ends ? 0 : 1);
+        } else if (isEdit) {
+            // The product's PUT landed; the price read was refused for its token.
+            QCOMPARE(outcome.end, api::CatalogueOutcome::End::PartlyDone);
+            QCOMPARE(json::text(outcome.result, "message"), QStringLiteral("No se pudo leer el precio del producto."));
+        } else {
+            QCOMPARE(outcome.end, api::CatalogueOutcome::End::NotDone);
+            QCOMPARE(json::text(outcome.result, "message"), QStringLiteral("Error al crear el producto."));
+        }
+        // Its records went in its own list; nothing was written in another.
+        QVERIFY(!api::PendingCatalogueWrites(ownList).find(kind, identity));
+        QVERIFY(!api::PendingCatalogueWrites({ownServer, otherClient}).find(kind, identity));
+        QVERIFY(fake->recordsWhere("M_ProductPrice", "M_PriceList_Version_ID", 203).empty());
+        if (isEdit && !tokenEnded)
+            QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(12.0));
+
+        // The next save of it on that server and client, by the cashier.
+        EndPoints::baseURL = ownServer;
+        Token::authorization = fake->signIn("cajero", ownClient);
+        Token::clientId = ownClient;
+        POS::priceListVersionID = 202;
+        if (isEdit) {
+            QVERIFY(updateWith({}, {}, QStringLiteral("13")).succeeded());
+            QCOMPARE(fake->record("M_ProductPrice", 302).value("PriceStd", Json()), Json(13.0));
+            QCOMPARE(fake->recordsWhere("M_ProductPrice", "M_Product_ID", 900).size(), size_t(2));
+            return;
+        }
+        const api::CatalogueOutcome next = createWith(sku);
+        if (tokenEnded)
+            QVERIFY2(next.succeeded(), json::dump(next.result).constData());
+        else
+            QCOMPARE(json::text(next.result, "message"), QStringLiteral("Ya existe un producto con este SKU."));
+        const std::vector<Json> products = fake->recordsWhere("M_Product", "SKU", sku.toStdString());
+        QCOMPARE(products.size(), size_t(1));
+        const std::vector<Json> prices
+            = fake->recordsWhere("M_ProductPrice", "M_Product_ID", json::integer(products.front(), "id").value_or(0));
+        QCOMPARE(prices.size(), size_t(1));
+        QCOMPARE(prices.front().value("M_PriceList_Version_ID", Json()).value("id", Json()), Json(201));
     }
 
     void updateWithoutTokenReportsTheException()

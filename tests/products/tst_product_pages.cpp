@@ -10,6 +10,7 @@
 
 #include "API/end_points.h"
 #include "API/pos.h"
+#include "API/session_state.h"
 #include "API/token.h"
 #include "platform/http_client.h"
 #include "shared/app/navigator.h"
@@ -101,9 +102,22 @@ private slots:
 
     // The screen closed by its back action while the product is on its
     // way: it lives on, hidden, until the save has said how it ended over
-    // the screen beneath, and goes then.
+    // the screen beneath, and goes then. Signed out meanwhile (and the same
+    // user signed in again), the save goes on under its own sign-in and says
+    // nothing over the next session's screens; the choice screen left by
+    // Back ends no session.
+    void aSaveWhoseScreenWasClosedStillSaysHowItEnded_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("nothing else") << "nothing else" << true;
+        QTest::newRow("signed out, the same user signed in again") << "signed out" << false;
+        QTest::newRow("the choice screen left by Back") << "choice screen" << true;
+    }
     void aSaveWhoseScreenWasClosedStillSaysHowItEnded()
     {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, said);
         QWidget window;
         window.resize(500, 900);
         auto *nav = new Navigator(&window);
@@ -124,10 +138,19 @@ private slots:
         QTest::mouseClick(frame->backButton(), Qt::LeftButton);
         QTRY_COMPARE(nav->current(), home);
         QVERIFY(page && !page->isVisible());
+        if (meanwhile == QLatin1String("signed out")) {
+            SessionState::logOut();
+            Token::authorization = fake->signIn("ana");
+            Token::clientId = 11;
+        } else if (meanwhile == QLatin1String("choice screen")) {
+            Token::preAuthorization = QStringLiteral("Bearer pre-auth");
+        }
 
         QVERIFY(fake->server().releaseOldestAnswer());
-        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(&window).contains(tx("productCreatedSuccessfully")), 20000);
-        QTRY_VERIFY(!page);
+        if (said)
+            QTRY_VERIFY_WITH_TIMEOUT(toastsOf(&window).contains(tx("productCreatedSuccessfully")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page, 20000);
+        QCOMPARE(toastsOf(&window).contains(tx("productCreatedSuccessfully")), said);
         QCOMPARE(nav->current(), home);
         QCOMPARE(int(fake->records("M_Product").size()), 1);
         QCOMPARE(int(fake->records("M_ProductPrice").size()), 1);

@@ -109,6 +109,13 @@ QCoro::Task<> BPartnerNewPage::save()
     const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
     if (!self || !outcome)
         co_return;
+    // Signed out, or another session begun meanwhile: the form keeps what
+    // it was told, and nothing is said over that session's screens.
+    if (outcome->sessionEnded) {
+        if (outcome->fieldsReplaced && !m_closed)
+            m_form->loadFromState();
+        co_return;
+    }
     if (outcome->success && m_closed) {
         // Its opener had its answer at the close: only this says the
         // customer was made.

@@ -95,6 +95,10 @@ QCoro::Task<> BPartnerDetailPage::save()
     const std::optional<BPartnerFormState::SaveOutcome> outcome = co_await m_state.save();
     if (!self || !outcome)
         co_return;
+    // Signed out, or another session begun meanwhile: nothing is said over
+    // that session's screens.
+    if (outcome->sessionEnded)
+        co_return;
     if (outcome->success && m_closed) {
         // Its opener had its answer at the close: only this says the
         // changes were saved.

@@ -16,6 +16,7 @@
 #include "shared/localization/localization.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/bpartner/bpartner_repository.h"
+#include "views/Home/bpartner/bpartner_service.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
@@ -39,12 +40,12 @@ QCoro::Task<HttpResponse> getAuthorized(QUrl url, QByteArray contentType)
     co_return result;
 }
 
-// Whether some row has exactly `text` in `column`. Text with ', ( or ) is
-// looked for through the wildcard form and compared here; other text keeps
-// the plain "eq" test and its row count. Nothing when the server refused
-// (printed with the prefix, unless it is empty).
-QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, QString text, QString extraFilter,
-                                                QString failurePrefix)
+// Whether some row has exactly `text` in `column`, read under `session`.
+// Text with ', ( or ) is looked for through the wildcard form and compared
+// here; other text keeps the plain "eq" test and its row count. Nothing when
+// the server refused (printed with the prefix, unless it is empty).
+QCoro::Task<std::optional<bool>> exactTextTaken(api::WriteSession session, QString table, QString column, QString text,
+                                                QString extraFilter, QString failurePrefix)
 {
     QString filter = query::exactTextTerm(column, text);
     if (!extraFilter.isEmpty())
@@ -52,7 +53,7 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
     query::Url base = query::Url(EndPoints::model(table)).filter(filter);
     if (!query::needsWildcard(text)) {
         const QUrl target = base.url();
-        const HttpResponse r = co_await getAuthorized(target, kJson);
+        const HttpResponse r = co_await session.get(target, kJson);
         if (r.status != 200) {
             if (!failurePrefix.isEmpty())
                 CurrentLogMessage::console(failurePrefix + QStringLiteral("%1, %2").arg(r.status).arg(r.logText()));
@@ -61,7 +62,7 @@ QCoro::Task<std::optional<bool>> exactTextTaken(QString table, QString column, Q
         co_return json::integer(r.json(), "row-count").value_or(0) > 0;
     }
     base.select(column);
-    const serverread::PageFetch fetch = [](QUrl url) { return getAuthorized(std::move(url), kJson); };
+    const serverread::PageFetch fetch = [session](QUrl url) { return session.get(std::move(url), kJson); };
     const serverread::PageDecode decode = [](const HttpResponse &r) { return r.json(); };
     const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
     if (all.failed) {
@@ -133,9 +134,27 @@ void warnCacheEnrichment(qint64 id, const QString &error)
                            QStringLiteral("bpartnerCache"), QStringLiteral("WARNING"));
 }
 
+// Reads the customer back under the save's sign-in and stores it in the
+// catalogue's cache. A save whose session has ended reads nothing more: the
+// cache is the session signed in now's, which the next sync fills.
+QCoro::Task<std::optional<BPartnerRecord>> readBack(api::CatalogueSave save, qint64 id)
+{
+    if (save.sessionEnded()) {
+        CurrentLogMessage::console(QStringLiteral("La sesión del cliente %1 terminó: no se lee para caché.").arg(id));
+        co_return std::nullopt;
+    }
+    const QUrl url = bpartner::customerByIdUrl(id);
+    const HttpResponse response = co_await save.read(url, serverread::contentTypeUtf8);
+    if (save.sessionEnded())
+        co_return std::nullopt;
+    QCoro::Task<std::optional<BPartnerRecord>> storing = BPartnerRepository::instance().storeReadById(response);
+    const std::optional<BPartnerRecord> stored = co_await std::move(storing);
+    co_return stored;
+}
+
 // Reads the new customer back into the cache (the fallback record when the
 // read raises) and gives the record the result carries.
-QCoro::Task<Json> storeCreated(ScreenContext context, Json answer, NewBPartner customer)
+QCoro::Task<Json> storeCreated(api::CatalogueSave save, Json answer, NewBPartner customer)
 {
     Json record = answer;
     if (!answer.is_object() || !answer.contains("id") || !answer["id"].is_number_integer())
@@ -143,7 +162,7 @@ QCoro::Task<Json> storeCreated(ScreenContext context, Json answer, NewBPartner c
     const qint64 id = answer["id"].get<qint64>();
     std::optional<QString> readBackError;
     try {
-        if (auto fresh = co_await BPartnerRepository::instance().refreshById(context, id))
+        if (auto fresh = co_await readBack(save, id))
             record = *fresh;
     } catch (const std::exception &e) {
         readBackError = QString::fromUtf8(e.what());
@@ -171,7 +190,8 @@ QCoro::Task<Json> storeCreated(ScreenContext context, Json answer, NewBPartner c
         fallback["location"] = s(customer.address);
         fallback["locationName"] = s(customer.address);
         fallback["hasLocation"] = true;
-        co_await BPartnerRepository::instance().upsert(fallback);
+        if (!save.sessionEnded())
+            co_await BPartnerRepository::instance().upsert(fallback);
         record = fallback;
     }
     co_return record;
@@ -191,26 +211,13 @@ CatalogueOutcome customerOutcome(CustomerEnd end, const Json &result, const QStr
 
 // The write's answer was not the server's own: it may be on the server (or
 // land later), and the next try decides from the time its record names.
-CatalogueOutcome mayHaveLanded(const api::PendingCatalogueWrite &write, const QString &notice)
+CatalogueOutcome mayHaveLanded(const api::PendingCatalogueWrites &pending, const api::PendingCatalogueWrite &write,
+                               const QString &notice)
 {
-    const api::PendingCatalogueWrites pending;
     const std::optional<api::PendingCatalogueWrite> kept = pending.storedAs(write);
     CatalogueOutcome out = customerOutcome(CustomerEnd::PossiblyDone, Json{{"success", false}}, notice);
     out.checksAgainAt = kept.value_or(write).settlesAt(pending.run());
     out.awaited = kept;
-    return out;
-}
-
-// Nothing was sent: another create of this customer may still land. The form
-// shows what that one sent and keeps its copy.
-CatalogueOutcome customerWaitingOn(const api::PendingCatalogueWrite &earlier)
-{
-    const api::PendingCatalogueWrites pending;
-    CatalogueOutcome out
-        = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}}, QStringLiteral("customerMayStillAppear"));
-    out.checksAgainAt = pending.settlesAt(earlier);
-    out.recorded = earlier.sentValues;
-    out.awaited = earlier;
     return out;
 }
 
@@ -247,14 +254,14 @@ std::pair<QString, QString> identityColumn(const NewBPartner &customer)
 // The newest id of a customer of this identity on the server now (0: none).
 // A failed read raises: without it no look-up could tell the create's
 // customer from an older one, so nothing is sent.
-QCoro::Task<qint64> newestBPartnerIdOf(NewBPartner customer)
+QCoro::Task<qint64> newestBPartnerIdOf(api::WriteSession session, NewBPartner customer)
 {
     const std::pair<QString, QString> term = identityColumn(customer);
     query::Url base = query::Url(EndPoints::model(QStringLiteral("C_BPartner")))
                           .filter(query::exactTextTerm(term.first, term.second));
     base.orderBy(QStringLiteral("C_BPartner_ID desc")).top(1);
     const QUrl target = base.url();
-    const HttpResponse r = co_await getAuthorized(target, kJson);
+    const HttpResponse r = co_await session.get(target, kJson);
     if (r.status != 200)
         throw std::runtime_error(
             QStringLiteral("No se pudo leer el cliente más reciente: %1").arg(r.status).toStdString());
@@ -273,7 +280,8 @@ QCoro::Task<qint64> newestBPartnerIdOf(NewBPartner customer)
 // Looks for the customer a recorded create may have made, by what it sent,
 // among the customers newer than the newest of that identity before its
 // first send: an older customer of the same name or tax id is never taken.
-QCoro::Task<api::IdentityLookUp> findSentBPartner(NewBPartner sent, api::PendingCatalogueWrite write)
+QCoro::Task<api::IdentityLookUp> findSentBPartner(api::WriteSession session, NewBPartner sent,
+                                                  api::PendingCatalogueWrite write)
 {
     const bool byTaxId = !sent.taxId.isEmpty();
     const std::pair<QString, QString> term = identityColumn(sent);
@@ -283,7 +291,7 @@ QCoro::Task<api::IdentityLookUp> findSentBPartner(NewBPartner sent, api::Pending
         + QString::number(write.newestIdBefore);
     query::Url base = query::Url(EndPoints::model(QStringLiteral("C_BPartner"))).filter(filter);
     base.expand(QStringLiteral("AD_User")).orderBy(QStringLiteral("C_BPartner_ID"));
-    const serverread::PageFetch fetch = [](QUrl url) { return getAuthorized(std::move(url), kJson); };
+    const serverread::PageFetch fetch = [session](QUrl url) { return session.get(std::move(url), kJson); };
     // A page whose rows cannot be read fails the look-up: read as "not
     // there", it would send the create a second time.
     const serverread::PageDecode decode = [](const HttpResponse &r) {
@@ -329,25 +337,25 @@ QCoro::Task<api::IdentityLookUp> findSentBPartner(NewBPartner sent, api::Pending
 // Looks for what an earlier create of this customer (with these very values)
 // made. With none recorded there is nothing to look for: the floor of the
 // first send is read after the e-mail test, right before its record.
-QCoro::Task<api::IdentityLookUp> lookUpSentBPartner(NewBPartner customer,
+QCoro::Task<api::IdentityLookUp> lookUpSentBPartner(api::WriteSession session, NewBPartner customer,
                                                     std::optional<api::PendingCatalogueWrite> earlier)
 {
     if (!earlier) {
         const api::IdentityLookUp none;
         co_return none;
     }
-    const api::IdentityLookUp found = co_await findSentBPartner(customer, *earlier);
+    const api::IdentityLookUp found = co_await findSentBPartner(session, customer, *earlier);
     co_return found;
 }
 
 // One write of a customer's create or edit, sent under its record.
-QCoro::Task<api::SentCatalogueWrite> sendCustomerWrite(api::PendingCatalogueWrite write, QByteArray method, QUrl url,
-                                                       QByteArray contentType, Json body, QString failurePrefix,
-                                                       api::RecordRole role)
+QCoro::Task<api::SentCatalogueWrite> sendCustomerWrite(api::CatalogueSave save, api::PendingCatalogueWrite write,
+                                                       QByteArray method, QUrl url, QByteArray contentType, Json body,
+                                                       QString failurePrefix, api::RecordRole role)
 {
     const api::CatalogueRequest request{std::move(method), std::move(url), std::move(contentType), std::move(body),
                                         std::move(failurePrefix)};
-    const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(std::move(write), request, role);
+    const api::SentCatalogueWrite sent = co_await save.send(std::move(write), request, role);
     co_return sent;
 }
 
@@ -433,15 +441,21 @@ Json bpartnerUpdateBody(const BPartnerChanges &c)
     return body;
 }
 
-QCoro::Task<bool> userExists(QString email)
+namespace {
+
+QCoro::Task<bool> userExistsUnder(api::WriteSession session, QString email)
 {
     const QString table = QStringLiteral("AD_User");
     const QString column = QStringLiteral("EMail");
     const QString noExtraFilter;
     const QString errorPrefix = QStringLiteral("Error al verificar usuario: ");
-    const auto taken = co_await exactTextTaken(table, column, email, noExtraFilter, errorPrefix);
+    const auto taken = co_await exactTextTaken(session, table, column, email, noExtraFilter, errorPrefix);
     co_return taken.value_or(false);
 }
+
+} // namespace
+
+QCoro::Task<bool> userExists(QString email) { return userExistsUnder(api::WriteSession::signedIn(), std::move(email)); }
 
 QCoro::Task<std::optional<std::vector<Json>>> getCBPGroup(ScreenContext context)
 {
@@ -491,77 +505,93 @@ std::optional<NewBPartner> newBPartnerFromValues(const Json &values)
     return c;
 }
 
-QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer,
-                                           std::optional<api::PendingCatalogueWrite> awaited)
+namespace {
+
+using SaveNext = api::SaveBegun::Next;
+
+// Before a customer's record: the e-mail test, then the floor of a later
+// look-up, read right before the record: without it no look-up could tell
+// this create's customer from an older one, so nothing is sent, not even
+// its address. An earlier send's look-up read it already.
+QCoro::Task<api::BeforeRecord> beforeCustomerRecord(api::WriteSession session, NewBPartner customer,
+                                                    api::CreateGoesOut goesOut)
 {
-    const api::PendingCatalogueWrites pending;
+    api::BeforeRecord out;
+    out.floor = goesOut.floor;
+    if (!customer.email.isEmpty()) {
+        QCoro::Task<bool> testing = userExistsUnder(session, customer.email);
+        if (co_await std::move(testing)) {
+            out.stop = customerOutcome(CustomerEnd::NotDone,
+                                       failedAction(QStringLiteral("Ya existe un usuario con este correo.")));
+            co_return out;
+        }
+    }
+    if (!goesOut.consulted) {
+        QCoro::Task<qint64> reading = newestBPartnerIdOf(session, customer);
+        out.floor = co_await std::move(reading);
+    }
+    co_return out;
+}
+
+QCoro::Task<CatalogueOutcome> createCustomer(api::CatalogueSave save, ScreenContext context, NewBPartner customer,
+                                             std::optional<api::PendingCatalogueWrite> awaited)
+{
+    const api::PendingCatalogueWrites &pending = save.records();
     const QString identity = bpartnerIdentity(customer);
     const Json values = newBPartnerValues(customer);
     try {
         co_await usuarioAuth(context);
-        // Another save of this customer in this run goes first, until its
-        // record is written.
-        QCoro::Task<api::CatalogueHold> holding = pending.hold(api::catalogue::kCustomer, identity);
-        api::CatalogueHold hold = co_await std::move(holding);
         // An earlier create of this customer first: the checks below would
         // refuse its customer as another's (its e-mail is its own contact's).
-        const std::optional<api::PendingCatalogueWrite> recorded
-            = api::recordOfCreate(api::catalogue::kCustomer, identity, awaited);
-        const api::IdentityLookUpFn lookUp = [customer](std::optional<api::PendingCatalogueWrite> earlier) {
-            return lookUpSentBPartner(customer, std::move(earlier));
+        api::CreateOfKind ofKind;
+        ofKind.kind = api::catalogue::kCustomer;
+        ofKind.identity = identity;
+        ofKind.values = values;
+        ofKind.awaited = awaited;
+        const api::WriteSession session = save.session();
+        ofKind.lookUp = [session, customer](std::optional<api::PendingCatalogueWrite> earlier) {
+            return lookUpSentBPartner(session, customer, std::move(earlier));
         };
-        const api::CreateStep step = co_await api::stepBeforeCreate(recorded, values, lookUp);
-        if (step.next == api::CreateStep::Next::take) {
-            const Json row = *step.found;
-            const Json record = co_await storeCreated(context, row, customer);
+        ofKind.beforeRecord = [session, customer](api::CreateGoesOut goesOut) {
+            return beforeCustomerRecord(session, customer, goesOut);
+        };
+        QCoro::Task<api::SaveBegun> beginning = save.beginCreate(ofKind);
+        const api::SaveBegun begun = co_await std::move(beginning);
+        if (begun.next == SaveNext::take) {
+            const Json row = *begun.found;
+            const Json record = co_await storeCreated(save, row, customer);
             pending.remove(api::catalogue::kCustomer, identity);
             const CatalogueOutcome taken = customerOutcome(CustomerEnd::Done, created(record));
             co_return taken;
         }
-        if (step.next != api::CreateStep::Next::send) {
-            // Nothing is sent; the fields keep what the earlier send wrote.
-            CatalogueOutcome stopped = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}},
-                                                       QStringLiteral("customerMayStillAppear"));
-            stopped.checksAgainAt = step.checksAgainAt;
-            if (step.next == api::CreateStep::Next::differs) {
-                stopped = customerOutcome(CustomerEnd::DiffersFromSent, Json{{"success", false}},
-                                          QStringLiteral("customerSentEarlier"));
-            } else if (step.next == api::CreateStep::Next::checkFailed) {
-                stopped = customerOutcome(CustomerEnd::CheckFailed, Json{{"success", false}},
-                                          QStringLiteral("customerCheckFailed"));
-                stopped.cause = step.cause;
-            }
-            if (step.recorded)
-                stopped.recorded = step.recorded->sentValues;
-            stopped.awaited = step.recorded;
+        if (begun.next == SaveNext::stopped) {
+            const CatalogueOutcome stopped = *begun.stop;
             co_return stopped;
         }
-
-        if (!customer.email.isEmpty() && co_await userExists(customer.email)) {
-            const CatalogueOutcome refused = customerOutcome(
-                CustomerEnd::NotDone, failedAction(QStringLiteral("Ya existe un usuario con este correo.")));
-            co_return refused;
-        }
-        // The floor of a later look-up, read right before the record: without
-        // it no look-up could tell this create's customer from an older one,
-        // so nothing is sent, not even its address. An earlier send's look-up
-        // read it already.
-        qint64 floor = step.floor;
-        if (!recorded)
-            floor = co_await newestBPartnerIdOf(customer);
-        const api::SendingRecord recording
-            = pending.sending(api::catalogue::kCustomer, identity, floor, values, std::nullopt);
-        hold.release();
-        if (recording.another) {
-            const CatalogueOutcome waits = customerWaitingOn(*recording.another);
-            co_return waits;
-        }
-        if (!recording.record) {
+        if (begun.next == SaveNext::notRecorded) {
             const CatalogueOutcome notRecorded = sendNotRecorded();
             co_return notRecorded;
         }
+        if (begun.next != SaveNext::send) {
+            // Nothing is sent; the fields keep what the earlier send wrote.
+            CatalogueOutcome stopped = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}},
+                                                       QStringLiteral("customerMayStillAppear"));
+            stopped.checksAgainAt = begun.checksAgainAt;
+            if (begun.next == SaveNext::differs) {
+                stopped = customerOutcome(CustomerEnd::DiffersFromSent, Json{{"success", false}},
+                                          QStringLiteral("customerSentEarlier"));
+            } else if (begun.next == SaveNext::checkFailed) {
+                stopped = customerOutcome(CustomerEnd::CheckFailed, Json{{"success", false}},
+                                          QStringLiteral("customerCheckFailed"));
+                stopped.cause = begun.cause;
+            }
+            if (begun.record)
+                stopped.recorded = begun.record->sentValues;
+            stopped.awaited = begun.record;
+            co_return stopped;
+        }
         const QByteArray post("POST");
-        const api::PendingCatalogueWrite create = *recording.record;
+        const api::PendingCatalogueWrite create = *begun.record;
 
         // The address goes first: any answer but its record clears the
         // create's, which never left.
@@ -569,7 +599,7 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         const Json locationBody = oneKey("Address1", customer.address);
         const QString locationPrefix = QStringLiteral("Error al crear location: ");
         const api::SentCatalogueWrite location = co_await sendCustomerWrite(
-            create, post, locationUrl, kJson, locationBody, locationPrefix, api::RecordRole::goesFirst);
+            save, create, post, locationUrl, kJson, locationBody, locationPrefix, api::RecordRole::goesFirst);
         if (location.verdict != api::WriteVerdict::Done) {
             const CatalogueOutcome refused
                 = customerOutcome(CustomerEnd::NotDone, failedAction(QStringLiteral("Error al crear la dirección.")));
@@ -588,7 +618,7 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         const Json partnerBody = bpartnerCreateBody(customer, *locationId);
         const QString partnerPrefix = QStringLiteral("Error al crear el tercero: ");
         const api::SentCatalogueWrite sentCreate = co_await sendCustomerWrite(
-            create, post, partnerUrl, kJson, partnerBody, partnerPrefix, api::RecordRole::lastWrite);
+            save, create, post, partnerUrl, kJson, partnerBody, partnerPrefix, api::RecordRole::lastWrite);
         if (sentCreate.verdict == api::WriteVerdict::NotSaved) {
             const CatalogueOutcome refused
                 = customerOutcome(CustomerEnd::NotDone, failedAction(QStringLiteral("Error al crear el cliente.")));
@@ -596,12 +626,12 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
         }
         if (sentCreate.verdict == api::WriteVerdict::PossiblyDone) {
             // The customer may be on the server: the next try looks for it.
-            CatalogueOutcome mayExist = mayHaveLanded(create, QStringLiteral("customerPossiblyCreated"));
+            CatalogueOutcome mayExist = mayHaveLanded(pending, create, QStringLiteral("customerPossiblyCreated"));
             mayExist.recorded = values;
             co_return mayExist;
         }
         ServerClock::learnFromWrite(partnerUrl, sentCreate.answer, json::text(sentCreate.saved, "Created"));
-        const Json record = co_await storeCreated(context, sentCreate.saved, customer);
+        const Json record = co_await storeCreated(save, sentCreate.saved, customer);
         const CatalogueOutcome done = customerOutcome(CustomerEnd::Done, created(record));
         co_return done;
     } catch (const std::exception &e) {
@@ -613,55 +643,55 @@ QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner cu
     co_return failed;
 }
 
-QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges c)
+// Before an edit's record: a tax id another customer holds stops it.
+QCoro::Task<std::optional<CatalogueOutcome>> taxIdInUse(api::WriteSession session, BPartnerChanges c)
 {
-    const api::PendingCatalogueWrites pending;
+    const QString table = QStringLiteral("C_BPartner");
+    const QString column = QStringLiteral("TaxID");
+    const QString otherPartners = QStringLiteral("C_BPartner_ID neq ") + QString::number(c.id);
+    const QString noErrorPrefix;
+    const auto taken = co_await exactTextTaken(session, table, column, c.taxId, otherPartners, noErrorPrefix);
+    std::optional<CatalogueOutcome> stop;
+    if (taken.value_or(false))
+        stop = customerOutcome(CustomerEnd::NotDone,
+                               failedAction(QStringLiteral("La identificación ya está en uso por otro cliente.")));
+    co_return stop;
+}
+
+QCoro::Task<CatalogueOutcome> editCustomer(api::CatalogueSave save, ScreenContext context, BPartnerChanges c)
+{
+    const api::PendingCatalogueWrites &pending = save.records();
     const QString identity = api::catalogue::editIdentity(c.id);
     try {
         co_await usuarioAuth(context);
 
         // Another edit of this customer in this run goes first, until its
-        // record is written: the tax-id check lies between.
-        QCoro::Task<api::CatalogueHold> holding = pending.hold(api::catalogue::kCustomerEdit, identity);
-        api::CatalogueHold hold = co_await std::move(holding);
-        // An earlier update whose answer was lost may still land: a second
-        // one sent now could be overwritten by it.
-        const QDateTime waitsUntil = api::editWaitsUntil(api::catalogue::kCustomerEdit, identity);
-        if (waitsUntil.isValid()) {
+        // record is written: the tax-id check lies between. An earlier update
+        // whose answer was lost may still land: a second one sent now could
+        // be overwritten by it.
+        api::EditOfKind ofKind;
+        ofKind.kind = api::catalogue::kCustomerEdit;
+        ofKind.identity = identity;
+        ofKind.values = Json{{"customer", bpartnerUpdateBody(c)}};
+        const api::WriteSession session = save.session();
+        ofKind.beforeRecord = [session, c] { return taxIdInUse(session, c); };
+        QCoro::Task<api::SaveBegun> beginning = save.beginEdit(ofKind);
+        const api::SaveBegun begun = co_await std::move(beginning);
+        if (begun.next == SaveNext::wait) {
             CatalogueOutcome waits
                 = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}}, QStringLiteral("customerEditWaits"));
-            waits.checksAgainAt = waitsUntil;
+            waits.checksAgainAt = begun.checksAgainAt;
             co_return waits;
         }
-
-        const QString table = QStringLiteral("C_BPartner");
-        const QString column = QStringLiteral("TaxID");
-        const QString otherPartners = QStringLiteral("C_BPartner_ID neq ") + QString::number(c.id);
-        const QString noErrorPrefix;
-        const auto taken = co_await exactTextTaken(table, column, c.taxId, otherPartners, noErrorPrefix);
-        if (taken.value_or(false)) {
-            const CatalogueOutcome refused
-                = customerOutcome(CustomerEnd::NotDone,
-                                  failedAction(QStringLiteral("La identificación ya está en uso por otro cliente.")));
+        if (begun.next == SaveNext::stopped) {
+            const CatalogueOutcome refused = *begun.stop;
             co_return refused;
         }
-
-        const Json sentValues = Json{{"customer", bpartnerUpdateBody(c)}};
-        const qint64 noLookUp = 0;
-        const api::SendingRecord recording
-            = pending.sending(api::catalogue::kCustomerEdit, identity, noLookUp, sentValues, std::nullopt);
-        hold.release();
-        if (recording.another) {
-            CatalogueOutcome waits
-                = customerOutcome(CustomerEnd::Waiting, Json{{"success", false}}, QStringLiteral("customerEditWaits"));
-            waits.checksAgainAt = pending.settlesAt(*recording.another);
-            co_return waits;
-        }
-        if (!recording.record) {
+        if (begun.next != SaveNext::send) {
             const CatalogueOutcome notRecorded = sendNotRecorded();
             co_return notRecorded;
         }
-        const api::PendingCatalogueWrite edit = *recording.record;
+        const api::PendingCatalogueWrite edit = *begun.record;
         const QByteArray put("PUT");
         const api::RecordRole more = api::RecordRole::moreFollow;
         // The customer, its contact, its partner location and the address
@@ -670,7 +700,8 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
         // ends it (nothing after it is sent), a refused location or address
         // is reported, and a PUT possibly done ends it: each after the cache
         // has read back what landed, so that lists show the new values, and
-        // none reads as success.
+        // none reads as success. A request refused for the save's token once
+        // its session has ended (no renewal then) is a refusal like any other.
         struct Change
         {
             QUrl url;
@@ -696,13 +727,14 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
         bool possiblyDone = false;
         for (size_t i = 0; i < changes.size() && !addressFailed && !contactFailed && !possiblyDone; ++i) {
             const Change change = changes[i];
-            const api::SentCatalogueWrite sent = co_await sendCustomerWrite(edit, put, change.url, change.contentType,
-                                                                            change.body, change.failurePrefix, more);
+            const api::SentCatalogueWrite sent = co_await sendCustomerWrite(
+                save, edit, put, change.url, change.contentType, change.body, change.failurePrefix, more);
             if (sent.verdict == api::WriteVerdict::PossiblyDone) {
                 // The customer's own PUT landed when anything follows it:
                 // the cache reads it back below.
                 if (i == 0) {
-                    const CatalogueOutcome result = mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
+                    const CatalogueOutcome result
+                        = mayHaveLanded(pending, edit, QStringLiteral("customerPossiblyUpdated"));
                     co_return result;
                 }
                 possiblyDone = true;
@@ -736,12 +768,12 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
         Json record;
         std::optional<QString> readBackError;
         try {
-            if (auto fresh = co_await BPartnerRepository::instance().refreshById(context, c.id))
+            if (auto fresh = co_await readBack(save, c.id))
                 record = *fresh;
         } catch (const std::exception &e) {
             readBackError = QString::fromUtf8(e.what());
         }
-        if (readBackError) {
+        if (readBackError && !save.sessionEnded()) {
             warnCacheEnrichment(c.id, *readBackError);
             Json fallback = Json::object();
             if (auto stored = co_await BPartnerRepository::instance().readById(c.id))
@@ -766,7 +798,7 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
             record = fallback;
         }
         if (possiblyDone) {
-            const CatalogueOutcome result = mayHaveLanded(edit, QStringLiteral("customerPossiblyUpdated"));
+            const CatalogueOutcome result = mayHaveLanded(pending, edit, QStringLiteral("customerPossiblyUpdated"));
             co_return result;
         }
         if (addressFailed || contactFailed) {
@@ -789,4 +821,27 @@ QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges
             CustomerEnd::NotDone, failedAction(QStringLiteral("Excepción: ") + QString::fromUtf8(e.what())));
         co_return result;
     }
+}
+
+} // namespace
+
+QCoro::Task<CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer,
+                                           std::optional<api::PendingCatalogueWrite> awaited)
+{
+    // The sign-in and the list the create began in, to its last step.
+    const api::CatalogueSave save = api::CatalogueSave::signedIn();
+    QCoro::Task<CatalogueOutcome> creating = createCustomer(save, context, std::move(customer), std::move(awaited));
+    const CatalogueOutcome ended = co_await std::move(creating);
+    const CatalogueOutcome out = save.ends(ended);
+    co_return out;
+}
+
+QCoro::Task<CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges changes)
+{
+    // The sign-in and the list the edit began in, to its last step.
+    const api::CatalogueSave save = api::CatalogueSave::signedIn();
+    QCoro::Task<CatalogueOutcome> editing = editCustomer(save, context, std::move(changes));
+    const CatalogueOutcome ended = co_await std::move(editing);
+    const CatalogueOutcome out = save.ends(ended);
+    co_return out;
 }

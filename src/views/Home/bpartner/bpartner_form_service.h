@@ -78,7 +78,7 @@ Json bpartnerUpdateBody(const BPartnerChanges &changes);
 // customer may exist (PossiblyDone, with the time from which the next try
 // decides). A later create of the same identity, from any form and after a
 // restart, consults the record before anything else
-// (api::stepBeforeCreate):
+// (api::CatalogueSave::beginCreate):
 // - other values than the ones sent: nothing is sent (DiffersFromSent, with
 //   the values sent, for the form to show);
 // - a look-up by what was sent, among the customers newer than the newest of
@@ -92,6 +92,8 @@ Json bpartnerUpdateBody(const BPartnerChanges &changes);
 // that identity (the floor of a later look-up), the record, the address
 // (a failed one clears the record) and the customer. Nothing is written
 // before every check that can stop the create has passed.
+// Every request of it, reads included, goes out under the sign-in it began
+// with; a session that ended meanwhile gets no read-back into its cache.
 // `awaited`: the send the form's earlier try waited on or left possibly done,
 // looked for even once another form's answer has settled its record.
 QCoro::Task<api::CatalogueOutcome> postBPartner(ScreenContext context, NewBPartner customer,
@@ -102,7 +104,9 @@ QCoro::Task<api::CatalogueOutcome> postBPartner(ScreenContext context, NewBPartn
 // have been saved (PossiblyDone, with the time from which the next may go);
 // it is recorded on disk (kind customerEdit, by the customer's id), and the
 // next update of that customer sends nothing until the server's working time
-// after it has passed (Waiting).
+// after it has passed (Waiting). Every request goes out under the sign-in it
+// began with: a step refused for that token once its session has ended ends
+// the update as the steps done say.
 QCoro::Task<api::CatalogueOutcome> putBPartner(ScreenContext context, BPartnerChanges changes);
 // Whether some user record has this e-mail; false when the test fails on
 // the server. A failed request raises.

@@ -278,6 +278,7 @@ QCoro::Task<std::optional<BPartnerFormState::SaveOutcome>> BPartnerFormState::sa
     SaveOutcome outcome;
     outcome.success = saved.succeeded();
     outcome.fieldsReplaced = fieldsReplaced;
+    outcome.sessionEnded = saved.sessionEnded;
     if (outcome.success && m_edit) {
         outcome.bpartner = m_name.toStdString();
     } else if (outcome.success) {

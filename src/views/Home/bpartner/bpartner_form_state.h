@@ -91,6 +91,9 @@ public:
         QString failure; // the server's message, or the form's own text
         // The fields now hold the values an earlier create sent.
         bool fieldsReplaced = false;
+        // The session the save began in ended before it did: nothing is
+        // said over the screens of the next one.
+        bool sessionEnded = false;
     };
     // Creates the customer (new form) or writes the changes (edit form).
     // Nothing while a save is out or the form is not valid. After a

@@ -302,6 +302,13 @@ QCoro::Task<std::optional<BPartnerRecord>> BPartnerRepository::refreshById(Scree
 {
     co_await usuarioAuth(context);
     const HttpResponse response = co_await bpartner::fetchCustomerById(id);
+    QCoro::Task<std::optional<BPartnerRecord>> storing = storeReadById(response);
+    const std::optional<BPartnerRecord> stored = co_await std::move(storing);
+    co_return stored;
+}
+
+QCoro::Task<std::optional<BPartnerRecord>> BPartnerRepository::storeReadById(HttpResponse response)
+{
     if (response.status != 200)
         co_return std::nullopt;
     const Json body = json::parse(response.body);

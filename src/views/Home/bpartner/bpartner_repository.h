@@ -2,6 +2,7 @@
 // The one way the application reads customers: pages from the server, kept
 // per client in the box "bpartner_cache_v1" and answered from there.
 #include "record_store/box/box.h"
+#include "platform/http_response.h"
 #include "record_store/util/shared_result.h"
 #include "shared/session_ui.h"
 #include "views/Home/bpartner/bpartner_record.h"
@@ -32,6 +33,10 @@ public:
     QCoro::Task<QList<BPartnerRecord>> readCached(QString text);
     QCoro::Task<std::optional<BPartnerRecord>> readById(qint64 id);
     QCoro::Task<std::optional<BPartnerRecord>> refreshById(ScreenContext context, qint64 id);
+    // Stores the customer of a read of one customer (bpartner::customerByIdUrl)
+    // and gives it; nothing when the answer holds none. For the session the
+    // read was sent under, while it is the one signed in.
+    QCoro::Task<std::optional<BPartnerRecord>> storeReadById(HttpResponse response);
     QCoro::Task<bool> upsert(BPartnerRecord record, bool notify = true);
     void clearMemory();
     QCoro::Task<> clearCache();

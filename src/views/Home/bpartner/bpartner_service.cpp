@@ -36,13 +36,18 @@ QCoro::Task<HttpResponse> fetchCustomerPage(qint64 pageIndex, QString searchTerm
     co_return result;
 }
 
+QUrl customerByIdUrl(qint64 id)
+{
+    return query::Url(EndPoints::cBPartner())
+        .filter(QStringLiteral("IsCustomer eq true and C_BPartner_ID eq ") + QString::number(id))
+        .select(kSelect)
+        .expand(kExpand)
+        .url();
+}
+
 QCoro::Task<HttpResponse> fetchCustomerById(qint64 id)
 {
-    const QUrl url = query::Url(EndPoints::cBPartner())
-                         .filter(QStringLiteral("IsCustomer eq true and C_BPartner_ID eq ") + QString::number(id))
-                         .select(kSelect)
-                         .expand(kExpand)
-                         .url();
+    const QUrl url = customerByIdUrl(id);
     const HttpResponse result = co_await api::authorizedGet(url, serverread::contentTypeUtf8);
     co_return result;
 }

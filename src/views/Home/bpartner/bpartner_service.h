@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QUrl>
 
 namespace bpartner {
 
@@ -23,5 +24,8 @@ QString searchFilter(const QString &searchTerm);
 // authorization value and on transport failures.
 QCoro::Task<HttpResponse> fetchCustomerPage(qint64 pageIndex, QString searchTerm);
 QCoro::Task<HttpResponse> fetchCustomerById(qint64 id);
+// The read of one customer, as fetchCustomerById sends it (a save reads its
+// customer back under its own sign-in).
+QUrl customerByIdUrl(qint64 id);
 
 } // namespace bpartner

@@ -144,6 +144,16 @@ QCoro::Task<> CreateCategoryDialog::trySave()
     if (!self)
         co_return;
     m_working = false;
+    // Signed out, or another session begun meanwhile: the dialog keeps what
+    // it was told, and nothing is said over that session's screens.
+    if (outcome.sessionEnded) {
+        m_pending.reset();
+        if (outcome.recorded)
+            m_pending = outcome;
+        showNotice();
+        refresh();
+        co_return;
+    }
     if (outcome.succeeded()) {
         QWidget *toastHost = m_screen ? m_screen.data() : window();
         emit created(outcome.result.value("category", Json::object()), typed);

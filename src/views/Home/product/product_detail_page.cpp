@@ -80,6 +80,10 @@ QCoro::Task<> ProductDetailPage::save()
     if (!self)
         co_return;
     m_state.setSaving(false);
+    // Signed out, or another session begun meanwhile: the form keeps what
+    // it was told, and nothing is said over that session's screens.
+    if (outcome.sessionEnded)
+        co_return;
     if (outcome.succeeded()) {
         ToastMessage::show(window(), tx("productUpdatedSuccessfully"), ToastType::success);
         finish(true);

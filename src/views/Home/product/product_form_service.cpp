@@ -176,12 +176,17 @@ QCoro::Task<bool> productSKUExists(QString sku)
 
 QCoro::Task<std::optional<qint64>> getMPriceListVersionID()
 {
+    return getMPriceListVersionID(api::WriteSession::signedIn());
+}
+
+QCoro::Task<std::optional<qint64>> getMPriceListVersionID(api::WriteSession session)
+{
     try {
         const QUrl url = query::Url(EndPoints::mPriceList())
                              .filter(QStringLiteral("IsSOPriceList eq true AND IsDefault eq true"))
                              .expand(priceListVersionsExpand())
                              .url();
-        const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
+        const HttpResponse r = co_await session.get(url, contentTypeJson);
         if (r.status != 200) {
             CurrentLogMessage::console(QStringLiteral("Error en getMPriceListVersionID: ") + QString::number(r.status)
                                        + QStringLiteral(", ") + r.logText());
@@ -203,6 +208,7 @@ namespace {
 
 using api::CatalogueOutcome;
 using End = api::CatalogueOutcome::End;
+using Begun = api::SaveBegun::Next;
 
 // A page of a look-up before a write: an answer whose rows cannot be read
 // throws, so that it never reads as "not there" and a write goes out twice.
@@ -214,13 +220,15 @@ Json lookUpPage(const HttpResponse &r)
 }
 
 // The records of `model` whose `column` is exactly `value` (the wildcard form
-// of the filter finds look-alikes too), in id order. Throws when the server
-// cannot be read: a failed read never counts as "not there".
-QCoro::Task<std::vector<Json>> recordsNamed(QString model, QString keyColumn, QString column, QString value)
+// of the filter finds look-alikes too), in id order, read under the save's
+// sign-in. Throws when the server cannot be read: a failed read never counts
+// as "not there".
+QCoro::Task<std::vector<Json>> recordsNamed(api::WriteSession session, QString model, QString keyColumn, QString column,
+                                            QString value)
 {
     const QString filter = query::exactTextTerm(column, value);
     const query::Url base = query::Url(model).filter(filter).orderBy(keyColumn);
-    const serverread::PageFetch fetch = [](QUrl url) { return api::authorizedGet(std::move(url), contentTypeJson); };
+    const serverread::PageFetch fetch = [session](QUrl url) { return session.get(std::move(url), contentTypeJson); };
     const serverread::PageDecode decode = lookUpPage;
     const serverread::AllPages all = co_await serverread::readAllPages(base, fetch, decode);
     if (all.failed)
@@ -320,9 +328,10 @@ ProductCreate productCreateOf(const QString &name, const QString &sku, const QSt
     return create;
 }
 
-QCoro::Task<std::vector<Json>> productsWhere(QString column, QString value)
+QCoro::Task<std::vector<Json>> productsWhere(api::WriteSession session, QString column, QString value)
 {
-    return recordsNamed(EndPoints::mProduct(), QStringLiteral("M_Product_ID"), std::move(column), std::move(value));
+    return recordsNamed(std::move(session), EndPoints::mProduct(), QStringLiteral("M_Product_ID"), std::move(column),
+                        std::move(value));
 }
 
 // A product read by its id: the record, or the server's own word that it
@@ -333,10 +342,10 @@ struct ProductById
     bool notFound = false;
 };
 
-QCoro::Task<ProductById> productById(qint64 id)
+QCoro::Task<ProductById> productById(api::WriteSession session, qint64 id)
 {
     const QUrl url(EndPoints::mProduct() + QStringLiteral("/") + QString::number(id));
-    const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
+    const HttpResponse r = co_await session.get(url, contentTypeJson);
     ProductById out;
     // A proxy's 404 page says nothing of the product.
     if (r.status == 404 && api::isServerErrorAnswer(r)) {
@@ -367,7 +376,8 @@ bool inactiveProduct(const Json &product)
 // inactive by that id, or says it holds none by that id and its readable
 // look-up no longer lists it; what the look-up still lists of the identity
 // then stands as any product of it does.
-QCoro::Task<api::IdentityLookUp> lookUpProduct(ProductCreate create, std::optional<api::PendingCatalogueWrite> write)
+QCoro::Task<api::IdentityLookUp> lookUpProduct(api::WriteSession session, ProductCreate create,
+                                               std::optional<api::PendingCatalogueWrite> write)
 {
     try {
         std::optional<qint64> made;
@@ -375,7 +385,7 @@ QCoro::Task<api::IdentityLookUp> lookUpProduct(ProductCreate create, std::option
             made = write->madeId;
         bool madeInactive = false;
         if (made) {
-            const ProductById byId = co_await productById(*made);
+            const ProductById byId = co_await productById(session, *made);
             if (byId.product && !inactiveProduct(*byId.product)) {
                 api::IdentityLookUp out;
                 out.found = byId.product;
@@ -383,7 +393,7 @@ QCoro::Task<api::IdentityLookUp> lookUpProduct(ProductCreate create, std::option
             }
             madeInactive = byId.product.has_value();
         }
-        const std::vector<Json> rows = co_await productsWhere(create.column, create.value);
+        const std::vector<Json> rows = co_await productsWhere(session, create.column, create.value);
         std::vector<Json> active;
         std::copy_if(rows.begin(), rows.end(), std::back_inserter(active),
                      [](const Json &row) { return !inactiveProduct(row); });
@@ -422,6 +432,20 @@ CatalogueOutcome productWaitingOn(const api::PendingCatalogueWrite &earlier, con
     return out;
 }
 
+// Before a product's record: a product made gone takes its prices' records
+// with it, and a SKU another product holds stops the create.
+QCoro::Task<api::BeforeRecord> beforeProductRecord(api::PendingCatalogueWrites writes, bool bySku,
+                                                   api::CreateGoesOut goesOut)
+{
+    api::BeforeRecord out;
+    out.floor = goesOut.floor;
+    if (goesOut.goneId)
+        writes.removeStartingWith(api::catalogue::kProductPrice, api::catalogue::pricesOfProduct(*goesOut.goneId));
+    if (goesOut.identityTaken && bySku)
+        out.stop = refusedOutcome(End::NotDone, QStringLiteral("Ya existe un producto con este SKU."));
+    co_return out;
+}
+
 // The product of a create: found, or made once.
 struct ProductStep
 {
@@ -434,79 +458,65 @@ struct ProductStep
     CatalogueOutcome outcome;
 };
 
-QCoro::Task<ProductStep> theProduct(api::PendingCatalogueWrites writes, ProductCreate create,
-                                    std::optional<qint64> knownMadeId,
+QCoro::Task<ProductStep> theProduct(api::CatalogueSave save, ProductCreate create, std::optional<qint64> knownMadeId,
                                     std::optional<api::PendingCatalogueWrite> awaited)
 {
+    const api::PendingCatalogueWrites &writes = save.records();
     ProductStep out;
-    QCoro::Task<api::CatalogueHold> holding = writes.hold(api::catalogue::kProduct, create.identity);
-    api::CatalogueHold hold = co_await std::move(holding);
-    std::optional<api::PendingCatalogueWrite> recorded
-        = api::recordOfCreate(api::catalogue::kProduct, create.identity, awaited);
+    api::CreateOfKind ofKind;
+    ofKind.kind = api::catalogue::kProduct;
+    ofKind.identity = create.identity;
+    ofKind.values = create.body;
+    ofKind.awaited = awaited;
     // A product the form knows made whose record another form's settling
     // took off the list is read from the server all the same.
-    if (!recorded && knownMadeId) {
-        api::PendingCatalogueWrite known;
-        known.kind = api::catalogue::kProduct;
-        known.identity = create.identity;
-        known.sentValues = create.body;
-        known.madeId = knownMadeId;
-        recorded = known;
-    }
-    const api::IdentityLookUpFn lookUp
-        = [create](std::optional<api::PendingCatalogueWrite> write) { return lookUpProduct(create, std::move(write)); };
-    const Json values = create.body;
-    const api::CreateStep step = co_await api::stepBeforeCreate(recorded, values, lookUp);
-    if (step.next == api::CreateStep::Next::take) {
-        const Json product = *step.found;
+    ofKind.knownMadeId = knownMadeId;
+    const api::WriteSession session = save.session();
+    ofKind.lookUp = [session, create](std::optional<api::PendingCatalogueWrite> write) {
+        return lookUpProduct(session, create, std::move(write));
+    };
+    const bool bySku = create.bySku;
+    ofKind.beforeRecord
+        = [writes, bySku](api::CreateGoesOut goesOut) { return beforeProductRecord(writes, bySku, goesOut); };
+    QCoro::Task<api::SaveBegun> beginning = save.beginCreate(ofKind);
+    const api::SaveBegun begun = co_await std::move(beginning);
+    switch (begun.next) {
+    case Begun::take: {
+        const Json product = *begun.found;
         const std::optional<qint64> id = json::integer(product, "id");
-        if (step.recorded->madeId != id)
-            writes.made(*step.recorded, id.value_or(0));
+        if (begun.record->madeId != id)
+            writes.made(*begun.record, id.value_or(0));
         out.product = product;
         co_return out;
     }
-    if (step.next == api::CreateStep::Next::checkFailed && !step.recorded)
-        throw std::runtime_error("no se pudo buscar el producto antes de crearlo");
-    if (step.next != api::CreateStep::Next::send) {
+    case Begun::checkFailed:
+        if (!begun.record)
+            throw std::runtime_error("no se pudo buscar el producto antes de crearlo");
         // What an earlier send of this identity left stays as it is; the
         // form shows what it sent.
-        out.outcome = productWaitingOn(*step.recorded, step.checksAgainAt);
-        if (step.next == api::CreateStep::Next::differs) {
-            out.outcome.end = End::DiffersFromSent;
-            out.outcome.notice = QStringLiteral("productSentWithOtherValues");
-        } else if (step.next == api::CreateStep::Next::checkFailed) {
-            out.outcome.end = End::CheckFailed;
-            out.outcome.notice = QStringLiteral("productLookUpFailed");
-        }
+        out.outcome = productWaitingOn(*begun.record, begun.checksAgainAt);
+        out.outcome.end = End::CheckFailed;
+        out.outcome.notice = QStringLiteral("productLookUpFailed");
         co_return out;
+    case Begun::differs:
+        out.outcome = productWaitingOn(*begun.record, begun.checksAgainAt);
+        out.outcome.end = End::DiffersFromSent;
+        out.outcome.notice = QStringLiteral("productSentWithOtherValues");
+        co_return out;
+    case Begun::wait: out.outcome = productWaitingOn(*begun.record, begun.checksAgainAt); co_return out;
+    case Begun::stopped: out.outcome = *begun.stop; co_return out;
+    case Begun::notRecorded: out.outcome = noticeOutcome(End::NotDone, kSendNotRecorded); co_return out;
+    case Begun::send: break;
     }
 
-    // A product found gone takes its prices' records with it.
-    if (step.goneId)
-        writes.removeStartingWith(api::catalogue::kProductPrice, api::catalogue::pricesOfProduct(*step.goneId));
-    if (step.identityTaken && create.bySku) {
-        out.outcome = refusedOutcome(End::NotDone, QStringLiteral("Ya existe un producto con este SKU."));
-        co_return out;
-    }
-    const api::SendingRecord sending
-        = writes.sending(api::catalogue::kProduct, create.identity, step.floor, create.body, std::nullopt);
-    hold.release();
-    if (sending.another) {
-        out.outcome = productWaitingOn(*sending.another, writes.settlesAt(*sending.another));
-        co_return out;
-    }
-    if (!sending.record) {
-        out.outcome = noticeOutcome(End::NotDone, kSendNotRecorded);
-        co_return out;
-    }
-    const api::PendingCatalogueWrite record = *sending.record;
+    const api::PendingCatalogueWrite record = *begun.record;
     const api::CatalogueRequest request{QByteArrayLiteral("POST"),
                                         QUrl(EndPoints::mProduct()),
                                         contentTypeJson,
                                         create.body,
                                         QStringLiteral("Error al crear el producto: "),
                                         true};
-    const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(record, request, api::RecordRole::moreFollow);
+    const api::SentCatalogueWrite sent = co_await save.send(record, request, api::RecordRole::moreFollow);
     if (sent.verdict == api::WriteVerdict::Done) {
         // Kept until its price is written, whatever ends this try.
         out.product = sent.saved;
@@ -523,70 +533,112 @@ QCoro::Task<ProductStep> theProduct(api::PendingCatalogueWrites writes, ProductC
     co_return out;
 }
 
+// The writes are on the server: the catalogue's copies of the product go,
+// so that lists and scans show what landed. A save whose session has ended
+// leaves the catalogue of the session signed in now alone.
+QCoro::Task<> productLanded(api::CatalogueSave save, qint64 productId, QString what)
+{
+    if (save.sessionEnded()) {
+        CurrentLogMessage::console(QStringLiteral("La sesión de ") + what
+                                   + QStringLiteral(" terminó: la caché del catálogo se lee de nuevo más tarde."));
+        co_return;
+    }
+    co_await invalidateAfterWrite(productId, what);
+}
+
 // The product and its price are on the server: nothing of the create waits.
-QCoro::Task<CatalogueOutcome> pricedProduct(api::PendingCatalogueWrites writes, QString identity, Json product,
+QCoro::Task<CatalogueOutcome> pricedProduct(api::CatalogueSave save, QString identity, Json product,
                                             QString priceIdentity)
 {
-    writes.remove(api::catalogue::kProductPrice, priceIdentity);
-    writes.remove(api::catalogue::kProduct, identity);
+    save.records().remove(api::catalogue::kProductPrice, priceIdentity);
+    save.records().remove(api::catalogue::kProduct, identity);
     const qint64 productId = json::integer(product, "id").value_or(0);
     const QString action = QStringLiteral("crear el producto");
-    co_await invalidateAfterWrite(productId, action);
+    co_await productLanded(save, productId, action);
     CatalogueOutcome out;
     out.end = End::Done;
     out.result = createdProductResult(product);
     co_return out;
 }
 
-// A product's price in a version, created once: with the price read `read`
-// (which found none), an earlier send of it that may still land is waited
-// out; else it goes out under its record. No await comes before the record
-// is written, so that a caller's check right before this still holds; the
-// caller's `hold` on the price, taken before its read, goes then.
-struct PriceCreate
+// The product's price record in one price-list version, read under the
+// save's sign-in.
+QCoro::Task<PriceRecordRead> priceRecordIn(api::WriteSession session, qint64 productId, qint64 priceListVersionId)
 {
-    QDateTime waitsUntil; // valid: nothing was sent
-    bool notRecorded = false; // the record could not be kept: nothing was sent
-    api::WriteVerdict verdict = api::WriteVerdict::PossiblyDone; // else: how its answer came
-};
-
-QCoro::Task<PriceCreate> createPrice(api::PendingCatalogueWrites writes, qint64 productId, qint64 versionId,
-                                     double price, std::optional<api::ReadTime> read, api::CatalogueHold &hold)
-{
-    const QString identity = api::catalogue::priceIdentity(productId, versionId);
-    PriceCreate out;
-    const std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kProductPrice, identity);
-    if (read && pending) {
-        const api::PendingDecision decision = writes.decide(*pending, false, *read);
-        if (decision.step == api::PendingDecision::Step::wait) {
-            out.waitsUntil = decision.checksAgainAt;
+    PriceRecordRead out;
+    try {
+        const QUrl url = query::Url(EndPoints::mProductPrice())
+                             .filter(QStringLiteral("M_Product_ID eq %1 AND M_PriceList_Version_ID eq %2")
+                                         .arg(productId)
+                                         .arg(priceListVersionId))
+                             .url();
+        const HttpResponse r = co_await session.get(url, contentTypeJson);
+        if (r.status != 200) {
+            CurrentLogMessage::console(QStringLiteral("Error al obtener M_ProductPrice_ID: ")
+                                       + QString::number(r.status) + QStringLiteral(" - ") + r.logText());
             co_return out;
         }
+        const Json rows
+            = serverread::strictRecords(serverread::decodeDeclared(r), serverread::AbsentRecords::EmptyUnlessNull);
+        for (const Json &row : rows) {
+            const std::optional<qint64> id = json::integer(row, "id");
+            if (id) {
+                out.id = id;
+                out.priceStd = priceStdOf(row);
+                break;
+            }
+        }
+        out.read = true;
+    } catch (const std::exception &e) {
+        CurrentLogMessage::console(QStringLiteral("Excepción en getMProductPriceID: ") + QString::fromUtf8(e.what()));
     }
-    const Json body = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", versionId}}, price);
-    const api::SendingRecord sending = writes.sending(api::catalogue::kProductPrice, identity, 0, body, pending);
-    hold.release();
-    if (sending.another) {
-        out.waitsUntil = writes.settlesAt(*sending.another);
-        co_return out;
-    }
-    if (!sending.record) {
-        out.notRecorded = true;
-        co_return out;
-    }
-    const api::PendingCatalogueWrite record = *sending.record;
-    const api::CatalogueRequest request{QByteArrayLiteral("POST"), QUrl(EndPoints::mProductPrice()), contentTypeJson,
-                                        body, QStringLiteral("Error al crear precio: ")};
-    const api::SentCatalogueWrite sent = co_await api::sendCatalogueWrite(record, request, api::RecordRole::lastWrite);
-    out.verdict = sent.verdict;
     co_return out;
+}
+
+// The look-up of a price: the price record of the product in the version,
+// found with its id and amount.
+QCoro::Task<api::IdentityLookUp> lookUpPrice(api::WriteSession session, qint64 productId, qint64 versionId)
+{
+    const PriceRecordRead read = co_await priceRecordIn(std::move(session), productId, versionId);
+    api::IdentityLookUp out;
+    out.failed = !read.read;
+    if (read.id)
+        out.found = Json{{"id", *read.id}, {"PriceStd", read.priceStd}};
+    co_return out;
+}
+
+// The price of a product in a version, as the one sequence creates it: the
+// record of an earlier price send of it is consulted, the price read (the
+// look-up) unless `knownAbsent` says none can be there, and a price found
+// is taken (`sentSame`: an earlier send's values the save may stand on).
+api::CreateOfKind priceCreate(const api::CatalogueSave &save, qint64 productId, qint64 versionId, double price,
+                              std::function<bool(const Json &)> sentSame, std::function<bool()> knownAbsent)
+{
+    api::CreateOfKind ofKind;
+    ofKind.kind = api::catalogue::kProductPrice;
+    ofKind.identity = api::catalogue::priceIdentity(productId, versionId);
+    ofKind.values = priceFields(Json{{"M_Product_ID", productId}, {"M_PriceList_Version_ID", versionId}}, price);
+    ofKind.sentSame = std::move(sentSame);
+    ofKind.knownAbsent = std::move(knownAbsent);
+    const api::WriteSession session = save.session();
+    ofKind.lookUp = [session, productId, versionId](std::optional<api::PendingCatalogueWrite>) {
+        return lookUpPrice(session, productId, versionId);
+    };
+    return ofKind;
+}
+
+api::CatalogueRequest pricePost(const Json &body)
+{
+    return api::CatalogueRequest{QByteArrayLiteral("POST"), QUrl(EndPoints::mProductPrice()), contentTypeJson, body,
+                                 QStringLiteral("Error al crear precio: ")};
 }
 
 // The product's price: read first (unless this very send made the product
 // and its record stands as it made it), then written once.
-QCoro::Task<CatalogueOutcome> itsPrice(api::PendingCatalogueWrites writes, ProductCreate create, Json product,
+QCoro::Task<CatalogueOutcome> itsPrice(api::CatalogueSave save, ProductCreate create, Json product,
                                        std::optional<api::PendingCatalogueWrite> madeNow, QString priceText)
 {
+    const api::PendingCatalogueWrites &writes = save.records();
     const qint64 productId = json::integer(product, "id").value_or(0);
     // From here on the product exists: whatever fails leaves it to be
     // finished by the next try, from this form or another.
@@ -595,7 +647,9 @@ QCoro::Task<CatalogueOutcome> itsPrice(api::PendingCatalogueWrites writes, Produ
     out.notice = QStringLiteral("productWithoutPrice");
     out.recorded = create.body;
     out.madeId = productId;
-    const std::optional<qint64> versionId = co_await getMPriceListVersionID();
+    const api::WriteSession session = save.session();
+    QCoro::Task<std::optional<qint64>> readingVersion = getMPriceListVersionID(session);
+    const std::optional<qint64> versionId = co_await std::move(readingVersion);
     if (!versionId) {
         out.result = failedAction(QStringLiteral("Error al obtener el ID de M_PriceList_Version_ID."));
         co_return out;
@@ -604,72 +658,66 @@ QCoro::Task<CatalogueOutcome> itsPrice(api::PendingCatalogueWrites writes, Produ
     if (!price)
         throw std::runtime_error("precio no numérico: " + priceText.toStdString());
 
-    const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
-    QCoro::Task<api::CatalogueHold> holding = writes.hold(api::catalogue::kProductPrice, priceIdentity);
-    api::CatalogueHold hold = co_await std::move(holding);
     writes.dropOutlivedPrices(productId, *versionId);
-    std::optional<api::PendingCatalogueWrite> pending = writes.find(api::catalogue::kProductPrice, priceIdentity);
+    const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
     // The server holds one price, of an amount the user typed and was told
     // of: a price sent, or found, with another amount is shown, never
     // written over.
-    const auto otherAmount = [&out, &price](double held) {
-        if (sameAmount(held, *price))
-            return false;
+    const double typed = *price;
+    const auto sameAmountSent = [typed](const Json &sent) { return sameAmount(priceStdOf(sent), typed); };
+    // No price of a product this very send made can be on the server while
+    // its record stands as the send stored it: read under the price's hold,
+    // with no await between it and the price's record.
+    const QString productIdentity = create.identity;
+    const auto ownRecordStands = [writes, madeNow, productIdentity, priceIdentity] {
+        return madeNow && !writes.find(api::catalogue::kProductPrice, priceIdentity)
+            && writes.find(api::catalogue::kProduct, productIdentity) == madeNow;
+    };
+    QCoro::Task<api::SaveBegun> beginning
+        = save.beginCreate(priceCreate(save, productId, *versionId, typed, sameAmountSent, ownRecordStands));
+    const api::SaveBegun begun = co_await std::move(beginning);
+    const auto otherAmount = [&out](double held) {
         out.end = End::DiffersFromSent;
         out.notice = QStringLiteral("productPriceRecorded");
         out.recordedPrice = held;
-        return true;
     };
-    if (pending && otherAmount(priceStdOf(pending->sentValues)))
+    switch (begun.next) {
+    case Begun::checkFailed:
+        out.end = End::CheckFailed;
+        out.notice = QStringLiteral("productLookUpFailed");
+        out.pricePending = writes.find(api::catalogue::kProductPrice, priceIdentity).has_value();
         co_return out;
-    // No price of a product this very send made can be on the server while
-    // its record stands as the send stored it: no await lies between this
-    // check and the price record's send.
-    const bool ownRecordStands
-        = madeNow && !pending && writes.find(api::catalogue::kProduct, create.identity) == madeNow;
-    std::optional<api::ReadTime> priceRead;
-    if (!ownRecordStands) {
-        api::ReadTime read = api::ReadTime::startingNow();
-        const PriceRecordRead existing = co_await getMProductPriceID(productId, *versionId);
-        read.answeredNow();
-        priceRead = read;
-        pending = writes.find(api::catalogue::kProductPrice, priceIdentity);
-        if (!existing.read) {
-            out.end = End::CheckFailed;
-            out.notice = QStringLiteral("productLookUpFailed");
-            out.pricePending = pending.has_value();
+    case Begun::differs: otherAmount(priceStdOf(begun.record->sentValues)); co_return out;
+    case Begun::take: {
+        const double held = priceStdOf(*begun.found);
+        if (!sameAmount(held, typed)) {
+            otherAmount(held);
             co_return out;
         }
-        if (existing.id) {
-            if (otherAmount(existing.priceStd))
-                co_return out;
-            const CatalogueOutcome priced = co_await pricedProduct(writes, create.identity, product, priceIdentity);
-            co_return priced;
-        }
-        if (pending && otherAmount(priceStdOf(pending->sentValues)))
-            co_return out;
+        const CatalogueOutcome priced = co_await pricedProduct(save, create.identity, product, priceIdentity);
+        co_return priced;
     }
-
-    const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, priceRead, hold);
-    if (made.waitsUntil.isValid()) {
+    case Begun::wait:
         out.end = End::Waiting;
         out.notice = QStringLiteral("productPriceMayStillAppear");
         out.pricePending = true;
-        out.checksAgainAt = made.waitsUntil;
+        out.checksAgainAt = begun.checksAgainAt;
         co_return out;
+    case Begun::stopped:
+    case Begun::notRecorded: out.notice = kSendNotRecorded; co_return out;
+    case Begun::send: break;
     }
-    if (made.notRecorded) {
-        out.notice = kSendNotRecorded;
-        co_return out;
-    }
-    if (made.verdict != api::WriteVerdict::Done) {
+    const api::PendingCatalogueWrite record = *begun.record;
+    const api::CatalogueRequest request = pricePost(record.sentValues);
+    const api::SentCatalogueWrite sent = co_await save.send(record, request, api::RecordRole::lastWrite);
+    if (sent.verdict != api::WriteVerdict::Done) {
         out.result = failedAction(QStringLiteral("Error al crear el precio."));
-        out.pricePending = made.verdict == api::WriteVerdict::PossiblyDone;
+        out.pricePending = sent.verdict == api::WriteVerdict::PossiblyDone;
         if (out.pricePending)
             out.notice = QStringLiteral("productPriceMayExist");
         co_return out;
     }
-    const CatalogueOutcome priced = co_await pricedProduct(writes, create.identity, product, priceIdentity);
+    const CatalogueOutcome priced = co_await pricedProduct(save, create.identity, product, priceIdentity);
     co_return priced;
 }
 
@@ -695,6 +743,40 @@ CatalogueOutcome leftByCreate(const api::PendingCatalogueWrites &writes, const P
     return out;
 }
 
+QCoro::Task<CatalogueOutcome> createProduct(api::CatalogueSave save, ScreenContext context, ProductCreate create,
+                                            QString priceText, std::optional<qint64> madeProductId,
+                                            std::optional<api::PendingCatalogueWrite> awaited)
+{
+    const api::PendingCatalogueWrites &writes = save.records();
+    std::optional<qint64> made = madeProductId;
+    std::optional<CatalogueOutcome> ended;
+    try {
+        co_await usuarioAuth(context);
+        const ProductStep step = co_await theProduct(save, create, madeProductId, awaited);
+        if (step.product) {
+            made = json::integer(*step.product, "id");
+            const Json product = *step.product;
+            const CatalogueOutcome priced = co_await itsPrice(save, create, product, step.madeNow, priceText);
+            ended = priced;
+        } else {
+            ended = step.outcome;
+        }
+    } catch (const std::exception &e) {
+        CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
+    }
+    CatalogueOutcome out;
+    if (ended)
+        out = *ended;
+    else
+        out = leftByCreate(writes, create, made);
+    // Whatever ended this try, a price of the made product that may be on
+    // the server keeps the form's price locked to what it sent.
+    if (out.madeId
+        && writes.holdsStartingWith(api::catalogue::kProductPrice, api::catalogue::pricesOfProduct(*out.madeId)))
+        out.pricePending = true;
+    co_return out;
+}
+
 } // namespace
 
 QString productCreateIdentity(const QString &name, const QString &sku)
@@ -717,35 +799,12 @@ QCoro::Task<CatalogueOutcome> postProduct(ScreenContext context, QString name, Q
                                           qint64 taxCategoryId, std::optional<qint64> madeProductId,
                                           std::optional<api::PendingCatalogueWrite> awaited)
 {
+    // The sign-in and the list the create began in, to its last step.
+    const api::CatalogueSave save = api::CatalogueSave::signedIn();
     const ProductCreate create = productCreateOf(name, sku, upc, productType, categoryId, taxCategoryId);
-    // The list of the session the create began in, to its last step.
-    const api::PendingCatalogueWrites writes;
-    std::optional<qint64> made = madeProductId;
-    std::optional<CatalogueOutcome> ended;
-    try {
-        co_await usuarioAuth(context);
-        const ProductStep step = co_await theProduct(writes, create, madeProductId, awaited);
-        if (step.product) {
-            made = json::integer(*step.product, "id");
-            const Json product = *step.product;
-            const CatalogueOutcome priced = co_await itsPrice(writes, create, product, step.madeNow, priceText);
-            ended = priced;
-        } else {
-            ended = step.outcome;
-        }
-    } catch (const std::exception &e) {
-        CurrentLogMessage::console(QStringLiteral("Excepción general: ") + QString::fromUtf8(e.what()));
-    }
-    CatalogueOutcome out;
-    if (ended)
-        out = *ended;
-    else
-        out = leftByCreate(writes, create, made);
-    // Whatever ended this try, a price of the made product that may be on
-    // the server keeps the form's price locked to what it sent.
-    if (out.madeId
-        && writes.holdsStartingWith(api::catalogue::kProductPrice, api::catalogue::pricesOfProduct(*out.madeId)))
-        out.pricePending = true;
+    QCoro::Task<CatalogueOutcome> creating = createProduct(save, context, create, priceText, madeProductId, awaited);
+    const CatalogueOutcome ended = co_await std::move(creating);
+    const CatalogueOutcome out = save.ends(ended);
     co_return out;
 }
 
@@ -757,13 +816,14 @@ ActionResult createdCategoryResult(const Json &category)
 }
 
 // The categories named exactly `name`, for what an earlier send of it made.
-QCoro::Task<api::IdentityLookUp> lookUpCategory(QString name, std::optional<api::PendingCatalogueWrite> write)
+QCoro::Task<api::IdentityLookUp> lookUpCategory(api::WriteSession session, QString name,
+                                                std::optional<api::PendingCatalogueWrite> write)
 {
     try {
         const QString model = EndPoints::mProductCategory();
         const QString key = QStringLiteral("M_Product_Category_ID");
         const QString column = QStringLiteral("Name");
-        const std::vector<Json> rows = co_await recordsNamed(model, key, column, name);
+        const std::vector<Json> rows = co_await recordsNamed(session, model, key, column, name);
         const api::IdentityLookUp out = lookUpAmong(rows, write);
         co_return out;
     } catch (const std::exception &e) {
@@ -772,12 +832,10 @@ QCoro::Task<api::IdentityLookUp> lookUpCategory(QString name, std::optional<api:
     }
 }
 
-} // namespace
-
-QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString name,
-                                                  std::optional<api::PendingCatalogueWrite> awaited)
+QCoro::Task<CatalogueOutcome> createCategory(api::CatalogueSave save, ScreenContext context, QString name,
+                                             std::optional<api::PendingCatalogueWrite> awaited)
 {
-    const api::PendingCatalogueWrites writes;
+    const api::PendingCatalogueWrites &writes = save.records();
     const QString identity = api::catalogue::categoryIdentity(name);
     const Json body{{"Name", name.toStdString()}, {"Value", name.toStdString()}};
     try {
@@ -786,56 +844,48 @@ QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString
         // look-up decides only after a send of that name whose answer was
         // lost; it gives the floor of every first send all the same. A failed
         // one is any failure of the create.
-        QCoro::Task<api::CatalogueHold> holding = writes.hold(api::catalogue::kCategory, identity);
-        api::CatalogueHold hold = co_await std::move(holding);
-        const std::optional<api::PendingCatalogueWrite> recorded
-            = api::recordOfCreate(api::catalogue::kCategory, identity, awaited);
-        const api::IdentityLookUpFn lookUp = [name](std::optional<api::PendingCatalogueWrite> write) {
-            return lookUpCategory(name, std::move(write));
+        api::CreateOfKind ofKind;
+        ofKind.kind = api::catalogue::kCategory;
+        ofKind.identity = identity;
+        ofKind.values = body;
+        ofKind.awaited = awaited;
+        const api::WriteSession session = save.session();
+        ofKind.lookUp = [session, name](std::optional<api::PendingCatalogueWrite> write) {
+            return lookUpCategory(session, name, std::move(write));
         };
-        const api::CreateStep step = co_await api::stepBeforeCreate(recorded, body, lookUp);
-        if (step.next == api::CreateStep::Next::take) {
+        QCoro::Task<api::SaveBegun> beginning = save.beginCreate(ofKind);
+        const api::SaveBegun begun = co_await std::move(beginning);
+        if (begun.next == Begun::take) {
             writes.remove(api::catalogue::kCategory, identity);
             CatalogueOutcome taken;
             taken.end = End::Done;
-            taken.result = createdCategoryResult(*step.found);
+            taken.result = createdCategoryResult(*begun.found);
             co_return taken;
         }
-        if (step.next == api::CreateStep::Next::checkFailed && !step.recorded)
+        if (begun.next == Begun::checkFailed && !begun.record)
             throw std::runtime_error("no se pudo buscar la categoría antes de crearla");
-        if (step.next != api::CreateStep::Next::send) {
-            CatalogueOutcome stopped = noticeOutcome(End::CheckFailed, QStringLiteral("categoryLookUpFailed"));
-            if (step.next == api::CreateStep::Next::wait) {
-                stopped = noticeOutcome(End::Waiting, QStringLiteral("categoryMayStillAppear"));
-                stopped.checksAgainAt = step.checksAgainAt;
-            }
-            stopped.recorded = step.recorded->sentValues;
-            stopped.awaited = step.recorded;
-            co_return stopped;
-        }
-        const api::SendingRecord sending
-            = writes.sending(api::catalogue::kCategory, identity, step.floor, body, std::nullopt);
-        hold.release();
-        if (sending.another) {
-            CatalogueOutcome waits = noticeOutcome(End::Waiting, QStringLiteral("categoryMayStillAppear"));
-            waits.checksAgainAt = writes.settlesAt(*sending.another);
-            waits.recorded = sending.another->sentValues;
-            waits.awaited = sending.another;
-            co_return waits;
-        }
-        if (!sending.record) {
+        if (begun.next == Begun::notRecorded) {
             const CatalogueOutcome notRecorded = noticeOutcome(End::NotDone, kSendNotRecorded);
             co_return notRecorded;
         }
-        const api::PendingCatalogueWrite record = *sending.record;
+        if (begun.next != Begun::send) {
+            CatalogueOutcome stopped = noticeOutcome(End::CheckFailed, QStringLiteral("categoryLookUpFailed"));
+            if (begun.next == Begun::wait) {
+                stopped = noticeOutcome(End::Waiting, QStringLiteral("categoryMayStillAppear"));
+                stopped.checksAgainAt = begun.checksAgainAt;
+            }
+            stopped.recorded = begun.record->sentValues;
+            stopped.awaited = begun.record;
+            co_return stopped;
+        }
+        const api::PendingCatalogueWrite record = *begun.record;
         const api::CatalogueRequest request{QByteArrayLiteral("POST"),
                                             QUrl(EndPoints::mProductCategory()),
                                             contentTypeJson,
                                             body,
                                             QStringLiteral("Error al crear la categoría: "),
                                             true};
-        const api::SentCatalogueWrite sent
-            = co_await api::sendCatalogueWrite(record, request, api::RecordRole::lastWrite);
+        const api::SentCatalogueWrite sent = co_await save.send(record, request, api::RecordRole::lastWrite);
         CatalogueOutcome out = refusedOutcome(End::NotDone, QStringLiteral("Error al crear la categoría."));
         if (sent.verdict == api::WriteVerdict::Done) {
             out.end = End::Done;
@@ -858,6 +908,18 @@ QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString
     co_return out;
 }
 
+} // namespace
+
+QCoro::Task<CatalogueOutcome> postProductCategory(ScreenContext context, QString name,
+                                                  std::optional<api::PendingCatalogueWrite> awaited)
+{
+    const api::CatalogueSave save = api::CatalogueSave::signedIn();
+    QCoro::Task<CatalogueOutcome> creating = createCategory(save, context, name, awaited);
+    const CatalogueOutcome ended = co_await std::move(creating);
+    const CatalogueOutcome out = save.ends(ended);
+    co_return out;
+}
+
 QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext context)
 {
     return lookupChoices(context, EndPoints::mProductCategory(), true);
@@ -870,33 +932,7 @@ QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context)
 
 QCoro::Task<PriceRecordRead> getMProductPriceID(qint64 productId, qint64 priceListVersionId)
 {
-    PriceRecordRead out;
-    try {
-        const QUrl url = query::Url(EndPoints::mProductPrice())
-                             .filter(QStringLiteral("M_Product_ID eq %1 AND M_PriceList_Version_ID eq %2")
-                                         .arg(productId)
-                                         .arg(priceListVersionId))
-                             .url();
-        const HttpResponse r = co_await api::authorizedGet(url, contentTypeJson);
-        if (r.status != 200) {
-            CurrentLogMessage::console(QStringLiteral("Error al obtener M_ProductPrice_ID: ")
-                                       + QString::number(r.status) + QStringLiteral(" - ") + r.logText());
-            co_return out;
-        }
-        const Json rows = serverread::strictRecords(serverread::decodeDeclared(r), serverread::AbsentRecords::EmptyUnlessNull);
-        for (const Json &row : rows) {
-            const std::optional<qint64> id = json::integer(row, "id");
-            if (id) {
-                out.id = id;
-                out.priceStd = priceStdOf(row);
-                break;
-            }
-        }
-        out.read = true;
-    } catch (const std::exception &e) {
-        CurrentLogMessage::console(QStringLiteral("Excepción en getMProductPriceID: ") + QString::fromUtf8(e.what()));
-    }
-    co_return out;
+    return priceRecordIn(api::WriteSession::signedIn(), productId, priceListVersionId);
 }
 
 namespace {
@@ -910,62 +946,39 @@ CatalogueOutcome priceNotUpdated(const QString &message)
     return out;
 }
 
-} // namespace
-
-QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
-                                         QString upc, QString priceText, QString productType, qint64 categoryId,
-                                         qint64 taxCategoryId)
+QCoro::Task<CatalogueOutcome> editProduct(api::CatalogueSave save, ScreenContext context, qint64 productId,
+                                          Json productBody, double price, std::optional<qint64> versionId)
 {
-    const api::PendingCatalogueWrites writes;
+    const api::PendingCatalogueWrites &writes = save.records();
     const QString identity = api::catalogue::editIdentity(productId);
     std::optional<api::PendingCatalogueWrite> edit;
     // Once the product's PUT is done, every end after it is said from here.
     std::optional<CatalogueOutcome> afterProduct;
     try {
-        // A price that is not a number would zero the product's price: refuse
-        // it before anything is written.
-        const std::optional<double> price = parseProductPrice(priceText);
-        if (!price) {
-            CurrentLogMessage::console(QStringLiteral("Precio no válido en putProduct: ") + priceText);
-            const CatalogueOutcome refused = refusedOutcome(End::NotDone, QStringLiteral("Precio no válido."));
-            co_return refused;
-        }
-
         co_await usuarioAuth(context);
-        // An earlier edit of this product whose answer was lost may still
-        // land: nothing goes out before the server's working time after it
-        // has passed, so that it never lands over this one.
-        QCoro::Task<api::CatalogueHold> holding = writes.hold(api::catalogue::kProductEdit, identity);
-        api::CatalogueHold hold = co_await std::move(holding);
-        const QDateTime waitsUntil = api::editWaitsUntil(api::catalogue::kProductEdit, identity);
-        if (waitsUntil.isValid()) {
-            CatalogueOutcome waits = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
-            waits.checksAgainAt = waitsUntil;
-            co_return waits;
-        }
-
-        const Json productBody = productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId);
         Json sentValues = productBody;
-        sentValues["price"] = *price;
-        const api::SendingRecord sending
-            = writes.sending(api::catalogue::kProductEdit, identity, 0, sentValues, std::nullopt);
-        hold.release();
-        if (sending.another) {
+        sentValues["price"] = price;
+        api::EditOfKind ofKind;
+        ofKind.kind = api::catalogue::kProductEdit;
+        ofKind.identity = identity;
+        ofKind.values = sentValues;
+        QCoro::Task<api::SaveBegun> beginning = save.beginEdit(ofKind);
+        const api::SaveBegun begun = co_await std::move(beginning);
+        if (begun.next == Begun::wait) {
             CatalogueOutcome waits = noticeOutcome(End::Waiting, QStringLiteral("productUpdateWaits"));
-            waits.checksAgainAt = writes.settlesAt(*sending.another);
+            waits.checksAgainAt = begun.checksAgainAt;
             co_return waits;
         }
-        edit = sending.record;
-        if (!edit) {
+        if (begun.next != Begun::send) {
             const CatalogueOutcome notRecorded = noticeOutcome(End::NotDone, kSendNotRecorded);
             co_return notRecorded;
         }
+        edit = begun.record;
         const api::PendingCatalogueWrite editRecord = *edit;
         const api::CatalogueRequest productPut{
             QByteArrayLiteral("PUT"), QUrl(EndPoints::mProduct() + QStringLiteral("/") + QString::number(productId)),
             contentTypeUtf8, productBody, QStringLiteral("Error actualizando producto: ")};
-        const api::SentCatalogueWrite updated
-            = co_await api::sendCatalogueWrite(editRecord, productPut, api::RecordRole::moreFollow);
+        const api::SentCatalogueWrite updated = co_await save.send(editRecord, productPut, api::RecordRole::moreFollow);
         // The changes may be on the server: the form keeps its values.
         const CatalogueOutcome mayHaveLanded = noticeOutcome(End::PossiblyDone, QStringLiteral("productMayBeUpdated"));
         if (updated.verdict != api::WriteVerdict::Done) {
@@ -978,69 +991,58 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
         }
         // From here on the product's changes are on the server.
         afterProduct = priceNotUpdated(QStringLiteral("Error inesperado al actualizar el precio."));
-
-        // The price the catalogue shows is the one of its version: that
-        // record is edited, or created there when the version has none.
-        const std::optional<qint64> ownPriceList; // the catalogue's own, as the list reads it
-        const std::optional<qint64> versionId
-            = co_await ProductRepository::instance().effectivePriceListVersion(ownPriceList);
         if (!versionId) {
             writes.answered(*edit, true);
             edit.reset();
             afterProduct
                 = priceNotUpdated(QStringLiteral("No se encontró la versión de lista de precios del catálogo."));
         }
-        std::optional<PriceRecordRead> priceRecord;
-        api::CatalogueHold priceHold;
-        api::ReadTime priceRead = api::ReadTime::startingNow();
-        if (versionId) {
-            const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
-            QCoro::Task<api::CatalogueHold> priceHolding = writes.hold(api::catalogue::kProductPrice, priceIdentity);
-            priceHold = co_await std::move(priceHolding);
-            priceRead = api::ReadTime::startingNow();
-            writes.dropOutlivedPrices(productId, *versionId);
-            const PriceRecordRead read = co_await getMProductPriceID(productId, *versionId);
-            priceRead.answeredNow();
-            if (read.read) {
-                priceRecord = read;
-            } else {
-                writes.answered(*edit, true);
-                edit.reset();
-                afterProduct = priceNotUpdated(QStringLiteral("No se pudo leer el precio del producto."));
-            }
-        }
 
         api::WriteVerdict priced = api::WriteVerdict::NotSaved;
-        if (priceRecord && priceRecord->id) {
+        if (versionId) {
+            // The price the catalogue shows is the one of its version: that
+            // record is edited, or created there when the version has none,
+            // under the create rule (a lost answer is waited out before a
+            // second one goes).
             const QString priceIdentity = api::catalogue::priceIdentity(productId, *versionId);
-            writes.remove(api::catalogue::kProductPrice, priceIdentity);
-            priceHold.release();
-            const api::CatalogueRequest pricePut{
-                QByteArrayLiteral("PUT"),
-                QUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(*priceRecord->id)),
-                contentTypeJson, priceFields(Json::object(), *price), QStringLiteral("Error actualizando precio: ")};
-            const api::SentCatalogueWrite sent
-                = co_await api::sendCatalogueWrite(editRecord, pricePut, api::RecordRole::lastWrite);
-            priced = sent.verdict;
-            if (priced == api::WriteVerdict::NotSaved)
-                afterProduct = priceNotUpdated(QStringLiteral("Error al actualizar precio."));
-        } else if (priceRecord) {
-            // The price record an edit creates follows the create rule: a
-            // lost answer is waited out before a second one goes.
-            const std::optional<api::ReadTime> found = priceRead;
-            const PriceCreate made = co_await createPrice(writes, productId, *versionId, *price, found, priceHold);
-            if (made.waitsUntil.isValid() || made.notRecorded) {
-                writes.answered(editRecord, true);
-                afterProduct = priceNotUpdated(QStringLiteral("Error al crear el precio."));
-                if (made.waitsUntil.isValid()) {
-                    afterProduct->notice = QStringLiteral("productPriceUpdateWaits");
-                    afterProduct->checksAgainAt = made.waitsUntil;
-                }
-            } else {
-                priced = made.verdict;
+            writes.dropOutlivedPrices(productId, *versionId);
+            const auto anyAmountSent = [](const Json &) { return true; };
+            const std::function<bool()> alwaysLookedUp;
+            QCoro::Task<api::SaveBegun> pricing
+                = save.beginCreate(priceCreate(save, productId, *versionId, price, anyAmountSent, alwaysLookedUp));
+            api::SaveBegun priceBegun = co_await std::move(pricing);
+            if (priceBegun.next == Begun::take) {
+                const qint64 priceId = json::integer(*priceBegun.found, "id").value_or(0);
+                writes.remove(api::catalogue::kProductPrice, priceIdentity);
+                priceBegun.hold.release();
+                const api::CatalogueRequest pricePut{
+                    QByteArrayLiteral("PUT"),
+                    QUrl(EndPoints::mProductPrice() + QStringLiteral("/") + QString::number(priceId)), contentTypeJson,
+                    priceFields(Json::object(), price), QStringLiteral("Error actualizando precio: ")};
+                const api::SentCatalogueWrite sent
+                    = co_await save.send(editRecord, pricePut, api::RecordRole::lastWrite);
+                priced = sent.verdict;
+                if (priced == api::WriteVerdict::NotSaved)
+                    afterProduct = priceNotUpdated(QStringLiteral("Error al actualizar precio."));
+            } else if (priceBegun.next == Begun::send) {
+                const api::PendingCatalogueWrite priceRecord = *priceBegun.record;
+                const api::CatalogueRequest request = pricePost(priceRecord.sentValues);
+                const api::SentCatalogueWrite sent
+                    = co_await save.send(priceRecord, request, api::RecordRole::lastWrite);
+                priced = sent.verdict;
                 writes.answered(editRecord, priced != api::WriteVerdict::PossiblyDone);
                 if (priced == api::WriteVerdict::NotSaved)
                     afterProduct = priceNotUpdated(QStringLiteral("Error al crear el precio."));
+            } else if (priceBegun.next == Begun::checkFailed) {
+                writes.answered(editRecord, true);
+                afterProduct = priceNotUpdated(QStringLiteral("No se pudo leer el precio del producto."));
+            } else {
+                writes.answered(editRecord, true);
+                afterProduct = priceNotUpdated(QStringLiteral("Error al crear el precio."));
+                if (priceBegun.next == Begun::wait) {
+                    afterProduct->notice = QStringLiteral("productPriceUpdateWaits");
+                    afterProduct->checksAgainAt = priceBegun.checksAgainAt;
+                }
             }
         }
         edit.reset();
@@ -1066,7 +1068,35 @@ QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId
     // The product's changes landed, whatever became of its price: the
     // catalogue's lists and scans show them.
     const QString action = QStringLiteral("actualizar el producto");
-    co_await invalidateAfterWrite(productId, action);
+    co_await productLanded(save, productId, action);
     const CatalogueOutcome out = *afterProduct;
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<CatalogueOutcome> putProduct(ScreenContext context, qint64 productId, QString name, QString sku,
+                                         QString upc, QString priceText, QString productType, qint64 categoryId,
+                                         qint64 taxCategoryId)
+{
+    // The sign-in and the list the edit began in, to its last step, and the
+    // price-list version its catalogue shows: a price edited after a log-out
+    // still goes to this session's version, never to the next one's.
+    const api::CatalogueSave save = api::CatalogueSave::signedIn();
+    const std::optional<qint64> ownPriceList; // the catalogue's own, as the list reads it
+    QCoro::Task<std::optional<qint64>> shown = ProductRepository::instance().effectivePriceListVersion(ownPriceList);
+    const std::optional<qint64> versionId = co_await std::move(shown);
+    // A price that is not a number would zero the product's price: refuse
+    // it before anything is written.
+    const std::optional<double> price = parseProductPrice(priceText);
+    if (!price) {
+        CurrentLogMessage::console(QStringLiteral("Precio no válido en putProduct: ") + priceText);
+        const CatalogueOutcome refused = save.ends(refusedOutcome(End::NotDone, QStringLiteral("Precio no válido.")));
+        co_return refused;
+    }
+    const Json productBody = productUpdateBody(name, sku, upc, productType, categoryId, taxCategoryId);
+    QCoro::Task<CatalogueOutcome> editing = editProduct(save, context, productId, productBody, *price, versionId);
+    const CatalogueOutcome ended = co_await std::move(editing);
+    const CatalogueOutcome out = save.ends(ended);
     co_return out;
 }

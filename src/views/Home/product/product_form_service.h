@@ -49,6 +49,8 @@ std::optional<Json> recordedProductCreate(const QString &name, const QString &sk
 //    whose record stands as it made it, cannot have one), under the same rule;
 //    a price recorded or found with another amount than the one typed is
 //    shown to the form, locked: nothing is written over it.
+// Every request of it, reads included, goes out under the sign-in it began
+// with, and its records stay in that session's list (API/catalogue_write.h).
 // `madeProductId`: a product the form knows made (an earlier try ended
 // without its price), finished from the server whatever the records hold;
 // `awaited`: the send the form's earlier try waited on or left possibly done,
@@ -59,7 +61,10 @@ QCoro::Task<api::CatalogueOutcome> postProduct(ScreenContext context, QString na
                                                std::optional<api::PendingCatalogueWrite> awaited = std::nullopt);
 // True when some product has this SKU (placed in the filter as typed, quotes doubled).
 QCoro::Task<bool> productSKUExists(QString sku);
+// The first version in force of the default sales price list, read with
+// the sign-in signed in now, or a save's own.
 QCoro::Task<std::optional<qint64>> getMPriceListVersionID();
+QCoro::Task<std::optional<qint64>> getMPriceListVersionID(api::WriteSession session);
 // Creates a category (recorded as a product is, by its name). Its result is
 // the outcome's: {"success", "message", "category"}. `awaited`: the send the
 // dialog's earlier try waited on or left possibly done, as postProduct's.
@@ -70,8 +75,9 @@ QCoro::Task<std::optional<ChoiceList>> getMProductCategoryID(ScreenContext conte
 QCoro::Task<std::optional<ChoiceList>> getCTaxCategoryID(ScreenContext context);
 
 // Updates the product record, then its price in the price-list version the
-// catalogue shows (ProductRepository::effectivePriceListVersion), creating
-// that price when the version has none for the product.
+// catalogue shows when the edit is pressed
+// (ProductRepository::effectivePriceListVersion), creating that price when
+// the version has none for the product, all under the sign-in it began with.
 // An edit is recorded on disk before it leaves: one whose answer was not the
 // server's own may be saved (or land later): PossiblyDone, and the next edit
 // of that product waits out the server's working time after it (Waiting).
