@@ -58,10 +58,9 @@ PossiblySentBatch PossiblySentBatches::sending(qint64 customerId, const QList<qi
     PossiblySentBatch batch;
     batch.customerId = customerId;
     batch.invoiceIds = invoiceIds;
-    batch.sentNow(m_run);
     // Not the list signed in now: the payment's session may have ended
     // while it read what the batch needs.
-    batch.list = list;
+    batch.sentNow(m_run, list);
     return batch;
 }
 

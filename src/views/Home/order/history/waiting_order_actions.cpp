@@ -69,10 +69,9 @@ std::optional<WaitingOrderAction> WaitingOrderActions::sending(qint64 orderId, O
     WaitingOrderAction action;
     action.orderId = orderId;
     action.kind = kind;
-    action.sentNow(m_run);
     // Not the list signed in now: the action's session may end before its
     // answer, which settles it here all the same.
-    action.list = owner;
+    action.sentNow(m_run, owner);
     const api::PossiblyDoneWriteList list = m_stored.holding(action);
     QList<WaitingOrderAction> actions = list.records<WaitingOrderAction>();
     actions.removeIf([&](const WaitingOrderAction &a) { return a.orderId == orderId && a.kind == kind; });
