@@ -1150,6 +1150,10 @@ private slots:
     {
         QFETCH(QString, write);
         QFETCH(QString, after);
+        // The edit left possibly done must still wait when the owner's next
+        // edit asks: the working time runs on the real clock here, so a busy
+        // machine cannot pass it between the two.
+        Clock::setTimeScale(1.0);
         const bool isEdit = write.startsWith("edit");
         const Existing e = existing();
         BPartnerChanges changes = changesOf(e);
