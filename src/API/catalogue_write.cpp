@@ -46,6 +46,22 @@ bool sentSameAs(const CreateOfKind &create, const Json &sent)
     return sent == create.values;
 }
 
+// The save's own record is kept, or another save's stands where the first
+// read left another state: either way the hold goes, and the save sends or
+// waits on that record.
+void endBeginning(SaveBegun &out, const PendingCatalogueWrites &writes, const SendingRecord &sending)
+{
+    out.hold.release();
+    if (sending.another) {
+        out.next = SaveBegun::Next::wait;
+        out.record = sending.another;
+        out.checksAgainAt = writes.settlesAt(*sending.another);
+        return;
+    }
+    out.record = sending.record;
+    out.next = sending.record ? SaveBegun::Next::send : SaveBegun::Next::notRecorded;
+}
+
 } // namespace
 
 CatalogueSave::CatalogueSave(WriteSession session, PendingCatalogueWrites records)
@@ -181,15 +197,7 @@ QCoro::Task<SaveBegun> CatalogueSave::runCreate(CatalogueSave self, CreateOfKind
         floor = checked.floor;
     }
     const SendingRecord sending = writes.sending(create.kind, create.identity, floor, create.values, std::nullopt);
-    out.hold.release();
-    if (sending.another) {
-        out.next = SaveBegun::Next::wait;
-        out.record = sending.another;
-        out.checksAgainAt = writes.settlesAt(*sending.another);
-        co_return out;
-    }
-    out.record = sending.record;
-    out.next = sending.record ? SaveBegun::Next::send : SaveBegun::Next::notRecorded;
+    endBeginning(out, writes, sending);
     co_return out;
 }
 
@@ -225,15 +233,7 @@ QCoro::Task<SaveBegun> CatalogueSave::runEdit(CatalogueSave self, EditOfKind edi
     }
     const qint64 noLookUp = 0;
     const SendingRecord sending = writes.sending(edit.kind, edit.identity, noLookUp, edit.values, std::nullopt);
-    out.hold.release();
-    if (sending.another) {
-        out.next = SaveBegun::Next::wait;
-        out.record = sending.another;
-        out.checksAgainAt = writes.settlesAt(*sending.another);
-        co_return out;
-    }
-    out.record = sending.record;
-    out.next = sending.record ? SaveBegun::Next::send : SaveBegun::Next::notRecorded;
+    endBeginning(out, writes, sending);
     co_return out;
 }
 
