@@ -288,9 +288,7 @@ QString OrderNewPageState::bookingBlockedNotice() const
             lists = tx(QStringLiteral("saleReferencesUnread"));
             break;
         }
-    const QString orderDiscount = heldReturnDiscountFailed()
-        ? tx(QStringLiteral("returnDiscountUnread"))
-        : QString();
+    const QString orderDiscount = heldReturnDiscountFailed() ? tx(QStringLiteral("returnDiscountUnread")) : QString();
     QStringList reasons;
     for (const QString &reason : {orderDiscount, returnedDiscountRefusal(), tax, lists})
         if (!reason.isEmpty())
@@ -351,8 +349,7 @@ void OrderNewPageState::setReadRetryInterval(std::chrono::milliseconds interval)
 void OrderNewPageState::keepRetryingReads()
 {
     if (m_opened && !m_readRetry->isActive() && m_readRetry->interval() > 0
-        && (anyListIs(ReadStatus::Failed) || taxesLackALine() || m_initialProductsUnread
-            || heldReturnDiscountFailed()))
+        && (anyListIs(ReadStatus::Failed) || taxesLackALine() || m_initialProductsUnread || heldReturnDiscountFailed()))
         m_readRetry->start();
 }
 
