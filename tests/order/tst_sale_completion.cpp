@@ -654,7 +654,14 @@ private slots:
     // the summary shows the order's discount. A terminal without the discount
     // settings, or whose discount tax is not the order's, refuses the return
     // with its reason and posts nothing, also filled at full price. A
-    // duplicate drops the discount lines.
+    // duplicate drops the discount lines. A return resumed with its stored
+    // discount reads its order no more; one held by a version that kept
+    // neither the discount nor the lines' marks reads it: an order without
+    // discount changes nothing, a discounted one is carried as above, its
+    // held lines matched to the order's (one removed before the hold keeps
+    // none), and while the read fails Process books nothing, says why in
+    // both languages and reads again, as the read retry does once the
+    // server answers.
     void aReturnGivesBackWhatTheSaleTook_data()
     {
         QTest::addColumn<QString>("discounts");
@@ -677,6 +684,20 @@ private slots:
         QTest::newRow("a duplicate of the sale") << "both"
                                                  << "duplicate"
                                                  << "as sold";
+        QTest::newRow("none, held by an earlier version") << "none"
+                                                          << "held by an earlier version"
+                                                          << "as sold";
+        QTest::newRow("global, held by an earlier version") << "global"
+                                                            << "held by an earlier version"
+                                                            << "as sold";
+        QTest::newRow("both, held by an earlier version after a line removed")
+            << "both"
+            << "held by an earlier version after a line removed"
+            << "as sold";
+        QTest::newRow("both, held by an earlier version, its order's read failing then answering")
+            << "both"
+            << "held by an earlier version, its read failing"
+            << "as sold";
     }
     void aReturnGivesBackWhatTheSaleTook()
     {
@@ -690,6 +711,7 @@ private slots:
         const std::vector<Json> products = fx.fake->records("M_Product");
         QVERIFY(products.size() > 3);
         auto productId = [&products](size_t i) { return products[i]["id"].get<qint64>(); };
+        const bool discounted = discounts != QLatin1String("none");
 
         // The sale, booked on its own screen.
         {
@@ -702,11 +724,11 @@ private slots:
             s._addCartLine(productLine(productId(2), "Arroz", 3.23, 1, exemptTax()));
             QCOMPARE(s.total(), 21.42);
             SalePaymentsCard *payments = page->paymentsCard();
-            if (discounts != QLatin1String("global")) {
+            if (discounts == QLatin1String("retire") || discounts == QLatin1String("both")) {
                 QTest::mouseClick(payments->row(retire)->percent, Qt::LeftButton);
                 QVERIFY(waitUntil([&s, retire] { return s._controllerAmount(retire) > 0; }));
             }
-            if (discounts != QLatin1String("retire")) {
+            if (discounts == QLatin1String("global") || discounts == QLatin1String("both")) {
                 QLineEdit *field = payments->row(global)->field->lineEdit();
                 field->setFocus();
                 QTest::keyClicks(field, QStringLiteral("10.00"));
@@ -714,7 +736,7 @@ private slots:
                 QVERIFY(s._controllerAmount(global) > 9.9);
             }
             QTest::mouseClick(payments->row(cashId())->fill, Qt::LeftButton);
-            QVERIFY(s.netTotalAmount() < 21.42);
+            QVERIFY(discounted == (s.netTotalAmount() < 21.42));
             pressAndBook(on.window.get(), page);
         }
         const Json order = fx.fake->records("C_Order").back();
@@ -724,7 +746,16 @@ private slots:
         for (const Json &line : fx.fake->records("C_OrderLine"))
             if (json::refId(line, "C_Order_ID") == orderId && line.value("QtyOrdered", Json(0)) == Json(-1))
                 orderDiscounts << line;
-        QCOMPARE(orderDiscounts.size(), qsizetype(discounts == QLatin1String("both") ? 2 : 1));
+        QCOMPARE(orderDiscounts.size(), qsizetype(discounts == QLatin1String("both") ? 2 : discounted ? 1 : 0));
+        // The reads of the order as the prefill reads it.
+        auto orderReads = [this, orderId] {
+            int reads = 0;
+            for (const FakeRequest &r : fx.requestsTo("GET", QStringLiteral("/api/v1/models/C_Order")))
+                if (r.query("$filter") == QStringLiteral("C_Order_ID eq %1").arg(orderId)
+                    && r.query("$expand").startsWith(QLatin1String("C_OrderLine")))
+                    ++reads;
+            return reads;
+        };
 
         if (terminal == QLatin1String("without discount settings"))
             POS::discountChargeID.reset();
@@ -802,7 +833,13 @@ private slots:
                 && payments->row(global)->remove->isHidden() && page->state()._controllerAmount(global) == 0
                 && payments->returnedDiscountNote()->isVisible();
         };
-        QVERIFY(discountsLocked());
+        // A return of an order without discount keeps its discount fields open (nothing typed in them).
+        auto discountsAsTheOrder = [&page, &discountsLocked, discounted, global] {
+            return discounted ? discountsLocked()
+                              : !page->paymentsCard()->row(global)->field->lineEdit()->isReadOnly()
+                    && !page->state().carriesOrderDiscount();
+        };
+        QVERIFY(discountsAsTheOrder());
 
         // The gross of the order's lines the return keeps, and of lines not the order's.
         double keptGross = 21.42;
@@ -829,21 +866,74 @@ private slots:
             otherGross = s->total() - before;
             QVERIFY(otherGross > 0);
         } else if (step.startsWith(QLatin1String("held"))) {
+            const bool earlier = step.startsWith(QLatin1String("held by an earlier version"));
+            if (earlier && step.endsWith(QLatin1String("a line removed"))) {
+                // The oils removed before the hold: soap and rice are matched to the order's.
+                emit page->mainCard()->lineDeleteRequested(1);
+                QVERIFY(waitUntil([s] { return s->invoiceLines().size() == 2; }));
+                keptGross = 21.42 - 12.84;
+            }
+            const qsizetype heldLines = s->invoiceLines().size();
             QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
             QVERIFY(waitUntil([s] { return s->invoiceLines().isEmpty(); }));
             const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
             QCOMPARE(held.size(), 1);
-            QVERIFY(held.first().data().contains("returnedDiscount"));
+            Json ticket = held.first().toJson();
+            QCOMPARE(ticket["data"].contains("returnedDiscount"), discounted);
+            if (earlier) {
+                // As a version that kept neither the order's discount nor the lines' marks held it.
+                ticket["data"].erase("returnedDiscount");
+                for (Json &line : ticket["data"]["invoiceLines"])
+                    line.erase(sale::kSoldLineKey);
+                async::waitFor(HeldTicketStore::instance().save(*HeldTicket::fromJson(ticket)));
+            }
+            const auto failing = std::make_shared<bool>(step.endsWith(QLatin1String("its read failing")));
+            if (*failing)
+                fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Order)"),
+                                             [this, failing](const FakeRequest &r) {
+                                                 if (*failing && r.query("$filter").startsWith("C_Order_ID eq"))
+                                                     return FakeResponse::htmlPage(503);
+                                                 return fx.fake->genericModelsGet(r);
+                                             });
+            const int readsBefore = orderReads();
             OrderNewPageArgs resumed = args;
-            resumed.heldTicket = held.first().toJson();
+            resumed.heldTicket = ticket;
             screen = std::make_unique<ScreenOnNavigator>();
             page = screen->open(resumed);
             QVERIFY(page);
             s = &page->state();
-            QVERIFY(waitUntil([s] { return s->invoiceLines().size() == 3; }));
-            QCOMPARE(s->paymentText(cashId()), paidText);
-            QVERIFY(discountsLocked());
-            if (step.endsWith(QLatin1String("a line removed"))) {
+            QVERIFY(waitUntil([s, heldLines] { return s->invoiceLines().size() == heldLines; }));
+            if (*failing) {
+                // Presses read it again; the read retry waits for the server below.
+                s->setReadRetryInterval(std::chrono::milliseconds(0));
+                const QString unread = tx(QStringLiteral("returnDiscountUnread"));
+                QVERIFY(waitUntil([page, unread] { return page->summaryCard()->readsNotice()->text() == unread; }));
+                QVERIFY(page->summaryCard()->readsNotice()->isVisible());
+                const int readsBeforePresses = orderReads();
+                pressBooksNothingSaying(screen->window.get(), page, unread);
+                Localization::instance().setLanguage("en");
+                const QString english = tx(QStringLiteral("returnDiscountUnread"));
+                QVERIFY(english != unread && english.startsWith(QStringLiteral("This return cannot be processed yet")));
+                pressBooksNothingSaying(screen->window.get(), page, english);
+                Localization::instance().setLanguage("es");
+                // Each press read the order again.
+                QCOMPARE(orderReads() - readsBeforePresses, 2);
+                QVERIFY(!s->carriesOrderDiscount());
+                QCOMPARE(fx.countTo("POST", ordersPath), 1);
+                *failing = false;
+                s->setReadRetryInterval(std::chrono::milliseconds(50));
+            }
+            QVERIFY(waitUntil([s] { return !s->orderDiscountUnread(); }));
+            QVERIFY(page->summaryCard()->readsNotice()->isHidden());
+            // Only a return held without the order's discount reads the order again.
+            const int reads = orderReads() - readsBefore;
+            if (!step.endsWith(QLatin1String("its read failing")))
+                QCOMPARE(reads, earlier ? 1 : 0);
+            QCOMPARE(s->carriesOrderDiscount(), discounted);
+            if (heldLines == 3)
+                QCOMPARE(s->paymentText(cashId()), paidText);
+            QVERIFY(discountsAsTheOrder());
+            if (!earlier && step.endsWith(QLatin1String("a line removed"))) {
                 emit page->mainCard()->lineDeleteRequested(1);
                 QVERIFY(waitUntil([s] { return s->invoiceLines().size() == 2; }));
                 keptGross = 21.42 - 12.84;
@@ -859,14 +949,14 @@ private slots:
             QVERIFY(!s->isFormValid());
             QTest::mouseClick(page->paymentsCard()->row(cashId())->fill, Qt::LeftButton);
         }
-        QVERIFY(discountsLocked());
+        QVERIFY(discountsAsTheOrder());
         // The cashier sees the order's discount given back.
         const double given = sale::r2(s->total() - s->netTotalAmount());
-        QVERIFY(given > 0);
+        QVERIFY(discounted == (given > 0));
         const QStringList rows = page->summaryCard()->rowTexts();
-        QVERIFY2(rows.contains(QStringLiteral("Descuento de la orden|-$") + sale::moneyText(given)),
+        QVERIFY2(discounted == rows.contains(QStringLiteral("Descuento de la orden|-$") + sale::moneyText(given)),
                  qPrintable(rows.join(';')));
-        QVERIFY(rows.contains(QStringLiteral("Total a pagar|$") + sale::moneyText(s->netTotalAmount())));
+        QVERIFY(!discounted || rows.contains(QStringLiteral("Total a pagar|$") + sale::moneyText(s->netTotalAmount())));
 
         QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
         answerOn(screen->window.get(), true);

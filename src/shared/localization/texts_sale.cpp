@@ -15,6 +15,9 @@ const TextEntry saleEs[] = {
     {"returnDiscountOtherTax",
      "Esta devolución no se puede procesar: el impuesto de descuento de esta terminal no es el de los descuentos "
      "de la orden."},
+    {"returnDiscountUnread",
+     "Esta devolución aún no se puede procesar: no se pudo leer del servidor el descuento de la orden que devuelve. "
+     "Se lee de nuevo al pulsar Procesar."},
     {"priceValidationRequired", "Actualice los precios modificados antes de procesar la orden."},
     {"priceValidationFailed", "No se pudieron validar los precios de los productos. Intente nuevamente."},
     {"fetchOrderError", "Error al obtener la orden:"},
@@ -32,6 +35,9 @@ const TextEntry saleEn[] = {
      "set up to give it back."},
     {"returnDiscountOtherTax",
      "This return cannot be processed: this terminal's discount tax is not the tax of the order's discounts."},
+    {"returnDiscountUnread",
+     "This return cannot be processed yet: the discount of the order it returns could not be read from the server. "
+     "It is read again when you press Process."},
     {"priceValidationRequired", "Update changed prices before processing the order."},
     {"priceValidationFailed", "Product prices could not be validated. Please retry."},
     {"fetchOrderError", "Error fetching order:"},

@@ -1359,6 +1359,9 @@ void OrderNewPageState::clearInvoiceFields()
     m_possiblySent.reset();
     m_sentCheck = SentCheck::None;
     m_takenDocumentNo.reset();
+    // A held return's read of its order was for the sale that leaves.
+    m_heldReturnDiscountRead = ReadStatus::NotAsked;
+    ++m_heldReturnDiscountNeed;
 }
 
 void OrderNewPageState::_resetAfterCompletion()

@@ -372,6 +372,13 @@ public:
     // Why this return is not booked: it keeps lines of a discounted order
     // and the terminal cannot book that discount back. Empty otherwise.
     QString returnedDiscountRefusal() const;
+    // A held return of an order resumed without the order's discount (held
+    // by a version that did not keep it) reads its order as the prefill does:
+    // a discounted order's discount is carried, each held line marked with
+    // the order line it matches (matchedSoldLines). Until that read answers
+    // the return is not booked (referencesMissing): it is read again on a
+    // press and by the read retry.
+    bool orderDiscountUnread() const;
 
     // ---- Payments -------------------------------------------------------------
     QString paymentText(qint64 tenderId) const;
@@ -508,6 +515,11 @@ private:
     // A resumed sale's amounts whose tender rows are not there yet go into
     // the rows that came; none wait after the tender types were read.
     void placeHeldAmounts();
+    // The read of a held return's order for its discount (orderDiscountUnread).
+    QCoro::Task<> readHeldReturnDiscount();
+    bool heldReturnDiscountFailed() const { return m_heldReturnDiscountRead == ReadStatus::Failed; }
+    // Carries a read order's discount on the held return, its lines marked.
+    void takeHeldReturnDiscount(const QList<CartLine> &soldLines, sale::ReturnedDiscount discount);
     QCoro::Task<bool> cancelQr(QString transactionId);
 
     // The sale being built.
@@ -534,6 +546,10 @@ private:
     QList<HeldAmount> m_heldAmounts;
     QSet<qint64> m_lockedPayments;
     std::optional<sale::ReturnedDiscount> m_returnedDiscount;
+    // A held return's read of its order's discount: NotAsked when none is
+    // needed; an answer for an earlier need (the sale held, completed) is dropped.
+    ReadStatus m_heldReturnDiscountRead = ReadStatus::NotAsked;
+    int m_heldReturnDiscountNeed = 0;
     std::optional<QString> m_yappyTransactionId;
     double m_subtotal = 0;
     double m_iva = 0;

@@ -3,6 +3,7 @@
 #include "views/Home/order/sale/order_new_page_state.h"
 
 #include "API/pos.h"
+#include "API/session_state.h"
 #include "API/user_data.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -11,7 +12,9 @@
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
 #include "views/Home/order/held/held_ticket_store.h"
+#include "views/Home/order/sale/order_service.h"
 #include "views/Home/order/sale/possibly_sent_order.h"
+#include "views/Home/order/sale/sale_prefill.h"
 #include "views/Home/order/order_http.h"
 
 #include <QPointer>
@@ -319,6 +322,11 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     if (!m_possiblySent)
         if (const std::optional<QDateTime> mark = legacyPossiblySentMark(data))
             m_possiblySent = PossiblySentSale::sentBefore(salesOrderBody(orderInput()), *mark);
+    // A return held without its order's discount (by a version that did not
+    // keep it) is not booked at full price: its order is read first. What
+    // was sent stays as it was sent.
+    if (m_args.isRefund && m_args.sourceOrderId && !m_returnedDiscount && !m_possiblySent)
+        async::spawn(readHeldReturnDiscount(), QStringLiteral("OrderNewPage"));
     // A sale whose request went out is this screen's own now: the number
     // its send kept from the title while it was another's is read (the
     // title shows it while the sale goes out again).
@@ -336,4 +344,58 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
             && sale::lineProductId(m_invoiceLines[i]))
             _startPriceValidation(i);
     emit changed();
+}
+
+bool OrderNewPageState::orderDiscountUnread() const
+{
+    return m_heldReturnDiscountRead == ReadStatus::Reading || m_heldReturnDiscountRead == ReadStatus::Failed;
+}
+
+QCoro::Task<> OrderNewPageState::readHeldReturnDiscount()
+{
+    Guard self(this);
+    const int need = ++m_heldReturnDiscountNeed;
+    const quint64 session = SessionState::generation();
+    const qint64 orderId = m_args.sourceOrderId.value_or(0);
+    m_heldReturnDiscountRead = ReadStatus::Reading;
+    // The rates of the order's lines, as the prefill takes them.
+    while (self && self->shown() && self->isLoadingTaxes())
+        co_await async::delay(100ms);
+    if (!self || !self->shown() || need != self->m_heldReturnDiscountNeed)
+        co_return;
+    const ScreenContext context = m_context;
+    QCoro::Task<std::optional<OrderRecord>> read = fetchOrderById(context, orderId);
+    const std::optional<OrderRecord> order = co_await std::move(read);
+    if (!self || need != self->m_heldReturnDiscountNeed)
+        co_return;
+    if (!order || SessionState::generation() != session) {
+        m_heldReturnDiscountRead = ReadStatus::Failed;
+        keepRetryingReads();
+    } else {
+        m_heldReturnDiscountRead = ReadStatus::Read;
+        PrefilledOrder sold = prefilledOrder(*order, true, m_selectedTax, m_taxes);
+        // An order without discount lines changes nothing.
+        if (sold.returned.carriesDiscount())
+            takeHeldReturnDiscount(sold.lines, std::move(sold.returned));
+    }
+    emit changed();
+    _validateForm();
+}
+
+void OrderNewPageState::takeHeldReturnDiscount(const QList<CartLine> &soldLines, sale::ReturnedDiscount discount)
+{
+    if (isCartLocked() || m_returnedDiscount)
+        return;
+    const QList<std::optional<int>> marks = sale::matchedSoldLines(m_invoiceLines.all(), soldLines);
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const Json wanted = marks[i] ? Json(*marks[i]) : Json();
+        if (json::member(m_invoiceLines[i], sale::kSoldLineKey) == wanted)
+            continue;
+        CartLine &line = m_invoiceLines.edit(i);
+        if (marks[i])
+            line[sale::kSoldLineKey] = *marks[i];
+        else
+            line.erase(sale::kSoldLineKey);
+    }
+    m_returnedDiscount = std::move(discount);
 }

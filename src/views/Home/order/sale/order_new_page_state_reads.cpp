@@ -237,7 +237,7 @@ bool OrderNewPageState::referencesMissing() const
     for (const ReferenceList list : neededLists())
         if (readStatus(list) == ReadStatus::Failed || readStatus(list) == ReadStatus::Reading)
             return true;
-    return !isTotalKnown();
+    return !isTotalKnown() || orderDiscountUnread();
 }
 
 bool OrderNewPageState::defaultTaxMayBeMissing() const
@@ -288,8 +288,9 @@ QString OrderNewPageState::bookingBlockedNotice() const
             lists = tx(QStringLiteral("saleReferencesUnread"));
             break;
         }
+    const QString orderDiscount = heldReturnDiscountFailed() ? tx(QStringLiteral("returnDiscountUnread")) : QString();
     QStringList reasons;
-    for (const QString &reason : {returnedDiscountRefusal(), tax, lists})
+    for (const QString &reason : {orderDiscount, returnedDiscountRefusal(), tax, lists})
         if (!reason.isEmpty())
             reasons << reason;
     return reasons.join(QLatin1Char('\n'));
@@ -313,6 +314,8 @@ void OrderNewPageState::readFailedListsAgain()
         async::spawn(_loadSalesRep(), where);
     if (m_initialProductsUnread)
         readInitialProducts();
+    if (heldReturnDiscountFailed())
+        async::spawn(readHeldReturnDiscount(), where);
     // The title's expected number failed with the lists: it comes back with
     // them, one read at a time (a hung one is not joined by another, but is
     // followed by one if it fails).
@@ -327,7 +330,8 @@ QCoro::Task<> OrderNewPageState::readMissingReferences()
 {
     ReadsGuard self(this);
     readFailedListsAgain();
-    while (self && self->shown() && self->anyListIs(ReadStatus::Reading))
+    while (self && self->shown()
+           && (self->anyListIs(ReadStatus::Reading) || self->m_heldReturnDiscountRead == ReadStatus::Reading))
         co_await async::delay(50ms);
 }
 
@@ -345,13 +349,14 @@ void OrderNewPageState::setReadRetryInterval(std::chrono::milliseconds interval)
 void OrderNewPageState::keepRetryingReads()
 {
     if (m_opened && !m_readRetry->isActive() && m_readRetry->interval() > 0
-        && (anyListIs(ReadStatus::Failed) || taxesLackALine() || m_initialProductsUnread))
+        && (anyListIs(ReadStatus::Failed) || taxesLackALine() || m_initialProductsUnread || heldReturnDiscountFailed()))
         m_readRetry->start();
 }
 
 void OrderNewPageState::retryFailedReads()
 {
-    if (!anyListIs(ReadStatus::Failed) && !taxesLackALine() && !m_initialProductsUnread) {
+    if (!anyListIs(ReadStatus::Failed) && !taxesLackALine() && !m_initialProductsUnread
+        && !heldReturnDiscountFailed()) {
         m_readRetry->stop();
         return;
     }

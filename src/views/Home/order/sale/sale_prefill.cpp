@@ -143,6 +143,27 @@ std::optional<CartLine> prefilledCartLine(const Json &line, const std::optional<
     return out;
 }
 
+PrefilledOrder prefilledOrder(const OrderRecord &order, bool isReturn, const std::optional<TaxRecord> &selectedTax,
+                              const QList<TaxRecord> &taxes)
+{
+    // A return carries the order's discount lines (a duplicate or a
+    // conversion drops them): what it gives back is what the sale took.
+    PrefilledOrder out;
+    const Json &sourceLines = json::member(order, "C_OrderLine");
+    if (!sourceLines.is_array())
+        return out;
+    for (const Json &line : sourceLines) {
+        if (auto cartLine = prefilledCartLine(line, selectedTax)) {
+            if (isReturn)
+                out.returned.addSoldLine(*cartLine, soldLineTaxRate(line, *cartLine, taxes));
+            out.lines << std::move(*cartLine);
+        } else if (isReturn) {
+            out.returned.addDiscountLine(line);
+        }
+    }
+    return out;
+}
+
 QString prefilledAmountText(const Json &amount)
 {
     if (amount.is_number_integer() || amount.is_number_unsigned())
@@ -183,28 +204,14 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
             co_return;
         }
 
-        // Lines first: they do not wait on anything. A return carries the
-        // order's discount lines (a duplicate or a conversion drops them):
-        // what it gives back is what the sale took.
-        QList<CartLine> lines;
-        sale::ReturnedDiscount returned;
-        const bool isReturn = state->args().isRefund;
-        const Json sourceLines = order->value("C_OrderLine", Json::array());
-        if (sourceLines.is_array())
-            for (const Json &line : sourceLines) {
-                if (auto cartLine = prefilledCartLine(line, state->selectedTax())) {
-                    if (isReturn)
-                        returned.addSoldLine(*cartLine, soldLineTaxRate(line, *cartLine, state->taxes()));
-                    lines << std::move(*cartLine);
-                } else if (isReturn) {
-                    returned.addDiscountLine(line);
-                }
-            }
-        if (returned.carriesDiscount()) {
+        // Lines first: they do not wait on anything.
+        PrefilledOrder filled = prefilledOrder(*order, state->args().isRefund, state->selectedTax(), state->taxes());
+        QList<CartLine> &lines = filled.lines;
+        if (filled.returned.carriesDiscount()) {
             // Each line names the order line it returns, through holds and edits.
             for (qsizetype i = 0; i < lines.size(); ++i)
                 lines[i][sale::kSoldLineKey] = i;
-            state->carryOrderDiscount(std::move(returned));
+            state->carryOrderDiscount(std::move(filled.returned));
         }
         if (!lines.isEmpty())
             state->setLines(lines);

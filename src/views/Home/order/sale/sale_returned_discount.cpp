@@ -27,6 +27,30 @@ Json optionalNumber(const std::optional<double> &value) { return value ? Json(*v
 
 } // namespace
 
+QList<std::optional<int>> matchedSoldLines(const QList<CartLine> &cart, const QList<CartLine> &soldLines)
+{
+    QList<std::optional<int>> marks;
+    QList<bool> taken(soldLines.size(), false);
+    for (const CartLine &line : cart) {
+        std::optional<int> mark;
+        const std::optional<qint64> product = lineProductId(line);
+        const std::optional<double> price = finiteNumber(json::member(line, "price"));
+        const std::optional<double> quantity = finiteNumber(json::member(line, "quantity"));
+        for (qsizetype i = 0; product && price && quantity && i < soldLines.size(); ++i) {
+            const CartLine &sold = soldLines[i];
+            if (taken[i] || lineProductId(sold) != product
+                || r2(finiteNumber(json::member(sold, "price")).value_or(0)) != r2(*price)
+                || finiteNumber(json::member(sold, "quantity")).value_or(0) < *quantity)
+                continue;
+            taken[i] = true;
+            mark = int(i);
+            break;
+        }
+        marks.append(mark);
+    }
+    return marks;
+}
+
 void ReturnedDiscount::addSoldLine(const CartLine &line, double taxRate)
 {
     SoldLine sold;

@@ -21,6 +21,13 @@ namespace sale {
 // catalogue) is not the order's.
 inline constexpr const char *kSoldLineKey = "soldLine";
 
+// A return held without marks (by an earlier version): the order line (its
+// place among `soldLines`, the order's product lines) each line of `cart`
+// came from. A line fits an order line of the same product at the same price
+// sold at least as many times; of those it fits, it takes the first not taken
+// by an earlier line, in the order's line order. None for a line that fits none.
+QList<std::optional<int>> matchedSoldLines(const QList<CartLine> &cart, const QList<CartLine> &soldLines);
+
 class ReturnedDiscount
 {
 public:
