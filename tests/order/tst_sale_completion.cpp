@@ -876,6 +876,11 @@ private slots:
             const qsizetype heldLines = s->invoiceLines().size();
             QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
             QVERIFY(waitUntil([s] { return s->invoiceLines().isEmpty(); }));
+            // The next sale on the screen types its own discounts.
+            QVERIFY(waitUntil([&page, global] {
+                return !page->state().carriesOrderDiscount()
+                    && !page->paymentsCard()->row(global)->field->lineEdit()->isReadOnly();
+            }));
             const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
             QCOMPARE(held.size(), 1);
             Json ticket = held.first().toJson();

@@ -1359,7 +1359,9 @@ void OrderNewPageState::clearInvoiceFields()
     m_possiblySent.reset();
     m_sentCheck = SentCheck::None;
     m_takenDocumentNo.reset();
-    // A held return's read of its order was for the sale that leaves.
+    // The order's discount, and a held return's read of it, were the
+    // leaving sale's: the next one on this screen types its own.
+    m_returnedDiscount.reset();
     m_heldReturnDiscountRead = ReadStatus::NotAsked;
     ++m_heldReturnDiscountNeed;
 }
