@@ -4,6 +4,7 @@
 #include "API/end_points.h"
 #include "API/session_state.h"
 #include "API/token.h"
+#include "platform/server_address.h"
 
 #include <stdexcept>
 
@@ -11,16 +12,48 @@ namespace api {
 
 namespace {
 
-// Whether `url` lies on `server`: its text starts with it, followed by a path,
-// a query or nothing ("https://a" is not the server of "https://a:8443/...").
-bool onServer(const QString &url, const QString &server)
+QUrl addressOf(const QString &server) { return QUrl(server.trimmed(), QUrl::StrictMode); }
+
+// The part of the path the server's requests are built on, without trailing
+// slashes ("https://h/erp/" and "https://h/erp" are one server).
+QString serverPath(const QUrl &server)
 {
-    if (server.isEmpty() || !url.startsWith(server))
+    QString path = server.path(QUrl::FullyEncoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// Whether `url` lies on `server`: the same server as the network sees it
+// (http::serverOrigin), under the address's own path. The address is
+// compared as the network reaches it, never as typed: the request's URL is
+// the typed text read by QUrl, which writes scheme and host its own way.
+bool onServer(const QUrl &url, const QUrl &server)
+{
+    const QString origin = http::serverOrigin(server);
+    if (origin.isEmpty() || http::serverOrigin(url) != origin)
         return false;
-    if (url.size() == server.size())
-        return true;
-    const QChar next = url.at(server.size());
-    return next == QLatin1Char('/') || next == QLatin1Char('?');
+    const QString base = serverPath(server);
+    const QString path = url.path(QUrl::FullyEncoded);
+    return path == base || path.startsWith(base + QLatin1Char('/'));
+}
+
+// `url`, which lies on `from`, put on `to` as if it had been built on `to`'s
+// address: what follows `from`'s path goes after `to`'s, and the query
+// stays, byte for byte, whatever the lengths of the two spellings.
+QUrl movedTo(const QUrl &url, const QUrl &from, const QUrl &to)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    const QString fromPath = from.path(QUrl::FullyEncoded);
+    const QString beyond = path.startsWith(fromPath) ? path.mid(fromPath.size()) : path.mid(serverPath(from).size());
+    QString movedPath = to.path(QUrl::FullyEncoded) + beyond;
+    if (!movedPath.isEmpty() && !movedPath.startsWith(QLatin1Char('/')))
+        movedPath.prepend(QLatin1Char('/'));
+    QUrl moved = to.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    moved.setPath(movedPath, QUrl::StrictMode);
+    if (url.hasQuery())
+        moved.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return moved;
 }
 
 } // namespace
@@ -39,12 +72,12 @@ bool WriteSession::ended() const { return SessionState::generation() != m_state-
 
 QUrl WriteSession::onItsServer(const QUrl &url) const
 {
-    const QString text = url.toString(QUrl::FullyEncoded);
-    if (onServer(text, server()))
+    const QUrl its = addressOf(server());
+    if (onServer(url, its))
         return url;
-    const QString now = EndPoints::baseURL.value_or(QString());
-    if (onServer(text, now))
-        return QUrl(server() + text.mid(now.size()), QUrl::StrictMode);
+    const QUrl now = addressOf(EndPoints::baseURL.value_or(QString()));
+    if (onServer(url, now))
+        return movedTo(url, now, its);
     throw std::runtime_error("la dirección no es del servidor de esta escritura");
 }
 

@@ -39,8 +39,11 @@ public:
     bool hasToken() const { return m_state->authorization.has_value(); }
 
     // `url`, built from the server addresses as they are now, on this
-    // write's server. Throws (nothing sent) when it names neither: a
-    // request never goes to a server the write did not begin on.
+    // write's server: as it is when it lies there, whatever the spelling of
+    // the two addresses (case, a host's ASCII form, a default port, a
+    // trailing slash); else moved there from the server in force, the rest
+    // of its path and its query whole. Throws (nothing sent) when it names
+    // neither: a request never goes to a server the write did not begin on.
     QUrl onItsServer(const QUrl &url) const;
 
     // Sends as authorizedSend does, with this write's token and on its

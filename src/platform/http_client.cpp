@@ -301,6 +301,21 @@ bool isSecureServerAddress(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
+QString serverOrigin(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    QUrl origin;
+    origin.setScheme(scheme);
+    // The encoded host is the ASCII (ACE) form, in lower case.
+    origin.setHost(url.host(QUrl::FullyEncoded).toLower());
+    if (const int port = url.port(defaultPort); port != defaultPort)
+        origin.setPort(port);
+    return origin.toString(QUrl::FullyEncoded);
+}
+
 QString bodyForLog(const QString &body)
 {
     if (body.size() <= kLogBodyChars)

@@ -15,4 +15,11 @@ QString urlRefusal(const QUrl &url);
 // this machine alone (127.0.0.1, ::1, localhost) for local testing.
 bool isSecureServerAddress(const QUrl &url);
 
+// The server `url` reaches, as the network sees it: scheme and host in lower
+// case, a host with non-ASCII letters in its ASCII form, an IPv4 address as
+// QUrl reads it, the scheme's default port left out, no user information.
+// Two spellings of one server give one text ("HTTPS://Erp.example:443" and
+// "https://erp.example"); empty for a URL without a host.
+QString serverOrigin(const QUrl &url);
+
 } // namespace http

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
+#include "platform/server_address.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -68,16 +69,10 @@ void keepStampGap(qint64 gapMs)
         Preferences::instance().setInt(stampGapKey(state().origin), gapMs);
 }
 
-QString originOf(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString(QUrl::FullyEncoded);
-}
-
 // A new server starts over; an empty origin keeps what is known.
 void switchTo(const QUrl &url)
 {
-    const QString origin = originOf(url);
+    const QString origin = http::serverOrigin(url);
     if (origin.isEmpty() || origin == state().origin)
         return;
     state() = State{};

@@ -200,8 +200,17 @@ private slots:
         QCOMPARE(this->message(validateInvoicePaymentBatchResponse(json::parse(reply), methods)), message);
     }
 
+    void paysTwoInvoicesWithTwoMethods_data()
+    {
+        QTest::addColumn<QString>("address"); // as typed in the server dialog; empty: the fake's own
+        QTest::newRow("the server's address") << "";
+        QTest::newRow("the address with a capital in the host") << "https://Localhost:%1";
+        QTest::newRow("the address's scheme in capitals") << "HTTPS://localhost:%1";
+    }
     void paysTwoInvoicesWithTwoMethods()
     {
+        QFETCH(QString, address);
+        EndPoints::baseURL = fake->baseUrlSpelled(address);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         const InvoicePaymentBatchResult r = pay(twoByTwo());
         QVERIFY2(r.success, qPrintable(r.message));

@@ -169,17 +169,26 @@ private slots:
         QTest::addColumn<QString>("upc");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("productBody");
+        QTest::addColumn<QString>("address"); // as typed in the server dialog; empty: the fake's own
         QTest::newRow("no codes") << ""
                                   << ""
                                   << "Value eq 'Café'"
                                   << R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
-                                     R"("Value":"Café","IsSold":true,"ProductType":"I"})";
-        QTest::newRow("quoted sku")
+                                     R"("Value":"Café","IsSold":true,"ProductType":"I"})"
+                                  << "";
+        const QString quotedSkuBody = R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
+                                      R"("SKU":"O'B-1","UPC":"7501","Value":"O'B-1","IsSold":true,"ProductType":"I"})";
+        QTest::newRow("quoted sku") << "O'B-1"
+                                    << "7501"
+                                    << "contains(SKU,'O_B-1')" << quotedSkuBody << "";
+        QTest::newRow("quoted sku, the address with a capital in the host")
             << "O'B-1"
             << "7501"
-            << "contains(SKU,'O_B-1')"
-            << R"({"Name":"Café","C_UOM_ID":100,"M_Product_Category_ID":5,"C_TaxCategory_ID":7,)"
-               R"("SKU":"O'B-1","UPC":"7501","Value":"O'B-1","IsSold":true,"ProductType":"I"})";
+            << "contains(SKU,'O_B-1')" << quotedSkuBody << "https://Localhost:%1";
+        QTest::newRow("quoted sku, the address's scheme in capitals")
+            << "O'B-1"
+            << "7501"
+            << "contains(SKU,'O_B-1')" << quotedSkuBody << "HTTPS://localhost:%1";
     }
     void createSendsBodiesInOrder()
     {
@@ -187,6 +196,8 @@ private slots:
         QFETCH(QString, upc);
         QFETCH(QString, filter);
         QFETCH(QString, productBody);
+        QFETCH(QString, address);
+        EndPoints::baseURL = fake->baseUrlSpelled(address);
         const ActionResult result = create(sku, QStringLiteral("12"), upc);
         QVERIFY2(json::boolean(result, "success"), json::dump(result).constData());
         QCOMPARE(json::text(result, "message"), QStringLiteral("Producto creado con éxito."));
@@ -934,22 +945,32 @@ private slots:
         QTest::addColumn<QString>("sku");
         QTest::addColumn<QString>("upc");
         QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("address"); // as typed in the server dialog; empty: the fake's own
         QTest::newRow("codes cleared") << ""
                                        << ""
                                        << R"({"Name":"Té verde","C_TaxCategory_ID":{"id":7},)"
-                                          R"("M_Product_Category_ID":{"id":5},"ProductType":"S"})";
+                                          R"("M_Product_Category_ID":{"id":5},"ProductType":"S"})"
+                                       << "";
+        const QString typedBody = R"({"Name":"Té verde","SKU":"TE-2","UPC":"7502","C_TaxCategory_ID":{"id":7},)"
+                                  R"("M_Product_Category_ID":{"id":5},"ProductType":"S"})";
         QTest::newRow("codes typed") << "TE-2"
-                                     << "7502"
-                                     << R"({"Name":"Té verde","SKU":"TE-2","UPC":"7502","C_TaxCategory_ID":{"id":7},)"
-                                        R"("M_Product_Category_ID":{"id":5},"ProductType":"S"})";
+                                     << "7502" << typedBody << "";
+        QTest::newRow("codes typed, the address with a capital in the host")
+            << "TE-2"
+            << "7502" << typedBody << "https://Localhost:%1";
+        QTest::newRow("codes typed, the address's scheme in capitals") << "TE-2"
+                                                                       << "7502" << typedBody << "HTTPS://localhost:%1";
     }
     void updateSendsBodiesInOrder()
     {
         QFETCH(QString, sku);
         QFETCH(QString, upc);
         QFETCH(QString, body);
+        QFETCH(QString, address);
+        EndPoints::baseURL = fake->baseUrlSpelled(address);
         const ActionResult result = update(sku, upc);
         QCOMPARE(json::dump(result), QByteArray(R"({"success":true})"));
+        QCOMPARE(json::text(fake->record("M_Product", 900), "Name"), QStringLiteral("Té verde"));
         const auto puts = sent("PUT", "/api/v1/models/M_Product/900");
         QCOMPARE(puts.size(), 1);
         QCOMPARE(bodyOf(puts[0]), body);

@@ -343,6 +343,69 @@ private slots:
         QCOMPARE(fake->server().requests().size(), 0);
     }
 
+    // A write's request is on its server when the two addresses are one
+    // server as the network reaches it, however each is spelled; it goes
+    // as built, path and query whole. On the server in force after another
+    // was set, it is put on its own, its path beyond the address's and its
+    // query whole; on neither, it is refused unsent.
+    void aWriteIsOnItsServerWhateverTheAddressSpelling_data()
+    {
+        QTest::addColumn<QString>("began"); // the address the write began under
+        QTest::addColumn<QString>("now"); // the address in force when the request is built
+        QTest::addColumn<QString>("url"); // the request as built
+        QTest::addColumn<QString>("expected"); // where it goes; empty: refused
+        const QString rest = QStringLiteral("/api/v1/models/M_Product?$filter=Name%20eq%20'T%C3%A9'&$top=100");
+        const QString erp = QStringLiteral("https://erp.example.com");
+        const auto same = [&](const char *name, const QString &began, const QString &now, const QString &expected) {
+            QTest::newRow(name) << began << now << now + rest << expected + rest;
+        };
+        same("a capital in the host", "https://Erp.Example.com", "https://Erp.Example.com", erp);
+        same("a capital in the scheme", "HTTPS://erp.example.com", "HTTPS://erp.example.com", erp);
+        same("a capital in the host, typed otherwise since", "https://ERP.example.com", erp, erp);
+        same("a non-ASCII host against its ASCII form", QStringLiteral("https://café.example"),
+             "https://xn--caf-dma.example", "https://xn--caf-dma.example");
+        same("its ASCII form against the non-ASCII host", "https://xn--caf-dma.example",
+             QStringLiteral("https://Café.example"), "https://xn--caf-dma.example");
+        same("an IPv4 address with leading zeros", "https://127.000.000.001:8443", "https://127.000.000.001:8443",
+             "https://127.0.0.1:8443");
+        same("its default port against none", "https://erp.example.com:443", erp, erp);
+        same("none against its default port", erp, "https://erp.example.com:443", "https://erp.example.com:443");
+        same("a trailing slash", "https://erp.example.com/", erp, erp);
+        same("a trailing slash after its path", "https://Erp.example.com/idempiere/",
+             "https://erp.example.com/idempiere", "https://erp.example.com/idempiere");
+        QTest::newRow("another server now, a shorter address")
+            << "https://Tienda-Grande.Example.com:8443/erp"
+            << "https://b.example"
+            << "https://b.example" + rest << "https://tienda-grande.example.com:8443/erp" + rest;
+        QTest::newRow("another server now, a longer address")
+            << "HTTPS://A.example"
+            << "https://much-longer-name.example.com:8443/idempiere"
+            << "https://much-longer-name.example.com:8443/idempiere" + rest << "https://a.example" + rest;
+        QTest::newRow("another host") << erp << erp << "https://erp.example.org" + rest << QString();
+        QTest::newRow("another port") << erp << erp << "https://erp.example.com:8443" + rest << QString();
+        QTest::newRow("http against https") << erp << erp << "http://erp.example.com" + rest << QString();
+        QTest::newRow("another path of the host") << "https://erp.example.com/idempiere"
+                                                  << "https://erp.example.com/idempiere"
+                                                  << "https://erp.example.com/idempiere2" + rest << QString();
+    }
+    void aWriteIsOnItsServerWhateverTheAddressSpelling()
+    {
+        QFETCH(QString, began);
+        QFETCH(QString, now);
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        EndPoints::baseURL = began;
+        const api::WriteSession write = api::WriteSession::signedIn();
+        EndPoints::baseURL = now;
+        const QUrl request(url, QUrl::StrictMode);
+        QVERIFY(request.isValid());
+        if (expected.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, write.onItsServer(request));
+            return;
+        }
+        QCOMPARE(write.onItsServer(request).toString(QUrl::FullyEncoded), expected);
+    }
+
     void noRenewalWithoutCredentials()
     {
         signInWithEndedToken();

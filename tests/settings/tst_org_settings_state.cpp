@@ -80,8 +80,17 @@ private slots:
 
     void cleanup() { fake.reset(); }
 
+    void loadThenSaveWritesWhatWasTypedWithTheReadIds_data()
+    {
+        QTest::addColumn<QString>("address"); // as typed in the server dialog; empty: the fake's own
+        QTest::newRow("the server's address") << "";
+        QTest::newRow("the address with a capital in the host") << "https://Localhost:%1";
+        QTest::newRow("the address's scheme in capitals") << "HTTPS://localhost:%1";
+    }
     void loadThenSaveWritesWhatWasTypedWithTheReadIds()
     {
+        QFETCH(QString, address);
+        EndPoints::baseURL = fake->baseUrlSpelled(address);
         OrgSettingsState state{ScreenContext()};
         QSignalSpy records(&state, &OrgSettingsState::recordLoaded);
         QSignalSpy lines(&state, &OrgSettingsState::ticketLinesLoaded);

@@ -84,6 +84,7 @@ public:
         return m_server.startWith(certFile, keyFile, port);
     }
     QString baseUrl() const { return m_server.baseUrl(); }
+    QString baseUrlSpelled(const QString &spelling) const { return m_server.baseUrlSpelled(spelling); }
     // The HTTP layer: override routes, read the request log, inject faults.
     FakeServer &server() { return m_server; }
 

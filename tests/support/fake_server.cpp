@@ -145,6 +145,11 @@ void FakeServer::resumeAccepting()
 
 QString FakeServer::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
 
+QString FakeServer::baseUrlSpelled(const QString &spelling) const
+{
+    return spelling.isEmpty() ? baseUrl() : spelling.arg(port());
+}
+
 void FakeServer::route(const QByteArray &method, const QString &path, FakeHandler handler)
 {
     m_routes.prepend({method, Route::Kind::Exact, path, {}, std::move(handler)});

@@ -98,6 +98,9 @@ public:
     void pauseAccepting();
     void resumeAccepting();
     QString baseUrl() const; // "https://127.0.0.1:<port>"
+    // The address as a user may type it: `spelling` with "%1" for the port
+    // ("HTTPS://Localhost:%1"); baseUrl() for an empty one.
+    QString baseUrlSpelled(const QString &spelling) const;
 
     // Routes: the newest matching route answers, so tests can override.
     void route(const QByteArray &method, const QString &path, FakeHandler handler);
