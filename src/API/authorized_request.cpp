@@ -16,6 +16,9 @@ namespace {
 
 struct Renewal
 {
+    // The session it renews: one that ended meanwhile renews nothing (the
+    // sign-in drops its answer), and a call of the next session starts its own.
+    quint64 generation = 0;
     bool finished = false;
     bool renewed = false;
     async::TaskDone notifier;
@@ -50,12 +53,13 @@ QCoro::Task<HttpResponse> sendWith(const QByteArray &method, const QUrl &url, co
 
 QCoro::Task<bool> renewAccessToken()
 {
-    if (auto running = g_running) {
+    if (auto running = g_running; running && running->generation == SessionState::generation()) {
         if (!running->finished)
             co_await qCoro(&running->notifier, &async::TaskDone::done);
         co_return running->renewed;
     }
     auto renewal = std::make_shared<Renewal>();
+    renewal->generation = SessionState::generation();
     g_running = renewal;
     ++g_renewals;
     try {
@@ -68,7 +72,8 @@ QCoro::Task<bool> renewAccessToken()
         renewal->renewed = false;
     }
     renewal->finished = true;
-    g_running.reset();
+    if (g_running == renewal)
+        g_running.reset();
     emit renewal->notifier.done();
     co_return renewal->renewed;
 }

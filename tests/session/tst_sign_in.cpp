@@ -5,12 +5,16 @@
 #include "support/test_ca.h"
 #include "support/test_environment.h"
 
+#include "API/authorized_request.h"
 #include "API/base.h"
 #include "API/end_points.h"
 #include "API/fe_session.h"
 #include "API/pos.h"
+#include "API/server_read.h"
+#include "API/session_state.h"
 #include "API/token.h"
 #include "API/user_data.h"
+#include "API/write_session.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -410,6 +414,105 @@ private slots:
         QVERIFY(!async::waitFor(preAuth(userName, password)));
         Token::preAuthorization.reset();
         QVERIFY(!async::waitFor(getRoles(11, nullptr)));
+    }
+
+    // A sign-in's answer, or a read after it, that arrives after its session
+    // ended sets nothing of the ended user (token, user, mode, the stored
+    // user record), over the login screen or under the next user, whose
+    // writes go out with the next user's own token.
+    void anEndedSignInsAnswerSetsNothing_data()
+    {
+        QTest::addColumn<QString>("again"); // what signs the first user in again
+        QTest::addColumn<bool>("userRecordHeld"); // else its token answer is held
+        QTest::addColumn<bool>("nextUserFirst"); // the next user signed in before the answer
+        QTest::newRow("a renewal after a 401, its token answered over the login screen") << "renewal" << false << false;
+        QTest::newRow("a renewal after a 401, its token answered after the next user's sign-in")
+            << "renewal" << false << true;
+        QTest::newRow("the 40-minute sign-in, its token answered after the next user's sign-in")
+            << "40 minutes" << false << true;
+        QTest::newRow("the choice's sign-in, its user record answered over the login screen")
+            << "choice" << true << false;
+        QTest::newRow("the choice's sign-in, its user record answered after the next user's sign-in")
+            << "choice" << true << true;
+    }
+    void anEndedSignInsAnswerSetsNothing()
+    {
+        QFETCH(QString, again);
+        QFETCH(bool, userRecordHeld);
+        QFETCH(bool, nextUserFirst);
+        const QString product = QStringLiteral("/api/v1/models/M_Product");
+        server.route("GET", product, [](const FakeRequest &) { return FakeResponse::unauthorized(); });
+        server.route("PUT", product + "/900", [](const FakeRequest &) { return FakeResponse::json(Json::object()); });
+        if (again != QLatin1String("choice"))
+            QVERIFY(signIn());
+        if (userRecordHeld)
+            server.holdAnswers("GET", QStringLiteral("/api/v1/models/AD_User"));
+        else
+            server.holdAnswers("POST", QStringLiteral("/api/v1/auth/tokens"));
+
+        std::optional<QCoro::Task<HttpResponse>> reading;
+        std::optional<QCoro::Task<bool>> signing;
+        if (again == QLatin1String("renewal")) {
+            reading = api::authorizedGet(QUrl(EndPoints::mProduct()), serverread::contentTypeJson);
+        } else if (again == QLatin1String("40 minutes")) {
+            Clock::setNow(start.addSecs(41 * 60));
+            signing = usuarioAuth(nullptr, false);
+        } else {
+            SessionState::continueChoice(11, 102, 11001);
+            signing = usuarioAuth(nullptr, true);
+        }
+        QTRY_COMPARE(server.heldAnswerCount(), 1);
+        server.holdNothing();
+        SessionState::logOut();
+
+        // The next user: the back office, on a terminal the server does not list.
+        const QString nextToken = QStringLiteral("ACCESSTOKEN-JOSE-2c2c-secret");
+        const auto signInNextUser = [&] {
+            scenario.accessToken = nextToken;
+            scenario.userId = 200;
+            scenario.user["id"] = 200;
+            scenario.user["uid"] = "uid-jose";
+            scenario.user["Name"] = "José Ríos";
+            scenario.user["EMail"] = "jose@example.com";
+            scenario.terminalId = 999;
+            LoginCredentials::usuarioController = QStringLiteral("jose");
+            LoginCredentials::claveController = password;
+            Token::preAuthorization = "Bearer " + scenario.preToken;
+            SessionState::continueChoice(11, 102, 11001);
+            QVERIFY(signIn());
+        };
+        if (nextUserFirst)
+            signInNextUser();
+        QVERIFY(server.releaseOldestAnswer());
+        if (reading)
+            QCOMPARE(async::waitFor(std::move(*reading)).status, 401);
+        else
+            QVERIFY(!async::waitFor(std::move(*signing)));
+
+        if (nextUserFirst) {
+            QCOMPARE(Token::authorization, std::optional<QString>("Bearer " + nextToken));
+            QCOMPARE(UserData::id, std::optional<qint64>(200));
+            QCOMPARE(UserData::name, std::optional<QString>(QStringLiteral("José Ríos")));
+            QVERIFY(!POS::isPOSMode);
+            QCOMPARE(Preferences::instance().getInt("UserData_id"), std::optional<qint64>(200));
+            QCOMPARE(Preferences::instance().getString("UserData_name"),
+                     std::optional<QString>(QStringLiteral("José Ríos")));
+        } else {
+            QVERIFY(!Token::authorization);
+            QVERIFY(!UserData::id);
+            QVERIFY(!UserData::name);
+            QVERIFY(!POS::isPOSMode);
+            for (const QString &key : Preferences::instance().keys())
+                QVERIFY2(!key.startsWith(QLatin1String("UserData_")), qPrintable(key));
+            signInNextUser();
+        }
+
+        // The next user's edit goes out under the next user's token.
+        const api::WriteSession edit = api::WriteSession::signedIn();
+        const HttpResponse edited = async::waitFor(
+            edit.putJson(QUrl(EndPoints::mProduct() + "/900"), serverread::contentTypeJson, Json{{"Name", "Té"}}));
+        QCOMPARE(edited.status, 200);
+        QCOMPARE(server.lastRequest().header("authorization"), ("Bearer " + nextToken).toUtf8());
     }
 
     void cleanupTestCase()

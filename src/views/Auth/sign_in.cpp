@@ -163,7 +163,11 @@ QCoro::Task<bool> getWarehouse(qint64 clientId, qint64 organizationId, qint64 ro
     const QString tag = QStringLiteral("getWarehouse");
     try {
         const QUrl url = GetWarehouse{clientId, roleId, organizationId}.endPoint();
+        const quint64 session = SessionState::generation();
         const HttpResponse r = co_await signinhttp::preAuthorizedGet(url, serverread::contentTypeJson);
+        // The warehouse of a choice whose session has ended is not the next one's.
+        if (SessionState::generation() != session)
+            co_return false;
         if (r.status == 200) {
             const Json answer = serverread::decodeDeclared(r);
             const Json &list = answer.at("warehouses");
@@ -192,12 +196,18 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
     if (!forceNewToken && session::_canReuseCurrentToken())
         co_return true;
 
+    // Every answer belongs to the session this sign-in began in: one that
+    // arrives after it ended sets nothing (its reads stop themselves the same
+    // way), or the ended user's token, user and mode would come back over
+    // the login screen or under the next user.
+    const quint64 began = SessionState::generation();
     try {
         if (!Token::warehouseId) {
             const qint64 client = requireId(Token::clientId, "Token::clientId");
             const qint64 organization = requireId(Token::organizationId, "Token::organizationId");
             const qint64 role = requireId(Token::roleId, "Token::roleId");
             co_await getWarehouse(client, organization, role);
+            signinhttp::throwIfSessionEnded(began);
         }
         const Json body{{"userName", LoginCredentials::usuarioController.trimmed().toStdString()},
                         {"password", LoginCredentials::claveController.trimmed().toStdString()},
@@ -208,6 +218,7 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
                           {"warehouseId", Token::warehouseId.value_or(0)},
                           {"language", "en_US"}}}};
         const HttpResponse r = co_await signinhttp::requestToken(body);
+        signinhttp::throwIfSessionEnded(began);
         if (r.status != 200) {
             session::_clearLastTokenGeneratedAt();
             CurrentLogMessage::add(QStringLiteral("usuarioAuth Error: ") + serverread::statusAndLogText(r), tag,
@@ -224,17 +235,29 @@ QCoro::Task<bool> usuarioAuth(ScreenContext context, bool forceNewToken)
         session::_saveLastTokenGeneratedAt();
 
         const bool userLoaded = co_await session::_loadUserData();
+        signinhttp::throwIfSessionEnded(began);
         co_await loadFESession();
+        signinhttp::throwIfSessionEnded(began);
         co_await session::_loadPOSData(context);
+        signinhttp::throwIfSessionEnded(began);
         co_await session::_loadPOSPrinterData();
+        signinhttp::throwIfSessionEnded(began);
         co_await session::_loadChartIDs();
-        POS::multiplePayments = co_await session::_posTenderExists();
+        signinhttp::throwIfSessionEnded(began);
+        const bool tenderTypes = co_await session::_posTenderExists();
+        signinhttp::throwIfSessionEnded(began);
+        POS::multiplePayments = tenderTypes;
         session::_loadAppVersion();
         if (userLoaded)
             UserData::saveToCache();
         co_return userLoaded;
+    } catch (const signinhttp::SessionEndedMeanwhile &) {
+        co_return false;
     } catch (const std::exception &e) {
-        session::_clearLastTokenGeneratedAt();
+        // The token time stamp of a session that has ended meanwhile is the
+        // next one's.
+        if (SessionState::generation() == began)
+            session::_clearLastTokenGeneratedAt();
         CurrentLogMessage::add(QStringLiteral("Excepción en usuarioAuth: ") + QString::fromUtf8(e.what()), tag,
                                levelError);
     }
