@@ -1419,15 +1419,19 @@ private slots:
     // request is held (the log-out puts the login screen over the history or
     // in the detail's place): every request carries its own token (a renewal
     // of its own session followed) to its own server, its record stays in its
-    // own list, its outcome is said in a toast alone, and the history of an
-    // ended session reads nothing under the next one. A token refused after
-    // its session ended ends the write there, without a renewal. Every answer
-    // is cut short here, so the record stays until a read settles it.
+    // own list, and the history of an ended session reads nothing under the
+    // next one. Its outcome is told in its own session; once that has ended
+    // nothing of it is shown, its success as its failure, whoever signs in
+    // next, its own user included. A token refused after its session ended
+    // ends the write there, without a renewal. Every answer is cut short here,
+    // so the record stays until a read settles it, but in the rows where the
+    // write lands and is answered.
     void aWriteKeepsTheSignInItBeganWith_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("meanwhile");
+        QTest::addColumn<bool>("answered");
         const struct
         {
             const char *name, *screen, *action;
@@ -1439,19 +1443,28 @@ private slots:
         for (const auto &write : writes)
             for (const auto &[name, meanwhile] : meanwhileCases())
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(write.name), name)))
-                    << write.screen << write.action << int(meanwhile);
+                    << write.screen << write.action << int(meanwhile) << false;
+        const QPair<QString, Meanwhile> ends[] = {{QStringLiteral("logged out"), Meanwhile::loggedOut},
+                                                  {QStringLiteral("another user"), Meanwhile::anotherUser},
+                                                  {QStringLiteral("the same user again"), Meanwhile::sameUserAgain}};
+        for (const auto &write : {writes[3], writes[4]})
+            for (const auto &[name, meanwhile] : ends)
+                QTest::newRow(qPrintable(QStringLiteral("%1 answered, %2").arg(QLatin1String(write.name), name)))
+                    << write.screen << write.action << int(meanwhile) << true;
     }
     void aWriteKeepsTheSignInItBeganWith()
     {
         QFETCH(QString, screen);
         QFETCH(QString, action);
         QFETCH(int, meanwhile);
+        QFETCH(bool, answered);
         const Meanwhile what = Meanwhile(meanwhile);
         FakeIdempiere other;
         QVERIFY(other.start());
         DemoShop::addUsers(other);
         POS::isPOSMode = false;
-        history->knobs.deliver = cutAnswer();
+        if (!answered)
+            history->knobs.deliver = cutAnswer();
         const bool crediting = action == QLatin1String("arc");
         const bool completing = action == QLatin1String("complete") || action == QLatin1String("docComplete");
         const OrderActionKind kind = crediting ? OrderActionKind::creditMemo
@@ -1519,10 +1532,13 @@ private slots:
         QVERIFY(fx.fake->server().releaseOldestRequest());
 
         // Its answer settles its own record: kept, the answer being cut; gone,
-        // nothing having been done.
+        // nothing having been done or the answer read.
         const bool refused = what == Meanwhile::tokenEndedAnotherUser;
-        QTRY_VERIFY(refused ? recordsIn(own).isEmpty()
-                            : recordsIn(own).size() == 1 && recordsIn(own).first().failedServerAt.has_value());
+        QTRY_VERIFY(refused || answered
+                        ? recordsIn(own).isEmpty()
+                        : recordsIn(own).size() == 1 && recordsIn(own).first().failedServerAt.has_value());
+        // It has told all it tells.
+        QTRY_VERIFY(!ScreenWork::runsOn(page));
         if (screen == QLatin1String("detail"))
             QTRY_VERIFY(!writing);
         if (ended) {
@@ -1535,7 +1551,10 @@ private slots:
             QTRY_VERIFY(historyReadAfter(lastRequestTo("POST", process)) > 0);
             QTRY_COMPARE(page->state().unsureWriteCheck(), UnsureWriteCheck::none);
         }
-        if (completing) {
+        if (ended) {
+            QCOMPARE(toasts(), QStringList());
+            QVERIFY(!BottomMessageBar::current(window.get()));
+        } else if (completing) {
             const QString failure = screen == QLatin1String("detail")
                 ? QStringLiteral("Error al completar la orden")
                 : QStringLiteral("No se pudo completar la acción");
@@ -1564,6 +1583,10 @@ private slots:
         QCOMPARE(fx.countTo("POST", process), processSends);
         if (refused)
             QCOMPARE(sent.size(), held + 1);
+        if (answered && completing) {
+            const Json status = fx.fake->record("C_Order", id).value("DocStatus", Json());
+            QCOMPARE(status.is_object() ? status.value("id", Json()) : status, Json("CO"));
+        }
         QCOMPARE(other.server().requests().size(), 0);
         QCOMPARE(api::renewalCount(), renewals);
         QCOMPARE(fx.countTo("POST", QStringLiteral("/api/v1/auth/tokens")), 0);
