@@ -149,6 +149,8 @@ set(QUENFOLD_LOGIC_SOURCES
     src/shared/printing_road.h
     src/shared/server_change_keep.cpp
     src/shared/server_change_keep.h
+    src/shared/session_bound_outcome.cpp
+    src/shared/session_bound_outcome.h
     src/shared/session_change_hooks.cpp
     src/shared/session_change_hooks.h
     src/shared/session_ui.cpp

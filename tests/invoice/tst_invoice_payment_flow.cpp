@@ -668,21 +668,26 @@ private slots:
     // runs (the server answers late): the page leaves the navigator at once
     // but lives on, hidden, until the batch has said how it ended over the
     // history, and goes then. Paid: the receipt reaches the history, the
-    // toast comes and Yes to the receipt's question prints it; signed out
-    // meanwhile, only the toast comes (nothing asked over the login screen).
-    // Refused: the failure toast.
+    // toast comes and Yes to the receipt's question prints it. Refused: the
+    // failure toast. Signed out meanwhile, with nobody signed in next or
+    // another user: the batch went out once under its own token, and nothing
+    // of it is asked or said over the login screen or the next user's screen.
     void aBatchAnsweredAfterThePageWasLeftGivesItsOutcome_data()
     {
         QTest::addColumn<bool>("paid");
         QTest::addColumn<bool>("signedOut");
-        QTest::newRow("paid, receipt printed") << true << false;
-        QTest::newRow("paid, signed out meanwhile") << true << true;
-        QTest::newRow("refused") << false << false;
+        QTest::addColumn<bool>("anotherUser");
+        QTest::newRow("paid, receipt printed") << true << false << false;
+        QTest::newRow("paid, signed out meanwhile") << true << true << false;
+        QTest::newRow("paid, another user signed in meanwhile") << true << true << true;
+        QTest::newRow("refused") << false << false << false;
+        QTest::newRow("refused, another user signed in meanwhile") << false << true << true;
     }
     void aBatchAnsweredAfterThePageWasLeftGivesItsOutcome()
     {
         QFETCH(bool, paid);
         QFETCH(bool, signedOut);
+        QFETCH(bool, anotherUser);
         wireTheDrawer();
         if (!paid)
             knobs->failAt = 2;
@@ -711,13 +716,24 @@ private slots:
             QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
             QTRY_VERIFY(nav->current() != next);
             next = nav->current();
+            if (anotherUser) {
+                shop.signInAt(fake->baseUrl(), QStringLiteral("Bearer their-token"));
+                next = new QLabel(QStringLiteral("their home"));
+                nav->replaceAll(next);
+            }
         }
+        const QStringList toastsBefore = toasts();
 
         QVERIFY(fake->server().releaseOldestAnswer());
         if (signedOut) {
-            QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(tx("invoicePaymentsCreated")), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+            QCOMPARE(toasts(), toastsBefore);
             QVERIFY(openQuestions(nav.get()).isEmpty());
             QVERIFY(printer->jobs.isEmpty());
+            QCOMPARE(knobs->committedBatches, paid ? 1 : 0);
+            const QList<FakeRequest> batches = fake->server().requestsTo("POST", batchPath);
+            QCOMPARE(batches.size(), 1);
+            QCOMPARE(batches.first().header("authorization"), QByteArray("Bearer pay-token"));
         } else if (paid) {
             answerPrint(true);
             QTRY_COMPARE(printer->jobs.size(), 1);

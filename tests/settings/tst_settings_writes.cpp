@@ -17,10 +17,13 @@
 #include "platform/json_read.h"
 #include "shared/localization/localization.h"
 #include "shared/session_ui.h"
+#include "shared/toast/toast_message.h"
+#include "shared/widgets/textfield_theme.h"
 #include "views/Auth/sign_in.h"
-#include "views/Home/settings/change_password_state.h"
+#include "views/Home/settings/change_password_card.h"
 #include "views/Home/settings/org_settings_save.h"
 
+#include <QLineEdit>
 #include <QtTest>
 #include <memory>
 
@@ -43,8 +46,8 @@ private:
 } // namespace
 
 // The settings' writes (the organisation save with its logo and ticket lines,
-// the password change) against the fake server while the session changes
-// under them.
+// the password change through its card) against the fake server while the
+// session changes under them.
 class TestSettingsWrites : public QObject
 {
     Q_OBJECT
@@ -120,14 +123,19 @@ private slots:
     // the session while its first request is held: every request carries its
     // own token (a renewal of its own session followed) to its own server, the
     // next session's ticket data, organisation info id and typed password stay
-    // its own, and the write says how it ended in a toast alone. A token
-    // refused after its session ended ends it there, without a renewal.
+    // its own. In its own session it says how it ended (the password changed:
+    // then signs out); once that session has ended it says nothing at all,
+    // over the login screen or the next user's screens, its own user's
+    // included. A token refused after its session ended ends it there,
+    // without a renewal.
     void aWriteKeepsTheSignInItBeganWith_data()
     {
         QTest::addColumn<QString>("write");
         QTest::addColumn<int>("meanwhile");
+        QList<QPair<QString, Meanwhile>> cases = meanwhileCases();
+        cases.append({QStringLiteral("the same user again"), Meanwhile::sameUserAgain});
         for (const char *write : {"organisation save", "password change"})
-            for (const auto &[name, meanwhile] : meanwhileCases())
+            for (const auto &[name, meanwhile] : cases)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(write), name)))
                     << QString::fromLatin1(write) << int(meanwhile);
     }
@@ -146,16 +154,21 @@ private slots:
         fake->server().clearRequests();
 
         std::optional<QCoro::Task<OrgSettingsSaveOutcome>> saved;
-        std::optional<QCoro::Task<std::optional<ChangePasswordState::Outcome>>> changed;
-        ChangePasswordState password;
+        std::optional<QCoro::Task<>> changed;
+        QWidget window;
+        window.resize(600, 700);
+        auto *card = new ChangePasswordCard(&window);
+        card->setQuestionHandler([](QWidget *, YesNoQuestion) -> QCoro::Task<bool> { co_return true; });
+        window.show();
         if (saving) {
             fake->server().holdRequests("PUT", logoPath);
             const OrgSettingsSave *save = OrgSettingsSave::start(ScreenContext(), organisationInput());
             saved = save->ended();
         } else {
             fake->server().holdRequests("POST", processPath);
-            password.setPasswords(QStringLiteral("Nueva.2025"), QStringLiteral("Nueva.2025"));
-            changed = password.submit();
+            QTest::keyClicks(card->newPasswordField()->lineEdit(), QStringLiteral("Nueva.2025"));
+            QTest::keyClicks(card->confirmField()->lineEdit(), QStringLiteral("Nueva.2025"));
+            changed = card->submit();
         }
         QTRY_COMPARE(fake->server().heldRequestCount(), 1);
 
@@ -174,15 +187,20 @@ private slots:
         fake->server().holdNothing();
         QVERIFY(fake->server().releaseOldestRequest());
 
+        // The window's toasts, then the application's (the login screen last).
+        const auto shown = [&] {
+            QStringList all;
+            for (const ToastWidget *toast : ToastHost::forWindow(&window)->toasts())
+                all << toast->message();
+            return all + toasts;
+        };
         if (saving) {
             const OrgSettingsSaveOutcome outcome = async::waitFor(std::move(*saved));
             QCOMPARE(outcome.success, !refused);
             QVERIFY(!outcome.answerLost);
             QCOMPARE(outcome.sessionEnded, ended);
-            if (refused)
-                QCOMPARE(toasts, (QStringList{tx("errorUploadingLogo"), tx("settingsSaveError")}));
-            else
-                QCOMPARE(toasts, QStringList{tx("settingsSavedSuccess")});
+            const QStringList told{tx("settingsSavedSuccess")};
+            QCOMPARE(shown(), ended ? QStringList() : told);
             QCOMPARE(json::text(fake->record("AD_Org", DemoShop::kOrgId), "Name"),
                      refused ? QStringLiteral("Tienda") : QStringLiteral("Tienda Nueva"));
             QCOMPARE(knobs.lastLogo, refused ? QByteArray() : QByteArrayLiteral("new logo bytes"));
@@ -198,11 +216,12 @@ private slots:
                 QCOMPARE(POS::printerLogo, std::optional<QByteArray>(QByteArrayLiteral("new logo bytes")));
             }
         } else {
-            const std::optional<ChangePasswordState::Outcome> outcome = async::waitFor(std::move(*changed));
-            QVERIFY(outcome);
-            QCOMPARE(outcome->changed, !refused);
+            // The whole press, to the sign-out that follows a change in its own session.
+            async::waitFor(std::move(*changed));
+            QVERIFY(!card->isLoading());
             QCOMPARE(knobs.passwordChanges, refused ? 0 : 1);
-            QVERIFY(toasts.isEmpty());
+            const QStringList told{tx("passwordUpdated"), QStringLiteral("<login>")};
+            QCOMPARE(shown(), ended ? QStringList() : told);
             // Changed in its own session: the old password goes; a sign-in
             // made since keeps what its user typed.
             QCOMPARE(LoginCredentials::claveController, ended ? theirPassword : QString());

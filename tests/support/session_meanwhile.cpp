@@ -84,14 +84,19 @@ std::optional<QString> playMeanwhile(Meanwhile what, FakeIdempiere &own, FakeIde
         SessionState::logOut();
         signInTheBackOffice(own, DemoShop::kClientId, DemoShop::kAdminRoleId, DemoShop::kOrgId, DemoShop::kWarehouseId);
         return Token::authorization;
+    case Meanwhile::sameUserAgain:
+        SessionState::logOut();
+        signedInAs(own, DemoShop::kCashierName, DemoShop::kCashierPassword, DemoShop::kCashierUserId,
+                   DemoShop::kClientId, DemoShop::kCashierRoleId, DemoShop::kOrgId, DemoShop::kWarehouseId);
+        return Token::authorization;
     }
     return std::nullopt;
 }
 
 bool sameListAfter(Meanwhile what)
 {
-    return what == Meanwhile::tokenRenewed || what == Meanwhile::anotherUser
-        || what == Meanwhile::tokenEndedAnotherUser;
+    return what == Meanwhile::tokenRenewed || what == Meanwhile::anotherUser || what == Meanwhile::tokenEndedAnotherUser
+        || what == Meanwhile::sameUserAgain;
 }
 
 bool tokenLivesAfter(Meanwhile what)

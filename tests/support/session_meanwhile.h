@@ -13,9 +13,18 @@
 #include <QString>
 #include <optional>
 
-enum class Meanwhile { tokenRenewed, loggedOut, anotherUser, anotherClient, anotherServer, tokenEndedAnotherUser };
+enum class Meanwhile {
+    tokenRenewed,
+    loggedOut,
+    anotherUser,
+    anotherClient,
+    anotherServer,
+    tokenEndedAnotherUser,
+    // The cashier logged out and signed in again: the same user, another session.
+    sameUserAgain
+};
 
-// Every case with its row name, for a test table.
+// Every case but the same user again, with its row name, for a test table.
 QList<QPair<QString, Meanwhile>> meanwhileCases();
 
 // The demo cashier's token on `fake`, signed in as the write's session: the

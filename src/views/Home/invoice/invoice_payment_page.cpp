@@ -1,7 +1,6 @@
 #include "views/Home/invoice/invoice_payment_page.h"
 
 #include "API/pos.h"
-#include "API/session_state.h"
 #include "API/token.h"
 #include "API/user_data.h"
 #include "platform/async.h"
@@ -12,6 +11,7 @@
 #include "shared/current_log_message.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
+#include "shared/session_bound_outcome.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/printing_road.h"
 #include "shared/toast/toast_message.h"
@@ -723,7 +723,7 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
     // on, hidden, until the batch has said how it ended, over whatever
     // screen is then shown.
     const ScreenWork paying(this);
-    const quint64 session = SessionState::generation();
+    const SessionBoundOutcome told = SessionBoundOutcome::ofSignedIn();
     // A press that got through while the question was open starts nothing:
     // the state refuses it.
     const std::optional<invoicepay::InvoicePaymentBatchResult> result = co_await m_state->processPayments();
@@ -734,15 +734,15 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
         if (message.isEmpty()) {
             message = QStringLiteral("Error");
         }
-        ToastMessage::show(this, message, ToastType::failure);
+        told.tell([&] { ToastMessage::show(this, message, ToastType::failure); });
         co_return;
     }
 
     const InvoicePaymentReceipt receipt = *result->receipt;
-    // Signed out or another role chosen meanwhile: no question over the
-    // screens of that session, only the toast.
+    // Signed out or another role chosen meanwhile: nothing is asked over the
+    // screens of the next session.
     std::optional<bool> print;
-    if (SessionState::generation() == session)
+    if (told.sessionLasts())
         print = co_await _confirmPrintReceipt();
     if (!self)
         co_return;
@@ -755,13 +755,14 @@ QCoro::Task<> InvoicePaymentPage::_processPayments()
         }
         if (!self)
             co_return;
-        if (!failure.isEmpty())
-            ToastMessage::show(this,
-                               QStringLiteral("El pago fue completado, pero no se pudo imprimir el recibo: ") + failure,
-                               ToastType::failure);
+        if (!failure.isEmpty()) {
+            const QString shown
+                = QStringLiteral("El pago fue completado, pero no se pudo imprimir el recibo: ") + failure;
+            told.tell([&] { ToastMessage::show(this, shown, ToastType::failure); });
+        }
     }
     m_state->resetAfterPayment();
-    ToastMessage::show(this, tx(QStringLiteral("invoicePaymentsCreated")), ToastType::success);
+    told.tell([&] { ToastMessage::show(this, tx(QStringLiteral("invoicePaymentsCreated")), ToastType::success); });
 }
 
 QCoro::Task<std::optional<bool>> InvoicePaymentPage::_confirmPrintReceipt()

@@ -4,6 +4,7 @@
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/session_bound_outcome.h"
 #include "shared/session_ui.h"
 #include "shared/toast/toast_message.h"
 #include "shared/widgets/button_loading.h"
@@ -219,23 +220,22 @@ QCoro::Task<> ChangePasswordCard::submit()
     // Its page closed by the back action meanwhile lives on, hidden, until
     // the change has said how it ended and, changed, signed the user out.
     const ScreenWork changing(this);
-    const quint64 session = SessionState::generation();
+    const SessionBoundOutcome told = SessionBoundOutcome::ofSignedIn();
     const std::optional<ChangePasswordState::Outcome> outcome = co_await m_state->submit();
     if (!self || !outcome)
         co_return;
     if (!outcome->changed) {
-        toast(outcome->message, int(ToastType::failure));
+        told.tell([&] { toast(outcome->message, int(ToastType::failure)); });
         co_return;
     }
-    toast(outcome->message, int(ToastType::success));
+    told.tell([&] { toast(outcome->message, int(ToastType::success)); });
     // Signed out or another role chosen meanwhile: that session is not this
     // change's to end.
-    if (SessionState::generation() != session)
-        co_return;
-    co_await signOutAfterChange();
+    if (told.sessionLasts())
+        co_await signOutAfterChange(told);
 }
 
-QCoro::Task<> ChangePasswordCard::signOutAfterChange()
+QCoro::Task<> ChangePasswordCard::signOutAfterChange(SessionBoundOutcome told)
 {
     QPointer<ChangePasswordCard> self(this);
     // The state has forgotten both passwords; the fields follow.
@@ -244,6 +244,10 @@ QCoro::Task<> ChangePasswordCard::signOutAfterChange()
     recompute();
     const ScreenContext context(this);
     co_await async::delay(std::chrono::milliseconds(1500));
+    // Signed out by hand during the pause: the next sign-in is not this
+    // change's to end.
+    if (!told.sessionLasts())
+        co_return;
     SessionState::passwordChanged();
     ScreenContext target;
     if (self)

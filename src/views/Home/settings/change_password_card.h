@@ -3,6 +3,7 @@
 // bar, a confirmation question, the server process and, after success, the
 // login screen as the only screen. Neither the old nor the new password is
 // kept anywhere after a change.
+#include "shared/session_bound_outcome.h"
 #include "views/Home/product/product_screen_parts.h"
 #include "views/Home/settings/change_password_state.h"
 
@@ -48,7 +49,7 @@ private:
     void refresh();
     void retranslate();
     void toast(const QString &text, int kind);
-    QCoro::Task<> signOutAfterChange();
+    QCoro::Task<> signOutAfterChange(SessionBoundOutcome told);
 
     TextfieldTheme *m_new;
     TextfieldTheme *m_confirm;

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/json_read.h"
 #include "shared/localization/localization.h"
+#include "shared/session_bound_outcome.h"
 
 #include <QCoreApplication>
 
@@ -34,11 +35,14 @@ bool ticketLinesRowLookedUp(const TicketLinesRead &read, OrgSettingsSaveOutcome 
     return true;
 }
 
-// Over the form while it is there, else over the screen the user is on.
-void showOrgSaveToast(const ScreenContext &form, const QString &key, ToastKind kind)
+// Over the form while it is there, else over the screen the user is on;
+// nothing once the save's session has ended.
+void showOrgSaveToast(const SessionBoundOutcome &told, const ScreenContext &form, const QString &key, ToastKind kind)
 {
-    if (SessionUi *ui = SessionUi::current())
-        ui->showToast(form, tx(key), kind);
+    told.tell([&] {
+        if (SessionUi *ui = SessionUi::current())
+            ui->showToast(form, tx(key), kind);
+    });
 }
 
 } // namespace
@@ -84,6 +88,7 @@ QCoro::Task<OrgSettingsSaveOutcome> OrgSettingsSave::ended() const
 QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput input, OrgWriteTarget target,
                                    std::shared_ptr<End> end, QPointer<OrgSettingsSave> save)
 {
+    const SessionBoundOutcome told(target.session);
     OrgSettingsSaveOutcome outcome;
     outcome.linesRowId = input.linesRowId;
     outcome.linesRowMayExistSince = input.linesRowMayExistSince;
@@ -107,7 +112,7 @@ QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput i
             success = false;
             answerLost = answerLost || uploaded.answerLost;
             refused = uploaded.refusedAfterItsSession;
-            showOrgSaveToast(context, QStringLiteral("errorUploadingLogo"), ToastKind::Failure);
+            showOrgSaveToast(told, context, QStringLiteral("errorUploadingLogo"), ToastKind::Failure);
         }
     }
 
@@ -157,11 +162,11 @@ QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput i
             POS::printerPhone = input.changes.phone.trimmed();
             POS::printerEmail = input.changes.email.trimmed();
         }
-        showOrgSaveToast(context, QStringLiteral("settingsSavedSuccess"), ToastKind::Success);
+        showOrgSaveToast(told, context, QStringLiteral("settingsSavedSuccess"), ToastKind::Success);
     } else if (answerLost) {
-        showOrgSaveToast(context, QStringLiteral("settingsSaveUnconfirmed"), ToastKind::Warning);
+        showOrgSaveToast(told, context, QStringLiteral("settingsSaveUnconfirmed"), ToastKind::Warning);
     } else {
-        showOrgSaveToast(context, QStringLiteral("settingsSaveError"), ToastKind::Failure);
+        showOrgSaveToast(told, context, QStringLiteral("settingsSaveError"), ToastKind::Failure);
     }
     outcome.success = success;
     outcome.answerLost = !success && answerLost;

@@ -7,7 +7,8 @@
 // sign-in the save began with (OrgWriteTarget), whoever is signed in by then.
 // On success it puts the new values in the ticket data of POS while that
 // session lasts; it says its outcome in the application's toast over the
-// form, or wherever the user then is. The form only watches it.
+// form, or wherever the user then is, while that session lasts, and says
+// nothing after its end. The form only watches it.
 #include "platform/async.h"
 #include "shared/session_ui.h"
 #include "views/Home/settings/org_settings_service.h"

@@ -2,7 +2,6 @@
 
 #include "API/base.h"
 #include "API/pos.h"
-#include "API/session_state.h"
 #include "platform/async.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
@@ -11,6 +10,7 @@
 #include "shared/format/formatters.h"
 #include "shared/format/money_text.h"
 #include "shared/localization/localization.h"
+#include "shared/session_bound_outcome.h"
 #include "shared/toast/toast_message.h"
 #include "shared/url_opener.h"
 #include "shared/widgets/bottom_message_bar.h"
@@ -626,12 +626,6 @@ void OrderDetailPage::closeWith(const QVariant &result)
         emit resultAfterLeaving(result);
 }
 
-void OrderDetailPage::closeAfterWrite(const QVariant &result, quint64 session)
-{
-    if (SessionState::generation() == session)
-        closeWith(result);
-}
-
 // ---- Actions --------------------------------------------------------------------
 
 QCoro::Task<> OrderDetailPage::runAction(QString value)
@@ -718,7 +712,7 @@ QCoro::Task<> OrderDetailPage::actionComplete()
     // Closed by its back action meanwhile, the page lives on, hidden, until
     // the write has said how it ended (over the screen then shown).
     const ScreenWork completing(this);
-    const quint64 session = SessionState::generation();
+    const SessionBoundOutcome told = SessionBoundOutcome::ofSignedIn();
     const ActionResult result = co_await m_state->completeOrder();
     if (!self)
         co_return;
@@ -733,19 +727,23 @@ QCoro::Task<> OrderDetailPage::actionComplete()
         if (shown.isEmpty()) {
             shown = QStringLiteral("Orden completada con éxito");
         }
-        ToastMessage::show(this, shown, ToastType::success);
-        closeAfterWrite(QVariant(true), session);
+        told.tell([&] {
+            ToastMessage::show(this, shown, ToastType::success);
+            closeWith(QVariant(true));
+        });
         co_return;
     }
     QString shown = summary;
     if (shown.isEmpty()) {
         shown = QStringLiteral("Error al completar la orden");
     }
-    ToastMessage::show(this, shown, ToastType::failure);
-    // Sent without a readable answer: the server may have completed it. The
-    // history reads the order again rather than offer the action on a stale copy.
-    if (json::boolean(result, "possiblySent"))
-        closeAfterWrite(QVariant(kOrderDetailPossiblyChanged), session);
+    told.tell([&] {
+        ToastMessage::show(this, shown, ToastType::failure);
+        // Sent without a readable answer: the server may have completed it. The
+        // history reads the order again rather than offer the action on a stale copy.
+        if (json::boolean(result, "possiblySent"))
+            closeWith(QVariant(kOrderDetailPossiblyChanged));
+    });
 }
 
 QCoro::Task<bool> OrderDetailPage::returnCheckPasses()
@@ -799,18 +797,20 @@ QCoro::Task<> OrderDetailPage::actionArc()
     if (!stillPasses || !self)
         co_return;
     const ScreenWork crediting(this);
-    const quint64 session = SessionState::generation();
+    const SessionBoundOutcome told = SessionBoundOutcome::ofSignedIn();
     const CreditMemoOutcome outcome = co_await m_state->createCreditMemo();
     if (!self)
         co_return;
-    if (outcome.notStored)
-        ToastMessage::show(this, tx(QStringLiteral("orderActionNotStored")), ToastType::failure);
-    // Sent without a readable answer, the credit note may exist: the history
-    // reads the order again (the action stays held past the working time).
-    if (outcome.sentNoAnswer)
-        closeAfterWrite(QVariant(kOrderDetailPossiblyChanged), session);
-    else if (outcome.created)
-        closeAfterWrite(QVariant(true), session);
+    told.tell([&] {
+        if (outcome.notStored)
+            ToastMessage::show(this, tx(QStringLiteral("orderActionNotStored")), ToastType::failure);
+        // Sent without a readable answer, the credit note may exist: the history
+        // reads the order again (the action stays held past the working time).
+        if (outcome.sentNoAnswer)
+            closeWith(QVariant(kOrderDetailPossiblyChanged));
+        else if (outcome.created)
+            closeWith(QVariant(true));
+    });
 }
 
 QCoro::Task<> OrderDetailPage::actionRefund()
@@ -849,7 +849,7 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
     if (!yes || !self)
         co_return;
     const ScreenWork resending(this);
-    const quint64 session = SessionState::generation();
+    const SessionBoundOutcome told = SessionBoundOutcome::ofSignedIn();
     const ActionResult result = co_await m_state->resendElectronicInvoice(invoiceId);
     if (!self)
         co_return;
@@ -865,16 +865,20 @@ QCoro::Task<> OrderDetailPage::syncFE(qint64 invoiceId)
         if (shown.isEmpty()) {
             shown = tx(QStringLiteral("invoiceSentSuccess"));
         }
-        showBottomMessageBar(this, shown, QColor(0x2E7D32), kLongToastMs);
-        closeAfterWrite(QVariant(true), session);
+        told.tell([&] {
+            showBottomMessageBar(this, shown, QColor(0x2E7D32), kLongToastMs);
+            closeWith(QVariant(true));
+        });
         co_return;
     }
     QString shown = summary;
     if (shown.isEmpty()) {
         shown = tx(QStringLiteral("invoiceSendError"));
     }
-    showBottomMessageBar(this, shown, QColor(0xC62828), kLongToastMs);
-    // Sent without a readable answer: the invoice may have been sent.
-    if (json::boolean(result, "possiblySent"))
-        closeAfterWrite(QVariant(kOrderDetailPossiblyChanged), session);
+    told.tell([&] {
+        showBottomMessageBar(this, shown, QColor(0xC62828), kLongToastMs);
+        // Sent without a readable answer: the invoice may have been sent.
+        if (json::boolean(result, "possiblySent"))
+            closeWith(QVariant(kOrderDetailPossiblyChanged));
+    });
 }

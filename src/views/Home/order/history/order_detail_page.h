@@ -92,10 +92,6 @@ private:
     void buildElectronicInvoiceBlock();
     void requestElectronicInvoice();
     void closeWith(const QVariant &result);
-    // closeWith at the end of a write begun in the session `session`: once
-    // that session has ended, the write's toast is all it leaves (the history
-    // of that session reads nothing under the next one).
-    void closeAfterWrite(const QVariant &result, quint64 session);
     void goBack();
     // The active-return check of the return and the credit memo; true when
     // the action may go on (it may have closed the screen).

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
+#include "shared/session_bound_outcome.h"
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/menu_drawer/menu_drawer_button.h"
 #include "shared/toast/toast_message.h"
@@ -860,9 +861,10 @@ QCoro::Task<> OrderListPage::creditMemo(OrderRecord order)
     // Left meanwhile through the drawer, the page lives on, hidden, until
     // the write has said how it ended.
     const ScreenWork crediting(this);
+    const SessionBoundOutcome told = SessionBoundOutcome::ofSignedIn();
     const QString failure = co_await m_state->createCreditMemo(std::move(order));
     if (self && !failure.isEmpty())
-        ToastMessage::show(this, failure, ToastType::failure);
+        told.tell([&] { ToastMessage::show(this, failure, ToastType::failure); });
 }
 
 QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
@@ -872,9 +874,10 @@ QCoro::Task<> OrderListPage::completeOrder(OrderRecord order)
     if (!yes || !self)
         co_return;
     const ScreenWork completing(this);
+    const SessionBoundOutcome told = SessionBoundOutcome::ofSignedIn();
     const QString failure = co_await m_state->completeOrder(std::move(order));
     if (self && !failure.isEmpty())
-        ToastMessage::show(this, failure, ToastType::failure);
+        told.tell([&] { ToastMessage::show(this, failure, ToastType::failure); });
 }
 
 QCoro::Task<> OrderListPage::convertOrder(OrderRecord order)
