@@ -197,6 +197,12 @@ void ToastWidget::restart()
     update();
 }
 
+void ToastWidget::letClicksThrough()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_close->hide();
+}
+
 void ToastWidget::dismiss()
 {
     // Its screen may go after its own timer or close button took it.
@@ -278,7 +284,7 @@ ToastHost::ToastHost(QWidget *window, Edge edge)
     m_column->setSpacing(10);
     m_column->setSizeConstraint(QLayout::SetFixedSize);
     // The top one stands over what the user is asked: a click there is
-    // meant for the button beneath (this holds for its toasts too).
+    // meant for the button beneath.
     if (edge == Edge::top)
         setAttribute(Qt::WA_TransparentForMouseEvents);
     window->installEventFilter(this);
@@ -295,6 +301,8 @@ ToastHost *ToastHost::forWindow(QWidget *window, Edge edge)
 
 void ToastHost::add(ToastWidget *toast)
 {
+    if (m_edge == Edge::top)
+        toast->letClicksThrough();
     m_column->addWidget(toast);
     connect(toast, &ToastWidget::dismissed, this, [this, toast] {
         m_column->removeWidget(toast);

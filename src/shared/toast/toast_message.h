@@ -59,6 +59,9 @@ public:
     // pointer rests on it).
     void restart();
     void dismiss();
+    // Every click goes to what lies beneath, so the toast offers none: no
+    // close button, no pause or drag under the pointer.
+    void letClicksThrough();
 
 signals:
     void dismissed();
