@@ -2,6 +2,7 @@
 #include "support/applied_theme.h"
 #include "support/fake_close_cash.h"
 #include "support/fake_idempiere.h"
+#include "support/keyboard_steps.h"
 #include "support/measured_contrast.h"
 #include "support/recording_print_service.h"
 #include "support/session_routes.h"
@@ -604,6 +605,49 @@ private slots:
         QTRY_VERIFY(!second->state().isLoading());
         QVERIFY(!second->closeButton());
         QCOMPARE(fake->server().requestsTo("PUT", model + "/" + QString::number(other)).size(), 2);
+    }
+
+    // A scan at the close's question is refused in words that fit it (it
+    // adds nothing there), and its notice leaves every button free: the
+    // question's and the page's own "Cerrar Caja", none under it, and a
+    // click on each, sent to the window where the pointer is, reaches it.
+    void aScanAtTheCloseQuestionLeavesItsButtonsFree()
+    {
+        // The notice keeps its own time while the buttons are clicked.
+        Clock::setTimeScale(1);
+        auto restoreScale = qScopeGuard([] { Clock::setTimeScale(0.001); });
+        const qint64 id = draftOf(ana);
+        auto *page = openDetail(Json{{"success", true}, {"Record_ID", id}});
+        QVERIFY(page->closeButton());
+        QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+        QPointer<QuestionDialog> ask = waitForQuestion();
+        QVERIFY(ask);
+        const QString code = QStringLiteral("7413000000017");
+        steps::scanCode(code);
+        QVERIFY(ask && ask->isVisible());
+        QWidget *window = nav->window();
+        const QList<ToastWidget *> notices = ToastHost::forWindow(window, ToastHost::Edge::top)->toasts();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first()->message(),
+                 code + QStringLiteral(" no se tomó: responda la pregunta y escanee de nuevo"));
+        const QRect noticeArea(notices.first()->mapTo(window, QPoint(0, 0)), notices.first()->size());
+        const auto clickThroughTheWindow = [window, noticeArea](QWidget *button) {
+            const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
+            QVERIFY(!area.intersects(noticeArea));
+            QCOMPARE(window->childAt(area.center()), button);
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, area.center());
+        };
+        QWidget *atNotice = window->childAt(noticeArea.center());
+        QVERIFY(atNotice != notices.first() && !notices.first()->isAncestorOf(atNotice));
+
+        clickThroughTheWindow(ask->noButton());
+        QTRY_VERIFY(!ask || !ask->isVisible());
+        QVERIFY(!page->state().processed());
+        clickThroughTheWindow(page->closeButton());
+        ask = waitForQuestion();
+        QVERIFY(ask);
+        clickThroughTheWindow(ask->yesButton());
+        QTRY_VERIFY(page->state().processed());
     }
 
     // The close refused after the cashier left it through the drawer for

@@ -1,5 +1,6 @@
 // The navigation drawer: its entries in both modes, the guarded navigation
-// with the hold of an open sale, log-out and change of role.
+// with the hold of an open sale, a scan that opens nothing, log-out and
+// change of role.
 #include "API/end_points.h"
 #include "API/fe_session.h"
 #include "API/pos.h"
@@ -20,6 +21,7 @@
 #include "shared/menu_drawer/menu_drawer.h"
 #include "shared/toast/toast_message.h"
 #include "support/demo_shop.h"
+#include "support/keyboard_steps.h"
 #include "support/session_routes.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
@@ -322,6 +324,55 @@ private slots:
         nav->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!HeldTicketStore::instance().activeOrderSaver());
+    }
+
+    // A scanner's code and Return with the menu open over a sale with lines
+    // (keys with no delay, on the entry the menu gave the keyboard, or after
+    // a click on the menu): no entry is pressed, the sale is neither held
+    // nor given a line, the menu stays, and the notice names the code at the
+    // top of the window. A person's Return opens the focused entry.
+    void aScanOpensNothingFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("keys");
+        for (const char *keys : {"scan", "scan after a click", "person"})
+            QTest::newRow(keys) << QString::fromLatin1(keys);
+    }
+
+    void aScanOpensNothingFromTheMenu()
+    {
+        QFETCH(QString, keys);
+        nav->push(namedScreen("home"));
+        auto *sale = new OrderNewPage(false);
+        sale->setLines({Json{{"productId", 1}}, Json{{"productId", 2}}});
+        nav->push(sale);
+        nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav.get()));
+        QPointer<MenuDrawer> drawer = openOverTop();
+        QVERIFY(qobject_cast<DrawerEntryButton *>(QApplication::focusWidget()));
+        const QString code = QStringLiteral("7413000000017");
+
+        if (keys == QLatin1String("person")) {
+            drawer->entryButton(DrawerAction::products)->setFocus();
+            steps::stampedKey(Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
+            QTRY_COMPARE(nav->current()->objectName(), QString("productList"));
+            QCOMPARE(HeldTicketStore::instance().count(), 1);
+            return;
+        }
+        if (keys == QLatin1String("scan after a click"))
+            QTest::mouseClick(drawer->findChild<QWidget *>(QStringLiteral("drawerHeader")), Qt::LeftButton);
+        steps::scanCode(code);
+
+        QVERIFY(drawer && drawer->isVisible() && !drawer->isBusy());
+        QCOMPARE(nav->current(), sale);
+        QCOMPARE(nav->depth(), 2);
+        QCOMPARE(HeldTicketStore::instance().count(), 0);
+        QCOMPARE(sale->lines().size(), 2);
+        for (DrawerEntryButton *entry : drawer->entryButtons())
+            QVERIFY(!entry->isDown());
+        QStringList notices;
+        for (ToastWidget *toast : ToastHost::forWindow(nav->window(), ToastHost::Edge::top)->toasts())
+            notices << toast->message();
+        QCOMPARE(notices, QStringList{code + QStringLiteral(" was not taken: close the menu and scan again")});
     }
 
     void failingHoldClearsBusyAndReachesHook()

@@ -73,8 +73,8 @@ T *nextDialog(QWidget *w, int ms = 20000)
 inline QStringList toastTexts(QWidget *w)
 {
     QStringList out;
-    if (ToastHost *host = ToastHost::forWindow(w->window()))
-        for (ToastWidget *t : host->toasts())
+    for (const ToastHost::Edge edge : {ToastHost::Edge::bottom, ToastHost::Edge::top})
+        for (ToastWidget *t : ToastHost::forWindow(w->window(), edge)->toasts())
             out << t->message();
     return out;
 }

@@ -1,6 +1,7 @@
 // A dialog drawn inside the window takes the keys where it asked for them
 // (else on its first field) and gives them back where they were. A
-// scanner's Return answers no card, nor the save dialog a card opened.
+// scanner's Return answers no card, nor the save dialog a card opened, and
+// its notice leaves their buttons free.
 #include "platform/async.h"
 #include "shared/app/keyboard_behaviour.h"
 #include "shared/localization/localization.h"
@@ -31,17 +32,44 @@ namespace {
 // A product's code, as a scanner sends it.
 const QString kCardScanCode = QStringLiteral("7413000000017");
 
-QStringList toastsShownOn(QWidget *window)
+// The notices of refused scans shown over `window`.
+QList<ToastWidget *> noticesOn(QWidget *window)
+{
+    return ToastHost::forWindow(window, ToastHost::Edge::top)->toasts();
+}
+
+QStringList noticesShownOn(QWidget *window)
 {
     QStringList out;
-    for (ToastWidget *toast : ToastHost::forWindow(window)->toasts())
+    for (ToastWidget *toast : noticesOn(window))
         out << toast->message();
     return out;
 }
 
-QString scanRefusedNotice(const QString &code)
+QString scanRefusedNotice(const QString &code, const QString &asks)
 {
-    return code + QStringLiteral(" no se agregó: responda la pregunta y escanee de nuevo");
+    return code + QStringLiteral(" no se tomó: ") + asks + QStringLiteral(" y escanee de nuevo");
+}
+
+// The notice over `window` covers no button of `card`, and a click at any
+// of them, or at the notice itself, reaches what lies beneath it.
+void verifyNoticeLeavesButtonsFree(QWidget *window, QWidget *card)
+{
+    const QList<ToastWidget *> notices = noticesOn(window);
+    QCOMPARE(notices.size(), 1);
+    ToastWidget *notice = notices.first();
+    const QRect noticeArea(notice->mapTo(window, QPoint(0, 0)), notice->size());
+    QWidget *atNotice = window->childAt(noticeArea.center());
+    QVERIFY(atNotice && atNotice != notice && !notice->isAncestorOf(atNotice));
+    const QList<QAbstractButton *> buttons = card->findChildren<QAbstractButton *>();
+    QVERIFY(!buttons.isEmpty());
+    for (QAbstractButton *button : buttons) {
+        if (!button->isVisible())
+            continue;
+        const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
+        QVERIFY2(!area.intersects(noticeArea), qPrintable(button->text()));
+        QCOMPARE(window->childAt(area.center()), button);
+    }
 }
 
 // `digits` typed by a person into whatever has the keyboard (or `into`),
@@ -70,14 +98,20 @@ class TestModalOverlay : public QObject
 {
     Q_OBJECT
 
-    // The save dialog of a ticket with no printer: a scan saves nothing and
-    // leaves the proposed name; a person's name and Return save.
+    // The save dialog of a ticket with no printer, over the window that
+    // asked: a scan saves nothing and leaves the proposed name, its notice on
+    // that window, clear of the dialog; a person's name and Return save.
     void scanIntoTheSaveDialog(const QString &keys)
     {
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QDir(documents).removeRecursively();
         QVERIFY(QDir().mkpath(documents));
-        QTimer::singleShot(0, this, [keys] {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTimer::singleShot(0, this, [keys, &window] {
             // A failed step must not leave the dialog waiting for ever.
             auto closeLeftOpen = qScopeGuard([] {
                 if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
@@ -99,7 +133,9 @@ class TestModalOverlay : public QObject
             QVERIFY(dialog && dialog->isVisible());
             QCOMPARE(QApplication::activeModalWidget(), dialog.data());
             QCOMPARE(name->text(), proposed);
-            QVERIFY(toastsShownOn(dialog).contains(scanRefusedNotice(kCardScanCode)));
+            QCOMPARE(noticesShownOn(&window),
+                     QStringList{scanRefusedNotice(kCardScanCode, QStringLiteral("cierre el diálogo"))});
+            QVERIFY(noticesShownOn(dialog).isEmpty());
         });
         DesktopShareService share;
         const ShareOutcome outcome = async::waitFor(share.shareFile("%PDF-1.4 ticket", QStringLiteral("Order_1.pdf")));
@@ -160,8 +196,9 @@ private slots:
     // A scanner's code and Return on a card (keys with no delay, wherever
     // they went: into the card, into the screen before the card opened,
     // after a click on the card): nothing is pressed or submitted, the card
-    // stays, each field has its text back and the notice names the code; a
-    // person's Return then presses. A person's digits and Return press the
+    // stays, each field has its text back and the notice names the code,
+    // covering none of the card's buttons nor taking a click meant for one;
+    // a person's Return then presses. A person's digits and Return press the
     // focused button (a question's yes, a dialog's default) or submit the
     // focused field.
     void aScannersReturnAnswersNoCard_data()
@@ -257,7 +294,7 @@ private slots:
             personTypesAndReturns(QStringLiteral("12"));
             QTRY_COMPARE(*pressed, amount ? QStringLiteral("5.0012") : QStringLiteral("yes"));
             QTRY_VERIFY(!overlay || !overlay->isVisible());
-            QVERIFY(toastsShownOn(&window).isEmpty());
+            QVERIFY(noticesShownOn(&window).isEmpty());
             return;
         }
         if (keys == QLatin1String("scan after a click")) {
@@ -275,7 +312,9 @@ private slots:
         QVERIFY(overlay && overlay->isVisible() && !overlay->isDismissed());
         QCOMPARE(*pressed, QString());
         QVERIFY(!anyButtonDown(overlay->card()));
-        QVERIFY(toastsShownOn(&window).contains(scanRefusedNotice(kCardScanCode)));
+        QCOMPARE(noticesShownOn(&window),
+                 QStringList{scanRefusedNotice(kCardScanCode, QStringLiteral("responda la pregunta"))});
+        verifyNoticeLeavesButtonsFree(&window, overlay->card());
         // What the code typed is taken back, as an edit the field's owner hears.
         QCOMPARE(beneath->text(), QStringLiteral("ab"));
         if (early)

@@ -2,16 +2,21 @@
 // navigator lets that screen go (replaced, its session ended by a 401 in the
 // background, kept hidden while its write runs, deleted by its owner) the
 // sheet goes at once, with no choice, and what awaits it ends. A window
-// minimised meanwhile keeps it.
+// minimised meanwhile keeps it. A scanner's Return chooses nothing on it.
 #include "platform/preferences.h"
+#include "shared/app/keyboard_behaviour.h"
 #include "shared/app/navigator.h"
 #include "shared/app/navigator_session_ui.h"
+#include "shared/localization/localization.h"
+#include "shared/toast/toast_message.h"
 #include "shared/widgets/category_filter_sheet.h"
+#include "support/keyboard_steps.h"
 #include "support/test_environment.h"
 #include "views/Auth/sign_in.h"
 #include "views/Home/dashboard/empty_metric_state.h"
 #include "views/Home/order/history/convert_sheet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -65,7 +70,8 @@ QWidget *openSheet(SheetKind kind, QWidget *opener, SheetAnswer &answer)
             answer.choseNothing = index < 0;
             answer.ended = true;
         });
-        sheet->open();
+        // On its first entry, as the dashboard opens it.
+        sheet->open(sheet->entries().value(0));
         return sheet;
     }
     case SheetKind::categories:
@@ -85,6 +91,8 @@ class TestSheetLifetime : public QObject
 {
     Q_OBJECT
 private slots:
+    // As the application does at its start: Enter presses a focused button.
+    void initTestCase() { installKeyboardBehaviour(); }
     void cleanup() { SessionUi::setCurrent(nullptr); }
 
     void aSheetGoesWithItsScreen_data()
@@ -161,6 +169,87 @@ private slots:
             work.reset();
             QTRY_VERIFY(!screen);
         }
+    }
+
+    // A scanner's code and Return with a sheet open (keys with no delay, on
+    // the entry a Return would press, or after a click on the sheet's panel):
+    // nothing is chosen, applied or toggled, the sheet stays, and the notice
+    // names the code at the top of the window. A person's Return presses the
+    // focused entry.
+    void aScanChoosesNothingOnASheet_data()
+    {
+        QTest::addColumn<SheetKind>("kind");
+        QTest::addColumn<QString>("keys");
+        const QList<QPair<const char *, SheetKind>> kinds{
+            {"convert", SheetKind::convert}, {"new order", SheetKind::newOrder}, {"categories", SheetKind::categories}};
+        for (const auto &[kindName, kind] : kinds)
+            for (const char *keys : {"scan", "scan after a click", "person"})
+                QTest::addRow("%s, %s", kindName, keys) << kind << QString::fromLatin1(keys);
+    }
+
+    void aScanChoosesNothingOnASheet()
+    {
+        QFETCH(SheetKind, kind);
+        QFETCH(QString, keys);
+        Localization::instance().setLanguage("es");
+        Navigator nav;
+        nav.resize(800, 600);
+        auto *screen = new QWidget;
+        nav.push(screen);
+        auto *opener = new QPushButton(QStringLiteral("open"), screen);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        opener->setFocus(Qt::OtherFocusReason);
+
+        SheetAnswer answer;
+        std::optional<CategorySelection> applied;
+        QPointer<QWidget> sheet = openSheet(kind, opener, answer);
+        QVERIFY(sheet && sheet->isVisible());
+        // The entry a Return would press: the sheet's first, or Apply once
+        // a person has moved there.
+        QWidget *entry = nullptr;
+        QWidget *panel = nullptr;
+        if (auto *categories = qobject_cast<CategoryFilterSheet *>(sheet.data())) {
+            entry = categories->applyButton();
+            panel = categories->panel();
+            entry->setFocus(Qt::TabFocusReason);
+            connect(categories, &CategoryFilterSheet::finished, screen,
+                    [&applied](std::optional<CategorySelection> result) { applied = result; });
+        } else {
+            auto *bottom = static_cast<BottomSheet *>(sheet.data());
+            entry = bottom->panel()->findChildren<QPushButton *>().value(0);
+            panel = bottom->panel();
+        }
+        QVERIFY(entry);
+        QTRY_COMPARE(QApplication::focusWidget(), entry);
+
+        if (keys == QLatin1String("person")) {
+            steps::stampedKey(Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
+            QTRY_VERIFY(answer.ended);
+            QVERIFY(!answer.choseNothing);
+            if (kind == SheetKind::categories)
+                QCOMPARE(applied, std::optional<CategorySelection>(CategorySelection{3}));
+            return;
+        }
+        if (keys == QLatin1String("scan after a click"))
+            QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() - 4, 4));
+        const QString code = QStringLiteral("7413000000017");
+        steps::scanCode(code);
+
+        QVERIFY(sheet && sheet->isVisible());
+        QVERIFY(!answer.ended);
+        for (QAbstractButton *button : sheet->findChildren<QAbstractButton *>())
+            QVERIFY(!button->isDown());
+        if (auto *categories = qobject_cast<CategoryFilterSheet *>(sheet.data()))
+            QCOMPARE(categories->workingSelection(), CategorySelection{3});
+        QStringList notices;
+        for (ToastWidget *toast : ToastHost::forWindow(&nav, ToastHost::Edge::top)->toasts())
+            notices << toast->message();
+        QCOMPARE(notices, QStringList{code + QStringLiteral(" no se tomó: cierre el panel y escanee de nuevo")});
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(answer.ended);
+        QVERIFY(answer.choseNothing);
     }
 
     // While a sheet is open it keeps the keyboard: Tab and Shift+Tab go

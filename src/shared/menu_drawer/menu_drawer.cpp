@@ -12,6 +12,7 @@
 #include "shared/menu_drawer/drawer_entry_button.h"
 #include "shared/menu_drawer/logout_confirm_dialog.h"
 #include "shared/menu_drawer/session_cleanup.h"
+#include "shared/widgets/card_scan_guard.h"
 #include "shared/widgets/own_text_style.h"
 #include "shared/widgets/widget_theme.h"
 #include "theme/app_themes.h"
@@ -49,6 +50,8 @@ public:
         drawer = new MenuDrawer(this);
         setGeometry(screen->rect());
         place();
+        // A scanner's Return opens or holds nothing from the menu.
+        CardScanGuard::watchCover(this, CardScanGuard::Cover::menu);
     }
 
     MenuDrawer *drawer;

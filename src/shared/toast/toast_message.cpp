@@ -197,6 +197,12 @@ void ToastWidget::restart()
     update();
 }
 
+void ToastWidget::letClicksThrough()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_close->hide();
+}
+
 void ToastWidget::dismiss()
 {
     // Its screen may go after its own timer or close button took it.
@@ -266,29 +272,37 @@ void ToastWidget::mouseReleaseEvent(QMouseEvent *)
     m_dragging = false;
 }
 
-ToastHost::ToastHost(QWidget *window)
+ToastHost::ToastHost(QWidget *window, Edge edge)
     : QWidget(window)
+    , m_edge(edge)
 {
-    setObjectName(QStringLiteral("toastHost"));
+    setObjectName(edge == Edge::top ? QStringLiteral("toastHostTop") : QStringLiteral("toastHost"));
     // Not WA_TranslucentBackground: on a child widget it left the toasts
     // unpainted (a bar without text). A plain child paints no background.
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
     m_column->setSizeConstraint(QLayout::SetFixedSize);
+    // The top one stands over what the user is asked: a click there is
+    // meant for the button beneath.
+    if (edge == Edge::top)
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     window->installEventFilter(this);
     hide();
 }
 
-ToastHost *ToastHost::forWindow(QWidget *window)
+ToastHost *ToastHost::forWindow(QWidget *window, Edge edge)
 {
-    if (auto *host = window->findChild<ToastHost *>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly))
+    const QString name = edge == Edge::top ? QStringLiteral("toastHostTop") : QStringLiteral("toastHost");
+    if (auto *host = window->findChild<ToastHost *>(name, Qt::FindDirectChildrenOnly))
         return host;
-    return new ToastHost(window);
+    return new ToastHost(window, edge);
 }
 
 void ToastHost::add(ToastWidget *toast)
 {
+    if (m_edge == Edge::top)
+        toast->letClicksThrough();
     m_column->addWidget(toast);
     connect(toast, &ToastWidget::dismissed, this, [this, toast] {
         m_column->removeWidget(toast);
@@ -329,44 +343,57 @@ bool ToastHost::eventFilter(QObject *, QEvent *event)
 void ToastHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    moveToEdge();
+}
+
+void ToastHost::moveToEdge()
+{
     QWidget *window = parentWidget();
-    move((window->width() - width()) / 2, window->height() - height() - 24);
+    const int y = m_edge == Edge::top ? 24 : window->height() - height() - 24;
+    move((window->width() - width()) / 2, y);
 }
 
 void ToastHost::place()
 {
-    QWidget *window = parentWidget();
     m_column->activate();
-    const QSize size = m_column->totalSizeHint();
-    resize(size);
-    move((window->width() - size.width()) / 2, window->height() - size.height() - 24);
+    resize(m_column->totalSizeHint());
+    moveToEdge();
     raise();
 }
 
-void ToastMessage::show(QWidget *context, const QString &message, ToastType type)
+namespace {
+
+// Shows the toast in `host`, or starts its time again when it is already there.
+ToastWidget *showIn(ToastHost *host, const QString &message, ToastType type)
 {
-    if (!context)
-        return;
-    ToastHost *host = ToastHost::forWindow(context->window());
     if (ToastWidget *same = host->showing(message, type)) {
         same->restart();
-        return;
+        return same;
     }
-    host->add(new ToastWidget(message, type));
+    auto *toast = new ToastWidget(message, type);
+    host->add(toast);
+    return toast;
+}
+
+} // namespace
+
+void ToastMessage::show(QWidget *context, const QString &message, ToastType type)
+{
+    if (context)
+        showIn(ToastHost::forWindow(context->window()), message, type);
+}
+
+void ToastMessage::showClearOfButtons(QWidget *context, const QString &message, ToastType type)
+{
+    if (context)
+        showIn(ToastHost::forWindow(context->window(), ToastHost::Edge::top), message, type);
 }
 
 void ToastMessage::showOnScreen(QWidget *screen, const QString &message, ToastType type)
 {
     if (!screen)
         return;
-    ToastHost *host = ToastHost::forWindow(screen->window());
-    ToastWidget *toast = host->showing(message, type);
-    if (toast) {
-        toast->restart();
-    } else {
-        toast = new ToastWidget(message, type);
-        host->add(toast);
-    }
+    ToastWidget *toast = showIn(ToastHost::forWindow(screen->window()), message, type);
     // Said about this screen: it goes with it.
     new ScreenBoundToast(toast, screen);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Toasts: a short message at the bottom centre of the window that closes by
-// itself after 8 seconds (paused while the pointer rests on it).
+// itself after 8 seconds (paused while the pointer rests on it). A notice
+// given while the user is asked something stands at the top centre instead,
+// and the pointer passes through it.
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -32,6 +34,11 @@ public:
     // screen opened over it) or deleted: what a screen says about itself
     // must not stand over the next one.
     static void showOnScreen(QWidget *screen, const QString &message, ToastType type);
+    // As show(), but at the top centre of the window, and every click passes
+    // through it to what lies beneath: for a notice given while a card, a
+    // menu or a dialog waits for the user, whose buttons it must leave free
+    // to see and to press (its time runs on whatever the pointer does).
+    static void showClearOfButtons(QWidget *context, const QString &message, ToastType type);
     // How long a toast stays (before the time scale).
     static constexpr int lifetimeMs = 8000;
 };
@@ -52,6 +59,9 @@ public:
     // pointer rests on it).
     void restart();
     void dismiss();
+    // Every click goes to what lies beneath, so the toast offers none: no
+    // close button, no pause or drag under the pointer.
+    void letClicksThrough();
 
 signals:
     void dismissed();
@@ -85,12 +95,14 @@ private:
     int m_dragStartX = 0;
 };
 
-// The column of toasts at the bottom centre of one window.
+// The column of toasts at the bottom centre of one window, or at its top
+// centre, where the clicks pass through.
 class ToastHost : public QWidget
 {
     Q_OBJECT
 public:
-    static ToastHost *forWindow(QWidget *window);
+    enum class Edge { bottom, top };
+    static ToastHost *forWindow(QWidget *window, Edge edge = Edge::bottom);
     void add(ToastWidget *toast);
     QList<ToastWidget *> toasts() const;
     // The toast on screen with this message and kind, if any.
@@ -101,7 +113,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    explicit ToastHost(QWidget *window);
+    ToastHost(QWidget *window, Edge edge);
     void place();
+    void moveToEdge();
+
+    Edge m_edge;
     class QVBoxLayout *m_column;
 };

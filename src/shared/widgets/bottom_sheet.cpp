@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 #include "shared/app/navigator.h"
+#include "shared/widgets/card_scan_guard.h"
 #include "shared/widgets/widget_theme.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ void BottomSheet::open(QWidget *first)
     show();
     raise();
     keepTheKeyboard(true);
+    // A scanner's Return chooses nothing; the guard sees each key before
+    // the sheet's own filter does.
+    CardScanGuard::watchCover(this, CardScanGuard::Cover::sheet);
     if (first)
         first->setFocus(Qt::OtherFocusReason);
     else

@@ -2,7 +2,6 @@
 
 #include "shared/localization/localization.h"
 #include "shared/toast/toast_message.h"
-#include "shared/widgets/modal_overlay.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -26,17 +25,24 @@ QLineEdit *lineTypedInto(QWidget *receiver)
     return nullptr;
 }
 
-// A card stands over the window of `receiver` (or over the window a popup
-// of it opened from), or a dialog window holds the keyboard.
-bool cardIsAsking(QWidget *receiver)
+// `cover` stands over the window that keys landing in `receiver` go to: its
+// own, or the window a popup of it opened from.
+bool standsOverWindowOf(const QWidget *cover, const QWidget *receiver)
 {
-    if (QApplication::activeModalWidget())
-        return true;
-    for (QWidget *window = receiver ? receiver->window() : nullptr; window;
+    const QWidget *coverWindow = cover->window();
+    for (const QWidget *window = receiver->window(); window;
          window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
-        for (ModalOverlay *overlay : ModalOverlay::openOn(window))
-            if (overlay->isVisible())
-                return true;
+        if (window == coverWindow)
+            return true;
+    return false;
+}
+
+// `widget` is part of `cover`, or of a popup opened from it.
+bool liesIn(const QWidget *widget, const QWidget *cover)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (w == cover)
+            return true;
     return false;
 }
 
@@ -56,15 +62,27 @@ CardScanGuard::CardScanGuard(QObject *application)
     : QObject(application)
 {}
 
-void CardScanGuard::install()
+CardScanGuard *CardScanGuard::installed()
 {
     if (!qApp)
-        return;
+        return nullptr;
     auto *guard = qApp->findChild<CardScanGuard *>(QString(), Qt::FindDirectChildrenOnly);
     if (!guard)
         guard = new CardScanGuard(qApp);
     // Installed again, a filter is asked first.
     qApp->installEventFilter(guard);
+    return guard;
+}
+
+void CardScanGuard::install() { installed(); }
+
+void CardScanGuard::watchCover(QWidget *cover, Cover kind)
+{
+    CardScanGuard *guard = installed();
+    if (!guard || !cover)
+        return;
+    std::erase_if(guard->m_covers, [cover](const WatchedCover &c) { return !c.widget || c.widget == cover; });
+    guard->m_covers.push_back({cover, kind});
 }
 
 CardScanGuard::TypedKey CardScanGuard::typedInto(QWidget *receiver, const QString &text)
@@ -126,12 +144,53 @@ void CardScanGuard::giveBack(const TypedKey &key)
     }
 }
 
+std::optional<CardScanGuard::Refusal> CardScanGuard::refusalAt(QWidget *receiver) const
+{
+    if (QWidget *dialog = QApplication::activeModalWidget()) {
+        if (watchedByCatcher(receiver))
+            return std::nullopt;
+        // Told on the window the dialog stands over, where it hides nothing of the dialog.
+        QWidget *beneath = dialog->parentWidget() ? dialog->parentWidget()->window() : dialog;
+        return Refusal{QStringLiteral("scanAtDialog"), beneath};
+    }
+    // The newest cover shown over the receiver's window, and the one the keys landed in.
+    const WatchedCover *standing = nullptr;
+    const WatchedCover *holding = nullptr;
+    for (const WatchedCover &cover : m_covers)
+        if (cover.widget && cover.widget->isVisible() && standsOverWindowOf(cover.widget, receiver)) {
+            standing = &cover;
+            if (liesIn(receiver, cover.widget))
+                holding = &cover;
+        }
+    if (!standing)
+        return std::nullopt;
+    // A catcher in the cover hands the code on; one beneath it would take a
+    // code into a screen the user is not looking at.
+    if (holding && watchedByCatcher(receiver))
+        return std::nullopt;
+    const WatchedCover &at = holding ? *holding : *standing;
+    QWidget *window = at.widget->window();
+    switch (at.kind) {
+    case Cover::card:
+        // Over the sale, where the code would have gone in, it says so.
+        return Refusal{ScanCatcher::watchesIn(window) ? QStringLiteral("scanWhileAsked")
+                                                      : QStringLiteral("scanAtQuestion"),
+                       window};
+    case Cover::menu: return Refusal{QStringLiteral("scanAtMenu"), window};
+    case Cover::sheet: return Refusal{QStringLiteral("scanAtSheet"), window};
+    }
+    return std::nullopt;
+}
+
 bool CardScanGuard::judgeReturn(QWidget *receiver, const QKeyEvent *key)
 {
     const std::optional<QString> code = m_run.takeReturn(key);
     std::vector<TypedKey> typed;
     typed.swap(m_typed);
-    if (!code || watchedByCatcher(receiver) || !cardIsAsking(receiver))
+    if (!code)
+        return false;
+    const std::optional<Refusal> refusal = refusalAt(receiver);
+    if (!refusal)
         return false;
     // The code is the run's tail: its keys are given back, the newest first,
     // so that each field ends as it was before the code's first key.
@@ -140,8 +199,8 @@ bool CardScanGuard::judgeReturn(QWidget *receiver, const QKeyEvent *key)
         left -= it->text.size();
         giveBack(*it);
     }
-    ToastMessage::show(receiver, tx(QStringLiteral("scanWhileAsked"), {{QStringLiteral("code"), *code}}),
-                       ToastType::warning);
+    ToastMessage::showClearOfButtons(refusal->noticeWindow,
+                                     tx(refusal->noticeKey, {{QStringLiteral("code"), *code}}), ToastType::warning);
     return true;
 }
 

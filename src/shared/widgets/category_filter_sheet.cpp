@@ -5,6 +5,7 @@
 #include "shared/app/navigator.h"
 #include "shared/localization/localization.h"
 #include "shared/icons/icon.h"
+#include "shared/widgets/card_scan_guard.h"
 #include "shared/widgets/paint_helpers.h"
 #include "shared/widgets/search_suggestions.h"
 #include "shared/widgets/widget_theme.h"
@@ -219,6 +220,8 @@ CategoryFilterSheet::CategoryFilterSheet(std::vector<Json> categories, QWidget *
     if (parentWidget())
         parentWidget()->installEventFilter(this);
     closeWithScreen(screen, this, [this] { dismiss(); });
+    // A scanner's Return applies or cancels nothing.
+    CardScanGuard::watchCover(this, CardScanGuard::Cover::sheet);
     layoutPanel();
 }
 

@@ -1,6 +1,7 @@
 #include "shared/widgets/modal_overlay.h"
 
 #include "shared/motion_preference.h"
+#include "shared/toast/toast_message.h"
 #include "shared/widgets/card_scan_guard.h"
 #include "shared/widgets/widget_theme.h"
 
@@ -127,7 +128,7 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *content, int cardWidth)
     followTheme(this);
     followTheme(m_card);
     // A scanner's Return answers no card.
-    CardScanGuard::install();
+    CardScanGuard::watchCover(this, CardScanGuard::Cover::card);
 }
 
 QList<ModalOverlay *> ModalOverlay::openOn(QWidget *window)
@@ -318,8 +319,7 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
         // the toasts stay readable above them.
         for (ModalOverlay *o : openOn(parentWidget()))
             o->raise();
-        if (auto *toasts
-            = parentWidget()->findChild<QWidget *>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly))
+        for (ToastHost *toasts : parentWidget()->findChildren<ToastHost *>(Qt::FindDirectChildrenOnly))
             toasts->raise();
     }
     return QWidget::eventFilter(watched, event);

@@ -88,6 +88,13 @@ bool ScanCatcher::watches(const QWidget *widget) const
     return widget && m_root && m_root->isVisible() && (widget == m_root || m_root->isAncestorOf(widget));
 }
 
+bool ScanCatcher::watchesIn(const QWidget *window)
+{
+    const QList<ScanCatcher *> catchers = window->findChildren<ScanCatcher *>();
+    return std::any_of(catchers.cbegin(), catchers.cend(),
+                       [](const ScanCatcher *catcher) { return catcher->m_root && catcher->m_root->isVisible(); });
+}
+
 bool ScanCatcher::typedInside(QObject *watched) const
 {
     if (!watched->isWidgetType())

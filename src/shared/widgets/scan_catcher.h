@@ -55,6 +55,9 @@ public:
 
     // Whether a key landing first in `widget` is this catcher's to judge.
     bool watches(const QWidget *widget) const;
+    // Whether a catcher watches a shown part of `window`: the sale's fields,
+    // where a scanned code goes into the sale.
+    static bool watchesIn(const QWidget *window);
 
 signals:
     void scanned(const QString &code);
