@@ -18,8 +18,11 @@ class TestProductRepository : public QObject
     CatalogFixture fx;
     std::unique_ptr<ProductRepository> repo;
 
+    // A new run of the repository over the same box, once nothing of the
+    // last one is on its way: its answers resume into the repository.
     void fresh()
     {
+        QTRY_VERIFY(!repo || repo->isIdle());
         repo = std::make_unique<ProductRepository>(fx.opener<ProductRepository>(ProductRepository::kBoxName));
     }
     int viewReads() { return fx.countTo("RV_POS_Product_Search"); }
@@ -38,7 +41,7 @@ private slots:
     }
     void cleanup()
     {
-        settle();
+        QTRY_VERIFY(!repo || repo->isIdle());
         repo.reset();
         fx.tearDown();
     }
@@ -250,7 +253,8 @@ private slots:
         // Last known stock, still marked as loading.
         QCOMPARE(quick.records.first()["stockLoading"], Json(true));
         QCOMPARE(quick.records.first()["QtyAvailable"], withStock.records.first()["QtyAvailable"]);
-        settle();
+        // The stock read that follows ends before the shop does.
+        QTRY_VERIFY(repo->isIdle());
     }
 
     void invalidateAndRefreshProduct()

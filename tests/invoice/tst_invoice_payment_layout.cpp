@@ -47,9 +47,30 @@ Json listedInvoice(qint64 id, const std::string &number, const std::string &desc
                               Json{{"quantity", 1}, {"price", 12.4}}})}};
 }
 
-// A customer whose invoices hold a short description, one longer than two
-// lines of any entry, and none with a document number wider than the list.
-InvoicePaymentSource layoutSource()
+// Three invoices: a short description, one longer than two lines of any
+// entry, and none with a document number wider than the list.
+QList<Json> longTextInvoices()
+{
+    return {listedInvoice(801, "FAC-00012", "Venta a crédito", 100.0),
+            listedInvoice(802, "FAC-00019",
+                          "Venta a crédito con entrega a domicilio los martes y jueves por la tarde, "
+                          "según lo acordado con el encargado de compras de la sucursal",
+                          1234567.89),
+            listedInvoice(803, "FAC-2026-000000000000000000000000000000000000000000000000000023", "", 240.0)};
+}
+
+// `count` small credit sales, every other one without a description.
+QList<Json> creditInvoices(int count)
+{
+    QList<Json> invoices;
+    for (int i = 1; i <= count; ++i)
+        invoices << listedInvoice(900 + i, QStringLiteral("FAC-%1").arg(i, 5, 10, QChar('0')).toStdString(),
+                                  i % 2 ? "Venta a crédito" : "", 15.0);
+    return invoices;
+}
+
+// A customer whose open invoices are `invoices`.
+InvoicePaymentSource layoutSource(QList<Json> invoices)
 {
     InvoicePaymentSource s;
     s.searchCustomers = [](ScreenContext, QString) -> QCoro::Task<QList<Json>> {
@@ -64,15 +85,9 @@ InvoicePaymentSource layoutSource()
         QList<Json> reps{Json{{"id", 100}, {"name", "Yamileth Cajera"}}};
         co_return reps;
     };
-    s.openInvoices = [](qint64, ScreenContext) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
+    s.openInvoices = [invoices](qint64, ScreenContext) -> QCoro::Task<invoicepay::OpenInvoicesRead> {
         invoicepay::OpenInvoicesRead read;
-        read.invoices
-            = {listedInvoice(801, "FAC-00012", "Venta a crédito", 100.0),
-               listedInvoice(802, "FAC-00019",
-                             "Venta a crédito con entrega a domicilio los martes y jueves por la tarde, "
-                             "según lo acordado con el encargado de compras de la sucursal",
-                             1234567.89),
-               listedInvoice(803, "FAC-2026-000000000000000000000000000000000000000000000000000023", "", 240.0)};
+        read.invoices = invoices;
         co_return read;
     };
     return s;
@@ -107,24 +122,30 @@ class TestInvoicePaymentLayout : public QObject
                     QTest::addRow("%s %s %d", dark ? "dark" : "light", language, width) << dark << language << width;
     }
 
-    // The screen in the row's theme, language and width, with the
-    // customer's three invoices listed; none when they never showed.
-    static std::unique_ptr<InvoicePaymentPage> showCustomersInvoices(int height)
+    // The screen in the row's theme and language at `window`'s size (the
+    // least the screen allows where it asks for less), with the customer's
+    // `invoices` listed; none when they never showed.
+    static std::unique_ptr<InvoicePaymentPage> showInvoices(QSize window, const QList<Json> &invoices)
     {
         QFETCH(bool, dark);
         QFETCH(QString, language);
-        QFETCH(int, width);
         applyAppTheme(dark);
         Localization::instance().setLanguage(language);
-        auto page = std::make_unique<InvoicePaymentPage>(layoutSource());
-        page->resize(width, height);
+        auto page = std::make_unique<InvoicePaymentPage>(layoutSource(invoices));
+        page->resize(window);
         page->show();
         if (!QTest::qWaitForWindowExposed(page.get()))
             return nullptr;
         async::waitFor(page->state()._selectCustomer(Json{{"id", 71}, {"name", "Abril Navarro"}}));
-        if (!QTest::qWaitFor([&] { return page->invoiceEntries().size() == 3; }, 5000))
+        if (!QTest::qWaitFor([&] { return page->invoiceEntries().size() == invoices.size(); }, 5000))
             return nullptr;
         return page;
+    }
+    // The same at the row's width, with the three invoices of long texts.
+    static std::unique_ptr<InvoicePaymentPage> showCustomersInvoices(int height)
+    {
+        QFETCH(int, width);
+        return showInvoices(QSize(width, height), longTextInvoices());
     }
 
 private slots:
@@ -146,20 +167,43 @@ private slots:
 
     // Each entry's number, description and balance lie apart inside the
     // entry, each shown whole or cut with an ellipsis, none clipped in
-    // height; the entries themselves do not overlap.
-    void invoiceEntriesKeepTheirTextsApart_data() { addThemesAndLanguages(); }
+    // height; the entries themselves do not overlap, and each is as tall as
+    // its texts need, however many the list holds (more than it shows at
+    // once included), at the least window the screen allows and a large one.
+    void invoiceEntriesKeepTheirTextsApart_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("invoices"); // 3: the long texts; else that many small credit sales
+        for (const bool dark : {false, true})
+            for (const char *language : {"es", "en"})
+                for (const QSize window : {QSize(1, 1), QSize(1920, 1080)})
+                    for (const int invoices : {3, 2, 120})
+                        QTest::addRow("%s %s %s, %d invoices", dark ? "dark" : "light", language,
+                                      window.width() == 1 ? "least window" : "1920x1080", invoices)
+                            << dark << language << window << invoices;
+    }
     void invoiceEntriesKeepTheirTextsApart()
     {
-        std::unique_ptr<InvoicePaymentPage> shown = showCustomersInvoices(1300);
+        QFETCH(QSize, window);
+        QFETCH(int, invoices);
+        std::unique_ptr<InvoicePaymentPage> shown
+            = showInvoices(window, invoices == 3 ? longTextInvoices() : creditInvoices(invoices));
         QVERIFY(shown);
         InvoicePaymentPage &page = *shown;
         QCoreApplication::processEvents();
+        auto *list = page.findChild<QScrollArea *>(QStringLiteral("invoiceList"));
+        QVERIFY(list && list->widget());
+        // The long list runs past what the screen shows of it.
+        QCOMPARE(list->widget()->height() > list->viewport()->height(), invoices > 100);
 
         QRect previousEntry;
         for (QWidget *entry : page.invoiceEntries()) {
             const QRect entryRect(entry->mapTo(&page, QPoint(0, 0)), entry->size());
             QVERIFY2(!entryRect.intersects(previousEntry), qPrintable(entry->objectName()));
             previousEntry = entryRect;
+            QCOMPARE(entry->height(), entry->sizeHint().height());
             QList<QLabel *> texts;
             for (QLabel *label : entry->findChildren<QLabel *>())
                 if (label->isVisible() && !label->text().isEmpty())
@@ -169,8 +213,11 @@ private slots:
                 const QLabel *label = texts[i];
                 const QString shown = label->text();
                 QVERIFY2(QRect(QPoint(0, 0), entry->size()).contains(textRect(label, entry)), qPrintable(shown));
+                // Whole (broken between words where it takes two lines), or cut.
                 if (const auto *eliding = qobject_cast<const ElidingLabel *>(label))
-                    QVERIFY2(shown == eliding->fullText() || shown.endsWith(QChar(0x2026)), qPrintable(shown));
+                    QVERIFY2(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == eliding->fullText()
+                                 || shown.endsWith(QChar(0x2026)),
+                             qPrintable(shown));
                 // What is shown fits the label: no line runs past its edges.
                 const int flags = Qt::AlignLeft | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
                 const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), flags, shown);

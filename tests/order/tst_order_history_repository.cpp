@@ -32,8 +32,11 @@ class TestOrderHistoryRepository : public QObject
     int counter = 0;
     int notified = 0;
 
+    // A new run of the store over the same box, once no write of the last
+    // one is on its way: a store write resumes into its repository.
     void fresh()
     {
+        QTRY_VERIFY(!repo || repo->isIdle());
         auto *s = store.get();
         repo = std::make_unique<OrderHistoryRepository>(
             [s] { return s->openBox(QString::fromLatin1(OrderHistoryRepository::kBoxName)); });
@@ -122,6 +125,7 @@ private slots:
     }
     void cleanup()
     {
+        QTRY_VERIFY(!repo || repo->isIdle());
         repo.reset();
         store.reset();
     }

@@ -31,11 +31,18 @@ class TestOrderListState : public QObject
     QString storeDir;
     int counter = 0;
 
+    // The repository and its store end once no write of theirs is on its
+    // way: a store write resumes into the repository.
+    void closeStore()
+    {
+        QTRY_VERIFY(!repo || repo->isIdle());
+        repo.reset();
+        store.reset();
+    }
     // The store opened over its folder, as a new run of the program opens it.
     void reopenStore()
     {
-        repo.reset();
-        store.reset();
+        closeStore();
         store = std::make_unique<record_store::DorvekImpl>();
         store->init(storeDir);
         auto *s = store.get();
@@ -153,6 +160,12 @@ class TestOrderListState : public QObject
         state->listen();
         return state;
     }
+    // Every load the state began, and every store write of theirs, has ended.
+    bool settled(const OrderListState &state) const
+    {
+        return !state.isLoading() && !state.isBusy() && !state.isSyncing() && !state.isRefreshing()
+            && repo->isIdle();
+    }
     static QStringList shownIds(const OrderListState &state)
     {
         QStringList out;
@@ -177,11 +190,7 @@ private slots:
         server = std::make_shared<Server>();
         CurrentLogMessage::log.clear();
     }
-    void cleanup()
-    {
-        repo.reset();
-        store.reset();
-    }
+    void cleanup() { closeStore(); }
 
     void aStoredPageShowsAtOnceThenTheServersPage()
     {
@@ -578,8 +587,7 @@ private slots:
         async::waitFor(std::move(acting));
         QCOMPARE(WaitingOrderActions().holdOn(1000, kind).state, OrderActionHold::State::mayStillLand);
         // The history's read after the action ends before the state goes.
-        QTest::qWait(50);
-        QTRY_VERIFY(!state->isSyncing() && !state->isRefreshing());
+        QTRY_VERIFY(settled(*state));
 
         // Back under the owner's server and client, as any of its users.
         EndPoints::baseURL = ownServer;

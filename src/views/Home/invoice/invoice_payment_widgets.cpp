@@ -13,7 +13,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -173,7 +175,7 @@ ElidingLabel *entryText(const QString &text, int pointSize, QFont::Weight weight
 } // namespace
 
 OpenInvoiceEntry::OpenInvoiceEntry(const Json &invoice, bool chosen, QWidget *parent)
-    : QPushButton(parent)
+    : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("invoiceEntry"));
     setCursor(Qt::PointingHandCursor);
@@ -182,8 +184,7 @@ OpenInvoiceEntry::OpenInvoiceEntry(const Json &invoice, bool chosen, QWidget *pa
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const WidgetTheme &theme = WidgetTheme::current();
     const QColor main = theme.primary;
-    setStyleSheet(QStringLiteral("#invoiceEntry { text-align: left; border: 1px solid %1; border-radius: 10px; "
-                                 "background: %2; }")
+    setStyleSheet(QStringLiteral("#invoiceEntry { border: 1px solid %1; border-radius: 10px; background: %2; }")
                       .arg(chosen ? main.name() : QStringLiteral("#e0e0e0"),
                            chosen ? withOpacity(main, 0.10).name(QColor::HexArgb) : QStringLiteral("transparent")));
     auto *row = new QHBoxLayout(this);
@@ -223,11 +224,6 @@ OpenInvoiceEntry::OpenInvoiceEntry(const Json &invoice, bool chosen, QWidget *pa
         m_description->installEventFilter(this);
 }
 
-// A push button sizes itself by its own text; this one holds a layout.
-QSize OpenInvoiceEntry::sizeHint() const { return layout()->sizeHint(); }
-
-QSize OpenInvoiceEntry::minimumSizeHint() const { return layout()->minimumSize(); }
-
 bool OpenInvoiceEntry::eventFilter(QObject *watched, QEvent *event)
 {
     // The application's style sheet gives the texts their font only when
@@ -236,16 +232,24 @@ bool OpenInvoiceEntry::eventFilter(QObject *watched, QEvent *event)
         && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
             || event->type() == QEvent::Polish))
         keepDescriptionRoom();
-    return QPushButton::eventFilter(watched, event);
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 bool OpenInvoiceEntry::event(QEvent *event)
 {
-    const bool handled = QPushButton::event(event);
+    const bool handled = QAbstractButton::event(event);
     // A text's new font changed what the entry needs: its list is told.
     if (event->type() == QEvent::LayoutRequest)
         updateGeometry();
     return handled;
+}
+
+void OpenInvoiceEntry::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 void OpenInvoiceEntry::keepDescriptionRoom()

@@ -6,8 +6,8 @@
 #include "platform/json.h"
 
 #include <QColor>
+#include <QAbstractButton>
 #include <QIcon>
-#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -81,18 +81,21 @@ private:
 // description (two lines at most) and what it still owes, one under the
 // other. Each text keeps its own line and is cut with an ellipsis when the
 // entry is narrow, so no text is ever drawn over another; the entry is as
-// tall as its texts need in the font they are drawn with.
-class OpenInvoiceEntry : public QPushButton
+// tall as its texts need in the font they are drawn with, however many
+// entries share the list. It is no push button: the application's rule for
+// those gives a least height of its own, below what these texts need, to
+// which a long list would squeeze every entry.
+class OpenInvoiceEntry : public QAbstractButton
 {
     Q_OBJECT
 public:
     OpenInvoiceEntry(const Json &invoice, bool chosen, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    // Its border and background, as its style sheet gives them.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // The description's room: two lines of its font, whatever it holds.

@@ -232,13 +232,8 @@ QCoro::Task<ProductPage> ProductRepository::getPage(ProductPageRequest request)
             m_memoryPages.insert(key, *cached);
             ProductPageRequest background = request;
             background.waitForStock = false;
-            async::spawn([](ProductRepository *self, ProductPageRequest r) -> QCoro::Task<> {
-                try {
-                    co_await self->refreshPage(r);
-                } catch (...) {
-                    // The stored page has been answered; a failed refresh leaves it.
-                }
-            }(this, background));
+            QCoro::Task<ProductPage> refresh = refreshPage(background);
+            _runInBackground(std::move(refresh));
             co_return *cached;
         }
     }
@@ -281,6 +276,26 @@ QCoro::Task<ProductPage> ProductRepository::_refresh(ProductPageRequest request,
     QCoro::Task<ProductPage> shared = cache::joinInFlight(m_inFlight, inFlightKey, read);
     ProductPage result = co_await std::move(shared);
     co_return result;
+}
+
+void ProductRepository::_runInBackground(QCoro::Task<ProductPage> refresh)
+{
+    ++m_backgroundRefreshes;
+    async::spawn([](ProductRepository *self, QCoro::Task<ProductPage> running) -> QCoro::Task<> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            // What was answered stays (a stored page, a page without stock);
+            // the next read asks again.
+        }
+        --self->m_backgroundRefreshes;
+    }(this, std::move(refresh)));
+}
+
+bool ProductRepository::isIdle() const
+{
+    return m_backgroundRefreshes == 0 && m_inFlight.isEmpty() && (!m_initialization || m_initialization->isDone())
+        && (!m_pendingWrite || m_pendingWrite->done.isDone());
 }
 
 QCoro::Task<> ProductRepository::settleWrites()
@@ -343,14 +358,8 @@ QCoro::Task<ProductPage> ProductRepository::_runRefresh(QString queryKey, Produc
             ProductPage result = co_await _refreshPageStock(queryKey, request, version, context, writeBehind);
             co_return result;
         }
-        async::spawn(
-            [](ProductRepository *self, QString k, ProductPageRequest r, qint64 v, Context c) -> QCoro::Task<> {
-                try {
-                    co_await self->_refreshPageStock(k, r, v, c, false);
-                } catch (...) {
-                    // The page without stock stays; the next read asks again.
-                }
-            }(this, queryKey, request, version, context));
+        QCoro::Task<ProductPage> stock = _refreshPageStock(queryKey, request, version, context, false);
+        _runInBackground(std::move(stock));
     }
     co_return page;
 }

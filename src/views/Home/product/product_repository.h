@@ -67,6 +67,12 @@ public:
     // Server base URL + "|" + client id.
     static QString catalogScope();
 
+    // No read, refresh (those nobody waits for included) or page write is
+    // running, and the box is not being opened: a holder that ends the
+    // repository before the process does (a test's fixture) waits for this,
+    // since their answers resume into the repository.
+    bool isIdle() const;
+
     // For diagnostics and tests.
     int memoryPageCount() const { return int(m_memoryPages.size()); }
     int generation() const { return m_generation; }
@@ -101,6 +107,8 @@ private:
     _productEntry(const ProductRecord &record, qint64 version, const Context &context, const std::string &now) const;
     QCoro::Task<ProductPage> _runRefresh(QString queryKey, ProductPageRequest request, qint64 version, Context context,
                                          bool writeBehind);
+    // A refresh nobody waits for; its failure leaves what was answered.
+    void _runInBackground(QCoro::Task<ProductPage> refresh);
     QCoro::Task<ProductPage> _refreshPageStock(QString queryKey, ProductPageRequest request, qint64 version,
                                                Context context, bool writeBehind);
     void _replaceProductInMemory(const ProductRecord &record);
@@ -124,6 +132,7 @@ private:
     };
     std::optional<PendingWrite> m_pendingWrite;
     int m_writeSerial = 0;
+    int m_backgroundRefreshes = 0;
 };
 
 // The sale screen's page read: the options go unchanged to

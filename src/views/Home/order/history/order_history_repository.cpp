@@ -179,6 +179,11 @@ QCoro::Task<> OrderHistoryRepository::initialize()
 
 QCoro::Task<> OrderHistoryRepository::_initialize() { _box = co_await m_opener(); }
 
+bool OrderHistoryRepository::isIdle() const
+{
+    return m_queueTail.isDone() && m_salesInFlight == 0 && (!_initFuture || _initFuture->isDone());
+}
+
 OrderHistoryRepository::QueueSlot OrderHistoryRepository::_enqueue()
 {
     const SharedResult<> previous = m_queueTail;

@@ -102,6 +102,12 @@ public:
     static Json receiptToJson(const InvoicePaymentReceipt &receipt);
     static InvoicePaymentReceipt _receiptFromJson(const Json &record);
 
+    // No operation is running or waiting its turn (a page read waiting for a
+    // sale included), and the box is not being opened: a holder that ends
+    // the repository before the process does (a test's fixture) waits for
+    // this, since a store write resumes into the repository.
+    bool isIdle() const;
+
     // The opened box (null until opened); for tests and benchmarks.
     std::shared_ptr<record_store::Box> box() const { return _box; }
 
