@@ -70,7 +70,8 @@ private:
     void fitToWindow();
     void close(bool destroy);
     void finishClosing(bool destroy);
-    // Its context is being destroyed: see the source.
+    // Its context is being destroyed: hides now, and finishes closing once
+    // that destruction is over.
     void closeWithContext();
     void startEntrance();
     // The field the content gave the focus to, when it still can take it.

@@ -247,7 +247,8 @@ public:
     // The sale no longer continues a held ticket (it was completed).
     void clearHeldTicket();
     void setExpectedDocumentNo(std::optional<QString> number);
-    // Whether the payment service's keys are set (a return offers no QR payment all the same).
+    // Whether the payment service's keys are set; a return offers no QR
+    // payment whatever they are.
     void setYappyEnabled(bool enabled);
 
     // ---- The reference lists a sale is booked with ------------------------------
