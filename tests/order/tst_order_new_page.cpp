@@ -33,6 +33,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/page_frame.h"
 #include "views/Home/order/sale/order_new_page.h"
+#include "views/Home/order/sale/sale_completion_dialogs.h"
 #include "views/Home/order/sale/sale_card_flow.h"
 #include "views/Home/order/sale/sale_line_list.h"
 #include "views/Home/order/sale/sale_main_card.h"
@@ -1963,6 +1964,61 @@ private slots:
         const QString ticket = pdfinspect::text(printer->jobs[0].pdf).simplified();
         const QString tax = QStringLiteral("ITBMS: B/.") + sale::moneyText(sale::r2(price * 0.10));
         QVERIFY2(ticket.contains(tax), qPrintable(tax + QStringLiteral(" in ") + ticket));
+    }
+
+    // The sale screen destroyed while a card of its completion stands over
+    // it (the confirm question after Process, the change, the print
+    // question), released on its own or with its window. The card goes with
+    // it and calls nothing of the screen on its way (the sanitizer build
+    // tells a call into its destroyed part), and the sale goes no further:
+    // nothing is sent at the question, the order is booked once at the other
+    // two, and nothing is printed.
+    void aCompletionCardGoesWithItsScreen_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("road");
+        for (const char *card : {"confirm question", "change", "print question"})
+            for (const char *road : {"screen deleted", "window deleted"})
+                QTest::addRow("%s, %s", card, road) << card << road;
+    }
+    void aCompletionCardGoesWithItsScreen()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, road);
+        const QString ordersPath = QStringLiteral("/api/v1/windows/sales-order");
+        auto recording = std::make_unique<RecordingPrintService>();
+        RecordingPrintService *printer = recording.get();
+        PrintService::setInstance(std::move(recording));
+        QPointer<OrderNewPage> sale = openOnNavigator();
+        QVERIFY(sale);
+        OrderNewPageState &s = sale->state();
+        // 5.35 paid with 10.00 in cash: a change to give.
+        s.onPaymentTyped(fx.tenderId("Efectivo"), QStringLiteral("10.00"));
+        QVERIFY(s.isFormValid());
+        QTest::mouseClick(sale->summaryCard()->processButton(), Qt::LeftButton);
+        QPointer<QuestionCard> confirm = completionfx::nextQuestion(window.get());
+        QVERIFY(confirm);
+        if (card != QLatin1String("confirm question")) {
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+            ChangeCard *change = completionfx::nextDialog<ChangeCard>(window.get());
+            QVERIFY(change);
+            if (card == QLatin1String("print question")) {
+                QTest::mouseClick(change->closeButton(), Qt::LeftButton);
+                QVERIFY(completionfx::nextQuestion(window.get(), confirm));
+            }
+        }
+        const int sent = card == QLatin1String("confirm question") ? 0 : 1;
+        QCOMPARE(fx.countTo("POST", ordersPath), sent);
+
+        if (road == QLatin1String("screen deleted")) {
+            delete sale.data();
+            QVERIFY(ModalOverlay::openOn(window.get()).isEmpty());
+            QTRY_VERIFY(window->findChildren<ModalOverlay *>().isEmpty());
+        } else {
+            window.reset();
+        }
+        QCOMPARE(fx.countTo("POST", ordersPath), sent);
+        QVERIFY(printer->jobs.isEmpty());
     }
 
     // The retiree's field is read-only and out of the keyboard's way: Tab

@@ -1,19 +1,28 @@
 // The QR payment against the fake payment service: the three requests with
 // their headers and bodies, the countdown, the dialog's endings (paid,
 // expired, cancelled, paid although the cancellation was not confirmed),
-// the row's cancellation and a cart change after a paid code.
+// the row's cancellation and a cart change after a paid code; on the sale
+// screen, a sale's QR payment booked with its transaction and a return that
+// asks for none.
 #include "completion_fixture.h"
 #include "sale_state_fixture.h"
 #include "platform/clock.h"
 #include "shared/localization/localization.h"
+#include "shared/widgets/button_primary.h"
+#include "shared/widgets/textfield_theme.h"
 #include "support/fake_yappy.h"
 #include "support/test_ca.h"
 #include "support/test_environment.h"
+#include "views/Home/order/sale/sale_payments_card.h"
+#include "views/Home/order/sale/sale_summary_card.h"
 #include "views/Home/order/sale/yappy_qr_payment.h"
 #include "views/Home/order/sale/yappy_service.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace completionfx;
@@ -43,6 +52,8 @@ class TestYappyPayment : public QObject
         window->resize(1000, 720);
         window->show();
         state = salefx::state(salefx::exampleCart(), true);
+        // As its opening finds the service's keys set.
+        state->setYappyEnabled(true);
         state->setExpectedDocumentNo(QStringLiteral("1005"));
         state->setPaymentText(salefx::kYappy, QStringLiteral("12.50"));
         payment = new YappyPayment(*state, window);
@@ -276,6 +287,84 @@ private slots:
         QVERIFY(async::waitFor(state->_resetPaymentsForProductChange()));
         QVERIFY(!state->yappyTransactionId());
         delete done;
+    }
+
+    // 15.50 typed on the QR tender of the sale screen, the service's keys
+    // set, then processed. A sale offers the QR button, its code is paid and
+    // the order carries the payment with its transaction. A return offers no
+    // QR button and asks the service for nothing, whatever road would start a
+    // code (the button's click, as its keys give it; the card's request; the
+    // screen's own): its refund is made in the service's app, and the order
+    // books the typed amount as the QR tender's payment, with no transaction.
+    void aReturnAsksNoQrPayment_data()
+    {
+        QTest::addColumn<bool>("isReturn");
+        QTest::newRow("sale") << false;
+        QTest::newRow("return") << true;
+    }
+    void aReturnAsksNoQrPayment()
+    {
+        QFETCH(bool, isReturn);
+        OrderFixture fx;
+        fx.setUpWithEmptyCaches();
+        const auto tearDown = qScopeGuard([&fx] { fx.tearDown(); });
+        Clock::setTimeScale(0.01);
+        signInToTheService();
+        yappy->statuses = {"COMPLETED"};
+        OrderNewPageArgs args;
+        args.isRefund = isReturn;
+        args.doctypeID = fx.docTypeId(isReturn ? QStringLiteral("Devolución POS") : QStringLiteral("Orden POS"));
+        ScreenOnNavigator screen;
+        OrderNewPage *page = screen.open(args);
+        QVERIFY(page);
+        QWidget *shown = screen.window.get();
+        OrderNewPageState &s = page->state();
+        const qint64 qrTender = fx.tenderId(QStringLiteral("Yappy"));
+        s._addCartLine(productLine(fx.anyProduct(), "Arroz", 15.5, 1, fx.taxId(QStringLiteral("Exento"))));
+        SalePaymentsCard *payments = page->paymentsCard();
+        const SalePaymentsCard::Row *row = payments->row(qrTender);
+        QVERIFY(row && row->qr);
+        QVERIFY(row->qr->isHidden()); // no amount yet
+        QTest::mouseClick(row->field->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(row->field->lineEdit(), "15.50");
+        QCOMPARE(s.paymentText(qrTender), QStringLiteral("15.50"));
+
+        if (isReturn) {
+            QVERIFY(row->qr->isHidden());
+            QVERIFY(row->qrSpinner->isHidden());
+            row->qr->click();
+            emit payments->qrRequested(qrTender);
+            async::waitFor(s.requestQrPayment(qrTender));
+            QVERIFY(!s.isRequestingQr());
+        } else {
+            QVERIFY(row->qr->isVisible());
+            QTest::mouseClick(row->qr, Qt::LeftButton);
+            QVERIFY(waitUntil([&s, qrTender] { return s.lockedPayments().contains(qrTender); }));
+            QVERIFY(hasToast(shown, QStringLiteral("Pago recibido correctamente")));
+            QCOMPARE(server->requestsTo("POST", "/yappy/qr/generate/DYN").size(), 1);
+        }
+
+        QVERIFY(s.isFormValid());
+        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+        QPointer<QuestionCard> confirm = nextQuestion(shown);
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        QuestionCard *print = nextQuestion(shown, confirm);
+        QVERIFY(print);
+        QTest::mouseClick(print->noButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&fx, &s] {
+            return fx.countTo("POST", "/api/v1/windows/sales-order") == 1 && !s.isSubmitting();
+        }));
+        const Json paid = fx.requestsTo("POST", "/api/v1/windows/sales-order").first().json()["pos-payment"];
+        QCOMPARE(paid.size(), size_t(1));
+        QCOMPARE(paid[0]["C_POSTenderType_ID"]["id"], Json(qrTender));
+        QCOMPARE(paid[0]["PayAmt"], Json(15.5));
+        if (isReturn) {
+            QVERIFY(!paid[0].contains("RoutingNo"));
+            QVERIFY2(server->requests().isEmpty(), "a return asked the payment service");
+        } else {
+            QCOMPARE(paid[0]["RoutingNo"], Json(yappy->transactions().last().toStdString()));
+        }
     }
 };
 

@@ -92,6 +92,17 @@ bool anyButtonDown(QWidget *card)
     return false;
 }
 
+// A screen with a slot of its own on a card's dismissal, as the sale screen
+// has. A call that comes while the screen is being destroyed (its own part
+// gone) is counted where the screen's own members are no longer read.
+class ScreenWithCardSlot : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void cardClosed() { ++callsOfTheScreen; }
+    static inline int callsOfTheScreen = 0;
+};
+
 } // namespace
 
 class TestModalOverlay : public QObject
@@ -330,6 +341,66 @@ private slots:
             QFAIL("the keyboard left the card");
         personTypesAndReturns(QString());
         QTRY_COMPARE(*pressed, amount ? QStringLiteral("5.00") : QStringLiteral("yes"));
+    }
+
+    // A card whose screen is destroyed goes with it and calls nothing of that
+    // screen on its way: the screen's own part is gone while its slots are
+    // still connected. The card is gone from the window at once; whoever
+    // else listens hears its dismissal once the screen has gone, and an
+    // awaited question answers no. The card stood over the screen, over a
+    // field of it, or was the screen's own dialog, embedded.
+    void aCardGoingWithItsScreenCallsNothingOfIt_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::newRow("question of the screen") << "screen";
+        QTest::newRow("question of a field of the screen") << "field";
+        QTest::newRow("dialog of the screen, embedded") << "embedded dialog";
+    }
+    void aCardGoingWithItsScreenCallsNothingOfIt()
+    {
+        QFETCH(QString, context);
+        QWidget window;
+        window.resize(800, 600);
+        auto *screen = new ScreenWithCardSlot(&window);
+        screen->resize(window.size());
+        auto *field = new QLineEdit(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+
+        auto answer = std::make_shared<std::optional<bool>>();
+        QPointer<ModalOverlay> overlay;
+        if (context == QLatin1String("embedded dialog")) {
+            auto *dialog = new QDialog(screen);
+            auto *layout = new QVBoxLayout(dialog);
+            layout->addWidget(new QPushButton(QStringLiteral("Sí"), dialog));
+            overlay = ModalOverlay::embed(dialog, screen, 300);
+        } else {
+            QWidget *on = context == QLatin1String("screen") ? static_cast<QWidget *>(screen) : field;
+            async::spawn(
+                [](QWidget *on, std::shared_ptr<std::optional<bool>> answer) -> QCoro::Task<> {
+                    const Question question{"Procesar", "¿Está seguro?", "Cancelar", "Confirmar", {}};
+                    const bool yes = co_await askQuestion(on, question);
+                    *answer = yes;
+                }(on, answer),
+                QStringLiteral("test"));
+            overlay = ModalOverlay::openOn(&window).value(0);
+        }
+        QVERIFY(overlay && overlay->isVisible());
+        ScreenWithCardSlot::callsOfTheScreen = 0;
+        connect(overlay, &ModalOverlay::dismissed, screen, &ScreenWithCardSlot::cardClosed);
+        QPointer<QWidget> screenAlive(screen);
+        auto heard = std::make_shared<QList<bool>>(); // the screen gone, each time
+        connect(overlay, &ModalOverlay::dismissed, &window, [heard, screenAlive] { *heard << screenAlive.isNull(); });
+
+        delete screen;
+        QVERIFY(ModalOverlay::openOn(&window).isEmpty());
+        QVERIFY(!overlay || !overlay->isVisible());
+        QTRY_VERIFY(overlay.isNull());
+        QCOMPARE(ScreenWithCardSlot::callsOfTheScreen, 0);
+        QCOMPARE(*heard, QList<bool>{true});
+        if (context != QLatin1String("embedded dialog"))
+            QTRY_COMPARE(*answer, std::optional<bool>(false));
     }
 };
 

@@ -124,7 +124,7 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *content, int cardWidth)
     m_card->installEventFilter(this);
     // A dialog of a screen must not outlive it over the next screen.
     if (context && context != parentWidget())
-        connect(context, &QObject::destroyed, this, &ModalOverlay::dismiss);
+        connect(context, &QObject::destroyed, this, &ModalOverlay::closeWithContext);
     followTheme(this);
     followTheme(m_card);
     // A scanner's Return answers no card.
@@ -266,6 +266,8 @@ void ModalOverlay::dismiss() { close(true); }
 
 void ModalOverlay::close(bool destroy)
 {
+    if (m_closingWithContext)
+        return;
     if (destroy && m_dismissed && isHidden()) {
         deleteLater();
         return;
@@ -274,11 +276,33 @@ void ModalOverlay::close(bool destroy)
         return;
     m_dismissed = true;
     hide();
+    finishClosing(destroy);
+}
+
+void ModalOverlay::finishClosing(bool destroy)
+{
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::OtherFocusReason);
     emit dismissed();
     if (destroy)
         deleteLater();
+}
+
+void ModalOverlay::closeWithContext()
+{
+    // The screen is being destroyed: its own part is gone already, while
+    // its slots are still connected. The card hides now; the focus and the
+    // dismissal follow once that destruction is over, when nothing of the
+    // screen is left to call (its slots disconnected, a field of it that had
+    // the focus gone with it).
+    if (m_dismissed) {
+        deleteLater();
+        return;
+    }
+    m_dismissed = true;
+    m_closingWithContext = true;
+    hide();
+    QMetaObject::invokeMethod(this, [this] { finishClosing(true); }, Qt::QueuedConnection);
 }
 
 void ModalOverlay::fitToWindow()

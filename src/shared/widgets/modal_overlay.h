@@ -5,7 +5,8 @@
 // The keys go to the field the content focused, else to its first field.
 // Enter presses the focused button, else the card's default button; the
 // Return of a scanner's code answers nothing (`CardScanGuard`). A dialog
-// opened for a screen goes away with that screen.
+// opened for a screen goes away with that screen, and calls nothing of it
+// on its way: `dismissed` comes once the screen's destruction is over.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -68,6 +69,10 @@ protected:
 private:
     void fitToWindow();
     void close(bool destroy);
+    void finishClosing(bool destroy);
+    // Its context is being destroyed: hides now, and finishes closing once
+    // that destruction is over.
+    void closeWithContext();
     void startEntrance();
     // The field the content gave the focus to, when it still can take it.
     QWidget *chosenFocus() const;
@@ -87,5 +92,6 @@ private:
     qreal m_entranceScale = 1;
     QPointer<QWidget> m_veil;
     bool m_dismissed = false;
+    bool m_closingWithContext = false;
     bool m_fitting = false;
 };

@@ -82,7 +82,7 @@ void OrderNewPageState::open()
                                 &OrderNewPageState::onSaleSendingStarted);
     m_bookedListener
         = connect(&SaleBookings::instance(), &SaleBookings::settled, this, &OrderNewPageState::onSaleSettled);
-    m_isYappyEnabled = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
+    m_yappyKeysSet = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
     if (m_args.sourceOrderId && !m_args.heldTicket)
@@ -1321,7 +1321,7 @@ void OrderNewPageState::setExpectedDocumentNo(std::optional<QString> number)
 
 void OrderNewPageState::setYappyEnabled(bool enabled)
 {
-    m_isYappyEnabled = enabled;
+    m_yappyKeysSet = enabled;
     emit changed();
 }
 

@@ -197,7 +197,11 @@ public:
     bool isLoadingInitialProducts() const { return m_isLoadingInitialProducts; }
     bool isRefreshingProducts() const { return m_isRefreshingProducts; }
     bool isRequestingQr() const { return m_isRequestingQr; }
-    bool isYappyEnabled() const { return m_isYappyEnabled; }
+    // A QR payment may be asked for: the payment service's keys were set when
+    // the screen opened, and the screen is a sale. A return asks the customer
+    // for no payment: its refund on the QR tender is made in the service's
+    // own app, and the amount typed there is booked as that tender's.
+    bool isYappyEnabled() const { return m_yappyKeysSet && !m_args.isRefund; }
     bool productRefreshRunning() const { return m_productRefreshRunning; }
     bool productRefreshPending() const { return m_productRefreshPending; }
 
@@ -243,6 +247,8 @@ public:
     // The sale no longer continues a held ticket (it was completed).
     void clearHeldTicket();
     void setExpectedDocumentNo(std::optional<QString> number);
+    // Whether the payment service's keys are set; a return offers no QR
+    // payment whatever they are.
     void setYappyEnabled(bool enabled);
 
     // ---- The reference lists a sale is booked with ------------------------------
@@ -613,7 +619,7 @@ private:
     bool m_initialProductsUnread = false;
     bool m_isRefreshingProducts = false;
     bool m_isRequestingQr = false;
-    bool m_isYappyEnabled = false;
+    bool m_yappyKeysSet = false;
     bool m_productRefreshRunning = false;
     bool m_productRefreshPending = false;
     std::array<ReadStatus, 4> m_readStatus{ReadStatus::NotAsked, ReadStatus::NotAsked, ReadStatus::NotAsked,

@@ -38,12 +38,6 @@ QToolButton *rowButton(const QString &glyph, const QString &tooltip, QWidget *pa
     return b;
 }
 
-
-bool isYappy(const Json &method)
-{
-    return json::text(method, "name").contains(QStringLiteral("yappy"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 // A zero amount is selected when the field gains the focus, so what the
@@ -201,7 +195,7 @@ void SalePaymentsCard::rebuild()
             connect(r.remove, &QToolButton::clicked, this, [this, tender] { emit discountRemoveRequested(tender); });
             line->addWidget(r.remove);
         }
-        if (isYappy(method)) {
+        if (sale::isQrMethod(method)) {
             r.qr = rowButton(QStringLiteral("QR"), QStringLiteral("Mostrar código QR"), r.box);
             connect(r.qr, &QToolButton::clicked, this, [this, tender] { emit qrRequested(tender); });
             line->addWidget(r.qr);

@@ -221,6 +221,10 @@ void YappyPayment::keepAsPaid(qint64 tenderId)
 QCoro::Task<> YappyPayment::_showYappyQRDialog(qint64 tenderId, double subTotal, double total)
 {
     QPointer<YappyPayment> self(this);
+    // Whatever road asked (the row's button, its keys, a resumed ticket), a
+    // return or a screen without the service's keys asks the customer for no code.
+    if (!alive() || !m_state->isYappyEnabled())
+        co_return;
     m_state->setRequestingQr(true);
     const std::optional<QString> orderId = m_state->expectedDocumentNo();
     const double sub = twoDecimals(subTotal);
