@@ -41,6 +41,7 @@
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/sale_completion.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
+#include "views/Home/order/sale/line_editor_dialog.h"
 #include "views/Home/order/sale/sale_line_list.h"
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_payments_card.h"
@@ -57,6 +58,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace completionfx;
@@ -661,7 +663,12 @@ private slots:
     // held lines matched to the order's (one removed before the hold keeps
     // none), and while the read fails Process books nothing, says why in
     // both languages and reads again, as the read retry does once the
-    // server answers.
+    // server answers. A return held by its button, or by the drawer before
+    // it leaves (its close of the cash then refused), lets go of its order:
+    // a product rung next on its screen is booked as a plain return (no
+    // order reference, no share of the order's discount) and the screen
+    // starts again; the held return stays held and the order still offers
+    // its return until the held return, resumed, is booked once with it.
     void aReturnGivesBackWhatTheSaleTook_data()
     {
         QTest::addColumn<QString>("discounts");
@@ -684,6 +691,9 @@ private slots:
         QTest::newRow("a duplicate of the sale") << "both"
                                                  << "duplicate"
                                                  << "as sold";
+        for (const char *road : {"its button", "the drawer"})
+            QTest::addRow("global, held by %s, another product rung on its screen", road)
+                << "global" << QStringLiteral("held by %1, another product rung on its screen").arg(road) << "as sold";
         QTest::newRow("none, held by an earlier version") << "none"
                                                           << "held by an earlier version"
                                                           << "as sold";
@@ -874,7 +884,27 @@ private slots:
                 keptGross = 21.42 - 12.84;
             }
             const qsizetype heldLines = s->invoiceLines().size();
-            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            if (step.startsWith(QLatin1String("held by the drawer"))) {
+                // The drawer's close of the cash, its look-up refused: the
+                // drawer holds the sale before it leaves, and the screen stays.
+                const auto drawerHooks = qScopeGuard([] { DrawerServices::reset(); });
+                wireMenuDrawer();
+                fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(QVR_CloseCash)"),
+                                             [](const FakeRequest &) { return FakeResponse::error(500, "Error"); });
+                QPointer<MenuDrawer> menu = MenuDrawer::openOver(page);
+                QVERIFY(waitUntil([&menu] { return menu && menu->isVisible(); }));
+                QVERIFY(menu->entryButton(DrawerAction::closeCash));
+                QTest::mouseClick(menu->entryButton(DrawerAction::closeCash), Qt::LeftButton);
+                QVERIFY(waitUntil([this, &menu] {
+                    return fx.countTo("GET", QStringLiteral("/api/v1/models/QVR_CloseCash")) > 0 && menu
+                        && !menu->isCashCloseLoading() && !menu->isBusy();
+                }));
+                MenuDrawer::closeOver(page);
+                QVERIFY(waitUntil([&menu] { return !menu; }));
+                QCOMPARE(screen->nav->current(), page);
+            } else {
+                QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            }
             QVERIFY(waitUntil([s] { return s->invoiceLines().isEmpty(); }));
             // The next sale on the screen types its own discounts.
             QVERIFY(waitUntil([&page, global] {
@@ -885,6 +915,41 @@ private slots:
             QCOMPARE(held.size(), 1);
             Json ticket = held.first().toJson();
             QCOMPARE(ticket["data"].contains("returnedDiscount"), discounted);
+            if (step.endsWith(QLatin1String("another product rung on its screen"))) {
+                // The screen refers to the order no more: a product the order
+                // never had, scanned and paid there, is a plain return.
+                QCOMPARE(s->sourceOrderId(), std::optional<qint64>());
+                QVERIFY(products.size() > 5);
+                const QString code = json::text(products[5], "UPC");
+                QLineEdit *field = page->mainCard()->productField()->lineEdit();
+                field->setFocus();
+                steps::scanCode(code, {.into = field});
+                // Without a terminal id the line editor asks for the line first.
+                LineEditorDialog *editor = nullptr;
+                QVERIFY(waitUntil([&editor, &screen] {
+                    editor = screen->window->findChild<LineEditorDialog *>();
+                    return editor && editor->isVisible();
+                }));
+                QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+                QVERIFY(waitUntil([s] { return s->invoiceLines().size() == 1 && s->isTotalKnown(); }));
+                QTest::mouseClick(page->paymentsCard()->row(cashId())->fill, Qt::LeftButton);
+                QVERIFY(s->isFormValid());
+                QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+                answerOn(screen->window.get(), true);
+                answerOn(screen->window.get(), false); // no ticket
+                QVERIFY(waitUntil([this, s, &ordersPath] {
+                    return fx.countTo("POST", ordersPath) == 2 && s->invoiceLines().isEmpty() && !s->isSubmitting();
+                }));
+                const Json plain = orderBodies().last();
+                QVERIFY(!plain.contains("Ref_Order_ID"));
+                QCOMPARE(plain["order-line"].size(), std::size_t(1));
+                QVERIFY(!plain["order-line"][0].contains("C_Charge_ID"));
+                // Started again for the next return, not closed; the held
+                // return is still held, and the order still offers its return.
+                QVERIFY(!screen->closed);
+                QCOMPARE(heldIds(), QStringList{held.first().id()});
+                QVERIFY(!async::waitFor(hasActiveReturnForOrder(orderId)));
+            }
             if (earlier) {
                 // As a version that kept neither the order's discount nor the lines' marks held it.
                 ticket["data"].erase("returnedDiscount");
@@ -967,9 +1032,18 @@ private slots:
         answerOn(screen->window.get(), true);
         answerOn(screen->window.get(), false); // no ticket
         QVERIFY(waitUntil([&screen] { return screen->closed; }));
-        QCOMPARE(fx.countTo("POST", ordersPath), 2);
+        const bool plainReturnBefore = step.endsWith(QLatin1String("another product rung on its screen"));
+        QCOMPARE(fx.countTo("POST", ordersPath), plainReturnBefore ? 3 : 2);
         const Json body = orderBodies().last();
         QCOMPARE(body["Ref_Order_ID"]["id"], Json(orderId));
+        if (plainReturnBefore) {
+            // One return of the order, booked from its held ticket, which goes with it.
+            const QList<Json> bodies = orderBodies();
+            QCOMPARE(std::count_if(bodies.cbegin(), bodies.cend(), [](const Json &b) { return b.contains("Ref_Order_ID"); }),
+                     std::ptrdiff_t(1));
+            QVERIFY(heldIds().isEmpty());
+            QVERIFY(async::waitFor(hasActiveReturnForOrder(orderId)));
+        }
         QList<Json> returnDiscounts;
         for (const Json &line : body["order-line"])
             if (line.contains("C_Charge_ID"))
