@@ -4,7 +4,7 @@
 // and the resets; the return of an existing order and the back office's
 // detail on the real sale screen. The real dialogs are answered by clicking
 // their buttons.
-#include "completion_fixture.h"
+#include "sale_completion_bench.h"
 #include "platform/json.h"
 #include "platform/json_read.h"
 #include "platform/preferences.h"
@@ -25,7 +25,6 @@
 #include "API/session_state.h"
 #include "API/token.h"
 #include "support/fake_orders.h"
-#include "support/idempiere_shapes.h"
 #include "support/keyboard_steps.h"
 #include "support/recording_print_service.h"
 #include "support/test_environment.h"
@@ -41,7 +40,7 @@
 #include "views/Home/order/sale/possibly_sent_order.h"
 #include "views/Home/order/sale/sale_completion.h"
 #include "views/Home/order/sale/sale_completion_dialogs.h"
-#include "views/Home/order/sale/sale_line_list.h"
+#include "views/Home/order/sale/line_editor_dialog.h"
 #include "views/Home/order/sale/sale_main_card.h"
 #include "views/Home/order/sale/sale_payments_card.h"
 #include "views/Home/order/sale/sale_summary_card.h"
@@ -57,6 +56,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace completionfx;
@@ -67,12 +67,6 @@ QCoro::Task<> runFlow(SaleCompletion *completion, bool *done)
 {
     co_await completion->createInvoice();
     *done = true;
-}
-
-HeldTicket heldTicket(const QString &id, Json data)
-{
-    const HeldTime now = heldTimeNow();
-    return HeldTicket(id, now, now, std::move(data));
 }
 
 // The held tickets stored under the list `key`, whoever is signed in.
@@ -86,14 +80,6 @@ QList<HeldTicket> ticketsInList(const QString &key)
             if (const std::optional<HeldTicket> t = HeldTicket::fromJson(element))
                 tickets << *t;
     return tickets;
-}
-
-QStringList heldIds()
-{
-    QStringList ids;
-    for (const HeldTicket &t : async::waitFor(HeldTicketStore::instance().loadTickets()))
-        ids << t.id();
-    return ids;
 }
 
 // A share service whose first `failures` hand-overs fail with a reason.
@@ -119,32 +105,11 @@ public:
 
 } // namespace
 
-class TestSaleCompletion : public QObject
+class TestSaleCompletion : public QObject, public CompletionBench
 {
     Q_OBJECT
-    OrderFixture fx;
     std::unique_ptr<SaleScreen> sale;
     SaleCompletion *completion = nullptr;
-    RecordingPrintService *printer = nullptr;
-    RecordingShareService *share = nullptr;
-    QList<qint64> historyIds;
-
-    qint64 cashId() const { return fx.tenderId("Efectivo"); }
-    qint64 cardId() const { return fx.tenderId("Tarjeta"); }
-    qint64 exemptTax() const { return fx.taxId("Exento"); }
-    // A held sale of one exempt rice line paid in cash, stored as "h-rice".
-    HeldTicket storedRiceSale()
-    {
-        const Json rice = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
-        const Json data{{"isRefund", false},
-                        {"customerId", DemoShop::kCashCustomerId},
-                        {"customerName", "Consumidor Final"},
-                        {"invoiceLines", Json::array({rice})},
-                        {"payments", Json{{std::to_string(cashId()), "15.50"}}}};
-        HeldTicket ticket = heldTicket(QStringLiteral("h-rice"), data);
-        async::waitFor(HeldTicketStore::instance().save(ticket));
-        return ticket;
-    }
 
     void openSale(OrderNewPageArgs args = {})
     {
@@ -171,76 +136,7 @@ class TestSaleCompletion : public QObject
             async::spawn(runFlow(completion, done));
         return done;
     }
-    QList<Json> orderBodies() const
-    {
-        QList<Json> out;
-        for (const FakeRequest &r : fx.requestsTo("POST", "/api/v1/windows/sales-order"))
-            out << r.json();
-        return out;
-    }
     void answer(bool yes) { answerOn(sale->window, yes); }
-    void answerOn(QWidget *window, bool yes)
-    {
-        QuestionCard *card = nextQuestion(window);
-        QVERIFY(card);
-        QTest::mouseClick(yes ? card->yesButton() : card->noButton(), Qt::LeftButton);
-    }
-    // 15.50 exempt of tax on the page's own state, paid with `cash` in cash.
-    void fillPage(OrderNewPage *page, const QString &cash)
-    {
-        OrderNewPageState &s = page->state();
-        s._addCartLine(productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax()));
-        s.onPaymentTyped(cashId(), cash);
-        QVERIFY(s.isFormValid());
-    }
-
-    // A press of the screen's Process that books nothing: the toast says why,
-    // no question is asked.
-    // A sale of the point-of-sale order type, whose title shows the number
-    // the server gives next.
-    OrderNewPageArgs posOrderArgs()
-    {
-        OrderNewPageArgs args;
-        args.doctypeID = fx.docTypeId("Orden POS");
-        args.orderName = QStringLiteral("Orden POS");
-        return args;
-    }
-    void pressBooksNothing(QWidget *window, OrderNewPage *page, const QString &toastKey)
-    {
-        pressBooksNothingSaying(window, page, tx(toastKey));
-    }
-    void pressBooksNothingSaying(QWidget *window, OrderNewPage *page, const QString &toast)
-    {
-        const OrderNewPageState &s = page->state();
-        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([window, &s, toast] { return hasToast(window, toast) && !s.isSubmitting(); }));
-        QVERIFY(openQuestions(window).isEmpty());
-    }
-    // A press of Process that books the sale: confirmed, no ticket, the
-    // screen ready for the next sale.
-    void pressAndBook(QWidget *window, OrderNewPage *page)
-    {
-        const OrderNewPageState &s = page->state();
-        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        answerOn(window, true);
-        answerOn(window, false); // no ticket
-        QVERIFY(waitUntil([this, &s] {
-            return fx.countTo("POST", "/api/v1/windows/sales-order") == 1 && s.invoiceLines().isEmpty()
-                && !s.isSubmitting();
-        }));
-    }
-
-    // The order request `body` booked on the fake as another till of the
-    // same user books it.
-    void bookOnTheFake(const Json &body)
-    {
-        FakeRequest request;
-        request.method = "POST";
-        request.path = QStringLiteral("/api/v1/windows/sales-order");
-        request.headers.insert("authorization", Token::authorization->toUtf8());
-        request.body = json::dump(body);
-        QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
-    }
 
 private slots:
     void initTestCase()
@@ -249,32 +145,12 @@ private slots:
         Clock::setTimeScale(0.01);
     }
 
-    void init()
-    {
-        // Each test's fake may get an earlier one's port: orders booked there
-        // (kept per server address) must not be taken for this test's.
-        Preferences::instance().clear();
-        fx.setUpWithEmptyCaches();
-        POS::documentActions.clear();
-        auto p = std::make_unique<RecordingPrintService>();
-        printer = p.get();
-        PrintService::setInstance(std::move(p));
-        auto s = std::make_unique<RecordingShareService>();
-        share = s.get();
-        ShareService::setInstance(std::move(s));
-        historyIds.clear();
-        setOrderHistoryWriterForTests([this](const Json &order) -> QCoro::Task<> {
-            historyIds << order.value("id", Json()).get<qint64>();
-            co_return;
-        });
-        async::waitFor(HeldTicketStore::instance().deleteTicket(QStringLiteral("none")));
-    }
+    void init() { setUpCase(); }
 
     void cleanup()
     {
         sale.reset();
-        setOrderHistoryWriterForTests(nullptr);
-        fx.tearDown();
+        tearDownCase();
     }
 
     // The cashier's sale: sent once with the change taken from the cash, the
@@ -661,7 +537,12 @@ private slots:
     // held lines matched to the order's (one removed before the hold keeps
     // none), and while the read fails Process books nothing, says why in
     // both languages and reads again, as the read retry does once the
-    // server answers.
+    // server answers. A return held by its button, or by the drawer before
+    // it leaves (its close of the cash then refused), lets go of its order:
+    // a product rung next on its screen is booked as a plain return (no
+    // order reference, no share of the order's discount) and the screen
+    // starts again; the held return stays held and the order still offers
+    // its return until the held return, resumed, is booked once with it.
     void aReturnGivesBackWhatTheSaleTook_data()
     {
         QTest::addColumn<QString>("discounts");
@@ -684,6 +565,9 @@ private slots:
         QTest::newRow("a duplicate of the sale") << "both"
                                                  << "duplicate"
                                                  << "as sold";
+        for (const char *road : {"its button", "the drawer"})
+            QTest::addRow("global, held by %s, another product rung on its screen", road)
+                << "global" << QStringLiteral("held by %1, another product rung on its screen").arg(road) << "as sold";
         QTest::newRow("none, held by an earlier version") << "none"
                                                           << "held by an earlier version"
                                                           << "as sold";
@@ -874,7 +758,27 @@ private slots:
                 keptGross = 21.42 - 12.84;
             }
             const qsizetype heldLines = s->invoiceLines().size();
-            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            if (step.startsWith(QLatin1String("held by the drawer"))) {
+                // The drawer's close of the cash, its look-up refused: the
+                // drawer holds the sale before it leaves, and the screen stays.
+                const auto drawerHooks = qScopeGuard([] { DrawerServices::reset(); });
+                wireMenuDrawer();
+                fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(QVR_CloseCash)"),
+                                             [](const FakeRequest &) { return FakeResponse::error(500, "Error"); });
+                QPointer<MenuDrawer> menu = MenuDrawer::openOver(page);
+                QVERIFY(waitUntil([&menu] { return menu && menu->isVisible(); }));
+                QVERIFY(menu->entryButton(DrawerAction::closeCash));
+                QTest::mouseClick(menu->entryButton(DrawerAction::closeCash), Qt::LeftButton);
+                QVERIFY(waitUntil([this, &menu] {
+                    return fx.countTo("GET", QStringLiteral("/api/v1/models/QVR_CloseCash")) > 0 && menu
+                        && !menu->isCashCloseLoading() && !menu->isBusy();
+                }));
+                MenuDrawer::closeOver(page);
+                QVERIFY(waitUntil([&menu] { return !menu; }));
+                QCOMPARE(screen->nav->current(), page);
+            } else {
+                QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
+            }
             QVERIFY(waitUntil([s] { return s->invoiceLines().isEmpty(); }));
             // The next sale on the screen types its own discounts.
             QVERIFY(waitUntil([&page, global] {
@@ -885,6 +789,41 @@ private slots:
             QCOMPARE(held.size(), 1);
             Json ticket = held.first().toJson();
             QCOMPARE(ticket["data"].contains("returnedDiscount"), discounted);
+            if (step.endsWith(QLatin1String("another product rung on its screen"))) {
+                // The screen refers to the order no more: a product the order
+                // never had, scanned and paid there, is a plain return.
+                QCOMPARE(s->sourceOrderId(), std::optional<qint64>());
+                QVERIFY(products.size() > 5);
+                const QString code = json::text(products[5], "UPC");
+                QLineEdit *field = page->mainCard()->productField()->lineEdit();
+                field->setFocus();
+                steps::scanCode(code, {.into = field});
+                // Without a terminal id the line editor asks for the line first.
+                LineEditorDialog *editor = nullptr;
+                QVERIFY(waitUntil([&editor, &screen] {
+                    editor = screen->window->findChild<LineEditorDialog *>();
+                    return editor && editor->isVisible();
+                }));
+                QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+                QVERIFY(waitUntil([s] { return s->invoiceLines().size() == 1 && s->isTotalKnown(); }));
+                QTest::mouseClick(page->paymentsCard()->row(cashId())->fill, Qt::LeftButton);
+                QVERIFY(s->isFormValid());
+                QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
+                answerOn(screen->window.get(), true);
+                answerOn(screen->window.get(), false); // no ticket
+                QVERIFY(waitUntil([this, s, &ordersPath] {
+                    return fx.countTo("POST", ordersPath) == 2 && s->invoiceLines().isEmpty() && !s->isSubmitting();
+                }));
+                const Json plain = orderBodies().last();
+                QVERIFY(!plain.contains("Ref_Order_ID"));
+                QCOMPARE(plain["order-line"].size(), std::size_t(1));
+                QVERIFY(!plain["order-line"][0].contains("C_Charge_ID"));
+                // Started again for the next return, not closed; the held
+                // return is still held, and the order still offers its return.
+                QVERIFY(!screen->closed);
+                QCOMPARE(heldIds(), QStringList{held.first().id()});
+                QVERIFY(!async::waitFor(hasActiveReturnForOrder(orderId)));
+            }
             if (earlier) {
                 // As a version that kept neither the order's discount nor the lines' marks held it.
                 ticket["data"].erase("returnedDiscount");
@@ -967,9 +906,18 @@ private slots:
         answerOn(screen->window.get(), true);
         answerOn(screen->window.get(), false); // no ticket
         QVERIFY(waitUntil([&screen] { return screen->closed; }));
-        QCOMPARE(fx.countTo("POST", ordersPath), 2);
+        const bool plainReturnBefore = step.endsWith(QLatin1String("another product rung on its screen"));
+        QCOMPARE(fx.countTo("POST", ordersPath), plainReturnBefore ? 3 : 2);
         const Json body = orderBodies().last();
         QCOMPARE(body["Ref_Order_ID"]["id"], Json(orderId));
+        if (plainReturnBefore) {
+            // One return of the order, booked from its held ticket, which goes with it.
+            const QList<Json> bodies = orderBodies();
+            QCOMPARE(std::count_if(bodies.cbegin(), bodies.cend(), [](const Json &b) { return b.contains("Ref_Order_ID"); }),
+                     std::ptrdiff_t(1));
+            QVERIFY(heldIds().isEmpty());
+            QVERIFY(async::waitFor(hasActiveReturnForOrder(orderId)));
+        }
         QList<Json> returnDiscounts;
         for (const Json &line : body["order-line"])
             if (line.contains("C_Charge_ID"))
@@ -989,154 +937,6 @@ private slots:
             QVERIFY2(std::fabs(refund - share) <= 0.02 + 1e-9,
                      qPrintable(QStringLiteral("refund %1, share %2").arg(refund).arg(share)));
         }
-    }
-
-    // At each card of the completion (the confirm question, the change, the
-    // print question, the choice among the orders a lost sale may be) the
-    // next item's code and Return, keys with no delay, answer nothing: the
-    // card stays, nothing is posted, printed or saved, no line is added and
-    // the notice names the code, also when the code's first keys reached
-    // the screen before the card opened, or came right after a click on the
-    // card's backdrop. A person's digits and Return press the focused button.
-    void aScanAnswersNoCompletionCard_data()
-    {
-        QTest::addColumn<QString>("card");
-        QTest::addColumn<QString>("keys");
-        for (const char *card : {"confirm", "change", "print", "sent-order choice"})
-            for (const char *keys : {"scan", "scan begun on the screen", "scan after a click", "person"})
-                QTest::addRow("%s, %s", card, keys) << card << keys;
-    }
-    void aScanAnswersNoCompletionCard()
-    {
-        QFETCH(QString, card);
-        QFETCH(QString, keys);
-        const QString code = QString::fromStdString(fx.fake->records("M_Product").front().value("UPC", std::string()));
-        QVERIFY(!code.isEmpty());
-        ScreenOnNavigator screen;
-        OrderNewPage *page = screen.open(posOrderArgs());
-        QVERIFY(page);
-        QWidget *window = screen.window.get();
-        OrderNewPageState &s = page->state();
-        fillPage(page, QStringLiteral("20.00")); // 4.50 of change
-        const bool choice = card == QLatin1String("sent-order choice");
-        if (choice) {
-            // Sent, its answer lost; two identical orders booked since.
-            s.markPossiblySent(lostNow(s.orderInput()));
-            bookOnTheFake(salesOrderBody(s.orderInput()));
-            bookOnTheFake(salesOrderBody(s.orderInput()));
-        }
-        const size_t ordersBefore = fx.fake->records("C_Order").size();
-        QLineEdit *productEdit = page->mainCard()->productField()->lineEdit();
-        productEdit->setFocus();
-
-        // The code's first keys, typed into whatever the screen gives the
-        // keyboard just before the card opens.
-        const qsizetype early = keys == QLatin1String("scan begun on the screen") ? 5 : 0;
-        unsigned long next = steps::keyClockNow();
-        QPointer<QLineEdit> screenField;
-        QString screenText;
-        const auto typeEarlyKeys = [&] {
-            QWidget *focus = QApplication::focusWidget();
-            QVERIFY(focus && ModalOverlay::openOn(window).isEmpty());
-            screenField = qobject_cast<QLineEdit *>(focus);
-            screenText = screenField ? screenField->text() : QString();
-            for (const QChar c : code.left(early))
-                steps::stampedKey(c, next++);
-        };
-
-        // The way to the card, each step clicked.
-        const bool beforeConfirm = card == QLatin1String("confirm") || choice;
-        if (beforeConfirm && early)
-            typeEarlyKeys();
-        QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-        QPointer<QWidget> shown;
-        QPointer<QuestionCard> confirm;
-        if (!choice) {
-            confirm = nextQuestion(window);
-            QVERIFY(confirm);
-            shown = confirm.data();
-        }
-        if (card == QLatin1String("change") || card == QLatin1String("print")) {
-            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-            if (card == QLatin1String("change") && early)
-                typeEarlyKeys();
-            shown = nextDialog<ChangeCard>(window);
-            QVERIFY(shown);
-        }
-        if (card == QLatin1String("print")) {
-            QTest::mouseClick(static_cast<ChangeCard *>(shown.data())->closeButton(), Qt::LeftButton);
-            if (early)
-                typeEarlyKeys();
-            shown = nextQuestion(window, confirm);
-            QVERIFY(shown);
-        }
-        if (choice) {
-            shown = nextDialog<SentOrderChoiceCard>(window);
-            QVERIFY(shown);
-        }
-        QVERIFY(shown->isAncestorOf(QApplication::focusWidget()));
-        const int postsAtTheCard = int(orderBodies().size());
-        QCOMPARE(postsAtTheCard, card == QLatin1String("change") || card == QLatin1String("print") ? 1 : 0);
-
-        if (keys == QLatin1String("person")) {
-            steps::typeAsPerson(QStringLiteral("12"));
-            QTest::qWait(150);
-            steps::stampedKey(Qt::Key_Return, QStringLiteral("\r"), steps::keyClockNow());
-            QTRY_VERIFY(!shown || !shown->isVisible());
-            if (card == QLatin1String("confirm")) { // Confirmar: the sale is booked
-                QVERIFY(waitUntil([this] { return orderBodies().size() == 1; }));
-                auto *change = nextDialog<ChangeCard>(window);
-                QVERIFY(change);
-                QTest::mouseClick(change->closeButton(), Qt::LeftButton);
-            }
-            if (card == QLatin1String("change") || card == QLatin1String("confirm")) { // Cerrar: the print question
-                QuestionCard *print = nextQuestion(window, confirm);
-                QVERIFY(print);
-                QTest::mouseClick(print->noButton(), Qt::LeftButton);
-            }
-            if (card == QLatin1String("print")) // Sí: the ticket printed
-                QVERIFY(waitUntil([this] { return printer->jobs.size() == 1; }));
-            QVERIFY(waitUntil([&s] { return !s.isSubmitting(); }));
-            QCOMPARE(int(orderBodies().size()), choice ? 0 : 1); // the choice's Cancelar books nothing
-            QVERIFY(!hasToast(window, QStringLiteral("no se agregó")));
-            return;
-        }
-
-        if (keys == QLatin1String("scan after a click"))
-            QTest::mouseClick(ModalOverlay::openOn(window).last(), Qt::LeftButton, {}, QPoint(4, 4));
-        steps::ScanPace pace;
-        pace.from = next;
-        steps::scanCode(code.mid(early), pace);
-
-        QVERIFY(shown && shown->isVisible());
-        QVERIFY(!ModalOverlay::openOn(window).isEmpty());
-        QCOMPARE(ModalOverlay::openOn(window).last()->content(), shown.data());
-        QVERIFY(hasToast(window, code + QStringLiteral(" no se agregó: responda la pregunta y escanee de nuevo")));
-        if (screenField)
-            QCOMPARE(screenField->text(), screenText);
-        QCOMPARE(int(orderBodies().size()), postsAtTheCard);
-        QVERIFY(printer->jobs.isEmpty());
-        QVERIFY(share->files.isEmpty());
-        QCOMPARE(s.invoiceLines().size(), 1);
-
-        // Answered by hand, the sale goes no further than the answer says.
-        if (card == QLatin1String("confirm")) {
-            QTest::mouseClick(confirm->noButton(), Qt::LeftButton);
-        } else if (choice) {
-            QTest::mouseClick(static_cast<SentOrderChoiceCard *>(shown.data())->cancelButton(), Qt::LeftButton);
-        } else {
-            if (card == QLatin1String("change")) {
-                QTest::mouseClick(static_cast<ChangeCard *>(shown.data())->closeButton(), Qt::LeftButton);
-                shown = nextQuestion(window, confirm);
-                QVERIFY(shown);
-            }
-            QTest::mouseClick(static_cast<QuestionCard *>(shown.data())->noButton(), Qt::LeftButton);
-        }
-        QVERIFY(waitUntil([&s] { return !s.isSubmitting(); }));
-        QCOMPARE(int(orderBodies().size()), postsAtTheCard);
-        QCOMPARE(fx.fake->records("C_Order").size(), ordersBefore + size_t(postsAtTheCard));
-        QVERIFY(printer->jobs.isEmpty());
-        QVERIFY(share->files.isEmpty());
     }
 
     // The cashier picks "Borrador" in the document action: the field shows
@@ -1175,558 +975,6 @@ private slots:
         QCOMPARE(orderBodies()[0]["doc-action"], Json("DR"));
         const Json status = fx.fake->records("C_Order").back()["DocStatus"];
         QCOMPARE(status.is_object() ? status["id"] : status, Json("DR"));
-    }
-
-    // The program's window closed, or the drawer's sale entry taken (a new
-    // sale in this one's place), over a sale being rung: the sale is held
-    // first, as rung, under its own ticket id, then the window closes or the
-    // new sale opens; with nothing rung the window closes at once. At each
-    // step of Process before the order's send (its confirm question, the
-    // lists read again, the price check, the return's source check) the hold
-    // ends that press: nothing of it is posted afterwards. A hold whose
-    // ticket cannot be written says so: the close asks, and "Volver a la
-    // venta" keeps the window and the sale; the drawer keeps the sale's
-    // screen.
-    void closingTheWindowHoldsTheSale_data()
-    {
-        QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("step");
-        QTest::addColumn<bool>("resumed");
-        QTest::addColumn<bool>("writeFails");
-        QTest::newRow("a sale with a line") << "close" << "rung" << false << false;
-        QTest::newRow("nothing rung") << "close" << "nothing" << false << false;
-        for (const char *road : {"close", "drawer"}) {
-            for (const char *step : {"confirm question", "lists read again", "price check", "source check"})
-                QTest::addRow("%s, %s", road, step) << road << step << false << false;
-            QTest::addRow("%s, a resumed sale, confirm question", road) << road << "confirm question" << true << false;
-            QTest::addRow("%s, the hold's write refused", road) << road << "rung" << false << true;
-            QTest::addRow("%s, the hold's write refused, confirm question", road)
-                << road << "confirm question" << false << true;
-        }
-    }
-    void closingTheWindowHoldsTheSale()
-    {
-        QFETCH(QString, road);
-        QFETCH(QString, step);
-        QFETCH(bool, resumed);
-        QFETCH(bool, writeFails);
-        const QString ordersPath = QStringLiteral("/api/v1/windows/sales-order");
-        const QString taxesPath = QStringLiteral("/api/v1/models/C_Tax");
-        const qint64 cash = cashId();
-        const auto drawerHooks = qScopeGuard([] { DrawerServices::reset(); });
-        wireMenuDrawer();
-        auto taxesFail = std::make_shared<bool>(step == QLatin1String("lists read again"));
-        FakeIdempiere *fake = fx.fake.get();
-        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(C_Tax)"), [fake, taxesFail](const FakeRequest &r) {
-            if (*taxesFail)
-                return FakeResponse::error(500, "Error");
-            return fake->genericModelsGet(r);
-        });
-        OrderNewPageArgs args;
-        args.doctypeID = fx.docTypeId("Orden POS");
-        std::optional<HeldTicket> resumedTicket;
-        if (resumed) {
-            resumedTicket = storedRiceSale();
-            args.heldTicket = resumedTicket->toJson();
-        } else if (step == QLatin1String("source check")) {
-            args = fx.returnOfACompletedOrder();
-        }
-        ScreenOnNavigator screen;
-        QPointer<OrderNewPage> page = screen.open(args);
-        QVERIFY(page);
-        MenuDrawer::markScreen(page, DrawerAction::newOrder);
-        QWidget *window = screen.window.get();
-        OrderNewPageState &s = page->state();
-        s.setReadRetryInterval(std::chrono::milliseconds(0));
-        if (writeFails)
-            s.setHeldTicketWriter([](Json) -> QCoro::Task<> {
-                co_await async::delay(std::chrono::milliseconds(1));
-                throw HeldTicketWriteError("disk full");
-            });
-        const bool rung = step != QLatin1String("nothing");
-        if (rung) {
-            Json line = productLine(fx.anyProduct(), "Arroz", 15.5, 1, exemptTax());
-            if (step == QLatin1String("price check")) {
-                // Its price is checked against the server; the answer waits.
-                fx.fake->server().holdAnswers("GET", QStringLiteral("/api/v1/models/RV_POS_Product_Search"));
-                fx.fake->server().holdAnswers("GET", QStringLiteral("/api/v1/models/M_Product"));
-                line["fromCache"] = true;
-            }
-            s._addCartLine(line);
-            s.onPaymentTyped(cash, resumed ? QStringLiteral("31.00") : QStringLiteral("15.50"));
-        }
-        const QList<CartLine> lines = s.invoiceLines();
-        const QString paid = s.paymentText(cash);
-        const std::optional<QString> ownId = s.activeHeldTicketId();
-        holdOpenSaleOnClose(window);
-
-        // The press, up to its step.
-        QPointer<QuestionCard> confirm;
-        if (step == QLatin1String("lists read again")) {
-            fx.fake->server().holdAnswers("GET", taxesPath);
-            *taxesFail = false;
-        } else if (step == QLatin1String("source check")) {
-            fx.fake->server().holdAnswers("GET", QStringLiteral("/api/v1/models/C_Invoice"));
-        }
-        const bool pressed = step != QLatin1String("rung") && step != QLatin1String("nothing");
-        if (pressed) {
-            QTest::mouseClick(page->summaryCard()->processButton(), Qt::LeftButton);
-            QVERIFY(waitUntil([&s] { return s.isSubmitting(); }));
-            if (step == QLatin1String("confirm question") || step == QLatin1String("source check")) {
-                confirm = nextQuestion(window);
-                QVERIFY(confirm);
-            }
-            if (step == QLatin1String("source check")) {
-                QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-                confirm.clear();
-            }
-            if (step != QLatin1String("confirm question"))
-                QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() >= 1; }));
-        }
-
-        // The window's close or the drawer's sale entry.
-        if (road == QLatin1String("close")) {
-            window->close();
-            if (writeFails) {
-                // Told before it goes: the cashier stays, the sale on screen.
-                QPointer<QuestionCard> stay = nextQuestion(window, confirm);
-                QVERIFY(stay);
-                const QLabel *title = stay->findChild<QLabel *>(QStringLiteral("questionTitle"));
-                QVERIFY(title);
-                QCOMPARE(title->text(), tx(QStringLiteral("closeSaleNotHeldTitle")));
-                QCOMPARE(stay->noButton()->text(), tx(QStringLiteral("closeSaleNotHeldStay")));
-                QTest::mouseClick(stay->noButton(), Qt::LeftButton);
-                QVERIFY(waitUntil([&stay] { return stay.isNull(); }));
-                QVERIFY(window->isVisible());
-            } else {
-                QTRY_VERIFY(!window->isVisible());
-            }
-        } else {
-            MenuDrawer *drawer = MenuDrawer::openOver(page);
-            QVERIFY(waitUntil([drawer] { return drawer->isVisible(); }));
-            QVERIFY(drawer->entryButton(DrawerAction::newOrder));
-            QTest::mouseClick(drawer->entryButton(DrawerAction::newOrder), Qt::LeftButton);
-            if (writeFails) {
-                QVERIFY(waitUntil([window] { return hasToast(window, tx(QStringLiteral("saleNotHeldStays"))); }));
-                QVERIFY(page);
-                QCOMPARE(screen.nav->current(), page.data());
-            } else {
-                // A new sale takes its place; the old screen goes once its press has ended.
-                QVERIFY(waitUntil([&screen, &page] {
-                    return screen.nav->current() != page.data() && qobject_cast<OrderNewPage *>(screen.nav->current());
-                }));
-            }
-        }
-
-        // Whatever the press waited for comes; a question still open is confirmed.
-        fx.fake->server().holdNothing();
-        while (fx.fake->server().releaseOldestAnswer()) {}
-        if (confirm)
-            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&page] { return !page || !page->state().isSubmitting(); }));
-        QTest::qWait(50); // a send would have left by now
-        QCOMPARE(fx.countTo("POST", ordersPath), 0);
-
-        const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
-        if (writeFails) {
-            // Nothing held; the sale is on its screen as rung.
-            QCOMPARE(held.size(), resumed ? 1 : 0);
-            QVERIFY(page);
-            QCOMPARE(page->state().invoiceLines(), lines);
-            QCOMPARE(page->state().paymentText(cash), paid);
-            return;
-        }
-        QCOMPARE(held.size(), rung ? 1 : 0);
-        if (!rung)
-            return;
-        const HeldTicket &kept = held.first();
-        if (ownId)
-            QCOMPARE(kept.id(), *ownId);
-        if (resumed)
-            QCOMPARE(kept.id(), QStringLiteral("h-rice"));
-        QVERIFY(!kept.isPossiblySent());
-        QList<CartLine> keptLines;
-        for (const Json &line : kept.data().at("invoiceLines"))
-            keptLines << line;
-        QCOMPARE(keptLines.size(), lines.size());
-        for (int i = 0; i < lines.size(); ++i)
-            QCOMPARE(sale::lineProductId(keptLines[i]), sale::lineProductId(lines[i]));
-        QCOMPARE(json::integer(kept.data(), "customerId"), std::optional<qint64>(DemoShop::kCashCustomerId));
-        QCOMPARE(json::text(kept.data().at("payments"), std::to_string(cash).c_str()), paid);
-    }
-
-    // The lists a sale is booked with fail as a shop's network fails (no
-    // answer, a refusal), then the server is back; or the server answers an
-    // empty list; or the taxes come without the line's tax, or in two pages.
-    // 10.00 at 7 %: 10.70 shown and booked, paid in cash. While the line's
-    // tax is unknown no total is shown or filled.
-    void aSaleIsBookedWithTheListsItNeeds_data()
-    {
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("answer");
-        QTest::newRow("taxes, no answer") << "C_Tax" << "none";
-        QTest::newRow("taxes, 500") << "C_Tax" << "500";
-        QTest::newRow("taxes, 200 with an empty list") << "C_Tax" << "200 empty";
-        QTest::newRow("taxes, 200 without the line's tax") << "C_Tax" << "200 without it";
-        QTest::newRow("taxes, the line's on the second page") << "C_Tax" << "two pages";
-        QTest::newRow("tender types, no answer") << "C_POSTenderType" << "none";
-        QTest::newRow("document actions, no answer") << "AD_Document_Action_Access" << "none";
-        QTest::newRow("document actions, 500") << "AD_Document_Action_Access" << "500";
-        QTest::newRow("taxes, read again by the light retry") << "C_Tax" << "retry";
-        QTest::newRow("no tender types on the server") << "C_POSTenderType" << "empty";
-        QTest::newRow("no document actions on the server") << "AD_Document_Action_Access" << "empty";
-        // The product carries no tax of its own: its line takes the default
-        // tax, unknown until the taxes are read.
-        QTest::newRow("taxes, no answer, a product without its own tax") << "C_Tax"
-                                                                         << "none, default";
-        QTest::newRow("taxes, 500, a product without its own tax") << "C_Tax"
-                                                                   << "500, default";
-        // Its line takes the tax of the product's category (10 %), as a
-        // product read with the taxes carries it.
-        QTest::newRow("taxes, 500, a product of the 10 % category") << "C_Tax"
-                                                                    << "500, category";
-        // The sign-in read the taxes: the screen's read, empty or without
-        // the line's tax, takes none of them away. The line of a 7 % product
-        // keeps its category's tax, shown and booked at once.
-        QTest::newRow("taxes, 200 with an empty list after the sign-in's") << "C_Tax"
-                                                                           << "200 empty, signed in";
-        QTest::newRow("taxes, 200 without the line's tax after the sign-in's") << "C_Tax"
-                                                                               << "200 without it, signed in";
-        // Both reads failed: nothing shown, filled or booked until a whole
-        // answer, then the line's category's tax.
-        QTest::newRow("taxes, both reads failed, a 7 % product") << "C_Tax"
-                                                                 << "500, category 7";
-    }
-    void aSaleIsBookedWithTheListsItNeeds()
-    {
-        QFETCH(QString, table);
-        QFETCH(QString, answer);
-        const bool takesTheDefaultTax = answer.endsWith(QLatin1String(", default"));
-        const bool takesItsCategorysTax = answer.endsWith(QLatin1String(", category"));
-        const bool ofThe7Category = answer.endsWith(QLatin1String(", category 7"));
-        const bool signedIn = answer.endsWith(QLatin1String(", signed in"));
-        answer.remove(QLatin1String(", default"));
-        answer.remove(QLatin1String(", category 7"));
-        answer.remove(QLatin1String(", category"));
-        answer.remove(QLatin1String(", signed in"));
-        // 10.00 at 7 %, or at 10 % for the category's tax.
-        const QString total = takesItsCategorysTax ? QStringLiteral("11.00") : QStringLiteral("10.70");
-        const double booked = takesItsCategorysTax ? 11.0 : 10.7;
-        auto failing = std::make_shared<bool>(answer != QLatin1String("empty"));
-        FakeIdempiere *fake = fx.fake.get();
-        qint64 lineTax = fx.taxId("ITBMS 7%");
-        if (answer == QLatin1String("two pages")) {
-            // A shop with more taxes than one page holds; the line's comes last.
-            auto own = [](Json columns) {
-                columns["AD_Client_ID"] = DemoShop::kClientId;
-                columns["AD_Org_ID"] = DemoShop::kOrgId;
-                columns["IsActive"] = true;
-                return columns;
-            };
-            for (int i = 0; i < serverread::kServerPageRows; ++i)
-                fake->insert("C_Tax", own({{"Name", "Tasa " + std::to_string(i)}, {"Rate", 1.0}}));
-            lineTax = fake->insert("C_Tax", own({{"Name", "ITBMS 7% sucursal"}, {"Rate", 7.0}}));
-            *failing = false;
-        }
-        fx.fake->server().routeRegex("GET", QStringLiteral("/api/v1/models/(%1)").arg(table),
-                                     [fake, answer, failing, lineTax](const FakeRequest &r) {
-                                         if (answer == QLatin1String("empty"))
-                                             return FakeResponse::json(
-                                                 Json{{"row-count", 0}, {"records", Json::array()}});
-                                         if (!*failing)
-                                             return fake->genericModelsGet(r);
-                                         if (answer == QLatin1String("500"))
-                                             return FakeResponse::error(500, "Error");
-                                         if (answer == QLatin1String("200 empty"))
-                                             return shapes::pageResponse({});
-                                         if (answer == QLatin1String("200 without it")) {
-                                             const Json all = Json::parse(fake->genericModelsGet(r).body.toStdString());
-                                             QList<Json> others;
-                                             for (const Json &tax : all["records"])
-                                                 if (json::integer(tax, "id") != lineTax)
-                                                     others << tax;
-                                             return shapes::pageResponse(others);
-                                         }
-                                         return FakeResponse::dropConnection();
-                                     });
-        if (signedIn) {
-            // What the sign-in's read of the taxes left, before the screen opens.
-            Json rows = Json::array();
-            for (const Json &row : fx.fake->records("C_Tax"))
-                rows.push_back(row);
-            POS::principalTaxs = POS::taxesByCategory(rows);
-        }
-        OrderNewPageArgs args;
-        args.doctypeID = fx.docTypeId("Orden POS");
-        ScreenOnNavigator screen;
-        OrderNewPage *page = screen.open(args);
-        QVERIFY(page);
-        QWidget *window = screen.window.get();
-        OrderNewPageState &s = page->state();
-        // Read again on the presses below only (the light retry has its row).
-        s.setReadRetryInterval(std::chrono::milliseconds(0));
-        SaleSummaryCard *summary = page->summaryCard();
-        Json coffee = productLine(fx.anyProduct(), "Café", 10.0, 1, lineTax);
-        if (takesItsCategorysTax) {
-            coffee["C_Tax_ID"] = nullptr;
-            coffee["C_TaxCategory_ID"]
-                = json::refId(fx.fake->record("C_Tax", fx.taxId("ITBMS 10%")), "C_TaxCategory_ID").value_or(0);
-            POS::principalTaxs.clear(); // the sign-in's read failed as well
-        }
-        if (takesTheDefaultTax)
-            coffee["C_Tax_ID"] = nullptr; // as a product without a tax is added while no default is known
-        if (signedIn || ofThe7Category) {
-            // A product of the 7 % category, added by its category.
-            coffee["C_Tax_ID"] = nullptr;
-            coffee["C_TaxCategory_ID"] = json::refId(fx.fake->record("C_Tax", lineTax), "C_TaxCategory_ID").value_or(0);
-            if (!signedIn)
-                POS::principalTaxs.clear();
-        }
-        s._addCartLine(coffee);
-        // The cashier fills the cash with what the screen asks for.
-        auto fillCash = [this, page] {
-            if (const SalePaymentsCard::Row *row = page->paymentsCard()->row(cashId()))
-                QTest::mouseClick(row->fill, Qt::LeftButton);
-        };
-        fillCash();
-
-        if (answer == QLatin1String("two pages")) {
-            // Read whole, the total holds the tax at once and is booked so.
-            QVERIFY(fx.countTo("GET", "/api/v1/models/C_Tax") >= 2);
-            QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")));
-            QVERIFY(summary->readsNotice()->isHidden());
-            QCOMPARE(s.paymentText(cashId()), QStringLiteral("10.70"));
-            pressAndBook(window, page);
-            const Json order = fx.fake->records("C_Order").back();
-            QCOMPARE(order["GrandTotal"], Json(10.7));
-            QCOMPARE(orderBodies().first()["pos-payment"][0]["PayAmt"], Json(10.7));
-            return;
-        }
-
-        if (signedIn) {
-            QVERIFY(waitUntil([&s] { return !s.referencesMissing(); }));
-            QVERIFY2(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")),
-                     qPrintable(summary->rowTexts().join('|')));
-            QVERIFY(summary->readsNotice()->isHidden());
-            QVERIFY2(page->mainCard()->lineList()->line(0).amount.endsWith(QStringLiteral("+ 7.0%")),
-                     qPrintable(page->mainCard()->lineList()->line(0).amount));
-            // The sign-in's taxes stay whole for the lines to come.
-            QCOMPARE(json::integer(POS::principalTaxs.value(coffee["C_TaxCategory_ID"].get<qint64>()), "id"),
-                     std::optional<qint64>(lineTax));
-            fillCash();
-            QCOMPARE(s.paymentText(cashId()), QStringLiteral("10.70"));
-            pressAndBook(window, page);
-            QCOMPARE(orderBodies().first()["order-line"][0]["C_Tax_ID"]["id"], Json(lineTax));
-            QCOMPARE(fx.fake->records("C_Order").back()["GrandTotal"], Json(10.7));
-            return;
-        }
-
-        if (answer == QLatin1String("empty")) {
-            // An empty list is the server's answer, not a failure: without
-            // tender types no payment is asked for; without actions, a draft.
-            QVERIFY(summary->readsNotice()->isHidden());
-            QVERIFY(s.isFormValid());
-            pressAndBook(window, page);
-            const Json body = orderBodies().first();
-            if (table == QLatin1String("C_POSTenderType")) {
-                QVERIFY(body["pos-payment"].empty());
-                QCOMPARE(body["doc-action"], Json("CO"));
-            } else {
-                QCOMPARE(body["pos-payment"].size(), std::size_t(1));
-                QCOMPARE(body["doc-action"], Json("DR"));
-            }
-            return;
-        }
-
-        // The screen says it, and a press books nothing while the server is
-        // away; without the line's tax, by the line's product.
-        const bool taxes = table == QLatin1String("C_Tax");
-        const QString why = taxes ? tx(QStringLiteral("saleTaxUnknown"), {{QStringLiteral("product"), "Café"}})
-                                  : tx(QStringLiteral("saleReferencesUnread"));
-        QVERIFY(waitUntil([summary] { return summary->readsNotice()->isVisible(); }));
-        QCOMPARE(summary->readsNotice()->text(), why);
-        QVERIFY(summary->processButton()->isActive());
-        if (taxes) {
-            // No figure with the tax total, none filled, no change; the line
-            // says its tax is unknown.
-            QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|desconocido")));
-            for (const QString &row : summary->rowTexts())
-                QVERIFY2(!row.startsWith(QStringLiteral("Total")) || !row.contains(QLatin1Char('$')), qPrintable(row));
-            const SalePaymentsCard::Row *cash = page->paymentsCard()->row(cashId());
-            QVERIFY(!cash->fill->isEnabled());
-            QVERIFY(s.paymentText(cashId()).isEmpty());
-            s.onPaymentTyped(cashId(), QStringLiteral("20.00"));
-            QVERIFY(cash->change->isHidden());
-            QCOMPARE(s.changeAmount(), 0.0);
-            QVERIFY(!s.isFormValid());
-            s.onPaymentTyped(cashId(), QString());
-            const SaleLineList::Line &shown = page->mainCard()->lineList()->line(0);
-            QCOMPARE(shown.name, QStringLiteral("Café"));
-            QVERIFY2(shown.amount.endsWith(QStringLiteral("+ impuesto desconocido")), qPrintable(shown.amount));
-            Localization::instance().setLanguage("en");
-            QCOMPARE(summary->readsNotice()->text(),
-                     QStringLiteral("The tax of \"Café\" is not known: the total is not shown or charged until it "
-                                    "is read from the server, and it is read again when you press Process."));
-            QVERIFY(summary->rowTexts().contains(QStringLiteral("Net Total|unknown")));
-            QVERIFY(page->mainCard()->lineList()->line(0).amount.endsWith(QStringLiteral("+ tax unknown")));
-            Localization::instance().setLanguage("es");
-        }
-        const QString path = QStringLiteral("/api/v1/models/") + table;
-        int reads = fx.countTo("GET", path);
-        pressBooksNothingSaying(window, page, why);
-        QVERIFY(fx.countTo("GET", path) > reads);
-
-        // The server is back: only the failed list is read again, and the
-        // press that reads it books nothing.
-        reads = fx.countTo("GET", path);
-        QMap<QString, int> otherReads;
-        for (const char *other : {"C_Tax", "C_POSTenderType", "AD_Document_Action_Access"})
-            if (table != QLatin1String(other))
-                otherReads[other] = fx.countTo("GET", QStringLiteral("/api/v1/models/") + other);
-        *failing = false;
-        if (answer == QLatin1String("retry")) {
-            s.setReadRetryInterval(std::chrono::milliseconds(50));
-            QVERIFY(waitUntil([&s] { return !s.referencesMissing(); }));
-        } else {
-            pressBooksNothing(window, page, QStringLiteral("saleReferencesReadAgain"));
-            QCOMPARE(fx.countTo("GET", path), reads + 1);
-        }
-        QVERIFY(fx.countTo("GET", path) > reads);
-        for (auto it = otherReads.cbegin(); it != otherReads.cend(); ++it)
-            QCOMPARE(fx.countTo("GET", QStringLiteral("/api/v1/models/") + it.key()), it.value());
-        QCOMPARE(orderBodies().size(), 0);
-        QVERIFY(summary->readsNotice()->isHidden());
-
-        // The new amounts, and the payments checked against them: the cash
-        // typed for 10.00 no longer covers the tax; the rows that came are empty.
-        QVERIFY2(summary->rowTexts().contains(QStringLiteral("Total Neto|$") + total),
-                 qPrintable(summary->rowTexts().join('|')));
-        QCOMPARE(page->paymentsCard()->mustCoverLine()->isVisible(),
-                 table != QLatin1String("AD_Document_Action_Access"));
-        fillCash();
-        QVERIFY(s.isFormValid());
-        pressAndBook(window, page);
-        const Json body = orderBodies().first();
-        QCOMPARE(body["doc-action"], Json("CO"));
-        QCOMPARE(body["pos-payment"].size(), std::size_t(1));
-        QCOMPARE(body["pos-payment"][0]["C_POSTenderType_ID"]["id"], Json(cashId()));
-        QCOMPARE(body["pos-payment"][0]["PayAmt"], Json(booked));
-        if (takesItsCategorysTax || ofThe7Category)
-            QCOMPARE(body["order-line"][0]["C_Tax_ID"]["id"],
-                     Json(takesItsCategorysTax ? fx.taxId("ITBMS 10%") : lineTax));
-        const Json order = fx.fake->records("C_Order").back();
-        QCOMPARE(order["GrandTotal"], Json(booked));
-        QCOMPARE(order["DocStatus"].is_object() ? order["DocStatus"]["id"] : order["DocStatus"], Json("CO"));
-    }
-
-    // A held sale paid in cash, resumed while every list it is booked with
-    // fails: its cash, seller, action and taxes stay; held again before its
-    // tender rows are there it keeps its cash; once the rows are there it is
-    // booked with them, at the amount the screen shows.
-    void aHeldSaleResumedWhileReadsFailKeepsItsPayment()
-    {
-        const qint64 tax7 = fx.taxId("ITBMS 7%");
-        const std::string cash = std::to_string(cashId());
-        OrderNewPageArgs args;
-        args.doctypeID = fx.docTypeId("Orden POS");
-        args.orderName = QStringLiteral("Orden POS");
-        std::optional<Json> heldTax;
-        {
-            ScreenOnNavigator first;
-            OrderNewPage *page = first.open(args);
-            QVERIFY(page);
-            OrderNewPageState &s = page->state();
-            s._addCartLine(productLine(fx.anyProduct(), "Café", 10.0, 1, tax7));
-            s.setSalesRep(DemoShop::kAdminUserId);
-            s.setDocAction(QStringLiteral("PR"));
-            QTest::mouseClick(page->paymentsCard()->row(cashId())->fill, Qt::LeftButton);
-            QCOMPARE(s.paymentText(cashId()), QStringLiteral("10.70"));
-            heldTax = s.selectedTax();
-            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
-            QVERIFY(waitUntil([&s] { return s.invoiceLines().isEmpty(); }));
-        }
-        QVERIFY(heldTax);
-
-        // The server away for every list the sale is booked with.
-        auto failing = std::make_shared<bool>(true);
-        FakeIdempiere *fake = fx.fake.get();
-        fx.fake->server().routeRegex(
-            "GET", QStringLiteral("/api/v1/models/(C_Tax|C_POSTenderType|AD_Document_Action_Access|C_BPartner|AD_Sequence)"),
-            [fake, failing](const FakeRequest &r) {
-                const bool sellers = r.path.endsWith(QLatin1String("C_BPartner"));
-                if (*failing && (!sellers || r.query("$filter").contains(QLatin1String("IsSalesRep"))))
-                    return FakeResponse::dropConnection();
-                return fake->genericModelsGet(r);
-            });
-        auto resume = [args](ScreenOnNavigator &screen) -> OrderNewPage * {
-            const QList<HeldTicket> tickets = async::waitFor(HeldTicketStore::instance().loadTickets());
-            if (tickets.size() != 1)
-                return nullptr;
-            OrderNewPageArgs resumed = args;
-            resumed.heldTicket = tickets.first().toJson();
-            OrderNewPage *page = screen.open(resumed);
-            if (page)
-                page->state().setReadRetryInterval(std::chrono::milliseconds(0));
-            return page;
-        };
-        auto keepsTheSale = [this, tax7, &heldTax](const OrderNewPageState &s) {
-            return s.invoiceLines().size() == 1 && json::integer(s.invoiceLines()[0], "C_Tax_ID") == tax7
-                && s.salesRepID() == DemoShop::kAdminUserId && s.docActionCode() == QStringLiteral("PR")
-                && s.selectedTax() == heldTax && s.customerId() == DemoShop::kCashCustomerId;
-        };
-        {
-            ScreenOnNavigator again;
-            OrderNewPage *page = resume(again);
-            QVERIFY(page);
-            OrderNewPageState &s = page->state();
-            QVERIFY(waitUntil([&] { return keepsTheSale(s); }));
-            QVERIFY(s.paymentControllers().isEmpty());
-            QVERIFY(page->summaryCard()->readsNotice()->isVisible());
-            // Its taxes unread, it shows no total.
-            QVERIFY(page->summaryCard()->rowTexts().contains(QStringLiteral("Total Neto|desconocido")));
-            QVERIFY(page->paymentsCard()->mustCoverLine()->isHidden());
-            QTest::mouseClick(page->summaryCard()->holdButton(), Qt::LeftButton);
-            QVERIFY(waitUntil([&s] { return s.invoiceLines().isEmpty(); }));
-        }
-        const Json heldAgain = async::waitFor(HeldTicketStore::instance().loadTickets()).first().data();
-        QCOMPARE(heldAgain["payments"][cash], Json("10.70"));
-        // Held while its tax was unknown: no total is kept with it.
-        QVERIFY(heldAgain["total"].is_null());
-        QCOMPARE(heldAgain["paymentDetails"].size(), std::size_t(1));
-        QCOMPARE(heldAgain["paymentDetails"][0]["name"], Json("Efectivo"));
-        QCOMPARE(heldAgain["salesRepID"], Json(DemoShop::kAdminUserId));
-        QCOMPARE(heldAgain["docActionCode"], Json("PR"));
-
-        ScreenOnNavigator last;
-        OrderNewPage *page = resume(last);
-        QVERIFY(page);
-        QWidget *window = last.window.get();
-        OrderNewPageState &s = page->state();
-        SaleSummaryCard *summary = page->summaryCard();
-        QVERIFY(waitUntil([&] { return keepsTheSale(s); }));
-        QVERIFY(!s.shownDocumentNo());
-        pressBooksNothing(window, page, QStringLiteral("saleReferencesUnread"));
-
-        *failing = false;
-        pressBooksNothing(window, page, QStringLiteral("saleReferencesReadAgain"));
-        QCOMPARE(orderBodies().size(), 0);
-        // The rows came and show the cash; what the sale had stays.
-        QVERIFY(keepsTheSale(s));
-        QCOMPARE(s.paymentText(cashId()), QStringLiteral("10.70"));
-        QCOMPARE(page->paymentsCard()->row(cashId())->field->lineEdit()->text(), QStringLiteral("10.70"));
-        QVERIFY(summary->rowTexts().contains(QStringLiteral("Total Neto|$10.70")));
-        QVERIFY(s.isFormValid());
-        // The title's expected number, lost with the lists, is read with them.
-        QVERIFY(waitUntil([&s] { return s.shownDocumentNo().has_value(); }));
-        pressAndBook(window, page);
-        const Json body = orderBodies().first();
-        QCOMPARE(body["doc-action"], Json("PR"));
-        QCOMPARE(body["SalesRep_ID"]["id"], Json(DemoShop::kAdminUserId));
-        QCOMPARE(body["order-line"][0]["C_Tax_ID"]["id"], Json(tax7));
-        QCOMPARE(body["pos-payment"].size(), std::size_t(1));
-        QCOMPARE(body["pos-payment"][0]["PayAmt"], Json(10.7));
-        QCOMPARE(fx.fake->records("C_Order").back()["GrandTotal"], Json(10.7));
-        QVERIFY(heldIds().isEmpty());
     }
 
     // A history that opens while a sale is on its way to the store lists it

@@ -4,6 +4,8 @@
 #include "completion_fixture.h"
 #include "support/test_environment.h"
 #include "views/Home/bpartner/bpartner_repository.h"
+#include "views/Home/order/held/held_ticket_store.h"
+#include "platform/preferences.h"
 #include "views/Home/order/sale/sale_prefill.h"
 #include "views/Home/product/product_repository.h"
 
@@ -78,9 +80,18 @@ private slots:
 
     // The return screen takes the order's customer, one line of 2 (the
     // discount line is no product: the return carries it apart) and the
-    // amounts of the tenders it has fields for.
+    // amounts of the tenders it has fields for. Held before the order's read
+    // answered (a line typed meanwhile), the screen's next sale is a plain
+    // return: the order's answer puts nothing on it.
+    void returnScreenIsFilledFromTheOrder_data()
+    {
+        QTest::addColumn<bool>("heldFirst");
+        QTest::newRow("as opened") << false;
+        QTest::newRow("held before the order's read answered") << true;
+    }
     void returnScreenIsFilledFromTheOrder()
     {
+        QFETCH(bool, heldFirst);
         const qint64 customer = otherCustomer();
         QVERIFY(customer);
         const qint64 product = fx.anyProduct();
@@ -111,6 +122,11 @@ private slots:
                         {{"C_Order_ID", order}, {"C_POSTenderType_ID", fx.tenderId("Tarjeta")}, {"PayAmt", 12.5}});
         fx.fake->insert("C_POSPayment", {{"C_Order_ID", order}, {"PayAmt", 7}});
 
+        const QString ordersPath = QStringLiteral("/api/v1/models/C_Order");
+        if (heldFirst) {
+            Preferences::instance().remove(HeldTicketStore::_key());
+            fx.fake->server().holdAnswers("GET", ordersPath);
+        }
         SaleScreen sale;
         OrderNewPageArgs args;
         args.isRefund = true;
@@ -118,6 +134,24 @@ private slots:
         args.doctypeID = fx.docTypeId("Devolución POS");
         sale.open(args);
         OrderNewPageState *s = sale.state;
+        if (heldFirst) {
+            QVERIFY(waitUntil([this] { return fx.fake->server().heldAnswerCount() >= 1; }));
+            s->setLines({productLine(product, "Typed", 5.0, 1, fx.taxId("Exento"))});
+            QVERIFY(async::waitFor(s->_putOnHold()));
+            QCOMPARE(s->sourceOrderId(), std::optional<qint64>());
+            fx.fake->server().holdNothing();
+            while (fx.fake->server().releaseOldestAnswer()) {}
+            QVERIFY(waitUntil([s] { return s->customerId() == DemoShop::kCashCustomerId; }));
+            QTest::qWait(300); // the order's answer must put nothing on the next sale
+            QVERIFY(s->invoiceLines().isEmpty());
+            QCOMPARE(s->customerId(), std::optional<qint64>(DemoShop::kCashCustomerId));
+            QCOMPARE(s->paymentText(fx.tenderId("Efectivo")), QString());
+            QVERIFY(!s->carriesOrderDiscount());
+            const QList<HeldTicket> held = async::waitFor(HeldTicketStore::instance().loadTickets());
+            QCOMPARE(held.size(), 1);
+            QVERIFY(held.first().isRefundOf(order));
+            return;
+        }
         QVERIFY(waitUntil([s, customer] { return s->customerId() == customer && !s->invoiceLines().isEmpty(); }));
         QTest::qWait(300); // the cash customer must not arrive later
         QCOMPARE(s->customerId(), std::optional<qint64>(customer));

@@ -1,5 +1,7 @@
 #pragma once
-// What the sale screen is opened with (its route's arguments); fixed for its life.
+// What the sale screen is opened with (its route's arguments); fixed for its
+// life, but for the order its sale starts from: `sourceOrderId` is that of the
+// screen's first sale only (OrderNewPageState::sourceOrderId).
 #include "platform/json.h"
 
 #include <QString>

@@ -40,6 +40,7 @@ OrderNewPageState::OrderNewPageState(ScreenContext context, std::function<bool()
     , m_isShown(std::move(isShown))
     , m_args(std::move(args))
 {
+    m_sourceOrderId = m_args.sourceOrderId;
     if (!m_isShown)
         m_isShown = [] { return true; };
     m_productPageReader = [](ProductPageOptions options) { return fetchProductPage(std::move(options)); };
@@ -85,7 +86,7 @@ void OrderNewPageState::open()
     m_yappyKeysSet = POS::yappyApiKey.has_value() && POS::yappySecretKey.has_value();
     if (m_args.doctypeID)
         async::spawn(_loadSequence(), QStringLiteral("OrderNewPage"));
-    if (m_args.sourceOrderId && !m_args.heldTicket)
+    if (m_sourceOrderId && !m_args.heldTicket)
         async::spawn(_prefillFromExistingOrder(*this), QStringLiteral("OrderNewPage"));
 }
 
@@ -1307,6 +1308,11 @@ std::optional<QString> OrderNewPageState::shownDocumentNo() const
     return m_expectedDocumentNo;
 }
 
+std::optional<qint64> OrderNewPageState::refundedOrderId() const
+{
+    return m_args.isRefund ? m_sourceOrderId : std::nullopt;
+}
+
 void OrderNewPageState::clearHeldTicket()
 {
     m_activeHeldTicketId.reset();
@@ -1344,7 +1350,7 @@ SalesOrderInput OrderNewPageState::orderInput() const
     input.payments = paymentEntries();
     input.bpartnerPriceListId = m_bpartnerPriceListID;
     input.salesRepId = m_salesRepID.value_or(0);
-    input.sourceOrderId = m_args.sourceOrderId;
+    input.sourceOrderId = m_sourceOrderId;
     return input;
 }
 
@@ -1359,8 +1365,11 @@ void OrderNewPageState::clearInvoiceFields()
     m_possiblySent.reset();
     m_sentCheck = SentCheck::None;
     m_takenDocumentNo.reset();
-    // The order's discount, and a held return's read of it, were the
-    // leaving sale's: the next one on this screen types its own.
+    // The order the sale started from, its discount and a held return's
+    // read of it were the leaving sale's: the next one on this screen is a
+    // sale of its own (a plain return, on a return's screen), typing its
+    // own discounts.
+    m_sourceOrderId.reset();
     m_returnedDiscount.reset();
     m_heldReturnDiscountRead = ReadStatus::NotAsked;
     ++m_heldReturnDiscountNeed;

@@ -130,6 +130,14 @@ public:
     const std::optional<QString> &expectedDocumentNo() const { return m_expectedDocumentNo; }
     const std::optional<QString> &activeHeldTicketId() const { return m_activeHeldTicketId; }
     const std::optional<QDateTime> &activeHeldTicketCreatedAt() const { return m_activeHeldTicketCreatedAt; }
+    // The order the sale on screen starts from: the screen's argument for
+    // its first sale, the ticket's for a resumed one. A return refunds it
+    // (its request refers to it, its check and its held returns are that
+    // order's). The sale's, not the screen's: a hold or a completion lets go
+    // of it, so what is rung next on the screen is a sale of its own.
+    const std::optional<qint64> &sourceOrderId() const { return m_sourceOrderId; }
+    // The order this return refunds; none for a sale or a plain return.
+    std::optional<qint64> refundedOrderId() const;
     // The held tickets' list of the session this screen was opened in (the
     // one a resumed ticket was taken from): every hold and every answer of
     // its sale writes there, whoever is signed in by then.
@@ -572,6 +580,7 @@ private:
     HeldTicketList m_heldList = HeldTicketList::ofSession();
     std::optional<QString> m_activeHeldTicketId;
     std::optional<QDateTime> m_activeHeldTicketCreatedAt;
+    std::optional<qint64> m_sourceOrderId;
     std::optional<PossiblySentSale> m_possiblySent;
     SentCheck m_sentCheck = SentCheck::None;
     // The number of the order found for the possibly-sent sale.

@@ -95,7 +95,7 @@ Json OrderNewPageState::_heldTicketData() const
     data["isRefund"] = m_args.isRefund;
     data["doctypeID"] = optionalJson(m_args.doctypeID);
     data["orderName"] = optionalJson(m_args.orderName);
-    data["sourceOrderId"] = optionalJson(m_args.sourceOrderId);
+    data["sourceOrderId"] = optionalJson(m_sourceOrderId);
     data["docSubTypeSO"] = optionalJson(m_args.docSubTypeSO);
     data["customerId"] = optionalJson(m_customerId);
     data["customerName"] = m_customerNameText.toStdString();
@@ -264,6 +264,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
 {
     m_possiblySent = PossiblySentSale::fromJson(json::member(data, kPossiblySentKey));
     m_sentCheck = SentCheck::None;
+    m_sourceOrderId = json::integer(data, "sourceOrderId");
     m_customerId = savedInteger(data, "customerId");
     m_customerNameText = data.contains("customerName") ? heldValueText(data["customerName"]) : QString();
     m_chosenCustomerName = m_customerNameText;
@@ -325,7 +326,7 @@ void OrderNewPageState::_applyHeldTicketData(const Json &data)
     // A return held without its order's discount (by a version that did not
     // keep it) is not booked at full price: its order is read first. What
     // was sent stays as it was sent.
-    if (m_args.isRefund && m_args.sourceOrderId && !m_returnedDiscount && !m_possiblySent)
+    if (refundedOrderId() && !m_returnedDiscount && !m_possiblySent)
         async::spawn(readHeldReturnDiscount(), QStringLiteral("OrderNewPage"));
     // A sale whose request went out is this screen's own now: the number
     // its send kept from the title while it was another's is read (the
@@ -356,7 +357,7 @@ QCoro::Task<> OrderNewPageState::readHeldReturnDiscount()
     Guard self(this);
     const int need = ++m_heldReturnDiscountNeed;
     const quint64 session = SessionState::generation();
-    const qint64 orderId = m_args.sourceOrderId.value_or(0);
+    const qint64 orderId = m_sourceOrderId.value_or(0);
     m_heldReturnDiscountRead = ReadStatus::Reading;
     // The rates of the order's lines, as the prefill takes them.
     while (self && self->shown() && self->isLoadingTaxes())

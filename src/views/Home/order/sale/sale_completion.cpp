@@ -184,8 +184,8 @@ QCoro::Task<> SaleCompletion::_createInvoiceOnce(qint64 customerId, QList<CartLi
         co_return;
 
     // 4. A return of an existing order: not when it already has one.
-    if (args.isRefund && args.sourceOrderId) {
-        const qint64 sourceId = *args.sourceOrderId;
+    if (const std::optional<qint64> refunded = state.refundedOrderId()) {
+        const qint64 sourceId = *refunded;
         const SourceReturn check = co_await checkSourceOrder(sourceId);
         if (!stillHere() || check != SourceReturn::None)
             co_return;
@@ -314,7 +314,7 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
 
     if (json::boolean(result, "success")) {
         const std::optional<qint64> created = idFromText(result.value("Record_ID", Json()));
-        storeBookedSale(heldList, args.isRefund, args.sourceOrderId, ticketId, created);
+        storeBookedSale(heldList, args.isRefund, sending.sourceOrderId(), ticketId, created);
         if (!stillHere()) {
             // The screen went with the program's window: the history is to
             // list it all the same.
@@ -323,7 +323,7 @@ QCoro::Task<> SaleCompletion::sendOrder(PossiblySentSale sending)
             co_return;
         }
         m_state->clearPossiblySent();
-        co_await completeSale(created, std::move(inFlight));
+        co_await completeSale(created, sending.sourceOrderId(), std::move(inFlight));
         co_return;
     }
 
@@ -468,9 +468,8 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     if (adopted) {
         CurrentLogMessage::add(QStringLiteral("La venta enviada sin respuesta es la orden %1").arg(*adopted),
                                kCompletionTag, QStringLiteral("INFO"));
-        const OrderNewPageArgs args = m_state->args();
         const std::optional<QString> ticketId = m_state->activeHeldTicketId();
-        storeBookedSale(heldList, args.isRefund, args.sourceOrderId, ticketId, adopted);
+        storeBookedSale(heldList, isReturn, sent.sourceOrderId(), ticketId, adopted);
         if (ticketId)
             SaleBookings::instance().announce({heldList.key(), *ticketId});
         QString documentNo;
@@ -478,7 +477,7 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
             if (candidate.id == *adopted)
                 documentNo = candidate.documentNo;
         m_state->takeSentOrder(documentNo);
-        co_await completeSale(adopted, std::move(inFlight));
+        co_await completeSale(adopted, sent.sourceOrderId(), std::move(inFlight));
         co_return;
     }
     if (!sendAgain) {
@@ -515,7 +514,8 @@ QCoro::Task<> SaleCompletion::resolvePossiblySent()
     co_await sendOrder(std::move(again));
 }
 
-QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderHistoryRepository::SaleInFlight inFlight)
+QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, std::optional<qint64> refundedOrder,
+                                           OrderHistoryRepository::SaleInFlight inFlight)
 {
     QPointer<SaleCompletion> self(this);
     // The screen may have been left while the order was on its way: the
@@ -592,7 +592,7 @@ QCoro::Task<> SaleCompletion::completeSale(std::optional<qint64> orderId, OrderH
     // starts the next sale. A screen left meanwhile only goes.
     if (!alive())
         co_return;
-    if (args.isRefund && args.sourceOrderId) {
+    if (refundedOrder) {
         closeScreen(QVariant(true));
         co_return;
     }

@@ -57,8 +57,11 @@ private:
     // A press on a possibly-sent sale: the look-up, then the order taken,
     // a wait, a choice for the cashier, or the same request sent once more.
     QCoro::Task<> resolvePossiblySent();
-    // Steps after the server accepted (or a look-up found) the order.
-    QCoro::Task<> completeSale(std::optional<qint64> orderId, OrderHistoryRepository::SaleInFlight inFlight);
+    // Steps after the server accepted (or a look-up found) the order;
+    // `refundedOrder` is the order the request refunds, as it was sent (a
+    // return of it closes its screen).
+    QCoro::Task<> completeSale(std::optional<qint64> orderId, std::optional<qint64> refundedOrder,
+                               OrderHistoryRepository::SaleInFlight inFlight);
     // The screen is on its navigator.
     bool alive() const;
     // The press goes on: the screen is on its navigator and no hold has

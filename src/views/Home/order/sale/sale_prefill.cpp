@@ -184,20 +184,27 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
     QPointer<OrderNewPageState> state(&stateRef);
     QString failure;
     try {
-        const std::optional<qint64> sourceId = state->args().sourceOrderId;
+        const std::optional<qint64> sourceId = state->sourceOrderId();
         if (!sourceId)
             co_return;
-        while (state && state->isLoadingTaxes())
+        // Held meanwhile (the hold starts a sale of its own on the screen):
+        // nothing of the order goes onto that one.
+        auto held = [&state, sourceId] { return state && state->sourceOrderId() != sourceId; };
+        while (state && !held() && state->isLoadingTaxes())
             co_await async::delay(100ms);
         if (POS::multiplePayments)
-            while (state && state->isLoadingPaymentMethods())
+            while (state && !held() && state->isLoadingPaymentMethods())
                 co_await async::delay(100ms);
         if (!state)
             throw std::runtime_error("la pantalla se cerró");
+        if (held())
+            co_return;
         const ScreenContext context(state->parent());
         const std::optional<OrderRecord> order = co_await fetchOrderById(context, *sourceId);
         if (!state)
             throw std::runtime_error("la pantalla se cerró");
+        if (held())
+            co_return;
         if (!order) {
             // Nothing to copy: the sale starts from the cash customer.
             co_await state->_initialPartner();
@@ -243,12 +250,14 @@ QCoro::Task<> _prefillFromExistingOrder(OrderNewPageState &stateRef)
             const bool hasLocation = co_await fetchBPartnerHasLocation(context, *customer);
             if (!state)
                 throw std::runtime_error("la pantalla se cerró");
+            if (held())
+                co_return;
             state->setCustomerFromOrder(*customer, name, hasLocation);
         } else {
             co_await state->_initialPartner();
             if (!state)
                 throw std::runtime_error("la pantalla se cerró");
-            if (!name.isEmpty())
+            if (!name.isEmpty() && !held())
                 state->setCustomerText(name);
         }
         co_return;
