@@ -43,10 +43,10 @@ bool onServer(const QUrl &url, const QUrl &server)
 // stays, byte for byte, whatever the lengths of the two spellings.
 QUrl movedTo(const QUrl &url, const QUrl &from, const QUrl &to)
 {
-    const QString path = url.path(QUrl::FullyEncoded);
-    const QString fromPath = from.path(QUrl::FullyEncoded);
-    const QString beyond = path.startsWith(fromPath) ? path.mid(fromPath.size()) : path.mid(serverPath(from).size());
-    QString movedPath = to.path(QUrl::FullyEncoded) + beyond;
+    // Both paths without their trailing slashes: one address typed with it and
+    // the other without must not leave "//" or glue the two paths together.
+    const QString beyond = url.path(QUrl::FullyEncoded).mid(serverPath(from).size());
+    QString movedPath = serverPath(to) + beyond;
     if (!movedPath.isEmpty() && !movedPath.startsWith(QLatin1Char('/')))
         movedPath.prepend(QLatin1Char('/'));
     QUrl moved = to.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);

@@ -381,6 +381,12 @@ private slots:
             << "HTTPS://A.example"
             << "https://much-longer-name.example.com:8443/idempiere"
             << "https://much-longer-name.example.com:8443/idempiere" + rest << "https://a.example" + rest;
+        QTest::newRow("another server now, a trailing slash on the first only")
+            << "https://A.example/erp/" << "https://b.example/erp" << "https://b.example/erp" + rest
+            << "https://a.example/erp" + rest;
+        QTest::newRow("another server now, a trailing slash on the second only")
+            << "https://A.example/erp" << "https://b.example/erp/" << "https://b.example/erp" + rest
+            << "https://a.example/erp" + rest;
         QTest::newRow("another host") << erp << erp << "https://erp.example.org" + rest << QString();
         QTest::newRow("another port") << erp << erp << "https://erp.example.com:8443" + rest << QString();
         QTest::newRow("http against https") << erp << erp << "http://erp.example.com" + rest << QString();
