@@ -117,12 +117,7 @@ private slots:
     {
         Clock::setTimeScale(0.001);
         HttpSettings::setExtraCaFile(TestCa::shared().caFile);
-        auto p = std::make_unique<RecordingPrintService>();
-        printer = p.get();
-        PrintService::setInstance(std::move(p));
-        auto s = std::make_unique<RecordingShareService>();
-        share = s.get();
-        ShareService::setInstance(std::move(s));
+        installRecordingOutputs(printer, share);
         // The drawer starts the cash close, and lists open by name, as in the program.
         registerApplicationRoutes();
         wireMenuDrawer();

@@ -255,12 +255,7 @@ private slots:
         invoiceB = invoicefx::addInvoice(*fake, shop.customer, 30.0, "F-B");
         shop.signInAt(fake->baseUrl(), QStringLiteral("Bearer pay-token"));
 
-        auto p = std::make_unique<RecordingPrintService>();
-        auto s = std::make_unique<RecordingShareService>();
-        printer = p.get();
-        share = s.get();
-        PrintService::setInstance(std::move(p));
-        ShareService::setInstance(std::move(s));
+        installRecordingOutputs(printer, share);
 
         // The history was shown once: its first page is stored.
         async::waitFor(OrderHistoryRepository::instance().writePage(HistorySearchCriteria(), {}, 0, {}, 0));

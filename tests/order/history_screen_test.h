@@ -220,6 +220,20 @@ protected:
         return page;
     }
 
+    // pushHistory, once its first load and sync have ended with `count`
+    // orders shown; null when that does not come within the wait.
+    OrderListPage *pushHistoryShowing(int count)
+    {
+        OrderListPage *page = pushHistory();
+        const bool shown = QTest::qWaitFor([&] {
+            return !page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == count;
+        });
+        return shown ? page : nullptr;
+    }
+
+    // The invoice added last (addOrder's, for an invoiced order).
+    qint64 lastInvoiceId() const { return fx.fake->records("C_Invoice").back()["id"].get<qint64>(); }
+
     // The detail's action as its button starts it: the electronic invoice's
     // resend after a failed send, or a card action.
     static void startDetailAction(OrderDetailPage *detail, const QString &action, qint64 invoiceId)
@@ -265,12 +279,7 @@ protected:
             {{"DR", "Drafted"}, {"CO", "Completed"}, {"VO", "Voided"}, {"RE", "Reversed"}, {"CL", "Closed"}});
         history = std::make_unique<FakeHistory>(*fx.fake);
         Localization::instance().setLanguage("es");
-        auto p = std::make_unique<RecordingPrintService>();
-        printer = p.get();
-        PrintService::setInstance(std::move(p));
-        auto s = std::make_unique<RecordingShareService>();
-        share = s.get();
-        ShareService::setInstance(std::move(s));
+        installRecordingOutputs(printer, share);
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
         nav = new Navigator(window.get());

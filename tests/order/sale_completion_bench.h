@@ -39,12 +39,7 @@ protected:
         Preferences::instance().clear();
         fx.setUpWithEmptyCaches();
         POS::documentActions.clear();
-        auto p = std::make_unique<RecordingPrintService>();
-        printer = p.get();
-        PrintService::setInstance(std::move(p));
-        auto s = std::make_unique<RecordingShareService>();
-        share = s.get();
-        ShareService::setInstance(std::move(s));
+        installRecordingOutputs(printer, share);
         historyIds.clear();
         setOrderHistoryWriterForTests([this](const Json &order) -> QCoro::Task<> {
             historyIds << order.value("id", Json()).get<qint64>();
@@ -147,14 +142,9 @@ protected:
 
     // The order request `body` booked on the fake as another till of the
     // same user books it.
-    void bookOnTheFake(const Json &body)
+    void bookOnAnotherTill(const Json &body)
     {
-        FakeRequest request;
-        request.method = "POST";
-        request.path = QStringLiteral("/api/v1/windows/sales-order");
-        request.headers.insert("authorization", Token::authorization->toUtf8());
-        request.body = json::dump(body);
-        QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
+        QCOMPARE(fakeorders::bookAsAnotherTill(*fx.fake, body, Token::authorization->toUtf8()).status, 201);
     }
 };
 

@@ -92,8 +92,8 @@ private slots:
         POS::isPOSMode = false;
         history->knobs.completeStatus = status;
         const qint64 id = addOrder("DR", true);
-        OrderListPage *page = pushHistory();
-        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        OrderListPage *page = pushHistoryShowing(1);
+        QVERIFY(page);
         const QString process = QStringLiteral("/api/v1/processes/orderexecutedocaction");
         fx.fake->server().holdAnswers("POST", process);
         QPointer<QWidget> left;
@@ -134,8 +134,8 @@ private slots:
     {
         history->knobs.deliver = cutAnswer();
         const qint64 id = addOrder("DR", false);
-        OrderListPage *page = pushHistory();
-        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        OrderListPage *page = pushHistoryShowing(1);
+        QVERIFY(page);
         bool readsFail = true;
         failHistoryReadsWhile(readsFail);
         auto action = page->onOrderAction("docComplete", record(id, "DR"));
@@ -210,8 +210,8 @@ private slots:
         history->knobs.deliver = delivery;
         const qint64 id = addOrder("CO", true);
         const Json invoices = Json::array({Json{{"id", fx.fake->records("C_Invoice").back()["id"]}}});
-        OrderListPage *page = pushHistory();
-        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        OrderListPage *page = pushHistoryShowing(1);
+        QVERIFY(page);
         // Taken for "sent, no answer", not for a credit note made: the list
         // is checked, not merely refreshed.
         bool checked = false;
@@ -274,7 +274,7 @@ private slots:
             return FakeResponse::json(Json{{"summary", "Nota de crédito creada"}, {"isError", false}});
         });
         const qint64 id = addOrder("CO", true);
-        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
+        const qint64 invoiceId = lastInvoiceId();
         const Json order = record(id, "CO", Json::array({Json{{"id", invoiceId}}}));
         const auto creditNotes = [&] {
             int n = 0;
@@ -282,8 +282,8 @@ private slots:
                 n += json::referenceId(invoice.value("RelatedInvoice_ID", Json())) == invoiceId ? 1 : 0;
             return n;
         };
-        OrderListPage *page = pushHistory();
-        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        OrderListPage *page = pushHistoryShowing(1);
+        QVERIFY(page);
         auto first = page->onOrderAction("arc", order);
         answer(true);
         async::waitFor(std::move(first));
@@ -354,7 +354,7 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, action);
         const qint64 id = addOrder("CO", true);
-        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
+        const qint64 invoiceId = lastInvoiceId();
         const Json order = record(id, "CO", Json::array({Json{{"id", invoiceId}}}));
 
         // R1, as the cashier's sale screen keeps a return answered by a 504.
@@ -386,8 +386,8 @@ private slots:
         QVERIFY(HeldTicketStore::_key() != cashierTickets);
         QVERIFY(async::waitFor(HeldTicketStore::instance().loadTickets()).isEmpty());
 
-        OrderListPage *page = pushHistory();
-        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        OrderListPage *page = pushHistoryShowing(1);
+        QVERIFY(page);
         QPointer<OrderDetailPage> detail;
         if (from == QLatin1String("detail")) {
             detail = openDetail(page, id);
@@ -444,9 +444,9 @@ private slots:
         POS::isPOSMode = false;
         history->knobs.deliver = delivery;
         const qint64 id = addOrder(action == QLatin1String("complete") ? "DR" : "CO", true);
-        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
-        OrderListPage *page = pushHistory();
-        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        const qint64 invoiceId = lastInvoiceId();
+        OrderListPage *page = pushHistoryShowing(1);
+        QVERIFY(page);
         bool checked = false;
         connect(&page->state(), &OrderListState::changed, page, [&checked, page] {
             checked = checked || page->state().unsureWriteCheck() == UnsureWriteCheck::reading;
@@ -498,9 +498,9 @@ private slots:
         POS::isPOSMode = false;
         history->knobs.deliver = delivery;
         const qint64 id = addOrder(action == QLatin1String("complete") ? "DR" : "CO", true);
-        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
-        OrderListPage *page = pushHistory();
-        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        const qint64 invoiceId = lastInvoiceId();
+        OrderListPage *page = pushHistoryShowing(1);
+        QVERIFY(page);
         auto cardParts = [page, id] {
             HistoryCardList *list = page->cardList();
             QAccessibleInterface *cards = QAccessible::queryAccessibleInterface(list);

@@ -71,9 +71,9 @@ private slots:
                    : completing ? QStringLiteral("orderexecutedocaction")
                                 : QStringLiteral("factelecsyncinvoice"));
         const qint64 id = addOrder(completing ? "DR" : "CO", true);
-        const qint64 invoiceId = fx.fake->records("C_Invoice").back()["id"].get<qint64>();
-        OrderListPage *page = pushHistory();
-        QTRY_VERIFY(!page->state().isLoading() && !page->state().isSyncing() && orderCount(page) == 1);
+        const qint64 invoiceId = lastInvoiceId();
+        OrderListPage *page = pushHistoryShowing(1);
+        QVERIFY(page);
         const QString began = *Token::authorization;
         const api::WriteListOwner own = api::WriteListOwner::signedIn();
         const auto recordsIn = [](const api::WriteListOwner &list) {

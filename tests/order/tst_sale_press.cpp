@@ -86,8 +86,8 @@ private slots:
         if (choice) {
             // Sent, its answer lost; two identical orders booked since.
             s.markPossiblySent(lostNow(s.orderInput()));
-            bookOnTheFake(salesOrderBody(s.orderInput()));
-            bookOnTheFake(salesOrderBody(s.orderInput()));
+            bookOnAnotherTill(salesOrderBody(s.orderInput()));
+            bookOnAnotherTill(salesOrderBody(s.orderInput()));
         }
         const size_t ordersBefore = fx.fake->records("C_Order").size();
         QLineEdit *productEdit = page->mainCard()->productField()->lineEdit();

@@ -313,12 +313,7 @@ class TestSaleSentOnce : public QObject
     // The order request `body` booked by the same user on another till.
     void bookOnAnotherTill(const Json &body)
     {
-        FakeRequest request;
-        request.method = "POST";
-        request.path = QStringLiteral("/api/v1/windows/sales-order");
-        request.headers.insert("authorization", Token::authorization->toUtf8());
-        request.body = json::dump(body);
-        QCOMPARE(fakeorders::createOrder(*fx.fake, request).status, 201);
+        QCOMPARE(fakeorders::bookAsAnotherTill(*fx.fake, body, Token::authorization->toUtf8()).status, 201);
     }
     QList<Json> orderLinesSent(int post) const
     {

@@ -176,6 +176,16 @@ FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request)
     return FakeResponse::json(fake.record("C_Order", orderId), 201);
 }
 
+FakeResponse bookAsAnotherTill(FakeIdempiere &fake, const Json &body, const QByteArray &authorization)
+{
+    FakeRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/api/v1/windows/sales-order");
+    request.headers.insert("authorization", authorization);
+    request.body = json::dump(body);
+    return createOrder(fake, request);
+}
+
 OrderTotals orderTotals(const FakeIdempiere &fake, const std::vector<Json> &lines, std::optional<qint64> priceListId)
 {
     const Json priceList = priceListId ? fake.record("M_PriceList", *priceListId) : Json();

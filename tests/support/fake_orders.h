@@ -19,6 +19,10 @@ void install(FakeIdempiere &fake);
 // that wrap the route, for instance to drop the connection after it).
 FakeResponse createOrder(FakeIdempiere &fake, const FakeRequest &request);
 
+// The order request `body` booked as another till of the same user books it,
+// under `authorization`: what the window route answers.
+FakeResponse bookAsAnotherTill(FakeIdempiere &fake, const Json &body, const QByteArray &authorization);
+
 struct OrderTotals
 {
     double totalLines = 0;

@@ -1,9 +1,12 @@
 #pragma once
 // Stand-ins for the print and share services that record what they were
 // asked, for screen tests. Install with PrintService::setInstance /
-// ShareService::setInstance (they take ownership; keep a raw pointer).
+// ShareService::setInstance (they take ownership; keep a raw pointer), or
+// both at once with installRecordingOutputs.
 #include "platform/printing/print_service.h"
 #include "platform/printing/share_service.h"
+
+#include <memory>
 
 class RecordingPrintService final : public PrintService
 {
@@ -60,3 +63,15 @@ public:
         co_return outcome;
     }
 };
+
+// Both stand-ins installed as the process's services; `printer` and `share`
+// point at them until the next install.
+inline void installRecordingOutputs(RecordingPrintService *&printer, RecordingShareService *&share)
+{
+    auto p = std::make_unique<RecordingPrintService>();
+    auto s = std::make_unique<RecordingShareService>();
+    printer = p.get();
+    share = s.get();
+    PrintService::setInstance(std::move(p));
+    ShareService::setInstance(std::move(s));
+}
