@@ -8,6 +8,16 @@ class TestHistoryActions : public HistoryScreenTest
 {
     Q_OBJECT
 
+private:
+    // In back office, an invoiced order the detail action works on (a draft
+    // to complete, else completed), its actions answered as `delivery`.
+    qint64 addBackOfficeOrderFor(const QString &action, const FakeDelivery &delivery)
+    {
+        POS::isPOSMode = false;
+        history->knobs.deliver = delivery;
+        return addOrder(action == QLatin1String("complete") ? "DR" : "CO", true);
+    }
+
 private slots:
     void init() { setUpScreens(); }
     void cleanup() { tearDownScreens(); }
@@ -441,9 +451,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(FakeDelivery, delivery);
         QFETCH(QString, process);
-        POS::isPOSMode = false;
-        history->knobs.deliver = delivery;
-        const qint64 id = addOrder(action == QLatin1String("complete") ? "DR" : "CO", true);
+        const qint64 id = addBackOfficeOrderFor(action, delivery);
         const qint64 invoiceId = lastInvoiceId();
         OrderListPage *page = pushHistoryShowing(1);
         QVERIFY(page);
@@ -495,9 +503,7 @@ private slots:
         QFETCH(FakeDelivery, delivery);
         QFETCH(QString, process);
         QFETCH(QString, pill);
-        POS::isPOSMode = false;
-        history->knobs.deliver = delivery;
-        const qint64 id = addOrder(action == QLatin1String("complete") ? "DR" : "CO", true);
+        const qint64 id = addBackOfficeOrderFor(action, delivery);
         const qint64 invoiceId = lastInvoiceId();
         OrderListPage *page = pushHistoryShowing(1);
         QVERIFY(page);
