@@ -280,7 +280,9 @@ bool PendingCatalogueWrites::holdsStartingWith(const QString &kind, const QStrin
 void PendingCatalogueWrites::dropOutlivedEdits() const
 {
     removeIf([this](const PendingCatalogueWrite &w) {
-        return (w.kind == catalogue::kProductEdit || w.kind == catalogue::kCustomerEdit) && w.workingTimeOver(m_run);
+        return (w.kind == catalogue::kProductEdit || w.kind == catalogue::kCustomerEdit
+                || w.kind == catalogue::kOrganizationEdit)
+            && w.workingTimeOver(m_run);
     });
 }
 

@@ -52,6 +52,9 @@ inline const QString kCategory = QStringLiteral("category");
 inline const QString kCustomer = QStringLiteral("customer");
 inline const QString kProductEdit = QStringLiteral("productEdit");
 inline const QString kCustomerEdit = QStringLiteral("customerEdit");
+// The organisation's settings, under the edit rule: a late save never lands
+// over a later one.
+inline const QString kOrganizationEdit = QStringLiteral("organizationEdit");
 
 // A product: "sku:" and its SKU, else "value:" and its search key (the name).
 QString productIdentity(const QString &name, const QString &sku);

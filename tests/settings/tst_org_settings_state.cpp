@@ -8,7 +8,10 @@
 #include "API/pos.h"
 #include "API/token.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "platform/http_settings.h"
+#include "platform/preferences.h"
+#include "API/write_answer.h"
 #include "shared/localization/localization.h"
 #include "views/Home/settings/org_settings_state.h"
 
@@ -154,6 +157,42 @@ private slots:
         async::waitFor(std::move(first));
         QCOMPARE(saved.size(), 1);
         QCOMPARE(writes().count(QStringLiteral("PUT AD_Org")), 1);
+    }
+
+    // A save whose answer was lost may still land: until the server's working
+    // time after it has passed, the next save sends nothing (the late one
+    // would overwrite its values), from this form or a new one; after it, the
+    // save goes out.
+    void aSaveAfterALostAnswerWaitsOutTheServersWorkingTime()
+    {
+        fake->server().routePrefix("PUT", "/api/v1/models/AD_OrgInfo/",
+                                   [](const FakeRequest &) { return FakeResponse::htmlPage(504); });
+        OrgSettingsState state{ScreenContext()};
+        QSignalSpy records(&state, &OrgSettingsState::recordLoaded);
+        async::waitFor(state.load());
+        OrgSettingsTyped typed = typedFrom(records.first().first().value<Json>());
+        fake->server().clearRequests();
+        typed.phone = QStringLiteral("264-2222");
+        state.markChanged();
+        async::waitFor(state.save(typed));
+        QCOMPARE(writes().count(QStringLiteral("PUT AD_OrgInfo")), 1);
+        const QStringList afterLost = writes();
+
+        typed.phone = QStringLiteral("264-3333");
+        state.markChanged();
+        async::waitFor(state.save(typed));
+        OrgSettingsState another{ScreenContext()};
+        async::waitFor(another.load());
+        another.markChanged();
+        async::waitFor(another.save(typed));
+        QCOMPARE(writes(), afterLost);
+
+        Clock::advance(api::serverWorkingTime() + std::chrono::seconds(1));
+        state.markChanged();
+        async::waitFor(state.save(typed));
+        QCOMPARE(writes().count(QStringLiteral("PUT AD_Org")), 2);
+        QCOMPARE(writes().count(QStringLiteral("PUT AD_OrgInfo")), 2);
+        Preferences::instance().clear();
     }
 };
 

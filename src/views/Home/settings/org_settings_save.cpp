@@ -1,9 +1,11 @@
 #include "views/Home/settings/org_settings_save.h"
 
+#include "API/catalogue_write.h"
 #include "API/pos.h"
 #include "API/write_answer.h"
 #include "platform/clock.h"
 #include "platform/json_read.h"
+#include "shared/format/notice_text.h"
 #include "shared/localization/localization.h"
 #include "shared/session_bound_outcome.h"
 
@@ -37,12 +39,20 @@ bool ticketLinesRowLookedUp(const TicketLinesRead &read, OrgSettingsSaveOutcome 
 
 // Over the form while it is there, else over the screen the user is on;
 // nothing once the save's session has ended.
-void showOrgSaveToast(const SessionBoundOutcome &told, const ScreenContext &form, const QString &key, ToastKind kind)
+void showOrgSaveToast(const SessionBoundOutcome &told, const ScreenContext &form, const QString &text, ToastKind kind)
 {
     told.tell([&] {
         if (SessionUi *ui = SessionUi::current())
-            ui->showToast(form, tx(key), kind);
+            ui->showToast(form, text, kind);
     });
+}
+
+// The values the save sends, kept with its record.
+Json sentValuesOf(const OrgSettingsSaveInput &input)
+{
+    const OrgSettingsChanges &c = input.changes;
+    return Json{{"name", c.name.toStdString()},   {"taxId", c.taxId.toStdString()}, {"dv", c.dv.toStdString()},
+                {"phone", c.phone.toStdString()}, {"email", c.email.toStdString()}, {"logo", !input.newLogo.isEmpty()}};
 }
 
 } // namespace
@@ -56,8 +66,8 @@ OrgSettingsSave *OrgSettingsSave::start(ScreenContext context, OrgSettingsSaveIn
 {
     auto *save = new OrgSettingsSave(QCoreApplication::instance());
     // The save begins here: all of it goes out under this sign-in.
-    async::spawn(run(std::move(context), std::move(input), OrgWriteTarget::signedIn(), save->m_end,
-                     QPointer<OrgSettingsSave>(save)),
+    async::spawn(run(std::move(context), std::move(input), OrgWriteTarget::signedIn(), api::CatalogueSave::signedIn(),
+                     save->m_end, QPointer<OrgSettingsSave>(save)),
                  QStringLiteral("OrgSettingsSave"));
     return save;
 }
@@ -85,13 +95,46 @@ QCoro::Task<OrgSettingsSaveOutcome> OrgSettingsSave::ended() const
     co_return outcome;
 }
 
+void OrgSettingsSave::finish(const std::shared_ptr<End> &end, const OrgSettingsSaveOutcome &outcome,
+                             const QPointer<OrgSettingsSave> &save)
+{
+    end->outcome = outcome;
+    end->ended = true;
+    emit end->notifier.done();
+    if (save)
+        save->deleteLater();
+}
+
 QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput input, OrgWriteTarget target,
-                                   std::shared_ptr<End> end, QPointer<OrgSettingsSave> save)
+                                   api::CatalogueSave records, std::shared_ptr<End> end,
+                                   QPointer<OrgSettingsSave> save)
 {
     const SessionBoundOutcome told(target.session);
     OrgSettingsSaveOutcome outcome;
     outcome.linesRowId = input.linesRowId;
     outcome.linesRowMayExistSince = input.linesRowMayExistSince;
+
+    // An earlier save whose answer was lost may still land: nothing goes out
+    // before the server's working time after it has passed, or that late
+    // save would overwrite this one's values. Its record is on disk before
+    // anything leaves, so another form or a restart waits as well.
+    api::EditOfKind edit;
+    edit.kind = api::catalogue::kOrganizationEdit;
+    edit.identity = api::catalogue::editIdentity(target.organizationId.value_or(0));
+    edit.values = sentValuesOf(input);
+    QCoro::Task<api::SaveBegun> beginning = records.beginEdit(edit);
+    api::SaveBegun begun = co_await std::move(beginning);
+    if (begun.next != api::SaveBegun::Next::send) {
+        const bool waits = begun.next == api::SaveBegun::Next::wait;
+        const QString shown = waits ? noticeText(QStringLiteral("settingsSaveWaits"), begun.checksAgainAt)
+                                    : tx(QStringLiteral("settingsSaveError"));
+        showOrgSaveToast(told, context, shown, waits ? ToastKind::Warning : ToastKind::Failure);
+        outcome.sessionEnded = target.session.ended();
+        finish(end, outcome, save);
+        co_return;
+    }
+    const api::PendingCatalogueWrite record = *begun.record;
+    begun.hold.release();
     bool success = true;
     bool answerLost = false;
     // A step refused for the save's token after its session ended: nothing
@@ -112,7 +155,7 @@ QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput i
             success = false;
             answerLost = answerLost || uploaded.answerLost;
             refused = uploaded.refusedAfterItsSession;
-            showOrgSaveToast(told, context, QStringLiteral("errorUploadingLogo"), ToastKind::Failure);
+            showOrgSaveToast(told, context, tx(QStringLiteral("errorUploadingLogo")), ToastKind::Failure);
         }
     }
 
@@ -123,6 +166,11 @@ QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput i
         success = success && saved.success;
         answerLost = answerLost || saved.answerLost;
     }
+
+    // The organisation's writes have ended: a lost answer among them keeps
+    // the record, and with it the wait of the next save. The ticket lines
+    // keep their own (a create whose row is looked up before the next one).
+    records.records().answered(record, !answerLost);
 
     if (input.posId && success) {
         const qint64 posId = *input.posId;
@@ -162,17 +210,13 @@ QCoro::Task<> OrgSettingsSave::run(ScreenContext context, OrgSettingsSaveInput i
             POS::printerPhone = input.changes.phone.trimmed();
             POS::printerEmail = input.changes.email.trimmed();
         }
-        showOrgSaveToast(told, context, QStringLiteral("settingsSavedSuccess"), ToastKind::Success);
+        showOrgSaveToast(told, context, tx(QStringLiteral("settingsSavedSuccess")), ToastKind::Success);
     } else if (answerLost) {
-        showOrgSaveToast(told, context, QStringLiteral("settingsSaveUnconfirmed"), ToastKind::Warning);
+        showOrgSaveToast(told, context, tx(QStringLiteral("settingsSaveUnconfirmed")), ToastKind::Warning);
     } else {
-        showOrgSaveToast(told, context, QStringLiteral("settingsSaveError"), ToastKind::Failure);
+        showOrgSaveToast(told, context, tx(QStringLiteral("settingsSaveError")), ToastKind::Failure);
     }
     outcome.success = success;
     outcome.answerLost = !success && answerLost;
-    end->outcome = outcome;
-    end->ended = true;
-    emit end->notifier.done();
-    if (save)
-        save->deleteLater();
+    finish(end, outcome, save);
 }

@@ -9,6 +9,7 @@
 // session lasts; it says its outcome in the application's toast over the
 // form, or wherever the user then is, while that session lasts, and says
 // nothing after its end. The form only watches it.
+#include "API/catalogue_write.h"
 #include "platform/async.h"
 #include "shared/session_ui.h"
 #include "views/Home/settings/org_settings_service.h"
@@ -71,8 +72,12 @@ private:
         OrgSettingsSaveOutcome outcome;
     };
     explicit OrgSettingsSave(QObject *parent);
+    // `records`: the list its session began in, where the save is recorded
+    // before it leaves (a lost answer makes the next save wait).
     static QCoro::Task<> run(ScreenContext context, OrgSettingsSaveInput input, OrgWriteTarget target,
-                             std::shared_ptr<End> end, QPointer<OrgSettingsSave> save);
+                             api::CatalogueSave records, std::shared_ptr<End> end, QPointer<OrgSettingsSave> save);
+    static void finish(const std::shared_ptr<End> &end, const OrgSettingsSaveOutcome &outcome,
+                       const QPointer<OrgSettingsSave> &save);
 
     std::shared_ptr<End> m_end;
 };
